@@ -1,6 +1,9 @@
 #include "media/TransferHistory.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
 
 namespace qelmedia {
 
@@ -18,6 +21,8 @@ void TransferHistory::addBytes(uint32_t now, uint32_t bytes, int kind) {
 void TransferHistory::addPlayed(uint32_t timestamp, uint32_t bytes, int kind) {
     lastKind_ = kind;
     byteTotal_ += bytes;
+    firstPlayed_ = std::min(firstPlayed_, timestamp);
+    lastPlayed_ = std::max(lastPlayed_, timestamp);
     entries_[count_ & 0xff] = {timestamp, bytes, 0};
     count_++;
 }
@@ -108,6 +113,76 @@ double TransferHistory::averageRate() const {
     if (sum == 0)
         return 0;
     return largest == smallest ? sum : sum * 1000 / double(largest - smallest);
+}
+
+namespace {
+
+double roundedRate(double r) { return std::floor((r + 0.005) * 100) / 100; }
+
+// Kilobits a second (bytes a second shifted right by 7), or -1 when the
+// span is a second or less or nothing was counted.
+long long reportBitrate(const TransferHistory& h) {
+    const double span = double(h.lastPlayed()) - double(h.firstPlayed());
+    if (h.count() == 0 || span <= 1000)
+        return -1;
+    const long long rate = (long long)(h.byteTotal() * 1000 / span);
+    return rate ? rate >> 7 : -1;
+}
+
+const char* codecName(int codec) {
+    switch (codec) {
+    case 2: return "sorenson";
+    case 3: return "homebrew";
+    case 4: return "vp6";
+    case 7: return "h264";
+    default: return "???";
+    }
+}
+
+void append(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void append(std::string& text, const char* format, ...) {
+    char piece[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(piece, sizeof piece, format, args);
+    va_end(args);
+    text += piece;
+}
+
+} // namespace
+
+double reportFrameRate(const TransferHistory& h) {
+    const double span = double(h.lastPlayed()) - double(h.firstPlayed());
+    if (h.count() == 0 || span <= 1000)
+        return 0;
+    return roundedRate(double(h.count()) * 1000 / span);
+}
+
+std::string streamReportLine(const StreamReport& r) {
+    static const TransferHistory kNone;
+    const TransferHistory& video = r.playedVideo ? *r.playedVideo : kNone;
+    const TransferHistory& audio = r.playedAudio ? *r.playedAudio : kNone;
+    const TransferHistory& rendered = r.renderedVideo ? *r.renderedVideo : kNone;
+    if (r.fpsSamples == 0)
+        return std::string();
+    const unsigned dropped = r.droppedFrames > 0 && r.droppedFrames < 4294967296.0 ? unsigned(r.droppedFrames) : 0;
+    std::string text;
+    if (!r.engine) {
+        append(text, "encodedFPS=%f,droppedFrames=%u", reportFrameRate(audio), dropped);
+    } else {
+        append(text, "encodedFPS=%f,renderingFPS=%f,droppedFrames=%u,", reportFrameRate(video),
+               roundedRate(r.fpsSum / r.fpsSamples), dropped);
+        append(text, "codec=%s", codecName(r.videoCodec));
+        if (long long k = reportBitrate(video); k >= 0)
+            append(text, ",encodedVideoBitrate=%lldk", k);
+        if (long long k = reportBitrate(rendered); k >= 0)
+            append(text, ",renderingVideoBitrate=%lldk", k);
+    }
+    if (long long k = reportBitrate(audio); k >= 0)
+        append(text, ",encodedAudioBitrate=%lldk", k);
+    append(text, ",hardwareAccel=%s", r.hardware ? "yes" : "no");
+    text += r.hasUrl ? ",url=" + r.url + "\r\n" : std::string("\r\n");
+    return text;
 }
 
 } // namespace qelmedia

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace qelmedia {
 
@@ -30,6 +31,10 @@ public:
     // Bytes a second over the ring's first 256 positions.
     double averageRate() const;
 
+    // The earliest and latest times addPlayed was given (0 before any).
+    uint32_t firstPlayed() const { return count_ ? firstPlayed_ : 0; }
+    uint32_t lastPlayed() const { return lastPlayed_; }
+
     double byteTotal() const { return byteTotal_; }
     uint32_t count() const { return count_; }
     int lastKind() const { return lastKind_; }
@@ -47,7 +52,32 @@ private:
     uint32_t count_ = 0;
     double byteTotal_ = 0;
     int lastKind_ = 0;
+    uint32_t firstPlayed_ = UINT32_MAX, lastPlayed_ = 0;
     std::array<Entry, kSize> entries_{};
 };
+
+// What a stream's report line at its close is made of: the played and
+// rendered histories (packets by their times, and by the player clock), the
+// rendering rate's samples, and where the stream came from.
+struct StreamReport {
+    bool engine = false;
+    const TransferHistory* playedVideo = nullptr;
+    const TransferHistory* playedAudio = nullptr;
+    const TransferHistory* renderedVideo = nullptr;
+    double fpsSum = 0;
+    uint32_t fpsSamples = 0;
+    double droppedFrames = 0;
+    int videoCodec = 0;
+    bool hardware = false;
+    // The file's URL, else the connection's; without a connection none.
+    bool hasUrl = false;
+    std::string url;
+};
+
+// Packets a second over the history's span, to two decimals (0 over a span
+// of a second or less).
+double reportFrameRate(const TransferHistory& h);
+// The line (with its CRLF); empty when no rendering rate was sampled.
+std::string streamReportLine(const StreamReport& r);
 
 } // namespace qelmedia

@@ -99,3 +99,61 @@ TEST(TransferHistory, PlayedPacketsCycleThroughTheFirst256PositionsByTheirOwnTim
     first.addPlayed(1000, 500, 8);
     EXPECT_DOUBLE_EQ(first.averageRate(), 1000);
 }
+
+// The report line of a stream's close, from the played and rendered
+// histories: rates to two decimals, bit rates in kilobits (bytes a second
+// shifted by 7) only over more than a second, the codec by name.
+TEST(TransferHistory, StreamReportLine) {
+    // 61 packets of 1000 bytes 50 ms apart: 3 s, 20.33 packets a second,
+    // 20333 bytes a second (158k).
+    TransferHistory played;
+    for (uint32_t i = 0; i <= 60; i++)
+        played.addPlayed(1000 + i * 50, 1000, i % 2 ? 9 : 8);
+    // The same over one second only: no bit rate.
+    TransferHistory shortSpan;
+    for (uint32_t i = 0; i <= 20; i++)
+        shortSpan.addPlayed(i * 50, 1000, 9);
+    TransferHistory none;
+    struct Case {
+        const char* what;
+        qelmedia::StreamReport report;
+        const char* line;
+    };
+    auto report = [&](bool engine, const TransferHistory* video, const TransferHistory* rendered, double fpsSum,
+                      uint32_t samples, int codec, bool hardware, bool hasUrl) {
+        qelmedia::StreamReport r;
+        r.engine = engine;
+        r.playedVideo = video;
+        r.playedAudio = &none;
+        r.renderedVideo = rendered;
+        r.fpsSum = fpsSum;
+        r.fpsSamples = samples;
+        r.droppedFrames = 3.7;
+        r.videoCodec = codec;
+        r.hardware = hardware;
+        r.hasUrl = hasUrl;
+        r.url = "http://127.0.0.1/clip.flv";
+        return r;
+    };
+    const Case cases[] = {
+        {"no rendering rate sampled: nothing", report(true, &played, &played, 0, 0, 2, false, true), ""},
+        {"a play through the engine",
+         report(true, &played, &played, 59.999, 4, 2, false, true),
+         "encodedFPS=20.330000,renderingFPS=15.000000,droppedFrames=3,codec=sorenson,encodedVideoBitrate=158k,"
+         "renderingVideoBitrate=158k,hardwareAccel=no,url=http://127.0.0.1/clip.flv\r\n"},
+        {"a second of play: no bit rates, an unnamed codec",
+         report(true, &shortSpan, &none, 30, 2, 5, true, true),
+         "encodedFPS=0.000000,renderingFPS=15.000000,droppedFrames=3,codec=???,hardwareAccel=yes,"
+         "url=http://127.0.0.1/clip.flv\r\n"},
+        {"without an engine, without a connection",
+         report(false, &played, &played, 30, 2, 7, false, false),
+         "encodedFPS=0.000000,droppedFrames=3,hardwareAccel=no\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qelmedia::streamReportLine(c.report), c.line) << c.what;
+    // Codec names.
+    for (auto [codec, name] : std::vector<std::pair<int, std::string>>{{3, "homebrew"}, {4, "vp6"}, {7, "h264"}}) {
+        const std::string line = qelmedia::streamReportLine(report(true, &none, &none, 1, 1, codec, false, false));
+        EXPECT_NE(line.find(",codec=" + name + ","), std::string::npos) << line;
+    }
+}
