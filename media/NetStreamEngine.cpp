@@ -14,6 +14,7 @@
 #include "media/codecs/SoundDecoder.h"
 #include "media/codecs/TimeScaler.h"
 #include "media/codecs/VideoDecoder.h"
+#include "platform/ios/PlatformTrace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -52,6 +53,8 @@ constexpr size_t kServerBufferBytes = size_t(64) << 20;
 constexpr int32_t kScaledFormat = 0x0f;
 // A play handed to the platform video player.
 constexpr int kPlayPlatform = 4;
+// The log category of the stream report line and of what it is made of.
+constexpr uint32_t kReportCategory = 1;
 
 NetStreamReport status(const char* code, const char* level, std::string description = std::string()) {
     NetStreamReport r;
@@ -245,10 +248,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                 wallStart = -1;
             }
             latestMs = std::max(latestMs, double(timestamp));
-            bytesOf[0] += double(length);
-            arrived[0].addBytes(clockMs(), uint32_t(length), 8);
-            arrivedAll.addBytes(clockMs(), uint32_t(length), 0);
-            played.addPlayed(timestamp, uint32_t(length), 8);
+            takePacket(timestamp, length, 8);
             if (length)
                 audioCodec = data[0] >> 4;
             liveSound = true;
@@ -302,6 +302,74 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // the stream.
     TransferHistory arrived[3], arrivedAll, pictureCount, played;
     uint32_t clockMs() const { return now > 0 ? uint32_t(std::min(now, 4294967295.0)) : 0; }
+
+    // A message of the stream, received or sent, by its type: sound, a
+    // picture (also counted as 100 in the count of pictures) or, for any
+    // other type (data, commands), data.
+    void countMessage(int type, size_t length) {
+        const uint32_t size = uint32_t(std::min<size_t>(length, UINT32_MAX));
+        const int kind = type == 8 || type == 0x28 ? 0 : type == 9 || type == 0x29 ? 1 : 2;
+        bytesOf[kind] += double(size);
+        arrived[kind].addBytes(clockMs(), size, kind == 2 ? 18 : type);
+        if (kind == 1)
+            pictureCount.addBytes(clockMs(), 100, 51);
+        arrivedAll.addBytes(clockMs(), size, 0);
+    }
+
+    // The frame rate: the player times of the last 16 pictures shown.
+    uint32_t frameTimes[16] = {};
+    uint32_t frameCount = 0, frameTimeMin = 0, frameTimeMax = 0;
+    double currentFps = 0;
+    // A picture was shown (newFrame), or the rate is asked: without a
+    // picture for more than 4 s it is 0 and the count starts again.
+    void recordFrame(bool newFrame) {
+        const uint32_t t = clockMs();
+        if (newFrame) {
+            frameCount++;
+            frameTimes[frameCount % 16] = t;
+            if (frameCount <= 15)
+                return;
+            frameTimeMin = *std::min_element(std::begin(frameTimes), std::end(frameTimes));
+            frameTimeMax = *std::max_element(std::begin(frameTimes), std::end(frameTimes));
+            if (frameTimeMax > frameTimeMin)
+                currentFps = 15000.0 / double(frameTimeMax - frameTimeMin);
+            if (platformTraceOn(kReportCategory)) {
+                fpsSum += currentFps;
+                fpsSamples++;
+            }
+        } else if (frameCount > 15) {
+            if (t - frameTimeMax <= 4000 && t > frameTimeMin) {
+                currentFps = 16000.0 / double(t - frameTimeMin);
+            } else if (t - frameTimeMax > 4000) {
+                currentFps = 0;
+                frameCount = 0;
+            }
+        }
+    }
+
+    // What the report line at the close is made of: the rendering rate's
+    // samples, the packets taken by the player clock, the sound played
+    // (which nothing adds to), and where the stream comes from.
+    double fpsSum = 0;
+    uint32_t fpsSamples = 0;
+    TransferHistory rendered, playedAudio;
+    std::string reportUrl;
+    bool reportHasUrl = false;
+    std::string reportLine() const {
+        StreamReport r;
+        r.engine = mode != 0;
+        r.playedVideo = &played;
+        r.playedAudio = &playedAudio;
+        r.renderedVideo = &rendered;
+        r.fpsSum = fpsSum;
+        r.fpsSamples = fpsSamples;
+        r.droppedFrames = droppedFrames;
+        r.videoCodec = videoCodec;
+        r.hardware = feed && feed->hardwareDecoded();
+        r.hasUrl = reportHasUrl;
+        r.url = reportUrl;
+        return streamReportLine(r);
+    }
 
     ~Stream() override { stopSound(); }
 
@@ -733,7 +801,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         return true;
     }
 
-    void accept(FlvTag&& tag) {
+    // count: the message is counted here (a server play's are counted as
+    // they arrive, whatever becomes of them).
+    void accept(FlvTag&& tag, bool count = true) {
         if (bufferTimeMs <= 0 && !zeroBuffer())
             return;
         const int kind = tag.kind();
@@ -795,13 +865,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             }
             latestMs = std::max(latestMs, double(tag.timestamp));
         }
-        bytesOf[kind] += double(tag.data.size());
-        const uint32_t size = uint32_t(tag.data.size());
-        static constexpr int kKeys[3] = {8, 9, 18};
-        arrived[kind].addBytes(clockMs(), size, kKeys[kind]);
-        if (kind == 1)
-            pictureCount.addBytes(clockMs(), 100, 51);
-        arrivedAll.addBytes(clockMs(), size, 0);
+        if (count)
+            countMessage(kind == 0 ? 8 : kind == 1 ? 9 : 18, tag.data.size());
         lists[kind].push_back(std::move(tag));
         checkFull();
     }
@@ -1400,7 +1465,13 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     }
 
     // A packet handed to the decoders counts in the playback rate.
-    void takePacket(const FlvTag& tag, int kind) { played.addPlayed(tag.timestamp, uint32_t(tag.data.size()), kind); }
+    // While the report's category is on, also by the player clock.
+    void takePacket(uint32_t timestamp, size_t length, int kind) {
+        played.addPlayed(timestamp, uint32_t(length), kind);
+        if (platformTraceOn(kReportCategory))
+            rendered.addPlayed(clockMs(), uint32_t(length), kind);
+    }
+    void takePacket(const FlvTag& tag, int kind) { takePacket(tag.timestamp, tag.data.size(), kind); }
 
     // ---- pictures -------------------------------------------------------
     // Decodes a picture; true when it was shown (H.264 pictures are shown
@@ -1790,6 +1861,8 @@ void NetStreamEngine::play(int32_t id, int kind) {
         s->audioSeen = false;
         s->bufferTimeMs = s->effectiveBufferTime();
         s->bytesOf[0] = s->bytesOf[1] = s->bytesOf[2] = 0;
+        s->fpsSum = 0;
+        s->fpsSamples = 0;
         s->rebaseClock = kind == kPlayServer;
         s->feedHorizon = -1;
     }
@@ -1821,7 +1894,13 @@ void NetStreamEngine::feed(int32_t id, const uint8_t* data, size_t length, doubl
 
 void NetStreamEngine::pushMessage(int32_t id, int type, uint32_t timestamp, const uint8_t* data, size_t length) {
     Stream* s = find(id);
-    if (!s || s->mode != kPlayServer || !s->playing)
+    if (!s)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->countMessage(type, length);
+    }
+    if (s->mode != kPlayServer || !s->playing)
         return;
     FlvTag tag;
     tag.type = uint8_t(type);
@@ -1839,7 +1918,21 @@ void NetStreamEngine::pushMessage(int32_t id, int type, uint32_t timestamp, cons
     std::lock_guard<std::mutex> hold(s->lock);
     if (handOver)
         s->rebaseClock = true;
-    s->accept(std::move(tag));
+    s->accept(std::move(tag), false);
+}
+
+void NetStreamEngine::countMessage(int32_t id, int type, size_t length) {
+    if (Stream* s = find(id)) {
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->countMessage(type, length);
+    }
+}
+
+void NetStreamEngine::setReportUrl(int32_t id, const std::string& url) {
+    if (Stream* s = find(id)) {
+        s->reportUrl = url;
+        s->reportHasUrl = true;
+    }
 }
 
 void NetStreamEngine::restartAt(int32_t id) {
@@ -2328,6 +2421,15 @@ void NetStreamEngine::close(int32_t id) {
     Stream* s = find(id);
     if (!s)
         return;
+    if (platformTraceOn(kReportCategory)) {
+        const std::string line = s->reportLine();
+        if (!line.empty())
+            platformTracef(kReportCategory, "%s", line.c_str());
+    }
+    s->fpsSum = 0;
+    s->fpsSamples = 0;
+    s->frameCount = 0;
+    s->currentFps = 0;
     // The platform player's pictures go with it; a decoded one stays.
     s->dropPlay(s->mode != kPlayPlatform);
     s->playing = false;
@@ -2499,6 +2601,10 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
     }
     s->deliverData(out);
     const bool presented = s->presentDue();
+    if (presented)
+        s->recordFrame(true);
+    else if (s->swfVersion > 14 || s->mode == kPlayServer)
+        s->recordFrame(false);
     if (s->dimensionChanged) {
         s->dimensionChanged = false;
         out.push_back(status("NetStream.Video.DimensionChange", "status"));
@@ -2575,6 +2681,7 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
     f.bytesLoaded = s->mode == kPlayFile ? double(s->fileAvailable()) : 0;
     f.bytesTotal = s->mode == kPlayFile ? std::max(s->bytesTotal, double(s->fileAvailable())) : 0;
     f.decodedFrames = s->decodedFrames;
+    f.currentFps = s->currentFps;
     f.droppedFrames = s->droppedFrames;
     f.latestMs = std::max(s->latestMs, f.timeMs);
     f.audioCodec = s->audioCodec;

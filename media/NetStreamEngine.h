@@ -28,6 +28,8 @@ public:
     void feed(int32_t id, const uint8_t* data, size_t length, double bytesTotal) override;
     void end(int32_t id, bool failed) override;
     void pushMessage(int32_t id, int type, uint32_t timestamp, const uint8_t* data, size_t length) override;
+    void countMessage(int32_t id, int type, size_t length) override;
+    void setReportUrl(int32_t id, const std::string& url) override;
     void restartAt(int32_t id) override;
     void streamBegin(int32_t id, bool keepLists) override;
     void cutAt(int32_t id, uint32_t time, bool markEnd) override;

@@ -598,9 +598,10 @@ public class NetConnection extends EventDispatcher {
 
     // A command on the connection (stream 0) or on one of its streams; the
     // values of stream commands are AMF0 whatever the encoding.
+    // The length of the message sent (0 when none was).
     player_internal function sendCommand(streamId:int, command:String, responder:Responder, rest:Array,
-                                         amf0Values:Boolean):void {
-        if (m_local || m_id == 0) return;
+                                         amf0Values:Boolean):int {
+        if (m_local || m_id == 0) return 0;
         var id:int = 0;
         if (responder != null) {
             id = m_nextTransactionId++;
@@ -619,6 +620,7 @@ public class NetConnection extends EventDispatcher {
         // message do.
         amfWriteValues(b, rest, !amf0Values && m_objectEncoding >= 3);
         sendOnConnection(type, streamId, b);
+        return b.length;
     }
 
     // Remote shared objects: they talk over the connection's transport while

@@ -265,7 +265,7 @@ public class NetStream extends EventDispatcher {
                 if (sub != null && !sub.peerPaused) sub.sendStatusCommand(level, code, description);
             return;
         }
-        if (m_streamId != 0) m_connection.sendCommand(m_streamId, "onStatus", null, [info], true);
+        if (m_streamId != 0) sendStreamCommand("onStatus", [info]);
     }
 
     private function localStatus(level:String, code:String, description:String = null):void {
@@ -526,12 +526,28 @@ public class NetStream extends EventDispatcher {
             m_pendingCommands.push([name, args]);
             return;
         }
-        m_connection.sendCommand(m_streamId, name, null, args, true);
+        sendStreamCommand(name, args);
         if (name == "publish") publishTargets();
+    }
+
+    // A command of the stream to the server or the far peer; it counts in
+    // the stream's data bytes.
+    private function sendStreamCommand(name:String, args:Array):void {
+        var length:int = m_connection.sendCommand(m_streamId, name, null, args, true);
+        if (m_engine && length > 0) engineCount(20, length);
+    }
+
+    // Sound, pictures and data messages the engine is handed (it counts them).
+    private function handedToEngine(type:int):Boolean {
+        if (!m_playing || m_awaitServerStart) return false;
+        return type == 8 || type == 9 || ((type == 18 || type == 15) && !m_peer && !m_group);
     }
 
     // A message of the server for this stream.
     player_internal function serverMessage(type:int, timestamp:Number, payload:ByteArray):void {
+        // Every message of the stream counts in its byte counts, also one
+        // that plays nothing (commands, what comes before the play starts).
+        if (type != 4 && m_engine && !handedToEngine(type)) engineCount(type, payload.length);
         if ((m_peer || m_group) && (type == 18 || type == 15)) {
             if (type == 15 && (payload.bytesAvailable < 1 || payload.readUnsignedByte() != 0)) return;
             peerData(payload);
@@ -585,6 +601,7 @@ public class NetStream extends EventDispatcher {
                 // server stream's does.
                 m_peerMedia = true;
                 engineBufferTime(m_bufferTime * 1000);
+                engineReportUrl(m_connection.uri);
                 enginePlay(3);
                 applySoundAccess();
                 startTicking();
@@ -724,6 +741,7 @@ public class NetStream extends EventDispatcher {
         m_ownNotices = [];
         m_resourceName = String(args[0]);
         engineBufferTime(m_bufferTime * 1000);
+        engineReportUrl(m_connection.uri);
         enginePlay(3);
         applySoundAccess();
         startTicking();
@@ -737,6 +755,8 @@ public class NetStream extends EventDispatcher {
     private native function engineFeed(bytes:ByteArray, bytesTotal:Number):void;
     private native function engineEnd(failed:Boolean):void;
     private native function enginePush(type:int, timestamp:Number, payload:ByteArray):void;
+    private native function engineCount(type:int, length:Number):void;
+    private native function engineReportUrl(url:String):void;
     private native function engineRestart():void;
     private native function engineStreamBegin(keepLists:Boolean):void;
     private native function engineCutAt(time:Number, markEnd:Boolean):void;
@@ -818,7 +838,7 @@ public class NetStream extends EventDispatcher {
             clearInfo();
             m_playing = true;
             m_peerMedia = false;
-            if (m_streamId != 0) m_connection.sendCommand(m_streamId, "play", null, args, true);
+            if (m_streamId != 0) sendStreamCommand("play", args);
             return;
         }
         if (!m_local) {
@@ -840,6 +860,7 @@ public class NetStream extends EventDispatcher {
         if (!m_engine) return;
         engineBufferTime(m_bufferTime * 1000);
         if (appending) {
+            engineReportUrl(m_connection.uri);
             enginePlay(2);
             m_resourceName = null;
             startTicking();
@@ -857,6 +878,7 @@ public class NetStream extends EventDispatcher {
         }
         // Other names may still be found to be the platform player's.
         m_sniffHead = m_stageVideo != null ? new ByteArray() : null;
+        engineReportUrl(name);
         enginePlay(1);
         startTicking();
         var stream:URLStream = new URLStream();
@@ -1167,7 +1189,7 @@ public class NetStream extends EventDispatcher {
             m_connection.forgetPeerStream(m_streamId);
             m_streamId = 0;
         } else if (m_peer) {
-            if (m_playing && !m_incomingPeer) m_connection.sendCommand(m_streamId, "closeStream", null, [], true);
+            if (m_playing && !m_incomingPeer) sendStreamCommand("closeStream", []);
             leaveDirectPublisher(false);
             m_connection.closePeerStream(m_streamId);
             m_connection.forgetPeerStream(m_streamId);
@@ -1217,7 +1239,7 @@ public class NetStream extends EventDispatcher {
     private function receiveCommand(name:String, value:*):void {
         if (m_local || m_directPublisher) return;
         if (m_peer) {
-            if (m_streamId != 0) m_connection.sendCommand(m_streamId, name, null, [value], true);
+            if (m_streamId != 0) sendStreamCommand(name, [value]);
             return;
         }
         streamCommand(name, [value]);

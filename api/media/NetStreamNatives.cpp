@@ -137,6 +137,16 @@ void NetStreamObject::enginePush(int32_t type, double timestamp, ScriptObject* p
         s->pushMessage(id_, type, uint32_t(timestamp), b->getArray(), b->getLength());
 }
 
+void NetStreamObject::engineCount(int32_t type, double length) {
+    if (NetStreamService* s = netStreamService(); s && id_ && length >= 0 && length < 4294967296.0)
+        s->countMessage(id_, type, size_t(length));
+}
+
+void NetStreamObject::engineReportUrl(String* url) {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->setReportUrl(id_, url ? scriptText(url) : std::string("null"));
+}
+
 void NetStreamObject::engineRestart() {
     if (NetStreamService* s = netStreamService(); s && id_)
         s->restartAt(id_);

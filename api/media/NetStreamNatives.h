@@ -40,6 +40,8 @@ public:
     void engineFeed(skarvel::ScriptObject* bytes, double bytesTotal);
     void engineEnd(bool failed);
     void enginePush(int32_t type, double timestamp, skarvel::ScriptObject* payload);
+    void engineCount(int32_t type, double length);
+    void engineReportUrl(skarvel::String* url);
     void engineRestart();
     void engineStreamBegin(bool keepLists);
     void engineCutAt(double time, bool markEnd);

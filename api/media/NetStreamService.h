@@ -91,6 +91,14 @@ public:
     virtual void end(int32_t id, bool failed) = 0;
     // A message of a server play (audio 8, video 9, data 18).
     virtual void pushMessage(int32_t id, int type, uint32_t timestamp, const uint8_t* data, size_t length) = 0;
+    // A message of the stream that does not come through pushMessage (a
+    // command received or sent, what arrives while nothing plays): it
+    // counts in the stream's byte counts and rates by its type (8 sound,
+    // 9 pictures, any other data).
+    virtual void countMessage(int32_t /*id*/, int /*type*/, size_t /*length*/) {}
+    // Where the stream comes from, for its report line at the close: the
+    // file a play downloads, else the connection's URI.
+    virtual void setReportUrl(int32_t /*id*/, const std::string& /*url*/) {}
     // A server play starts again (a seek, a resume): what is buffered goes,
     // and the clock takes the time of the next message.
     virtual void restartAt(int32_t id) = 0;

@@ -5,7 +5,10 @@ loopback port.
 The media are made here with ffmpeg into the scratch folder, which nginx
 serves; the movie is copied there beside "http-port.txt" holding the port.
 The trace is compared with the expected file, whose line "@META@" stands for
-the metadata lines that ffprobe's view of clip.flv gives. With a checker, the
+the metadata lines that ffprobe's view of clip.flv gives. A movie with a
+file <Name>.qzs.cfg beside its expected file runs packed in a bundle with
+that configuration and a log folder; the stream report lines of its log
+(checked against the clip they name) follow its trace as "report" lines. With a checker, the
 movie's mix is written to a WAV file and compared with ffmpeg's decode of the
 sound of the clip the movie names in its first trace line "wav <file>".
 
@@ -506,19 +509,34 @@ http {{
     sys.exit("nginx did not start (see %s/nginx-error.log)" % out)
 
 
-def run_beside_nginx(qel, movie, out, media, options, locations=""):
+def run_beside_nginx(qel, movie, out, media, options, locations="", config=None):
     """Runs the movie from the media folder with nginx serving that folder;
-    the ports are written beside the movie."""
+    the ports are written beside the movie. With a configuration file the
+    movie runs packed in a bundle with it, its logs in out/logs."""
     proc, port, rtmp_port = start_nginx(out, media, locations)
     try:
         copy = os.path.join(media, os.path.basename(movie))
         shutil.copyfile(movie, copy)
-        with open(os.path.join(media, "http-port.txt"), "w") as f:
-            f.write(str(port))
-        with open(os.path.join(media, "rtmp-port.txt"), "w") as f:
-            f.write(str(rtmp_port))
+        folders = [media]
+        if config:
+            bundle = os.path.splitext(copy)[0] + ".bundle"
+            shutil.rmtree(bundle, ignore_errors=True)
+            subprocess.run([os.path.join(os.path.dirname(qel), "qelpack"), "--bare", copy, bundle], check=True)
+            shutil.copyfile(config, os.path.join(bundle, "qzs.cfg"))
+            folders.append(bundle)
+            logs = os.path.join(out, "logs")
+            shutil.rmtree(logs, ignore_errors=True)
+            options = options + ["--log-dir", logs]
+            copy = bundle
+        for folder in folders:
+            with open(os.path.join(folder, "http-port.txt"), "w") as f:
+                f.write(str(port))
+            with open(os.path.join(folder, "rtmp-port.txt"), "w") as f:
+                f.write(str(rtmp_port))
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
-        return subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True, timeout=120, env=env)
+        run = subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True, timeout=120, env=env)
+        run.port = port
+        return run
     finally:
         proc.terminate()
         try:
@@ -559,6 +577,45 @@ def start_cut_server(media):
     return server
 
 
+def check_reports(log, media, port):
+    """The stream report lines of the log, each as a line "report ...":
+    the encoded rate (packets a second over the span of their times) and
+    bit rate must be those of the clip the line names, the rendering rate
+    within a fifth of the clip's picture rate and the rendered bit rate
+    within a third of the encoded one; what passes reads "ok"."""
+    out = []
+    for line in log.splitlines():
+        if "encodedFPS=" not in line:
+            continue
+        fields = dict(f.split("=", 1) for f in line.strip().split(","))
+        url = fields.get("url", "")
+        prefix = "http://127.0.0.1:%d/" % port
+        name = url[len(prefix):] if url.startswith(prefix) else None
+        data = open(os.path.join(media, name), "rb").read() if name else b""
+        tags = [(kind, t, size - 15) for _, size, kind, t in flv_tags(data) if kind in (8, 9)]
+        pictures = sorted(t for kind, t, _ in tags if kind == 9)
+        checked = []
+        for key, value in fields.items():
+            if key == "url":
+                value = "PORT/" + name if name else value
+            elif tags and key in ("encodedFPS", "encodedVideoBitrate", "renderingFPS", "renderingVideoBitrate"):
+                times = [t for _, t, _ in tags]
+                span = max(times) - min(times)
+                encoded_rate = math.floor((len(tags) * 1000 / span + 0.005) * 100) / 100
+                encoded_bits = int(sum(n for _, _, n in tags) * 1000 / span) >> 7
+                picture_rate = (len(pictures) - 1) * 1000 / (pictures[-1] - pictures[0])
+                number = float(value.rstrip("k"))
+                good = {"encodedFPS": abs(number - encoded_rate) < 1e-6,
+                        "encodedVideoBitrate": number == encoded_bits,
+                        "renderingFPS": abs(number - picture_rate) <= picture_rate / 5,
+                        "renderingVideoBitrate": abs(number - encoded_bits) <= encoded_bits / 3}[key]
+                value = "ok" if good else "%s (clip: %d packets over %d ms, %d pictures)" % (
+                    value, len(tags), span, len(pictures))
+            checked.append(key + "=" + value)
+        out.append("report " + ",".join(checked))
+    return "".join(l + "\n" for l in out)
+
+
 def main():
     qel, movie, expected, out, checker = sys.argv[1:6]
     options = sys.argv[6:]
@@ -579,12 +636,17 @@ def main():
     png = os.path.join(out, "stage.png")
     # /slow/ serves the same files at 64 KB/s, for downloads that take time.
     slow = "location /slow/ { alias %s/; limit_rate 64k; }" % os.path.abspath(media)
+    config = os.path.splitext(expected)[0] + ".qzs.cfg"
+    config = config if os.path.exists(config) else None
     cut = start_cut_server(media)
     try:
-        run = run_beside_nginx(qel, movie, out, media, options + ["--png", png], slow)
+        run = run_beside_nginx(qel, movie, out, media, options + ["--png", png], slow, config)
     finally:
         cut.shutdown()
     got = check_pictures(run.stdout, media)
+    if config:
+        log = os.path.join(out, "logs", "extvideo.txt")
+        got += check_reports(open(log).read() if os.path.exists(log) else "", media, run.port)
     if "\nstage picture " in "\n" + got:
         got = check_plane(got, media, png)
     if "\nstage cleared " in "\n" + got:

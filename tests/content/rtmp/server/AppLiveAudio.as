@@ -17,7 +17,9 @@ import tevix.utils.getTimer;
 //   what it holds plays faster): six seconds later its time is within a
 //   second of the newest sound the peer has sent, and not ahead of it. Its
 //   live delay is what it holds: seconds of it a second after the burst,
-//   less than one once it has caught up;
+//   less than one once it has caught up. What the live player holds is not
+//   in the buffer length, which counts only what waits to be handed on:
+//   about nothing, after the burst as later;
 // - "live-short": 50 ms of sound at 1 s, less than the stream waits for
 //   before it plays, and then the empty message that ends the sound: what
 //   was held plays, and the time is that of its end;
@@ -29,6 +31,7 @@ public class AppLiveAudio extends Sprite {
   private var lines:Object = {};
   private var left:int = 4;
   private var burstDelay:Number = -1;
+  private var burstBuffered:Number = -1;
 
   public function AppLiveAudio() {
     var l:URLLoader = new URLLoader();
@@ -37,9 +40,12 @@ public class AppLiveAudio extends Sprite {
       play(port, "live-burst", 6000, function(ns:NetStream, since:int):String {
         var newest:Number = 4000 + since, t:Number = ns.time * 1000;
         return "caught up " + (t > newest - 1000) + ", not ahead " + (t < newest + 300) +
-               ", delay after the burst " + (burstDelay > 1) + ", then " + (ns.liveDelay >= 0 && ns.liveDelay < 1);
+               ", delay after the burst " + (burstDelay > 1) + ", then " + (ns.liveDelay >= 0 && ns.liveDelay < 1) +
+               ", buffer length after the burst " + (burstBuffered >= 0 && burstBuffered < 0.1) +
+               ", then " + (ns.bufferLength >= 0 && ns.bufferLength < 0.1);
       }, function(ns:NetStream):void {
         burstDelay = ns.liveDelay;
+        burstBuffered = ns.bufferLength;
       });
       play(port, "live-short", 1500, function(ns:NetStream, since:int):String {
         return "time " + ns.time;

@@ -14,6 +14,9 @@ import tevix.utils.Timer;
 // the middle 3 s): the maximum counts the bytes over half a second, not
 // 3.5 s. A busy machine reads the bursts late and moves the half second
 // either way, so the check only asks for far more than 3.5 s would give.
+// The byte counts hold the sound (ten messages of 552 bytes) and, as data,
+// the stream's commands both ways: the "play" it sent (27 bytes, an AMF3
+// command) and the server's onStatus answer (71).
 public class AppMarkedRates extends Sprite {
   private var nc:NetConnection;
   private var ns:NetStream;
@@ -37,6 +40,7 @@ public class AppMarkedRates extends Sprite {
     t.addEventListener(TimerEvent.TIMER_COMPLETE, function(e:TimerEvent):void {
       var ratio:Number = ns.info.maxBytesPerSecond / ns.info.byteCount;
       trace("bytes " + ns.info.byteCount + ", maximum over much less than the gap: " + (ratio > 0.7));
+      trace("sound " + ns.info.audioByteCount + ", pictures " + ns.info.videoByteCount + ", data " + ns.info.dataByteCount);
       trace("done");
     });
     t.start();

@@ -93,7 +93,8 @@ public class AppPlay2Transitions extends Sprite {
 
   // A play while the stream plays: the peer sends five seconds of sound
   // right behind its Play.Start of "switching"; what comes of it after the
-  // new play is dropped until the peer starts "clip", which sends nothing.
+  // new play is dropped until the peer starts "clip", which sends nothing
+  // (what arrives counts as received all the same).
   private function playAfresh():void {
     var c:NetConnection = new NetConnection();
     c.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
@@ -113,7 +114,10 @@ public class AppPlay2Transitions extends Sprite {
       }
       var t:Timer = new Timer(300, 1);
       t.addEventListener(TimerEvent.TIMER_COMPLETE, function(e:TimerEvent):void {
-        trace("sound of the old stream in the new play: " + (s.info.audioByteCount > 0));
+        // It arrived (and counts in the bytes received) but is not buffered
+        // or played.
+        trace("sound of the old stream in the new play: " + (s.info.audioBufferByteLength > 0 || s.time > 0) +
+              ", received " + (s.info.audioByteCount > 0));
         c.close();
         trace("done");
       });
