@@ -127,10 +127,15 @@ public:
         const int64_t sy = int64_t(box.ymax - box.ymin) * MATRIX::kFixedOne / picture->height;
         const MATRIX toObject{int32_t(sx), 0, 0, int32_t(sy), box.xmin, box.ymin, 0};
         const VideoNodeState* s = static_cast<const VideoNodeState*>(node.videoState.get());
+        const bool smooth = s && (s->flags & 1);
         if (picture->planes.valid())
-            ctx.addVideoPicture(pixels, picture->planes, toObject, s && (s->flags & 1));
+            ctx.addVideoPicture(pixels, picture->planes, toObject, smooth);
+        else if (s && s->feed)
+            // A source's picture (a camera's raw frames) stays as it is until
+            // its next present: a renderer that keeps pixels keeps it.
+            ctx.addPicture(pixels, toObject, smooth, s->feed->identity());
         else
-            ctx.addPicture(pixels, toObject, s && (s->flags & 1));
+            ctx.addPicture(pixels, toObject, smooth);
     }
 
     void bounds(const SObject& node, SRECT& out) override {

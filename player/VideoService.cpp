@@ -34,6 +34,7 @@ void VideoFeed::present(int32_t width, int32_t height, const uint32_t* argb, int
         return;
     }
     hardware_ = false;
+    picture_.planes = RenderVideoPlanes{};
     picture_.width = width;
     picture_.height = height;
     picture_.hasAlpha = hasAlpha;
@@ -48,11 +49,35 @@ void VideoFeed::present(int32_t width, int32_t height, const uint32_t* argb, int
 void VideoFeed::present(const VideoPicture& picture, bool hardware) {
     present(picture.width, picture.height, picture.pixels.data(), picture.width, picture.hasAlpha);
     hardware_ = hardware && !picture_.empty();
+    const RenderVideoPlanes& from = picture.planes;
+    if (picture_.empty() || !from.valid()) return;
+    const size_t w = size_t(picture.width), h = size_t(picture.height);
+    const size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+    planeBytes_.resize(w * h * (from.a ? 2 : 1) + 2 * cw * ch);
+    uint8_t* out = planeBytes_.data();
+    auto copy = [&](const uint8_t* in, int32_t stride, size_t pw, size_t ph) {
+        const uint8_t* start = out;
+        for (size_t y = 0; y < ph; ++y, out += pw) std::copy_n(in + y * size_t(stride), pw, out);
+        return start;
+    };
+    RenderVideoPlanes& to = picture_.planes;
+    to.y = copy(from.y, from.yStride, w, h);
+    to.cb = copy(from.cb, from.cStride, cw, ch);
+    to.cr = copy(from.cr, from.cStride, cw, ch);
+    to.a = from.a ? copy(from.a, from.aStride, w, h) : nullptr;
+    to.yStride = int32_t(w);
+    to.cStride = int32_t(cw);
+    to.aStride = from.a ? int32_t(w) : 0;
+    terms_.assign(from.terms, from.terms + 5 * 256);
+    to.terms = terms_.data();
+    to.key = key_.value();
+    to.version = serial_;
 }
 
 void VideoFeed::clear() {
     picture_.width = picture_.height = 0;
     picture_.pixels.clear();
+    picture_.planes = RenderVideoPlanes{};
     ++serial_;
     touchViewers();
 }

@@ -40,8 +40,9 @@ struct VideoPicture {
     bool hasAlpha = false;
     std::vector<uint32_t> pixels;
     // The planes the pixels were converted from, when the decoder keeps
-    // them: they point into the decoder and hold until its next frame, so
-    // a copy of the picture (a feed's) drops them.
+    // them: they point into the decoder and hold until its next frame (a
+    // feed keeps copies of its own), so a copy of the picture must not
+    // outlive its maker's next frame.
     RenderVideoPlanes planes;
 
     bool empty() const { return width <= 0 || height <= 0; }
@@ -102,7 +103,9 @@ class VideoFeed {
 public:
     // Copies a picture in (premultiplied ARGB, rowWords words per row).
     void present(int32_t width, int32_t height, const uint32_t* argb, int32_t rowWords, bool hasAlpha);
-    // hardware: the picture comes from a platform decoder.
+    // hardware: the picture comes from a platform decoder. The picture's
+    // planes, when it has them, are copied too: the GPU renderer converts
+    // them itself.
     void present(const VideoPicture& picture, bool hardware = false);
     // Nothing to show (the source stopped, or the viewer cleared itself).
     void clear();
@@ -110,6 +113,9 @@ public:
     const VideoPicture& picture() const { return picture_; }
     // Changes with every present and clear: viewers redraw when it moves.
     uint64_t serial() const { return serial_; }
+    // The current picture's pixels as the renderers know them: the same
+    // identity, the same pixels.
+    RPixelsIdentity identity() const { return {key_.value(), serial_}; }
     // Pictures presented since the feed was made.
     uint32_t framesPresented() const { return frames_; }
     // Whether the latest picture came from a platform decoder.
@@ -134,6 +140,11 @@ private:
 
     std::vector<SObject*> viewers_;
     VideoPicture picture_;
+    RPixelsKey key_;
+    // The copies picture_.planes point into: Y, Cb, Cr and alpha rows
+    // packed, and the conversion's terms.
+    std::vector<uint8_t> planeBytes_;
+    std::vector<int16_t> terms_;
     uint64_t serial_ = 0;
     uint32_t frames_ = 0;
     bool hardware_ = false;

@@ -66,8 +66,11 @@ BackgroundThreadManager& videoWorkers() {
 
 // The picture keeps the planes it was converted from (the GPU renderer
 // converts them itself); they stay the decoder's until its next frame.
-void keepPlanes(VideoPicture& picture, const YuvPlanes& p, const YuvToRgbTable& table) {
-    picture.planes = RenderVideoPlanes{p.y, p.cb, p.cr, p.a, p.yStride, p.cStride, p.aStride, table.terms()};
+// Every decoded picture is a new version of the decoder's key.
+void keepPlanes(VideoPicture& picture, const YuvPlanes& p, const YuvToRgbTable& table, const RPixelsKey& key,
+                uint64_t& version) {
+    picture.planes = RenderVideoPlanes{p.y, p.cb, p.cr, p.a, p.yStride, p.cStride, p.aStride, table.terms(),
+                                       key.value(), ++version};
 }
 
 // Sorenson pictures: the codec context is remade at every size change.
@@ -98,7 +101,7 @@ public:
         picture_.hasAlpha = false;
         picture_.pixels.resize(size_t(h.width) * size_t(h.height));
         convertVideoPicture(table_, codec_.output(), h.width, h.height, picture_.pixels.data(), h.width);
-        keepPlanes(picture_, codec_.output(), table_);
+        keepPlanes(picture_, codec_.output(), table_, key_, version_);
         error_.clear();
         return VideoDecodeResult::kDecoded;
     }
@@ -125,6 +128,8 @@ private:
     H263Decoder codec_;
     YuvToRgbTable table_;
     VideoPicture picture_;
+    RPixelsKey key_;
+    uint64_t version_ = 0;
     std::string error_;
     bool haveKey_ = false;
 };
@@ -224,7 +229,7 @@ public:
         picture_.hasAlpha = alpha != nullptr;
         picture_.pixels.resize(size_t(w) * size_t(hgt));
         convertVideoPicture(table_, planes, w, hgt, picture_.pixels.data(), w);
-        keepPlanes(picture_, planes, table_);
+        keepPlanes(picture_, planes, table_, key_, version_);
         error_.clear();
         return VideoDecodeResult::kDecoded;
     }
@@ -261,6 +266,8 @@ private:
     Vp6Decoder colour_, alpha_;
     YuvToRgbTable table_;
     VideoPicture picture_;
+    RPixelsKey key_;
+    uint64_t version_ = 0;
     std::string error_;
     int32_t right_ = 0, bottom_ = 0, cropRight_ = 0, cropBottom_ = 0;
     int32_t displayWidth_ = 0, displayHeight_ = 0;
