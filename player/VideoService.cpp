@@ -28,6 +28,16 @@ const char* videoDecodeResultName(VideoDecodeResult r) {
     return "?";
 }
 
+const std::vector<uint32_t>& VideoPicture::argb() const {
+    if (pixelsPending) {
+        pixelsPending = false;
+        pixels.resize(size_t(std::max(0, width)) * size_t(std::max(0, height)));
+        if (!empty() && !(convert && planes.valid() && convert(planes, width, height, pixels.data())))
+            std::fill(pixels.begin(), pixels.end(), 0xFF000000u);
+    }
+    return pixels;
+}
+
 void VideoFeed::present(int32_t width, int32_t height, const uint32_t* argb, int32_t rowWords, bool hasAlpha) {
     if (width <= 0 || height <= 0 || width > kMaxVideoSide || height > kMaxVideoSide || !argb || rowWords < width) {
         clear();
@@ -35,6 +45,8 @@ void VideoFeed::present(int32_t width, int32_t height, const uint32_t* argb, int
     }
     hardware_ = false;
     picture_.planes = RenderVideoPlanes{};
+    picture_.pixelsPending = false;
+    picture_.convert = nullptr;
     picture_.width = width;
     picture_.height = height;
     picture_.hasAlpha = hasAlpha;
@@ -47,9 +59,26 @@ void VideoFeed::present(int32_t width, int32_t height, const uint32_t* argb, int
 }
 
 void VideoFeed::present(const VideoPicture& picture, bool hardware) {
-    present(picture.width, picture.height, picture.pixels.data(), picture.width, picture.hasAlpha);
-    hardware_ = hardware && !picture_.empty();
     const RenderVideoPlanes& from = picture.planes;
+    // Pending pixels stay so: the planes are copied and converted when
+    // someone asks for the pixels.
+    const bool pending = picture.pixelsPending && picture.convert && from.valid() && !picture.empty() &&
+                         picture.width <= kMaxVideoSide && picture.height <= kMaxVideoSide;
+    if (pending) {
+        hardware_ = false;
+        picture_.width = picture.width;
+        picture_.height = picture.height;
+        picture_.hasAlpha = picture.hasAlpha;
+        picture_.pixelsPending = true;
+        picture_.convert = picture.convert;
+        ++serial_;
+        ++frames_;
+        touchViewers();
+    } else {
+        const std::vector<uint32_t>& argb = picture.argb();
+        present(picture.width, picture.height, argb.data(), picture.width, picture.hasAlpha);
+    }
+    hardware_ = hardware && !picture_.empty();
     if (picture_.empty() || !from.valid()) return;
     const size_t w = size_t(picture.width), h = size_t(picture.height);
     const size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
@@ -78,6 +107,7 @@ void VideoFeed::clear() {
     picture_.width = picture_.height = 0;
     picture_.pixels.clear();
     picture_.planes = RenderVideoPlanes{};
+    picture_.pixelsPending = false;
     ++serial_;
     touchViewers();
 }

@@ -175,6 +175,16 @@ Bytes smallVp6(std::mt19937& rng, double density, int quantiser) {
 }
 
 // The key picture of the VP6 stream movies: 64 x 48, sparse.
+// The 64 x 48 VP6 key pictures the GPU frame tests draw.
+vp6writer::Picture gpuPicture(double density) {
+    vp6writer::Picture p;
+    p.rows = 3;
+    p.cols = 4;
+    p.density = density;
+    p.quantiser = 40;
+    return p;
+}
+
 vp6writer::Picture streamKeyPicture() {
     vp6writer::Picture p;
     p.rows = 3;
@@ -390,11 +400,7 @@ int main(int argc, char** argv) {
              // frame: the GPU frame tests draw them from their planes and
              // compare with cpu mode.
              std::mt19937 rng(541);
-             vp6writer::Picture key;
-             key.rows = 3;
-             key.cols = 4;
-             key.density = 0.3;
-             key.quantiser = 40;
+             const vp6writer::Picture key = gpuPicture(0.3);
              vp6writer::Picture inter = key;
              inter.key = false;
              vp6writer::Picture shape = key;
@@ -429,11 +435,7 @@ int main(int argc, char** argv) {
              // flat alpha, and a Sorenson picture: the GPU frame tests draw
              // them from their planes and compare with cpu mode.
              std::mt19937 rng(54);
-             vp6writer::Picture p;
-             p.rows = 3;
-             p.cols = 4;
-             p.density = 0.05;
-             p.quantiser = 40;
+             const vp6writer::Picture p = gpuPicture(0.05);
              vp6writer::Picture flat = p;
              flat.density = 0;
              const int kFrames = 4;

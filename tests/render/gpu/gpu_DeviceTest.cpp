@@ -44,6 +44,7 @@ namespace {
 // memory), so a frame buffer made with it is incomplete.
 bool g_failTexture = false;
 int64_t g_texImages = 0, g_texSubImages = 0;
+int g_pixelsMade = 0;
 PFNGLTEXIMAGE2DPROC g_texImage = nullptr;
 PFNGLTEXSUBIMAGE2DPROC g_texSubImage = nullptr;
 void GL_APIENTRY countedTexSubImage(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
@@ -1482,9 +1483,15 @@ TEST_F(GPUDeviceTest, VideoSourcePicturesUploadOncePerFrame)
         GPURenderDevice d(gl_, nullptr);
         auto draw = [&](uint64_t version, const char* when) {
             convertYuvPicture(table, planes, c.w, c.h, want.data(), c.w);
-            const RenderVideoPlanes view{planes.y, planes.cb, planes.cr, planes.a, yStride, cStride,
-                                         yStride, table.terms(), 77, version};
-            RenderVideoPicture picture(SurfacePixels{want.data(), c.w, c.h, c.w * 4}, view);
+            RenderVideoPlanes view{planes.y, planes.cb, planes.cr, planes.a, yStride, cStride,
+                                   yStride, table.terms(), 77, version};
+            // Handed over without pixels: the device never asks for them.
+            view.makePixels = [](const void* source) {
+                ++g_pixelsMade;
+                return static_cast<const std::vector<uint32_t>*>(source)->data();
+            };
+            view.pixelSource = &want;
+            RenderVideoPicture picture(SurfacePixels{nullptr, c.w, c.h, c.w * 4}, view);
             EdgeSet s;
             std::vector<GPUFillMesh> meshes;
             ASSERT_TRUE(pictureMeshes(s, picture, c.w, c.h, meshes)) << c.what;
@@ -1506,5 +1513,6 @@ TEST_F(GPUDeviceTest, VideoSourcePicturesUploadOncePerFrame)
         d.releaseGL();
         draw(2, "after the textures went");
         EXPECT_EQ(d.texturesUploaded(), 0) << c.what << ": the ARGB pixels were uploaded";
+        EXPECT_EQ(g_pixelsMade, 0) << c.what << ": the ARGB pixels were made";
     }
 }
