@@ -1494,6 +1494,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             videoCodec = codec;
             if (coreplayer::VideoDecoderFactory* factory = coreplayer::videoDecoderFactory())
                 video = factory->create(codec);
+            // The feed copies each picture's planes: its pixels are made
+            // only when something draws them on the CPU.
+            if (video)
+                video->setPixelsOnDemand(true);
         }
         if (!video)
             return false;

@@ -28,12 +28,25 @@ const char* videoDecodeResultName(VideoDecodeResult r) {
     return "?";
 }
 
+const std::vector<uint32_t>& VideoPicture::argb() const {
+    if (pixelsPending) {
+        pixelsPending = false;
+        pixels.resize(size_t(std::max(0, width)) * size_t(std::max(0, height)));
+        if (!empty() && !(convert && planes.valid() && convert(planes, width, height, pixels.data())))
+            std::fill(pixels.begin(), pixels.end(), 0xFF000000u);
+    }
+    return pixels;
+}
+
 void VideoFeed::present(int32_t width, int32_t height, const uint32_t* argb, int32_t rowWords, bool hasAlpha) {
     if (width <= 0 || height <= 0 || width > kMaxVideoSide || height > kMaxVideoSide || !argb || rowWords < width) {
         clear();
         return;
     }
     hardware_ = false;
+    picture_.planes = RenderVideoPlanes{};
+    picture_.pixelsPending = false;
+    picture_.convert = nullptr;
     picture_.width = width;
     picture_.height = height;
     picture_.hasAlpha = hasAlpha;
@@ -46,13 +59,55 @@ void VideoFeed::present(int32_t width, int32_t height, const uint32_t* argb, int
 }
 
 void VideoFeed::present(const VideoPicture& picture, bool hardware) {
-    present(picture.width, picture.height, picture.pixels.data(), picture.width, picture.hasAlpha);
+    const RenderVideoPlanes& from = picture.planes;
+    // Pending pixels stay so: the planes are copied and converted when
+    // someone asks for the pixels.
+    const bool pending = picture.pixelsPending && picture.convert && from.valid() && !picture.empty() &&
+                         picture.width <= kMaxVideoSide && picture.height <= kMaxVideoSide;
+    if (pending) {
+        hardware_ = false;
+        picture_.width = picture.width;
+        picture_.height = picture.height;
+        picture_.hasAlpha = picture.hasAlpha;
+        picture_.pixelsPending = true;
+        picture_.convert = picture.convert;
+        ++serial_;
+        ++frames_;
+        touchViewers();
+    } else {
+        const std::vector<uint32_t>& argb = picture.argb();
+        present(picture.width, picture.height, argb.data(), picture.width, picture.hasAlpha);
+    }
     hardware_ = hardware && !picture_.empty();
+    if (picture_.empty() || !from.valid()) return;
+    const size_t w = size_t(picture.width), h = size_t(picture.height);
+    const size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+    planeBytes_.resize(w * h * (from.a ? 2 : 1) + 2 * cw * ch);
+    uint8_t* out = planeBytes_.data();
+    auto copy = [&](const uint8_t* in, int32_t stride, size_t pw, size_t ph) {
+        const uint8_t* start = out;
+        for (size_t y = 0; y < ph; ++y, out += pw) std::copy_n(in + y * size_t(stride), pw, out);
+        return start;
+    };
+    RenderVideoPlanes& to = picture_.planes;
+    to.y = copy(from.y, from.yStride, w, h);
+    to.cb = copy(from.cb, from.cStride, cw, ch);
+    to.cr = copy(from.cr, from.cStride, cw, ch);
+    to.a = from.a ? copy(from.a, from.aStride, w, h) : nullptr;
+    to.yStride = int32_t(w);
+    to.cStride = int32_t(cw);
+    to.aStride = from.a ? int32_t(w) : 0;
+    terms_.assign(from.terms, from.terms + 5 * 256);
+    to.terms = terms_.data();
+    to.key = key_.value();
+    to.version = serial_;
 }
 
 void VideoFeed::clear() {
     picture_.width = picture_.height = 0;
     picture_.pixels.clear();
+    picture_.planes = RenderVideoPlanes{};
+    picture_.pixelsPending = false;
     ++serial_;
     touchViewers();
 }

@@ -32,16 +32,29 @@ enum VideoCodecId : int32_t {
 // more is refused.
 constexpr int32_t kMaxVideoSide = 32766;
 
+// Makes the ARGB pixels of planes a decoder kept, with the decoder's own
+// conversion; false when the planes' terms are not a conversion it knows.
+using VideoPlaneConverter = bool (*)(const RenderVideoPlanes& planes, int32_t width, int32_t height, uint32_t* out);
+
 // One decoded picture: premultiplied ARGB words (0xAARRGGBB), `width` words
 // per row, top row first. Opaque pictures have alpha 255 throughout.
 struct VideoPicture {
     int32_t width = 0;
     int32_t height = 0;
     bool hasAlpha = false;
-    std::vector<uint32_t> pixels;
+    // Stale while pixelsPending: argb() makes them from the planes first.
+    mutable std::vector<uint32_t> pixels;
+    // The pixels are still to be made from the planes (by `convert`): a
+    // picture only the GPU renderer shows is never converted on the CPU.
+    mutable bool pixelsPending = false;
+    VideoPlaneConverter convert = nullptr;
+    // The pixels, made from the planes when they are pending (black when
+    // they cannot be).
+    const std::vector<uint32_t>& argb() const;
     // The planes the pixels were converted from, when the decoder keeps
-    // them: they point into the decoder and hold until its next frame, so
-    // a copy of the picture (a feed's) drops them.
+    // them: they point into the decoder and hold until its next frame (a
+    // feed keeps copies of its own), so a copy of the picture must not
+    // outlive its maker's next frame.
     RenderVideoPlanes planes;
 
     bool empty() const { return width <= 0 || height <= 0; }
@@ -74,6 +87,10 @@ public:
     virtual const std::string& lastError() const = 0;
     // "Software,Sorenson,Sorenson,," and the like; "" when the decoder has none.
     virtual std::string describe() const = 0;
+    // The picture's pixels are made when first asked for (argb()); a decode
+    // keeps the planes only. For decoders whose pictures a feed copies at
+    // once: after a refused frame the picture's pixels may be lost.
+    virtual void setPixelsOnDemand(bool /*on*/) {}
     // Deblocking (0 off, 1 on, 2 strong), from a Video object or character.
     virtual void setDeblocking(int32_t /*level*/) {}
     // Crop of the coded picture to this size (VP6 streams carry it in their
@@ -102,7 +119,9 @@ class VideoFeed {
 public:
     // Copies a picture in (premultiplied ARGB, rowWords words per row).
     void present(int32_t width, int32_t height, const uint32_t* argb, int32_t rowWords, bool hasAlpha);
-    // hardware: the picture comes from a platform decoder.
+    // hardware: the picture comes from a platform decoder. The picture's
+    // planes, when it has them, are copied too: the GPU renderer converts
+    // them itself.
     void present(const VideoPicture& picture, bool hardware = false);
     // Nothing to show (the source stopped, or the viewer cleared itself).
     void clear();
@@ -110,6 +129,9 @@ public:
     const VideoPicture& picture() const { return picture_; }
     // Changes with every present and clear: viewers redraw when it moves.
     uint64_t serial() const { return serial_; }
+    // The current picture's pixels as the renderers know them: the same
+    // identity, the same pixels.
+    RPixelsIdentity identity() const { return {key_.value(), serial_}; }
     // Pictures presented since the feed was made.
     uint32_t framesPresented() const { return frames_; }
     // Whether the latest picture came from a platform decoder.
@@ -134,6 +156,11 @@ private:
 
     std::vector<SObject*> viewers_;
     VideoPicture picture_;
+    RPixelsKey key_;
+    // The copies picture_.planes point into: Y, Cb, Cr and alpha rows
+    // packed, and the conversion's terms.
+    std::vector<uint8_t> planeBytes_;
+    std::vector<int16_t> terms_;
     uint64_t serial_ = 0;
     uint32_t frames_ = 0;
     bool hardware_ = false;

@@ -57,7 +57,7 @@ public:
         const VideoPicture& picture = p.feed->picture();
         if (picture.empty() || !(p.width > 0) || !(p.height > 0))
             return;
-        SurfacePixels pixels{const_cast<uint32_t*>(picture.pixels.data()), picture.width, picture.height,
+        SurfacePixels pixels{const_cast<uint32_t*>(picture.argb().data()), picture.width, picture.height,
                              picture.width * 4};
         // The part of the picture shown: zoomed in around its centre,
         // moved by the pan towards an edge.

@@ -74,7 +74,11 @@ void CameraInstance::updateActivity(bool active, std::vector<CameraEvent>* out) 
 void CameraInstance::applyLoopback() {
     if (device_.loopbackRequested == device_.loopbackApplied) return;
     if (device_.loopbackRequested) {
-        if (!loopbackDecoder_) loopbackDecoder_ = createVideoFrameDecoder(kVideoCodecSorenson);
+        if (!loopbackDecoder_) {
+            loopbackDecoder_ = createVideoFrameDecoder(kVideoCodecSorenson);
+            // The feed copies the planes; the pixels are made on demand.
+            if (loopbackDecoder_) loopbackDecoder_->setPixelsOnDemand(true);
+        }
     } else {
         loopbackDecoder_.reset();
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <vector>
 
 namespace coreplayer {
 
@@ -66,8 +67,39 @@ BackgroundThreadManager& videoWorkers() {
 
 // The picture keeps the planes it was converted from (the GPU renderer
 // converts them itself); they stay the decoder's until its next frame.
-void keepPlanes(VideoPicture& picture, const YuvPlanes& p, const YuvToRgbTable& table) {
-    picture.planes = RenderVideoPlanes{p.y, p.cb, p.cr, p.a, p.yStride, p.cStride, p.aStride, table.terms()};
+// Every decoded picture is a new version of the decoder's key. Its pixels
+// are converted now, or left to be made on demand.
+void keepPlanes(VideoPicture& picture, const YuvPlanes& p, const YuvToRgbTable& table, const RPixelsKey& key,
+                uint64_t& version, bool onDemand) {
+    picture.planes = RenderVideoPlanes{p.y, p.cb, p.cr, p.a, p.yStride, p.cStride, p.aStride, table.terms(),
+                                       key.value(), ++version};
+    picture.convert = &convertKeptPlanes;
+    picture.pixelsPending = onDemand;
+    if (onDemand) return;
+    picture.pixels.resize(size_t(picture.width) * size_t(picture.height));
+    convertVideoPicture(table, p, picture.width, picture.height, picture.pixels.data(), picture.width);
+}
+
+// A refused frame: the picture keeps its pixels only. Pixels still to be
+// made are made now from planes the refused frame left alone, and are lost
+// (black) when it went into them.
+void dropPlanes(VideoPicture& picture, bool planesTouched) {
+    if (picture.pixelsPending && planesTouched) picture.convert = nullptr;
+    picture.argb();
+    picture.planes = RenderVideoPlanes{};
+}
+
+// The tables of every colour matrix and range, made at the first use.
+const YuvToRgbTable* tableWithTerms(const int16_t* terms) {
+    static const std::vector<YuvToRgbTable> tables = [] {
+        std::vector<YuvToRgbTable> t;
+        for (int32_t matrix = 0; matrix < 4; ++matrix)
+            for (bool full : {false, true}) t.emplace_back(matrix, full);
+        return t;
+    }();
+    for (const YuvToRgbTable& t : tables)
+        if (std::equal(t.terms(), t.terms() + 5 * 256, terms)) return &t;
+    return nullptr;
 }
 
 // Sorenson pictures: the codec context is remade at every size change.
@@ -88,17 +120,18 @@ public:
         if (h.type != 0 && !haveKey_) return fail(VideoDecodeResult::kNeedKeyFrame, "inter picture before a key picture");
         if (codec_.width() != h.width || codec_.height() != h.height) {
             if (h.type != 0) return fail(VideoDecodeResult::kNeedKeyFrame, "inter picture of a new size");
+            touched_ = true;
             if (!codec_.create(h.width, h.height)) return fail(VideoDecodeResult::kTooLarge, "no memory for the picture");
         }
+        touched_ = true;
         status = codec_.decode(data, length);
         if (status) return fail(VideoDecodeResult::kBadData, "malformed Sorenson picture");
+        touched_ = false;
         if (h.type == 0) haveKey_ = true;
         picture_.width = h.width;
         picture_.height = h.height;
         picture_.hasAlpha = false;
-        picture_.pixels.resize(size_t(h.width) * size_t(h.height));
-        convertVideoPicture(table_, codec_.output(), h.width, h.height, picture_.pixels.data(), h.width);
-        keepPlanes(picture_, codec_.output(), table_);
+        keepPlanes(picture_, codec_.output(), table_, key_, version_, onDemand_);
         error_.clear();
         return VideoDecodeResult::kDecoded;
     }
@@ -112,21 +145,27 @@ public:
     std::string describe() const override { return "Software,Sorenson,Sorenson,,"; }
 
     const H263Decoder& codec() const { return codec_; }
+    void setPixelsOnDemand(bool on) override { onDemand_ = on; }
 
 private:
     VideoDecodeResult fail(VideoDecodeResult r, const char* why) {
         error_ = why;
         // A refused frame may have left the codec's planes changed or
         // remade: the picture keeps its pixels only.
-        picture_.planes = RenderVideoPlanes{};
+        dropPlanes(picture_, touched_);
+        touched_ = false;
         return r;
     }
 
     H263Decoder codec_;
     YuvToRgbTable table_;
     VideoPicture picture_;
+    RPixelsKey key_;
+    uint64_t version_ = 0;
     std::string error_;
     bool haveKey_ = false;
+    bool onDemand_ = false;
+    bool touched_ = false; // the codec's planes are being changed
 };
 
 class ScreenFrameDecoder final : public VideoFrameDecoder {
@@ -183,6 +222,7 @@ public:
         // a refused message leaves the two decoders in step.
         Vp6Status st = alpha ? alpha_.check(alpha, alphaLength) : Vp6Status::kOk;
         if (st == Vp6Status::kOk) st = colour_.check(colour, colourLength);
+        touched_ = st == Vp6Status::kOk;
         if (st == Vp6Status::kOk && alpha) st = alpha_.decode(alpha, alphaLength);
         if (st == Vp6Status::kOk) st = colour_.decode(colour, colourLength);
         switch (st) {
@@ -219,12 +259,11 @@ public:
             planes.a = alpha_.y();
             planes.aStride = alpha_.lumaStride();
         }
+        touched_ = false;
         picture_.width = w;
         picture_.height = hgt;
         picture_.hasAlpha = alpha != nullptr;
-        picture_.pixels.resize(size_t(w) * size_t(hgt));
-        convertVideoPicture(table_, planes, w, hgt, picture_.pixels.data(), w);
-        keepPlanes(picture_, planes, table_);
+        keepPlanes(picture_, planes, table_, key_, version_, onDemand_);
         error_.clear();
         return VideoDecodeResult::kDecoded;
     }
@@ -236,6 +275,7 @@ public:
     const VideoPicture& picture() const override { return picture_; }
     const std::string& lastError() const override { return error_; }
     std::string describe() const override { return "Software,VP6,On2,,"; }
+    void setPixelsOnDemand(bool on) override { onDemand_ = on; }
     void setAdjustment(int32_t right, int32_t bottom) override {
         right_ = right;
         bottom_ = bottom;
@@ -253,7 +293,8 @@ private:
         error_ = why;
         // A refused frame may have left the codec's planes changed or
         // remade: the picture keeps its pixels only.
-        picture_.planes = RenderVideoPlanes{};
+        dropPlanes(picture_, touched_);
+        touched_ = false;
         return r;
     }
 
@@ -261,9 +302,13 @@ private:
     Vp6Decoder colour_, alpha_;
     YuvToRgbTable table_;
     VideoPicture picture_;
+    RPixelsKey key_;
+    uint64_t version_ = 0;
     std::string error_;
     int32_t right_ = 0, bottom_ = 0, cropRight_ = 0, cropBottom_ = 0;
     int32_t displayWidth_ = 0, displayHeight_ = 0;
+    bool onDemand_ = false;
+    bool touched_ = false; // the codecs' planes are being changed
 };
 
 class SoftwareFactory final : public VideoDecoderFactory {
@@ -293,6 +338,14 @@ void convertVideoPicture(const YuvToRgbTable& table, const YuvPlanes& planes, in
     for (int32_t k = 0; k < n; ++k) claimed[k]->post(WorkerThread::kVideoJob, &task);
     task.run();
     for (int32_t k = 0; k < n; ++k) claimed[k]->withdrawOrWait();
+}
+
+bool convertKeptPlanes(const RenderVideoPlanes& p, int32_t width, int32_t height, uint32_t* out) {
+    const YuvToRgbTable* table = p.terms ? tableWithTerms(p.terms) : nullptr;
+    if (!table || !p.valid() || width <= 0 || height <= 0 || !out) return false;
+    const YuvPlanes planes{p.y, p.cb, p.cr, p.a, p.yStride, p.cStride, p.aStride};
+    convertVideoPicture(*table, planes, width, height, out, width);
+    return true;
 }
 
 std::unique_ptr<VideoFrameDecoder> createVideoFrameDecoder(int32_t codecId) {

@@ -27,6 +27,10 @@ void convertVideoPicture(const YuvToRgbTable& table, const YuvPlanes& planes, in
                          uint32_t* out, int32_t rowWords, BackgroundThreadManager* pool = nullptr,
                          int32_t maxWorkers = 15);
 
+// The ARGB pixels of planes a decoder here kept (a VideoPlaneConverter):
+// their terms name the table, whose conversion makes them.
+bool convertKeptPlanes(const RenderVideoPlanes& planes, int32_t width, int32_t height, uint32_t* out);
+
 // A decoder for the codec id, or null for codecs without one (7 and others).
 std::unique_ptr<VideoFrameDecoder> createVideoFrameDecoder(int32_t codecId);
 

@@ -38,6 +38,13 @@ struct RenderVideoPlanes {
     const uint8_t* a = nullptr;
     int32_t yStride = 0, cStride = 0, aStride = 0;
     const int16_t* terms = nullptr;
+    // What the planes show: the same key and version are the same picture
+    // (0: not known, the planes are taken as new at every draw).
+    uint64_t key = 0, version = 0;
+    // Makes the pixels the planes convert to, for a picture handed over
+    // without them (its pixels null): called by whoever first needs them.
+    const uint32_t* (*makePixels)(const void* source) = nullptr;
+    const void* pixelSource = nullptr;
     bool valid() const { return y && cb && cr && terms && yStride > 0 && cStride > 0 && (!a || aStride > 0); }
 };
 

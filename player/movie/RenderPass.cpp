@@ -622,7 +622,8 @@ void RenderNodeContext::addPicture(const SurfacePixels& pixels, const MATRIX& im
 void RenderNodeContext::addVideoPicture(const SurfacePixels& pixels, const RenderVideoPlanes& planes,
                                         const MATRIX& imageToObject, bool smooth)
 {
-    if (!paint || pixels.empty())
+    const bool later = planes.valid() && planes.makePixels && pixels.width > 0 && pixels.height > 0;
+    if (!paint || (pixels.empty() && !later))
         return;
     MATRIX first = imageToObject, second = matrix, m;
     MATRIX::concat(first, second, m);
@@ -853,10 +854,21 @@ void RenderPaint::fileVideoPicture(const SurfacePixels& pixels, const RenderVide
     double m[6];
     toDoubles(pixelToDevice, m);
     const double det = m[0] * m[3] - m[1] * m[2];
-    if (!(std::fabs(det) > 1e-12) || !std::isfinite(det) || pixels.empty())
+    if (!(std::fabs(det) > 1e-12) || !std::isfinite(det) || pixels.width <= 0 || pixels.height <= 0 ||
+        (!pixels.pixels && !planes.makePixels))
         return;
     videos_.push_back(std::make_unique<RenderVideoPicture>(pixels, planes));
     fileBitmap(videos_.back().get(), pixels.width, pixels.height, m, smooth, transform, nullptr, nullptr, 0);
+}
+
+const SamplerBitmap* RenderVideoPicture::lockPixels()
+{
+    // Pixels handed over later are made once, whichever band asks first.
+    std::call_once(made_, [&] {
+        if (!bitmap_.pixels && planes.makePixels)
+            bitmap_.pixels = reinterpret_cast<const uint8_t*>(planes.makePixels(planes.pixelSource));
+    });
+    return bitmap_.pixels ? &bitmap_ : nullptr;
 }
 
 RenderVideoPicture::RenderVideoPicture(const SurfacePixels& p, const RenderVideoPlanes& planes) : planes(planes)

@@ -7,6 +7,7 @@
 // painted in one rasteriser paint per target.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -153,16 +154,18 @@ public:
 // converts itself.
 class RenderVideoPicture final : public RFillBitmap {
 public:
+    // pixels.pixels may be null when the planes can make them.
     RenderVideoPicture(const SurfacePixels& pixels, const RenderVideoPlanes& planes);
     bool hasAlpha() const override { return true; }
     bool canSupplyPixels() const override { return true; }
-    const SamplerBitmap* lockPixels() override { return &bitmap_; }
+    const SamplerBitmap* lockPixels() override;
     const RenderVideoPlanes planes;
     int32_t width() const { return bitmap_.width; }
     int32_t height() const { return bitmap_.height; }
 
 private:
     SamplerBitmap bitmap_;
+    std::once_flag made_;
 };
 
 // A stroke handed to the stage's sink as its centre line instead of as the

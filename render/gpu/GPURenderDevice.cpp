@@ -472,6 +472,8 @@ void GPURenderDevice::releaseGL()
     for (auto& k : keptBitmaps_)
         deleteTexture(k.second.texture);
     keptBitmaps_.clear();
+    for (auto& v : videoTextures_)
+        releaseVideoTexture(v.second, false);
     releaseTarget();
     if (vertexBuffer_)
         gl_.DeleteBuffers(1, &vertexBuffer_);
@@ -498,6 +500,8 @@ void GPURenderDevice::contextLost()
     filteredTextures_.clear();
     surfaceTextures_.clear();
     keptBitmaps_.clear();
+    for (auto& v : videoTextures_)
+        releaseVideoTexture(v.second, true);
     while (!surfaces_.empty()) {
         swapTarget(surfaces_.back().below);
         surfaces_.pop_back();
@@ -1221,7 +1225,7 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
         // what is left should that fail.
         if (auto* video = dynamic_cast<RenderVideoPicture*>(bitmap)) {
             FrameTexture t;
-            t.texture = convertVideoPlanes(*video);
+            t.texture = convertVideoPlanes(*video, t.kept);
             if (t.texture) {
                 t.width = video->width();
                 t.height = video->height();
@@ -2041,6 +2045,14 @@ void GPURenderDevice::dropKeptBitmaps()
     // At the end of a frame: textures not drawn for a while go, then the
     // least recently drawn while they take more than the budget (this
     // frame's stay).
+    for (auto it = videoTextures_.begin(); it != videoTextures_.end();) {
+        if (frame_ - it->second.frame > kKeptBitmapFrames) {
+            releaseVideoTexture(it->second, false);
+            it = videoTextures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     uint64_t bytes = 0;
     for (auto it = keptBitmaps_.begin(); it != keptBitmaps_.end();) {
         if (frame_ - it->second.frame > kKeptBitmapFrames) {

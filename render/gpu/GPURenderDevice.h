@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "player/kit/ListenerList.h"
+#include "render/gl/GLVideoTextureSurface.h"
 #include "render/gpu/GPUGradientRamps.h"
 #include "render/gpu/EdgeTessellator.h"
 #include "render/gpu/GPUGlyphAtlas.h"
@@ -229,6 +230,8 @@ public:
     int32_t texturesUploaded() const { return texturesUploaded_; }
     // Video pictures converted from their planes on the GPU.
     int32_t videoPlaneConversions() const { return videoPlaneConversions_; }
+    // Textures whose sides must be powers of two (video plane staging).
+    void setPowerOfTwoTextures(bool on) { powerOfTwo_ = on; }
     int32_t maxTextureSize() const { return maxTexture_; }
 
     // The GLSL of a program kind (the resolve program of a factor).
@@ -352,11 +355,26 @@ private:
     // be made).
     uint32_t resolveTexture(int32_t width, int32_t height);
     int32_t filterPasses_ = 0;
-    // A video picture's planes uploaded and converted into an RGBA texture
-    // of the picture's size (premultiplied, top row first, as a bitmap's
-    // upload makes it), or 0 when that could not be done.
-    uint32_t convertVideoPlanes(const RenderVideoPicture& picture);
+    // A video picture's planes staged, uploaded and converted into an RGBA
+    // texture of the picture's size (premultiplied, top row first, as a
+    // bitmap's upload makes it), or 0 when that could not be done. kept:
+    // the texture is the picture source's, which the device keeps for the
+    // frames that show the same picture again (nothing uploaded then).
+    uint32_t convertVideoPlanes(const RenderVideoPicture& picture, bool& kept);
     int32_t videoPlaneConversions_ = 0;
+    // By picture source: the staged planes, the converted texture and the
+    // picture it shows, the conversion's terms.
+    struct VideoTexture {
+        std::unique_ptr<GLVideoTextureSurface> planes;
+        uint32_t rgba = 0, terms = 0;
+        uint64_t version = 0;
+        uint64_t frame = 0;
+        std::vector<int16_t> termValues;
+    };
+    std::unordered_map<uint64_t, VideoTexture> videoTextures_;
+    // keep: the context is gone, names are only forgotten.
+    void releaseVideoTexture(VideoTexture& v, bool keep);
+    bool powerOfTwo_ = false;
     void extendDrawn(float x, float y);
     void applyStencil();
     // Clears the stencil and depth buffers once a frame, before their first use.

@@ -60,6 +60,7 @@ bool GPUStagePass::drawStageInto(DisplayList& list, GLDisplay& display)
         if (device_)
             device_->contextLost();
         device_ = std::make_unique<GPURenderDevice>(display.gl(), &display);
+        device_->setPowerOfTwoTextures(display.device()->powerOfTwoRequired());
         display_ = &display;
     } else if (!(previous.kind == kGPUOwnerFrameEnd && previous.owner == this)) {
         device_->forgetState();

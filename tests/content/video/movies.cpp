@@ -175,6 +175,16 @@ Bytes smallVp6(std::mt19937& rng, double density, int quantiser) {
 }
 
 // The key picture of the VP6 stream movies: 64 x 48, sparse.
+// The 64 x 48 VP6 key pictures the GPU frame tests draw.
+vp6writer::Picture gpuPicture(double density) {
+    vp6writer::Picture p;
+    p.rows = 3;
+    p.cols = 4;
+    p.density = density;
+    p.quantiser = 40;
+    return p;
+}
+
 vp6writer::Picture streamKeyPicture() {
     vp6writer::Picture p;
     p.rows = 3;
@@ -383,16 +393,49 @@ int main(int argc, char** argv) {
              }
              return m.swf.build();
          }},
+        {"GpuStreamVideo", [](Movie& m) {
+             // Streams of 64 x 48 VP6 pictures changing every frame, the
+             // same with an alpha picture of its own, and 64 x 16 Sorenson
+             // pictures of four flat macroblocks in other colours each
+             // frame: the GPU frame tests draw them from their planes and
+             // compare with cpu mode.
+             std::mt19937 rng(541);
+             const vp6writer::Picture key = gpuPicture(0.3);
+             vp6writer::Picture inter = key;
+             inter.key = false;
+             vp6writer::Picture shape = key;
+             shape.density = 0.02;
+             vp6writer::Picture shapeInter = shape;
+             shapeInter.key = false;
+             const int kFrames = 12;
+             std::vector<Bytes> colour, alpha, sorenson;
+             for (int f = 0; f < kFrames; ++f) {
+                 const bool isKey = f % 6 == 0;
+                 const Bytes c = vp6writer::picture(isKey ? key : inter, rng);
+                 const Bytes a = vp6writer::picture(isKey ? shape : shapeInter, rng);
+                 colour.push_back(vp6writer::message(isKey, c));
+                 alpha.push_back(vp6writer::message(isKey, c, &a));
+                 std::vector<std::array<uint8_t, 3>> row;
+                 for (int k = 0; k < 4; ++k)
+                     row.push_back({uint8_t(40 + 47 * ((f + k) % 5)), uint8_t(60 + 31 * ((f * 3 + k) % 6)),
+                                    uint8_t(200 - 29 * ((f + 2 * k) % 6))});
+                 Bytes s = {0x12};
+                 const Bytes picture = flatKeyRow(row);
+                 s.insert(s.end(), picture.begin(), picture.end());
+                 sorenson.push_back(s);
+             }
+             m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(1, vp6writer::flv(colour)));
+             m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(2, vp6writer::flv(alpha)));
+             m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(3, vp6writer::flv(sorenson)));
+             m.script({{1, "Vp6Flv"}, {2, "Vp6AlphaFlv"}, {3, "SorensonFlv"}}).showFrame();
+             return m.swf.build();
+         }},
         {"GpuVideo", [](Movie& m) {
              // VP6 pictures of 64 x 48 changing every frame, the same under a
              // flat alpha, and a Sorenson picture: the GPU frame tests draw
              // them from their planes and compare with cpu mode.
              std::mt19937 rng(54);
-             vp6writer::Picture p;
-             p.rows = 3;
-             p.cols = 4;
-             p.density = 0.05;
-             p.quantiser = 40;
+             const vp6writer::Picture p = gpuPicture(0.05);
              vp6writer::Picture flat = p;
              flat.density = 0;
              const int kFrames = 4;

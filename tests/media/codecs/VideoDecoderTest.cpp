@@ -10,6 +10,7 @@
 #include "player/kit/CpuWorkerPool.h"
 #include "tests/support/ProcessHeap.h"
 #include "tests/support/DeflateWriter.h"
+#include "tests/support/Vp6Writer.h"
 
 #include <gtest/gtest.h>
 
@@ -506,5 +507,80 @@ TEST(VideoScreen, PrimedAndDifferenceBlocks) {
         ASSERT_EQ(dec->decode(key.data(), key.size()), VideoDecodeResult::kDecoded) << side;
         ASSERT_EQ(dec->decode(band.data(), band.size()), VideoDecodeResult::kDecoded) << side << ": " << dec->lastError();
         EXPECT_TRUE(shows(third)) << side;
+    }
+}
+
+namespace {
+
+// Sorenson pictures from ffmpeg, and VP6 pictures (with an alpha picture)
+// from the test writer, as FLV messages.
+std::vector<std::vector<uint8_t>> onDemandMessages(int32_t codec) {
+    if (codec == kVideoCodecSorenson) {
+        if (!videoref::haveFfmpeg()) return {};
+        return encodeTestSource(videoref::scratchDir(), "-c:v flv1 -g 3", 96, 72, 5, "bgra").messages;
+    }
+    std::mt19937 rng(17);
+    vp6writer::Picture key;
+    key.rows = 3;
+    key.cols = 4;
+    key.density = 0.3;
+    vp6writer::Picture inter = key;
+    inter.key = false;
+    std::vector<std::vector<uint8_t>> out;
+    for (int f = 0; f < 5; ++f) {
+        const std::vector<uint8_t> colour = vp6writer::picture(f == 0 ? key : inter, rng);
+        const std::vector<uint8_t> alpha = vp6writer::picture(f == 0 ? key : inter, rng);
+        out.push_back(vp6writer::message(f == 0, colour, codec == kVideoCodecVp6Alpha ? &alpha : nullptr));
+    }
+    return out;
+}
+
+} // namespace
+
+// A decoder whose pixels are made on demand keeps the planes only; a feed
+// copies them still pending, and the pixels either makes when asked are the
+// ones a decoder that converts at once made. A refused frame whose header
+// is refused leaves the pending pixels as they were; one refused inside its
+// picture loses the decoder's, never the feed's copy.
+TEST(VideoDecoders, PixelsOnDemandAreTheConvertedPixels) {
+    for (const int32_t codec : {int32_t(kVideoCodecSorenson), int32_t(kVideoCodecVp6), int32_t(kVideoCodecVp6Alpha)}) {
+        const std::vector<std::vector<uint8_t>> messages = onDemandMessages(codec);
+        if (messages.empty()) continue; // no ffmpeg
+        std::unique_ptr<VideoFrameDecoder> now = createVideoFrameDecoder(codec), later = createVideoFrameDecoder(codec);
+        later->setPixelsOnDemand(true);
+        VideoFeed feed;
+        for (size_t i = 0; i < messages.size(); ++i) {
+            const std::vector<uint8_t>& m = messages[i];
+            ASSERT_EQ(decodeFlvVideoMessage(*now, m.data(), m.size()), VideoDecodeResult::kDecoded) << codec << " " << i;
+            ASSERT_EQ(decodeFlvVideoMessage(*later, m.data(), m.size()), VideoDecodeResult::kDecoded) << codec << " " << i;
+            EXPECT_FALSE(now->picture().pixelsPending);
+            ASSERT_TRUE(later->picture().pixelsPending) << codec << " " << i;
+            feed.present(later->picture());
+            ASSERT_TRUE(feed.picture().pixelsPending) << codec << " " << i;
+            EXPECT_TRUE(feed.picture().planes.valid());
+            EXPECT_EQ(feed.picture().hasAlpha, codec == kVideoCodecVp6Alpha);
+            // Every other picture is never asked for.
+            if (i % 2) continue;
+            EXPECT_EQ(feed.picture().argb(), now->picture().pixels) << codec << " " << i;
+            EXPECT_EQ(later->picture().argb(), now->picture().pixels) << codec << " " << i;
+        }
+        const std::vector<uint32_t> last = now->picture().pixels;
+        // Refused by its header: the planes are as they were.
+        std::vector<uint8_t> bad = messages[0];
+        if (codec == kVideoCodecSorenson)
+            bad[3] = uint8_t((bad[3] & ~0x7C) | (2 << 2)); // picture version 2
+        else
+            bad[codec == kVideoCodecVp6Alpha ? 6 : 3] |= 1; // the reserved bit
+        EXPECT_NE(decodeFlvVideoMessage(*later, bad.data(), bad.size()), VideoDecodeResult::kDecoded) << codec;
+        EXPECT_EQ(later->picture().argb(), last) << codec << ": a header refusal lost the pixels";
+        // Refused inside its picture: the feed's copy is still the picture.
+        const std::vector<uint8_t>& key = messages[0];
+        std::vector<uint8_t> cut(key.begin(), key.begin() + long(key.size() / 2));
+        ASSERT_EQ(decodeFlvVideoMessage(*later, messages[1].data(), messages[1].size()), VideoDecodeResult::kDecoded);
+        ASSERT_EQ(decodeFlvVideoMessage(*now, messages[1].data(), messages[1].size()), VideoDecodeResult::kDecoded);
+        feed.present(later->picture());
+        decodeFlvVideoMessage(*later, cut.data(), cut.size());
+        EXPECT_FALSE(later->picture().planes.valid()) << codec;
+        EXPECT_EQ(feed.picture().argb(), now->picture().pixels) << codec;
     }
 }

@@ -20,6 +20,7 @@
 #include "render/gl/GLDevice.h"
 #include "render/gl/GLDisplay.h"
 #include "render/gl/GPULock.h"
+#include "render/gl/GLVideoTextureSurface.h"
 #include "tests/player/render_Scenes.h"
 
 using namespace coreplayer;
@@ -1346,4 +1347,126 @@ TEST_F(RenderGL, ViewSurfacesComeFromTheDisplayOrTheClient)
     EXPECT_EQ(gpu.createSurface(recorder.maxTexture + 1, 10, 2, 0x4000), nullptr);
     EXPECT_NE(gpu.createSurface(recorder.maxTexture + 1, 10, 2, BitmapSurface::kCPU), nullptr);
     EXPECT_EQ(gpu.createSurface(64, 64, 2, BitmapSurface::kVideo), nullptr);
+}
+
+// Video plane staging: the texture sizes, the padding pixel and row of odd
+// sizes, rows clipped to the picture, luma and alpha pairs, 32-byte aligned
+// staging, and one upload a plane for each new frame only (none after a
+// release that kept the names, the staged frame coming back with the
+// textures).
+TEST_F(RenderGL, VideoPlaneStagingSizesPadsClipsAndUploadsOncePerFrame)
+{
+    using Plane = GLVideoTextureSurface::Plane;
+    struct Size {
+        int32_t w, h;
+        bool powerOfTwo;
+        int32_t textureW, textureH;
+    };
+    for (const Size& c : {Size{100, 51, false, 128, 64}, Size{130, 40, false, 160, 64}, Size{130, 40, true, 256, 64},
+                          Size{32, 32, false, 32, 32}}) {
+        GLVideoTextureSurface s(api, c.w, c.h, GLVideoTextureSurface::kVideoSurface, c.powerOfTwo);
+        ASSERT_TRUE(s.createPlanes());
+        EXPECT_EQ(s.textureWidth(), c.textureW) << c.w << "x" << c.h;
+        EXPECT_EQ(s.textureHeight(), c.textureH) << c.w << "x" << c.h;
+        EXPECT_EQ(s.plane(1).width, c.textureW / 2);
+        EXPECT_EQ(s.plane(1).height, c.textureH / 2);
+        for (int32_t i = 0; i < 2; ++i)
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(s.plane(i).data) % 32, 0u);
+    }
+
+    // A 100 x 51 frame: every sample its own value.
+    const int32_t w = 100, h = 51, cw = 50, ch = 26, yStride = 104, cStride = 52;
+    std::vector<uint8_t> y(size_t(yStride) * h), cb(size_t(cStride) * ch), cr(cb.size()), a(y.size());
+    for (size_t i = 0; i < y.size(); ++i) {
+        y[i] = uint8_t(i * 7 + 3);
+        a[i] = uint8_t(i * 11 + 5);
+    }
+    for (size_t i = 0; i < cb.size(); ++i) {
+        cb[i] = uint8_t(i * 13 + 1);
+        cr[i] = uint8_t(i * 5 + 9);
+    }
+    const uint8_t* const planes[4] = {y.data(), cb.data(), cr.data(), a.data()};
+    for (const bool alpha : {false, true}) {
+        recorder.calls.clear();
+        GLVideoTextureSurface s(api, w, h,
+                                GLVideoTextureSurface::kVideoSurface | (alpha ? GLVideoTextureSurface::kAlphaChannel : 0),
+                                false);
+        ASSERT_TRUE(s.createPlanes());
+        // Made grey, without a frame to show.
+        ASSERT_EQ(recorder.count("TexImage2D"), 2);
+        EXPECT_EQ(recorder.calls[size_t(std::find_if(recorder.calls.begin(), recorder.calls.end(),
+                                                     [](const Call& k) { return k.name == "TexImage2D"; }) -
+                                        recorder.calls.begin())]
+                      .args,
+                  (std::vector<int64_t>{128, 64, alpha ? GL_LUMINANCE_ALPHA : GL_LUMINANCE}));
+        EXPECT_FALSE(s.prepareTextures());
+        EXPECT_EQ(s.plane(0).data[0], 127);
+        ASSERT_TRUE(s.uploadYUVFrame(planes, 0, h, yStride, cStride, yStride));
+        const Plane& luma = s.plane(0);
+        const Plane& chroma = s.plane(1);
+        const int32_t bpp = alpha ? 2 : 1;
+        auto lumaAt = [&](int32_t x, int32_t r) { return luma.data[size_t(r) * luma.rowBytes + size_t(x) * bpp]; };
+        auto alphaAt = [&](int32_t x, int32_t r) { return luma.data[size_t(r) * luma.rowBytes + size_t(x) * 2 + 1]; };
+        auto cbAt = [&](int32_t x, int32_t r) { return chroma.data[size_t(r) * chroma.rowBytes + size_t(x) * 2]; };
+        auto crAt = [&](int32_t x, int32_t r) { return chroma.data[size_t(r) * chroma.rowBytes + size_t(x) * 2 + 1]; };
+        bool same = true;
+        for (int32_t r = 0; r < h; ++r)
+            for (int32_t x = 0; x < w; ++x)
+                same = same && lumaAt(x, r) == y[size_t(r) * yStride + x] &&
+                       (!alpha || alphaAt(x, r) == a[size_t(r) * yStride + x]);
+        for (int32_t r = 0; r < ch; ++r)
+            for (int32_t x = 0; x < cw; ++x)
+                same = same && cbAt(x, r) == cb[size_t(r) * cStride + x] && crAt(x, r) == cr[size_t(r) * cStride + x];
+        EXPECT_TRUE(same) << (alpha ? "with alpha" : "without alpha") << ": a staged sample differs from the frame";
+        // Column 100 repeats column 99, row 51 row 50; the chroma likewise
+        // (its last row is the one the last luma row alone uses).
+        for (int32_t r : {0, 25, 50})
+            EXPECT_EQ(lumaAt(100, r), lumaAt(99, r)) << r;
+        for (int32_t x : {0, 57, 100})
+            EXPECT_EQ(lumaAt(x, 51), lumaAt(x, 50)) << x;
+        if (alpha)
+            EXPECT_EQ(alphaAt(100, 7), alphaAt(99, 7));
+        EXPECT_EQ(cbAt(50, 3), cbAt(49, 3));
+        EXPECT_EQ(crAt(50, 3), crAt(49, 3));
+        EXPECT_EQ(cbAt(10, 26), cbAt(10, 25));
+        EXPECT_EQ(lumaAt(101, 3), 127) << "past the padding pixel";
+        EXPECT_EQ(lumaAt(3, 52), 127) << "past the padding row";
+
+        // One upload a plane for the new frame, none for the same frame.
+        recorder.calls.clear();
+        ASSERT_TRUE(s.prepareTextures());
+        EXPECT_EQ(recorder.count("TexSubImage2D"), 2);
+        EXPECT_EQ(recorder.count("TexImage2D"), 0);
+        recorder.calls.clear();
+        ASSERT_TRUE(s.bindPlanes(1, 0));
+        EXPECT_EQ(recorder.count("TexSubImage2D") + recorder.count("TexImage2D"), 0);
+        // The context went: names forgotten, the staged frame made again.
+        const size_t live = recorder.textures.size();
+        s.releaseTextures(true);
+        EXPECT_EQ(recorder.textures.size(), live);
+        recorder.calls.clear();
+        ASSERT_TRUE(s.prepareTextures());
+        EXPECT_EQ(recorder.count("TexImage2D"), 2);
+        EXPECT_EQ(recorder.count("TexSubImage2D"), 0);
+    }
+
+    // Rows 40 to 59 of a 50-row frame: rows 40 to 49 only, chroma rows 20
+    // to 24; the rows before stay grey.
+    GLVideoTextureSurface s(api, 64, 50, GLVideoTextureSurface::kVideoSurface, false);
+    ASSERT_TRUE(s.createPlanes());
+    ASSERT_TRUE(s.uploadYUVFrame(planes, 40, 20, yStride, cStride, 0));
+    const Plane& luma = s.plane(0);
+    for (int32_t r = 0; r < luma.height; ++r) {
+        const uint8_t want = r >= 40 && r < 50 ? y[size_t(r) * yStride + 5] : 127;
+        EXPECT_EQ(luma.data[size_t(r) * luma.rowBytes + 5], want) << "row " << r;
+    }
+    const Plane& chroma = s.plane(1);
+    for (int32_t r = 0; r < chroma.height; ++r) {
+        const uint8_t want = r >= 20 && r < 25 ? cb[size_t(r) * cStride + 5] : 127;
+        EXPECT_EQ(chroma.data[size_t(r) * chroma.rowBytes + 10], want) << "chroma row " << r;
+    }
+    // Nothing left to stage, and no luma, are told apart.
+    EXPECT_TRUE(s.uploadYUVFrame(planes, 50, 4, yStride, cStride, 0));
+    const uint8_t* const none[4] = {nullptr, cb.data(), cr.data(), nullptr};
+    EXPECT_FALSE(s.uploadYUVFrame(none, 0, 50, yStride, cStride, 0));
 }

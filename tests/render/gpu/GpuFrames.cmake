@@ -8,7 +8,8 @@
 #         -DTOLERANCE="--interior 8 --edge 32 --edge-share 0.01" -DOUT=... -P GpuFrames.cmake
 # Optional: INPUT, a timed input script both modes run with; EVENTS, a
 # regular expression the gpu run's host event log must match; SAME, pairs
-# of gpu frames ("3:6;4:9") that must be the same picture.
+# of gpu frames ("3:6;4:9") that must be the same picture; ARGS, more qel
+# options both modes run with ("--camera;pattern").
 cmake_minimum_required(VERSION 3.25)
 set(plain [[<?xml version="1.0" encoding="utf-8"?>
 <application xmlns="http://ns.vexli.com/qel/application/2.7">
@@ -45,7 +46,8 @@ foreach(i RANGE ${last})
     if(INPUT)
       set(input --input ${INPUT})
     endif()
-    execute_process(COMMAND ${QEL} --frames ${frames} --log-dir ${d}/logs --png-every 1 ${d}/frames ${input} ${d}/app.bundle
+    execute_process(COMMAND ${QEL} --frames ${frames} --log-dir ${d}/logs --png-every 1 ${d}/frames ${input} ${ARGS}
+                            ${d}/app.bundle
                     RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 240)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "qel ${name} ${mode}: ${rc}\n${err}")

@@ -43,10 +43,20 @@ namespace {
 // Armed: the next texture is given no storage (as when the GPU is out of
 // memory), so a frame buffer made with it is incomplete.
 bool g_failTexture = false;
+int64_t g_texImages = 0, g_texSubImages = 0;
+int g_pixelsMade = 0;
 PFNGLTEXIMAGE2DPROC g_texImage = nullptr;
+PFNGLTEXSUBIMAGE2DPROC g_texSubImage = nullptr;
+void GL_APIENTRY countedTexSubImage(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
+                                    GLenum format, GLenum type, const void* pixels)
+{
+    ++g_texSubImages;
+    g_texSubImage(target, level, x, y, width, height, format, type, pixels);
+}
 void GL_APIENTRY failingTexImage(GLenum target, GLint level, GLint internal, GLsizei width, GLsizei height, GLint border,
                                  GLenum format, GLenum type, const void* pixels)
 {
+    ++g_texImages;
     if (g_failTexture) {
         g_failTexture = false;
         width = height = 0;
@@ -107,6 +117,8 @@ protected:
         gl_.BufferData = &countedBufferData;
         g_texImage = gl_.TexImage2D;
         gl_.TexImage2D = &failingTexImage;
+        g_texSubImage = gl_.TexSubImage2D;
+        gl_.TexSubImage2D = &countedTexSubImage;
         g_failTexture = false;
         g_clear = gl_.Clear;
         gl_.Clear = &recordedClear;
@@ -1437,5 +1449,70 @@ TEST_F(GPUDeviceTest, VideoPlanesConvertAsTheDecoderDoes)
             EXPECT_EQ(drawnAgainst(d, meshes, want, c.w, c.h, bg), 0) << c.what << (bg ? " over white" : " over black");
         EXPECT_EQ(d.videoPlaneConversions(), 2) << c.what;
         EXPECT_EQ(d.texturesUploaded(), 0) << c.what << ": the ARGB pixels were uploaded";
+    }
+}
+
+// A picture source's planes are uploaded once a frame it presents: drawn
+// again, the same picture uploads and converts nothing; a new picture
+// replaces each plane with one upload and shows the new pixels; after the
+// device gave back its textures the staged picture is drawn the same.
+TEST_F(GPUDeviceTest, VideoSourcePicturesUploadOncePerFrame)
+{
+    struct Case {
+        const char* what;
+        int32_t w, h;
+        bool alpha;
+    };
+    for (const Case& c : {Case{"37 x 23", 37, 23, false}, Case{"33 x 31 with alpha", 33, 31, true}}) {
+        const int32_t yStride = c.w + 3, cStride = (c.w + 1) / 2 + 1;
+        std::vector<uint8_t> y(size_t(yStride) * c.h), cb(size_t(cStride) * ((c.h + 1) / 2)), cr(cb.size()),
+            a(y.size());
+        auto fill = [&](int seed) {
+            for (size_t i = 0; i < y.size(); ++i) {
+                y[i] = uint8_t(i * 7 + seed);
+                a[i] = uint8_t(i % 5 == 0 ? 0 : i * 3 + 40);
+            }
+            for (size_t i = 0; i < cb.size(); ++i) {
+                cb[i] = uint8_t(i * 13 + seed * 3);
+                cr[i] = uint8_t(i * 5 + 200 - seed);
+            }
+        };
+        const YuvToRgbTable table(0, false);
+        const YuvPlanes planes{y.data(), cb.data(), cr.data(), c.alpha ? a.data() : nullptr, yStride, cStride, yStride};
+        std::vector<uint32_t> want(size_t(c.w) * c.h);
+        GPURenderDevice d(gl_, nullptr);
+        auto draw = [&](uint64_t version, const char* when) {
+            convertYuvPicture(table, planes, c.w, c.h, want.data(), c.w);
+            RenderVideoPlanes view{planes.y, planes.cb, planes.cr, planes.a, yStride, cStride,
+                                   yStride, table.terms(), 77, version};
+            // Handed over without pixels: the device never asks for them.
+            view.makePixels = [](const void* source) {
+                ++g_pixelsMade;
+                return static_cast<const std::vector<uint32_t>*>(source)->data();
+            };
+            view.pixelSource = &want;
+            RenderVideoPicture picture(SurfacePixels{nullptr, c.w, c.h, c.w * 4}, view);
+            EdgeSet s;
+            std::vector<GPUFillMesh> meshes;
+            ASSERT_TRUE(pictureMeshes(s, picture, c.w, c.h, meshes)) << c.what;
+            EXPECT_EQ(drawnAgainst(d, meshes, want, c.w, c.h, 0), 0) << c.what << ": " << when;
+        };
+        fill(1);
+        draw(1, "first picture");
+        const int32_t conversions = d.videoPlaneConversions();
+        EXPECT_EQ(conversions, 1) << c.what;
+        g_texImages = g_texSubImages = 0;
+        draw(1, "the same picture again");
+        EXPECT_EQ(g_texImages + g_texSubImages, 0) << c.what << ": the same picture was uploaded again";
+        EXPECT_EQ(d.videoPlaneConversions(), conversions) << c.what;
+        fill(2);
+        draw(2, "a new picture");
+        EXPECT_EQ(g_texSubImages, 2) << c.what << ": one upload a plane";
+        EXPECT_EQ(g_texImages, 0) << c.what;
+        EXPECT_EQ(d.videoPlaneConversions(), conversions + 1) << c.what;
+        d.releaseGL();
+        draw(2, "after the textures went");
+        EXPECT_EQ(d.texturesUploaded(), 0) << c.what << ": the ARGB pixels were uploaded";
+        EXPECT_EQ(g_pixelsMade, 0) << c.what << ": the ARGB pixels were made";
     }
 }
