@@ -1430,6 +1430,7 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         out.smooth = !(f->fillType & 2);
         out.repeat = !(f->fillType & 1);
         out.pixelCentres = !dynamic_cast<RenderSurfacePicture*>(f->bitmap);
+        out.fillMatrix = f->matrix;
         rows(f->deviceToBitmap, 65536.0, out.mapX, out.mapY);
         out.nearModern = !c.owner || c.owner->swfVersion >= 8;
         if (!out.smooth && out.pixelCentres)
