@@ -252,6 +252,40 @@ std::string writeDeviceTextMovie()
     return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-device-text");
 }
 
+// Fields reading "ABA" turned by 30 and by -20 degrees, one in a device
+// font and one in a movie font (embedFonts): their glyphs are pictures
+// clipped to the text area as the device sees it (a turned polygon).
+std::string writeTurnedTextMovie()
+{
+    qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
+    m.tag(75, qeltest::squareGlyphFont(1, "Sq", u"AB"));
+    for (int embedded = 0; embedded < 2; ++embedded) {
+        qeltest::ByteWriter field;
+        field.u16(uint16_t(2 + embedded)).rect(0, 1600, 0, 500);
+        if (embedded) {
+            field.u16(0x1 | 0x4 | 0x8 | 0x80 | 0x100 | 0x1000); // font, colour, read-only, text, embedded, no select
+            field.u16(1).u16(320);
+        } else {
+            field.u16(0x4 | 0x8 | 0x80 | 0x1000); // colour, read-only, text, no select
+        }
+        field.rgba(0xff802000u);
+        field.string("");
+        field.string("ABA");
+        m.tag(37, field.take());
+    }
+    const qeltest::Matrix mats[2] = {qeltest::Matrix::general(56756, 32768, -32768, 56756, 600, 200),
+                                     qeltest::Matrix::general(61584, -22415, 22415, 61584, 1000, 1900)};
+    for (int i = 0; i < 2; ++i) {
+        qeltest::PlaceObject2 p;
+        p.depth = uint16_t(1 + i);
+        p.characterId = uint16_t(2 + i);
+        p.matrix = &mats[i];
+        m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    }
+    m.showFrame();
+    return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-turned-text");
+}
+
 // Strokes the pass draws from their centre lines: an open zig-zag with
 // round caps and joins, the same with square caps and miter joins (limit
 // 3, some cut), one with no caps and bevel joins, a closed star around a
@@ -1112,6 +1146,30 @@ TEST_F(GPUStageDeviceTextTest, StretchedAndLiftedFieldsDrawFromTheAtlas)
     std::vector<uint8_t> second = draw(pass);
     EXPECT_EQ(pass.statistics().glyphs, 18u);
     EXPECT_EQ(first, second);
+}
+
+class GPUStageTurnedTextTest : public GPUStageCacheTest {
+protected:
+    std::string movie() override { return writeTurnedTextMovie(); }
+};
+
+// Turned fields' pictures are clipped to their text areas' polygons and
+// kept as other pictures are (by the polygon in the picture's pixels): the
+// still stage's second frame tessellates nothing, draws them from the
+// cache, and is the same picture as the first and a fresh pass's.
+TEST_F(GPUStageTurnedTextTest, PolygonClippedPicturesAreKept)
+{
+    GPUStagePass pass;
+    const std::vector<uint8_t> first = draw(pass);
+    const GPUStageStatistics one = pass.statistics();
+    ASSERT_EQ(one.framesDrawn, 1u);
+    EXPECT_GT(one.tessellations, 0u);
+    EXPECT_GT(coveredPixels(first), 60u);
+    const std::vector<uint8_t> second = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations, one.tessellations);
+    EXPECT_GE(pass.statistics().keptPictures - one.keptPictures, one.tessellations);
+    EXPECT_EQ(first, second);
+    expectLikePlainPass(second, "still", 400);
 }
 
 } // namespace
