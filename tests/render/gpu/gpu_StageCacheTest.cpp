@@ -466,6 +466,37 @@ std::string writeBitmapMovie()
     return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-bitmaps");
 }
 
+// A bitmap of 300 x 16 pixels (dark bars 12 wide every 50, each of its own
+// colour, on light) filling a rectangle at one texel a pixel that shows
+// its columns 110 to 300, unsmoothed.
+constexpr int kWideBitmap = 300;
+std::string writeWideBitmapMovie()
+{
+    qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
+    std::vector<uint32_t> argb(size_t(kWideBitmap) * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < kWideBitmap; ++x)
+            argb[size_t(y * kWideBitmap + x)] =
+                x % 50 < 12 ? 0xff203060u + uint32_t(x / 50) * 0x280000u : 0xfff0e8d0u - uint32_t(y % 4) * 0x080808u;
+    m.raw(qeltest::tag(36, qeltest::lossless32WithId(9, kWideBitmap, 16, argb), true));
+    qeltest::ShapeWriter w(3);
+    const int fill = w.addFill(qeltest::FillStyle::bitmap(9, qeltest::Matrix::scale(20 << 16, 20 << 16, -110 * 20, 0), 0x43));
+    w.startRecords();
+    w.styleChange().moveTo(0, 0).fill0(fill).end();
+    w.lineTo(190 * 20, 0).lineTo(0, 16 * 20).lineTo(-190 * 20, 0).lineTo(0, -16 * 20);
+    w.endShape();
+    int32_t bounds[4] = {0, 190 * 20, 0, 16 * 20};
+    m.raw(qeltest::tag(qeltest::tags::kDefineShape3, qeltest::defineShapeBody(1, bounds, w)));
+    qeltest::Matrix at = qeltest::Matrix::translate(100, 400);
+    qeltest::PlaceObject2 p;
+    p.depth = 1;
+    p.characterId = 1;
+    p.matrix = &at;
+    m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    m.showFrame();
+    return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-wide-bitmap");
+}
+
 class GPUStageCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -1462,6 +1493,45 @@ TEST_F(GPUStageBitmapTest, KeptBitmapShapesShowTheirBitmapsChanges)
     EXPECT_EQ(pass.statistics().tessellations, again);
     EXPECT_GE(pass.statistics().keptDraws - kept, uint64_t(kBitmapShapes));
     EXPECT_EQ(four, three);
+}
+
+class GPUStageWideBitmapTest : public GPUStageCacheTest {
+protected:
+    std::string movie() override { return writeWideBitmapMovie(); }
+};
+
+namespace {
+PFNGLGETINTEGERVPROC g_realGetIntegerv = nullptr;
+// A device whose largest texture is 256 pixels wide and high.
+void GL_APIENTRY smallTexturesGetIntegerv(GLenum name, GLint* out)
+{
+    g_realGetIntegerv(name, out);
+    if (name == GL_MAX_TEXTURE_SIZE)
+        *out = 256;
+}
+} // namespace
+
+// On a device whose largest texture (256) is narrower than the bitmap (300)
+// the bitmap is scaled down into a texture of the largest size and the frame
+// is still the GPU's; every pixel away from the bars' sides is the software
+// renderer's (texels at most one column off), to the bitmap's far end.
+TEST_F(GPUStageWideBitmapTest, BitmapWiderThanTheLargestTextureIsDrawnScaledDown)
+{
+    auto& gl = const_cast<GLApi&>(display_->gl());
+    g_realGetIntegerv = gl.GetIntegerv;
+    gl.GetIntegerv = &smallTexturesGetIntegerv;
+    struct Restore {
+        GLApi& gl;
+        ~Restore() { gl.GetIntegerv = g_realGetIntegerv; }
+    } restore{gl};
+    GPUStagePass pass;
+    const std::vector<uint8_t> frame = draw(pass);
+    ASSERT_EQ(pass.statistics().framesDrawn, 1u);
+    ASSERT_EQ(pass.device()->maxTextureSize(), 256);
+    const auto [interior, over] = againstSoftware(frame, software());
+    EXPECT_LE(interior, 2);
+    EXPECT_LE(over, size_t(kWidth) * kHeight / 100);
+    EXPECT_GT(coveredPixels(frame), size_t(190 * 16 / 2));
 }
 
 // Drawing-API lists filled with a bitmap are kept by their content and the
