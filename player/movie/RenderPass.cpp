@@ -958,10 +958,24 @@ void RenderPaint::fileBitmap(RFillBitmap* bitmap, int32_t width, int32_t height,
     double itx = -(ia * tx + ic * ty), ity = -(ib * tx + idd * ty);
     auto fx = [](double v) { return static_cast<int32_t>(std::clamp(std::lround(v * 65536.0), -0x7fffffffL, 0x7fffffffL)); };
     const MATRIX deviceToBitmap{fx(ia), fx(ib), fx(ic), fx(idd), fx(itx), fx(ity), 2};
-    // A stage sink that kept the picture's rectangle draws it itself.
-    RenderCaptureSink* sink = polygonCount < 3 ? keepingSink(this) : nullptr;
+    // A stage sink that kept the picture's rectangle (or the polygon it is
+    // clipped to) draws it itself.
+    RenderCaptureSink* sink = keepingSink(this);
     KeptShapeQuery query;
     if (sink && pictureKey(bitmap, width, height, fillType)) {
+        if (polygonCount >= 3) {
+            // The polygon in the picture's pixels (to 1/256 of one), so that
+            // it is the same key wherever the picture moves with it.
+            const double det = m[0] * m[3] - m[1] * m[2];
+            appendBytes(pictureKey_, int32_t(polygonCount));
+            for (int i = 0; i < polygonCount; ++i) {
+                const double x = polygonX[i] * s - m[4], y = polygonY[i] * s - m[5];
+                const double at[2] = {(m[3] * x - m[2] * y) / det, (m[0] * y - m[1] * x) / det};
+                for (double v : at)
+                    appendBytes(pictureKey_,
+                                std::isfinite(v) ? int64_t(std::clamp(std::round(v * 256.0), -9.0e15, 9.0e15)) : 0);
+            }
+        }
         pictureBitmap_.assign(1, {uint16_t(0), bitmap});
         query.data = pictureKey_.data();
         query.length = int32_t(pictureKey_.size());

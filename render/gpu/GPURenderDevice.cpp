@@ -9,6 +9,7 @@
 
 #include "render/gl/GLApi.h"
 #include "render/gl/GLProgram.h"
+#include "render/gpu/GPUPixelSpans.h"
 #include "player/movie/RenderPass.h"
 #include "render/raster/BitmapFillProcs.h"
 #include "render/raster/BitmapSampler.h"
@@ -83,13 +84,25 @@ bool nearestRows(const MATRIX& m, bool modern, float u[8], float v[8])
     return nearestRow(m.a, m.c, int64_t(m.tx) + du, u) && nearestRow(m.b, m.d, int64_t(m.ty) + dv, v);
 }
 
-void wordToRGBA(uint32_t argb, uint8_t* out)
-{
-    out[0] = uint8_t(argb >> 16);
-    out[1] = uint8_t(argb >> 8);
-    out[2] = uint8_t(argb);
-    out[3] = uint8_t(argb >> 24);
-}
+// 555 pixels read with the expansion the software renderer's sampler gives
+// them (the top bits again in the low ones), so both draw the same colours.
+class SamplerSpan555 final : public PixelSpanAccessor {
+public:
+    using PixelSpanAccessor::PixelSpanAccessor;
+    void readSpan(int32_t x, int32_t y, uint8_t* out, int32_t count) const override
+    {
+        const uint8_t* p = row(y) + int64_t(x) * 2;
+        auto five = [](uint32_t c) { return uint8_t((c << 3) | (c >> 2)); };
+        for (int32_t i = 0; i < count; ++i, p += 2, out += 4) {
+            const uint32_t v = uint32_t(p[0] | p[1] << 8);
+            out[0] = five((v >> 10) & 31);
+            out[1] = five((v >> 5) & 31);
+            out[2] = five(v & 31);
+            out[3] = 255;
+        }
+    }
+    void writeSpan(int32_t, int32_t, uint8_t*, int32_t) override {}
+};
 
 } // namespace
 
@@ -1252,30 +1265,26 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
         bitmap->prepareForDrawing();
         const SamplerBitmap* b = filtered ? &filtered->source : bitmap->lockPixels();
         FrameTexture t;
-        bool ok = b && b->pixels && b->width > 0 && b->height > 0 && b->width <= maxTexture_ &&
-                  b->height <= maxTexture_ &&
+        // A bitmap larger than the largest texture is scaled down into a
+        // texture of the largest size (nearest neighbour); its fills still
+        // address it in its own pixels. A filtered picture is filtered at
+        // its own size or not at all.
+        bool ok = b && b->pixels && b->width > 0 && b->height > 0 &&
+                  (!filtered || (b->width <= maxTexture_ && b->height <= maxTexture_)) &&
                   (b->format == SamplerBitmap::kArgb || b->format == SamplerBitmap::kRgb555 ||
                    (b->format == SamplerBitmap::kPalette && b->colourTable));
-        if (ok) {
-            std::vector<uint8_t> rgba(size_t(b->width) * size_t(b->height) * 4);
-            for (int32_t y = 0; y < b->height; ++y) {
-                const uint8_t* row = b->pixels + int64_t(y) * b->rowBytes;
-                uint8_t* out = rgba.data() + size_t(y) * size_t(b->width) * 4;
-                for (int32_t x = 0; x < b->width; ++x, out += 4) {
-                    uint32_t w = 0;
-                    if (b->format == SamplerBitmap::kArgb) {
-                        std::memcpy(&w, row + int64_t(x) * 4, 4);
-                    } else if (b->format == SamplerBitmap::kPalette) {
-                        w = b->colourTable[row[x]];
-                    } else {
-                        uint16_t v;
-                        std::memcpy(&v, row + int64_t(x) * 2, 2);
-                        auto five = [](uint32_t c) { return (c << 3) | (c >> 2); };
-                        w = 0xff000000u | five((v >> 10) & 31) << 16 | five((v >> 5) & 31) << 8 | five(v & 31);
-                    }
-                    wordToRGBA(w, out);
-                }
-            }
+        std::unique_ptr<PixelSpanAccessor> source;
+        uint8_t* from = ok ? const_cast<uint8_t*>(b->pixels) : nullptr;
+        if (ok && b->format == SamplerBitmap::kRgb555)
+            source = std::make_unique<SamplerSpan555>(from, b->rowBytes, b->width, b->height);
+        else if (ok)
+            source = createSpanAccessor(b->format == SamplerBitmap::kArgb ? 11 : 3, from, b->rowBytes, b->width,
+                                        b->height, b->colourTable);
+        if (source) {
+            const int32_t tw = std::min(b->width, maxTexture_), th = std::min(b->height, maxTexture_);
+            std::vector<uint8_t> rgba(size_t(tw) * size_t(th) * 4);
+            auto to = createSpanAccessor(15, rgba.data(), tw * 4, tw, th);
+            copySpans(*source, *to);
             t.width = b->width;
             t.height = b->height;
             gl_.GenTextures(1, &t.texture);
@@ -1283,7 +1292,7 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
             gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
             ++texturesUploaded_;
         }
         if (b && !filtered)
@@ -1425,6 +1434,7 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         out.smooth = !(f->fillType & 2);
         out.repeat = !(f->fillType & 1);
         out.pixelCentres = !dynamic_cast<RenderSurfacePicture*>(f->bitmap);
+        out.fillMatrix = f->matrix;
         rows(f->deviceToBitmap, 65536.0, out.mapX, out.mapY);
         out.nearModern = !c.owner || c.owner->swfVersion >= 8;
         if (!out.smooth && out.pixelCentres)
@@ -2053,13 +2063,17 @@ void GPURenderDevice::dropKeptBitmaps()
             ++it;
         }
     }
+    // (A bitmap larger than the largest texture has one of the largest size.)
+    auto textureBytes = [this](const FilteredTexture& k) {
+        return uint64_t(std::min(k.width, maxTexture_)) * uint64_t(std::min(k.height, maxTexture_)) * 4;
+    };
     uint64_t bytes = 0;
     for (auto it = keptBitmaps_.begin(); it != keptBitmaps_.end();) {
         if (frame_ - it->second.frame > kKeptBitmapFrames) {
             deleteTexture(it->second.texture);
             it = keptBitmaps_.erase(it);
         } else {
-            bytes += uint64_t(it->second.width) * uint64_t(it->second.height) * 4;
+            bytes += textureBytes(it->second);
             ++it;
         }
     }
@@ -2072,7 +2086,7 @@ void GPURenderDevice::dropKeptBitmaps()
     std::sort(byAge.begin(), byAge.end());
     for (size_t i = 0; i < byAge.size() && bytes > kKeptBitmapBytes; ++i) {
         auto it = keptBitmaps_.find(byAge[i].second);
-        bytes -= uint64_t(it->second.width) * uint64_t(it->second.height) * 4;
+        bytes -= textureBytes(it->second);
         deleteTexture(it->second.texture);
         keptBitmaps_.erase(it);
     }

@@ -63,6 +63,9 @@ struct GPUMeshFill {
     // nearU and nearV are the frame's own rows of the stage pixels the mesh
     // is drawn on, exact however the kept mesh is moved.
     bool nearDrawn = false;
+    // Bitmap fills of shapes and lists: the fill's own matrix (bitmap to
+    // shape space), from which a kept mesh's fill gets the frame's rows.
+    MATRIX fillMatrix{};
 };
 
 struct GPUKeptMesh {

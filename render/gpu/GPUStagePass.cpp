@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "player/movie/DisplayList.h"
+#include "player/movie/ShapeParser.h"
 #include "render/gl/GLDisplay.h"
 #include "render/gl/GPULock.h"
 #include "render/raster/CurveEdgeBuilder.h"
@@ -228,6 +229,10 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
     if (q.picture && q.deviceToBitmap) {
         p.mapped = true;
         p.deviceToBitmap = *q.deviceToBitmap;
+    } else if (!q.picture && q.matrix) {
+        p.placed = true;
+        p.objectToDevice = *q.matrix;
+        p.aaFactor = q.aaFactor;
     }
     if (q.clip) {
         p.clipped = true;
@@ -277,12 +282,24 @@ void GPUStagePass::lendBitmaps(GPUKeptShape& shape, const Pending* p)
         if (bitmap < 0)
             return;
         fill.bitmap = p && size_t(bitmap) < p->bitmaps.size() ? p->bitmaps[size_t(bitmap)].second : nullptr;
-        // A picture's unsmoothed texels are the frame's own, not the ones
-        // of the kept mesh moved (which round otherwise at texel edges).
-        if (p && p->mapped)
+        // Unsmoothed texels are the frame's own, not the ones of the kept
+        // mesh moved (which round otherwise at texel edges): a picture's as
+        // the query maps it, a shape's or list's fill mapped from its own
+        // matrix as a fresh fill of the frame is.
+        fill.nearDrawn = false;
+        if (p && p->mapped) {
             GPURenderDevice::lendNearestRows(fill, p->deviceToBitmap);
-        else
-            fill.nearDrawn = false;
+        } else if (p && p->placed && fill.bitmap && fill.program == GPURenderDevice::kBitmap && !fill.smooth &&
+                   fill.pixelCentres && !fill.perspective) {
+            rows_.setKind(RColor::kBitmap);
+            RBitmapFill* f = rows_.bitmapFill();
+            f->bitmap = fill.bitmap;
+            f->matrix = fill.fillMatrix;
+            prepareBitmapFillColour(&rows_, p->objectToDevice, p->aaFactor);
+            if (rows_.kind == RColor::kBitmap)
+                GPURenderDevice::lendNearestRows(fill, rows_.bitmapFill()->deviceToBitmap);
+            rows_.setKind(RColor::kSolid);
+        }
     };
     for (GPUKeptMesh& m : shape.meshes)
         lend(m.fill, m.bitmap);

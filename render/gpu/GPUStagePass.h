@@ -120,6 +120,11 @@ private:
         // A kept picture: this frame's device pixels to bitmap pixels.
         bool mapped = false;
         MATRIX deviceToBitmap{};
+        // A kept shape or list: this frame's object-to-device matrix (device
+        // units of aaFactor a pixel), from which its fills' rows are made.
+        bool placed = false;
+        MATRIX objectToDevice{};
+        int32_t aaFactor = 1;
         bool clipped = false;
         SRECT clip{0, 0, 0, 0}; // device units
         // The bitmaps the fills draw this frame: shape characters' as their
@@ -128,8 +133,10 @@ private:
         std::vector<std::pair<uint16_t, RFillBitmap*>> bitmaps;
     };
     // Sets the kept shape's bitmap fills to the bitmaps found for them (null:
-    // none, after it was drawn).
-    static void lendBitmaps(GPUKeptShape& shape, const Pending* p);
+    // none, after it was drawn), unsmoothed ones with the frame's rows of
+    // device pixels to bitmap pixels.
+    void lendBitmaps(GPUKeptShape& shape, const Pending* p);
+    RColor rows_; // where a kept fill's rows are made as a fresh fill's are
     void keep(const Pending& p, const std::vector<GPUFillMesh>& meshes, const std::vector<GPUStrokeMesh>& strokes);
     std::vector<Pending> pending_;
     std::vector<uint8_t> key_;

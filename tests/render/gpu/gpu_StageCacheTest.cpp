@@ -252,6 +252,40 @@ std::string writeDeviceTextMovie()
     return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-device-text");
 }
 
+// Fields reading "ABA" turned by 30 and by -20 degrees, one in a device
+// font and one in a movie font (embedFonts): their glyphs are pictures
+// clipped to the text area as the device sees it (a turned polygon).
+std::string writeTurnedTextMovie()
+{
+    qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
+    m.tag(75, qeltest::squareGlyphFont(1, "Sq", u"AB"));
+    for (int embedded = 0; embedded < 2; ++embedded) {
+        qeltest::ByteWriter field;
+        field.u16(uint16_t(2 + embedded)).rect(0, 1600, 0, 500);
+        if (embedded) {
+            field.u16(0x1 | 0x4 | 0x8 | 0x80 | 0x100 | 0x1000); // font, colour, read-only, text, embedded, no select
+            field.u16(1).u16(320);
+        } else {
+            field.u16(0x4 | 0x8 | 0x80 | 0x1000); // colour, read-only, text, no select
+        }
+        field.rgba(0xff802000u);
+        field.string("");
+        field.string("ABA");
+        m.tag(37, field.take());
+    }
+    const qeltest::Matrix mats[2] = {qeltest::Matrix::general(56756, 32768, -32768, 56756, 600, 200),
+                                     qeltest::Matrix::general(61584, -22415, 22415, 61584, 1000, 1900)};
+    for (int i = 0; i < 2; ++i) {
+        qeltest::PlaceObject2 p;
+        p.depth = uint16_t(1 + i);
+        p.characterId = uint16_t(2 + i);
+        p.matrix = &mats[i];
+        m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    }
+    m.showFrame();
+    return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-turned-text");
+}
+
 // Strokes the pass draws from their centre lines: an open zig-zag with
 // round caps and joins, the same with square caps and miter joins (limit
 // 3, some cut), one with no caps and bevel joins, a closed star around a
@@ -430,6 +464,37 @@ std::string writeBitmapMovie()
     }
     m.showFrame();
     return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-bitmaps");
+}
+
+// A bitmap of 300 x 16 pixels (dark bars 12 wide every 50, each of its own
+// colour, on light) filling a rectangle at one texel a pixel that shows
+// its columns 110 to 300, unsmoothed.
+constexpr int kWideBitmap = 300;
+std::string writeWideBitmapMovie()
+{
+    qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
+    std::vector<uint32_t> argb(size_t(kWideBitmap) * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < kWideBitmap; ++x)
+            argb[size_t(y * kWideBitmap + x)] =
+                x % 50 < 12 ? 0xff203060u + uint32_t(x / 50) * 0x280000u : 0xfff0e8d0u - uint32_t(y % 4) * 0x080808u;
+    m.raw(qeltest::tag(36, qeltest::lossless32WithId(9, kWideBitmap, 16, argb), true));
+    qeltest::ShapeWriter w(3);
+    const int fill = w.addFill(qeltest::FillStyle::bitmap(9, qeltest::Matrix::scale(20 << 16, 20 << 16, -110 * 20, 0), 0x43));
+    w.startRecords();
+    w.styleChange().moveTo(0, 0).fill0(fill).end();
+    w.lineTo(190 * 20, 0).lineTo(0, 16 * 20).lineTo(-190 * 20, 0).lineTo(0, -16 * 20);
+    w.endShape();
+    int32_t bounds[4] = {0, 190 * 20, 0, 16 * 20};
+    m.raw(qeltest::tag(qeltest::tags::kDefineShape3, qeltest::defineShapeBody(1, bounds, w)));
+    qeltest::Matrix at = qeltest::Matrix::translate(100, 400);
+    qeltest::PlaceObject2 p;
+    p.depth = 1;
+    p.characterId = 1;
+    p.matrix = &at;
+    m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    m.showFrame();
+    return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-wide-bitmap");
 }
 
 class GPUStageCacheTest : public ::testing::Test {
@@ -1114,6 +1179,30 @@ TEST_F(GPUStageDeviceTextTest, StretchedAndLiftedFieldsDrawFromTheAtlas)
     EXPECT_EQ(first, second);
 }
 
+class GPUStageTurnedTextTest : public GPUStageCacheTest {
+protected:
+    std::string movie() override { return writeTurnedTextMovie(); }
+};
+
+// Turned fields' pictures are clipped to their text areas' polygons and
+// kept as other pictures are (by the polygon in the picture's pixels): the
+// still stage's second frame tessellates nothing, draws them from the
+// cache, and is the same picture as the first and a fresh pass's.
+TEST_F(GPUStageTurnedTextTest, PolygonClippedPicturesAreKept)
+{
+    GPUStagePass pass;
+    const std::vector<uint8_t> first = draw(pass);
+    const GPUStageStatistics one = pass.statistics();
+    ASSERT_EQ(one.framesDrawn, 1u);
+    EXPECT_GT(one.tessellations, 0u);
+    EXPECT_GT(coveredPixels(first), 60u);
+    const std::vector<uint8_t> second = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations, one.tessellations);
+    EXPECT_GE(pass.statistics().keptPictures - one.keptPictures, one.tessellations);
+    EXPECT_EQ(first, second);
+    expectLikePlainPass(second, "still", 400);
+}
+
 } // namespace
 
 class GPUStageStrokeTest : public GPUStageCacheTest {
@@ -1404,6 +1493,45 @@ TEST_F(GPUStageBitmapTest, KeptBitmapShapesShowTheirBitmapsChanges)
     EXPECT_EQ(pass.statistics().tessellations, again);
     EXPECT_GE(pass.statistics().keptDraws - kept, uint64_t(kBitmapShapes));
     EXPECT_EQ(four, three);
+}
+
+class GPUStageWideBitmapTest : public GPUStageCacheTest {
+protected:
+    std::string movie() override { return writeWideBitmapMovie(); }
+};
+
+namespace {
+PFNGLGETINTEGERVPROC g_realGetIntegerv = nullptr;
+// A device whose largest texture is 256 pixels wide and high.
+void GL_APIENTRY smallTexturesGetIntegerv(GLenum name, GLint* out)
+{
+    g_realGetIntegerv(name, out);
+    if (name == GL_MAX_TEXTURE_SIZE)
+        *out = 256;
+}
+} // namespace
+
+// On a device whose largest texture (256) is narrower than the bitmap (300)
+// the bitmap is scaled down into a texture of the largest size and the frame
+// is still the GPU's; every pixel away from the bars' sides is the software
+// renderer's (texels at most one column off), to the bitmap's far end.
+TEST_F(GPUStageWideBitmapTest, BitmapWiderThanTheLargestTextureIsDrawnScaledDown)
+{
+    auto& gl = const_cast<GLApi&>(display_->gl());
+    g_realGetIntegerv = gl.GetIntegerv;
+    gl.GetIntegerv = &smallTexturesGetIntegerv;
+    struct Restore {
+        GLApi& gl;
+        ~Restore() { gl.GetIntegerv = g_realGetIntegerv; }
+    } restore{gl};
+    GPUStagePass pass;
+    const std::vector<uint8_t> frame = draw(pass);
+    ASSERT_EQ(pass.statistics().framesDrawn, 1u);
+    ASSERT_EQ(pass.device()->maxTextureSize(), 256);
+    const auto [interior, over] = againstSoftware(frame, software());
+    EXPECT_LE(interior, 2);
+    EXPECT_LE(over, size_t(kWidth) * kHeight / 100);
+    EXPECT_GT(coveredPixels(frame), size_t(190 * 16 / 2));
 }
 
 // Drawing-API lists filled with a bitmap are kept by their content and the

@@ -9,8 +9,12 @@
 // builds "GpuBitmapShapes.swf" instead: shapes filled with the movie's
 // bitmaps (repeating and smoothed, clipped and not, turned), placed more
 // than once, moved by parts of a pixel, turned and scaled over the frames
-// beside a solid shape that moves.
-// Usage: make_gpu_clip_layers [--cached | --bitmaps] out.swf
+// beside a solid shape that moves. With --large-bitmaps it builds
+// "GpuLargeBitmaps.swf": shapes filled with bitmaps of 20000 x 64 and
+// 64 x 20000 pixels (more than the largest texture of the GL devices the
+// tests run on), unsmoothed and smoothed, upright and turned, showing their
+// far ends and their middles, beside a solid shape that moves.
+// Usage: make_gpu_clip_layers [--cached | --bitmaps | --large-bitmaps] out.swf
 #include "tests/support/BitmapTags.h"
 #include "tests/support/SwfWriter.h"
 
@@ -168,23 +172,94 @@ void bitmapShapes(SwfMovie& movie)
     }
 }
 
+
+// A pixel of the large bitmaps at (along, across): across the first 32
+// rows, light with dark bars 24 pixels wide every 200 (each bar's colour of
+// its own, so that a bar drawn from another place shows); across the rest a
+// slow ramp along (one step per 24 pixels), which sampling a scaled-down
+// texture keeps within a step.
+uint32_t largePixel(int along, int across)
+{
+    if (across < 32)
+        return along % 200 < 24 ? 0xff203060u + uint32_t((along / 200) % 5) * 0x200000u + uint32_t(across) * 0x0200u
+                                : 0xfff0e8d0u - uint32_t(across % 4) * 0x080808u;
+    const int v = (along / 24) % 320, tri = v < 160 ? v : 320 - v;
+    return 0xff000000u | uint32_t(40 + tri) << 16 | uint32_t(80 + across * 2) << 8 | uint32_t(200 - tri / 2);
+}
+
+// A rectangle of w x h pixels filled with bitmap id at 1:1, bitmap pixel
+// (bx, by) at its corner.
+std::vector<uint8_t> bitmapRect(uint16_t id, uint16_t bitmap, int fillType, int w, int h, int bx, int by)
+{
+    ShapeWriter sw(3);
+    const int fill = sw.addFill(FillStyle::bitmap(bitmap, Matrix::scale(20 << 16, 20 << 16, -bx * 20, -by * 20),
+                                                  uint8_t(fillType)));
+    sw.startRecords();
+    sw.styleChange().moveTo(0, 0).fill1(fill).end();
+    sw.lineTo(w * 20, 0).lineTo(0, h * 20).lineTo(-w * 20, 0).lineTo(0, -h * 20);
+    sw.endShape();
+    int32_t bounds[4] = {0, w * 20, 0, h * 20};
+    return tag(tags::kDefineShape3, defineShapeBody(id, bounds, sw));
+}
+
+void largeBitmaps(SwfMovie& movie)
+{
+    constexpr int kLong = 20000, kShort = 64;
+    std::vector<uint32_t> wide(size_t(kLong) * kShort), tall(size_t(kLong) * kShort);
+    for (int y = 0; y < kShort; ++y)
+        for (int x = 0; x < kLong; ++x)
+            wide[size_t(y) * kLong + size_t(x)] = largePixel(x, y);
+    for (int y = 0; y < kLong; ++y)
+        for (int x = 0; x < kShort; ++x)
+            tall[size_t(y) * kShort + size_t(x)] = largePixel(y, x);
+    movie.raw(tag(36, lossless32WithId(11, kLong, kShort, wide), true));
+    movie.raw(tag(36, lossless32WithId(12, kShort, kLong, tall), true));
+    // Unsmoothed (clipped, 0x43) at the far end, and in the middle (turned
+    // when placed); smoothed (0x41) over the ramp rows only.
+    movie.raw(bitmapRect(31, 11, 0x43, 380, 64, 19620, 0));
+    movie.raw(bitmapRect(32, 11, 0x43, 260, 64, 9000, 0));
+    movie.raw(bitmapRect(33, 11, 0x41, 270, 24, 19730, 36));
+    movie.raw(bitmapRect(34, 12, 0x43, 64, 200, 0, 19800));
+    movie.raw(bitmapRect(35, 12, 0x41, 24, 200, 36, 19800));
+    movie.raw(shape(36, 3));
+    Timeline timeline;
+    timeline.movie = &movie;
+    for (int f = 0; f < 3; ++f) {
+        const bool move = f > 0;
+        if (!move) {
+            place(timeline, false, 1, 31, Matrix::translate(200, 200));
+            place(timeline, false, 2, 32, turned(10, 1, 2400, 2600));
+            place(timeline, false, 3, 33, Matrix::translate(1800, 1800));
+            place(timeline, false, 4, 34, Matrix::translate(200, 1800));
+            place(timeline, false, 5, 35, Matrix::translate(7400, 1800));
+        }
+        place(timeline, move, 6, 36, Matrix::translate(3200 + f * 300, 5400));
+        timeline.showFrame();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string mode = argc == 3 ? argv[1] : "";
     const bool cached = mode == "--cached";
-    if (argc != 2 && !cached && mode != "--bitmaps") {
-        std::fprintf(stderr, "usage: make_gpu_clip_layers [--cached | --bitmaps] out.swf\n");
+    if (argc != 2 && !cached && mode != "--bitmaps" && mode != "--large-bitmaps") {
+        std::fprintf(stderr, "usage: make_gpu_clip_layers [--cached | --bitmaps | --large-bitmaps] out.swf\n");
         return 2;
     }
     const char* path = argv[argc - 1];
     // The bitmap shapes' stage has room about them: what their edges may
     // differ by is a share of the stage.
-    SwfMovie movie(10, mode == "--bitmaps" ? 9000 : 6000, mode == "--bitmaps" ? 6000 : 4000, 30 << 8);
+    const bool wide = mode == "--bitmaps" || mode == "--large-bitmaps";
+    SwfMovie movie(10, wide ? (mode == "--bitmaps" ? 9000 : 8000) : 6000, wide ? 6000 : 4000, 30 << 8);
     movie.tag(tags::kSetBackgroundColor, ByteWriter().rgb(0xFFFFFFFF).take());
     if (mode == "--bitmaps") {
         bitmapShapes(movie);
+        return writeMovie(movie, path);
+    }
+    if (mode == "--large-bitmaps") {
+        largeBitmaps(movie);
         return writeMovie(movie, path);
     }
     for (int k = 0; k < 4; ++k)
