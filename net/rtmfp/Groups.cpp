@@ -221,6 +221,13 @@ struct GroupManager::McStream {
     // (`keyId`) after that too.
     bool byKey = false;
     Bytes keyId;
+    // Made at the join for a key the specifier names: the group hears of the
+    // name, and the neighbours of the stream, once something of it comes (a
+    // fragment, a neighbour's header, a datagram naming it).
+    bool quiet = false;
+    // A handle took the stream: what it holds goes to it on the stream's
+    // next turn (after the handle's maker has it).
+    bool deliverDue = false;
     // The publisher sends a keepalive after kStreamKeepaliveMs without a
     // message; a member ends a stream that brought nothing new for its
     // idle time (the header's).
@@ -308,6 +315,7 @@ struct GroupManager::Group {
     std::map<Bytes, PeerRecord> records;
     Timer* topologyTimer = nullptr;
     Timer* recordTimer = nullptr;
+    Timer* streamKeysTimer = nullptr; // makes the specifier's streams after the join
     uint32_t lastMaintenance = 0;
     uint32_t recordLifetimeMs = kRecordLifetimeMs;
     int peerListsReceived = 0;
@@ -402,6 +410,9 @@ int32_t GroupManager::join(const std::string& specifier) {
         slot->topologyTimer = instance_.newTimer(int32_t(kTopologyMs), 0, topologyTimer, slot.get());
         slot->recordTimer =
             instance_.newTimer(int32_t(kRecordExpiryMs), int32_t(kRecordExpiryMs), recordTimer, slot.get());
+        // The streams the specifier names are received from the start.
+        if (spec.multicast && !spec.streamNames.empty())
+            slot->streamKeysTimer = instance_.newTimer(0, 0, streamKeysTimer, slot.get());
     }
     Group* g = slot.get();
     int32_t handle = nextHandle_++;
@@ -487,7 +498,7 @@ void GroupManager::closeGroup(Group* g) {
         handles_.erase(h);
     TimerList::cancel(g->announceTimer);
     g->announceTimer = nullptr;
-    for (Timer** t : {&g->topologyTimer, &g->recordTimer, &g->relayTimer, &g->fetchTimer})
+    for (Timer** t : {&g->topologyTimer, &g->recordTimer, &g->relayTimer, &g->fetchTimer, &g->streamKeysTimer})
         if (*t) {
             TimerList::cancel(*t);
             *t = nullptr;
@@ -952,17 +963,26 @@ bool GroupManager::adoptKeyStream(Group* g, const std::string& key, const Bytes&
 // Streams are made while the group receives fewer than kMostStreams; the
 // group hears of the name when no other stream of it lives, and the
 // neighbours hear of the stream, as of any other.
-void GroupManager::receiveStreamKey(Group* g, const std::string& key, const Bytes& publisherId) {
+void GroupManager::receiveStreamKey(Group* g, const std::string& key, const Bytes& publisherId, bool quiet) {
     if (key.empty() || g->closed)
         return;
     Bytes id = publisherId;
     if (!id.empty()) {
-        if (findStream(g, id) || adoptKeyStream(g, key, id))
+        if (McStream* st = findStream(g, id)) {
+            wake(st);
             return;
+        }
+        if (adoptKeyStream(g, key, id)) {
+            wake(findStream(g, id));
+            return;
+        }
     } else {
         for (auto& [sid, s] : g->streams)
-            if (!s->ended && s->name == key)
+            if (!s->ended && s->name == key) {
+                if (!quiet)
+                    wake(s.get());
                 return;
+            }
         id = keyStreamId(key);
     }
     if (auto it = g->streams.find(id); it != g->streams.end()) {
@@ -976,9 +996,6 @@ void GroupManager::receiveStreamKey(Group* g, const std::string& key, const Byte
     }
     if (receivedStreams(g) >= kMostStreams)
         return;
-    bool named = false;
-    for (auto& [sid, s] : g->streams)
-        named = named || (!s->ended && s->name == key);
     McStream* st = streamFor(g, id, true);
     if (!st)
         return;
@@ -989,16 +1006,45 @@ void GroupManager::receiveStreamKey(Group* g, const std::string& key, const Byte
     if (g->spec.streamNames.count(Bytes(key.begin(), key.end())))
         st->idleTimeoutMs = 0;
     st->header = headerOf(st);
-    if (!named) {
+    st->quiet = true;
+    attachPlayers(st);
+    if (!quiet)
+        wake(st);
+}
+
+// A stream that came to be known: the group hears of its name unless
+// another live stream has it, and the neighbours hear of the stream.
+void GroupManager::wake(McStream* st) {
+    if (!st || !st->quiet || st->ended)
+        return;
+    st->quiet = false;
+    Group* g = st->group;
+    bool named = false;
+    for (auto& [sid, other] : g->streams)
+        named = named || (other.get() != st && !other->ended && !other->quiet && other->name == st->name);
+    if (!named && !st->name.empty()) {
         GroupEvent e;
         e.kind = GroupEvent::kStreamPublish;
-        e.name = key;
+        e.name = st->name;
         fanOut(g, e);
     }
-    attachPlayers(st);
-    for (auto& [pid, n] : g->neighbours)
+    announceToNeighbours(st);
+}
+
+void GroupManager::announceToNeighbours(McStream* st) {
+    for (auto& [pid, n] : st->group->neighbours)
         if (n->open)
             announceStream(st, n.get());
+}
+
+void GroupManager::streamKeysTimer(Timer* timer, uint32_t, void* user) {
+    auto* g = static_cast<Group*>(user);
+    if (g->streamKeysTimer == timer)
+        g->streamKeysTimer = nullptr;
+    if (g->closed)
+        return;
+    for (const Bytes& key : g->spec.streamNames)
+        g->manager->receiveStreamKey(g, std::string(key.begin(), key.end()), {}, true);
 }
 
 // --- neighbours -----------------------------------------------------------------------
@@ -1204,7 +1250,7 @@ void GroupManager::linkOpened(Neighbour* n) {
     g->fetchCandidates.push_back(n);
     // The streams we know.
     for (auto& [id, st] : g->streams)
-        if (!st->ended)
+        if (!st->ended && !st->quiet)
             announceStream(st.get(), n);
 }
 
@@ -2914,7 +2960,8 @@ int32_t GroupManager::playStream(int32_t handle, const std::string& name) {
     sh.name = name;
     for (auto& [id, st] : g->streams)
         if (!st->publisher && !st->ended && st->name == name) {
-            attachPlayers(st.get());
+            bindWaiting(st.get());
+            st->deliverDue = true;
             break;
         }
     return ref;
@@ -3144,6 +3191,10 @@ void GroupManager::streamTimer(Timer*, uint32_t, void* user) {
 }
 
 void GroupManager::streamWork(McStream* st, uint32_t now) {
+    if (st->deliverDue) {
+        st->deliverDue = false;
+        deliverStream(st);
+    }
     // Availability: to one neighbour a period (the next in turn that has
     // not heard of what we stored since), or to all of them.
     if (st->availabilityDue && int32_t(now - st->nextAvailabilityAt) >= 0) {
@@ -3277,6 +3328,11 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
     }
     incoming_[flow].stream = st;
     streamLink(st, n).controlIn = Ref<RtmfpRecvFlow>::share(flow);
+    // A neighbour's header makes a quiet stream known.
+    bool wasQuiet = st->quiet;
+    if (known && wasQuiet)
+        wake(st);
+    st->quiet = false;
     if (!known) {
         st->name.assign(h.key.begin(), h.key.end());
         st->header.assign(b, b + length);
@@ -3295,8 +3351,8 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
         // The group hears of a name once, while any stream of it lives.
         bool named = false;
         for (auto& [sid, other] : g->streams)
-            named = named || (other.get() != st && !other->ended && other->name == st->name);
-        if (!st->name.empty() && !named && !adopted) {
+            named = named || (other.get() != st && !other->ended && !other->quiet && other->name == st->name);
+        if (!st->name.empty() && !named && (!adopted || wasQuiet)) {
             GroupEvent e;
             e.kind = GroupEvent::kStreamPublish;
             e.name = st->name;
@@ -3343,6 +3399,7 @@ int GroupManager::takeFragment(McStream* st, const StreamFragment& f, Neighbour*
     }
     if (stored != 0)
         return stored; // held already, or outside what is kept
+    wake(st);
     storedFragment(st, f, from);
     deliverStream(st);
     if ((f.flags & streamflag::kEnd) && !st->ended)
@@ -3363,12 +3420,12 @@ void GroupManager::endStream(McStream* st) {
     st->players.clear();
     McStream* other = nullptr;
     for (auto& [id, s] : st->group->streams)
-        if (s.get() != st && !s->ended && !s->publisher && s->name == st->name)
+        if (s.get() != st && !s->ended && !s->publisher && s->name == st->name && (!other || other->quiet))
             other = s.get();
-    if (other) {
+    if (other)
         attachPlayers(other);
+    if (other && !other->quiet)
         return;
-    }
     if (!st->name.empty()) {
         GroupEvent e;
         e.kind = GroupEvent::kStreamUnpublish;
@@ -3631,7 +3688,10 @@ void GroupManager::onFeedMessage(RtmfpRecvFlow* flow, const uint8_t* b, size_t l
                 if (auto old = g->streams.find(id); old != g->streams.end() && old->second->ended)
                     dropStream(g, id);
                 found = streamFor(g, id, true);
-                if (found && (found->name.empty() || found->byKey)) {
+                if (found && found->quiet) {
+                    found->byKey = false;
+                    wake(found);
+                } else if (found && (found->name.empty() || found->byKey)) {
                     // Every member the server feeds makes the same ID of the
                     // key, so their neighbours take it for one stream and
                     // relay it between them.

@@ -325,7 +325,11 @@ private:
     static Bytes keyStreamId(const std::string& key);
     // A datagram's key of a stream published in the group, with the
     // publisher's ID when it gave one.
-    void receiveStreamKey(Group* g, const std::string& key, const Bytes& publisherId = {});
+    // `quiet`: one the specifier names, made at the join (see McStream).
+    void receiveStreamKey(Group* g, const std::string& key, const Bytes& publisherId = {}, bool quiet = false);
+    void wake(McStream* st);
+    void announceToNeighbours(McStream* st);
+    static void streamKeysTimer(Timer*, uint32_t, void*);
     bool adoptKeyStream(Group* g, const std::string& key, const Bytes& id);
     McStream* datagramStream(Group* g, const std::string& key, const Bytes& id);
     static Bytes headerOf(const McStream* s);

@@ -1151,6 +1151,78 @@ TEST(GroupLinks, PublishedStreamKeysInAnnouncementsAndSpecifierStreams) {
     EXPECT_TRUE(b.groups->streamStatistics(play2, st));
 }
 
+// A stream the specifier names is received from the join: its fragments
+// are taken before any datagram names the stream, and only then does the
+// group hear of the name (a name nobody publishes is never told), and the
+// neighbours of the stream.
+TEST(GroupLinks, SpecifierStreamsAreReceivedFromTheJoin) {
+    // Multicast, posting, stream "live" (0x21), name "j"; after the marker 239.1.2.3:30000.
+    const std::string spec = "G:0101010305216c697665020e6a00070aef0102037530";
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000), c(net, "10.0.0.3", 3000);
+    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec), hc = c.groups->join(spec);
+    ASSERT_TRUE(ha && hb && hc);
+    ASSERT_TRUE(c.groups->addPeer(hc, b.crypto->peerIdText(), false));
+    c.multicastDeaf = true;
+    int32_t playB = b.groups->playStream(hb, "live"), playC = c.groups->playStream(hc, "live");
+    ASSERT_TRUE(playB && playC);
+    net.advance(4000);
+    for (Member* m : {&a, &b, &c})
+        EXPECT_EQ(m->count(GroupEvent::kStreamPublish), 0) << "nothing of the stream came";
+    // Fragments that name the key alone, as a publisher that links to no
+    // one sends them.
+    std::vector<std::string> sent;
+    for (int i = 1; i <= 30; ++i) {
+        sent.push_back("k" + std::to_string(i));
+        StreamFragment f;
+        f.flags = streamflag::kFirst;
+        f.index = uint64_t(i);
+        f.data.assign(sent.back().begin(), sent.back().end());
+        Bytes d = groupDatagram(spec, {{0x01, Bytes{'l', 'i', 'v', 'e'}}, {0x0d, encodeStreamFragment(f)}});
+        for (Member* m : {&a, &b})
+            m->groups->multicastDatagram(d.data(), d.size(), a.address, 7);
+        net.advance(100);
+    }
+    net.advance(4000);
+    EXPECT_EQ(texts(b), sent) << "from the first";
+    EXPECT_TRUE(aRunToTheLast(texts(c), sent)) << "relayed by B";
+    for (Member* m : {&b, &c})
+        EXPECT_EQ(m->count(GroupEvent::kStreamPublish), 1);
+}
+
+// A handle that plays a stream whose messages are already held gets them
+// after playStream returned (its maker knows the handle by then), the
+// notice of the stream first.
+TEST(GroupLinks, APlayedStreamDeliversAfterThePlayReturned) {
+    const std::string spec = "G:01010103020e7000070aef0102037530";
+    Net net;
+    Member b(net, "10.0.0.2", 2000);
+    int32_t hb = b.groups->join(spec);
+    ASSERT_TRUE(hb);
+    Bytes named = groupDatagram(spec, {{0x21, Bytes{'l', 'i', 'v', 'e'}}});
+    b.groups->multicastDatagram(named.data(), named.size(), b.address, 7);
+    for (uint8_t i = 1; i <= 3; ++i) {
+        StreamFragment f;
+        f.flags = streamflag::kFirst;
+        f.index = i;
+        f.data = Bytes{'m', i};
+        Bytes d = groupDatagram(spec, {{0x01, Bytes{'l', 'i', 'v', 'e'}}, {0x0d, encodeStreamFragment(f)}});
+        b.groups->multicastDatagram(d.data(), d.size(), b.address, 7);
+    }
+    size_t before = b.events.size();
+    int32_t play = b.groups->playStream(hb, "live");
+    ASSERT_TRUE(play);
+    EXPECT_EQ(b.events.size(), before) << "nothing during the call";
+    net.advance(100);
+    std::vector<GroupEvent::Kind> kinds;
+    for (size_t i = before; i < b.events.size(); ++i) {
+        EXPECT_EQ(b.events[i].stream, play);
+        kinds.push_back(b.events[i].kind);
+    }
+    EXPECT_EQ(kinds, (std::vector<GroupEvent::Kind>{GroupEvent::kStreamReset, GroupEvent::kStreamMessage,
+                                                    GroupEvent::kStreamMessage, GroupEvent::kStreamMessage}));
+}
+
 // A multicast stream on a lossy network (5 % of the datagrams between
 // members and of each member's IP-multicast copies lost, seeded): a
 // publisher and three players linked to it and to each other get every
