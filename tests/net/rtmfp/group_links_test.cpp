@@ -1458,6 +1458,28 @@ std::map<uint64_t, uint64_t> statisticsOf(const Bytes& m) {
     return out;
 }
 
+// A member with a session to a server, in a group with a server channel
+// (name "f"), playing "live"; `channel` is the server's end of the group
+// channel (null when there is none).
+struct FedMember {
+    Net net;
+    Member server{net, "10.0.0.9", 9000}, m{net, "10.0.0.1", 1000};
+    int32_t group = 0, play = 0;
+    RtmfpRecvFlow* channel = nullptr;
+    FedMember() {
+        server.serverRole = true;
+        m.server = &server;
+        std::vector<const EndpointAddress*> to{&server.address};
+        m.instance->openSession(server.epd(), to);
+        net.advance(1000);
+        group = m.groups->join("G:0101010c020e6600"); // multicast, server channel, name "f"
+        play = m.groups->playStream(group, "live");
+        net.advance(500);
+        if (server.taken.size() == 1)
+            channel = server.taken[0].get();
+    }
+};
+
 } // namespace
 
 // A server feeds a stream into a group on a data flow ("FD") answering the
@@ -1467,20 +1489,14 @@ std::map<uint64_t, uint64_t> statisticsOf(const Bytes& m) {
 // a second feed of the stream is refused; closing the feed brings the last
 // statistics and closes the reply flow, and the stream may be fed again.
 TEST(GroupLinks, ServerFeedOfAStream) {
-    Net net;
-    Member server(net, "10.0.0.9", 9000), m(net, "10.0.0.1", 1000);
-    server.serverRole = true;
-    m.server = &server;
-    std::vector<const EndpointAddress*> to{&server.address};
-    ASSERT_TRUE(m.instance->openSession(server.epd(), to));
-    net.advance(1000);
+    FedMember fed;
+    Net& net = fed.net;
+    Member &server = fed.server, &m = fed.m;
     ASSERT_TRUE(m.serverSession() && m.serverSession()->state() == PeerSession::kOpen);
-    int32_t h = m.groups->join("G:0101010c020e6600"); // multicast, server channel, name "f"
-    ASSERT_TRUE(h);
-    int32_t play = m.groups->playStream(h, "live");
-    net.advance(500);
+    ASSERT_TRUE(fed.group);
+    int32_t play = fed.play;
     ASSERT_EQ(server.taken.size(), 1u) << "the group channel";
-    RtmfpRecvFlow* channel = server.taken[0].get();
+    RtmfpRecvFlow* channel = fed.channel;
     auto openFeed = [&]() {
         RtmfpSendFlow* f = channel->session().openFlow(Bytes{'F', 'D'}, 3, channel);
         EXPECT_TRUE(f && send(f, Bytes{'l', 'i', 'v', 'e'}));
@@ -1554,18 +1570,11 @@ TEST(GroupLinks, ServerFeedOfAStream) {
 // A fed stream ends (the server's end marker): the server feeds the name
 // again at once, and the new feed is taken.
 TEST(GroupLinks, AFeedAfterItsStreamEndedIsTakenAtOnce) {
-    Net net;
-    Member server(net, "10.0.0.9", 9000), m(net, "10.0.0.1", 1000);
-    server.serverRole = true;
-    m.server = &server;
-    std::vector<const EndpointAddress*> to{&server.address};
-    ASSERT_TRUE(m.instance->openSession(server.epd(), to));
-    net.advance(1000);
-    int32_t h = m.groups->join("G:0101010c020e6600"); // multicast, server channel, name "f"
-    ASSERT_TRUE(h && m.groups->playStream(h, "live"));
-    net.advance(500);
-    ASSERT_EQ(server.taken.size(), 1u);
-    RtmfpRecvFlow* channel = server.taken[0].get();
+    FedMember fed;
+    ASSERT_TRUE(fed.group && fed.play && fed.channel);
+    Net& net = fed.net;
+    Member& m = fed.m;
+    RtmfpRecvFlow* channel = fed.channel;
     for (int run = 1; run <= 2; ++run) {
         RtmfpSendFlow* feed = channel->session().openFlow(Bytes{'F', 'D'}, 3, channel);
         ASSERT_TRUE(feed && send(feed, Bytes{'l', 'i', 'v', 'e'}));
