@@ -764,6 +764,16 @@ std::vector<std::pair<uint8_t, Bytes>> groupDatagramOptions(const std::string& s
     return out;
 }
 
+// A datagram with one fragment (the first of a message) of the stream with
+// the key, named by the key alone.
+Bytes keyFragmentDatagram(const std::string& spec, const std::string& key, uint64_t index, const Bytes& data) {
+    StreamFragment f;
+    f.flags = streamflag::kFirst;
+    f.index = index;
+    f.data = data;
+    return groupDatagram(spec, {{0x01, Bytes(key.begin(), key.end())}, {0x0d, encodeStreamFragment(f)}});
+}
+
 } // namespace
 
 // Fragments of a stream that arrive in the group's IP-multicast datagrams
@@ -1053,11 +1063,7 @@ TEST(GroupLinks, TwoPublishersOfOneNameDoNotMix) {
     // streams of the name.
     StreamStatistics before, after;
     ASSERT_TRUE(b.groups->streamStatistics(playB, before));
-    StreamFragment f;
-    f.flags = streamflag::kFirst;
-    f.index = 41;
-    f.data = Bytes{'?'};
-    Bytes keyOnly = groupDatagram(spec, {{0x01, Bytes{'l', 'i', 'v', 'e'}}, {0x0d, encodeStreamFragment(f)}});
+    Bytes keyOnly = keyFragmentDatagram(spec, "live", 41, Bytes{'?'});
     b.groups->multicastDatagram(keyOnly.data(), keyOnly.size(), a1.address, 7);
     ASSERT_TRUE(b.groups->streamStatistics(playB, after));
     EXPECT_EQ(after.ipFragments, before.ipFragments);
@@ -1174,11 +1180,7 @@ TEST(GroupLinks, SpecifierStreamsAreReceivedFromTheJoin) {
     std::vector<std::string> sent;
     for (int i = 1; i <= 30; ++i) {
         sent.push_back("k" + std::to_string(i));
-        StreamFragment f;
-        f.flags = streamflag::kFirst;
-        f.index = uint64_t(i);
-        f.data.assign(sent.back().begin(), sent.back().end());
-        Bytes d = groupDatagram(spec, {{0x01, Bytes{'l', 'i', 'v', 'e'}}, {0x0d, encodeStreamFragment(f)}});
+        Bytes d = keyFragmentDatagram(spec, "live", uint64_t(i), Bytes(sent.back().begin(), sent.back().end()));
         for (Member* m : {&a, &b})
             m->groups->multicastDatagram(d.data(), d.size(), a.address, 7);
         net.advance(100);
@@ -1202,11 +1204,7 @@ TEST(GroupLinks, APlayedStreamDeliversAfterThePlayReturned) {
     Bytes named = groupDatagram(spec, {{0x21, Bytes{'l', 'i', 'v', 'e'}}});
     b.groups->multicastDatagram(named.data(), named.size(), b.address, 7);
     for (uint8_t i = 1; i <= 3; ++i) {
-        StreamFragment f;
-        f.flags = streamflag::kFirst;
-        f.index = i;
-        f.data = Bytes{'m', i};
-        Bytes d = groupDatagram(spec, {{0x01, Bytes{'l', 'i', 'v', 'e'}}, {0x0d, encodeStreamFragment(f)}});
+        Bytes d = keyFragmentDatagram(spec, "live", i, Bytes{'m', i});
         b.groups->multicastDatagram(d.data(), d.size(), b.address, 7);
     }
     size_t before = b.events.size();
@@ -1391,11 +1389,7 @@ TEST(GroupLinks, PublisherDropsAStaleSubscription) {
 
     // Over IP multicast B takes a fragment far past what A published; its
     // next availability names it, and A pushes no more.
-    StreamFragment forged;
-    forged.flags = streamflag::kFirst;
-    forged.index = 5000;
-    forged.data = Bytes{'x'};
-    Bytes d = groupDatagram(spec, {{0x01, Bytes{'l', 'i', 'v', 'e'}}, {0x0d, encodeStreamFragment(forged)}});
+    Bytes d = keyFragmentDatagram(spec, "live", 5000, Bytes{'x'});
     b.groups->multicastDatagram(d.data(), d.size(), a.address, 7);
     net.advance(300);
     before = pushed();
