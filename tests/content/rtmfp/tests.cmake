@@ -210,3 +210,9 @@ qel_rtmfp_movie(RtmfpGroupKeyRelay)
 qel_rtmfp_movie(RtmfpGroupKeyRelayB RtmfpGroupKeyRelay)
 qel_rtmfp_test_with(run_rtmfp_movies.py "--peer;group_stream_peer.py,key relay,239.254.52.23:30623,relay"
                     GroupKeyRelay RtmfpGroupKeyRelay RtmfpGroupKeyRelayB)
+# Two members publish a multicast stream of one name at once, each stream's
+# fragments going out on the group's IP-multicast address too: the member
+# that plays the name gets one publisher's messages, none of the other's.
+qel_rtmfp_movie(RtmfpGroupTwinPublisher)
+qel_rtmfp_movie(RtmfpGroupTwinPlayer)
+qel_rtmfp_test(GroupTwinPublishers RtmfpGroupTwinPublisher RtmfpGroupTwinPublisher RtmfpGroupTwinPlayer)
