@@ -18,9 +18,16 @@ constexpr uint32_t kControl = 28, kDirect = 29, kReplication = 21, kPosting = 24
 // A multicast stream's flows between neighbours: its control flow (the
 // header first) and the flow of its fragments.
 constexpr uint32_t kStreamControl = 17, kStreamFragments = 18;
-// Streams a group knows at most; how long fragments are kept to be
-// delivered (the window) and to be relayed to neighbours that come later.
+// Streams a group takes from the keys its datagrams name while it receives
+// fewer than this many (the streams a member publishes and those that ended
+// do not count), and the most streams it knows of in all (published,
+// received and ended ones, however they were heard of).
 constexpr size_t kMostStreams = 16;
+constexpr size_t kMostKnownStreams = 64;
+// A publisher's stream ID (random), and the option of a group datagram that
+// gives it after the stream's key (0x01 or 0x21).
+constexpr size_t kStreamIdLength = 32;
+constexpr uint64_t kDatagramStreamId = 0x02;
 // Multicast streams: how often their timers are looked at, the most
 // fragments a member keeps track of without holding them, and the longest
 // push mask taken from a neighbour.
@@ -207,9 +214,20 @@ struct GroupManager::McStream {
     std::string name;
     Bytes header;
     bool publisher = false, ended = false;
-    // Made of a key a datagram named: known to no neighbour by that ID, it
-    // is not announced, and takes the ID of the first header of its key.
+    // Made of a key a datagram named without the publisher's ID: its ID is
+    // made of the key (the same at every member that hears the key, so that
+    // they take it for one stream), until it learns the publisher's from the
+    // first header or datagram of its key; it answers to the key's ID
+    // (`keyId`) after that too.
     bool byKey = false;
+    Bytes keyId;
+    // Made at the join for a key the specifier names: the group hears of the
+    // name, and the neighbours of the stream, once something of it comes (a
+    // fragment, a neighbour's header, a datagram naming it).
+    bool quiet = false;
+    // A handle took the stream: what it holds goes to it on the stream's
+    // next turn (after the handle's maker has it).
+    bool deliverDue = false;
     // The publisher sends a keepalive after kStreamKeepaliveMs without a
     // message; a member ends a stream that brought nothing new for its
     // idle time (the header's).
@@ -297,6 +315,7 @@ struct GroupManager::Group {
     std::map<Bytes, PeerRecord> records;
     Timer* topologyTimer = nullptr;
     Timer* recordTimer = nullptr;
+    Timer* streamKeysTimer = nullptr; // makes the specifier's streams after the join
     uint32_t lastMaintenance = 0;
     uint32_t recordLifetimeMs = kRecordLifetimeMs;
     int peerListsReceived = 0;
@@ -391,6 +410,9 @@ int32_t GroupManager::join(const std::string& specifier) {
         slot->topologyTimer = instance_.newTimer(int32_t(kTopologyMs), 0, topologyTimer, slot.get());
         slot->recordTimer =
             instance_.newTimer(int32_t(kRecordExpiryMs), int32_t(kRecordExpiryMs), recordTimer, slot.get());
+        // The streams the specifier names are received from the start.
+        if (spec.multicast && !spec.streamNames.empty())
+            slot->streamKeysTimer = instance_.newTimer(0, 0, streamKeysTimer, slot.get());
     }
     Group* g = slot.get();
     int32_t handle = nextHandle_++;
@@ -476,7 +498,7 @@ void GroupManager::closeGroup(Group* g) {
         handles_.erase(h);
     TimerList::cancel(g->announceTimer);
     g->announceTimer = nullptr;
-    for (Timer** t : {&g->topologyTimer, &g->recordTimer, &g->relayTimer, &g->fetchTimer})
+    for (Timer** t : {&g->topologyTimer, &g->recordTimer, &g->relayTimer, &g->fetchTimer, &g->streamKeysTimer})
         if (*t) {
             TimerList::cancel(*t);
             *t = nullptr;
@@ -697,11 +719,13 @@ void GroupManager::announce(Group* g) {
         putOption(plain, 0x2a, nullptr, 0);
         --g->burst;
     }
-    // The streams published here (by their keys).
+    // The streams published here: each key, then the stream's ID.
     if (g->spec.multicast)
         for (auto& [sid, st] : g->streams)
-            if (st->publisher && !st->ended && !st->name.empty())
+            if (st->publisher && !st->ended && !st->name.empty()) {
                 putOption(plain, 0x21, reinterpret_cast<const uint8_t*>(st->name.data()), st->name.size());
+                putOption(plain, kDatagramStreamId, st->id.data(), st->id.size());
+            }
     sendGroupDatagram(g, std::move(plain));
     g->suppression = 0;
     scheduleAnnounce(g, g->burst > 0 ? 1000 : 25000 + random32() % 5000);
@@ -726,14 +750,15 @@ void GroupManager::sendGroupDatagram(Group* g, Bytes plain) {
 
 // What a member publishes also goes to the group's IP-multicast addresses,
 // a fragment a datagram (so that one fits a packet): the stream's key (its
-// name), then the fragment as it goes to neighbours. Members on the network
-// take it as a fragment from no neighbour and pass it on to theirs.
+// name) and ID, then the fragment as it goes to neighbours. Members on the
+// network take it as a fragment from no neighbour and pass it on to theirs.
 void GroupManager::multicastFragment(McStream* st, const StreamFragment& f) {
     Group* g = st->group;
     if (!st->publisher || g->closed || !g->encrypt || st->name.empty())
         return;
     Bytes plain;
     putOption(plain, 0x01, reinterpret_cast<const uint8_t*>(st->name.data()), st->name.size());
+    putOption(plain, kDatagramStreamId, st->id.data(), st->id.size());
     Bytes m = encodeStreamFragment(f);
     putOption(plain, 0x0d, m.data(), m.size());
     sendGroupDatagram(g, std::move(plain));
@@ -757,17 +782,35 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
     const uint8_t* p = plain.data();
     const uint8_t* end = p + n;
     bool own = false, asked = false;
-    // Media fragments of a stream (named by the last stream key).
-    Bytes key;
+    // Media fragments of a stream (named by the last stream key, and by the
+    // ID after it when the publisher gave one).
+    Bytes key, keyId;
     bool hasKey = false;
     std::vector<std::pair<const uint8_t*, size_t>> fragments;
+    // The streams published in the group, by their keys (each with the ID
+    // after it, when given).
+    std::vector<std::pair<std::string, Bytes>> published;
+    uint64_t lastType = 0;
     Option o;
     while (p < end && nextOption(p, end, o)) {
         if (o.marker)
             continue;
+        uint64_t previous = lastType;
+        lastType = o.type;
         if (o.type == 0x01) {
             key.assign(o.value, o.value + o.length);
+            keyId.clear();
             hasKey = true;
+            continue;
+        }
+        if (o.type == kDatagramStreamId) {
+            // The ID of the stream whose key came just before.
+            if (o.length != kStreamIdLength)
+                continue;
+            if (previous == 0x01)
+                keyId.assign(o.value, o.value + o.length);
+            else if (previous == 0x21 && !published.empty())
+                published.back().second.assign(o.value, o.value + o.length);
             continue;
         }
         if (o.type == 0x0d) {
@@ -775,8 +818,7 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
             continue;
         }
         if (o.type == 0x21 && g->spec.multicast) {
-            // A stream published in the group, by its key.
-            receiveStreamKey(g, std::string(reinterpret_cast<const char*>(o.value), o.length));
+            published.emplace_back(std::string(reinterpret_cast<const char*>(o.value), o.length), Bytes());
             continue;
         }
         if (o.type == 0x1a && g->spec.memberUpdates && o.length == 32) {
@@ -813,78 +855,136 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
             asked = true;
         }
     }
+    for (const auto& [name, id] : published)
+        receiveStreamKey(g, name, id);
     if (asked && !own && g->announceTimer && g->burst == 0) {
         scheduleAnnounce(g, 125 + random32() % 375);
         g->suppression = 5;
     }
     if (fragments.empty() || !hasKey || !g->spec.multicast)
         return;
-    // The streams are looked up, not made: their key is their name. A
-    // member may know one stream of the name by the key and another by a
-    // neighbour's header (the same publisher's fragments): each takes them,
-    // so the one its players are bound to has them all.
-    std::vector<McStream*> to;
-    for (auto& [sid, s] : g->streams)
-        if (!s->publisher && !s->ended && s->name.size() == key.size() &&
-            std::equal(key.begin(), key.end(), s->name.begin()))
-            to.push_back(s.get());
+    // The stream is looked up, not made.
+    McStream* st = datagramStream(g, std::string(key.begin(), key.end()), keyId);
+    if (!st)
+        return;
     uint32_t now = instance_.host().now();
-    for (McStream* st : to)
-        for (const auto& [bytes, size] : fragments) {
-            if (st->ended)
-                break;
-            st->stats.ipFragments++;
-            st->stats.ipBytes += size;
-            st->ipMeter.add(size, now);
-            StreamFragment f;
-            if (decodeStreamFragment(bytes, size, f))
-                takeFragment(st, f, nullptr);
-        }
+    for (const auto& [bytes, size] : fragments) {
+        if (st->ended)
+            break;
+        st->stats.ipFragments++;
+        st->stats.ipBytes += size;
+        st->ipMeter.add(size, now);
+        StreamFragment f;
+        if (decodeStreamFragment(bytes, size, f))
+            takeFragment(st, f, nullptr);
+    }
 }
 
-// A stream known by its key alone (a server feeds it, or a member's datagram
-// names it) has an ID made of the key: every member makes the same, so
-// their neighbours take it for one stream. Neighbours' headers carry
-// 32-byte IDs: this one is never one of them.
+// The one stream a datagram's fragments belong to. With the publisher's ID:
+// the stream of that ID, or the stream made of the key that does not know
+// its publisher's ID yet (it takes this one). With the key alone: the
+// stream made of the key, or the only stream of the name.
+GroupManager::McStream* GroupManager::datagramStream(Group* g, const std::string& key, const Bytes& id) {
+    if (key.empty())
+        return nullptr;
+    if (!id.empty()) {
+        if (McStream* st = findStream(g, id))
+            return st->publisher ? nullptr : st;
+        return adoptKeyStream(g, key, id) ? findStream(g, id) : nullptr;
+    }
+    if (McStream* st = findStream(g, keyStreamId(key)))
+        return st->publisher ? nullptr : st;
+    McStream* only = nullptr;
+    for (auto& [sid, s] : g->streams)
+        if (!s->publisher && !s->ended && s->name == key) {
+            if (only)
+                return nullptr; // two publishers of the name: neither is known to be this one
+            only = s.get();
+        }
+    return only;
+}
+
+GroupManager::McStream* GroupManager::findStream(Group* g, const Bytes& id) {
+    if (id.empty())
+        return nullptr;
+    if (auto it = g->streams.find(id); it != g->streams.end())
+        return it->second.get();
+    for (auto& [sid, s] : g->streams)
+        if (s->keyId == id)
+            return s.get();
+    return nullptr;
+}
+
+size_t GroupManager::receivedStreams(Group* g) {
+    size_t n = 0;
+    for (auto& [sid, s] : g->streams)
+        n += !s->publisher && !s->ended;
+    return n;
+}
+
+// A stream known by its key alone (a server feeds it, or a datagram names
+// it without its publisher's ID) has an ID made of the key: every member
+// makes the same, so their neighbours take it for one stream. Publishers'
+// IDs are 32 bytes: this one is never one of them.
 Bytes GroupManager::keyStreamId(const std::string& key) {
     Bytes id{'F', 'D'};
     id.insert(id.end(), key.begin(), key.end());
-    if (id.size() == 32)
+    if (id.size() == kStreamIdLength)
         id.push_back(0);
     return id;
 }
 
-// A stream this member knows by its key alone, as a datagram named it, is
-// the one a neighbour's header of that key names: it takes the header's ID
-// and goes on, with what it holds and delivered, and its players.
-bool GroupManager::adoptKeyStream(Group* g, const StreamHeader& h) {
-    std::string key(h.key.begin(), h.key.end());
-    if (!h.hasKey || key.empty())
+// A stream this member made of a key alone is the one a neighbour's header
+// or a publisher's datagram of that key names by its publisher's ID: it
+// takes that ID and goes on, with what it holds and delivered, its players
+// and its neighbours (those that know it by the key's ID still reach it).
+bool GroupManager::adoptKeyStream(Group* g, const std::string& key, const Bytes& id) {
+    if (key.empty() || id.empty() || g->streams.count(id))
         return false;
-    auto it = g->streams.find(keyStreamId(key));
+    Bytes made = keyStreamId(key);
+    auto it = g->streams.find(made);
     if (it == g->streams.end())
         return false;
     McStream* k = it->second.get();
     if (!k->byKey || k->ended)
         return false;
     k->byKey = false;
+    k->keyId = made;
     std::unique_ptr<McStream> moved = std::move(it->second);
     g->streams.erase(it);
-    moved->id = h.streamId;
-    g->streams[h.streamId] = std::move(moved);
+    moved->id = id;
+    g->streams[id] = std::move(moved);
     return true;
 }
 
-// A stream named by a datagram: a stream of that name this member knows
-// serves (its own too); else one is made for the key, as long as the group
-// knows fewer than kMostStreams, and the group hears of the name.
-void GroupManager::receiveStreamKey(Group* g, const std::string& key) {
+// A stream named by a datagram. With its publisher's ID: the stream of that
+// ID (its own too), else one made with it. With the key alone: a stream of
+// that name this member knows serves, else one is made with the key's ID.
+// Streams are made while the group receives fewer than kMostStreams; the
+// group hears of the name when no other stream of it lives, and the
+// neighbours hear of the stream, as of any other.
+void GroupManager::receiveStreamKey(Group* g, const std::string& key, const Bytes& publisherId, bool quiet) {
     if (key.empty() || g->closed)
         return;
-    for (auto& [id, s] : g->streams)
-        if (!s->ended && s->name == key)
+    Bytes id = publisherId;
+    if (!id.empty()) {
+        if (McStream* st = findStream(g, id)) {
+            wake(st);
             return;
-    Bytes id = keyStreamId(key);
+        }
+        if (adoptKeyStream(g, key, id)) {
+            wake(findStream(g, id));
+            return;
+        }
+    } else {
+        for (auto& [sid, s] : g->streams)
+            if (!s->ended && s->name == key) {
+                if (!quiet)
+                    wake(s.get());
+                return;
+            }
+        id = keyStreamId(key);
+    }
     if (auto it = g->streams.find(id); it != g->streams.end()) {
         // Its ended stream: one a neighbour knows by this ID relays what
         // it holds till it goes. One known by the key alone holds nothing
@@ -894,20 +994,57 @@ void GroupManager::receiveStreamKey(Group* g, const std::string& key) {
             return;
         dropStream(g, id);
     }
+    if (receivedStreams(g) >= kMostStreams)
+        return;
     McStream* st = streamFor(g, id, true);
     if (!st)
         return;
     st->name = key;
-    st->byKey = true;
+    st->byKey = publisherId.empty();
     st->lastReceived = instance_.host().now();
+    st->nextPushAt = st->lastReceived + 1950 + random32() % 100;
     if (g->spec.streamNames.count(Bytes(key.begin(), key.end())))
         st->idleTimeoutMs = 0;
     st->header = headerOf(st);
-    GroupEvent e;
-    e.kind = GroupEvent::kStreamPublish;
-    e.name = key;
-    fanOut(g, e);
+    st->quiet = true;
     attachPlayers(st);
+    if (!quiet)
+        wake(st);
+}
+
+// A stream that came to be known: the group hears of its name unless
+// another live stream has it, and the neighbours hear of the stream.
+void GroupManager::wake(McStream* st) {
+    if (!st || !st->quiet || st->ended)
+        return;
+    st->quiet = false;
+    Group* g = st->group;
+    bool named = false;
+    for (auto& [sid, other] : g->streams)
+        named = named || (other.get() != st && !other->ended && !other->quiet && other->name == st->name);
+    if (!named && !st->name.empty()) {
+        GroupEvent e;
+        e.kind = GroupEvent::kStreamPublish;
+        e.name = st->name;
+        fanOut(g, e);
+    }
+    announceToNeighbours(st);
+}
+
+void GroupManager::announceToNeighbours(McStream* st) {
+    for (auto& [pid, n] : st->group->neighbours)
+        if (n->open)
+            announceStream(st, n.get());
+}
+
+void GroupManager::streamKeysTimer(Timer* timer, uint32_t, void* user) {
+    auto* g = static_cast<Group*>(user);
+    if (g->streamKeysTimer == timer)
+        g->streamKeysTimer = nullptr;
+    if (g->closed)
+        return;
+    for (const Bytes& key : g->spec.streamNames)
+        g->manager->receiveStreamKey(g, std::string(key.begin(), key.end()), {}, true);
 }
 
 // --- neighbours -----------------------------------------------------------------------
@@ -1113,7 +1250,7 @@ void GroupManager::linkOpened(Neighbour* n) {
     g->fetchCandidates.push_back(n);
     // The streams we know.
     for (auto& [id, st] : g->streams)
-        if (!st->ended && !st->byKey)
+        if (!st->ended && !st->quiet)
             announceStream(st.get(), n);
 }
 
@@ -2768,9 +2905,11 @@ int32_t GroupManager::publishStream(int32_t handle, const std::string& name, con
     Group* g = groupOf(handle);
     if (!g || !g->mayPublish[handle] || name.empty())
         return 0;
-    Bytes id(32);
-    if (!instance_.crypto().randomBytes(id.data(), id.size()))
-        return 0;
+    Bytes id(kStreamIdLength);
+    do {
+        if (!instance_.crypto().randomBytes(id.data(), id.size()))
+            return 0;
+    } while (g->streams.count(id));
     McStream* st = streamFor(g, id, true);
     if (!st)
         return 0;
@@ -2821,7 +2960,8 @@ int32_t GroupManager::playStream(int32_t handle, const std::string& name) {
     sh.name = name;
     for (auto& [id, st] : g->streams)
         if (!st->publisher && !st->ended && st->name == name) {
-            attachPlayers(st.get());
+            bindWaiting(st.get());
+            st->deliverDue = true;
             break;
         }
     return ref;
@@ -2913,7 +3053,7 @@ GroupManager::McStream* GroupManager::streamFor(Group* g, const Bytes& id, bool 
     auto it = g->streams.find(id);
     if (it != g->streams.end())
         return it->second.get();
-    if (!make || g->streams.size() >= kMostStreams || id.empty())
+    if (!make || g->streams.size() >= kMostKnownStreams || id.empty())
         return nullptr;
     auto st = std::make_unique<McStream>();
     st->group = g;
@@ -3051,6 +3191,10 @@ void GroupManager::streamTimer(Timer*, uint32_t, void* user) {
 }
 
 void GroupManager::streamWork(McStream* st, uint32_t now) {
+    if (st->deliverDue) {
+        st->deliverDue = false;
+        deliverStream(st);
+    }
     // Availability: to one neighbour a period (the next in turn that has
     // not heard of what we stored since), or to all of them.
     if (st->availabilityDue && int32_t(now - st->nextAvailabilityAt) >= 0) {
@@ -3168,17 +3312,27 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
     Group* g = n->group;
     StreamHeader h;
     bool parsed = g->spec.multicast && decodeStreamHeader(b, length, h);
-    bool known = parsed && g->streams.count(h.streamId) != 0;
-    bool adopted = parsed && !known && adoptKeyStream(g, h);
-    st = parsed ? streamFor(g, h.streamId, true) : nullptr;
-    if (!st) {
+    std::string key(h.key.begin(), h.key.end());
+    st = parsed ? findStream(g, h.streamId) : nullptr;
+    bool known = st != nullptr;
+    bool adopted = parsed && !known && h.hasKey && adoptKeyStream(g, key, h.streamId);
+    if (parsed && !known)
+        st = streamFor(g, h.streamId, true);
+    // A second control flow of the stream from the same neighbour (it knew
+    // the stream by two IDs) is not taken.
+    auto had = st ? st->links.find(n) : std::map<Neighbour*, StreamLink>::iterator();
+    if (!st || (had != st->links.end() && had->second.controlIn)) {
         incoming_.erase(flow);
         flow->reject();
         return;
     }
     incoming_[flow].stream = st;
-    st->byKey = false;
     streamLink(st, n).controlIn = Ref<RtmfpRecvFlow>::share(flow);
+    // A neighbour's header makes a quiet stream known.
+    bool wasQuiet = st->quiet;
+    if (known && wasQuiet)
+        wake(st);
+    st->quiet = false;
     if (!known) {
         st->name.assign(h.key.begin(), h.key.end());
         st->header.assign(b, b + length);
@@ -3197,8 +3351,8 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
         // The group hears of a name once, while any stream of it lives.
         bool named = false;
         for (auto& [sid, other] : g->streams)
-            named = named || (other.get() != st && !other->ended && other->name == st->name);
-        if (!st->name.empty() && !named && !adopted) {
+            named = named || (other.get() != st && !other->ended && !other->quiet && other->name == st->name);
+        if (!st->name.empty() && !named && (!adopted || wasQuiet)) {
             GroupEvent e;
             e.kind = GroupEvent::kStreamPublish;
             e.name = st->name;
@@ -3245,6 +3399,7 @@ int GroupManager::takeFragment(McStream* st, const StreamFragment& f, Neighbour*
     }
     if (stored != 0)
         return stored; // held already, or outside what is kept
+    wake(st);
     storedFragment(st, f, from);
     deliverStream(st);
     if ((f.flags & streamflag::kEnd) && !st->ended)
@@ -3265,12 +3420,12 @@ void GroupManager::endStream(McStream* st) {
     st->players.clear();
     McStream* other = nullptr;
     for (auto& [id, s] : st->group->streams)
-        if (s.get() != st && !s->ended && !s->publisher && s->name == st->name)
+        if (s.get() != st && !s->ended && !s->publisher && s->name == st->name && (!other || other->quiet))
             other = s.get();
-    if (other) {
+    if (other)
         attachPlayers(other);
+    if (other && !other->quiet)
         return;
-    }
     if (!st->name.empty()) {
         GroupEvent e;
         e.kind = GroupEvent::kStreamUnpublish;
@@ -3526,10 +3681,17 @@ void GroupManager::onFeedMessage(RtmfpRecvFlow* flow, const uint8_t* b, size_t l
                 if (!s->publisher && !s->ended && !s->byKey && s->name == key)
                     found = s.get();
             if (!found) {
-                // (One a datagram named has this ID already.)
+                // (One a datagram named has this ID already. One of this ID
+                // that ended is the name fed again: it goes, and the feed
+                // makes the stream afresh.)
                 Bytes id = keyStreamId(key);
+                if (auto old = g->streams.find(id); old != g->streams.end() && old->second->ended)
+                    dropStream(g, id);
                 found = streamFor(g, id, true);
-                if (found && (found->name.empty() || found->byKey)) {
+                if (found && found->quiet) {
+                    found->byKey = false;
+                    wake(found);
+                } else if (found && (found->name.empty() || found->byKey)) {
                     // Every member the server feeds makes the same ID of the
                     // key, so their neighbours take it for one stream and
                     // relay it between them.

@@ -318,9 +318,20 @@ private:
     void multicastFragment(McStream* s, const StreamFragment& f);
     uint32_t random32();
     McStream* streamFor(Group* g, const Bytes& id, bool make);
+    // By its ID, or the key's ID a stream made of a key answers to.
+    McStream* findStream(Group* g, const Bytes& id);
+    // The streams the group receives (not published here, not ended).
+    size_t receivedStreams(Group* g);
     static Bytes keyStreamId(const std::string& key);
-    void receiveStreamKey(Group* g, const std::string& key);
-    bool adoptKeyStream(Group* g, const StreamHeader& header);
+    // A datagram's key of a stream published in the group, with the
+    // publisher's ID when it gave one.
+    // `quiet`: one the specifier names, made at the join (see McStream).
+    void receiveStreamKey(Group* g, const std::string& key, const Bytes& publisherId = {}, bool quiet = false);
+    void wake(McStream* st);
+    void announceToNeighbours(McStream* st);
+    static void streamKeysTimer(Timer*, uint32_t, void*);
+    bool adoptKeyStream(Group* g, const std::string& key, const Bytes& id);
+    McStream* datagramStream(Group* g, const std::string& key, const Bytes& id);
     static Bytes headerOf(const McStream* s);
     StreamLink& streamLink(McStream* s, Neighbour* n);
     void announceStream(McStream* s, Neighbour* n);

@@ -202,3 +202,17 @@ qel_rtmfp_test_with(run_rtmfp_movies.py "--peer;group_stream_peer.py,key stream,
 qel_rtmfp_movie(RtmfpGroupKeyReturns)
 qel_rtmfp_test_with(run_rtmfp_movies.py "--peer;group_stream_peer.py,key returns,239.254.52.22:30622,returns"
                     GroupKeyReturns RtmfpGroupKeyReturns)
+# The same peer publishes "live" on one IP-multicast address; one member
+# hears it there and links to a member on another address, which hears no
+# datagram of it: the first relays the stream it knows by the key alone,
+# and the second plays every message once, in order.
+qel_rtmfp_movie(RtmfpGroupKeyRelay)
+qel_rtmfp_movie(RtmfpGroupKeyRelayB RtmfpGroupKeyRelay)
+qel_rtmfp_test_with(run_rtmfp_movies.py "--peer;group_stream_peer.py,key relay,239.254.52.23:30623,relay"
+                    GroupKeyRelay RtmfpGroupKeyRelay RtmfpGroupKeyRelayB)
+# Two members publish a multicast stream of one name at once, each stream's
+# fragments going out on the group's IP-multicast address too: the member
+# that plays the name gets one publisher's messages, none of the other's.
+qel_rtmfp_movie(RtmfpGroupTwinPublisher)
+qel_rtmfp_movie(RtmfpGroupTwinPlayer)
+qel_rtmfp_test(GroupTwinPublishers RtmfpGroupTwinPublisher RtmfpGroupTwinPublisher RtmfpGroupTwinPlayer)

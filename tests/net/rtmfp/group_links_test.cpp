@@ -102,6 +102,7 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
     // IP multicast: every member on one shared medium.
     std::vector<Bytes> multicastSent;
     bool multicastLost = false; // what this member sends reaches nobody
+    bool multicastDeaf = false; // it hears nothing sent there
     std::vector<MulticastAddressSpec> multicastOpened;
     int32_t openMulticast(const MulticastAddressSpec& a) override {
         multicastOpened.push_back(a);
@@ -205,7 +206,7 @@ void Member::sendMulticast(const uint8_t* b, size_t n, const MulticastAddressSpe
         return;
     // Looped back to the sender too, as a network does.
     for (Member* m : net.members)
-        if (m == this || !net.lose())
+        if (!m->multicastDeaf && (m == this || !net.lose()))
             m->groups->multicastDatagram(b, n, address, 7);
 }
 
@@ -763,6 +764,16 @@ std::vector<std::pair<uint8_t, Bytes>> groupDatagramOptions(const std::string& s
     return out;
 }
 
+// A datagram with one fragment (the first of a message) of the stream with
+// the key, named by the key alone.
+Bytes keyFragmentDatagram(const std::string& spec, const std::string& key, uint64_t index, const Bytes& data) {
+    StreamFragment f;
+    f.flags = streamflag::kFirst;
+    f.index = index;
+    f.data = data;
+    return groupDatagram(spec, {{0x01, Bytes(key.begin(), key.end())}, {0x0d, encodeStreamFragment(f)}});
+}
+
 } // namespace
 
 // Fragments of a stream that arrive in the group's IP-multicast datagrams
@@ -783,13 +794,15 @@ TEST(GroupLinks, StreamFragmentsOverIpMulticast) {
     ASSERT_TRUE(play && pub);
     net.advance(500);
     ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'})); // fragment 1
-    // The publisher sends it to the group's address too: the key, then the
-    // fragment as neighbours get it.
+    // The publisher sends it to the group's address too: the key and the
+    // stream's ID, then the fragment as neighbours get it.
     ASSERT_FALSE(a.multicastSent.empty());
     auto sent = groupDatagramOptions(spec, a.multicastSent.back());
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0], (std::pair<uint8_t, Bytes>{0x01, Bytes{'l', 'i', 'v', 'e'}}));
-    EXPECT_EQ(sent[1], (std::pair<uint8_t, Bytes>{0x0d, Bytes{0x20, 1, 'o', 'n', 'e'}}));
+    EXPECT_EQ(sent[1].first, 0x02);
+    EXPECT_EQ(sent[1].second.size(), 32u);
+    EXPECT_EQ(sent[2], (std::pair<uint8_t, Bytes>{0x0d, Bytes{0x20, 1, 'o', 'n', 'e'}}));
     net.advance(4000);
     ASSERT_EQ(b.messages(), std::vector<Bytes>{Bytes({'o', 'n', 'e'})});
 
@@ -903,6 +916,202 @@ TEST(GroupLinks, AStreamKeyAfterItsStreamEndedMakesItAgain) {
     EXPECT_EQ(b.count(GroupEvent::kStreamPublish), 4);
 }
 
+namespace {
+
+// The ID a publisher's datagrams give after the stream's key (option 0x02).
+Bytes streamIdSent(const std::string& spec, const Member& m) {
+    for (const Bytes& d : m.multicastSent) {
+        auto options = groupDatagramOptions(spec, d);
+        for (size_t i = 1; i < options.size(); ++i)
+            if (options[i].first == 0x02 && (options[i - 1].first == 0x01 || options[i - 1].first == 0x21))
+                return options[i].second;
+    }
+    return {};
+}
+
+// The messages a member's handles got, as text.
+std::vector<std::string> texts(const Member& m) {
+    std::vector<std::string> out;
+    for (const Bytes& b : m.messages())
+        out.emplace_back(b.begin(), b.end());
+    return out;
+}
+
+// Whether `got` is a run of `sent` to its last, each once.
+::testing::AssertionResult aRunToTheLast(const std::vector<std::string>& got, const std::vector<std::string>& sent) {
+    if (got.empty())
+        return ::testing::AssertionFailure() << "nothing";
+    auto first = std::find(sent.begin(), sent.end(), got.front());
+    if (first == sent.end() || got != std::vector<std::string>(first, sent.end()))
+        return ::testing::AssertionFailure() << ::testing::PrintToString(got);
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// A publisher names its stream in its announcements with the stream's ID
+// after its key. B hears the publisher only by IP multicast (no session can
+// open between them), C hears no multicast and links to B alone, or to B
+// and to D, a neighbour of the publisher. B's stream is the publisher's
+// stream under its ID: B relays it to C like any other, and C plays every
+// message once, in order, whichever way it came.
+TEST(GroupLinks, AStreamHeardOnlyByIpMulticastIsRelayed) {
+    // Multicast, posting, member updates, name "r"; after the marker 239.1.2.3:30000.
+    const std::string spec = "G:01010103011b020e7200070aef0102037530";
+    for (bool throughD : {false, true}) {
+        SCOPED_TRACE(throughD ? "through B and D" : "through B alone");
+        Net net;
+        Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000), c(net, "10.0.0.3", 3000), d(net, "10.0.0.4", 4000);
+        a.unreachable = {&b, &c};
+        b.unreachable = {&a, &d};
+        c.unreachable = {&a};
+        d.unreachable = {&b};
+        if (!throughD) {
+            c.unreachable.insert(&d);
+            d.unreachable.insert(&c);
+        }
+        c.multicastDeaf = c.multicastLost = d.multicastDeaf = d.multicastLost = true;
+        int32_t ha = a.groups->join(spec);
+        int32_t pub = a.groups->publishStream(ha, "live");
+        int32_t hb = b.groups->join(spec), hc = c.groups->join(spec), hd = d.groups->join(spec);
+        ASSERT_TRUE(ha && pub && hb && hc && hd);
+        ASSERT_TRUE(c.groups->addPeer(hc, b.crypto->peerIdText(), false));
+        ASSERT_TRUE(d.groups->addPeer(hd, a.crypto->peerIdText(), false));
+        if (throughD)
+            ASSERT_TRUE(c.groups->addPeer(hc, d.crypto->peerIdText(), false));
+        net.advance(4000);
+        ASSERT_EQ(b.count(GroupEvent::kStreamPublish), 1) << "named in the publisher's announcement";
+        EXPECT_EQ(b.groups->neighborCount(hb), 1);
+        EXPECT_EQ(c.groups->neighborCount(hc), throughD ? 2 : 1);
+        int32_t playB = b.groups->playStream(hb, "live"), playC = c.groups->playStream(hc, "live");
+        ASSERT_TRUE(playB && playC);
+        std::vector<std::string> sent;
+        for (int i = 0; i < 60; ++i) {
+            sent.push_back("m" + std::to_string(i) + std::string(i % 10 == 5 ? 2000 : 0, 'x'));
+            ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes(sent.back().begin(), sent.back().end())));
+            net.advance(100);
+        }
+        net.advance(4000);
+        EXPECT_TRUE(aRunToTheLast(texts(b), sent));
+        EXPECT_TRUE(aRunToTheLast(texts(c), sent));
+        EXPECT_GE(texts(c).size(), 40u);
+        StreamStatistics sb, sc;
+        ASSERT_TRUE(b.groups->streamStatistics(playB, sb));
+        ASSERT_TRUE(c.groups->streamStatistics(playC, sc));
+        EXPECT_GE(sb.ipFragments, 60u);
+        EXPECT_EQ(sc.ipFragments, 0u);
+        EXPECT_GT(sc.counters[5] + sc.counters[7], 40u) << "from neighbours";
+        for (Member* m : {&b, &c}) {
+            EXPECT_EQ(m->count(GroupEvent::kStreamPublish), 1);
+            EXPECT_EQ(m->count(GroupEvent::kStreamReset), 1) << "one stream";
+            EXPECT_EQ(m->foreignFlows, 0);
+        }
+        a.groups->closeStream(pub);
+        net.advance(2000);
+        EXPECT_EQ(c.count(GroupEvent::kStreamUnpublish), 1) << "the end marker came through B";
+    }
+}
+
+// Two members publish streams of one name, and both send their fragments
+// to the group's IP-multicast address with the same indices. B, linked to
+// both, and E, which hears them only by multicast and learns of the first
+// one's stream from a datagram that gives its key and ID, play the name:
+// each gets the messages of one publisher, none of the other's.
+TEST(GroupLinks, TwoPublishersOfOneNameDoNotMix) {
+    // Multicast, posting, name "m"; after the marker 239.1.2.3:30000.
+    const std::string spec = "G:01010103020e6d00070aef0102037530";
+    Net net;
+    Member a1(net, "10.0.0.1", 1000), a2(net, "10.0.0.2", 2000), b(net, "10.0.0.3", 3000), e(net, "10.0.0.5", 5000);
+    int32_t h1 = a1.groups->join(spec), h2 = a2.groups->join(spec), hb = b.groups->join(spec),
+            he = e.groups->join(spec);
+    ASSERT_TRUE(h1 && h2 && hb && he);
+    ASSERT_TRUE(b.groups->addPeer(hb, a1.crypto->peerIdText(), false));
+    ASSERT_TRUE(b.groups->addPeer(hb, a2.crypto->peerIdText(), false));
+    e.unreachable = {&a1, &a2, &b};
+    a1.unreachable = a2.unreachable = b.unreachable = {&e};
+    net.advance(4000);
+    int32_t p1 = a1.groups->publishStream(h1, "live"), p2 = a2.groups->publishStream(h2, "live");
+    int32_t playB = b.groups->playStream(hb, "live"), playE = e.groups->playStream(he, "live");
+    ASSERT_TRUE(p1 && p2 && playB && playE);
+    net.advance(500);
+    std::vector<std::string> sent1, sent2;
+    for (int i = 0; i < 40; ++i) {
+        sent1.push_back("a" + std::to_string(i));
+        sent2.push_back("b" + std::to_string(i));
+        // Each first in turn (what comes over IP multicast arrives at once).
+        for (int k = 0; k < 2; ++k) {
+            if ((i + k) % 2 == 0)
+                ASSERT_TRUE(a1.groups->writeStreamMessage(p1, Bytes(sent1.back().begin(), sent1.back().end())));
+            else
+                ASSERT_TRUE(a2.groups->writeStreamMessage(p2, Bytes(sent2.back().begin(), sent2.back().end())));
+        }
+        if (i == 0) {
+            Bytes id = streamIdSent(spec, a1);
+            EXPECT_EQ(id.size(), 32u);
+            Bytes named = groupDatagram(spec, {{0x21, Bytes{'l', 'i', 'v', 'e'}}, {0x02, id}});
+            e.groups->multicastDatagram(named.data(), named.size(), a1.address, 7);
+            EXPECT_EQ(e.count(GroupEvent::kStreamPublish), 1);
+        }
+        net.advance(100);
+    }
+    net.advance(4000);
+    std::vector<std::string> got = texts(b);
+    ASSERT_FALSE(got.empty());
+    EXPECT_TRUE(aRunToTheLast(got, got.front()[0] == 'a' ? sent1 : sent2));
+    EXPECT_TRUE(aRunToTheLast(texts(e), sent1));
+    // A fragment that names the key alone belongs to neither of B's two
+    // streams of the name.
+    StreamStatistics before, after;
+    ASSERT_TRUE(b.groups->streamStatistics(playB, before));
+    Bytes keyOnly = keyFragmentDatagram(spec, "live", 41, Bytes{'?'});
+    b.groups->multicastDatagram(keyOnly.data(), keyOnly.size(), a1.address, 7);
+    ASSERT_TRUE(b.groups->streamStatistics(playB, after));
+    EXPECT_EQ(after.ipFragments, before.ipFragments);
+}
+
+// The bound on the streams a group takes from datagram keys counts the
+// live streams it receives: ended ones free their place, and a stream a
+// neighbour's header names is taken past it.
+TEST(GroupLinks, StreamKeyBoundCountsLiveStreams) {
+    const std::string spec = "G:01010103020e6b00070aef0102037530";
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
+    ASSERT_TRUE(ha && hb);
+    auto name = [&](const std::string& key) {
+        Bytes d = groupDatagram(spec, {{0x21, Bytes(key.begin(), key.end())}});
+        b.groups->multicastDatagram(d.data(), d.size(), a.address, 7);
+    };
+    for (int k = 0; k < 16; ++k)
+        name("s" + std::to_string(k));
+    name("extra");
+    ASSERT_EQ(b.count(GroupEvent::kStreamPublish), 16) << "sixteen at most";
+    // Two end (their end markers come by IP multicast): two more are taken.
+    for (int k = 0; k < 2; ++k) {
+        std::string key = "s" + std::to_string(k);
+        Bytes d = groupDatagram(spec, {{0x01, Bytes(key.begin(), key.end())}, {0x0d, Bytes{0x21, 1}}});
+        b.groups->multicastDatagram(d.data(), d.size(), a.address, 7);
+    }
+    ASSERT_EQ(b.count(GroupEvent::kStreamUnpublish), 2);
+    name("extra");
+    name("extra2");
+    name("extra3");
+    EXPECT_EQ(b.count(GroupEvent::kStreamPublish), 18);
+    // A stream of a neighbour's header.
+    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), false));
+    net.advance(4000);
+    int32_t play = b.groups->playStream(hb, "more");
+    int32_t pub = a.groups->publishStream(ha, "more");
+    ASSERT_TRUE(play && pub);
+    net.advance(500);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'m', uint8_t(i)}));
+        net.advance(100);
+    }
+    net.advance(3000);
+    EXPECT_EQ(b.messages().size(), 5u);
+}
+
 // A member that publishes names its streams in its announcements; a stream
 // that the specifier names (option 0x21) is received for good, with no end
 // for idleness.
@@ -946,6 +1155,70 @@ TEST(GroupLinks, PublishedStreamKeysInAnnouncementsAndSpecifierStreams) {
     StreamStatistics st;
     int32_t play2 = b.groups->playStream(hb, "live");
     EXPECT_TRUE(b.groups->streamStatistics(play2, st));
+}
+
+// A stream the specifier names is received from the join: its fragments
+// are taken before any datagram names the stream, and only then does the
+// group hear of the name (a name nobody publishes is never told), and the
+// neighbours of the stream.
+TEST(GroupLinks, SpecifierStreamsAreReceivedFromTheJoin) {
+    // Multicast, posting, stream "live" (0x21), name "j"; after the marker 239.1.2.3:30000.
+    const std::string spec = "G:0101010305216c697665020e6a00070aef0102037530";
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000), c(net, "10.0.0.3", 3000);
+    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec), hc = c.groups->join(spec);
+    ASSERT_TRUE(ha && hb && hc);
+    ASSERT_TRUE(c.groups->addPeer(hc, b.crypto->peerIdText(), false));
+    c.multicastDeaf = true;
+    int32_t playB = b.groups->playStream(hb, "live"), playC = c.groups->playStream(hc, "live");
+    ASSERT_TRUE(playB && playC);
+    net.advance(4000);
+    for (Member* m : {&a, &b, &c})
+        EXPECT_EQ(m->count(GroupEvent::kStreamPublish), 0) << "nothing of the stream came";
+    // Fragments that name the key alone, as a publisher that links to no
+    // one sends them.
+    std::vector<std::string> sent;
+    for (int i = 1; i <= 30; ++i) {
+        sent.push_back("k" + std::to_string(i));
+        Bytes d = keyFragmentDatagram(spec, "live", uint64_t(i), Bytes(sent.back().begin(), sent.back().end()));
+        for (Member* m : {&a, &b})
+            m->groups->multicastDatagram(d.data(), d.size(), a.address, 7);
+        net.advance(100);
+    }
+    net.advance(4000);
+    EXPECT_EQ(texts(b), sent) << "from the first";
+    EXPECT_TRUE(aRunToTheLast(texts(c), sent)) << "relayed by B";
+    for (Member* m : {&b, &c})
+        EXPECT_EQ(m->count(GroupEvent::kStreamPublish), 1);
+}
+
+// A handle that plays a stream whose messages are already held gets them
+// after playStream returned (its maker knows the handle by then), the
+// notice of the stream first.
+TEST(GroupLinks, APlayedStreamDeliversAfterThePlayReturned) {
+    const std::string spec = "G:01010103020e7000070aef0102037530";
+    Net net;
+    Member b(net, "10.0.0.2", 2000);
+    int32_t hb = b.groups->join(spec);
+    ASSERT_TRUE(hb);
+    Bytes named = groupDatagram(spec, {{0x21, Bytes{'l', 'i', 'v', 'e'}}});
+    b.groups->multicastDatagram(named.data(), named.size(), b.address, 7);
+    for (uint8_t i = 1; i <= 3; ++i) {
+        Bytes d = keyFragmentDatagram(spec, "live", i, Bytes{'m', i});
+        b.groups->multicastDatagram(d.data(), d.size(), b.address, 7);
+    }
+    size_t before = b.events.size();
+    int32_t play = b.groups->playStream(hb, "live");
+    ASSERT_TRUE(play);
+    EXPECT_EQ(b.events.size(), before) << "nothing during the call";
+    net.advance(100);
+    std::vector<GroupEvent::Kind> kinds;
+    for (size_t i = before; i < b.events.size(); ++i) {
+        EXPECT_EQ(b.events[i].stream, play);
+        kinds.push_back(b.events[i].kind);
+    }
+    EXPECT_EQ(kinds, (std::vector<GroupEvent::Kind>{GroupEvent::kStreamReset, GroupEvent::kStreamMessage,
+                                                    GroupEvent::kStreamMessage, GroupEvent::kStreamMessage}));
 }
 
 // A multicast stream on a lossy network (5 % of the datagrams between
@@ -1116,11 +1389,7 @@ TEST(GroupLinks, PublisherDropsAStaleSubscription) {
 
     // Over IP multicast B takes a fragment far past what A published; its
     // next availability names it, and A pushes no more.
-    StreamFragment forged;
-    forged.flags = streamflag::kFirst;
-    forged.index = 5000;
-    forged.data = Bytes{'x'};
-    Bytes d = groupDatagram(spec, {{0x01, Bytes{'l', 'i', 'v', 'e'}}, {0x0d, encodeStreamFragment(forged)}});
+    Bytes d = keyFragmentDatagram(spec, "live", 5000, Bytes{'x'});
     b.groups->multicastDatagram(d.data(), d.size(), a.address, 7);
     net.advance(300);
     before = pushed();
@@ -1183,6 +1452,28 @@ std::map<uint64_t, uint64_t> statisticsOf(const Bytes& m) {
     return out;
 }
 
+// A member with a session to a server, in a group with a server channel
+// (name "f"), playing "live"; `channel` is the server's end of the group
+// channel (null when there is none).
+struct FedMember {
+    Net net;
+    Member server{net, "10.0.0.9", 9000}, m{net, "10.0.0.1", 1000};
+    int32_t group = 0, play = 0;
+    RtmfpRecvFlow* channel = nullptr;
+    FedMember() {
+        server.serverRole = true;
+        m.server = &server;
+        std::vector<const EndpointAddress*> to{&server.address};
+        m.instance->openSession(server.epd(), to);
+        net.advance(1000);
+        group = m.groups->join("G:0101010c020e6600"); // multicast, server channel, name "f"
+        play = m.groups->playStream(group, "live");
+        net.advance(500);
+        if (server.taken.size() == 1)
+            channel = server.taken[0].get();
+    }
+};
+
 } // namespace
 
 // A server feeds a stream into a group on a data flow ("FD") answering the
@@ -1192,20 +1483,14 @@ std::map<uint64_t, uint64_t> statisticsOf(const Bytes& m) {
 // a second feed of the stream is refused; closing the feed brings the last
 // statistics and closes the reply flow, and the stream may be fed again.
 TEST(GroupLinks, ServerFeedOfAStream) {
-    Net net;
-    Member server(net, "10.0.0.9", 9000), m(net, "10.0.0.1", 1000);
-    server.serverRole = true;
-    m.server = &server;
-    std::vector<const EndpointAddress*> to{&server.address};
-    ASSERT_TRUE(m.instance->openSession(server.epd(), to));
-    net.advance(1000);
+    FedMember fed;
+    Net& net = fed.net;
+    Member &server = fed.server, &m = fed.m;
     ASSERT_TRUE(m.serverSession() && m.serverSession()->state() == PeerSession::kOpen);
-    int32_t h = m.groups->join("G:0101010c020e6600"); // multicast, server channel, name "f"
-    ASSERT_TRUE(h);
-    int32_t play = m.groups->playStream(h, "live");
-    net.advance(500);
+    ASSERT_TRUE(fed.group);
+    int32_t play = fed.play;
     ASSERT_EQ(server.taken.size(), 1u) << "the group channel";
-    RtmfpRecvFlow* channel = server.taken[0].get();
+    RtmfpRecvFlow* channel = fed.channel;
     auto openFeed = [&]() {
         RtmfpSendFlow* f = channel->session().openFlow(Bytes{'F', 'D'}, 3, channel);
         EXPECT_TRUE(f && send(f, Bytes{'l', 'i', 'v', 'e'}));
@@ -1274,6 +1559,25 @@ TEST(GroupLinks, ServerFeedOfAStream) {
     ASSERT_TRUE(send(again, feedFragment(5, "m5")));
     net.advance(500);
     EXPECT_EQ(m.count(GroupEvent::kStreamMessage), 5);
+}
+
+// A fed stream ends (the server's end marker): the server feeds the name
+// again at once, and the new feed is taken.
+TEST(GroupLinks, AFeedAfterItsStreamEndedIsTakenAtOnce) {
+    FedMember fed;
+    ASSERT_TRUE(fed.group && fed.play && fed.channel);
+    Net& net = fed.net;
+    Member& m = fed.m;
+    RtmfpRecvFlow* channel = fed.channel;
+    for (int run = 1; run <= 2; ++run) {
+        RtmfpSendFlow* feed = channel->session().openFlow(Bytes{'F', 'D'}, 3, channel);
+        ASSERT_TRUE(feed && send(feed, Bytes{'l', 'i', 'v', 'e'}));
+        for (uint64_t i : {1, 2})
+            ASSERT_TRUE(send(feed, feedFragment(i, "r" + std::to_string(run) + "m" + std::to_string(i))));
+        ASSERT_TRUE(send(feed, Bytes{0x20, 0x21, 3})); // the end of the stream
+        net.advance(500);
+        EXPECT_EQ(m.count(GroupEvent::kStreamMessage), 2 * run) << "run " << run;
+    }
 }
 
 namespace {

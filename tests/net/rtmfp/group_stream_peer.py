@@ -14,13 +14,17 @@ The group is a specifier's with multicast, named NAME, a space and the
 test run's server port (so that runs at the same time do not hear each
 other).
 
+With a third part "relay" the group also has IP-multicast member updates
+(so that members on other addresses find each other) and the peer names
+"live" alone.
+
 With a third part "returns" the peer publishes "live" in runs instead:
 run k (1, 2, ...) names "live" every half second, sends messages
 100 k + 1 to 100 k + 15 as fragments 1 to 15, then the end of the stream
 (fragment 16, flags 0x21, no data), waits a second and starts the next
 run: the publisher unpublishes and publishes again.
 
-usage: group_stream_peer.py NAME,GROUP:PORT[,returns] SERVER_PORT
+usage: group_stream_peer.py NAME,GROUP:PORT[,returns|,relay] SERVER_PORT
 """
 import socket
 import sys
@@ -33,14 +37,17 @@ from rtmfp_rendezvous import Rendezvous
 
 def main():
     name, at, *mode = sys.argv[1].split(",")
-    group = Group("G:" + (option(0x01, b"") + option(0x0e, (name + " " + sys.argv[2]).encode())).hex())
+    prefix = option(0x01, b"") + option(0x0e, (name + " " + sys.argv[2]).encode())
+    if mode == ["relay"]:
+        prefix += option(0x1b, b"")
+    group = Group("G:" + prefix.hex())
     to = address(at)
     sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sender.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, LOOPBACK)
     sender.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_LOOP, 1)
     if mode == ["returns"]:
         returns(group, sender, to)
-    keys = [b"other%d" % k for k in range(15)] + [b"live", b"extra"]
+    keys = [b"live"] if mode == ["relay"] else [b"other%d" % k for k in range(15)] + [b"live", b"extra"]
     announcement = group.seal(b"".join(option(0x21, k) for k in keys))
     i = 0
     while True:
