@@ -81,18 +81,6 @@ int64_t peak(const std::vector<int16_t>& v) {
     return p;
 }
 
-// The amplitude of one frequency in 44100 Hz samples (Goertzel).
-double toneAmplitude(const std::vector<int16_t>& v, double hz) {
-    const double k = 2 * std::cos(2 * M_PI * hz / 44100);
-    double s1 = 0, s2 = 0;
-    for (int16_t x : v) {
-        const double s0 = x + k * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) * 2 / double(v.size());
-}
-
 std::vector<int16_t> render(SoundMix& mix, int32_t frames) {
     std::vector<int16_t> out(size_t(frames) * 2);
     mix.render(out.data(), frames);
@@ -437,6 +425,6 @@ TEST(LiveAudioStreamTest, SpeechPlaysWholeAndResamplesLikeFfmpeg) {
     std::vector<int16_t> ref = audioref::readS16(out);
     ASSERT_GE(ref.size(), size_t(44100));
     ref = std::vector<int16_t>(ref.begin() + 4410, ref.begin() + 44100 - 4410);
-    for (double hz : {440.0, 3000.0}) EXPECT_NEAR(toneAmplitude(got, hz), toneAmplitude(ref, hz), toneAmplitude(ref, hz) * 0.03) << hz;
-    EXPECT_LT(toneAmplitude(got, 5000), toneAmplitude(got, 3000) / 300) << "an image of the 3 kHz tone";
+    for (double hz : {440.0, 3000.0}) EXPECT_NEAR(audioref::toneAmplitude(got, hz), audioref::toneAmplitude(ref, hz), audioref::toneAmplitude(ref, hz) * 0.03) << hz;
+    EXPECT_LT(audioref::toneAmplitude(got, 5000), audioref::toneAmplitude(got, 3000) / 300) << "an image of the 3 kHz tone";
 }
