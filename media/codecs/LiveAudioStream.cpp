@@ -19,6 +19,9 @@ constexpr int32_t kLiveOutputRate = 44100;
 constexpr int32_t kLivePacketSlack = 2960;
 // Consecutive lost speech packets that are concealed; later ones are silent.
 constexpr int32_t kLiveMaxConcealed = 5;
+// Below this activity of the speech decoder the jitter buffer's delay is
+// updated.
+constexpr int32_t kLiveQuietActivity = 30;
 
 int32_t liveRateOf(int32_t format) {
     switch (soundCodec(format)) {
@@ -451,6 +454,13 @@ void LiveAudioStream::recreateJitter(int32_t step) {
     std::lock_guard<std::mutex> hold(jitterLock_);
     if (jitter_) jitter_buffer_destroy(jitter_);
     jitter_ = jitter_buffer_init(step);
+    // Its delay moves when the speech path says so (while the speech is
+    // quiet), never on its own at a tick: telling it once, with nothing
+    // measured yet, changes nothing and turns its own adjusting off.
+    if (jitter_) {
+        JitterBufferPacket none{};
+        jitter_buffer_update_delay(jitter_, &none, nullptr);
+    }
     jitterStep_ = jitter_ ? step : 0;
     ++jitterMade_;
 }
@@ -940,7 +950,11 @@ int32_t LiveAudioStream::fillSpeechPacket(AudioPacket* packet) {
                 ++missing_;
                 timestamp = jp.timestamp + uint32_t(span);
             }
+            // The delay moves only while the speech is quiet, where a
+            // skipped or added stretch is not heard.
+            const bool quiet = decoder_->activity() < kLiveQuietActivity;
             std::lock_guard<std::mutex> jhold(jitterLock_);
+            if (quiet) jitter_buffer_update_delay(jitter_, &jp, nullptr);
             jitter_buffer_tick(jitter_);
         } else {
             if (missing_ < kLiveMaxConcealed) {
