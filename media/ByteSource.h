@@ -1,9 +1,9 @@
 #pragma once
-// The byte stores of a file play: memory in chunks of 262144 bytes, a local
-// file, and a temporary cache file that a download is written into. The
-// demultiplexer reads with lock/unlock restoring and saving its position, so
-// that it keeps its place while the writer of downloaded data appends at the
-// end in between.
+// The byte stores of a file play: memory in chunks of 262144 bytes, and a
+// temporary cache file that a download is written into (a local file plays
+// as a download of its bytes too). The demultiplexer reads with lock/unlock
+// restoring and saving its position, so that it keeps its place while the
+// writer of downloaded data appends at the end in between.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,12 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "net/ScratchFile.h"
+
 namespace qelmedia {
+
+using coreplayer::createTemporaryFile;
+using coreplayer::FileObject;
 
 class ByteSource {
 public:
-    // Whence of seek.
-    enum { kFromCurrent = 0, kFromStart = 1, kFromEnd = 2 };
+    // Whence of seek (a file object's).
+    enum { kFromCurrent = FileObject::kFromCurrent, kFromStart = FileObject::kFromStart, kFromEnd = FileObject::kFromEnd };
 
     virtual ~ByteSource() = default;
     // Takes the lock; restorePosition puts the source back where its reader
@@ -60,28 +65,6 @@ private:
     bool opened_ = false;
 };
 
-// An open file: reads and writes at its own position.
-class FileObject {
-public:
-    explicit FileObject(int fd) : fd_(fd) {}
-    ~FileObject();
-    FileObject(const FileObject&) = delete;
-    FileObject& operator=(const FileObject&) = delete;
-    bool seek(int64_t offset, int whence, int64_t* newPosition);
-    bool read(void* buffer, int64_t length, int64_t* bytesRead);
-    bool write(const void* buffer, int64_t length);
-    bool tell(int64_t& position) const;
-    bool size(int64_t& size) const;
-
-private:
-    int fd_;
-    int64_t position_ = 0;
-};
-
-// A new unnamed scratch file for reading and writing in `directory` (TMPDIR,
-// else /tmp, when empty), gone once released; null when none can be made.
-std::unique_ptr<FileObject> createTemporaryFile(const std::string& directory = std::string());
-
 // A source kept in a file object: reads, seeks and sizes go to the file;
 // without one they fail (position -1, size 0).
 class FileObjectSource : public ByteSource {
@@ -95,17 +78,6 @@ public:
 
 protected:
     std::unique_ptr<FileObject> file_;
-};
-
-// A local file, read only.
-class FileByteSource final : public FileObjectSource {
-public:
-    explicit FileByteSource(std::string path) : path_(std::move(path)) {}
-    bool open() override;
-    bool write(const void*, int64_t) override { return false; }
-
-private:
-    std::string path_;
 };
 
 // A temporary file that a download is written into.

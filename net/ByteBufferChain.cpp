@@ -178,19 +178,18 @@ void ByteBufferChain::reset() {
 
 // --- file-backed ------------------------------------------------------------
 
-FileByteBuffer::FileByteBuffer() : file_(std::tmpfile()) {}
+FileByteBuffer::FileByteBuffer() : file_(createTemporaryFile()) {}
 
-FileByteBuffer::~FileByteBuffer() {
-    if (file_)
-        std::fclose(file_);
-}
+FileByteBuffer::~FileByteBuffer() = default;
 
 bool FileByteBuffer::write(const void* bytes, uint32_t length) {
-    if (!file_ || fseeko(file_, off_t(writePos_), SEEK_SET) != 0)
+    if (!file_ || !file_->seek(int64_t(writePos_), FileObject::kFromStart, nullptr))
         return false;
-    size_t n = std::fwrite(bytes, 1, length, file_);
-    writePos_ += n;
-    return n == length;
+    const bool ok = file_->write(bytes, length);
+    int64_t at = 0;
+    file_->tell(at);
+    writePos_ = uint64_t(at);
+    return ok;
 }
 
 bool FileByteBuffer::skip(uint32_t count) {
@@ -199,18 +198,17 @@ bool FileByteBuffer::skip(uint32_t count) {
 }
 
 void FileByteBuffer::read(void* destination, uint32_t count, bool peek) {
-    if (!file_ || fseeko(file_, off_t(readPos_), SEEK_SET) != 0)
+    if (!file_ || !file_->seek(int64_t(readPos_), FileObject::kFromStart, nullptr))
         return;
-    size_t n = std::fread(destination, 1, count, file_);
+    int64_t n = 0;
+    file_->read(destination, count, &n);
     if (!peek)
-        readPos_ += n;
+        readPos_ += uint64_t(n);
 }
 
 void FileByteBuffer::reset() {
     readPos_ = writePos_ = 0;
-    if (file_)
-        std::fclose(file_);
-    file_ = std::tmpfile();
+    file_ = createTemporaryFile();
 }
 
 void FileByteBuffer::seekRead(uint64_t position) {

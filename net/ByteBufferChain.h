@@ -4,7 +4,9 @@
 // so a steady stream reuses the same memory and data is never moved.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
+
+#include "net/ScratchFile.h"
 
 namespace coreplayer {
 
@@ -76,8 +78,8 @@ private:
     uint32_t writePos_ = 0;
 };
 
-// The same interface over a temporary file, for buffers too large to keep in
-// memory.
+// The same interface over a scratch file (the one store of downloads kept
+// in files, net/ScratchFile.h), for buffers too large to keep in memory.
 class FileByteBuffer final : public ByteBuffer {
 public:
     FileByteBuffer();
@@ -98,7 +100,7 @@ public:
     uint64_t readPosition() const override { return readPos_; }
 
 private:
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<FileObject> file_;
     uint64_t readPos_ = 0;
     uint64_t writePos_ = 0;
     int64_t limit_ = -1;

@@ -19,6 +19,9 @@ constexpr int32_t kLiveOutputRate = 44100;
 constexpr int32_t kLivePacketSlack = 2960;
 // Consecutive lost speech packets that are concealed; later ones are silent.
 constexpr int32_t kLiveMaxConcealed = 5;
+// Below this activity of the speech decoder the jitter buffer's delay is
+// updated.
+constexpr int32_t kLiveQuietActivity = 30;
 
 int32_t liveRateOf(int32_t format) {
     switch (soundCodec(format)) {
@@ -307,31 +310,38 @@ void StreamAudioOutput::widen(const AudioPacket& packet) {
     resampler_.push(frames_.data(), size_t(std::max(frames, 0)), device_);
 }
 
-void StreamAudioOutput::fillDeviceBuffer() {
+void StreamAudioOutput::fillDeviceBuffer(size_t needed) {
     if (resampler_.rate() == 0) resampler_.restart(liveRateOf(stream_.format()));
     const int32_t room = bufferBytes();
+    // Speech is taken from the jitter buffer as the mix reaches it (taken
+    // sooner, it would be asked for before it could have arrived).
+    if (playList_.empty()) takeSpeech();
     int32_t copied = 0;
     while (!playList_.empty()) {
         AudioPacket* p = playList_.front();
-        // A packet larger than a whole buffer still goes, alone.
-        if (copied > 0 && copied + p->length > room) break;
+        // A packet larger than a whole buffer still goes, alone. Packets
+        // are taken as the mix reaches them: what is not yet heard counts
+        // as buffered, and running dry means nothing is left to play.
+        if (copied > 0 && (copied + p->length > room || device_.size() / 2 >= needed)) break;
         widen(*p);
         copied += std::max(p->length, 1);
         playList_.pop_front();
         stream_.packetPlayed(p);
     }
     if (copied == 0) appendSilence(room / std::max(1, soundBytesPerFrame(stream_.format())) / 2);
-    // Speech is taken from the jitter buffer as the device plays.
-    if (playList_.size() <= 4) {
-        for (int k = 0; k < 2 && playList_.size() < 6; ++k) {
-            AudioPacket* p = stream_.speechPacket();
-            if (!p) break;
-            if (stream_.fillSpeechPacket(p) <= 0) {
-                stream_.packetReturned(p);
-                break;
-            }
-            playList_.push_back(p);
+    if (device_.size() / 2 < needed) takeSpeech();
+}
+
+void StreamAudioOutput::takeSpeech() {
+    if (playList_.size() > 4) return;
+    for (int k = 0; k < 2 && playList_.size() < 6; ++k) {
+        AudioPacket* p = stream_.speechPacket();
+        if (!p) break;
+        if (stream_.fillSpeechPacket(p) <= 0) {
+            stream_.packetReturned(p);
+            break;
         }
+        playList_.push_back(p);
     }
 }
 
@@ -341,7 +351,8 @@ int32_t StreamAudioOutput::readMixFrames(int16_t* stereo, int32_t frames) {
         std::fill(stereo, stereo + size_t(frames) * 2, int16_t(0));
         return frames;
     }
-    for (int guard = 0; device_.size() / 2 < deviceRead_ + size_t(frames) && guard < 64; ++guard) fillDeviceBuffer();
+    const size_t needed = deviceRead_ + size_t(frames);
+    for (int guard = 0; device_.size() / 2 < needed && guard < 64; ++guard) fillDeviceBuffer(needed);
     const size_t have = std::min(device_.size() / 2 - deviceRead_, size_t(frames));
     std::copy_n(device_.begin() + ptrdiff_t(deviceRead_ * 2), have * 2, stereo);
     std::fill(stereo + have * 2, stereo + size_t(frames) * 2, int16_t(0));
@@ -443,6 +454,13 @@ void LiveAudioStream::recreateJitter(int32_t step) {
     std::lock_guard<std::mutex> hold(jitterLock_);
     if (jitter_) jitter_buffer_destroy(jitter_);
     jitter_ = jitter_buffer_init(step);
+    // Its delay moves when the speech path says so (while the speech is
+    // quiet), never on its own at a tick: telling it once, with nothing
+    // measured yet, changes nothing and turns its own adjusting off.
+    if (jitter_) {
+        JitterBufferPacket none{};
+        jitter_buffer_update_delay(jitter_, &none, nullptr);
+    }
     jitterStep_ = jitter_ ? step : 0;
     ++jitterMade_;
 }
@@ -600,6 +618,7 @@ void LiveAudioStream::reset(bool flush) {
         if (flush) packets_.clear();
         buffered_ = 0;
         prebuffering_ = true;
+        speechQueued_ = 0;
         idle_ = true;
         // The last reported time stays: the stream's time does not jump
         // back while the next codec's first packet is on its way.
@@ -614,6 +633,8 @@ void LiveAudioStream::reset(bool flush) {
     missing_ = 0;
     lastFrameSpan_ = 0;
     lastJitterTimestamp_ = 0;
+    // The span the last codec's packets had is the next codec's to learn.
+    packetSpan_ = 40;
 }
 
 void LiveAudioStream::applyTransform(bool timeline, LiveAudioMessage& message, const coreplayer::SoundXform* xform) {
@@ -717,8 +738,9 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
             std::lock_guard<std::mutex> hold(lock_);
             dropBudget_ = 0;
             estimator_.foldSlot();
-            if (prebuffering_ && buffered_ > 0) {
+            if (prebuffering_ && (buffered_ > 0 || speechQueued_ > 0)) {
                 prebuffering_ = false;
+                speechQueued_ = 0;
                 resume = true;
             }
         }
@@ -769,6 +791,10 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
         idle_ = false;
         speech = isSpeechCodec();
     }
+    // A stream that starts afresh buffers with its output paused, speech
+    // too: a speech packet asked for before it could have arrived would be
+    // concealed as lost (and Speex then stays quiet for half a second).
+    if (prebuffering() && !output_.isPaused()) output_.pause();
     const int32_t rate = sampleRate();
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -803,7 +829,9 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
             input_.length = payloadLength;
             input_.complete = !mp3;
             input_.sampleCount = 0x7fffffff;
-            decoder_->attach(&input_, created || !mp3, true);
+            // Only a new decoder starts afresh: Nellymoser's blocks overlap
+            // from one message into the next, as MP3's frames do.
+            decoder_->attach(&input_, created, true);
             for (int guard = 0; guard < 64; ++guard)
                 if (!decodePacket(message, decoded, produced) || !mp3) break;
             input_.data = nullptr;
@@ -811,6 +839,7 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
         }
     }
     if (speech) {
+        int32_t span = 0;
         {
             std::lock_guard<std::mutex> hold(jitterLock_);
             if (jitter_) {
@@ -830,11 +859,22 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
                                         : 0;
                 jp.span = spx_uint32_t(own > 0 ? own : packetSpan_);
                 jitter_buffer_put(jitter_, &jp);
+                span = int32_t(jp.span);
             }
         }
-        if (output_.isPaused()) output_.resume();
-        std::lock_guard<std::mutex> hold(lock_);
-        prebuffering_ = false;
+        bool resume = false;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (prebuffering_) {
+                speechQueued_ += span;
+                if (speechQueued_ >= estimator_.estimate()) {
+                    prebuffering_ = false;
+                    speechQueued_ = 0;
+                }
+            }
+            resume = !prebuffering_;
+        }
+        if (resume && output_.isPaused()) output_.resume();
         return blockResult;
     }
     for (AudioPacket* p : decoded) output_.enqueuePacket(p);
@@ -910,7 +950,11 @@ int32_t LiveAudioStream::fillSpeechPacket(AudioPacket* packet) {
                 ++missing_;
                 timestamp = jp.timestamp + uint32_t(span);
             }
+            // The delay moves only while the speech is quiet, where a
+            // skipped or added stretch is not heard.
+            const bool quiet = decoder_->activity() < kLiveQuietActivity;
             std::lock_guard<std::mutex> jhold(jitterLock_);
+            if (quiet) jitter_buffer_update_delay(jitter_, &jp, nullptr);
             jitter_buffer_tick(jitter_);
         } else {
             if (missing_ < kLiveMaxConcealed) {

@@ -110,9 +110,12 @@ public:
     int32_t pullSamples(float* stereo, int32_t frames) override;
 
 private:
-    // One device buffer: the packets that fit (each told played), silence
-    // when none did, then the speech path's next packets.
-    void fillDeviceBuffer();
+    // One device buffer: the packets that fit, up to the packet that brings
+    // the device to `needed` frames (each told played), silence when none
+    // did, then the speech path's next packets.
+    void fillDeviceBuffer(size_t needed);
+    // Up to two packets from the speech path when four or fewer are queued.
+    void takeSpeech();
     void widen(const AudioPacket& packet);
     void appendSilence(int32_t frames);
     void open();
@@ -222,6 +225,8 @@ private:
     std::mutex jitterLock_;
     int32_t buffered_ = 0;
     bool prebuffering_ = true;
+    // Speech put into the jitter buffer while prebuffering (ms).
+    int32_t speechQueued_ = 0;
     bool idle_ = true;
     AudioDelayEstimator estimator_;
     uint32_t playTimestamp_ = 0;

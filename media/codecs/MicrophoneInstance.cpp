@@ -1,160 +1,12 @@
 #include "media/codecs/MicrophoneInstance.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include <speex/speex.h>
-
-#include "media/codecs/Nellymoser.h"
-#include "media/codecs/SoundDecoder.h"
 #include "player/TimelineSoundTransform.h"
 
 namespace qelmedia {
 
 using coreplayer::SoundXform;
-
-// ---- Loopback ---------------------------------------------------------------
-
-namespace {
-// The loopback's queue holds at most this much (the estimator's maximum
-// delay and a little more): a mix that stops pulling loses the oldest sound.
-constexpr size_t kMaxQueuedFrames = 44100 * 4;
-} // namespace
-
-MicrophoneLoopback::MicrophoneLoopback() = default;
-
-MicrophoneLoopback::~MicrophoneLoopback() {
-    if (nelly_) nellyDestroyDecoder(nelly_);
-    if (speex_) speex_decoder_destroy(speex_);
-    if (speexBits_) {
-        speex_bits_destroy(static_cast<SpeexBits*>(speexBits_));
-        delete static_cast<SpeexBits*>(speexBits_);
-    }
-}
-
-void MicrophoneLoopback::decode(const std::vector<uint8_t>& message, std::vector<int16_t>& out, int32_t& rate) {
-    out.clear();
-    const int32_t header = message[0];
-    rate = CoreMicrophone::formatOf(header, 1).sampleRate;
-    const uint8_t* data = message.data() + 1;
-    const size_t length = message.size() - 1;
-    switch (header & 0xF0) {
-    case 0x40:
-    case 0x50:
-    case 0x60: {
-        if (!nelly_ && nellyCreateDecoder(&nelly_) != kNellyOk) return;
-        int16_t block[kNellyBlockSamples];
-        for (size_t at = 0; at + kNellyBlockBytes <= length; at += kNellyBlockBytes) {
-            NellyRequest r;
-            r.samples = block;
-            r.data = const_cast<uint8_t*>(data + at);
-            r.dataSize = kNellyBlockBytes;
-            if (nellyDecode(nelly_, &r) != kNellyOk) return;
-            out.insert(out.end(), block, block + kNellyBlockSamples);
-        }
-        break;
-    }
-    case 0x70:
-        for (size_t i = 0; i < length; ++i) out.push_back(alawToLinear(data[i]));
-        break;
-    case 0x80:
-        for (size_t i = 0; i < length; ++i) out.push_back(mulawToLinear(data[i]));
-        break;
-    case 0xB0: {
-        if (!speex_) {
-            speex_ = speex_decoder_init(speex_lib_get_mode(SPEEX_MODEID_WB));
-            if (!speex_) return;
-            speexBits_ = new SpeexBits;
-            speex_bits_init(static_cast<SpeexBits*>(speexBits_));
-        }
-        SpeexBits* bits = static_cast<SpeexBits*>(speexBits_);
-        speex_bits_read_from(bits, reinterpret_cast<const char*>(data), int(length));
-        spx_int32_t frame = 320;
-        speex_decoder_ctl(speex_, SPEEX_GET_FRAME_SIZE, &frame);
-        std::vector<int16_t> f(size_t(std::max<spx_int32_t>(frame, 1)));
-        for (int guard = 0; guard < 8 && speex_bits_remaining(bits) > 0; ++guard) {
-            if (speex_decode_int(speex_, bits, f.data()) != 0) break;
-            out.insert(out.end(), f.begin(), f.end());
-        }
-        break;
-    }
-    default: break;
-    }
-}
-
-void MicrophoneLoopback::push(const std::vector<uint8_t>& message, uint32_t timestamp, int32_t nowMs) {
-    std::lock_guard<std::mutex> g(lock_);
-    if (message.empty()) {
-        // The sound stopped: what is queued plays out, and the next sound
-        // starts a new measurement.
-        estimator_.foldSlot();
-        // The sound's last samples leave the filter; the next sound starts afresh.
-        const std::vector<int16_t> tail(size_t(BandLimitedResampler::kHalfTaps), 0);
-        resample(tail.data(), tail.size());
-        resampler_.restart(resampler_.rate());
-        if ((fifo_.size() - read_) / 2 > 0) buffering_ = false;
-        return;
-    }
-    if (message[0] != header_) {
-        // Another format: the stream starts again, buffering afresh.
-        if (header_ >= 0) {
-            fifo_.clear();
-            read_ = 0;
-            resampler_.restart(resampler_.rate());
-            buffering_ = true;
-            estimator_.resetSlot();
-        }
-        header_ = message[0];
-    }
-    int32_t rate = 8000;
-    decode(message, scratch_, rate);
-    if (scratch_.empty()) return;
-    estimator_.addMessageAt(nowMs, timestamp, int32_t(scratch_.size() * 1000 / size_t(rate)));
-    if (rate != resampler_.rate()) resampler_.restart(rate);
-    resample(scratch_.data(), scratch_.size());
-    const size_t queued = (fifo_.size() - read_) / 2;
-    if (queued > kMaxQueuedFrames) read_ += (queued - kMaxQueuedFrames) * 2;
-    if (read_ > fifo_.size() / 2) {
-        fifo_.erase(fifo_.begin(), fifo_.begin() + long(read_));
-        read_ = 0;
-    }
-}
-
-void MicrophoneLoopback::resample(const int16_t* samples, size_t count) {
-    stereo_.resize(count * 2);
-    for (size_t i = 0; i < count; ++i) stereo_[2 * i] = stereo_[2 * i + 1] = samples[i];
-    resampler_.push(stereo_.data(), count, fifo_);
-}
-
-size_t MicrophoneLoopback::queuedFrames() {
-    std::lock_guard<std::mutex> g(lock_);
-    return (fifo_.size() - read_) / 2;
-}
-
-int32_t MicrophoneLoopback::readMixFrames(int16_t* stereo, int32_t frames) {
-    std::lock_guard<std::mutex> g(lock_);
-    size_t queued = (fifo_.size() - read_) / 2;
-    // The first sound waits for the proposed delay's worth in the queue; so
-    // does the sound after the queue ran dry.
-    if (buffering_ && queued >= size_t(estimator_.estimate()) * 441 / 10) buffering_ = false;
-    int32_t given = 0;
-    if (!buffering_) {
-        given = int32_t(std::min(queued, size_t(frames)));
-        std::copy_n(fifo_.begin() + long(read_), size_t(given) * 2, stereo);
-        read_ += size_t(given) * 2;
-        if (given < frames) buffering_ = true;
-    }
-    std::fill(stereo + given * 2, stereo + frames * 2, int16_t(0));
-    // A live source never ends: silence while nothing is queued.
-    return frames;
-}
-
-int32_t MicrophoneLoopback::pullSamples(float* stereo, int32_t frames) {
-    std::vector<int16_t> own(size_t(frames) * 2);
-    const int32_t n = readMixFrames(own.data(), frames);
-    for (int32_t i = 0; i < n * 2; ++i) stereo[i] = float(own[size_t(i)]) / 32768.0f;
-    return n;
-}
 
 // ---- Instances --------------------------------------------------------------
 
@@ -165,19 +17,25 @@ MicrophoneInstance::MicrophoneInstance(int32_t handle, const void* player, CoreM
 
 MicrophoneInstance::~MicrophoneInstance() {
     std::vector<std::unique_ptr<Timeline>> timelines;
+    std::unique_ptr<LiveAudioStream> loopback;
     {
         std::lock_guard<std::mutex> g(lock_);
         movies_.clear();
         streams_.clear();
         wantsSamples_ = false;
         timelines.swap(timelines_);
+        loopback.swap(loopback_);
     }
-    for (const auto& t : timelines) stopTimelineSound(*t);
+    // Their channels stop as they go.
+    timelines.clear();
+    loopback.reset();
     device_->removeSink(this);
-    if (channel_)
-        if (coreplayer::SoundService* s = coreplayer::soundService()) s->stopChannel(channel_);
-    if (loopback_)
-        if (coreplayer::SoundService* s = coreplayer::soundService()) s->forgetListener(loopback_.get());
+}
+
+std::unique_ptr<LiveAudioStream> MicrophoneInstance::makeSound(int32_t context) {
+    auto sound = std::make_unique<LiveAudioStream>(nullptr, nullptr);
+    sound->output().setContext(context);
+    return sound;
 }
 
 int32_t MicrophoneInstance::consumerCount() {
@@ -195,8 +53,17 @@ void MicrophoneInstance::deliver(const std::vector<uint8_t>& message, uint32_t s
         auto* s = static_cast<MicrophoneStreamSink*>(n->key);
         if (s->publishingAudio()) s->sendAudio(message, streamTime);
     }
-    if (loopback_ && !movies_.empty()) loopback_->push(message, streamTime, int32_t(device_->lastCaptureMs()));
-    for (const auto& t : timelines_) t->sound->push(message, streamTime, int32_t(device_->lastCaptureMs()));
+    // The movies and timelines that hear it play it through their live
+    // audio streams, under the microphone's transform (inside a
+    // timeline's own).
+    auto play = [&](LiveAudioStream& sound, const SoundXform& xform) {
+        LiveAudioMessage m;
+        m.data = message;
+        m.timestamp = streamTime;
+        sound.pushMessage(std::move(m), true, &xform);
+    };
+    if (loopback_ && !movies_.empty()) play(*loopback_, xform_);
+    for (const auto& t : timelines_) play(*t->sound, coreplayer::combineSoundXforms(t->xform, xform_));
 }
 
 void MicrophoneInstance::addStream(MicrophoneStreamSink* stream, void** backSlot) {
@@ -229,81 +96,52 @@ void MicrophoneInstance::setWantsSamples(bool wants) {
 }
 
 void MicrophoneInstance::addLoopback(int32_t movie) {
-    bool start = false;
     {
         std::lock_guard<std::mutex> g(lock_);
         if (std::find(movies_.begin(), movies_.end(), movie) != movies_.end()) return;
         movies_.push_back(movie);
-        if (!loopback_) loopback_ = std::make_unique<MicrophoneLoopback>();
-        start = channel_ == 0;
+        if (!loopback_) loopback_ = makeSound(movie);
     }
-    if (start)
-        if (coreplayer::SoundService* s = coreplayer::soundService()) {
-            coreplayer::ScriptSoundPlay play;
-            play.source = loopback_.get();
-            play.xform = xform_;
-            play.context = movie;
-            const int32_t id = s->playScriptSound(play, loopback_.get());
-            std::lock_guard<std::mutex> g(lock_);
-            channel_ = id;
-        }
     device_->updateCapture(false);
 }
 
 void MicrophoneInstance::removeLoopback(int32_t movie) {
     device_->updateCapture(true);
-    int32_t stop = 0;
+    std::unique_ptr<LiveAudioStream> gone;
     {
         std::lock_guard<std::mutex> g(lock_);
         auto it = std::find(movies_.begin(), movies_.end(), movie);
         if (it == movies_.end()) return;
         movies_.erase(it);
-        if (movies_.empty()) std::swap(stop, channel_);
+        if (movies_.empty()) gone.swap(loopback_);
     }
-    if (stop)
-        if (coreplayer::SoundService* s = coreplayer::soundService()) s->stopChannel(stop);
+    // Its channel stops as it goes.
+    gone.reset();
     device_->updateCapture(false);
 }
 
 void MicrophoneInstance::addTimeline(const void* timeline, const SoundXform& xform) {
-    Timeline* t = nullptr;
-    SoundXform mixed;
     {
         std::lock_guard<std::mutex> g(lock_);
         for (const auto& other : timelines_)
             if (other->key == timeline) return;
-        timelines_.push_back(std::make_unique<Timeline>());
-        t = timelines_.back().get();
+        auto t = std::make_unique<Timeline>();
         t->key = timeline;
         t->xform = xform;
-        t->sound = std::make_unique<MicrophoneLoopback>();
-        mixed = coreplayer::combineSoundXforms(xform, xform_);
-    }
-    if (coreplayer::SoundService* s = coreplayer::soundService()) {
-        coreplayer::ScriptSoundPlay play;
-        play.source = t->sound.get();
-        play.xform = mixed;
-        const int32_t id = s->playScriptSound(play, t->sound.get());
-        std::lock_guard<std::mutex> g(lock_);
-        t->channel = id;
+        t->sound = makeSound(-1);
+        t->sound->output().setTransform(coreplayer::combineSoundXforms(xform, xform_));
+        timelines_.push_back(std::move(t));
     }
     device_->updateCapture(false);
 }
 
 void MicrophoneInstance::setTimelineTransform(const void* timeline, const SoundXform& xform) {
-    int32_t channel = 0;
-    SoundXform mixed;
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        for (const auto& t : timelines_)
-            if (t->key == timeline) {
-                t->xform = xform;
-                channel = t->channel;
-                mixed = coreplayer::combineSoundXforms(xform, xform_);
-            }
-    }
-    if (channel)
-        if (coreplayer::SoundService* s = coreplayer::soundService()) s->setChannelTransform(channel, mixed);
+    std::lock_guard<std::mutex> g(lock_);
+    for (const auto& t : timelines_)
+        if (t->key == timeline) {
+            t->xform = xform;
+            t->sound->output().setTransform(coreplayer::combineSoundXforms(xform, xform_));
+        }
 }
 
 void MicrophoneInstance::removeTimeline(const void* timeline) {
@@ -318,16 +156,9 @@ void MicrophoneInstance::removeTimeline(const void* timeline) {
                 break;
             }
     }
-    if (gone) stopTimelineSound(*gone);
+    // Its channel stops as it goes.
+    gone.reset();
     device_->updateCapture(false);
-}
-
-void MicrophoneInstance::stopTimelineSound(Timeline& t) {
-    if (coreplayer::SoundService* s = coreplayer::soundService()) {
-        if (t.channel) s->stopChannel(t.channel);
-        s->forgetListener(t.sound.get());
-    }
-    t.channel = 0;
 }
 
 SoundXform MicrophoneInstance::soundTransform() {
@@ -336,19 +167,10 @@ SoundXform MicrophoneInstance::soundTransform() {
 }
 
 void MicrophoneInstance::setSoundTransform(const SoundXform& x) {
-    int32_t channel;
-    std::vector<std::pair<int32_t, SoundXform>> timelines;
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        xform_ = x;
-        channel = channel_;
-        for (const auto& t : timelines_)
-            if (t->channel) timelines.emplace_back(t->channel, coreplayer::combineSoundXforms(t->xform, x));
-    }
-    coreplayer::SoundService* s = coreplayer::soundService();
-    if (!s) return;
-    if (channel) s->setChannelTransform(channel, x);
-    for (const auto& [id, mixed] : timelines) s->setChannelTransform(id, mixed);
+    std::lock_guard<std::mutex> g(lock_);
+    xform_ = x;
+    if (loopback_) loopback_->output().setTransform(x);
+    for (const auto& t : timelines_) t->sound->output().setTransform(coreplayer::combineSoundXforms(t->xform, x));
 }
 
 // ---- The script class's service ---------------------------------------------

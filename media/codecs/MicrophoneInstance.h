@@ -1,7 +1,8 @@
 #pragma once
 // The players' views of the microphone devices. A MicrophoneInstance binds
 // one player's script microphone to one device: it takes the device's
-// encoded messages for the movies that hear the microphone (loopback), and
+// encoded messages for the publishing streams and for the movies and
+// timelines that hear the microphone (each through a live audio stream), and
 // keeps the activity and sample-data state that script reads once a tick.
 // MicrophoneInstances is the script class's service over all of them.
 #include <atomic>
@@ -12,46 +13,12 @@
 #include <vector>
 
 #include "avm1/MicrophoneService.h"
-#include "media/codecs/AudioDelayEstimator.h"
 #include "media/codecs/LiveAudioStream.h"
 #include "media/codecs/MediaAttachments.h"
 #include "media/codecs/Microphone.h"
 #include "player/SoundService.h"
 
 namespace qelmedia {
-
-// A movie's sound output playing a microphone: the device's messages are
-// decoded, brought to 44100 Hz stereo by a band-limited (windowed sinc)
-// resampler (the live audio output's) and held back by the delay the estimator proposes, then mixed
-// as one channel.
-class MicrophoneLoopback final : public coreplayer::ScriptSampleSource, public coreplayer::ScriptSoundListener {
-public:
-    MicrophoneLoopback();
-    ~MicrophoneLoopback() override;
-    // On the capture thread. An empty message: the sound stopped.
-    void push(const std::vector<uint8_t>& message, uint32_t timestamp, int32_t nowMs);
-    int32_t readMixFrames(int16_t* stereo, int32_t frames) override;
-    int32_t pullSamples(float* stereo, int32_t frames) override;
-    void soundComplete() override {}
-    // Frames waiting to be mixed.
-    size_t queuedFrames();
-
-private:
-    void decode(const std::vector<uint8_t>& message, std::vector<int16_t>& out, int32_t& rate);
-    void resample(const int16_t* samples, size_t count);
-    std::mutex lock_;
-    std::vector<int16_t> fifo_; // stereo frames
-    size_t read_ = 0;
-    bool buffering_ = true;
-    BandLimitedResampler resampler_;
-    std::vector<int16_t> stereo_; // the decoded samples as stereo frames
-    int32_t header_ = -1; // the format of the messages queued
-    AudioDelayEstimator estimator_;
-    struct NellyHandle* nelly_ = nullptr;
-    void* speex_ = nullptr;
-    void* speexBits_ = nullptr;
-    std::vector<int16_t> scratch_;
-};
 
 // What a publishing stream offers the microphone attached to it (the
 // stream engine implements it; the microphone sends it coded sound).
@@ -105,17 +72,17 @@ private:
     std::vector<int32_t> movies_; // the movies that hear it
     coreplayer::StreamAttachmentList streams_;
     coreplayer::SoundXform xform_;
-    std::unique_ptr<MicrophoneLoopback> loopback_;
-    int32_t channel_ = 0;
+    // The movies' sound of the microphone (loopback), played in the first
+    // movie's context.
+    std::unique_ptr<LiveAudioStream> loopback_;
     struct Timeline {
         const void* key = nullptr;
         coreplayer::SoundXform xform;
-        std::unique_ptr<MicrophoneLoopback> sound;
-        int32_t channel = 0;
+        std::unique_ptr<LiveAudioStream> sound;
     };
     std::vector<std::unique_ptr<Timeline>> timelines_;
-    // Stops the timeline's channel (the mixer takes nothing from it after).
-    static void stopTimelineSound(Timeline& t);
+    // A live audio stream for the microphone's sound in a code context.
+    std::unique_ptr<LiveAudioStream> makeSound(int32_t context);
 };
 
 class MicrophoneInstances final : public coreplayer::MicrophoneService {

@@ -394,6 +394,11 @@ public:
         used_ = kFrame;
         return n;
     }
+    int32_t activity() const override {
+        spx_int32_t level = 0;
+        if (state_) speex_decoder_ctl(state_, SPEEX_GET_ACTIVITY, &level);
+        return level;
+    }
 
 private:
     static constexpr int32_t kFrame = 320;

@@ -83,6 +83,9 @@ public:
     // At the end of the data: up to frames of what the decoder still holds
     // back (a delay line), which would otherwise never play; 0 when none.
     virtual int32_t drain(uint8_t*, int32_t) { return 0; }
+    // How active the speech last decoded was, 0 (quiet) to 100; a decoder
+    // that does not measure it answers 0.
+    virtual int32_t activity() const { return 0; }
 
 protected:
     virtual void onAttach(SoundInput*, bool) {}

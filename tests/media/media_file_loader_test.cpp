@@ -213,7 +213,7 @@ TEST(ByteSource, ReaderPositionSurvivesAppends) {
     EXPECT_EQ(std::string(c, 3), "345");
 }
 
-TEST(ByteSource, CacheAndLocalFiles) {
+TEST(ByteSource, CacheFiles) {
     ScratchDir dir;
     CacheFileByteSource cache([&] { return createTemporaryFile(dir.path); });
     ASSERT_TRUE(cache.open());
@@ -244,28 +244,11 @@ TEST(ByteSource, CacheAndLocalFiles) {
         EXPECT_EQ(createTemporaryFile(dir.path), nullptr);
     }
     chmod(dir.path.c_str(), 0700);
-    // A local file reads; it cannot be written; a missing one does not open.
-    const std::string path = dir.path + "/local.bin";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite("local bytes", 1, 11, f);
-    std::fclose(f);
-    FileByteSource local(path);
-    ASSERT_TRUE(local.open());
-    ASSERT_TRUE(local.size(size));
-    EXPECT_EQ(size, 11);
-    ASSERT_TRUE(local.seek(-5, ByteSource::kFromEnd));
-    ASSERT_TRUE(local.read(got, 5, &n));
-    EXPECT_EQ(std::string(got, 5), "bytes");
-    EXPECT_FALSE(local.write("x", 1));
-    FileByteSource missing(dir.path + "/missing.bin");
-    EXPECT_FALSE(missing.open());
-    int64_t at = 0;
-    EXPECT_FALSE(missing.seek(0, ByteSource::kFromStart, &at));
-    EXPECT_EQ(at, -1);
 }
 
-// Differential: the tags of each file are the same through memory, through
-// the cache file and from the file itself, whatever pieces it arrives in.
+// Differential: the tags of each file are the same through memory and
+// through the cache file (while it is written and once it is), whatever
+// pieces it arrives in; the cache file holds the file's bytes.
 TEST(MediaFileLoader, SameTagsFromEveryStore) {
     const auto& files = ffmpegFlvs();
     if (files.empty())
@@ -290,17 +273,12 @@ TEST(MediaFileLoader, SameTagsFromEveryStore) {
             EXPECT_EQ(again.tags, reference);
         }
         // The cache file holds the file as it was.
-        const std::string path = dir.path + "/copy.flv";
-        FILE* out = std::fopen(path.c_str(), "wb");
-        std::fwrite(f.data(), 1, f.size(), out);
-        std::fclose(out);
-        FileByteSource local(path);
-        ASSERT_TRUE(local.open());
+        MediaFileLoader stored(true, [&] { return createTemporaryFile(dir.path); });
+        ASSERT_TRUE(stored.onStreamData(f.data(), f.size(), int64_t(f.size())));
+        stored.drain();
         Bytes back(f.size());
-        int64_t n = 0;
-        ASSERT_TRUE(local.read(back.data(), int64_t(back.size()), &n));
+        ASSERT_TRUE(stored.readAt(0, back.data(), back.size()));
         EXPECT_EQ(back, f);
-        unlink(path.c_str());
     }
 }
 

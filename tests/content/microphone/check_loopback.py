@@ -1,14 +1,29 @@
 #!/usr/bin/env python3
-"""Runs MicLoopback with `--mic tone:440 --audio wav:OUT` and reads the mix:
-in each second of the movie (Nellymoser at full volume, mu-law at half,
-Speex at full, then off) the middle half second must hold the 440 Hz tone
-well above any other frequency, at the level the volume gives, and the
-last second silence."""
-import math, struct, subprocess, sys, wave
+"""Runs a loopback movie with `--mic tone:440 --audio wav:OUT` and reads the
+mix one second at a time (each second of the movie one format, see the
+movie). In the middle half of each second the 440 Hz tone must be the
+strongest pitch (its peak within 1 % of 440 Hz), well above any other
+frequency, at the level the table gives; the last second silence.
+
+MicLoopback: Nellymoser at full volume, mu-law at half, Speex at full.
+MicLoopbackRates: Nellymoser at each capture rate, Speex, mu-law, A-law,
+all at full volume; the levels are the tone's amplitude in each format
+(its codec's loss), which must hold within 0.5 dB."""
+import math, os, struct, subprocess, sys, wave
 
 qel, movie, out = sys.argv[1:4]
-run = subprocess.run([qel, '--trace', '--frames', '96', '--mic', 'tone:440', '--audio', 'wav:' + out, movie],
-                     capture_output=True, text=True, timeout=120)
+name = os.path.splitext(os.path.basename(movie))[0]
+# (phase, frames to run) then (phase, volume, expected 440 Hz amplitude or
+# None for a loose check of the volume's share of the tone's 8192).
+FRAMES = {'MicLoopback': 96, 'MicLoopbackRates': 240}
+PHASES = {
+    'MicLoopback': [('nellymoser', 1, None), ('pcmu', 0.5, None), ('speex', 1, None), ('off', 0, None)],
+    'MicLoopbackRates': [('nellymoser 5', 1, 8117), ('nellymoser 8', 1, 8151), ('nellymoser 11', 1, 8193),
+                         ('nellymoser 16', 1, 8173), ('nellymoser 22', 1, 8176), ('nellymoser 44', 1, 8150),
+                         ('speex 16', 1, 8142), ('pcmu 8', 1, 8218), ('pcma 8', 1, 8179), ('off', 0, None)],
+}[name]
+run = subprocess.run([qel, '--trace', '--frames', str(FRAMES[name]), '--mic', 'tone:440', '--audio', 'wav:' + out,
+                      movie], capture_output=True, text=True, timeout=120)
 if run.returncode != 0 or 'off' not in run.stdout:
     sys.exit('qel failed: %d\n%s\n%s' % (run.returncode, run.stdout, run.stderr))
 with wave.open(out) as w:
@@ -16,28 +31,61 @@ with wave.open(out) as w:
     data = w.readframes(w.getnframes())
 left = struct.unpack('<%dh' % (len(data) // 2), data)[::channels]
 
-def power(samples, hz):
-    # Goertzel: the signal's amplitude at one frequency.
+
+def power(samples, hz, window=None):
+    # Goertzel: the signal's amplitude at one frequency (Hann-windowed
+    # when a window is given).
     k = 2 * math.cos(2 * math.pi * hz / rate)
     s1 = s2 = 0.0
-    for x in samples:
-        s1, s2 = x + k * s1 - s2, s1
-    return math.sqrt(max(s1 * s1 + s2 * s2 - k * s1 * s2, 0)) * 2 / len(samples)
+    if window:
+        for x, h in zip(samples, window):
+            s1, s2 = x * h + k * s1 - s2, s1
+        scale = sum(window)
+    else:
+        for x in samples:
+            s1, s2 = x + k * s1 - s2, s1
+        scale = len(samples)
+    return math.sqrt(max(s1 * s1 + s2 * s2 - k * s1 * s2, 0)) * 2 / scale
+
+
+def peak(samples):
+    # The strongest pitch between 300 and 600 Hz: a coarse scan, then a
+    # parabola through the log amplitudes around the best step.
+    n = len(samples)
+    window = [0.5 - 0.5 * math.cos(2 * math.pi * i / (n - 1)) for i in range(n)]
+    step = 4.0
+    best = max((power(samples, hz, window), hz) for hz in [300 + step * i for i in range(76)])[1]
+    a, b, c = (math.log(power(samples, best + d, window) + 1e-9) for d in (-step, 0, step))
+    shift = 0.5 * (a - c) / (a - 2 * b + c) if a - 2 * b + c != 0 else 0
+    return best + shift * step
+
 
 failed = False
-# The tone's amplitude is 8192; each phase's expected share of it.
-for second, (name, volume) in enumerate([('nellymoser', 1), ('pcmu', 0.5), ('speex', 1), ('off', 0)]):
+for second, (phase, volume, expected) in enumerate(PHASES):
     part = left[int((second + 0.25) * rate):int((second + 0.75) * rate)]
+    rms = math.sqrt(sum(x * x for x in part) / len(part))
+    if volume == 0:
+        print('%-14s rms %.0f' % (phase, rms))
+        if rms >= 30:
+            print('  not silent')
+            failed = True
+        continue
     tone = power(part, 440)
     other = max(power(part, hz) for hz in (220, 330, 660, 880, 1320, 2000))
-    rms = math.sqrt(sum(x * x for x in part) / len(part))
-    print('%-10s 440 Hz amplitude %.0f, strongest other %.0f, rms %.0f' % (name, tone, other, rms))
-    if volume == 0:
-        ok = rms < 30
-    else:
-        expected = 8192 * volume
-        ok = 0.7 * expected < tone < 1.3 * expected and other < tone / 20
-    if not ok:
-        print('  wrong for %s' % name)
+    pitch = peak(part)
+    print('%-14s peak %.2f Hz, 440 Hz amplitude %.0f (%.2f dB), strongest other %.0f, rms %.0f' %
+          (phase, pitch, tone, 20 * math.log10(max(tone, 1e-9)), other, rms))
+    if abs(pitch - 440) > 4.4:
+        print('  the pitch is off')
+        failed = True
+    if expected:
+        if abs(20 * math.log10(max(tone, 1e-9) / expected)) > 0.5:
+            print('  the level is not %.0f' % expected)
+            failed = True
+    elif expected is None and not 0.7 * 8192 * volume < tone < 1.3 * 8192 * volume:
+        print('  the level is not the volume\'s share')
+        failed = True
+    if other >= tone / 20:
+        print('  other frequencies are too strong')
         failed = True
 sys.exit(1 if failed else 0)

@@ -1,7 +1,7 @@
 # The microphone family's runs beside ffmpeg: the samples of a WAV file
 # through "sampleData", and the loopback heard in the mix (WAV output).
 find_package(Python3 COMPONENTS Interpreter)
-foreach(name MicSamples MicLoopback)
+foreach(name MicSamples MicLoopback MicLoopbackRates)
   qel_content_extra_movie(microphone ${name})
 endforeach()
 set(dir ${CMAKE_CURRENT_BINARY_DIR}/content/microphone)
@@ -10,8 +10,10 @@ add_test(NAME content.microphone.MicSamples
 # Sound above half the capture rate, which a resampler must filter out.
 add_test(NAME content.microphone.MicSamplesWide
          COMMAND sh -c "${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/make_wav.py ${dir}/wide.wav wide && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_samples.py $<TARGET_FILE:qel> ${dir}/MicSamples.swf ${dir}/wide.wav ${dir}/MicSamplesWide.out")
-add_test(NAME content.microphone.MicLoopback
-         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_loopback.py $<TARGET_FILE:qel> ${dir}/MicLoopback.swf ${dir}/MicLoopback.wav)
+foreach(name MicLoopback MicLoopbackRates)
+  add_test(NAME content.microphone.${name}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_loopback.py $<TARGET_FILE:qel> ${dir}/${name}.swf ${dir}/${name}.wav)
+endforeach()
 # A damaged file's message names it and what is wrong; a file cut short says what it uses.
 add_test(NAME content.microphone.WavMessages
          COMMAND sh -c "$<TARGET_FILE:qel> --frames 2 --mic wav:${CMAKE_CURRENT_LIST_DIR}/damaged.wav ${dir}/NoMicrophone.swf 2>&1 >/dev/null | grep -q 'damaged.wav: its format chunk is cut short. no microphone' && $<TARGET_FILE:qel> --frames 2 --mic wav:${CMAKE_CURRENT_LIST_DIR}/truncated.wav ${dir}/NoMicrophone.swf 2>&1 >/dev/null | grep -q 'truncated.wav: the data chunk is cut short. its first 800 bytes are used' && ! $<TARGET_FILE:qel> --mic tone:x ${dir}/NoMicrophone.swf 2>/dev/null")

@@ -125,4 +125,16 @@ inline Match align(const std::vector<int16_t>& ref, const std::vector<int16_t>& 
     return best;
 }
 
+// The amplitude of one frequency in mono samples at a rate (Goertzel).
+inline double toneAmplitude(const std::vector<int16_t>& v, double hz, double rate = 44100) {
+    const double k = 2 * std::cos(2 * M_PI * hz / rate);
+    double s1 = 0, s2 = 0;
+    for (int16_t x : v) {
+        const double s0 = x + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) * 2 / double(v.size());
+}
+
 } // namespace audioref

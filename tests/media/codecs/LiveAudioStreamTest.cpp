@@ -81,18 +81,6 @@ int64_t peak(const std::vector<int16_t>& v) {
     return p;
 }
 
-// The amplitude of one frequency in 44100 Hz samples (Goertzel).
-double toneAmplitude(const std::vector<int16_t>& v, double hz) {
-    const double k = 2 * std::cos(2 * M_PI * hz / 44100);
-    double s1 = 0, s2 = 0;
-    for (int16_t x : v) {
-        const double s0 = x + k * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) * 2 / double(v.size());
-}
-
 std::vector<int16_t> render(SoundMix& mix, int32_t frames) {
     std::vector<int16_t> out(size_t(frames) * 2);
     mix.render(out.data(), frames);
@@ -437,6 +425,74 @@ TEST(LiveAudioStreamTest, SpeechPlaysWholeAndResamplesLikeFfmpeg) {
     std::vector<int16_t> ref = audioref::readS16(out);
     ASSERT_GE(ref.size(), size_t(44100));
     ref = std::vector<int16_t>(ref.begin() + 4410, ref.begin() + 44100 - 4410);
-    for (double hz : {440.0, 3000.0}) EXPECT_NEAR(toneAmplitude(got, hz), toneAmplitude(ref, hz), toneAmplitude(ref, hz) * 0.03) << hz;
-    EXPECT_LT(toneAmplitude(got, 5000), toneAmplitude(got, 3000) / 300) << "an image of the 3 kHz tone";
+    for (double hz : {440.0, 3000.0}) EXPECT_NEAR(audioref::toneAmplitude(got, hz), audioref::toneAmplitude(ref, hz), audioref::toneAmplitude(ref, hz) * 0.03) << hz;
+    EXPECT_LT(audioref::toneAmplitude(got, 5000), audioref::toneAmplitude(got, 3000) / 300) << "an image of the 3 kHz tone";
+}
+
+// A talk spurt whose first packets come late: the jitter buffer would wait
+// longer to take such lateness, but its delay moves only while the speech
+// is quiet (its decoder's activity below 30). It stays through the spurt,
+// grows in the quiet stretch after it, and stays through the next spurt.
+TEST(LiveAudioStreamTest, TheJitterDelayMovesOnlyWhileTheSpeechIsQuiet) {
+    void* enc = speex_encoder_init(speex_lib_get_mode(SPEEX_MODEID_WB));
+    SpeexBits bits;
+    speex_bits_init(&bits);
+    int64_t n = 0;
+    uint32_t seed = 1;
+    // Talk: a voice-like sound growing louder through the spurt (its
+    // decoder stays active); quiet: a faint hiss.
+    auto packet = [&](int talkFrame) {
+        int16_t frame[320];
+        for (int16_t& v : frame) {
+            const double t = double(n++) / 16000;
+            seed = seed * 1103515245u + 12345u;
+            const double hiss = double((seed >> 16) & 0xff) - 128;
+            const double amplitude = 1000 * std::pow(12.0, talkFrame / 120.0);
+            const double voice = amplitude * (std::sin(2 * M_PI * 220 * t) + 0.5 * std::sin(2 * M_PI * 660 * t)) / 1.5;
+            v = int16_t(talkFrame >= 0 ? voice + hiss : hiss / 32);
+        }
+        speex_bits_reset(&bits);
+        speex_encode_int(enc, frame, &bits);
+        std::vector<uint8_t> p(size_t(speex_bits_nbytes(&bits)));
+        p.resize(size_t(speex_bits_write(&bits, reinterpret_cast<char*>(p.data()), int(p.size()))));
+        return p;
+    };
+    SoundMix mix;
+    LiveAudioStream s(nullptr, nullptr);
+    s.output().setSoundService(&mix);
+    // The clock stands: the stream's time is that of the packet that
+    // played last, and the delay what arrived beyond it.
+    s.setClock([](void*) { return int64_t(0); }, nullptr);
+    uint32_t ts = 0;
+    std::vector<LiveAudioMessage> held;
+    // 20 ms packets, one each 20 ms of play; `late` of them are held back
+    // and arrive with the one after them.
+    auto play = [&](int count, bool talk, int late = 0) {
+        for (int i = 0; i < count; ++i, ts += 20) {
+            held.push_back(speex(ts, packet(talk ? i : -1)));
+            if (i >= late) {
+                for (LiveAudioMessage& m : held) s.pushMessage(std::move(m), true);
+                held.clear();
+            }
+            render(mix, 882);
+        }
+        return int64_t(ts) - s.timeMs();
+    };
+    play(10, false);
+    const int64_t late = play(10, true, 4);
+    const int64_t spurt = play(40, true);
+    const int64_t quiet = play(60, false);
+    const int64_t nextSpurt = play(40, true);
+    std::printf("delay after the late packets %lld, after the spurt %lld, the quiet %lld, the next spurt %lld ms\n",
+                (long long)late, (long long)spurt, (long long)quiet, (long long)nextSpurt);
+    // Talking, the delay stays what it was (no stretch is added or skipped
+    // in the speech); quiet, it grows to take the late packets' lateness;
+    // talking again, it stays. (What is measured moves by up to one packet
+    // with the mix's pace.)
+    EXPECT_LE(late, 40);
+    EXPECT_NEAR(spurt, late, 20);
+    EXPECT_GE(quiet, spurt + 60);
+    EXPECT_NEAR(nextSpurt, quiet, 20);
+    speex_bits_destroy(&bits);
+    speex_encoder_destroy(enc);
 }

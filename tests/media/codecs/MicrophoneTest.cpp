@@ -17,6 +17,7 @@
 #include "media/codecs/G711Concealer.h"
 #include "media/codecs/Microphone.h"
 #include "media/codecs/MicrophoneInstance.h"
+#include "media/codecs/SoundMix.h"
 
 using namespace qelmedia;
 
@@ -254,38 +255,6 @@ TEST(Microphone, FfmpegDecodesWhatEachCodecSends) {
     }
 }
 
-// What loopback plays of 8 kHz mu-law, against ffmpeg's resampling of the
-// same sound to 44100 Hz: a 3 kHz tone must not leave an image at 5 kHz.
-TEST(Microphone, LoopbackResamplesLikeFfmpeg) {
-    if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
-    const int32_t frames = 8000; // one second in messages of 160 samples
-    std::vector<uint8_t> law;
-    for (int32_t i = 0; i < frames; ++i) {
-        const double t = i / 8000.0;
-        law.push_back(linearToMulaw(int16_t(std::lrint(5000 * std::sin(2 * M_PI * 440 * t) + 5000 * std::sin(2 * M_PI * 3000 * t)))));
-    }
-    MicrophoneLoopback loopback;
-    for (int32_t at = 0; at < frames; at += 160) {
-        std::vector<uint8_t> m = {0x82};
-        m.insert(m.end(), law.begin() + at, law.begin() + at + 160);
-        loopback.push(m, uint32_t(at / 8), at / 8);
-    }
-    std::vector<int16_t> stereo(size_t(44100) * 2 * 2), got;
-    const int32_t n = loopback.readMixFrames(stereo.data(), 44100 * 2);
-    for (int32_t i = 0; i < n; ++i) got.push_back(stereo[size_t(i) * 2]);
-
-    const std::string dir = audioref::scratchDir();
-    const std::string in = dir + "/law.raw", out = dir + "/law44.raw";
-    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(law.data()), long(law.size()));
-    ASSERT_TRUE(audioref::ffmpeg("-f mulaw -ar 8000 -ac 1 -i " + in + " -ar 44100 -f s16le " + out));
-    std::vector<int16_t> ref = audioref::readS16(out);
-    // The whole second, less the filters' ends.
-    ref = std::vector<int16_t>(ref.begin() + 441, ref.begin() + 44100 - 441);
-    const audioref::Match m = audioref::align(ref, std::vector<int16_t>(got.begin() + 441, got.end()), 1, 64);
-    std::printf("loopback against ffmpeg: lag %ld, SNR %.1f dB\n", m.lag, m.snrDb);
-    EXPECT_GE(m.snrDb, 40);
-}
-
 namespace {
 
 // Named devices a test adds and takes away.
@@ -299,6 +268,55 @@ public:
 };
 
 } // namespace
+
+// What loopback plays of 8 kHz mu-law (handed to the microphone's instance
+// as its device would), against ffmpeg's resampling of the same sound to
+// 44100 Hz: a 3 kHz tone must not leave an image at 5 kHz.
+TEST(Microphone, LoopbackResamplesLikeFfmpeg) {
+    if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const int32_t frames = 8000; // one second in messages of 160 samples
+    std::vector<uint8_t> law;
+    for (int32_t i = 0; i < frames; ++i) {
+        const double t = i / 8000.0;
+        law.push_back(linearToMulaw(int16_t(std::lrint(5000 * std::sin(2 * M_PI * 440 * t) + 5000 * std::sin(2 * M_PI * 3000 * t)))));
+    }
+    SoundMix mix;
+    coreplayer::setSoundService(&mix);
+    NamedDevices devices;
+    devices.names = {"mic"};
+    std::vector<int16_t> stereo(size_t(44100) * 2 * 2), got;
+    {
+        MicrophoneInstances mics(devices);
+        int player = 0;
+        const int32_t handle = mics.getMicrophone(&player, 0, coreplayer::MicrophonePlayerSettings());
+        mics.setLoopBack(handle, 0, true);
+        for (int32_t at = 0; at < frames; at += 160) {
+            std::vector<uint8_t> m = {0x82};
+            m.insert(m.end(), law.begin() + at, law.begin() + at + 160);
+            mics.find(handle)->deliver(m, uint32_t(at / 8));
+        }
+        mix.render(stereo.data(), 44100 * 2);
+    }
+    coreplayer::setSoundService(nullptr);
+    // From the first sound on.
+    size_t first = 0;
+    while (first < stereo.size() / 2 && std::abs(int(stereo[first * 2])) < 1000) ++first;
+    for (size_t i = first; i < first + 44100 && i < stereo.size() / 2; ++i) got.push_back(stereo[i * 2]);
+
+    const std::string dir = audioref::scratchDir();
+    const std::string in = dir + "/law.raw", out = dir + "/law44.raw";
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(law.data()), long(law.size()));
+    ASSERT_TRUE(audioref::ffmpeg("-f mulaw -ar 8000 -ac 1 -i " + in + " -ar 44100 -f s16le " + out));
+    std::vector<int16_t> ref = audioref::readS16(out);
+    // The whole second, less the filters' ends: both tones at ffmpeg's
+    // level, no image.
+    ref = std::vector<int16_t>(ref.begin() + 441, ref.begin() + 44100 - 441);
+    got = std::vector<int16_t>(got.begin() + 441, got.begin() + long(ref.size()) + 441);
+    for (double hz : {440.0, 3000.0})
+        EXPECT_NEAR(audioref::toneAmplitude(got, hz), audioref::toneAmplitude(ref, hz), audioref::toneAmplitude(ref, hz) * 0.03)
+            << hz;
+    EXPECT_LT(audioref::toneAmplitude(got, 5000), audioref::toneAmplitude(got, 3000) / 300) << "an image of the 3 kHz tone";
+}
 
 // The rescan behind Camera._scanHardware: a device seen before keeps its
 // microphone (and its settings) at its new index; one that went stays,
