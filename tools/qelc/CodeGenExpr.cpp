@@ -1484,20 +1484,24 @@ TypeInfo* CodeGen::genXml(FnCtx& ctx, Expr* e) {
     return type;
 }
 
+// The items a predicate holds for are gathered first and the result list is
+// made from them afterwards: a list's put past its end inserts a node into
+// the parent of its last item (the source's document, once an item of it is
+// in the list), so the result is first filled with as many parentless
+// placeholders, which storing an item at an index below the length replaces
+// without touching a parent; the result keeps no target.
 TypeInfo* CodeGen::genFilter(FnCtx& ctx, Expr* e) {
     CodeBuffer& cb = *ctx.cb;
     TypeInfo* listType = sema_.builtin(Builtin::XMLList);
     uint32_t late = lateName(ctx, false);
-    uint32_t src = newTemp(ctx), idx = newTemp(ctx), result = newTemp(ctx), item = newTemp(ctx), count = newTemp(ctx);
+    uint32_t src = newTemp(ctx), idx = newTemp(ctx), found = newTemp(ctx), item = newTemp(ctx), count = newTemp(ctx);
     genExpr(ctx, e->a);
     cb.emit(Op::checkfilter);
     cb.emit(Op::coerce_a);
     cb.setLocal(src);
-    cb.emit(Op::findpropstrict, {typeName(listType)});
-    cb.pushString("");
-    cb.emit(Op::constructprop, {typeName(listType), 1});
+    cb.emit(Op::newarray, {0});
     cb.emit(Op::coerce_a);
-    cb.setLocal(result);
+    cb.setLocal(found);
     cb.emit(Op::pushbyte, {0});
     cb.setLocal(idx);
     cb.emit(Op::pushbyte, {0});
@@ -1515,7 +1519,7 @@ TypeInfo* CodeGen::genFilter(FnCtx& ctx, Expr* e) {
     ctx.scopes.push_back({ScopeEntry::With, item});
     ++ctx.withDepth;
     genCond(ctx, e->b, skip, false);
-    cb.getLocal(result);
+    cb.getLocal(found);
     cb.getLocal(count);
     cb.getLocal(item);
     cb.emit(Op::setproperty, {late});
@@ -1526,8 +1530,37 @@ TypeInfo* CodeGen::genFilter(FnCtx& ctx, Expr* e) {
     cb.emit(Op::popscope);
     cb.jump(head);
     cb.bind(end);
+    // the result: placeholders, then the items in their place (idx counts)
+    uint32_t result = item;
+    cb.emit(Op::findpropstrict, {typeName(listType)});
+    cb.pushString("");
+    cb.emit(Op::constructprop, {typeName(listType), 1});
+    cb.emit(Op::coerce_a);
+    cb.setLocal(result);
+    for (int pass = 0; pass < 2; ++pass) {
+        Label loop = cb.newLabel(), done = cb.newLabel();
+        cb.emit(Op::pushbyte, {0});
+        cb.setLocal(idx);
+        cb.bindLoopHead(loop);
+        cb.getLocal(idx);
+        cb.getLocal(count);
+        cb.branch(Op::ifnlt, done);
+        cb.getLocal(result);
+        cb.getLocal(idx);
+        if (pass == 0) {
+            cb.pushString("");
+        } else {
+            cb.getLocal(found);
+            cb.getLocal(idx);
+            cb.emit(Op::getproperty, {late});
+        }
+        cb.emit(Op::setproperty, {late});
+        cb.emit(Op::inclocal_i, {idx});
+        cb.jump(loop);
+        cb.bind(done);
+    }
     cb.getLocal(result);
-    for (uint32_t r : {src, idx, item, count}) freeTemp(ctx, r);
+    for (uint32_t r : {src, idx, found, count}) freeTemp(ctx, r);
     cb.freeLocal(result);
     return listType;
 }
