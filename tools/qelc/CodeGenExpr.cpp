@@ -285,6 +285,10 @@ uint32_t CodeGen::memberName(FnCtx& ctx, Expr* nameExpr, TypeInfo* receiver, boo
     if (attr || wildcard) return dynName(ctx, name, attr);
     if (receiver) {
         Member* m = findMember(ctx, receiver, name, false);
+        // an XML value's name read as a property is its children (or
+        // attributes) of that name; its methods are for calls
+        bool xmlValue = receiver->builtin == Builtin::XML || receiver->builtin == Builtin::XMLList;
+        if (m && xmlValue && !forCall && m->isMethodLike()) m = nullptr;
         if (m) {
             *member = m;
             *type = m->isMethodLike() ? sema_.builtin(Builtin::Function) : m->type;
