@@ -610,14 +610,15 @@ void CodeGen::fillSignature(FileCtx& f, FunctionNode* fn, Signature& sig, const 
 // Whether a body reads `arguments` (nested functions have their own).
 bool CodeGen::usesArguments(Stmt* body) {
     bool nested = false, uses = false;
+    FnCtx scratch;
     std::function<void(Stmt*)> walk = [&](Stmt* s) {
         if (!s || uses) return;
-        for (Expr* x : {s->e1, s->e2, s->e3}) scanExpr(x, nested, uses);
-        for (VarDecl& d : s->vars) scanExpr(d.init, nested, uses);
+        for (Expr* x : {s->e1, s->e2, s->e3}) scanExpr(scratch, x, nested, uses);
+        for (VarDecl& d : s->vars) scanExpr(scratch, d.init, nested, uses);
         for (Stmt* x : {s->init, s->body, s->elseBody, s->finallyBody}) walk(x);
         for (Stmt* x : s->list) walk(x);
         for (Case& c : s->cases) {
-            scanExpr(c.test, nested, uses);
+            scanExpr(scratch, c.test, nested, uses);
             for (Stmt* x : c.body) walk(x);
         }
         for (Catch& c : s->catches) walk(c.body);

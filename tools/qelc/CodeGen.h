@@ -79,7 +79,6 @@ private:
     struct ScopeEntry {
         enum Kind { This, Activation, With, Catch } kind;
         uint32_t reg;
-        bool statement = false;       // With: pushed by a with statement (not by a filter)
     };
 
     struct JumpTarget {
@@ -116,16 +115,21 @@ private:
         std::vector<FinallyEntry> finallies;
         std::vector<uint32_t> openNs;                  // use namespace
         int withDepth = 0;
-        // catch variables bound in the handlers being generated: the number
-        // of scopes in use where the binding sits, and the scope that holds
-        // it (a catch object, inside with scopes), or -1 (the variable)
+        // catch variables bound in the handlers being generated, each its own
+        // variable: the number of scopes in use where the binding sits, and
+        // the scope that holds it (a catch object), or -1 and its register
         struct CatchName {
             std::string name;
             size_t binding;
             int scopeIndex;
             TypeInfo* type;
+            uint32_t reg = 0;
         };
         std::vector<CatchName> catchNames;
+        // found while scanning the body: the names that filter predicates
+        // use and the names of catch variables
+        std::set<std::string> filterNames, catchVars;
+        std::set<std::string> catchMirrors;            // function variables named only by catch variables
         uint32_t argsReg = 0;                          // arguments or rest array, 0: none
         Signature sig;
         TypeInfo* ret = nullptr;
@@ -196,8 +200,11 @@ private:
 
     // ---- function bodies (CodeGenStmt.cpp)
     void scanFunction(FnCtx& ctx, const std::vector<Stmt*>& stmts);
+    bool namedOutside(FnCtx& ctx, const std::string& name);
+    bool declareVar(FnCtx& ctx, const std::string& name, TypeRef* type, bool isConst, SourceLoc loc);
     void scanStmt(FnCtx& ctx, Stmt* s, std::vector<FunctionNode*>& fns, bool& nested, bool& usesArgs);
-    void scanExpr(Expr* e, bool& nested, bool& usesArgs);
+    void scanExpr(FnCtx& ctx, Expr* e, bool& nested, bool& usesArgs);
+    static void filterNames(Expr* e, std::set<std::string>& names);
     bool usesArguments(Stmt* body);
     void prologue(FnCtx& ctx);
     void initMemberVars(FnCtx& ctx, Stmt* s);
@@ -216,7 +223,7 @@ private:
     void unwindTo(FnCtx& ctx, size_t scopeSize, size_t finallyDepth);
     uint32_t closure(FnCtx& ctx, FunctionNode* fn);
     const Signature* ctorSignature(TypeInfo* t);
-    void storeLocal(FnCtx& ctx, const std::string& name, TypeInfo* valueType, SourceLoc loc);
+    void storeLocal(FnCtx& ctx, const std::string& name, TypeInfo* valueType, SourceLoc loc, bool declaration = false);
 
     // ---- expressions (CodeGenExpr.cpp)
     TypeInfo* genExpr(FnCtx& ctx, Expr* e, bool discard = false);
@@ -235,7 +242,10 @@ private:
     void genArgs(FnCtx& ctx, const std::vector<Expr*>& args, const Signature* sig, const std::string& what,
                  SourceLoc loc);
 
-    Ref resolveIdent(FnCtx& ctx, Expr* e, bool forCall);
+    // declaration: the declared variable itself, which a with object does
+    // not hold (the initializer of a const)
+    Ref resolveIdent(FnCtx& ctx, Expr* e, bool forCall, bool declaration = false);
+    static bool isVariable(const FnCtx& ctx, const std::string& name);   // of ctx or an enclosing function
     bool withShadows(FnCtx& ctx, FnCtx* owner, const std::string& name);
     static const FnCtx::CatchName* catchBinding(const FnCtx& fn, const std::string& name);
     bool resolvePropertyRef(FnCtx& ctx, Expr* e, Ref& out);   // o.x / o[x] / package.name

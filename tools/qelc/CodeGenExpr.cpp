@@ -20,8 +20,7 @@ Member* CodeGen::packageQualified(FnCtx& ctx, Expr* e) {
         x = x->a;
     }
     if (!x || x->kind != ExprKind::Ident || x->qual || x->paren || parts.empty()) return nullptr;
-    for (FnCtx* c = &ctx; c; c = c->parent)
-        if (c->locals.count(x->name)) return nullptr;
+    if (isVariable(ctx, x->name)) return nullptr;
     std::string pkg = x->name;
     for (size_t i = 0; i + 1 < parts.size(); ++i) pkg += "." + parts[i];
     if (!sema_.defs.hasPackage(pkg)) return nullptr;
@@ -36,8 +35,7 @@ Member* CodeGen::packageQualified(FnCtx& ctx, Expr* e) {
 TypeInfo* CodeGen::staticTypeOfClassRef(FnCtx& ctx, Expr* e) {
     if (!e) return nullptr;
     if (e->kind == ExprKind::Ident && !e->qual && !e->attr) {
-        for (FnCtx* c = &ctx; c; c = c->parent)
-            if (c->locals.count(e->name)) return nullptr;
+        if (isVariable(ctx, e->name)) return nullptr;
         if (ctx.withDepth) return nullptr;
         if (ctx.cls) {
             std::vector<uint32_t> nss = memberNamespaces(ctx, ctx.cls);
@@ -67,9 +65,9 @@ const CodeGen::FnCtx::CatchName* CodeGen::catchBinding(const FnCtx& fn, const st
     return nullptr;
 }
 
-// Whether a with statement opened between the reference and the variable of
-// that name in owner (the reference's function or one enclosing it) could
-// hold the name first. An enclosing function counts the with scopes in use
+// Whether a with statement or a filter item between the reference and the
+// variable of that name in owner (the reference's function or one enclosing
+// it) could hold the name first. An enclosing function counts the with scopes in use
 // where the inner function is made; a catch variable is bound inside the
 // with scopes around its try.
 bool CodeGen::withShadows(FnCtx& ctx, FnCtx* owner, const std::string& name) {
@@ -78,7 +76,7 @@ bool CodeGen::withShadows(FnCtx& ctx, FnCtx* owner, const std::string& name) {
         if (x == owner)
             if (const FnCtx::CatchName* cn = catchBinding(*x, name)) from = cn->binding;
         for (size_t i = from; i < x->scopes.size(); ++i)
-            if (x->scopes[i].kind == ScopeEntry::With && x->scopes[i].statement) return true;
+            if (x->scopes[i].kind == ScopeEntry::With) return true;
         if (x == owner) break;
     }
     return false;
@@ -86,40 +84,31 @@ bool CodeGen::withShadows(FnCtx& ctx, FnCtx* owner, const std::string& name) {
 
 static bool inInstanceContext(int kind) { return kind == 2 || kind == 3; }
 
-CodeGen::Ref CodeGen::resolveIdent(FnCtx& ctx, Expr* e, bool forCall) {
+bool CodeGen::isVariable(const FnCtx& ctx, const std::string& name) {
+    for (const FnCtx* c = &ctx; c; c = c->parent)
+        if (c->locals.count(name) || catchBinding(*c, name)) return true;
+    return false;
+}
+
+CodeGen::Ref CodeGen::resolveIdent(FnCtx& ctx, Expr* e, bool forCall, bool declaration) {
     Ref r;
     r.expr = e;
     const std::string& name = e->name;
-    // script code's catch variable held by a catch object (the other
-    // variables of script code are the global object's)
-    if (ctx.kind == CtxKind::Script) {
-        const FnCtx::CatchName* held = catchBinding(ctx, name);
-        if (held && held->scopeIndex >= 0 && !withShadows(ctx, &ctx, name)) {
-            r.kind = Ref::ActSlot;
-            r.slot = 1;
-            r.scopeIndex = held->scopeIndex;
-            r.type = held->type;
-            return r;
-        }
-    }
-    // locals of this and the enclosing functions
+    // the catch variables and the variables of this and the enclosing
+    // functions; a catch variable being bound comes before its function's
+    // variable of the same name
     for (FnCtx* c = &ctx; c; c = c->parent) {
+        const FnCtx::CatchName* held = declaration ? nullptr : catchBinding(*c, name);
         auto it = c->locals.find(name);
-        if (it == c->locals.end()) continue;
-        const Local& l = it->second;
-        r.type = l.type;
-        r.isConst = l.isConst;
-        // a catch variable that a catch object holds (inside with scopes)
-        const FnCtx::CatchName* held = catchBinding(*c, name);
-        if (held && held->scopeIndex < 0) held = nullptr;
-        if (held) {
-            r.type = held->type;
-            r.isConst = false;
-        }
-        if (withShadows(ctx, c, name)) {
-            // A with object between here and the variable may have a property
-            // of that name: the scope chain decides, and the variable is found
-            // there as a property of its function's activation.
+        if (!held && it == c->locals.end()) continue;
+        const Local* l = held ? nullptr : &it->second;
+        r.type = held ? held->type : l->type;
+        r.isConst = l && l->isConst;
+        // Through the scopes: a with object between here and the variable
+        // may have a property of that name, and the variable is found there
+        // as a property of its function's activation or of its catch object.
+        bool onScopes = c != &ctx || c->activation || (held && held->scopeIndex >= 0);
+        if (!declaration && onScopes && withShadows(ctx, c, name)) {
             r.kind = Ref::ScopeProp;
             r.withScoped = true;
             r.mn = dynName(ctx, name, false);
@@ -127,19 +116,23 @@ CodeGen::Ref CodeGen::resolveIdent(FnCtx& ctx, Expr* e, bool forCall) {
             return r;
         }
         if (c == &ctx) {
-            if (held) {
+            if (held && held->scopeIndex >= 0) {
                 r.kind = Ref::ActSlot;   // the catch object's one slot
                 r.slot = 1;
                 r.scopeIndex = held->scopeIndex;
-            } else if (ctx.activation && l.slot) {
+            } else if (held) {
+                r.kind = Ref::Register;
+                r.reg = held->reg;
+            } else if (ctx.activation && l->slot) {
                 r.kind = Ref::ActSlot;
-                r.slot = l.slot;
+                r.slot = l->slot;
                 r.scopeIndex = ctx.actScopeIndex;
             } else {
                 r.kind = Ref::Register;
-                r.reg = l.reg;
+                r.reg = l->reg;
             }
         } else {
+            // the activation's slot or the catch object's, both named in the same namespace
             r.kind = Ref::ScopeProp;
             r.lexical = true;
             r.mn = qname(activationNs(), name);
@@ -149,7 +142,7 @@ CodeGen::Ref CodeGen::resolveIdent(FnCtx& ctx, Expr* e, bool forCall) {
     bool inWith = false;
     for (FnCtx* c = &ctx; c; c = c->parent)
         if (c->withDepth) inWith = true;
-    if (inWith) {
+    if (inWith && !(declaration && ctx.kind == CtxKind::Script)) {
         r.kind = Ref::Dynamic;
         r.mn = dynName(ctx, name, false);
         return r;
@@ -250,9 +243,7 @@ uint32_t CodeGen::memberName(FnCtx& ctx, Expr* nameExpr, TypeInfo* receiver, boo
             else if (q->name == "internal") { nsId = sema_.ns.internalNs(ctx.pkg); known = true; }
             else {
                 Member* m = nullptr;
-                bool local = false;
-                for (FnCtx* c = &ctx; c; c = c->parent)
-                    if (c->locals.count(q->name)) local = true;
+                bool local = isVariable(ctx, q->name);
                 if (!local && ctx.cls)
                     for (TypeInfo* t = ctx.cls; t && !m; t = t->base) {
                         auto range = t->statics.equal_range(q->name);
@@ -294,6 +285,10 @@ uint32_t CodeGen::memberName(FnCtx& ctx, Expr* nameExpr, TypeInfo* receiver, boo
     if (attr || wildcard) return dynName(ctx, name, attr);
     if (receiver) {
         Member* m = findMember(ctx, receiver, name, false);
+        // an XML value's name read as a property is its children (or
+        // attributes) of that name; its methods are for calls
+        bool xmlValue = receiver->builtin == Builtin::XML || receiver->builtin == Builtin::XMLList;
+        if (m && xmlValue && !forCall && m->isMethodLike()) m = nullptr;
         if (m) {
             *member = m;
             *type = m->isMethodLike() ? sema_.builtin(Builtin::Function) : m->type;
@@ -1484,20 +1479,24 @@ TypeInfo* CodeGen::genXml(FnCtx& ctx, Expr* e) {
     return type;
 }
 
+// The items a predicate holds for are gathered first and the result list is
+// made from them afterwards: a list's put past its end inserts a node into
+// the parent of its last item (the source's document, once an item of it is
+// in the list), so the result is first filled with as many parentless
+// placeholders, which storing an item at an index below the length replaces
+// without touching a parent; the result keeps no target.
 TypeInfo* CodeGen::genFilter(FnCtx& ctx, Expr* e) {
     CodeBuffer& cb = *ctx.cb;
     TypeInfo* listType = sema_.builtin(Builtin::XMLList);
     uint32_t late = lateName(ctx, false);
-    uint32_t src = newTemp(ctx), idx = newTemp(ctx), result = newTemp(ctx), item = newTemp(ctx), count = newTemp(ctx);
+    uint32_t src = newTemp(ctx), idx = newTemp(ctx), found = newTemp(ctx), item = newTemp(ctx), count = newTemp(ctx);
     genExpr(ctx, e->a);
     cb.emit(Op::checkfilter);
     cb.emit(Op::coerce_a);
     cb.setLocal(src);
-    cb.emit(Op::findpropstrict, {typeName(listType)});
-    cb.pushString("");
-    cb.emit(Op::constructprop, {typeName(listType), 1});
+    cb.emit(Op::newarray, {0});
     cb.emit(Op::coerce_a);
-    cb.setLocal(result);
+    cb.setLocal(found);
     cb.emit(Op::pushbyte, {0});
     cb.setLocal(idx);
     cb.emit(Op::pushbyte, {0});
@@ -1515,7 +1514,7 @@ TypeInfo* CodeGen::genFilter(FnCtx& ctx, Expr* e) {
     ctx.scopes.push_back({ScopeEntry::With, item});
     ++ctx.withDepth;
     genCond(ctx, e->b, skip, false);
-    cb.getLocal(result);
+    cb.getLocal(found);
     cb.getLocal(count);
     cb.getLocal(item);
     cb.emit(Op::setproperty, {late});
@@ -1526,8 +1525,37 @@ TypeInfo* CodeGen::genFilter(FnCtx& ctx, Expr* e) {
     cb.emit(Op::popscope);
     cb.jump(head);
     cb.bind(end);
+    // the result: placeholders, then the items in their place (idx counts)
+    uint32_t result = item;
+    cb.emit(Op::findpropstrict, {typeName(listType)});
+    cb.pushString("");
+    cb.emit(Op::constructprop, {typeName(listType), 1});
+    cb.emit(Op::coerce_a);
+    cb.setLocal(result);
+    for (int pass = 0; pass < 2; ++pass) {
+        Label loop = cb.newLabel(), done = cb.newLabel();
+        cb.emit(Op::pushbyte, {0});
+        cb.setLocal(idx);
+        cb.bindLoopHead(loop);
+        cb.getLocal(idx);
+        cb.getLocal(count);
+        cb.branch(Op::ifnlt, done);
+        cb.getLocal(result);
+        cb.getLocal(idx);
+        if (pass == 0) {
+            cb.pushString("");
+        } else {
+            cb.getLocal(found);
+            cb.getLocal(idx);
+            cb.emit(Op::getproperty, {late});
+        }
+        cb.emit(Op::setproperty, {late});
+        cb.emit(Op::inclocal_i, {idx});
+        cb.jump(loop);
+        cb.bind(done);
+    }
     cb.getLocal(result);
-    for (uint32_t r : {src, idx, item, count}) freeTemp(ctx, r);
+    for (uint32_t r : {src, idx, found, count}) freeTemp(ctx, r);
     cb.freeLocal(result);
     return listType;
 }

@@ -18,48 +18,74 @@ void CodeGen::freeTemp(FnCtx& ctx, uint32_t reg) {
 
 // ---------------------------------------------------------------- scanning
 
-void CodeGen::scanExpr(Expr* e, bool& nested, bool& usesArgs) {
+void CodeGen::scanExpr(FnCtx& ctx, Expr* e, bool& nested, bool& usesArgs) {
     if (!e) return;
     if (e->kind == ExprKind::Function) {
         nested = true;
         return;
     }
     if (e->kind == ExprKind::Ident && !e->qual && e->name == "arguments") usesArgs = true;
-    for (Expr* x : {e->a, e->b, e->c, e->qual}) scanExpr(x, nested, usesArgs);
-    for (Expr* x : e->list) scanExpr(x, nested, usesArgs);
+    if (e->kind == ExprKind::Filter) filterNames(e->b, ctx.filterNames);
+    for (Expr* x : {e->a, e->b, e->c, e->qual}) scanExpr(ctx, x, nested, usesArgs);
+    for (Expr* x : e->list) scanExpr(ctx, x, nested, usesArgs);
+}
+
+// The unqualified names an expression uses, outside the functions it makes.
+void CodeGen::filterNames(Expr* e, std::set<std::string>& names) {
+    if (!e || e->kind == ExprKind::Function) return;
+    if (e->kind == ExprKind::Ident && !e->qual) names.insert(e->name);
+    for (Expr* x : {e->a, e->b, e->c, e->qual}) filterNames(x, names);
+    for (Expr* x : e->list) filterNames(x, names);
+}
+
+// Declares a variable of the function (in script code, a slot of the global
+// object) unless it has one of that name: whether it was declared.
+bool CodeGen::declareVar(FnCtx& ctx, const std::string& name, TypeRef* type, bool isConst, SourceLoc loc) {
+    if (ctx.kind == CtxKind::Script) {
+        // variables of script code are slots of the global object
+        if (lookupDefinition(*ctx.file, name, "", loc, false)) {
+            Member* m = lookupDefinition(*ctx.file, name, "", loc, false);
+            if (m->fileIndex == ctx.file->index) return false;
+        }
+        Member* m = sema_.newMember();
+        m->name = name;
+        m->kind = isConst ? MemberKind::Const : MemberKind::Var;
+        m->ns = sema_.ns.internalNs("");
+        m->fileIndex = ctx.file->index;
+        m->type = resolveType(*ctx.file, type, "");
+        sema_.defs.add(m);
+        Trait tr = isConst ? Trait::makeConst(qname(m->ns, name), ctx.file->nextSlot++, typeName(m->type))
+                           : Trait::makeSlot(qname(m->ns, name), ctx.file->nextSlot++, typeName(m->type));
+        ctx.file->scriptTraits.push_back(tr);
+        return true;
+    }
+    if (ctx.locals.count(name)) return false;
+    Local l;
+    l.type = resolveType(*ctx.file, type, ctx.pkg);
+    if (l.type && l.type->builtin == Builtin::Void) {
+        error(ctx, loc, "Type void may only be used as a function return type.");
+        l.type = nullptr;
+    }
+    l.isConst = isConst;
+    ctx.locals[name] = l;
+    return true;
+}
+
+// Whether a name is a variable of the function, of an enclosing one, a
+// member of the class or a definition seen from the function.
+bool CodeGen::namedOutside(FnCtx& ctx, const std::string& name) {
+    if (isVariable(ctx, name)) return true;
+    if (ctx.cls) {
+        std::vector<uint32_t> nss = memberNamespaces(ctx, ctx.cls);
+        for (TypeInfo* t = ctx.cls; t; t = t->base)
+            if (t->findStatic(name, nss) || t->findInstance(name, nss)) return true;
+    }
+    std::vector<uint32_t> extra = openNamespaces(ctx);
+    return lookupDefinition(*ctx.file, name, ctx.pkg, SourceLoc{}, false, &extra) != nullptr;
 }
 
 void CodeGen::scanStmt(FnCtx& ctx, Stmt* s, std::vector<FunctionNode*>& fns, bool& nested, bool& usesArgs) {
     if (!s) return;
-    auto declare = [&](const std::string& name, TypeRef* type, bool isConst, SourceLoc loc) {
-        if (ctx.kind == CtxKind::Script) {
-            // variables of script code are slots of the global object
-            if (lookupDefinition(*ctx.file, name, "", loc, false)) {
-                Member* m = lookupDefinition(*ctx.file, name, "", loc, false);
-                if (m->fileIndex == ctx.file->index) return;
-            }
-            Member* m = sema_.newMember();
-            m->name = name;
-            m->kind = isConst ? MemberKind::Const : MemberKind::Var;
-            m->ns = sema_.ns.internalNs("");
-            m->fileIndex = ctx.file->index;
-            m->type = resolveType(*ctx.file, type, "");
-            sema_.defs.add(m);
-            Trait tr = isConst ? Trait::makeConst(qname(m->ns, name), ctx.file->nextSlot++, typeName(m->type))
-                               : Trait::makeSlot(qname(m->ns, name), ctx.file->nextSlot++, typeName(m->type));
-            ctx.file->scriptTraits.push_back(tr);
-            return;
-        }
-        if (ctx.locals.count(name)) return;
-        Local l;
-        l.type = resolveType(*ctx.file, type, ctx.pkg);
-        if (l.type && l.type->builtin == Builtin::Void) {
-            error(ctx, loc, "Type void may only be used as a function return type.");
-            l.type = nullptr;
-        }
-        l.isConst = isConst;
-        ctx.locals[name] = l;
-    };
     switch (s->kind) {
     case StmtKind::Var: {
         bool member = false;
@@ -72,8 +98,8 @@ void CodeGen::scanStmt(FnCtx& ctx, Stmt* s, std::vector<FunctionNode*>& fns, boo
                     old->type != resolveType(*ctx.file, d.type, ""))
                     error(ctx, d.loc, "Duplicate definition of " + d.name + ".");
             }
-            if (!member) declare(d.name, d.type, s->isConst, d.loc);
-            scanExpr(d.init, nested, usesArgs);
+            if (!member) declareVar(ctx, d.name, d.type, s->isConst, d.loc);
+            scanExpr(ctx, d.init, nested, usesArgs);
         }
         break;
     }
@@ -82,7 +108,7 @@ void CodeGen::scanStmt(FnCtx& ctx, Stmt* s, std::vector<FunctionNode*>& fns, boo
         nested = true;
         if (!s->fn->name.empty()) {
             if (ctx.kind == CtxKind::Script) {
-                declare(s->fn->name, nullptr, false, s->fn->loc);
+                declareVar(ctx, s->fn->name, nullptr, false, s->fn->loc);
             } else if (!ctx.locals.count(s->fn->name)) {
                 Local l;
                 l.type = sema_.builtin(Builtin::Function);
@@ -94,12 +120,8 @@ void CodeGen::scanStmt(FnCtx& ctx, Stmt* s, std::vector<FunctionNode*>& fns, boo
     case StmtKind::Try:
         scanStmt(ctx, s->body, fns, nested, usesArgs);
         for (Catch& c : s->catches) {
-            if (ctx.kind != CtxKind::Script && !c.name.empty() && !ctx.locals.count(c.name)) {
-                Local l;
-                ctx.locals[c.name] = l;
-            } else if (ctx.kind == CtxKind::Script && !c.name.empty()) {
-                declare(c.name, nullptr, false, c.loc);
-            }
+            // a catch variable is bound by its handler only: not a variable of the function
+            if (!c.name.empty()) ctx.catchVars.insert(c.name);
             scanStmt(ctx, c.body, fns, nested, usesArgs);
         }
         scanStmt(ctx, s->finallyBody, fns, nested, usesArgs);
@@ -113,13 +135,13 @@ void CodeGen::scanStmt(FnCtx& ctx, Stmt* s, std::vector<FunctionNode*>& fns, boo
         // names inside a with body are looked up through the scopes, where
         // the function's variables must be properties of its activation
         if (s->kind == StmtKind::With) nested = true;
-        for (Expr* x : {s->e1, s->e2, s->e3}) scanExpr(x, nested, usesArgs);
+        for (Expr* x : {s->e1, s->e2, s->e3}) scanExpr(ctx, x, nested, usesArgs);
         scanStmt(ctx, s->init, fns, nested, usesArgs);
         scanStmt(ctx, s->body, fns, nested, usesArgs);
         scanStmt(ctx, s->elseBody, fns, nested, usesArgs);
         for (Stmt* x : s->list) scanStmt(ctx, x, fns, nested, usesArgs);
         for (Case& c : s->cases) {
-            scanExpr(c.test, nested, usesArgs);
+            scanExpr(ctx, c.test, nested, usesArgs);
             for (Stmt* x : c.body) scanStmt(ctx, x, fns, nested, usesArgs);
         }
         break;
@@ -184,7 +206,7 @@ void CodeGen::generateBody(FnCtx& ctx, uint32_t method, const std::vector<Stmt*>
         for (auto& [s, pkg] : f.code) scanStmt(ctx, s, fns, nested, usesArgs);
     } else if (ctx.kind == CtxKind::Iinit) {
         for (Stmt* s : classes_[ctx.cls].instanceVars)
-            for (VarDecl& d : s->vars) scanExpr(d.init, nested, usesArgs);
+            for (VarDecl& d : s->vars) scanExpr(ctx, d.init, nested, usesArgs);
     }
     for (Stmt* s : body) scanStmt(ctx, s, fns, nested, usesArgs);
     if (ctx.kind == CtxKind::Script || ctx.kind == CtxKind::Cinit) usesArgs = false;
@@ -200,6 +222,17 @@ void CodeGen::generateBody(FnCtx& ctx, uint32_t method, const std::vector<Stmt*>
         l.type = sema_.builtin(Builtin::Array);
         ctx.locals["arguments"] = l;
     }
+    // A catch variable's name that names nothing else where the function is
+    // also names a variable of the function, which each handler of that name
+    // sets too: functions declared in a handler (made when the function
+    // starts) and code after it read the value caught last.
+    for (const std::string& n : ctx.catchVars)
+        if (!namedOutside(ctx, n) && declareVar(ctx, n, nullptr, false, fn ? fn->loc : SourceLoc{}))
+            ctx.catchMirrors.insert(n);
+    // A filter predicate finds its names on the item first, through the
+    // scopes: the variables it names must be properties of an activation.
+    for (const std::string& n : ctx.filterNames)
+        if (ctx.locals.count(n) || ctx.catchVars.count(n)) nested = true;
     ctx.activation = nested && ctx.kind != CtxKind::Script;
     ctx.hoisted = fns;
 
@@ -591,13 +624,13 @@ void CodeGen::genStmt(FnCtx& ctx, Stmt* s) {
     }
 }
 
-void CodeGen::storeLocal(FnCtx& ctx, const std::string& name, TypeInfo* valueType, SourceLoc loc) {
+void CodeGen::storeLocal(FnCtx& ctx, const std::string& name, TypeInfo* valueType, SourceLoc loc, bool declaration) {
     // value on the stack
     Expr tmp;
     tmp.kind = ExprKind::Ident;
     tmp.name = name;
     tmp.loc = loc;
-    Ref r = resolveIdent(ctx, &tmp, false);
+    Ref r = resolveIdent(ctx, &tmp, false, declaration);
     TypeInfo* target = r.type;
     if (r.kind == Ref::Register) {
         coerce(ctx, valueType, target);
@@ -637,7 +670,8 @@ void CodeGen::genVar(FnCtx& ctx, Stmt* s) {
             r.type = declared->type;
             r.isConst = declared->kind == MemberKind::Const;
         } else {
-            r = resolveIdent(ctx, &tmp, false);
+            // a const is initialized in place, whatever a with object holds
+            r = resolveIdent(ctx, &tmp, false, s->isConst);
         }
         if (r.kind == Ref::Global && r.member) {
             ConstValue v;
@@ -868,7 +902,7 @@ void CodeGen::genWith(FnCtx& ctx, Stmt* s) {
     uint32_t reg = newTemp(ctx);
     cb.setLocal(reg);
     cb.emit(Op::pushwith);
-    ctx.scopes.push_back({ScopeEntry::With, reg, true});
+    ctx.scopes.push_back({ScopeEntry::With, reg});
     ++ctx.withDepth;
     genStmt(ctx, s->body);
     --ctx.withDepth;
@@ -891,25 +925,32 @@ void CodeGen::genTry(FnCtx& ctx, Stmt* s) {
         uint32_t type, name;
     };
     std::vector<PendingHandler> handlers;
-    // Inside a with statement the catch variable must be found before the
-    // with objects, by this function's code and by functions made in the
-    // handler: it is held by a catch object pushed as a scope. The handler
-    // is then registered first, for its index.
+    // A catch variable is a variable of its handler only. Where names may be
+    // found through the scopes (inside a with statement, in script code, in
+    // a function whose variables are properties of its activation, which
+    // functions made in the handler see) it is held by a catch object pushed
+    // as a scope; the handlers of the try are then registered as they are
+    // generated, for the catch object's index. Elsewhere it has a register
+    // of its own.
     bool inWith = false;
     for (size_t i = 0; i < scopeSize && i < ctx.scopes.size(); ++i)
-        if (ctx.scopes[i].kind == ScopeEntry::With && ctx.scopes[i].statement) inWith = true;
+        if (ctx.scopes[i].kind == ScopeEntry::With) inWith = true;
+    bool registerNow = inWith || ctx.activation || ctx.kind == CtxKind::Script;
     for (Catch& c : s->catches) {
         PendingHandler h;
         h.target = cb.newLabel();
         TypeInfo* ct = resolveType(*ctx.file, c.type, ctx.pkg);
         h.type = typeName(ct);
-        h.name = c.name.empty() ? 0 : qname(sema_.ns.publicNs(), c.name);
-        bool registerNow = inWith;
+        h.name = c.name.empty() ? 0 : qname(activationNs(), c.name);
         bool catchObject = registerNow && !c.name.empty();
         if (!registerNow) handlers.push_back(h);
         uint32_t index = registerNow ? cb.addHandler(from, to, h.target, h.type, h.name) : 0;
         cb.bindHandler(h.target);
         restoreScopes(ctx, scopeSize);
+        if (ctx.catchMirrors.count(c.name)) {
+            cb.emit(Op::dup);
+            storeLocal(ctx, c.name, ct, c.loc, true);
+        }
         uint32_t holder = 0;
         if (catchObject) {
             uint32_t exc = newTemp(ctx);
@@ -926,9 +967,10 @@ void CodeGen::genTry(FnCtx& ctx, Stmt* s) {
             ctx.scopes.push_back({ScopeEntry::Catch, holder});
             ctx.catchNames.push_back({c.name, scopeSize, int(ctx.scopes.size()) - 1, ct});
         } else if (!c.name.empty()) {
-            // the catch variable is bound inside the with scopes around the try
-            ctx.catchNames.push_back({c.name, scopeSize, -1, ct});
-            storeLocal(ctx, c.name, ct, c.loc);
+            holder = newTemp(ctx);
+            cb.setLocal(holder);
+            if (options_.debugInfo) cb.emit(Op::debug, {1, out_.addString(c.name), holder - 1, 0});
+            ctx.catchNames.push_back({c.name, scopeSize, -1, ct, holder});
         } else {
             cb.emit(Op::pop);
         }
@@ -937,8 +979,8 @@ void CodeGen::genTry(FnCtx& ctx, Stmt* s) {
         if (catchObject) {
             ctx.scopes.pop_back();
             if (cb.reachable()) cb.emit(Op::popscope);
-            freeTemp(ctx, holder);
         }
+        if (holder) freeTemp(ctx, holder);
         if (cb.reachable()) cb.jump(after);
     }
     // typed handlers are registered before the finally handler, inner before outer
