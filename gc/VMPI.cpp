@@ -12,9 +12,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/auxv.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+// The stack pointer at the process's start, which the C library keeps.
+extern "C" void* __libc_stack_end;
+#endif
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -163,10 +171,45 @@ void deleteThreadLocalKey(pthread_key_t key) {
     pthread_key_delete(key);
 }
 
+bool mainThreadStackFromStart(void*& low, size_t& size) {
+#if defined(__GLIBC__) && defined(AT_EXECFN)
+    if (getpid() != pid_t(syscall(SYS_gettid)))
+        return false;
+    // The kernel copies the program's file name last, right below the top
+    // of the stack mapping, leaving one word above it.
+    const char* execfn = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    struct rlimit rl;
+    if (!execfn || getrlimit(RLIMIT_STACK, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY)
+        return false;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(__libc_stack_end);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(execfn) + std::strlen(execfn) + 1 + sizeof(void*);
+    // The C library counts the stack up to the end of the page holding the
+    // start's stack pointer; the arguments and environment lie above it.
+    const uintptr_t top = (start & ~(page - 1)) + page;
+    // Only a layout that is surely the kernel's own (a page-aligned end
+    // above the start, within a limit that keeps every other mapping below
+    // the stack's reach); anything else asks the C library.
+    if (page == 0 || (page & (page - 1)) || to % page != 0 || start >= to || top > to ||
+        rl.rlim_cur > (rlim_t(1) << 30) || rl.rlim_cur <= to - top)
+        return false;
+    const size_t stackSize = size_t(rl.rlim_cur - (to - top)) & ~(page - 1);
+    low = reinterpret_cast<void*>(top - stackSize);
+    size = stackSize;
+    return true;
+#else
+    (void)low;
+    (void)size;
+    return false;
+#endif
+}
+
 namespace {
 // The current thread's stack as [low, low + size); false when unknown.
-// Read once a thread: on the main thread the C library walks the process's
-// mappings for it, and the collector and the player each ask.
+// Read once a thread. The C library finds the main thread's by reading the
+// process's mappings (a file the kernel writes out line by line: about a
+// tenth of a millisecond at every start), so the main thread's comes from
+// where the process started, as the C library would give it.
 bool currentThreadStack(void*& low, size_t& size) {
     struct Bounds {
         bool ok = false;
@@ -175,6 +218,10 @@ bool currentThreadStack(void*& low, size_t& size) {
     };
     thread_local const Bounds bounds = [] {
         Bounds b;
+        if (mainThreadStackFromStart(b.low, b.size)) {
+            b.ok = true;
+            return b;
+        }
         pthread_attr_t attr;
         if (pthread_getattr_np(pthread_self(), &attr) != 0)
             return b;

@@ -57,6 +57,11 @@ inline void setThreadLocal(pthread_key_t key, void* value) { pthread_setspecific
 void* currentThreadStackBase();
 // The lowest address of the current thread's stack (null when unknown).
 void* currentThreadStackLow();
+// The main thread's stack as [low, low + size), the bounds the C library
+// gives, worked out without reading the process's mappings; false on any
+// other thread or where the start's layout is not the one expected (the
+// callers then ask the C library).
+bool mainThreadStackFromStart(void*& low, size_t& size);
 
 // ---- Conditions and monitors --------------------------------------------------
 void condWait(pthread_cond_t& cond, pthread_mutex_t& mutex);

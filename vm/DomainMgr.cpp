@@ -39,6 +39,13 @@ bool isPlainName(const Multiname& mn) {
 } // namespace
 
 uintptr_t DomainMgr::findInDomain(Domain* domain, Table table, const String* name, const Namespace* ns, bool cache) {
+    return findInChain(domain, table, name, ns, cache, true);
+}
+
+// With `ownNamed` false the domain's own named table is left out: the last
+// table findInDomain asks, which a registration then asks in its add.
+uintptr_t DomainMgr::findInChain(Domain* domain, Table table, const String* name, const Namespace* ns, bool cache,
+                                 bool ownNamed) {
     if (!domain)
         return 0;
     uint32_t n = domain->getBaseCount();
@@ -52,7 +59,7 @@ uintptr_t DomainMgr::findInDomain(Domain* domain, Table table, const String* nam
         }
     }
     // Root first: a parent's definition hides the child's.
-    for (uint32_t i = n; i-- > 0;) {
+    for (uint32_t i = n; i-- > (ownNamed ? 0u : 1u);) {
         Domain* d = domain->getBase(i);
         uintptr_t v = namedOf(d, table)->get(name, ns);
         if (v) {
@@ -117,17 +124,30 @@ Traits* DomainMgr::findTraitsByName(PoolObject* pool, const String* name) {
     return reinterpret_cast<Traits*>(pool->privateNamedTraits->getFirstByName(name, ns));
 }
 
+// Registrations add only what the chain does not see yet. The table added
+// to is the last one the lookup would ask, so it answers in its own add (one
+// walk of its probe chain instead of a lookup and an insert).
+template <DomainMgr::Table table>
+void DomainMgr::addToDomain(Domain* domain, String* name, Namespace* ns, uintptr_t value) {
+    if (domain && !findInChain(domain, table, name, ns, false, false))
+        namedOf(domain, table)->addIfUnbound(name, ns, value);
+}
+
+template <DomainMgr::Table table>
+void DomainMgr::addToPool(PoolObject* pool, String* name, Namespace* ns, uintptr_t value) {
+    // findInPool's lookups but its last.
+    if (!poolCacheOf(pool, table)->get(name, ns) && !findInDomain(pool->domain(), table, name, ns, false))
+        poolNamedOf(pool, table)->addIfUnbound(name, ns, value);
+}
+
 void DomainMgr::addNamedTraits(PoolObject* pool, String* name, Namespace* ns, Traits* traits) {
     core_->definitionEpoch++;
-    Domain* domain = pool->domain();
-    if (domain && !findInDomain(domain, kTraits, name, ns, false))
-        domain->addNamedTrait(name, ns, traits);
+    addToDomain<kTraits>(pool->domain(), name, ns, reinterpret_cast<uintptr_t>(traits));
 }
 
 void DomainMgr::addNamedInstanceTraits(PoolObject* pool, String* name, Namespace* ns, Traits* traits) {
     core_->definitionEpoch++;
-    if (!findInPool<kTraits>(pool, name, ns, false))
-        pool->privateNamedTraits->add(name, ns, reinterpret_cast<uintptr_t>(traits));
+    addToPool<kTraits>(pool, name, ns, reinterpret_cast<uintptr_t>(traits));
 }
 
 // ---- Definitions ----------------------------------------------------------------------------
@@ -146,13 +166,10 @@ MethodInfo* DomainMgr::findScriptInDomainByMultiname(Domain* domain, const Multi
 
 void DomainMgr::addNamedScript(PoolObject* pool, String* name, Namespace* ns, MethodInfo* script) {
     core_->definitionEpoch++;
-    if (ns && ns->getKind() != Namespace::kPrivate) {
-        Domain* domain = pool->domain();
-        if (domain && !findInDomain(domain, kScripts, name, ns, false))
-            domain->addNamedScript(name, ns, script);
-    } else if (!findInPool<kScripts>(pool, name, ns, false)) {
-        pool->privateNamedScripts->add(name, ns, reinterpret_cast<uintptr_t>(script));
-    }
+    if (ns && ns->getKind() != Namespace::kPrivate)
+        addToDomain<kScripts>(pool->domain(), name, ns, reinterpret_cast<uintptr_t>(script));
+    else
+        addToPool<kScripts>(pool, name, ns, reinterpret_cast<uintptr_t>(script));
 }
 
 // ---- Script environments -----------------------------------------------------------------------

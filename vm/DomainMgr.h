@@ -47,6 +47,12 @@ public:
     static uintptr_t findInDomain(Domain* domain, Table table, const String* name, const Namespace* ns, bool cache);
 
 private:
+    static uintptr_t findInChain(Domain* domain, Table table, const String* name, const Namespace* ns, bool cache,
+                                 bool ownNamed);
+    template <Table table>
+    void addToDomain(Domain* domain, String* name, Namespace* ns, uintptr_t value);
+    template <Table table>
+    void addToPool(PoolObject* pool, String* name, Namespace* ns, uintptr_t value);
     template <Table table>
     uintptr_t findInPool(PoolObject* pool, const String* name, const Namespace* ns, bool cache);
     template <Table table>

@@ -277,8 +277,55 @@ void QualifiedNameTable::add(String* name, Namespace* ns, uintptr_t value) {
     put(name, ns, value);
 }
 
-void QualifiedNameTable::put(String* name, Namespace* ns, uintptr_t value) {
+bool QualifiedNameTable::addIfUnbound(String* name, Namespace* ns, uintptr_t value) {
+    if (!name)
+        return false;
+    if (storage_ && uint64_t(size_ + 1) * 5 < uint64_t(capacity_) * 4) {
+        // add would not grow, and with no entry of this name in the chain
+        // get answers 0 and put walks this same chain to this same empty
+        // entry, marking nothing on the way.
+        Storage* s = storage_;
+        Entry* e = s->entries();
+        uint32_t mask = capacity_ - 1;
+        uint32_t i = startIndex(name, mask);
+        bool named = false;
+        for (uint32_t step = 7; e[i].name && !named; step++) {
+            named = e[i].name == name;
+            if (!named)
+                i = (i + step) & mask;
+        }
+        if (!named) {
+            claim(s, e[i], name, ns, 0);
+            store(s, e[i], ns, value);
+            return true;
+        }
+    }
+    if (get(name, ns))
+        return false;
+    add(name, ns, value);
+    return true;
+}
+
+void QualifiedNameTable::claim(Storage* s, Entry& x, String* name, Namespace* ns, uintptr_t bits) {
     GC* gc = GC::GetGC(this);
+    gc->writeBarrierRC(s, &x.name, name);
+    gc->writeBarrierRC(s, &x.ns, ns);
+    size_++;
+    x.apiAndMulti = kInitialApiWord | bits;
+}
+
+void QualifiedNameTable::store(Storage* s, Entry& x, Namespace* ns, uintptr_t value) {
+    if (kind_ == kObjects)
+        GC::GetGC(this)->writeBarrier(s, &x.value, reinterpret_cast<const void*>(value));
+    else
+        x.value = value;
+    uint32_t api2 = uint32_t(ns ? ns->getApi() : 0) << 1;
+    uint32_t recorded = uint32_t(x.apiAndMulti) & ~1u;
+    if (api2 < recorded)
+        x.apiAndMulti = api2 | (x.apiAndMulti & ~uintptr_t(0xFFFFFFFEu));
+}
+
+void QualifiedNameTable::put(String* name, Namespace* ns, uintptr_t value) {
     Storage* s = storage_;
     Entry* e = s->entries();
     uint32_t mask = capacity_ - 1;
@@ -288,10 +335,7 @@ void QualifiedNameTable::put(String* name, Namespace* ns, uintptr_t value) {
     for (uint32_t step = 7;; i = (i + step) & mask, step++) {
         Entry& x = e[i];
         if (!x.name) {
-            gc->writeBarrierRC(s, &x.name, name);
-            gc->writeBarrierRC(s, &x.ns, ns);
-            size_++;
-            x.apiAndMulti = kInitialApiWord | bits;
+            claim(s, x, name, ns, bits);
             break;
         }
         if (x.name != name)
@@ -312,15 +356,7 @@ void QualifiedNameTable::put(String* name, Namespace* ns, uintptr_t value) {
         x.apiAndMulti |= bit;
         bits |= bit;
     }
-    Entry& x = e[i];
-    if (kind_ == kObjects)
-        gc->writeBarrier(s, &x.value, reinterpret_cast<const void*>(value));
-    else
-        x.value = value;
-    uint32_t api2 = uint32_t(ns ? ns->getApi() : 0) << 1;
-    uint32_t recorded = uint32_t(x.apiAndMulti) & ~1u;
-    if (api2 < recorded)
-        x.apiAndMulti = api2 | (x.apiAndMulti & ~uintptr_t(0xFFFFFFFEu));
+    store(s, e[i], ns, value);
 }
 
 void QualifiedNameTable::reserve(uint32_t count) {

@@ -58,6 +58,11 @@ public:
     uint32_t next(uint32_t index) const;
     const Entry& entryAt(uint32_t index) const;
     void add(String* name, Namespace* ns, uintptr_t value);
+    // add(name, ns, value) unless get(name, ns) answers already (then false,
+    // nothing changes). Where the name has no entry yet and the table has
+    // room, one walk of its probe chain (a block registering its names);
+    // otherwise get then add.
+    bool addIfUnbound(String* name, Namespace* ns, uintptr_t value);
     // Room for `count` more entries without a rehash on the way (a block
     // about to register that many names).
     void reserve(uint32_t count);
@@ -88,6 +93,10 @@ private:
     static uintptr_t findValueIn(const Entry* e, uint32_t mask, const String* name, const Namespace* ns);
     Storage* newStorage(uint32_t capacity);
     void put(String* name, Namespace* ns, uintptr_t value);
+    // put's two halves: an empty entry taken for (name, ns), and the value
+    // (with the smallest API) stored into the entry put settled on.
+    void claim(Storage* s, Entry& x, String* name, Namespace* ns, uintptr_t bits);
+    void store(Storage* s, Entry& x, Namespace* ns, uintptr_t value);
     void grow();
     void growTo(uint32_t newCap);
 

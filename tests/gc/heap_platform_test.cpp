@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -42,6 +44,50 @@ TEST(HeapPlatform, PageSizeAndKernelQueries) {
     char* base = static_cast<char*>(currentThreadStackBase());
     ASSERT_NE(base, nullptr);
     EXPECT_GT(base, reinterpret_cast<char*>(&local));
+}
+
+// The bounds the C library reports for the calling thread.
+bool libraryStack(char*& low, size_t& size) {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return false;
+    void* l = nullptr;
+    bool ok = pthread_attr_getstack(&attr, &l, &size) == 0;
+    pthread_attr_destroy(&attr);
+    low = static_cast<char*>(l);
+    return ok && low;
+}
+
+// The main thread's bounds are worked out from the process's start instead
+// of its mappings: they must be the C library's exactly (the collector scans
+// up to the top, the overflow check stops short of the bottom), and another
+// thread still gets its own from the C library.
+TEST(HeapPlatform, MainThreadStackMatchesTheLibrary) {
+    char* libLow = nullptr;
+    size_t libSize = 0;
+    ASSERT_TRUE(libraryStack(libLow, libSize));
+    void* low = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(mainThreadStackFromStart(low, size)) << "the start's layout is the kernel's own";
+    EXPECT_EQ(static_cast<char*>(low), libLow);
+    EXPECT_EQ(size, libSize);
+    EXPECT_EQ(currentThreadStackLow(), static_cast<void*>(libLow));
+    EXPECT_EQ(currentThreadStackBase(), static_cast<void*>(libLow + libSize));
+    int local = 0;
+    EXPECT_LT(static_cast<char*>(low), reinterpret_cast<char*>(&local));
+    EXPECT_GT(static_cast<char*>(low) + size, reinterpret_cast<char*>(&local));
+
+    std::thread other([] {
+        void* l = nullptr;
+        size_t n = 0;
+        EXPECT_FALSE(mainThreadStackFromStart(l, n)) << "only the main thread's";
+        char* lowThere = nullptr;
+        size_t sizeThere = 0;
+        ASSERT_TRUE(libraryStack(lowThere, sizeThere));
+        EXPECT_EQ(currentThreadStackLow(), static_cast<void*>(lowThere));
+        EXPECT_EQ(currentThreadStackBase(), static_cast<void*>(lowThere + sizeThere));
+    });
+    other.join();
 }
 
 TEST(HeapPlatform, ReserveCommitDecommitRelease) {

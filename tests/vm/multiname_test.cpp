@@ -446,6 +446,64 @@ TEST_F(MultinameTest, GrowthKeepsLoadBelowFourFifths) {
     EXPECT_GE(empty->capacity(), 2u);
 }
 
+// A registration adds a name unless the table answers for it already, in
+// one walk where it can: the same answers, entries, bits and growth as a
+// lookup followed by an add, step by step, from a table of each start
+// (no storage, small, roomy) through fresh names, repeats, another URI
+// (multi bit), other API versions (versions bit, older seen by newer),
+// private twins and the growth boundary.
+TEST_F(MultinameTest, AddIfUnboundIsLookupThenAdd) {
+    std::vector<String*> names;
+    for (int i = 0; i < 12; i++)
+        names.push_back(name(("r" + std::to_string(i)).c_str()));
+    Namespace* u = ns("u");
+    Namespace* w = ns("w");
+    Namespace* u3 = ns("v", Namespace::kPublic, 3);
+    Namespace* u9 = ns("v", Namespace::kPublic, 9);
+    Namespace* p1 = ns("p", Namespace::kPrivate);
+    Namespace* p2 = ns("p", Namespace::kPrivate);
+    struct Step {
+        int name;
+        Namespace* ns;
+    };
+    const Step steps[] = {
+        {0, u},  {1, u},  {0, u},  {0, w},  {2, u9}, {2, u3}, {2, u9}, {3, u3}, {3, u9},
+        {4, p1}, {4, p2}, {4, p1}, {5, u},  {6, u},  {7, u},  {8, w},  {9, u},  {9, w},
+        {10, u}, {11, u3}, {11, u9}, {11, w}, {1, w}, {5, u},
+    };
+    for (uint32_t capacity : {0u, 2u, 8u, 64u}) {
+        for (Table::ValueKind kind : {Table::kBindings, Table::kObjects}) {
+            SCOPED_TRACE("capacity " + std::to_string(capacity) + (kind == Table::kObjects ? " objects" : " bindings"));
+            Table* once = table(kind, capacity);
+            Table* plain = table(kind, capacity);
+            uintptr_t value = 0;
+            for (const Step& step : steps) {
+                String* n = names[size_t(step.name)];
+                // Values the object tables can hold: counted strings.
+                value = kind == Table::kObjects ? reinterpret_cast<uintptr_t>(names[(value + 5) % names.size()])
+                                                : value + 1;
+                bool expected = plain->get(n, step.ns) == 0;
+                if (expected)
+                    plain->add(n, step.ns, value);
+                EXPECT_EQ(once->addIfUnbound(n, step.ns, value), expected) << "step " << (&step - steps);
+                ASSERT_EQ(once->size(), plain->size());
+                ASSERT_EQ(once->capacity(), plain->capacity());
+                for (uint32_t i = plain->next(0); i; i = plain->next(i)) {
+                    const Table::Entry& a = once->entryAt(i - 1);
+                    const Table::Entry& b = plain->entryAt(i - 1);
+                    EXPECT_EQ(a.name, b.name);
+                    EXPECT_EQ(a.ns, b.ns);
+                    EXPECT_EQ(a.value, b.value);
+                    EXPECT_EQ(a.apiAndMulti, b.apiAndMulti);
+                }
+            }
+            for (String* n : names)
+                for (Namespace* x : {u, w, u3, u9, p1, p2})
+                    EXPECT_EQ(once->get(n, x), plain->get(n, x));
+        }
+    }
+}
+
 TEST_F(MultinameTest, ObjectTableKeepsValuesAliveThroughCollections) {
     Table* t = table(Table::kObjects, 2);
     Namespace* u = ns("u");
