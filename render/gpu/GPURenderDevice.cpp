@@ -13,6 +13,7 @@
 #include "player/movie/RenderPass.h"
 #include "render/raster/BitmapFillProcs.h"
 #include "render/raster/BitmapSampler.h"
+#include "render/raster/RasterTables.h"
 #include "render/raster/RColor.h"
 
 namespace coreplayer {
@@ -84,20 +85,19 @@ bool nearestRows(const MATRIX& m, bool modern, float u[8], float v[8])
     return nearestRow(m.a, m.c, int64_t(m.tx) + du, u) && nearestRow(m.b, m.d, int64_t(m.ty) + dv, v);
 }
 
-// 555 pixels read with the expansion the software renderer's sampler gives
-// them (the top bits again in the low ones), so both draw the same colours.
+// 555 pixels read with the 5-bit expansion table the software renderer's
+// bitmap fills use, so both draw the same colours.
 class SamplerSpan555 final : public PixelSpanAccessor {
 public:
     using PixelSpanAccessor::PixelSpanAccessor;
     void readSpan(int32_t x, int32_t y, uint8_t* out, int32_t count) const override
     {
         const uint8_t* p = row(y) + int64_t(x) * 2;
-        auto five = [](uint32_t c) { return uint8_t((c << 3) | (c >> 2)); };
         for (int32_t i = 0; i < count; ++i, p += 2, out += 4) {
             const uint32_t v = uint32_t(p[0] | p[1] << 8);
-            out[0] = five((v >> 10) & 31);
-            out[1] = five((v >> 5) & 31);
-            out[2] = five(v & 31);
+            out[0] = expand5[(v >> 10) & 31];
+            out[1] = expand5[(v >> 5) & 31];
+            out[2] = expand5[v & 31];
             out[3] = 255;
         }
     }

@@ -20,6 +20,7 @@
 #include "platform/qel/app/EGLDevice.h"
 #include "player/CorePlayer.h"
 #include "player/View.h"
+#include "player/movie/Display3D.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/RasterTarget.h"
 #include "player/movie/RenderPass.h"
@@ -1201,6 +1202,64 @@ TEST_F(GPUStageTurnedTextTest, PolygonClippedPicturesAreKept)
     EXPECT_GE(pass.statistics().keptPictures - one.keptPictures, one.tessellations);
     EXPECT_EQ(first, second);
     expectLikePlainPass(second, "still", 400);
+}
+
+class GPUStagePlaneTest : public GPUStageCacheTest {
+protected:
+    // Shapes 0, 7 and 14 turned about their y and x axes: each is drawn as
+    // a projected picture clipped to the plane's polygon.
+    void makePlanes()
+    {
+        const int planes[3] = {0, 7, 14};
+        for (int k = 0; k < 3; ++k) {
+            SObject* o = child(planes[k]);
+            ASSERT_NE(o, nullptr);
+            SObjectTransform3D& t = o->ensure3D();
+            t.rotation[1] = 35 + 10 * k;
+            t.rotation[0] = 15;
+            recompose3D(*o);
+        }
+    }
+    void move3D(int i, double dx, double dy)
+    {
+        SObject* o = child(i);
+        Matrix4x4 m = o->transform3D()->matrix;
+        m.m[3][0] += float(dx);
+        m.m[3][1] += float(dy);
+        o->set3DMatrix(m);
+        o->markChanged(SObject::kChangePosition);
+    }
+};
+
+// 3D planes' pictures are kept by their polygons as turned text is: a still
+// stage's second frame tessellates nothing and draws them from the cache;
+// planes moved by whole and by parts of a pixel are drawn as a fresh pass
+// draws them.
+TEST_F(GPUStagePlaneTest, PlanesAreKeptStillAndFollowTheirMoves)
+{
+    makePlanes();
+    GPUStagePass pass;
+    draw(pass);
+    const GPUStageStatistics one = pass.statistics();
+    ASSERT_EQ(one.framesDrawn, 1u);
+    EXPECT_GT(one.tessellations, 0u);
+    const std::vector<uint8_t> second = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations, one.tessellations);
+    EXPECT_EQ(pass.statistics().keptPictures - one.keptPictures, 3u);
+    // Shapes share kept meshes across their instances (edges within a
+    // supersample of a fresh pass's); the kept frame is then the same each
+    // time.
+    EXPECT_EQ(draw(pass), second);
+    expectLikePlainPass(second, "still planes");
+    // Twips: a whole pixel and a part of one.
+    const double moves[3][2] = {{20, 0}, {7, 13}, {-30, 5}};
+    for (const auto& d : moves) {
+        for (int i : {0, 7, 14})
+            move3D(i, d[0], d[1]);
+        const std::vector<uint8_t> moved = draw(pass);
+        EXPECT_NE(moved, second);
+        expectLikePlainPass(moved, "moved planes");
+    }
 }
 
 } // namespace

@@ -14,7 +14,11 @@
 // 64 x 20000 pixels (more than the largest texture of the GL devices the
 // tests run on), unsmoothed and smoothed, upright and turned, showing their
 // far ends and their middles, beside a solid shape that moves.
-// Usage: make_gpu_clip_layers [--cached | --bitmaps | --large-bitmaps] out.swf
+// With --lossless-formats it builds "GpuLosslessFormats.swf": 15-bit and
+// palette lossless bitmaps (every 5-bit level of each channel), small and
+// longer than the largest texture, upright, scaled up and down, smoothed
+// and not: the GPU must give each level the software renderer's colour.
+// Usage: make_gpu_clip_layers [--cached | --bitmaps | --large-bitmaps | --lossless-formats] out.swf
 #include "tests/support/BitmapTags.h"
 #include "tests/support/SwfWriter.h"
 
@@ -238,20 +242,109 @@ void largeBitmaps(SwfMovie& movie)
     }
 }
 
+
+// A DefineBitsLossless body with the character id: format 4 (15-bit words,
+// stored big-endian, rows padded to 4 bytes) from 0x7fff-masked words, or
+// format 3 (palette of RGB entries, 8-bit indices, rows padded to 4 bytes).
+std::vector<uint8_t> lossless15(uint16_t id, int w, int h, const std::vector<uint16_t>& words)
+{
+    const size_t row = (size_t(w) * 2 + 3) & ~size_t(3);
+    std::vector<uint8_t> raw(row * size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint16_t v = words[size_t(y) * size_t(w) + size_t(x)];
+            raw[size_t(y) * row + size_t(x) * 2] = uint8_t(v >> 8);
+            raw[size_t(y) * row + size_t(x) * 2 + 1] = uint8_t(v);
+        }
+    uLongf n = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> z(n);
+    compress(z.data(), &n, raw.data(), uLong(raw.size()));
+    std::vector<uint8_t> body{uint8_t(id), uint8_t(id >> 8), 4, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8)};
+    body.insert(body.end(), z.begin(), z.begin() + long(n));
+    return body;
+}
+
+std::vector<uint8_t> lossless8(uint16_t id, int w, int h, const std::vector<uint32_t>& palette,
+                               const std::vector<uint8_t>& indices)
+{
+    std::vector<uint8_t> raw;
+    for (uint32_t c : palette)
+        raw.insert(raw.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+    const size_t row = (size_t(w) + 3) & ~size_t(3);
+    for (int y = 0; y < h; ++y) {
+        raw.insert(raw.end(), indices.begin() + long(size_t(y) * size_t(w)), indices.begin() + long(size_t(y + 1) * size_t(w)));
+        raw.insert(raw.end(), row - size_t(w), 0);
+    }
+    uLongf n = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> z(n);
+    compress(z.data(), &n, raw.data(), uLong(raw.size()));
+    std::vector<uint8_t> body{uint8_t(id), uint8_t(id >> 8), 3, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
+                              uint8_t(palette.size() - 1)};
+    body.insert(body.end(), z.begin(), z.begin() + long(n));
+    return body;
+}
+
+// 15-bit and palette bitmaps: every 5-bit level of each channel in
+// columns of 4 pixels, small and larger than the largest texture, drawn
+// unsmoothed and smoothed.
+void losslessFormats(SwfMovie& movie)
+{
+    std::vector<uint16_t> levels(128 * 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const uint16_t v = uint16_t(x / 4);
+            levels[size_t(y) * 128 + size_t(x)] = y < 8 ? uint16_t(v << 10) : y < 16 ? uint16_t(v << 5) : v;
+        }
+    constexpr int kLong = 20000;
+    std::vector<uint16_t> wide(size_t(kLong) * 24);
+    std::vector<uint8_t> indices(size_t(kLong) * 24);
+    std::vector<uint32_t> palette;
+    for (int i = 0; i < 32; ++i)
+        palette.push_back(uint32_t(i * 8 + 3) << 16 | uint32_t(255 - i * 8) << 8 | uint32_t(i * 4 + 60));
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < kLong; ++x) {
+            wide[size_t(y) * kLong + size_t(x)] = levels[size_t(y) * 128 + size_t((x / 40) % 128)];
+            indices[size_t(y) * kLong + size_t(x)] = uint8_t((x / 160) % 32);
+        }
+    movie.raw(tag(20, lossless15(13, 128, 24, levels), true));
+    movie.raw(tag(20, lossless15(14, kLong, 24, wide), true));
+    movie.raw(tag(20, lossless8(15, kLong, 24, palette, indices), true));
+    // The small one upright at 1:1 and scaled 3 times (unsmoothed), smoothed
+    // at 1:1 and at 3/8; the long ones unsmoothed at their far ends, the
+    // palette one also repeated across its wrap.
+    movie.raw(bitmapRect(41, 13, 0x43, 128, 24, 0, 0));
+    movie.raw(bitmapRect(42, 13, 0x41, 128, 24, 0, 0));
+    movie.raw(bitmapRect(43, 14, 0x43, 360, 24, 19600, 0));
+    movie.raw(bitmapRect(44, 15, 0x43, 360, 24, 19600, 0));
+    movie.raw(bitmapRect(45, 15, 0x42, 360, 24, 19800, 0));
+    Timeline timeline;
+    timeline.movie = &movie;
+    place(timeline, false, 1, 41, Matrix::translate(200, 200));
+    place(timeline, false, 2, 41, Matrix::scale(3 << 16, 3 << 16, 200, 1000));
+    place(timeline, false, 3, 42, Matrix::translate(3200, 200));
+    place(timeline, false, 4, 43, Matrix::translate(200, 2800));
+    place(timeline, false, 5, 44, Matrix::translate(200, 3600));
+    place(timeline, false, 6, 45, Matrix::translate(200, 4400));
+    place(timeline, false, 7, 42, Matrix::scale(0x6000, 0x6000, 5600, 200));
+    timeline.showFrame();
+    timeline.showFrame();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string mode = argc == 3 ? argv[1] : "";
     const bool cached = mode == "--cached";
-    if (argc != 2 && !cached && mode != "--bitmaps" && mode != "--large-bitmaps") {
-        std::fprintf(stderr, "usage: make_gpu_clip_layers [--cached | --bitmaps | --large-bitmaps] out.swf\n");
+    if (argc != 2 && !cached && mode != "--bitmaps" && mode != "--large-bitmaps" &&
+        mode != "--lossless-formats") {
+        std::fprintf(stderr, "usage: make_gpu_clip_layers [--cached | --bitmaps | --large-bitmaps | --lossless-formats] out.swf\n");
         return 2;
     }
     const char* path = argv[argc - 1];
     // The bitmap shapes' stage has room about them: what their edges may
     // differ by is a share of the stage.
-    const bool wide = mode == "--bitmaps" || mode == "--large-bitmaps";
+    const bool wide = mode == "--bitmaps" || mode == "--large-bitmaps" || mode == "--lossless-formats";
     SwfMovie movie(10, wide ? (mode == "--bitmaps" ? 9000 : 8000) : 6000, wide ? 6000 : 4000, 30 << 8);
     movie.tag(tags::kSetBackgroundColor, ByteWriter().rgb(0xFFFFFFFF).take());
     if (mode == "--bitmaps") {
@@ -260,6 +353,10 @@ int main(int argc, char** argv)
     }
     if (mode == "--large-bitmaps") {
         largeBitmaps(movie);
+        return writeMovie(movie, path);
+    }
+    if (mode == "--lossless-formats") {
+        losslessFormats(movie);
         return writeMovie(movie, path);
     }
     for (int k = 0; k < 4; ++k)
