@@ -203,22 +203,14 @@ TEST(EdgeTessellatorTest, CrossingsTakenTogetherCoverEachPointOnce)
         ASSERT_EQ(meshes.size(), 1u) << c.name;
         const GPUFillMesh& m = meshes[0];
         std::vector<uint8_t> covered(size_t(kGrid) * kGrid, 0);
-        for (const auto& b : m.batches)
-            for (uint32_t i = 0; i < b.indexCount; i += 3) {
-                float v[6];
-                for (int k = 0; k < 3; ++k) {
-                    const uint32_t at = b.firstVertex + m.indices[b.firstIndex + i + uint32_t(k)];
-                    v[2 * k] = m.vertices[2 * at];
-                    v[2 * k + 1] = m.vertices[2 * at + 1];
-                }
-                const double lx = std::min({v[0], v[2], v[4]}), hx = std::max({v[0], v[2], v[4]});
-                const double ly = std::min({v[1], v[3], v[5]}), hy = std::max({v[1], v[3], v[5]});
-                for (int gy = std::max(0, int(ly / kStep) - 1); gy <= std::min(kGrid - 1, int(hy / kStep) + 1); ++gy)
-                    for (int gx = std::max(0, int(lx / kStep) - 1); gx <= std::min(kGrid - 1, int(hx / kStep) + 1);
-                         ++gx)
-                        if (insideTriangle(v, (gx + 0.31830988) * kStep, (gy + 0.27182818) * kStep))
-                            ++covered[size_t(gy) * kGrid + size_t(gx)];
-            }
+        forEachTriangle(m, [&](const float* v) {
+            const double lx = std::min({v[0], v[2], v[4]}), hx = std::max({v[0], v[2], v[4]});
+            const double ly = std::min({v[1], v[3], v[5]}), hy = std::max({v[1], v[3], v[5]});
+            for (int gy = std::max(0, int(ly / kStep) - 1); gy <= std::min(kGrid - 1, int(hy / kStep) + 1); ++gy)
+                for (int gx = std::max(0, int(lx / kStep) - 1); gx <= std::min(kGrid - 1, int(hx / kStep) + 1); ++gx)
+                    if (insideTriangle(v, (gx + 0.31830988) * kStep, (gy + 0.27182818) * kStep))
+                        ++covered[size_t(gy) * kGrid + size_t(gx)];
+        });
         int twice = 0, wrong = 0, checked = 0;
         for (int gy = 0; gy < kGrid; ++gy)
             for (int gx = 0; gx < kGrid; ++gx) {
