@@ -189,8 +189,9 @@ struct HandingStroker final : LineStroker {
         RenderStrokeLine line;
         line.thin = thinPath();
         // Curves that do not all connect are extruded joined as the stroker
-        // joins them; thin lines so are outlined.
-        line.outline = (line.thin && !connected_) || curves_.size() > 16384;
+        // joins them; thin lines so are outlined. (Strokes of any length
+        // are extruded: past 16-bit indices in pieces.)
+        line.outline = line.thin && !connected_;
         connected_ = true;
         line.drawing = paint->capture->size();
         line.colour = style_.colour;

@@ -207,9 +207,17 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
         // closer than the least band height are taken together.
         const double minStep = std::max({limits_.minBandHeight, 1e-7, std::fabs(y) * 1e-12});
         if (yBottom < yEvent) {
+            const bool taken = yBottom < y + minStep;
             yBottom = std::min(yEvent, std::max(yBottom, y + minStep));
             for (Active& a : active)
                 a.xb = xAt(*a.s, yBottom);
+            // Crossings taken together cross inside the band: their
+            // trapezoids would twist and cover one another's (a translucent
+            // fill drawn twice there). The band's lower ends keep the
+            // order of its top instead.
+            if (taken)
+                for (size_t i = 1; i < active.size(); ++i)
+                    active[i].xb = std::max(active[i].xb, active[i - 1].xb);
         }
         // Left to right: each segment changes the colours it bounds, and the
         // colours inside until the next segment get that trapezoid.

@@ -293,7 +293,21 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "                       : clamp(i, vec2(0.0), u_size - 1.0);\n"
              "    t = (i + 0.5) / u_size;\n"
              "  }\n"
-             "  vec4 cur_color = texture2D(u_texture, t);\n";
+             "  vec4 cur_color = texture2D(u_texture, t);\n"
+             // Smoothed and repeated (u_repeat 2): the rasteriser blends the
+             // last texel of a row or column with the first across the
+             // seam, where the texture (clamped at its edges) cannot.
+             "  if (u_repeat > 1.5 && u_perspective < 0.5 && u_nearest < 0.5) {\n"
+             "    vec2 c = t * u_size - 0.5;\n"
+             "    vec2 i0 = floor(c);\n"
+             "    if (i0.x < 0.0 || i0.y < 0.0 || i0.x + 1.0 >= u_size.x || i0.y + 1.0 >= u_size.y) {\n"
+             "      vec2 f = c - i0;\n"
+             "      vec2 j0 = (vec2(wrapTexel(i0.x, u_size.x), wrapTexel(i0.y, u_size.y)) + 0.5) / u_size;\n"
+             "      vec2 j1 = (vec2(wrapTexel(i0.x + 1.0, u_size.x), wrapTexel(i0.y + 1.0, u_size.y)) + 0.5) / u_size;\n"
+             "      cur_color = mix(mix(texture2D(u_texture, j0), texture2D(u_texture, vec2(j1.x, j0.y)), f.x),\n"
+             "                      mix(texture2D(u_texture, vec2(j0.x, j1.y)), texture2D(u_texture, j1), f.x), f.y);\n"
+             "    }\n"
+             "  }\n";
         s += kColourTransformOp;
         s += "  gl_FragColor = cur_color;\n}\n";
         break;
@@ -1543,7 +1557,7 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
             p.setUniform2f("u_size", float(t->width), float(t->height));
         c.size[0] = float(t->width);
         c.size[1] = float(t->height);
-        set1("u_repeat", c.repeat, f.repeat ? 1.0f : 0.0f);
+        set1("u_repeat", c.repeat, f.repeat ? (f.smooth ? 2.0f : 1.0f) : 0.0f);
         // u_texture samples unit 0, as every sampler does from its link.
         set1("u_transform", c.transform, f.transform ? 1.0f : 0.0f);
         if (f.transform) {

@@ -777,12 +777,20 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
                 GPUStrokeMesh& m = strokes_.back();
                 m.colour = colour;
                 m.order = colour->order;
-                // More vertices than one draw takes, or a thin line wider
-                // than GL draws lines: outlined.
+                // Past the builder's bound, or a thin line wider than GL
+                // draws lines: outlined.
                 if (l.thin)
                     outline = !strokeBuilder_.buildLines(l.curves, units, l.width, m) || !device_->drawsLines(m.lineWidth);
                 else
                     outline = !strokeBuilder_.build(l.curves, units, GPUStrokeStyle{l.width, l.flags, l.miterLimit}, m);
+                // A stroke past 16-bit indices comes in pieces: one colour,
+                // so one depth layer still blends it once.
+                if (!outline)
+                    for (GPUStrokeMesh& piece : strokeBuilder_.extra()) {
+                        piece.colour = colour;
+                        piece.order = colour->order;
+                        strokes_.push_back(std::move(piece));
+                    }
             }
             if (!outline)
                 continue;

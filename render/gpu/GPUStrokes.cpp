@@ -110,7 +110,7 @@ uint32_t GPUStrokeBuilder::vertex(double x, double y, double nx, double ny)
 {
     std::vector<float>& v = out_->vertices;
     const uint32_t index = uint32_t(v.size() / 4);
-    if (index >= kMaxVertices)
+    if (index >= kMaxStrokeVertices)
         overflow_ = true;
     v.push_back(float(x));
     v.push_back(float(y));
@@ -121,9 +121,9 @@ uint32_t GPUStrokeBuilder::vertex(double x, double y, double nx, double ny)
 
 void GPUStrokeBuilder::triangle(uint32_t a, uint32_t b, uint32_t c)
 {
-    out_->indices.push_back(uint16_t(a));
-    out_->indices.push_back(uint16_t(b));
-    out_->indices.push_back(uint16_t(c));
+    wide_.push_back(a);
+    wide_.push_back(b);
+    wide_.push_back(c);
 }
 
 int GPUStrokeBuilder::arcDepth(double angle) const
@@ -243,6 +243,8 @@ bool GPUStrokeBuilder::buildLines(const std::vector<SCURVE>& curves, double unit
 {
     out.vertices.clear();
     out.indices.clear();
+    wide_.clear();
+    extra_.clear();
     out_ = &out;
     overflow_ = false;
     const double k = units > 0 ? 1 / units : 1;
@@ -284,8 +286,8 @@ bool GPUStrokeBuilder::buildLines(const std::vector<SCURVE>& curves, double unit
             const double y = c.line() ? c.anchor1.y + (c.anchor2.y - c.anchor1.y) * t
                                       : u * u * c.anchor1.y + 2 * u * t * c.control.y + t * t * c.anchor2.y;
             const uint32_t v = vertex((x + mx) * k, (y + my) * k, 0, 0);
-            out.indices.push_back(uint16_t(last));
-            out.indices.push_back(uint16_t(v));
+            wide_.push_back(last);
+            wide_.push_back(v);
             last = v;
         }
         any = true;
@@ -295,6 +297,7 @@ bool GPUStrokeBuilder::buildLines(const std::vector<SCURVE>& curves, double unit
         out.indices.clear();
         return false;
     }
+    split(2);
     return true;
 }
 
@@ -303,6 +306,8 @@ bool GPUStrokeBuilder::build(const std::vector<SCURVE>& curves, double units, co
 {
     out.vertices.clear();
     out.indices.clear();
+    wide_.clear();
+    extra_.clear();
     out_ = &out;
     overflow_ = false;
     out.lineWidth = 0;
@@ -431,7 +436,48 @@ bool GPUStrokeBuilder::build(const std::vector<SCURVE>& curves, double units, co
         out.indices.clear();
         return false;
     }
+    split(3);
     return true;
+}
+
+void GPUStrokeBuilder::split(uint32_t per)
+{
+    GPUStrokeMesh& out = *out_;
+    const uint32_t count = uint32_t(out.vertices.size() / 4);
+    if (count <= kMaxVertices) {
+        out.indices.assign(wide_.begin(), wide_.end());
+        return;
+    }
+    // More vertices than 16-bit indices reach: pieces of whole triangles
+    // (or line segments), each with a copy of the vertices it uses.
+    std::vector<float> all;
+    all.swap(out.vertices);
+    std::vector<uint32_t> local(count, UINT32_MAX);
+    std::vector<uint32_t> used;
+    GPUStrokeMesh* piece = &out;
+    for (size_t i = 0; i + per <= wide_.size(); i += per) {
+        uint32_t fresh = 0;
+        for (uint32_t k = 0; k < per; ++k)
+            fresh += local[wide_[i + k]] == UINT32_MAX;
+        if (piece->vertices.size() / 4 + fresh > kMaxVertices) {
+            for (uint32_t v : used)
+                local[v] = UINT32_MAX;
+            used.clear();
+            extra_.emplace_back();
+            piece = &extra_.back();
+            piece->halfWidth = out.halfWidth;
+            piece->lineWidth = out.lineWidth;
+        }
+        for (uint32_t k = 0; k < per; ++k) {
+            const uint32_t v = wide_[i + k];
+            if (local[v] == UINT32_MAX) {
+                local[v] = uint32_t(piece->vertices.size() / 4);
+                used.push_back(v);
+                piece->vertices.insert(piece->vertices.end(), all.begin() + size_t(v) * 4, all.begin() + size_t(v) * 4 + 4);
+            }
+            piece->indices.push_back(uint16_t(local[v]));
+        }
+    }
 }
 
 } // namespace coreplayer

@@ -44,12 +44,16 @@ struct GPUStrokeStyle {
 class GPUStrokeBuilder {
 public:
     static constexpr uint32_t kMaxVertices = 65535;
+    // Vertices of one stroke at most: past them it is refused (the caller
+    // outlines it) instead of growing without bound.
+    static constexpr uint32_t kMaxStrokeVertices = 1u << 22;
     // How far flattened curves and arcs may stray, in pixels.
     double tolerance = 0.05;
 
     // The stroke of connected curves (device units, unitsPerPixel a pixel).
-    // False: it has no segment, or more vertices than 16-bit indices reach
-    // (out is then empty).
+    // False: it has no segment, or more than kMaxStrokeVertices (out is
+    // then empty). A stroke of more vertices than 16-bit indices reach is
+    // out and the meshes of extra(), in pieces of whole triangles.
     bool build(const std::vector<SCURVE>& curves, double unitsPerPixel, const GPUStrokeStyle& style,
                GPUStrokeMesh& out);
 
@@ -57,6 +61,10 @@ public:
     // side, LineStroker::thinPath) of width device units: the curves
     // flattened into GL line segments. False as for build.
     bool buildLines(const std::vector<SCURVE>& curves, double unitsPerPixel, int32_t width, GPUStrokeMesh& out);
+
+    // The pieces of the last stroke built after out (their colour and
+    // order are the caller's to set).
+    std::vector<GPUStrokeMesh>& extra() { return extra_; }
 
 private:
     struct Point {
@@ -77,7 +85,12 @@ private:
     void join(const Point& prev, const Point& p, const Point& next, int style, double limit);
     int arcDepth(double angle) const;
 
+    // Splits the indices (per to a triangle or line) into out and extra_.
+    void split(uint32_t per);
+
     GPUStrokeMesh* out_ = nullptr;
+    std::vector<uint32_t> wide_; // every index of the stroke
+    std::vector<GPUStrokeMesh> extra_;
     double hw_ = 0;
     bool overflow_ = false;
 };

@@ -120,10 +120,10 @@ inline bool insideTriangle(const float* v, double x, double y)
     return !(neg && pos);
 }
 
-// How many of the mesh's triangles cover (x, y) (pixels).
-inline int coverage(const GPUFillMesh& m, double x, double y)
+// Calls f(v) with each of the mesh's triangles as x, y pairs (pixels).
+template <typename F>
+void forEachTriangle(const GPUFillMesh& m, F&& f)
 {
-    int n = 0;
     for (const auto& b : m.batches)
         for (uint32_t i = 0; i < b.indexCount; i += 3) {
             float v[6];
@@ -132,8 +132,15 @@ inline int coverage(const GPUFillMesh& m, double x, double y)
                 v[2 * k] = m.vertices[2 * at];
                 v[2 * k + 1] = m.vertices[2 * at + 1];
             }
-            n += insideTriangle(v, x, y);
+            f(static_cast<const float*>(v));
         }
+}
+
+// How many of the mesh's triangles cover (x, y) (pixels).
+inline int coverage(const GPUFillMesh& m, double x, double y)
+{
+    int n = 0;
+    forEachTriangle(m, [&](const float* v) { n += insideTriangle(v, x, y); });
     return n;
 }
 

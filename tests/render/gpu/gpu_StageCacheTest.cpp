@@ -291,7 +291,7 @@ std::string writeTurnedTextMovie()
 // round caps and joins, the same with square caps and miter joins (limit
 // 3, some cut), one with no caps and bevel joins, a closed star around a
 // fill with miter joins (limit 10), a wave of curves and a path that turns back on itself; each placed upright
-// and turned; and a long stroke the pass outlines itself.
+// and turned; and a long stroke drawn in pieces (past 16-bit indices).
 // strokeFill: 0 the solid opaque colours, 1 the same colours translucent, 2
 // a linear gradient (the long stroke stays opaque), 3 the solid colours with
 // the wave's last curve sharp (the stroker halves it) and the third case's
@@ -342,7 +342,7 @@ std::string writeStrokeMovie(int strokeFill = 0)
         m.raw(qeltest::tag(qeltest::tags::kDefineShape4, qeltest::defineShape4Body(id++, bounds, bounds, 0, w)));
     }
     // 6,000 lines back and forth, each turning back on the one before:
-    // more vertices than one draw takes, so the pass outlines it.
+    // more vertices than one draw takes, so it is drawn in two pieces.
     qeltest::ShapeWriter w(4);
     const int line = w.addLine(qeltest::LineStyle::plain(100, 0xff405060));
     w.startRecords();
@@ -1271,8 +1271,8 @@ protected:
     void checkExtrudedAndKept(bool layers);
 };
 
-// Every stroke of the stage but the long one is drawn from its centre
-// line, and the picture is the outline path's (the line stroker's outlines
+// Every stroke of the stage, the long one in two pieces, is drawn from its
+// centre line, and the picture is the outline path's (the line stroker's outlines
 // tessellated) but along the strokes' edges (a pixel's anti-aliasing): at
 // most 3 % of the pixels more than 2 apart and 0.4 % more than 96. Drawn
 // again, every shape comes from the shape cache: nothing is tessellated and
@@ -1340,8 +1340,9 @@ void GPUStageStrokeTest::checkExtrudedAndKept(bool layers)
     GPUStagePass pass;
     const std::vector<uint8_t> first = draw(pass);
     ASSERT_EQ(pass.statistics().framesDrawn, 1u);
-    EXPECT_EQ(pass.statistics().strokes, 12u);
-    EXPECT_EQ(pass.statistics().strokesOutlined, 1u);
+    // Twelve strokes, the long one's two pieces among them; none outlined.
+    EXPECT_EQ(pass.statistics().strokes, 14u);
+    EXPECT_EQ(pass.statistics().strokesOutlined, 0u);
     EXPECT_EQ(pass.device()->depthLayers(), layers ? 12 : 0);
     const size_t total = size_t(kWidth) * kHeight;
     EXPECT_GT(coveredPixels(plain), total / 10);

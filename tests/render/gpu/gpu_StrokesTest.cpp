@@ -192,3 +192,60 @@ TEST(GPUStrokeGeometry, CoversWhatTheStrokerOutlines)
         allocator.freeList(edges);
     }
 }
+
+TEST(GPUStrokeGeometry, StrokesPastSixteenBitIndicesComeInPieces)
+{
+    // A zigzag of 70,000 lines with round joins (and a thin line along it):
+    // more vertices than 16-bit indices reach. The pieces each stay within
+    // them, their indices within their own vertices, and in order they give
+    // the corners of the whole stroke: its first segments are those of the
+    // zigzag's first 1,000 lines stroked alone (in one mesh).
+    auto zigzag = [](int n) {
+        std::vector<SCURVE> out;
+        for (int i = 0; i < n; ++i) {
+            SCURVE s;
+            SCURVE::setLine(s, SPOINT{i * 8, (i & 1) * 400}, SPOINT{(i + 1) * 8, ((i + 1) & 1) * 400});
+            out.push_back(s);
+        }
+        return out;
+    };
+    for (const bool thin : {false, true}) {
+        auto build = [&](GPUStrokeBuilder& b, int n, GPUStrokeMesh& m) {
+            return thin ? b.buildLines(zigzag(n), kUnits, 4, m)
+                        : b.build(zigzag(n), kUnits, GPUStrokeStyle{24, style(0, 0, 0), 0}, m);
+        };
+        // The corners of every primitive in order, x, y and normal each.
+        auto corners = [](const GPUStrokeMesh& m, std::vector<float>& out) {
+            for (uint16_t i : m.indices) {
+                ASSERT_LT(size_t(i), m.vertices.size() / 4);
+                out.insert(out.end(), m.vertices.begin() + size_t(i) * 4, m.vertices.begin() + size_t(i) * 4 + 4);
+            }
+        };
+        GPUStrokeBuilder b;
+        GPUStrokeMesh whole;
+        ASSERT_TRUE(build(b, 70000, whole)) << thin;
+        ASSERT_FALSE(b.extra().empty()) << thin;
+        std::vector<const GPUStrokeMesh*> pieces{&whole};
+        for (const GPUStrokeMesh& m : b.extra())
+            pieces.push_back(&m);
+        std::vector<float> all;
+        for (const GPUStrokeMesh* m : pieces) {
+            EXPECT_LE(m->vertices.size() / 4, size_t(GPUStrokeBuilder::kMaxVertices)) << thin;
+            EXPECT_EQ(m->halfWidth, whole.halfWidth);
+            EXPECT_EQ(m->lineWidth, whole.lineWidth);
+            EXPECT_EQ(m->indices.size() % (thin ? 2 : 3), 0u);
+            corners(*m, all);
+        }
+        GPUStrokeBuilder small;
+        GPUStrokeMesh part;
+        ASSERT_TRUE(build(small, 1000, part)) << thin;
+        EXPECT_TRUE(small.extra().empty()) << thin;
+        std::vector<float> some;
+        corners(part, some);
+        // A line's segment: two triangles (six corners), or one GL line.
+        const size_t segments = 1000 * (thin ? 2 : 6) * 4;
+        ASSERT_GE(some.size(), segments);
+        ASSERT_GE(all.size(), segments);
+        EXPECT_TRUE(std::equal(some.begin(), some.begin() + long(segments), all.begin())) << thin;
+    }
+}

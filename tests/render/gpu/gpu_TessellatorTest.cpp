@@ -157,6 +157,76 @@ TEST(EdgeTessellatorTest, FillsFollowTheirRules)
     }
 }
 
+TEST(EdgeTessellatorTest, CrossingsTakenTogetherCoverEachPointOnce)
+{
+    // Outlines whose crossings lie closer together than the least band
+    // height, taken together in one band: a ring of short segments going
+    // round seven times, and a scribble of long lines crossing everywhere.
+    // No point of a fine grid is covered by two triangles (a translucent
+    // fill would be drawn twice there), and the rule holds away from the
+    // thin bands.
+    struct Case {
+        std::string name;
+        uint8_t rule;
+        std::vector<std::pair<int32_t, int32_t>> points;
+    };
+    std::vector<Case> cases(3);
+    for (int i = 0; i < 2000; ++i) {
+        const double a = 2 * M_PI * 7 * i / 2000, r = 320 + 100 * std::sin(i * 0.05);
+        cases[0].points.emplace_back(int32_t(500 + r * std::cos(a)), int32_t(500 + r * std::sin(a)));
+    }
+    cases[0].name = "ring, non-zero";
+    cases[0].rule = 2;
+    cases[1] = cases[0];
+    cases[1].name = "ring, even-odd";
+    cases[1].rule = 1;
+    uint32_t seed = 7;
+    for (int i = 0; i < 400; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int32_t x = int32_t((seed >> 8) % 960);
+        seed = seed * 1103515245u + 12345u;
+        cases[2].points.emplace_back(x, int32_t((seed >> 8) % 600));
+    }
+    cases[2].name = "scribble";
+    cases[2].rule = 1;
+    // Points a sixteenth of a pixel apart (4 units a pixel), off the
+    // edges' whole-unit coordinates.
+    constexpr int kGrid = 4000;
+    constexpr double kStep = 1000.0 / kGrid / 4.0;
+    for (const Case& c : cases) {
+        EdgeSet s;
+        s.polygon(c.points, s.colour(1), c.rule);
+        REdge* edges = s.head();
+        EdgeTessellator t;
+        std::vector<GPUFillMesh> meshes;
+        ASSERT_TRUE(t.tessellate(edges, 4.0, meshes)) << c.name;
+        ASSERT_EQ(meshes.size(), 1u) << c.name;
+        const GPUFillMesh& m = meshes[0];
+        std::vector<uint8_t> covered(size_t(kGrid) * kGrid, 0);
+        forEachTriangle(m, [&](const float* v) {
+            const double lx = std::min({v[0], v[2], v[4]}), hx = std::max({v[0], v[2], v[4]});
+            const double ly = std::min({v[1], v[3], v[5]}), hy = std::max({v[1], v[3], v[5]});
+            for (int gy = std::max(0, int(ly / kStep) - 1); gy <= std::min(kGrid - 1, int(hy / kStep) + 1); ++gy)
+                for (int gx = std::max(0, int(lx / kStep) - 1); gx <= std::min(kGrid - 1, int(hx / kStep) + 1); ++gx)
+                    if (insideTriangle(v, (gx + 0.31830988) * kStep, (gy + 0.27182818) * kStep))
+                        ++covered[size_t(gy) * kGrid + size_t(gx)];
+        });
+        int twice = 0, wrong = 0, checked = 0;
+        for (int gy = 0; gy < kGrid; ++gy)
+            for (int gx = 0; gx < kGrid; ++gx) {
+                const uint8_t n = covered[size_t(gy) * kGrid + size_t(gx)];
+                twice += n > 1;
+                if (gx % 40 == 0 && gy % 40 == 0) {
+                    const double x = (gx + 0.31830988) * kStep * 4, y = (gy + 0.27182818) * kStep * 4;
+                    wrong += n != (insideByEdges(edges, s.colours[0].get(), x, y) ? 1 : 0);
+                    ++checked;
+                }
+            }
+        EXPECT_EQ(twice, 0) << c.name;
+        EXPECT_LE(wrong, checked / 100) << c.name << ": " << wrong << " of " << checked << " points";
+    }
+}
+
 TEST(EdgeTessellatorTest, CoordinatesNearTheLimit)
 {
     // The rasteriser keeps edges within +-2^30 units; a shape spanning all
