@@ -43,6 +43,7 @@ public class GpuStreamShapes extends MovieClip {
     private var vp6:Array = [];
     private var copy:BitmapData = new BitmapData(101, 51, true, 0);
     private var frame:int = 0;
+    private var dot:Shape = new Shape();
 
     public function GpuStreamShapes() {
         var back:Shape = new Shape();
@@ -83,6 +84,11 @@ public class GpuStreamShapes extends MovieClip {
         vp6[5].blendMode = "multiply";
         vp6[6].cacheAsBitmap = true;
         vp6[7].filters = [new GlowFilter(0xff0000, 1, 6, 6, 2)];
+        dot.graphics.beginFill(0xffffff);
+        dot.graphics.drawRect(0, 0, 4, 4);
+        dot.graphics.endFill();
+        dot.y = 380;
+        addChild(dot);
         var shown:Bitmap = new Bitmap(copy);
         shown.x = 2;
         shown.y = 200;
@@ -127,8 +133,13 @@ public class GpuStreamShapes extends MovieClip {
 
     private function onFrame(e:Event):void {
         ++frame;
-        copy.fillRect(copy.rect, 0);
-        copy.draw(vp6[0]);
+        // Drawn while the streams play: after, only the dot moves, and
+        // the pictures stand still.
+        if (frame <= 16) {
+            copy.fillRect(copy.rect, 0);
+            copy.draw(vp6[0]);
+        }
+        dot.x = 470 + frame % 8;
         var line:String = frame + ":";
         for each (var v:Video in [sorenson, tiny, vp6[0]])
             line += " " + v.videoWidth + "x" + v.videoHeight + " " + sum(v);
