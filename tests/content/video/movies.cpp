@@ -174,7 +174,6 @@ Bytes smallVp6(std::mt19937& rng, double density, int quantiser) {
     return vp6writer::picture(p, rng);
 }
 
-// The key picture of the VP6 stream movies: 64 x 48, sparse.
 // The 64 x 48 VP6 key pictures the GPU frame tests draw.
 vp6writer::Picture gpuPicture(double density) {
     vp6writer::Picture p;
@@ -185,6 +184,7 @@ vp6writer::Picture gpuPicture(double density) {
     return p;
 }
 
+// The key picture of the VP6 stream movies: 64 x 48, sparse.
 vp6writer::Picture streamKeyPicture() {
     vp6writer::Picture p;
     p.rows = 3;
