@@ -80,7 +80,9 @@ public:
             py[i] = (b * 20 * cx[i] + d * 20 * cy[i] + m.ty) * k;
         }
         const ColorTransform none{0, 256, 0, 256, 0, 256, 0, 256, 0};
-        paint.filePicture(pixels, toDevice, true, none, px, py, 4);
+        // The feed's identity: a renderer that keeps pixels uploads a
+        // picture once, not at every frame that shows it.
+        paint.filePicture(pixels, toDevice, true, none, px, py, 4, p.feed->identity());
     }
 };
 

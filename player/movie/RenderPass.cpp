@@ -2607,7 +2607,10 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     v.rootState = t;
     v.hasStage = true;
     v.stageToDevice = t.matrix;
-    if (gStageUnderlay && options.background && !options.capture)
+    // What lies beneath the tree (the stage's video planes) is drawn by
+    // whoever draws the stage: the software pass, or the GPU renderer
+    // through its capture.
+    if (gStageUnderlay && options.background)
         gStageUnderlay->file(list, paint, t.matrix);
     v.filterScale = renderFilterScale(list);
     v.planes = options.planes;

@@ -174,7 +174,6 @@ Bytes smallVp6(std::mt19937& rng, double density, int quantiser) {
     return vp6writer::picture(p, rng);
 }
 
-// The key picture of the VP6 stream movies: 64 x 48, sparse.
 // The 64 x 48 VP6 key pictures the GPU frame tests draw.
 vp6writer::Picture gpuPicture(double density) {
     vp6writer::Picture p;
@@ -185,6 +184,7 @@ vp6writer::Picture gpuPicture(double density) {
     return p;
 }
 
+// The key picture of the VP6 stream movies: 64 x 48, sparse.
 vp6writer::Picture streamKeyPicture() {
     vp6writer::Picture p;
     p.rows = 3;
@@ -426,6 +426,56 @@ int main(int argc, char** argv) {
              }
              m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(1, vp6writer::flv(colour)));
              m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(2, vp6writer::flv(alpha)));
+             m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(3, vp6writer::flv(sorenson)));
+             m.script({{1, "Vp6Flv"}, {2, "Vp6AlphaFlv"}, {3, "SorensonFlv"}}).showFrame();
+             return m.swf.build();
+         }},
+        {"GpuStreamShapes", [](Movie& m) {
+             // Streams of odd sizes for the GPU frame tests: Sorenson
+             // pictures of flat macroblocks that go from 101 x 51 to 1 x 1
+             // and on to 37 x 23; VP6 pictures of 112 x 64 shown cropped to
+             // 101 x 51, changing every frame, whose seventh message is cut
+             // short (refused, the sixth picture stays) before a key
+             // picture; and VP6 with alpha cropped to 1 x 1.
+             std::mt19937 rng(5454);
+             vp6writer::Picture key;
+             key.rows = 4;
+             key.cols = 7;
+             key.density = 0.3;
+             key.quantiser = 40;
+             vp6writer::Picture inter = key;
+             inter.key = false;
+             vp6writer::Picture tiny = key;
+             tiny.rows = tiny.cols = 1;
+             const int kFrames = 12;
+             std::vector<Bytes> vp6, vp6a, sorenson;
+             for (int f = 0; f < kFrames; ++f) {
+                 const bool isKey = f == 0 || f == 8;
+                 Bytes m6 = vp6writer::message(isKey, vp6writer::picture(isKey ? key : inter, rng));
+                 m6[1] = 0xBD;
+                 if (f == 6) m6.resize(m6.size() / 2);
+                 vp6.push_back(m6);
+                 const Bytes c = vp6writer::picture(tiny, rng), a = vp6writer::picture(tiny, rng);
+                 Bytes ma = vp6writer::message(true, c, &a);
+                 ma[1] = 0xFF;
+                 vp6a.push_back(ma);
+                 const uint32_t w = f < 4 ? 101 : f < 6 ? 1 : 37, h = f < 4 ? 51 : f < 6 ? 1 : 23;
+                 Bits b;
+                 keyHeader(b, w, h, 8);
+                 for (uint32_t k = 0; k < ((w + 15) / 16) * ((h + 15) / 16); ++k) {
+                     b.put(1, 1);
+                     b.put(3, 4);
+                     for (int q = 0; q < 4; ++q) b.put(40 + 23 * ((f + k + q) % 9), 8);
+                     b.put(60 + 31 * ((f * 3 + k) % 6), 8);
+                     b.put(200 - 29 * ((f + 2 * k) % 6), 8);
+                 }
+                 Bytes s = {0x12};
+                 const Bytes picture = b.bytes();
+                 s.insert(s.end(), picture.begin(), picture.end());
+                 sorenson.push_back(s);
+             }
+             m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(1, vp6writer::flv(vp6)));
+             m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(2, vp6writer::flv(vp6a)));
              m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(3, vp6writer::flv(sorenson)));
              m.script({{1, "Vp6Flv"}, {2, "Vp6AlphaFlv"}, {3, "SorensonFlv"}}).showFrame();
              return m.swf.build();

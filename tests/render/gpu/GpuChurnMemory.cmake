@@ -6,23 +6,9 @@
 #         -DFRAMES=n -DMAX_RSS_KB=k -DOUT=... -P GpuChurnMemory.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${OUT})
-file(MAKE_DIRECTORY ${OUT}/movies ${OUT}/frames)
-file(COPY ${MOVIE} DESTINATION ${OUT}/movies)
-get_filename_component(file ${MOVIE} NAME)
-file(WRITE ${OUT}/application.xml [[<?xml version="1.0" encoding="utf-8"?>
-<application xmlns="http://ns.vexli.com/qel/application/2.7">
-  <id>com.vexli.qel.tests.gpuchurn</id>
-  <versionNumber>1.0</versionNumber>
-  <initialWindow><content>]] "${file}" [[</content><renderMode>gpu</renderMode></initialWindow>
-</application>
-]])
-execute_process(COMMAND ${QELPACK} ${OUT}/application.xml ${OUT}/app.bundle --movies ${OUT}/movies
-                RESULT_VARIABLE rc ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "qelpack: ${rc}\n${err}")
-endif()
-set(ENV{XDG_DATA_HOME} ${OUT}/data)
-set(ENV{MESA_GLES_VERSION_OVERRIDE} 2.0)
+include(${CMAKE_CURRENT_LIST_DIR}/PackGpuMovie.cmake)
+file(MAKE_DIRECTORY ${OUT}/frames)
+pack_gpu_movie(${MOVIE} ${OUT} gpuchurn)
 # The allocator's own settings would hide the fault.
 unset(ENV{MALLOC_MMAP_THRESHOLD_})
 unset(ENV{MALLOC_TRIM_THRESHOLD_})
