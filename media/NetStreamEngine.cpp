@@ -298,8 +298,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     double decodedFrames = 0, droppedFrames = 0;
     double bytesOf[3] = {0, 0, 0};
     // Rates: what arrived (sound, pictures, data), all of it, a count of
-    // pictures (100 each), and what the decoders took. They live as long as
-    // the stream.
+    // pictures (100 each), and what the decoders took. A close starts them
+    // (and the byte counts) again.
     TransferHistory arrived[3], arrivedAll, pictureCount, played;
     uint32_t clockMs() const { return now > 0 ? uint32_t(std::min(now, 4294967295.0)) : 0; }
 
@@ -355,6 +355,13 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     TransferHistory rendered, playedAudio;
     std::string reportUrl;
     bool reportHasUrl = false;
+    void resetStatistics() {
+        for (int k = 0; k < 3; k++) {
+            bytesOf[k] = 0;
+            arrived[k] = TransferHistory();
+        }
+        arrivedAll = pictureCount = played = rendered = playedAudio = TransferHistory();
+    }
     std::string reportLine() const {
         StreamReport r;
         r.engine = mode != 0;
@@ -2434,6 +2441,10 @@ void NetStreamEngine::close(int32_t id) {
     s->fpsSamples = 0;
     s->frameCount = 0;
     s->currentFps = 0;
+    {
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->resetStatistics();
+    }
     // The platform player's pictures go with it; a decoded one stays.
     s->dropPlay(s->mode != kPlayPlatform);
     s->playing = false;
@@ -2711,12 +2722,13 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
         (k == 0 ? f.audioBufferBytes : k == 1 ? f.videoBufferBytes : f.dataBufferBytes) = bytes;
         (k == 0 ? f.audioBufferMs : k == 1 ? f.videoBufferMs : f.dataBufferMs) = span;
     }
-    // A publishing stream counts what it sent, and its time is the publish time.
+    // A publishing stream counts what it sent, beside its commands both ways
+    // ("publish", the server's answers), and its time is the publish time.
     if (auto it = publishers_.find(id); it != publishers_.end() && it->second->isPublishing()) {
         f.timeMs = it->second->streamTimeMs();
-        f.audioBytes = it->second->audioBytes();
-        f.videoBytes = it->second->videoBytes();
-        f.dataBytes = it->second->dataBytes();
+        f.audioBytes = it->second->audioBytes() + s->bytesOf[0];
+        f.videoBytes = it->second->videoBytes() + s->bytesOf[1];
+        f.dataBytes = it->second->dataBytes() + s->bytesOf[2];
         f.droppedFrames = it->second->droppedFrames();
         f.bufferLengthMs = it->second->bufferedMs();
         const StreamPublisher::Rates rates = it->second->sentRates();

@@ -340,7 +340,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         if (bufferTimeMs > 0) sendBufferLength();
         std::vector<std::pair<std::string, std::string>> queued = std::move(waiting);
         waiting.clear();
-        for (auto& [name, payload] : queued) sendLegacyConnectionMessage(connection, kCommand, payload, streamId);
+        for (auto& [name, payload] : queued) sendStreamCommand(std::move(payload));
         publishTargets();
     }
 
@@ -572,16 +572,20 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         if (peer && m.type == kData) {
             // A far peer's data message is a call of the stream's method at
             // once, as it comes (a group's stream may carry nothing else).
+            s->countMessage(engine, message.type, message.payload.size());
             ScriptRoot keep(rt, selfValue());
             deliverData(m.payload);
             return;
         }
-        if (m.type == kAudio || m.type == kVideo || m.type == kData) {
-            if (playing && !awaitServerStart)
-                s->pushMessage(engine, m.type, m.timestamp, reinterpret_cast<const uint8_t*>(m.payload.data()),
-                               m.payload.size());
+        if ((m.type == kAudio || m.type == kVideo || m.type == kData) && playing && !awaitServerStart) {
+            // The engine counts what it is handed.
+            s->pushMessage(engine, m.type, m.timestamp, reinterpret_cast<const uint8_t*>(m.payload.data()),
+                           m.payload.size());
             return;
         }
+        // Every other message of the stream counts too (commands, what
+        // comes while nothing plays).
+        s->countMessage(engine, message.type, message.payload.size());
         if (m.type != kCommand) return;
         std::vector<std::unique_ptr<ScriptRoot>> held;
         std::vector<ScriptAtom> v = decode(rt, m.payload, held);
@@ -653,6 +657,13 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             waiting.emplace_back(name, std::move(payload));
             return;
         }
+        sendStreamCommand(std::move(payload));
+    }
+
+    // A command of the stream to the server: it counts in the stream's data
+    // bytes.
+    void sendStreamCommand(std::string payload) {
+        if (NetStreamService* s = service(); s && engine) s->countMessage(engine, kCommand, payload.size());
         sendLegacyConnectionMessage(connection, kCommand, std::move(payload), streamId);
     }
 

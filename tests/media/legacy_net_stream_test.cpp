@@ -711,6 +711,28 @@ TEST_F(LegacyNetStreamTest, RtmpPlayOfARecordedStreamAndTheCommandsTheServerHear
                      "0 20 deleteStream 2.0");
 }
 
+// The byte counts hold every message of the stream: the sound (ten
+// messages of 552 bytes) and, as data, the "play" it sent (26 bytes) and
+// the server's onStatus answer (70); before, the commands were not counted.
+TEST_F(LegacyNetStreamTest, RtmpByteCountsHoldTheStreamsCommandsBothWays) {
+    ScriptAtom nc = peerConnection();
+    ASSERT_TRUE(nc.isObject());
+    ScriptAtom ns = stream(nc);
+    auto byId = [&](int id, std::vector<ScriptAtom> args = {}) { return operation(ns, id, std::move(args)); };
+    call(ns, "play", {str("marked")});
+    ScriptAtom info = hold(rt().objectValue(rt().newObject()));
+    play([&] {
+        byId(343, {info});
+        return number(info, "audioByteCount") >= 5520;
+    }, 10000, true);
+    play([] { return false; }, 300, true);
+    byId(343, {info});
+    EXPECT_EQ(number(info, "audioByteCount"), 5520);
+    EXPECT_EQ(number(info, "videoByteCount"), 0);
+    EXPECT_EQ(number(info, "dataByteCount"), 96);
+    EXPECT_EQ(number(info, "byteCount"), 5616);
+}
+
 // A stream follows its connection as that connects again: made on a
 // connection to null, it becomes a server stream of the server the
 // connection reaches next (asked for anew, its play waiting for the id),
