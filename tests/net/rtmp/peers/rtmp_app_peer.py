@@ -71,7 +71,9 @@ again to 2 s; "live-steady" five seconds of sound; "live-aac" MP3 to 1.5 s, AAC 
 and MP3 again to 4 s. All of them at their
 pace, and sent on whatever the player asks meanwhile (a pause too).
 "live-speex-loss" the Speex sound of "live-speex" at once, with the 91st to
-100th message left out as well.
+100th message left out as well; "live-speex-short" its first 40 ms at their
+pace and nothing after (no empty message); "live-speex-nelly" 1.5 s of it and
+then 1.5 s of Nellymoser (16000 Hz) at their pace.
 Stream begin and end events (user control 0, 1 and 2): a play of a name
 starting with "ending" or "drying" is preceded by the stream begin event
 and followed by one second of sound and the end event 1 ("ending") or 2
@@ -284,6 +286,17 @@ def live_audio(conn, sid, name):
         paced(500, b"", 500)
         for i in range(5, 20):
             paced(i * 100, tone_pcm(i * 100, 100), i * 100)
+    elif name == "live-speex-short":
+        for ts, body in ffmpeg_audio_tags(["-c:a", "libspeex", "-ar", "16000", "-ac", "1"], 1):
+            if ts < 40:
+                paced(ts, body, ts)
+    elif name == "live-speex-nelly":
+        tags = [(ts, body) for ts, body in ffmpeg_audio_tags(["-c:a", "libspeex", "-ar", "16000", "-ac", "1"], 2)
+                if ts < 1500]
+        tags += [(1500 + ts, body) for ts, body in
+                 ffmpeg_audio_tags(["-c:a", "nellymoser", "-ar", "16000", "-ac", "1"], 2) if ts < 1500]
+        for ts, body in tags:
+            paced(ts, body, ts)
     elif name in ("live-speex", "live-speex-loss"):
         tags = ffmpeg_audio_tags(["-c:a", "libspeex", "-ar", "16000", "-ac", "1"], 3)
         lost = (40, 41, 42) if name == "live-speex" else tuple(range(40, 43)) + tuple(range(90, 100))
