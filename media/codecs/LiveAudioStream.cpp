@@ -251,6 +251,15 @@ void StreamAudioOutput::setAccess(int32_t verdict, const std::string& url) {
 
 void StreamAudioOutput::pause() { paused_ = true; }
 
+void StreamAudioOutput::openPaused() {
+    bool openNow = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        openNow = wanted_ && !running_;
+    }
+    if (openNow) open();
+}
+
 void StreamAudioOutput::resume() {
     paused_ = false;
     bool openNow = false;
@@ -347,6 +356,9 @@ void StreamAudioOutput::takeSpeech() {
 
 int32_t StreamAudioOutput::readMixFrames(int16_t* stereo, int32_t frames) {
     std::lock_guard<std::mutex> hold(lock_);
+    // Speech waits for the estimate's worth of packets, or as long as that
+    // since its first one: a talk spurt shorter than that plays all the same.
+    if (running_ && paused_ && stream_.speechWaitOver()) paused_ = false;
     if (!running_ || paused_) {
         std::fill(stereo, stereo + size_t(frames) * 2, int16_t(0));
         return frames;
@@ -499,6 +511,14 @@ int32_t LiveAudioStream::dropBudget() {
 bool LiveAudioStream::prebuffering() {
     std::lock_guard<std::mutex> hold(lock_);
     return prebuffering_;
+}
+
+bool LiveAudioStream::speechWaitOver() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!prebuffering_ || speechQueued_ <= 0 || now() - speechSince_ < estimator_.estimate()) return false;
+    prebuffering_ = false;
+    speechQueued_ = 0;
+    return true;
 }
 
 int64_t LiveAudioStream::timeMs() {
@@ -866,6 +886,7 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
         {
             std::lock_guard<std::mutex> hold(lock_);
             if (prebuffering_) {
+                if (speechQueued_ == 0) speechSince_ = now();
                 speechQueued_ += span;
                 if (speechQueued_ >= estimator_.estimate()) {
                     prebuffering_ = false;
@@ -874,7 +895,10 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
             }
             resume = !prebuffering_;
         }
-        if (resume && output_.isPaused()) output_.resume();
+        if (resume && output_.isPaused())
+            output_.resume();
+        else if (!resume)
+            output_.openPaused();
         return blockResult;
     }
     for (AudioPacket* p : decoded) output_.enqueuePacket(p);

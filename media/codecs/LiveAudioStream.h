@@ -93,6 +93,9 @@ public:
     void pause();
     void resume();
     bool isPaused() const;
+    // Joins the mix while staying paused (silent), so that the output can
+    // find out by itself when to resume.
+    void openPaused();
     bool isRunning() const;
     void enqueuePacket(AudioPacket* packet);
     size_t queuedPackets() const;
@@ -196,6 +199,9 @@ public:
     StreamAudioOutput& output() { return output_; }
     int32_t dropBudget();
     bool prebuffering();
+    // Speech held back for its prebuffer has waited the estimate's time
+    // since its first packet: prebuffering ends (the output resumes).
+    bool speechWaitOver();
     // Whether a jitter buffer exists and the step it was made with.
     int32_t jitterStep() const { return jitterStep_; }
     int32_t jitterBuffersMade() const { return jitterMade_; }
@@ -227,6 +233,8 @@ private:
     bool prebuffering_ = true;
     // Speech put into the jitter buffer while prebuffering (ms).
     int32_t speechQueued_ = 0;
+    // When the first of those arrived.
+    int64_t speechSince_ = 0;
     bool idle_ = true;
     AudioDelayEstimator estimator_;
     uint32_t playTimestamp_ = 0;

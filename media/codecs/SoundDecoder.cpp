@@ -415,9 +415,10 @@ private:
         endedAt_ = -1;
     }
     // The next frame into frame_; false at the end of the data or on a
-    // decoder error.
+    // decoder error. A quiet frame of silence suppression is a few bits
+    // (two bytes with the header's); fewer than 5 bits hold no frame.
     bool nextFrame() {
-        if (speex_bits_remaining(&bits_) < 20) return false;
+        if (speex_bits_remaining(&bits_) < 5) return false;
         if (speex_decode_int(state_, &bits_, frame_) != 0) return false;
         skipPadding();
         return true;

@@ -71,7 +71,12 @@ again to 2 s; "live-steady" five seconds of sound; "live-aac" MP3 to 1.5 s, AAC 
 and MP3 again to 4 s. All of them at their
 pace, and sent on whatever the player asks meanwhile (a pause too).
 "live-speex-loss" the Speex sound of "live-speex" at once, with the 91st to
-100th message left out as well.
+100th message left out as well; "live-speex-short" its first 40 ms at their
+pace and nothing after (no empty message); "live-speex-nelly" 1.5 s of it and
+then 1.5 s of Nellymoser (16000 Hz) at their pace; "live-speex-dtx" three
+seconds of Speex with silence suppression (voice activity detection and
+discontinuous transmission) at their pace, of a tone heard from 0.4 s to 1 s
+of each second: the quiet blocks are the encoder's smallest frames.
 Stream begin and end events (user control 0, 1 and 2): a play of a name
 starting with "ending" or "drying" is preceded by the stream begin event
 and followed by one second of sound and the end event 1 ("ending") or 2
@@ -193,15 +198,15 @@ def avc_tags():
     return _avc_tags
 
 
-def ffmpeg_audio_tags(codec_args, seconds):
-    """The audio tags (time, body) of a 440 Hz tone that ffmpeg codes into
-    FLV with the given codec arguments."""
+def ffmpeg_audio_tags(codec_args, seconds, source="sine=frequency=440:sample_rate=44100"):
+    """The audio tags (time, body) of a 440 Hz tone (or another lavfi
+    source) that ffmpeg codes into FLV with the given codec arguments."""
     import subprocess
     import tempfile
     with tempfile.TemporaryDirectory() as d:
         path = os.path.join(d, "a.flv")
         subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                        "sine=frequency=440:sample_rate=44100", "-t", str(seconds)] + codec_args + [path],
+                        source, "-t", str(seconds)] + codec_args + [path],
                        check=True)
         data = open(path, "rb").read()
     tags, at = [], 9 + 4
@@ -284,6 +289,22 @@ def live_audio(conn, sid, name):
         paced(500, b"", 500)
         for i in range(5, 20):
             paced(i * 100, tone_pcm(i * 100, 100), i * 100)
+    elif name == "live-speex-short":
+        for ts, body in ffmpeg_audio_tags(["-c:a", "libspeex", "-ar", "16000", "-ac", "1"], 1):
+            if ts < 40:
+                paced(ts, body, ts)
+    elif name == "live-speex-nelly":
+        tags = [(ts, body) for ts, body in ffmpeg_audio_tags(["-c:a", "libspeex", "-ar", "16000", "-ac", "1"], 2)
+                if ts < 1500]
+        tags += [(1500 + ts, body) for ts, body in
+                 ffmpeg_audio_tags(["-c:a", "nellymoser", "-ar", "16000", "-ac", "1"], 2) if ts < 1500]
+        for ts, body in tags:
+            paced(ts, body, ts)
+    elif name == "live-speex-dtx":
+        gated = "sine=frequency=440:sample_rate=44100,volume=volume=0:enable='lt(mod(t\\,1)\\,0.4)'"
+        for ts, body in ffmpeg_audio_tags(["-c:a", "libspeex", "-ar", "16000", "-ac", "1", "-vad", "1", "-dtx", "1"],
+                                          3, gated):
+            paced(ts, body, ts)
     elif name in ("live-speex", "live-speex-loss"):
         tags = ffmpeg_audio_tags(["-c:a", "libspeex", "-ar", "16000", "-ac", "1"], 3)
         lost = (40, 41, 42) if name == "live-speex" else tuple(range(40, 43)) + tuple(range(90, 100))
