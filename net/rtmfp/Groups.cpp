@@ -228,6 +228,9 @@ struct GroupManager::McStream {
     // A handle took the stream: what it holds goes to it on the stream's
     // next turn (after the handle's maker has it).
     bool deliverDue = false;
+    // The index of the end marker once it came (0 before): the stream ends
+    // when nothing before it is missing any more (see endReached).
+    uint64_t endAt = 0;
     // The publisher sends a keepalive after kStreamKeepaliveMs without a
     // message; a member ends a stream that brought nothing new for its
     // idle time (the header's).
@@ -3402,9 +3405,29 @@ int GroupManager::takeFragment(McStream* st, const StreamFragment& f, Neighbour*
     wake(st);
     storedFragment(st, f, from);
     deliverStream(st);
-    if ((f.flags & streamflag::kEnd) && !st->ended)
+    if ((f.flags & streamflag::kEnd) && (!st->endAt || f.index < st->endAt))
+        st->endAt = f.index;
+    if (endReached(st, 0))
         endStream(st);
     return 0;
+}
+
+// A stream whose end marker came ends once delivery reached the marker,
+// or nothing before it is missing, or the window passed it (`late`: the
+// newest index stored a window ago): the fragments still on their way
+// before the marker (fetched or pushed later than it came) are taken,
+// delivered and relayed first.
+bool GroupManager::endReached(McStream* st, uint64_t late) {
+    if (!st->endAt || st->ended)
+        return false;
+    if (st->store.ended() || late >= st->endAt)
+        return true;
+    const RangeSet& have = st->store.have();
+    uint64_t from = std::max(st->store.nextToDeliver(), have.lowest());
+    for (const auto& r : have.ranges())
+        if (r.low <= st->endAt && st->endAt <= r.high)
+            return r.low <= from;
+    return false;
 }
 
 // The stream ended (its end marker came, or nothing for its idle time): its
@@ -3624,6 +3647,8 @@ void GroupManager::streamTick(Group* g, uint32_t now) {
                     st->store.skipPast(before);
             }
         }
+        if (endReached(st, late))
+            endStream(st);
         if (expired) {
             st->store.dropThrough(expired);
             while (!st->stored.empty() && st->stored.front().first <= expired)

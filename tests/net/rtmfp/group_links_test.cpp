@@ -1857,3 +1857,47 @@ TEST(GroupLinks, MembersNamedThroughTheServerAreReachedThroughIt) {
     }
     EXPECT_EQ(alone.groups->peerRecordCount(ha), 0u);
 }
+
+// A stream's end marker may come before fragments that precede it (they
+// are fetched or pushed later): the stream ends once nothing before the
+// marker is missing, after delivering it all, or once the window passed
+// the marker; not as soon as the marker comes.
+TEST(GroupLinks, TheEndMarkerWaitsForTheFragmentsBeforeIt) {
+    const std::string spec = "G:01010103020e7000070aef0102037530";
+    struct Case {
+        const char* what;
+        std::vector<int> order; // indices as they come; 5 is the end marker
+        size_t messages;
+    };
+    for (const Case& c : {Case{"in order", {1, 2, 3, 4, 5}, 4}, Case{"the marker before the last", {1, 2, 5, 3, 4}, 4},
+                          Case{"the last never comes", {1, 2, 3, 5}, 3}}) {
+        SCOPED_TRACE(c.what);
+        Net net;
+        Member b(net, "10.0.0.2", 2000);
+        int32_t hb = b.groups->join(spec);
+        ASSERT_TRUE(hb);
+        Bytes named = groupDatagram(spec, {{0x21, Bytes{'l', 'i', 'v', 'e'}}});
+        b.groups->multicastDatagram(named.data(), named.size(), b.address, 7);
+        ASSERT_TRUE(b.groups->playStream(hb, "live"));
+        for (int i : c.order) {
+            Bytes d;
+            if (i == 5) {
+                StreamFragment end;
+                end.flags = streamflag::kFirst | streamflag::kEnd;
+                end.index = 5;
+                d = groupDatagram(spec, {{0x01, Bytes{'l', 'i', 'v', 'e'}}, {0x0d, encodeStreamFragment(end)}});
+            } else {
+                d = keyFragmentDatagram(spec, "live", uint64_t(i), Bytes{'m', uint8_t('0' + i)});
+            }
+            b.groups->multicastDatagram(d.data(), d.size(), b.address, 7);
+            net.advance(200);
+        }
+        net.advance(1000);
+        EXPECT_EQ(texts(b).size(), c.messages);
+        EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), c.messages == 4 ? 1 : 0);
+        net.advance(9000);
+        EXPECT_EQ(texts(b).size(), c.messages);
+        EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 1) << "ended";
+    }
+}
+
