@@ -722,16 +722,25 @@ void GroupManager::announce(Group* g) {
         putOption(plain, 0x2a, nullptr, 0);
         --g->burst;
     }
-    // The streams published here: each key, then the stream's ID.
+    // The streams published here, as many as the datagram holds.
     if (g->spec.multicast)
         for (auto& [sid, st] : g->streams)
-            if (st->publisher && !st->ended && !st->name.empty()) {
-                putOption(plain, 0x21, reinterpret_cast<const uint8_t*>(st->name.data()), st->name.size());
-                putOption(plain, kDatagramStreamId, st->id.data(), st->id.size());
-            }
+            if (st->publisher && !st->ended && !st->name.empty())
+                nameStream(plain, st.get(), 0);
     sendGroupDatagram(g, std::move(plain));
     g->suppression = 0;
     scheduleAnnounce(g, g->burst > 0 ? 1000 : 25000 + random32() % 5000);
+}
+
+// Names a stream published here in a datagram: its key (0x21), then its
+// ID. Left out when the datagram, with `more` bytes still to come, would
+// then be too long to go (the rest of it still goes).
+void GroupManager::nameStream(Bytes& plain, const McStream* st, size_t more) {
+    Bytes naming;
+    putOption(naming, 0x21, reinterpret_cast<const uint8_t*>(st->name.data()), st->name.size());
+    putOption(naming, kDatagramStreamId, st->id.data(), st->id.size());
+    if ((plain.size() + naming.size() + more + 15) / 16 * 16 + 8 <= kMostDatagram)
+        plain.insert(plain.end(), naming.begin(), naming.end());
 }
 
 void GroupManager::sendGroupDatagram(Group* g, Bytes plain) {
@@ -752,18 +761,27 @@ void GroupManager::sendGroupDatagram(Group* g, Bytes plain) {
 }
 
 // What a member publishes also goes to the group's IP-multicast addresses,
-// a fragment a datagram (so that one fits a packet): the stream's key (its
-// name) and ID, then the fragment as it goes to neighbours. Members on the
-// network take it as a fragment from no neighbour and pass it on to theirs.
+// a fragment a datagram (so that one fits a packet): the stream named as
+// in announcements (so that a member that hears the publisher only here
+// receives it from its first fragment, not from the next announcement,
+// which may be half a minute away or never come without member updates),
+// then the stream's key and ID and the fragment as it goes to neighbours
+// (the end marker does not name the stream: it would make it at a member
+// that heard nothing of it before, only to end it). Members on the network take it as a fragment from no neighbour and pass
+// it on to theirs.
 void GroupManager::multicastFragment(McStream* st, const StreamFragment& f) {
     Group* g = st->group;
     if (!st->publisher || g->closed || !g->encrypt || st->name.empty())
         return;
-    Bytes plain;
-    putOption(plain, 0x01, reinterpret_cast<const uint8_t*>(st->name.data()), st->name.size());
-    putOption(plain, kDatagramStreamId, st->id.data(), st->id.size());
+    Bytes fragment;
+    putOption(fragment, 0x01, reinterpret_cast<const uint8_t*>(st->name.data()), st->name.size());
+    putOption(fragment, kDatagramStreamId, st->id.data(), st->id.size());
     Bytes m = encodeStreamFragment(f);
-    putOption(plain, 0x0d, m.data(), m.size());
+    putOption(fragment, 0x0d, m.data(), m.size());
+    Bytes plain;
+    if (g->spec.multicast && !(f.flags & streamflag::kEnd))
+        nameStream(plain, st, fragment.size());
+    plain.insert(plain.end(), fragment.begin(), fragment.end());
     sendGroupDatagram(g, std::move(plain));
 }
 

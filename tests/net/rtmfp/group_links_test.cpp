@@ -794,15 +794,18 @@ TEST(GroupLinks, StreamFragmentsOverIpMulticast) {
     ASSERT_TRUE(play && pub);
     net.advance(500);
     ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'})); // fragment 1
-    // The publisher sends it to the group's address too: the key and the
-    // stream's ID, then the fragment as neighbours get it.
+    // The publisher sends it to the group's address too: the stream named
+    // as in announcements (its key, 0x21, and ID), the key and the ID again
+    // for the fragment, then the fragment as neighbours get it.
     ASSERT_FALSE(a.multicastSent.empty());
     auto sent = groupDatagramOptions(spec, a.multicastSent.back());
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[0], (std::pair<uint8_t, Bytes>{0x01, Bytes{'l', 'i', 'v', 'e'}}));
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[0], (std::pair<uint8_t, Bytes>{0x21, Bytes{'l', 'i', 'v', 'e'}}));
     EXPECT_EQ(sent[1].first, 0x02);
     EXPECT_EQ(sent[1].second.size(), 32u);
-    EXPECT_EQ(sent[2], (std::pair<uint8_t, Bytes>{0x0d, Bytes{0x20, 1, 'o', 'n', 'e'}}));
+    EXPECT_EQ(sent[2], (std::pair<uint8_t, Bytes>{0x01, Bytes{'l', 'i', 'v', 'e'}}));
+    EXPECT_EQ(sent[3], sent[1]);
+    EXPECT_EQ(sent[4], (std::pair<uint8_t, Bytes>{0x0d, Bytes{0x20, 1, 'o', 'n', 'e'}}));
     net.advance(4000);
     ASSERT_EQ(b.messages(), std::vector<Bytes>{Bytes({'o', 'n', 'e'})});
 
@@ -832,10 +835,18 @@ TEST(GroupLinks, StreamFragmentsOverIpMulticast) {
     EXPECT_EQ(st.ipFragments, 4u);
     EXPECT_EQ(st.ipBytes, 5 + 0 + fragment.size() + 1);
     EXPECT_EQ(st.counters[5] + st.counters[7], 0u) << "from neighbours";
+    // The end marker's datagram does not name the stream (it would make it
+    // at a member that knew nothing of it, only to end it).
+    a.groups->closeStream(pub);
+    sent = groupDatagramOptions(spec, a.multicastSent.back());
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].first, 0x01);
 }
 
 // A member that hears a publisher only by IP multicast learns of its stream
-// from the key a datagram names (0x21) and plays what the datagrams bring;
+// from the first fragment's datagram, which names it (0x21 and the ID), and
+// plays what the datagrams bring from the first; a datagram naming the key
+// alone makes no second stream;
 // once linked, the publisher's own header names the same stream again, and
 // the group is told of the name once.
 TEST(GroupLinks, AStreamKeyInADatagramMakesItsStream) {
@@ -855,8 +866,8 @@ TEST(GroupLinks, AStreamKeyInADatagramMakesItsStream) {
         net.advance(100);
     };
     write(1);
-    EXPECT_TRUE(b.messages().empty()) << "a stream nobody named";
-    EXPECT_EQ(b.count(GroupEvent::kStreamPublish), 0);
+    EXPECT_EQ(b.messages(), sent) << "its datagram named the stream";
+    EXPECT_EQ(b.count(GroupEvent::kStreamPublish), 1);
     // Named twice (and by an empty key): one stream.
     Bytes d = groupDatagram(spec, {{0x21, Bytes{}}, {0x21, Bytes{'l', 'i', 'v', 'e'}}, {0x21, Bytes{'l', 'i', 'v', 'e'}}});
     b.groups->multicastDatagram(d.data(), d.size(), a.address, 7);
@@ -866,7 +877,7 @@ TEST(GroupLinks, AStreamKeyInADatagramMakesItsStream) {
     EXPECT_EQ(a.count(GroupEvent::kStreamPublish), 0);
     for (int i = 2; i <= 5; ++i)
         write(i);
-    EXPECT_EQ(b.messages(), std::vector<Bytes>(sent.begin() + 1, sent.end()));
+    EXPECT_EQ(b.messages(), sent);
     EXPECT_EQ(b.groups->neighborCount(hb), 0);
 
     // Linked: the publisher's header names the stream by its own ID.
@@ -877,7 +888,7 @@ TEST(GroupLinks, AStreamKeyInADatagramMakesItsStream) {
         write(i);
     a.groups->closeStream(pub);
     net.advance(12000);
-    EXPECT_EQ(b.messages(), std::vector<Bytes>(sent.begin() + 1, sent.end())) << "each once, in order";
+    EXPECT_EQ(b.messages(), sent) << "each once, in order";
     EXPECT_EQ(b.count(GroupEvent::kStreamPublish), 1) << "the name, once";
     EXPECT_EQ(b.count(GroupEvent::kStreamReset), 1);
     EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 1);
@@ -1899,5 +1910,38 @@ TEST(GroupLinks, TheEndMarkerWaitsForTheFragmentsBeforeIt) {
         EXPECT_EQ(texts(b).size(), c.messages);
         EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 1) << "ended";
     }
+}
+
+// A member that publishes more streams than its announcement can name
+// still announces itself: the announcement names those that fit, each
+// key with its ID after it.
+TEST(GroupLinks, AnAnnouncementNamesTheStreamsThatFit) {
+    // Multicast, posting, member updates, name "k"; after the marker 239.1.2.3:30000.
+    const std::string spec = "G:01010103011b020e6b00070aef0102037530";
+    Net net;
+    Member a(net, "10.0.0.1", 1000);
+    int32_t ha = a.groups->join(spec);
+    ASSERT_TRUE(ha);
+    net.advance(4000);
+    for (int i = 0; i < 64; ++i) // 120-byte names: about 10 KB of keys and IDs
+        ASSERT_TRUE(a.groups->publishStream(ha, std::string(117, 's') + std::to_string(100 + i)));
+    size_t was = a.multicastSent.size();
+    net.advance(31000);
+    std::vector<std::pair<uint8_t, Bytes>> announcement;
+    for (size_t i = was; i < a.multicastSent.size(); ++i) {
+        auto options = groupDatagramOptions(spec, a.multicastSent[i]);
+        if (!options.empty() && options[0].first == 0x1a)
+            announcement = options;
+    }
+    ASSERT_FALSE(announcement.empty()) << "announced";
+    size_t named = 0;
+    for (size_t i = 1; i < announcement.size(); ++i)
+        if (announcement[i].first == 0x21) {
+            ++named;
+            ASSERT_LT(i + 1, announcement.size());
+            EXPECT_EQ(announcement[i + 1].first, 0x02);
+        }
+    EXPECT_GT(named, 10u);
+    EXPECT_LT(named, 64u);
 }
 
