@@ -3557,6 +3557,11 @@ void GroupManager::deliverStream(McStream* st) {
     if (st->players.empty() && !waiting)
         return;
     uint32_t now = instance_.host().now();
+    // A member that came late starts at the live edge its first
+    // availability showed (what it fetches from there), not at the first
+    // fragment a push brought, which may be later.
+    if (st->fetchFloor)
+        st->store.startBy(st->fetchFloor);
     st->store.deliver([&](const Bytes& message, uint64_t first, uint64_t count) {
         if (st->server && count) {
             ServerFeed& feed = *st->server;

@@ -1945,3 +1945,48 @@ TEST(GroupLinks, AnAnnouncementNamesTheStreamsThatFit) {
     EXPECT_LT(named, 64u);
 }
 
+// Two members publish "live"; B hears both only by IP multicast and relays
+// to C, which hears no datagram. B's handle stops playing half way: B still
+// relays. C plays one publisher's messages, none of the other's, through
+// the last, from the live edge B's first availability showed it (not from
+// the first fragment B pushed, two seconds later, when the fragments
+// before it were still being fetched).
+TEST(GroupLinks, TwinStreamsHeardByMulticastAreRelayedApart) {
+    // Multicast, posting, member updates, name "r"; after the marker 239.1.2.3:30000.
+    const std::string spec = "G:01010103011b020e7200070aef0102037530";
+    Net net;
+    Member a1(net, "10.0.0.1", 1000), a2(net, "10.0.0.5", 5000), b(net, "10.0.0.2", 2000), c(net, "10.0.0.3", 3000);
+    a1.unreachable = {&b, &c, &a2};
+    a2.unreachable = {&b, &c, &a1};
+    b.unreachable = {&a1, &a2};
+    c.unreachable = {&a1, &a2};
+    c.multicastDeaf = c.multicastLost = true;
+    int32_t h1 = a1.groups->join(spec), h2 = a2.groups->join(spec);
+    int32_t hb = b.groups->join(spec), hc = c.groups->join(spec);
+    ASSERT_TRUE(h1 && h2 && hb && hc);
+    ASSERT_TRUE(c.groups->addPeer(hc, b.crypto->peerIdText(), false));
+    net.advance(4000);
+    int32_t playB = b.groups->playStream(hb, "live"), playC = c.groups->playStream(hc, "live");
+    // Published after the join's announcements: the fragments' datagrams
+    // name the streams.
+    int32_t pub1 = a1.groups->publishStream(h1, "live"), pub2 = a2.groups->publishStream(h2, "live");
+    ASSERT_TRUE(playB && playC && pub1 && pub2);
+    std::vector<std::string> sent1, sent2;
+    for (int i = 0; i < 60; ++i) {
+        sent1.push_back("1:" + std::to_string(i));
+        sent2.push_back("2:" + std::to_string(i));
+        ASSERT_TRUE(a1.groups->writeStreamMessage(pub1, Bytes(sent1.back().begin(), sent1.back().end())));
+        ASSERT_TRUE(a2.groups->writeStreamMessage(pub2, Bytes(sent2.back().begin(), sent2.back().end())));
+        net.advance(100);
+        if (i == 30)
+            b.groups->closeStream(playB);
+    }
+    net.advance(4000);
+    EXPECT_EQ(b.groups->neighborCount(hb), 1);
+    auto got = texts(c);
+    ASSERT_FALSE(got.empty());
+    EXPECT_TRUE(aRunToTheLast(got, got.front()[0] == '1' ? sent1 : sent2));
+    EXPECT_GE(got.size(), 55u);
+    EXPECT_EQ(c.count(GroupEvent::kStreamPublish), 1);
+    EXPECT_EQ(c.foreignFlows, 0);
+}
