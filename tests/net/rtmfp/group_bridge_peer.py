@@ -13,10 +13,9 @@ not hear each other).
 
 usage: group_bridge_peer.py NAME,FROM_GROUP:PORT,TO_GROUP:PORT SERVER_PORT
 """
-import socket
 import sys
 
-from group_update_peer import LOOPBACK, Group, address
+from group_update_peer import Group, address, listener_on, loopback_sender
 from rtmfp_peer import option, options
 
 MEMBERS = (0x1a, 0x1b, 0x2a)
@@ -26,15 +25,8 @@ def main():
     name, heard_at, told_at = sys.argv[1].split(",")
     prefix = option(0x01, b"") + option(0x0e, (name + " " + sys.argv[2]).encode()) + option(0x1b, b"")
     group = Group("G:" + prefix.hex())
-    heard_group, heard_port = address(heard_at)
-    listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEPORT, 1)
-    listener.bind(("", heard_port))
-    listener.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, socket.inet_aton(heard_group) + LOOPBACK)
-    sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    sender.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, LOOPBACK)
-    sender.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_LOOP, 1)
+    listener = listener_on(heard_at)
+    sender = loopback_sender()
     to = address(told_at)
     while True:
         plain = group.unseal(listener.recv(8192))
