@@ -228,6 +228,9 @@ struct GroupManager::McStream {
     // A handle took the stream: what it holds goes to it on the stream's
     // next turn (after the handle's maker has it).
     bool deliverDue = false;
+    // The index of the end marker once it came (0 before): the stream ends
+    // when nothing before it is missing any more (see endReached).
+    uint64_t endAt = 0;
     // The publisher sends a keepalive after kStreamKeepaliveMs without a
     // message; a member ends a stream that brought nothing new for its
     // idle time (the header's).
@@ -719,16 +722,25 @@ void GroupManager::announce(Group* g) {
         putOption(plain, 0x2a, nullptr, 0);
         --g->burst;
     }
-    // The streams published here: each key, then the stream's ID.
+    // The streams published here, as many as the datagram holds.
     if (g->spec.multicast)
         for (auto& [sid, st] : g->streams)
-            if (st->publisher && !st->ended && !st->name.empty()) {
-                putOption(plain, 0x21, reinterpret_cast<const uint8_t*>(st->name.data()), st->name.size());
-                putOption(plain, kDatagramStreamId, st->id.data(), st->id.size());
-            }
+            if (st->publisher && !st->ended && !st->name.empty())
+                nameStream(plain, st.get(), 0);
     sendGroupDatagram(g, std::move(plain));
     g->suppression = 0;
     scheduleAnnounce(g, g->burst > 0 ? 1000 : 25000 + random32() % 5000);
+}
+
+// Names a stream published here in a datagram: its key (0x21), then its
+// ID. Left out when the datagram, with `more` bytes still to come, would
+// then be too long to go (the rest of it still goes).
+void GroupManager::nameStream(Bytes& plain, const McStream* st, size_t more) {
+    Bytes naming;
+    putOption(naming, 0x21, reinterpret_cast<const uint8_t*>(st->name.data()), st->name.size());
+    putOption(naming, kDatagramStreamId, st->id.data(), st->id.size());
+    if ((plain.size() + naming.size() + more + 15) / 16 * 16 + 8 <= kMostDatagram)
+        plain.insert(plain.end(), naming.begin(), naming.end());
 }
 
 void GroupManager::sendGroupDatagram(Group* g, Bytes plain) {
@@ -749,18 +761,27 @@ void GroupManager::sendGroupDatagram(Group* g, Bytes plain) {
 }
 
 // What a member publishes also goes to the group's IP-multicast addresses,
-// a fragment a datagram (so that one fits a packet): the stream's key (its
-// name) and ID, then the fragment as it goes to neighbours. Members on the
-// network take it as a fragment from no neighbour and pass it on to theirs.
+// a fragment a datagram (so that one fits a packet): the stream named as
+// in announcements (so that a member that hears the publisher only here
+// receives it from its first fragment, not from the next announcement,
+// which may be half a minute away or never come without member updates),
+// then the stream's key and ID and the fragment as it goes to neighbours
+// (the end marker does not name the stream: it would make it at a member
+// that heard nothing of it before, only to end it). Members on the network take it as a fragment from no neighbour and pass
+// it on to theirs.
 void GroupManager::multicastFragment(McStream* st, const StreamFragment& f) {
     Group* g = st->group;
     if (!st->publisher || g->closed || !g->encrypt || st->name.empty())
         return;
-    Bytes plain;
-    putOption(plain, 0x01, reinterpret_cast<const uint8_t*>(st->name.data()), st->name.size());
-    putOption(plain, kDatagramStreamId, st->id.data(), st->id.size());
+    Bytes fragment;
+    putOption(fragment, 0x01, reinterpret_cast<const uint8_t*>(st->name.data()), st->name.size());
+    putOption(fragment, kDatagramStreamId, st->id.data(), st->id.size());
     Bytes m = encodeStreamFragment(f);
-    putOption(plain, 0x0d, m.data(), m.size());
+    putOption(fragment, 0x0d, m.data(), m.size());
+    Bytes plain;
+    if (g->spec.multicast && !(f.flags & streamflag::kEnd))
+        nameStream(plain, st, fragment.size());
+    plain.insert(plain.end(), fragment.begin(), fragment.end());
     sendGroupDatagram(g, std::move(plain));
 }
 
@@ -3402,9 +3423,29 @@ int GroupManager::takeFragment(McStream* st, const StreamFragment& f, Neighbour*
     wake(st);
     storedFragment(st, f, from);
     deliverStream(st);
-    if ((f.flags & streamflag::kEnd) && !st->ended)
+    if ((f.flags & streamflag::kEnd) && (!st->endAt || f.index < st->endAt))
+        st->endAt = f.index;
+    if (endReached(st, 0))
         endStream(st);
     return 0;
+}
+
+// A stream whose end marker came ends once delivery reached the marker,
+// or nothing before it is missing, or the window passed it (`late`: the
+// newest index stored a window ago): the fragments still on their way
+// before the marker (fetched or pushed later than it came) are taken,
+// delivered and relayed first.
+bool GroupManager::endReached(McStream* st, uint64_t late) {
+    if (!st->endAt || st->ended)
+        return false;
+    if (st->store.ended() || late >= st->endAt)
+        return true;
+    const RangeSet& have = st->store.have();
+    uint64_t from = std::max(st->store.nextToDeliver(), have.lowest());
+    for (const auto& r : have.ranges())
+        if (r.low <= st->endAt && st->endAt <= r.high)
+            return r.low <= from;
+    return false;
 }
 
 // The stream ended (its end marker came, or nothing for its idle time): its
@@ -3516,6 +3557,11 @@ void GroupManager::deliverStream(McStream* st) {
     if (st->players.empty() && !waiting)
         return;
     uint32_t now = instance_.host().now();
+    // A member that came late starts at the live edge its first
+    // availability showed (what it fetches from there), not at the first
+    // fragment a push brought, which may be later.
+    if (st->fetchFloor)
+        st->store.startBy(st->fetchFloor);
     st->store.deliver([&](const Bytes& message, uint64_t first, uint64_t count) {
         if (st->server && count) {
             ServerFeed& feed = *st->server;
@@ -3624,6 +3670,8 @@ void GroupManager::streamTick(Group* g, uint32_t now) {
                     st->store.skipPast(before);
             }
         }
+        if (endReached(st, late))
+            endStream(st);
         if (expired) {
             st->store.dropThrough(expired);
             while (!st->stored.empty() && st->stored.front().first <= expired)

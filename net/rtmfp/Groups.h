@@ -316,6 +316,8 @@ private:
     // every address of the group that names no source.
     void sendGroupDatagram(Group* g, Bytes plain);
     void multicastFragment(McStream* s, const StreamFragment& f);
+    static void nameStream(Bytes& plain, const McStream* st, size_t more);
+    bool endReached(McStream* st, uint64_t late);
     uint32_t random32();
     McStream* streamFor(Group* g, const Bytes& id, bool make);
     // By its ID, or the key's ID a stream made of a key answers to.

@@ -239,6 +239,13 @@ int StreamReassembler::store(const StreamFragment& f) {
     return fragments_.count(f.index) ? 0 : -1;
 }
 
+void StreamReassembler::startBy(uint64_t index) {
+    if (started_ || ended_ || index <= lowWater_ || index < next_)
+        return;
+    started_ = true;
+    next_ = fragments_.empty() ? index : std::min(index, fragments_.begin()->first);
+}
+
 void StreamReassembler::deliver(const Deliver& to) {
     if (fragments_.empty() || ended_)
         return;

@@ -89,6 +89,10 @@ public:
     // passed without a message; after the end marker nothing more is
     // delivered (ended()).
     void deliver(const Deliver& to);
+    // Before delivery started: it starts at `index` at the latest (the
+    // oldest fragment known to be on its way), not at a later fragment
+    // held first. What is missing from there on is waited for.
+    void startBy(uint64_t index);
     // Delivery moves past `index` (the window passed it): what is missing
     // up to it is given up.
     void skipPast(uint64_t index);

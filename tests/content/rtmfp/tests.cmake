@@ -216,3 +216,14 @@ qel_rtmfp_test_with(run_rtmfp_movies.py "--peer;group_stream_peer.py,key relay,2
 qel_rtmfp_movie(RtmfpGroupTwinPublisher)
 qel_rtmfp_movie(RtmfpGroupTwinPlayer)
 qel_rtmfp_test(GroupTwinPublishers RtmfpGroupTwinPublisher RtmfpGroupTwinPublisher RtmfpGroupTwinPlayer)
+# A member publishes "live", unpublishes and publishes it again; the other
+# members hear it only by IP multicast (a test peer carries its datagrams
+# to their address without its announcements, so none links to it). One of
+# them hears those datagrams and relays the stream to the other, which
+# hears none: both play each run's messages once, in order.
+qel_rtmfp_movie(RtmfpGroupBridgedPublisher)
+qel_rtmfp_movie(RtmfpGroupBridgedPlayer)
+qel_rtmfp_movie(RtmfpGroupBridgedPlayerB RtmfpGroupBridgedPlayer)
+qel_rtmfp_test_with(run_rtmfp_movies.py
+                    "--peer;group_bridge_peer.py,bridged stream,239.254.52.26:30626,239.254.52.27:30627"
+                    GroupBridged RtmfpGroupBridgedPublisher RtmfpGroupBridgedPlayer RtmfpGroupBridgedPlayerB)

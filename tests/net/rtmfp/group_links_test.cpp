@@ -794,15 +794,18 @@ TEST(GroupLinks, StreamFragmentsOverIpMulticast) {
     ASSERT_TRUE(play && pub);
     net.advance(500);
     ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'})); // fragment 1
-    // The publisher sends it to the group's address too: the key and the
-    // stream's ID, then the fragment as neighbours get it.
+    // The publisher sends it to the group's address too: the stream named
+    // as in announcements (its key, 0x21, and ID), the key and the ID again
+    // for the fragment, then the fragment as neighbours get it.
     ASSERT_FALSE(a.multicastSent.empty());
     auto sent = groupDatagramOptions(spec, a.multicastSent.back());
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[0], (std::pair<uint8_t, Bytes>{0x01, Bytes{'l', 'i', 'v', 'e'}}));
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[0], (std::pair<uint8_t, Bytes>{0x21, Bytes{'l', 'i', 'v', 'e'}}));
     EXPECT_EQ(sent[1].first, 0x02);
     EXPECT_EQ(sent[1].second.size(), 32u);
-    EXPECT_EQ(sent[2], (std::pair<uint8_t, Bytes>{0x0d, Bytes{0x20, 1, 'o', 'n', 'e'}}));
+    EXPECT_EQ(sent[2], (std::pair<uint8_t, Bytes>{0x01, Bytes{'l', 'i', 'v', 'e'}}));
+    EXPECT_EQ(sent[3], sent[1]);
+    EXPECT_EQ(sent[4], (std::pair<uint8_t, Bytes>{0x0d, Bytes{0x20, 1, 'o', 'n', 'e'}}));
     net.advance(4000);
     ASSERT_EQ(b.messages(), std::vector<Bytes>{Bytes({'o', 'n', 'e'})});
 
@@ -832,10 +835,18 @@ TEST(GroupLinks, StreamFragmentsOverIpMulticast) {
     EXPECT_EQ(st.ipFragments, 4u);
     EXPECT_EQ(st.ipBytes, 5 + 0 + fragment.size() + 1);
     EXPECT_EQ(st.counters[5] + st.counters[7], 0u) << "from neighbours";
+    // The end marker's datagram does not name the stream (it would make it
+    // at a member that knew nothing of it, only to end it).
+    a.groups->closeStream(pub);
+    sent = groupDatagramOptions(spec, a.multicastSent.back());
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].first, 0x01);
 }
 
 // A member that hears a publisher only by IP multicast learns of its stream
-// from the key a datagram names (0x21) and plays what the datagrams bring;
+// from the first fragment's datagram, which names it (0x21 and the ID), and
+// plays what the datagrams bring from the first; a datagram naming the key
+// alone makes no second stream;
 // once linked, the publisher's own header names the same stream again, and
 // the group is told of the name once.
 TEST(GroupLinks, AStreamKeyInADatagramMakesItsStream) {
@@ -855,8 +866,8 @@ TEST(GroupLinks, AStreamKeyInADatagramMakesItsStream) {
         net.advance(100);
     };
     write(1);
-    EXPECT_TRUE(b.messages().empty()) << "a stream nobody named";
-    EXPECT_EQ(b.count(GroupEvent::kStreamPublish), 0);
+    EXPECT_EQ(b.messages(), sent) << "its datagram named the stream";
+    EXPECT_EQ(b.count(GroupEvent::kStreamPublish), 1);
     // Named twice (and by an empty key): one stream.
     Bytes d = groupDatagram(spec, {{0x21, Bytes{}}, {0x21, Bytes{'l', 'i', 'v', 'e'}}, {0x21, Bytes{'l', 'i', 'v', 'e'}}});
     b.groups->multicastDatagram(d.data(), d.size(), a.address, 7);
@@ -866,7 +877,7 @@ TEST(GroupLinks, AStreamKeyInADatagramMakesItsStream) {
     EXPECT_EQ(a.count(GroupEvent::kStreamPublish), 0);
     for (int i = 2; i <= 5; ++i)
         write(i);
-    EXPECT_EQ(b.messages(), std::vector<Bytes>(sent.begin() + 1, sent.end()));
+    EXPECT_EQ(b.messages(), sent);
     EXPECT_EQ(b.groups->neighborCount(hb), 0);
 
     // Linked: the publisher's header names the stream by its own ID.
@@ -877,7 +888,7 @@ TEST(GroupLinks, AStreamKeyInADatagramMakesItsStream) {
         write(i);
     a.groups->closeStream(pub);
     net.advance(12000);
-    EXPECT_EQ(b.messages(), std::vector<Bytes>(sent.begin() + 1, sent.end())) << "each once, in order";
+    EXPECT_EQ(b.messages(), sent) << "each once, in order";
     EXPECT_EQ(b.count(GroupEvent::kStreamPublish), 1) << "the name, once";
     EXPECT_EQ(b.count(GroupEvent::kStreamReset), 1);
     EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 1);
@@ -1856,4 +1867,126 @@ TEST(GroupLinks, MembersNamedThroughTheServerAreReachedThroughIt) {
         EXPECT_FALSE(alone.groups->peerRecord(ha, id(c.id), info)) << c.id;
     }
     EXPECT_EQ(alone.groups->peerRecordCount(ha), 0u);
+}
+
+// A stream's end marker may come before fragments that precede it (they
+// are fetched or pushed later): the stream ends once nothing before the
+// marker is missing, after delivering it all, or once the window passed
+// the marker; not as soon as the marker comes.
+TEST(GroupLinks, TheEndMarkerWaitsForTheFragmentsBeforeIt) {
+    const std::string spec = "G:01010103020e7000070aef0102037530";
+    struct Case {
+        const char* what;
+        std::vector<int> order; // indices as they come; 5 is the end marker
+        size_t messages;
+    };
+    for (const Case& c : {Case{"in order", {1, 2, 3, 4, 5}, 4}, Case{"the marker before the last", {1, 2, 5, 3, 4}, 4},
+                          Case{"the last never comes", {1, 2, 3, 5}, 3}}) {
+        SCOPED_TRACE(c.what);
+        Net net;
+        Member b(net, "10.0.0.2", 2000);
+        int32_t hb = b.groups->join(spec);
+        ASSERT_TRUE(hb);
+        Bytes named = groupDatagram(spec, {{0x21, Bytes{'l', 'i', 'v', 'e'}}});
+        b.groups->multicastDatagram(named.data(), named.size(), b.address, 7);
+        ASSERT_TRUE(b.groups->playStream(hb, "live"));
+        for (int i : c.order) {
+            Bytes d;
+            if (i == 5) {
+                StreamFragment end;
+                end.flags = streamflag::kFirst | streamflag::kEnd;
+                end.index = 5;
+                d = groupDatagram(spec, {{0x01, Bytes{'l', 'i', 'v', 'e'}}, {0x0d, encodeStreamFragment(end)}});
+            } else {
+                d = keyFragmentDatagram(spec, "live", uint64_t(i), Bytes{'m', uint8_t('0' + i)});
+            }
+            b.groups->multicastDatagram(d.data(), d.size(), b.address, 7);
+            net.advance(200);
+        }
+        net.advance(1000);
+        EXPECT_EQ(texts(b).size(), c.messages);
+        EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), c.messages == 4 ? 1 : 0);
+        net.advance(9000);
+        EXPECT_EQ(texts(b).size(), c.messages);
+        EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 1) << "ended";
+    }
+}
+
+// A member that publishes more streams than its announcement can name
+// still announces itself: the announcement names those that fit, each
+// key with its ID after it.
+TEST(GroupLinks, AnAnnouncementNamesTheStreamsThatFit) {
+    // Multicast, posting, member updates, name "k"; after the marker 239.1.2.3:30000.
+    const std::string spec = "G:01010103011b020e6b00070aef0102037530";
+    Net net;
+    Member a(net, "10.0.0.1", 1000);
+    int32_t ha = a.groups->join(spec);
+    ASSERT_TRUE(ha);
+    net.advance(4000);
+    for (int i = 0; i < 64; ++i) // 120-byte names: about 10 KB of keys and IDs
+        ASSERT_TRUE(a.groups->publishStream(ha, std::string(117, 's') + std::to_string(100 + i)));
+    size_t was = a.multicastSent.size();
+    net.advance(31000);
+    std::vector<std::pair<uint8_t, Bytes>> announcement;
+    for (size_t i = was; i < a.multicastSent.size(); ++i) {
+        auto options = groupDatagramOptions(spec, a.multicastSent[i]);
+        if (!options.empty() && options[0].first == 0x1a)
+            announcement = options;
+    }
+    ASSERT_FALSE(announcement.empty()) << "announced";
+    size_t named = 0;
+    for (size_t i = 1; i < announcement.size(); ++i)
+        if (announcement[i].first == 0x21) {
+            ++named;
+            ASSERT_LT(i + 1, announcement.size());
+            EXPECT_EQ(announcement[i + 1].first, 0x02);
+        }
+    EXPECT_GT(named, 10u);
+    EXPECT_LT(named, 64u);
+}
+
+// Two members publish "live"; B hears both only by IP multicast and relays
+// to C, which hears no datagram. B's handle stops playing half way: B still
+// relays. C plays one publisher's messages, none of the other's, through
+// the last, from the live edge B's first availability showed it (not from
+// the first fragment B pushed, two seconds later, when the fragments
+// before it were still being fetched).
+TEST(GroupLinks, TwinStreamsHeardByMulticastAreRelayedApart) {
+    // Multicast, posting, member updates, name "r"; after the marker 239.1.2.3:30000.
+    const std::string spec = "G:01010103011b020e7200070aef0102037530";
+    Net net;
+    Member a1(net, "10.0.0.1", 1000), a2(net, "10.0.0.5", 5000), b(net, "10.0.0.2", 2000), c(net, "10.0.0.3", 3000);
+    a1.unreachable = {&b, &c, &a2};
+    a2.unreachable = {&b, &c, &a1};
+    b.unreachable = {&a1, &a2};
+    c.unreachable = {&a1, &a2};
+    c.multicastDeaf = c.multicastLost = true;
+    int32_t h1 = a1.groups->join(spec), h2 = a2.groups->join(spec);
+    int32_t hb = b.groups->join(spec), hc = c.groups->join(spec);
+    ASSERT_TRUE(h1 && h2 && hb && hc);
+    ASSERT_TRUE(c.groups->addPeer(hc, b.crypto->peerIdText(), false));
+    net.advance(4000);
+    int32_t playB = b.groups->playStream(hb, "live"), playC = c.groups->playStream(hc, "live");
+    // Published after the join's announcements: the fragments' datagrams
+    // name the streams.
+    int32_t pub1 = a1.groups->publishStream(h1, "live"), pub2 = a2.groups->publishStream(h2, "live");
+    ASSERT_TRUE(playB && playC && pub1 && pub2);
+    std::vector<std::string> sent1, sent2;
+    for (int i = 0; i < 60; ++i) {
+        sent1.push_back("1:" + std::to_string(i));
+        sent2.push_back("2:" + std::to_string(i));
+        ASSERT_TRUE(a1.groups->writeStreamMessage(pub1, Bytes(sent1.back().begin(), sent1.back().end())));
+        ASSERT_TRUE(a2.groups->writeStreamMessage(pub2, Bytes(sent2.back().begin(), sent2.back().end())));
+        net.advance(100);
+        if (i == 30)
+            b.groups->closeStream(playB);
+    }
+    net.advance(4000);
+    EXPECT_EQ(b.groups->neighborCount(hb), 1);
+    auto got = texts(c);
+    ASSERT_FALSE(got.empty());
+    EXPECT_TRUE(aRunToTheLast(got, got.front()[0] == '1' ? sent1 : sent2));
+    EXPECT_GE(got.size(), 55u);
+    EXPECT_EQ(c.count(GroupEvent::kStreamPublish), 1);
+    EXPECT_EQ(c.foreignFlows, 0);
 }

@@ -26,11 +26,10 @@ run: the publisher unpublishes and publishes again.
 
 usage: group_stream_peer.py NAME,GROUP:PORT[,returns|,relay] SERVER_PORT
 """
-import socket
 import sys
 import time
 
-from group_update_peer import LOOPBACK, Group, address
+from group_update_peer import Group, address, loopback_sender
 from rtmfp_peer import option, vlu
 from rtmfp_rendezvous import Rendezvous
 
@@ -42,9 +41,7 @@ def main():
         prefix += option(0x1b, b"")
     group = Group("G:" + prefix.hex())
     to = address(at)
-    sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    sender.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, LOOPBACK)
-    sender.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_LOOP, 1)
+    sender = loopback_sender()
     if mode == ["returns"]:
         returns(group, sender, to)
     keys = [b"live"] if mode == ["relay"] else [b"other%d" % k for k in range(15)] + [b"live", b"extra"]

@@ -56,19 +56,31 @@ class Group:
         return d.update(cipher) + d.finalize()
 
 
-def main():
-    name, heard_at, told_at = sys.argv[1].split(",")
-    options_before_marker = option(0x03, b"") + option(0x0e, (name + " " + sys.argv[2]).encode()) + option(0x1b, b"")
-    group = Group("G:" + options_before_marker.hex())
-    heard_group, heard_port = address(heard_at)
+def listener_on(text):
+    """A socket that hears the multicast address GROUP:PORT on loopback."""
+    heard_group, heard_port = address(text)
     listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEPORT, 1)
     listener.bind(("", heard_port))
     listener.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, socket.inet_aton(heard_group) + LOOPBACK)
+    return listener
+
+
+def loopback_sender():
+    """A socket that sends to multicast addresses on loopback."""
     sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sender.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, LOOPBACK)
     sender.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_LOOP, 1)
+    return sender
+
+
+def main():
+    name, heard_at, told_at = sys.argv[1].split(",")
+    options_before_marker = option(0x03, b"") + option(0x0e, (name + " " + sys.argv[2]).encode()) + option(0x1b, b"")
+    group = Group("G:" + options_before_marker.hex())
+    listener = listener_on(heard_at)
+    sender = loopback_sender()
     heard = []
     next_update = time.monotonic()
     while True:
