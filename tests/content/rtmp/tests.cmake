@@ -87,7 +87,10 @@ foreach(src IN LISTS rtmp_server_movies)
   qel_rtmp_movie(server ${src} run_movie_with_peer.py RUNNER_ARGS ${peer}
                  OPTIONS --clock real --seconds ${seconds} --end-on-trace done ${camera} ${wav})
   if(wav)
-    set_tests_properties(content.rtmp.server.${name} PROPERTIES FIXTURES_SETUP rtmp_wav_${name})
+    # The peer sends the sound at once and the jitter buffer's losses and
+    # catch-up follow the real clock: beside a full test run the player can
+    # fall behind its own schedule, so these run alone.
+    set_tests_properties(content.rtmp.server.${name} PROPERTIES FIXTURES_SETUP rtmp_wav_${name} RUN_SERIAL TRUE)
     add_test(NAME content.rtmp.server.${name}.wav
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/${wav_check} ${wav_file})
     set_tests_properties(content.rtmp.server.${name}.wav PROPERTIES FIXTURES_REQUIRED rtmp_wav_${name})
