@@ -92,7 +92,7 @@ bool infoForDescriptor(const std::string& descriptorXml, InfoPlist& info, std::s
         error = "application descriptor: the root element must be <application>";
         return false;
     }
-    const std::string* ns = app.attribute("xmlns");
+    const std::string* ns = app.ownNamespace();
     if (!ns || ns->rfind(kNamespacePrefix, 0) != 0 || ns->size() == std::string(kNamespacePrefix).size()) {
         error = std::string("application descriptor: the namespace must be ") + kNamespacePrefix + "<version>";
         return false;

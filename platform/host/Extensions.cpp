@@ -39,7 +39,7 @@ std::optional<CTExtensionDescriptor> CTExtensionDescriptor::parse(const std::str
     XmlParseResult xml = parseXml(text);
     if (!xml.root || xml.root->localName() != "extension") return std::nullopt;
     CTExtensionDescriptor d;
-    if (const std::string* ns = xml.root->attribute("xmlns")) d.namespaceURI = *ns;
+    if (const std::string* ns = xml.root->ownNamespace()) d.namespaceURI = *ns;
     d.extensionId = trimmedText(xml.root->child("id"));
     d.versionNumber = trimmedText(xml.root->child("versionNumber"));
     if (const XmlElement* platforms = xml.root->child("platforms")) {

@@ -24,6 +24,11 @@ std::string XmlElement::localName() const {
     return colon == std::string::npos ? name : name.substr(colon + 1);
 }
 
+const std::string* XmlElement::ownNamespace() const {
+    size_t colon = name.find(':');
+    return attribute(colon == std::string::npos ? "xmlns" : "xmlns:" + name.substr(0, colon));
+}
+
 namespace {
 
 // Deep nesting is refused rather than followed without bound.

@@ -24,6 +24,10 @@ struct XmlElement {
     const std::string* attribute(const std::string& name) const;
     // The name without its prefix.
     std::string localName() const;
+    // The namespace URI that the element's own declarations give its name
+    // (xmlns for an unprefixed name, xmlns:prefix for a prefixed one); null
+    // when the element does not declare it itself.
+    const std::string* ownNamespace() const;
 };
 
 struct XmlParseResult {

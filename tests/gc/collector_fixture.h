@@ -6,6 +6,7 @@
 #include "gc/GCMember.h"
 #include "gc/GCObject.h"
 #include "gc/GCRoot.h"
+#include "tests/support/ClearStack.h"
 
 #include <gtest/gtest.h>
 
@@ -132,12 +133,6 @@ struct RootArray {
     GCRoot root;
 };
 
-// Overwrites a stretch of dead stack below the caller, so that stale copies
-// of pointers left by earlier calls do not pin or keep objects.
-__attribute__((noinline)) inline void clearStack() {
-    volatile char buf[16384];
-    std::memset(const_cast<char*>(buf), 0, sizeof buf);
-    asm volatile("" : : "r"(buf) : "memory");
-}
+using qeltest::clearStack;
 
 } // namespace QzGCTest

@@ -6,6 +6,7 @@
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
 #include "gc/VMPI.h"
+#include "tests/support/ClearStack.h"
 #include "vm/AvmCore.h"
 #include "vm/CodeContext.h"
 #include "vm/ErrorObject.h"
@@ -16,14 +17,6 @@
 #include <cstring>
 
 namespace qeltest {
-
-// Overwrites dead stack below the caller, so that stale copies of pointers
-// left by earlier calls do not keep objects a collection should free.
-__attribute__((noinline)) inline void clearStack() {
-    volatile char buf[32768];
-    std::memset(const_cast<char*>(buf), 0, sizeof buf);
-    asm volatile("" : : "r"(buf) : "memory");
-}
 
 class VmBlockCore : public skarvel::AvmCore {
 public:

@@ -2,6 +2,7 @@
 // they were asked, and the collector runs at every allocation by default.
 #pragma once
 
+#include "tests/support/ClearStack.h"
 #include "tests/support/VmFixture.h"
 #include "vm/AvmCore.h"
 #include "vm/CompatibilityFlags.h"
@@ -50,11 +51,7 @@ public:
     int32_t answer = 0;
 };
 
-__attribute__((noinline)) inline void clearCoreStack() {
-    volatile char buf[16384];
-    std::memset(const_cast<char*>(buf), 0, sizeof buf);
-    asm volatile("" : : "r"(buf) : "memory");
-}
+using qeltest::clearStack;
 
 class CoreFixture : public qeltest::VmFixtureBase {
 protected:

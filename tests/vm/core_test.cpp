@@ -85,7 +85,7 @@ TEST_F(CoreQuietFixture, PresweepPurgesUnreferencedInternsButNotTheCoresOwn) {
     int32_t before = core->internTables().stringCount();
     internUnheld(40);
     EXPECT_EQ(core->internTables().stringCount(), before + 40);
-    clearCoreStack();
+    clearStack();
     gc->Collect();
     EXPECT_LE(core->internTables().stringCount(), before + 2);
     EXPECT_GE(core->internTables().deletedCount(), 38);
@@ -97,7 +97,7 @@ TEST_F(CoreQuietFixture, PresweepPurgesUnreferencedInternsButNotTheCoresOwn) {
     core->regexpCacheLookup(core->ktoString, core->kEmptyString, found);
     EXPECT_FALSE(found);
     EXPECT_TRUE(core->regexpCacheContains(core->ktoString, core->kEmptyString));
-    clearCoreStack();
+    clearStack();
     gc->Collect();
     EXPECT_FALSE(core->regexpCacheContains(core->ktoString, core->kEmptyString));
 }
@@ -738,7 +738,7 @@ TEST_F(CoreFixture, LookupCachesEvictAtTheirLimitAndKeepEntriesAlive) {
         EXPECT_LE(cache->count(), 4u);
     }
     EXPECT_EQ(evictions, 6);
-    clearCoreStack();
+    clearStack();
     gc->Collect();
     int n = 0;
     for (QCachedItem* it = cache->first(); it; it = QCache::next(it)) {

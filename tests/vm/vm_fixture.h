@@ -3,6 +3,7 @@
 // list that is not properly held is found at once.
 #pragma once
 
+#include "tests/support/ClearStack.h"
 #include "tests/support/VmFixture.h"
 #include "vm/String.h"
 #include "vm/StringFactory.h"
@@ -16,13 +17,7 @@ using namespace skarvel;
 using QzGC::GC;
 using QzGC::GCHeap;
 
-// Overwrites dead stack below the caller so stale copies of pointers do not
-// keep objects alive.
-__attribute__((noinline)) inline void clearStack() {
-    volatile char buf[16384];
-    std::memset(const_cast<char*>(buf), 0, sizeof buf);
-    asm volatile("" : : "r"(buf) : "memory");
-}
+using qeltest::clearStack;
 
 class VmFixture : public qeltest::VmFixtureBase {
 protected:

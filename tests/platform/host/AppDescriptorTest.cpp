@@ -179,6 +179,36 @@ TEST(BundlePacker, DescriptorKeys) {
     EXPECT_EQ(d.maxSWFMajorVersion(), 11);
 }
 
+// The root's namespace is the one its own prefix names, as the runtime's
+// XML reads it: a prefixed descriptor packs like the plain one, and a
+// default namespace beside a prefix naming another one does not count.
+TEST(BundlePacker, RootNamespaceThroughItsPrefix) {
+    const std::string ns = "http://ns.vexli.com/qel/application/3.4";
+    const std::string body = "<q:id>p.x</q:id><q:initialWindow><q:content>m.swf</q:content></q:initialWindow>";
+    struct Case {
+        std::string text;
+        bool packs;
+    } cases[] = {
+        {"<q:application xmlns:q=\"" + ns + "\">" + body + "</q:application>", true},
+        {"<q:application xmlns:q=\"" + ns + "\" xmlns=\"urn:x\">" + body + "</q:application>", true},
+        {"<q:application xmlns=\"" + ns + "\" xmlns:q=\"urn:x\">" + body + "</q:application>", false},
+        {"<q:application xmlns=\"" + ns + "\">" + body + "</q:application>", false},
+    };
+    for (const Case& c : cases) {
+        InfoPlist info;
+        std::string content, error;
+        EXPECT_EQ(infoForDescriptor(c.text, info, content, error), c.packs) << c.text << " -> " << error;
+        if (!c.packs) {
+            EXPECT_NE(error.find("namespace"), std::string::npos) << c.text << " -> " << error;
+            continue;
+        }
+        CTAppDescriptor d(info);
+        EXPECT_EQ(d.namespaceURI(), ns) << c.text;
+        EXPECT_EQ(d.appID(), "p.x") << c.text;
+        EXPECT_EQ(content, "m.swf") << c.text;
+    }
+}
+
 // A window without <fullScreen> keeps its status bar: the key is written
 // false (a missing key would read as hidden); "true" hides it.
 TEST(BundlePacker, FullScreenOnlyWhenAsked) {

@@ -51,5 +51,25 @@ TEST(Extensions, ChoosesThePlatformEntry) {
     EXPECT_EQ(descriptors["a.first"].platformInfoArray.size(), 2u);
 }
 
+// The root's namespace is the one its own prefix names.
+TEST(Extensions, RootNamespaceThroughItsPrefix) {
+    const std::string ns = "http://ns.vexli.com/qel/extension/3.1";
+    struct Case {
+        std::string root;
+        std::string uri;
+    } cases[] = {
+        {"e:extension xmlns:e=\"" + ns + "\" xmlns=\"urn:x\"", ns},
+        {"e:extension xmlns=\"" + ns + "\" xmlns:e=\"urn:x\"", "urn:x"},
+        {"extension xmlns=\"" + ns + "\" xmlns:e=\"urn:x\"", ns},
+    };
+    for (const Case& c : cases) {
+        const std::string end = c.root.substr(0, c.root.find(' '));
+        auto d = CTExtensionDescriptor::parse("<" + c.root + "><id>x.y</id></" + end + ">");
+        ASSERT_TRUE(d) << c.root;
+        EXPECT_EQ(d->namespaceURI, c.uri) << c.root;
+        EXPECT_EQ(d->extensionId, "x.y") << c.root;
+    }
+}
+
 } // namespace
 } // namespace qelhost
