@@ -4,6 +4,7 @@
 #include "render/bitmap/LosslessBitmap.h"
 #include "render/bitmap/SBitmapCore.h"
 #include "render/raster/BitmapSampler.h"
+#include "render/raster/RasterTables.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -48,8 +49,7 @@ bool bitmapWords(RFillBitmap& bitmap, std::vector<uint32_t>& out, int32_t& width
             for (int32_t x = 0; x < width; x++) {
                 uint16_t v;
                 std::memcpy(&v, row + 2 * x, 2);
-                dst[x] = 0xff000000u | uint32_t(SBitmapCore::kExpand5[(v >> 10) & 31]) << 16 |
-                         uint32_t(SBitmapCore::kExpand5[(v >> 5) & 31]) << 8 | SBitmapCore::kExpand5[v & 31];
+                dst[x] = rgb555ToArgb(v);
             }
             break;
         case SamplerBitmap::kArgb:

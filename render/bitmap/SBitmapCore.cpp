@@ -1,15 +1,12 @@
 #include "render/bitmap/SBitmapCore.h"
 
+#include "render/raster/RasterTables.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace coreplayer {
-
-// 8v + 7 except entries 12 and 28, which the format's own table holds lower.
-const uint8_t SBitmapCore::kExpand5[32] = {0,   15,  23,  31,  39,  47,  55,  63,  71,  79,  87,
-                                           95,  95,  111, 119, 127, 135, 143, 151, 159, 167, 175,
-                                           183, 191, 199, 207, 215, 223, 223, 239, 247, 255};
 
 namespace {
 
@@ -65,9 +62,7 @@ uint32_t fetch16(SBitmapCore& b, int32_t x, int32_t y, BitmapChannels& out) {
         return split(0, out);
     uint16_t v;
     std::memcpy(&v, row + 2 * x, 2);
-    uint32_t r = SBitmapCore::kExpand5[(v >> 10) & 31], g = SBitmapCore::kExpand5[(v >> 5) & 31],
-             bl = SBitmapCore::kExpand5[v & 31];
-    return split(0xff000000u | r << 16 | g << 8 | bl, out);
+    return split(rgb555ToArgb(v), out);
 }
 
 uint32_t fetch32(SBitmapCore& b, int32_t x, int32_t y, BitmapChannels& out) {

@@ -57,8 +57,6 @@ public:
     // Row bytes of a format at a width: bits rounded up to bytes, then to 4
     // (32 with align32). 0 when the width is not positive or too large.
     static int32_t rowBytesFor(int32_t format, int32_t width, bool align32);
-    // The 5-bit to 8-bit expansion of the 16-bit format.
-    static const uint8_t kExpand5[32];
 
     // Allocates uncleared pixels (and the palette for formats 0..3:
     // palette[0] is the count, then the entries). False when the byte size

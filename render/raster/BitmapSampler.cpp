@@ -1,5 +1,7 @@
 #include "render/raster/BitmapSampler.h"
 
+#include "render/raster/RasterTables.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -9,16 +11,10 @@ namespace coreplayer {
 
 namespace {
 
-inline uint32_t expand5bits(uint32_t c) { return (c << 3) | (c >> 2); }
-
 inline uint32_t readWord(const uint8_t* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
-}
-
-inline uint32_t rgb555ToArgb(uint16_t v) {
-    return 0xFF000000u | expand5bits((v >> 10) & 31) << 16 | expand5bits((v >> 5) & 31) << 8 | expand5bits(v & 31);
 }
 
 // The pixel at (x, y) of a bitmap as an ARGB word; video frames are not read.

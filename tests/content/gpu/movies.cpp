@@ -559,6 +559,31 @@ int main(int argc, char** argv)
              }
              return m.swf.build();
          }},
+        {"GpuLossless15", [](Movie& m) {
+             // 32 blocks of 8 x 8 pixels a row, one row per channel: block v
+             // of a row holds level v of that channel alone.
+             std::vector<uint16_t> levels(256 * 24);
+             for (int y = 0; y < 24; ++y)
+                 for (int x = 0; x < 256; ++x)
+                     levels[size_t(y) * 256 + size_t(x)] = uint16_t((x / 8) << (10 - 5 * (y / 8)));
+             m.tag(20, lossless15(30, 256, 24, levels));
+             // A rectangle of the bitmap at 1:1, smoothed and clipped.
+             ShapeWriter sw(3);
+             const int fill = sw.addFill(FillStyle::bitmap(30, Matrix::scale(20 << 16, 20 << 16, 0, 0), 0x41));
+             sw.startRecords();
+             sw.styleChange().moveTo(0, 0).fill1(fill).end();
+             sw.lineTo(256 * 20, 0).lineTo(0, 24 * 20).lineTo(-256 * 20, 0).lineTo(0, -24 * 20);
+             sw.endShape();
+             int32_t bounds[4] = {0, 256 * 20, 0, 24 * 20};
+             m.tag(tags::kDefineShape3, defineShapeBody(31, bounds, sw));
+             m.script();
+             m.swf.raw(place(1, 31, Matrix::scale(0x8000, 0x8000, 400, 400), nullptr, "flat"));
+             m.swf.raw(place(2, 31, Matrix::scale(0x8000, 0x8000, 400, 1200), nullptr, "plane"));
+             m.showFrame();
+             m.showFrame();
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"GpuMorph", [](Movie& m) {
              m.tag(tags::kDefineMorphShape, morphShape(1));
              m.script();

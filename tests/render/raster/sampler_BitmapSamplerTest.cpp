@@ -213,3 +213,46 @@ TEST(PerspectiveSampler, Rgb555AndDegeneratePositions) {
     EXPECT_EQ(out[2].alpha, 0);
     EXPECT_EQ(out[3].alpha, 255);
 }
+
+// Every 5-bit level of each channel of a 15-bit bitmap widens to the same
+// 8-bit value through the box sampler and the perspective sampler (plain
+// and smoothed) as the bitmap fills give it.
+TEST(BitmapSamplers, Rgb555LevelsTakeTheWideningTable) {
+    const uint8_t widened[32] = {0,   15,  23,  31,  39,  47,  55,  63,  71,  79,  87,  95,  95,  111, 119, 127,
+                                 135, 143, 151, 159, 167, 175, 183, 191, 199, 207, 215, 223, 223, 239, 247, 255};
+    struct Channel {
+        const char* name;
+        int shift;
+        uint16_t WideColor::*field;
+    };
+    const Channel channels[] = {{"red", 10, &WideColor::red}, {"green", 5, &WideColor::green}, {"blue", 0, &WideColor::blue}};
+    for (const Channel& ch : channels) {
+        // One row of 32 columns, column v at level v.
+        std::vector<uint16_t> row(32);
+        for (int v = 0; v < 32; ++v)
+            row[size_t(v)] = uint16_t(v << ch.shift);
+        for (bool smooth : {false, true}) {
+            PerspectiveFillRecord r;
+            r.planes[0][0] = 65536.0f; // one column per pixel
+            r.planes[2][2] = 1.0f;
+            r.maxU = 31 << 16;
+            r.maxV = 0;
+            ProjectiveSpanParams params;
+            PerspectiveFill::startSpan(r, 0, 0, params);
+            WideColor out[32];
+            PerspectiveFill::sample16(params, reinterpret_cast<const uint8_t*>(row.data()), 64, 32, out, smooth, false);
+            for (int v = 0; v < 32; ++v)
+                EXPECT_EQ(out[v].*ch.field, widened[v]) << ch.name << " level " << v << (smooth ? " smoothed" : "");
+        }
+        for (int v = 0; v < 32; ++v) {
+            // A 4 x 4 bitmap of one level, averaged over 2 x 2 pixels.
+            std::vector<uint16_t> flat(16, uint16_t(v << ch.shift));
+            SamplerBitmap b{SamplerBitmap::kRgb555, 4, 4, 8, reinterpret_cast<const uint8_t*>(flat.data()), nullptr};
+            int32_t sx = 0x8000, sy = 0x8000;
+            WideColor out[1];
+            BitmapFill::sampleBoxFiltered({&b, true, 0, 0x20000, 0, 0, 0x20000}, sx, sy, 1, out);
+            EXPECT_EQ(out[0].*ch.field, widened[v]) << ch.name << " level " << v << " box";
+            EXPECT_EQ(out[0].alpha, 255);
+        }
+    }
+}

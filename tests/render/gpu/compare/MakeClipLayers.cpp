@@ -243,27 +243,8 @@ void largeBitmaps(SwfMovie& movie)
 }
 
 
-// A DefineBitsLossless body with the character id: format 4 (15-bit words,
-// stored big-endian, rows padded to 4 bytes) from 0x7fff-masked words, or
-// format 3 (palette of RGB entries, 8-bit indices, rows padded to 4 bytes).
-std::vector<uint8_t> lossless15(uint16_t id, int w, int h, const std::vector<uint16_t>& words)
-{
-    const size_t row = (size_t(w) * 2 + 3) & ~size_t(3);
-    std::vector<uint8_t> raw(row * size_t(h), 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint16_t v = words[size_t(y) * size_t(w) + size_t(x)];
-            raw[size_t(y) * row + size_t(x) * 2] = uint8_t(v >> 8);
-            raw[size_t(y) * row + size_t(x) * 2 + 1] = uint8_t(v);
-        }
-    uLongf n = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> z(n);
-    compress(z.data(), &n, raw.data(), uLong(raw.size()));
-    std::vector<uint8_t> body{uint8_t(id), uint8_t(id >> 8), 4, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8)};
-    body.insert(body.end(), z.begin(), z.begin() + long(n));
-    return body;
-}
-
+// A DefineBitsLossless body with the character id: format 3 (palette of
+// RGB entries, 8-bit indices, rows padded to 4 bytes).
 std::vector<uint8_t> lossless8(uint16_t id, int w, int h, const std::vector<uint32_t>& palette,
                                const std::vector<uint8_t>& indices)
 {
