@@ -5,7 +5,6 @@
 #include "platform/ios/PlatformTrace.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 
@@ -111,14 +110,6 @@ void decodeCharacterFrame(VideoNodeState& s, const VideoKindData& v, int32_t tar
     s.decodedFrame = target;
 }
 
-// The pixels of a picture drawn with them pending, for the renderer's bands
-// (two objects may show the same picture).
-const uint32_t* makePicturePixels(const void* source) {
-    static std::mutex lock;
-    std::lock_guard<std::mutex> hold(lock);
-    return static_cast<const VideoPicture*>(source)->argb().data();
-}
-
 class VideoDrawer final : public RenderNodeDrawer {
 public:
     void draw(SObject& node, RenderNodeContext& ctx) override {
@@ -131,23 +122,16 @@ public:
         // presents, both outside the paint: it is handed over as it is.
         // Pixels still to be made from the planes are made only when a
         // renderer asks for them (the GPU renderer draws the planes).
-        const bool later = picture->pixelsPending && picture->planes.valid();
-        SurfacePixels pixels{later ? nullptr : const_cast<uint32_t*>(picture->argb().data()), picture->width,
-                             picture->height, picture->width * 4};
+        const VideoHandOver shown = videoHandOver(*picture);
+        const SurfacePixels& pixels = shown.pixels;
         // The picture fills the object's box whatever its coded size.
         const int64_t sx = int64_t(box.xmax - box.xmin) * MATRIX::kFixedOne / picture->width;
         const int64_t sy = int64_t(box.ymax - box.ymin) * MATRIX::kFixedOne / picture->height;
         const MATRIX toObject{int32_t(sx), 0, 0, int32_t(sy), box.xmin, box.ymin, 0};
         const VideoNodeState* s = static_cast<const VideoNodeState*>(node.videoState.get());
         const bool smooth = s && (s->flags & 1);
-        if (picture->planes.valid()) {
-            RenderVideoPlanes planes = picture->planes;
-            if (later) {
-                planes.makePixels = &makePicturePixels;
-                planes.pixelSource = picture;
-            }
-            ctx.addVideoPicture(pixels, planes, toObject, smooth);
-        }
+        if (shown.planes.valid())
+            ctx.addVideoPicture(pixels, shown.planes, toObject, smooth);
         else if (s && s->feed)
             // A source's picture (a camera's raw frames) stays as it is until
             // its next present: a renderer that keeps pixels keeps it.

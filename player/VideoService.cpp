@@ -4,6 +4,7 @@
 #include "player/movie/SObject.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace coreplayer {
 
@@ -36,6 +37,29 @@ const std::vector<uint32_t>& VideoPicture::argb() const {
             std::fill(pixels.begin(), pixels.end(), 0xFF000000u);
     }
     return pixels;
+}
+
+VideoHandOver videoHandOver(const VideoPicture& picture, const uint32_t* (*makePixels)(const void*)) {
+    VideoHandOver h;
+    const bool later = picture.pixelsPending && picture.planes.valid();
+    h.pixels = SurfacePixels{later ? nullptr : const_cast<uint32_t*>(picture.argb().data()), picture.width,
+                             picture.height, picture.width * 4};
+    if (picture.planes.valid()) {
+        h.planes = picture.planes;
+        if (later) {
+            h.planes.makePixels = makePixels ? makePixels : [](const void* p) { return makeVideoPicturePixels(p); };
+            h.planes.pixelSource = &picture;
+        }
+    }
+    return h;
+}
+
+const uint32_t* makeVideoPicturePixels(const void* picture, std::atomic<uint64_t>* made) {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
+    const auto* p = static_cast<const VideoPicture*>(picture);
+    if (made && p->pixelsPending) ++*made;
+    return p->argb().data();
 }
 
 void VideoFeed::present(int32_t width, int32_t height, const uint32_t* argb, int32_t rowWords, bool hasAlpha) {

@@ -5,6 +5,7 @@
 // factory at start-up (SWF video characters then decode; without one they
 // show nothing). Streams and cameras, also above the player, hand their
 // pictures to Video objects through a VideoFeed.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "player/movie/RenderNode.h"
+#include "render/bitmap/SurfacePixels.h"
 
 namespace coreplayer {
 
@@ -59,6 +61,24 @@ struct VideoPicture {
 
     bool empty() const { return width <= 0 || height <= 0; }
 };
+
+// A picture as a render pass takes it: its pixels, and its planes when it
+// has them. Pixels still to be made from the planes are not made: the
+// pixels are null, and the planes make them (through makePixels, handed the
+// picture) for whichever renderer first asks, so that a renderer drawing
+// the planes never converts on the CPU. The picture must stay as it is
+// until the pass is done.
+struct VideoHandOver {
+    SurfacePixels pixels;
+    RenderVideoPlanes planes;
+};
+VideoHandOver videoHandOver(const VideoPicture& picture,
+                            const uint32_t* (*makePixels)(const void* picture) = nullptr);
+// The pixels of the picture `picture` points to, made from its planes when
+// they are pending (then `made`, when given, goes up by one); safe from
+// several bands at once (two objects may show the same picture). What
+// videoHandOver's planes make their pixels with by default.
+const uint32_t* makeVideoPicturePixels(const void* picture, std::atomic<uint64_t>* made = nullptr);
 
 enum class VideoDecodeResult : int32_t {
     kDecoded = 0,     // the picture holds the new frame

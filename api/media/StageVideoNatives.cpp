@@ -11,6 +11,7 @@
 #include "vm/MethodEnv.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -57,8 +58,9 @@ public:
         const VideoPicture& picture = p.feed->picture();
         if (picture.empty() || !(p.width > 0) || !(p.height > 0))
             return;
-        SurfacePixels pixels{const_cast<uint32_t*>(picture.argb().data()), picture.width, picture.height,
-                             picture.width * 4};
+        // Pixels still to be made are made only for a renderer that asks
+        // (the software one): the GPU renderer draws the planes.
+        const VideoHandOver shown = videoHandOver(picture, &makePlanePixels);
         // The part of the picture shown: zoomed in around its centre,
         // moved by the pan towards an edge.
         const int32_t vw = picture.width, vh = picture.height;
@@ -80,10 +82,17 @@ public:
             py[i] = (b * 20 * cx[i] + d * 20 * cy[i] + m.ty) * k;
         }
         const ColorTransform none{0, 256, 0, 256, 0, 256, 0, 256, 0};
-        // The feed's identity: a renderer that keeps pixels uploads a
-        // picture once, not at every frame that shows it.
-        paint.filePicture(pixels, toDevice, true, none, px, py, 4, p.feed->identity());
+        if (shown.planes.valid())
+            paint.fileVideoPicture(shown.pixels, shown.planes, toDevice, true, none, px, py, 4);
+        else
+            // The feed's identity: a renderer that keeps pixels uploads a
+            // picture once, not at every frame that shows it.
+            paint.filePicture(shown.pixels, toDevice, true, none, px, py, 4, p.feed->identity());
     }
+
+    static const uint32_t* makePlanePixels(const void* picture) { return makeVideoPicturePixels(picture, &pixelsMade); }
+
+    static inline std::atomic<uint64_t> pixelsMade{0};
 };
 
 Planes& planes() {
@@ -106,6 +115,8 @@ bool isFinite(double v) { return std::isfinite(v); }
 } // namespace
 
 } // namespace coreplayer
+
+uint64_t sv_picturesConverted() { return coreplayer::Planes::pixelsMade.load(); }
 
 void sv_showPlane(MethodEnv* env, int32_t plane, int32_t position, int32_t depth, Atom source, double x,
                   double y, double width, double height, double panX, double panY, double zoomX, double zoomY) {

@@ -21,3 +21,7 @@ void sv_showPlane(skarvel::MethodEnv* env, int32_t plane, int32_t position, int3
 int32_t sv_planeCount(skarvel::MethodEnv* env);
 // The width (or height) of the picture the plane shows, 0 without one.
 int32_t sv_pictureSize(skarvel::MethodEnv* env, int32_t plane, bool height);
+// The pictures of the stage's video planes converted to ARGB pixels on the
+// CPU so far: only a renderer that cannot draw their planes needs them (the
+// software one), so with the GPU renderer drawing every frame this stays 0.
+uint64_t sv_picturesConverted();

@@ -848,18 +848,26 @@ void RenderPaint::fileSurfacePicture(size_t surface, const void* owner, uint64_t
 void RenderPaint::fileVideoPicture(const SurfacePixels& pixels, const RenderVideoPlanes& planes,
                                    const MATRIX& pixelToDevice, bool smooth, const ColorTransform& transform)
 {
-    if (!planes.valid()) {
-        filePicture(pixels, pixelToDevice, smooth, transform);
-        return;
-    }
     double m[6];
     toDoubles(pixelToDevice, m);
+    fileVideoPicture(pixels, planes, m, smooth, transform);
+}
+
+void RenderPaint::fileVideoPicture(const SurfacePixels& pixels, const RenderVideoPlanes& planes, const double m[6],
+                                   bool smooth, const ColorTransform& transform, const double* polygonX,
+                                   const double* polygonY, int polygonCount)
+{
+    if (!planes.valid()) {
+        filePicture(pixels, m, smooth, transform, polygonX, polygonY, polygonCount);
+        return;
+    }
     const double det = m[0] * m[3] - m[1] * m[2];
     if (!(std::fabs(det) > 1e-12) || !std::isfinite(det) || pixels.width <= 0 || pixels.height <= 0 ||
         (!pixels.pixels && !planes.makePixels))
         return;
     videos_.push_back(std::make_unique<RenderVideoPicture>(pixels, planes));
-    fileBitmap(videos_.back().get(), pixels.width, pixels.height, m, smooth, transform, nullptr, nullptr, 0);
+    fileBitmap(videos_.back().get(), pixels.width, pixels.height, m, smooth, transform, polygonX, polygonY,
+               polygonCount);
 }
 
 const SamplerBitmap* RenderVideoPicture::lockPixels()

@@ -230,9 +230,13 @@ public:
     // where the paint's pictures are sampled in a way glyphs are not.
     bool fileStretchedGlyph(RenderGlyphBitmap& glyph, double left, double top, double kx, double ky, uint32_t argb);
     // A video picture with its planes (see RenderVideoPicture), placed as
-    // filePicture places its pixels.
+    // filePicture places its pixels, within the device polygon when one is
+    // given.
     void fileVideoPicture(const SurfacePixels& pixels, const RenderVideoPlanes& planes, const MATRIX& pixelToDevice,
                           bool smooth, const ColorTransform& transform);
+    void fileVideoPicture(const SurfacePixels& pixels, const RenderVideoPlanes& planes, const double pixelToDevice[6],
+                          bool smooth, const ColorTransform& transform, const double* polygonX = nullptr,
+                          const double* polygonY = nullptr, int polygonCount = 0);
     // An unfiltered picture whose filters the sink runs (see
     // RenderFilteredPicture), placed as filePicture places its pixels.
     void fileFilteredPicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice, const ColorTransform& transform,

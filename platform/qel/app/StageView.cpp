@@ -1,5 +1,6 @@
 #include "platform/qel/app/StageView.h"
 
+#include "api/media/StageVideoNatives.h"
 #include "platform/host/HostServices.h"
 #include "platform/ios/PlatformProcess.h"
 #include "platform/qel/app/CTGlobals.h"
@@ -133,6 +134,11 @@ void StageView::paint(int32_t width, int32_t height) {
             events_.add("the GPU renderer declined a frame: the software renderer drew it");
         if (s.releases > gpuReleasesLogged_) events_.add("the GPU renderer released its resources");
         gpuReleasesLogged_ = s.releases;
+        // The GPU renderer draws the video planes' pictures from their YCbCr
+        // planes: they are converted to ARGB only for a frame it declines.
+        if (sv_picturesConverted() > 0 && !planeConversionLogged_)
+            events_.add("a stage video picture was converted to ARGB on the CPU");
+        planeConversionLogged_ = sv_picturesConverted() > 0;
         gpuDrawnLogged_ = s.framesDrawn > 0;
         gpuDeclinedLogged_ = s.framesDeclined > 0;
     }

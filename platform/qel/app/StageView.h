@@ -58,7 +58,7 @@ private:
     std::unique_ptr<coreplayer::GPUStagePass> gpuPass_;
     std::unique_ptr<coreplayer::PoolBandExecutor> bands_;
     bool glDrawn_ = false, glFailed_ = false;
-    bool gpuDrawnLogged_ = false, gpuDeclinedLogged_ = false;
+    bool gpuDrawnLogged_ = false, gpuDeclinedLogged_ = false, planeConversionLogged_ = false;
     uint64_t gpuReleasesLogged_ = 0;
 };
 

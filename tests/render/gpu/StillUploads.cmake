@@ -1,6 +1,7 @@
 # A movie packed with renderMode gpu, run for FRAMES and for MORE frames
 # with every frame drawn (PNG) and the upload counter preloaded: the later
-# frames, whose pictures stand still, upload no pixels.
+# frames, whose pictures stand still, upload no pixels, and the stage video
+# plane's pictures are never converted to ARGB on the CPU.
 #   cmake -DQEL=... -DQELPACK=... -DCOUNTER=libgpu_upload_counter.so -DMOVIE=a.swf
 #         -DFRAMES=n -DMORE=m -DOUT=... -P StillUploads.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -19,6 +20,11 @@ foreach(n ${FRAMES} ${MORE})
   file(READ ${OUT}/logs-${n}/hostevents.txt events)
   if(NOT events MATCHES "stage drawn by the GPU renderer" OR events MATCHES "the GPU renderer declined")
     message(FATAL_ERROR "the GPU renderer did not draw every frame\n${events}")
+  endif()
+  # The GPU renderer draws the stage video plane's pictures from their
+  # planes: none is made into ARGB pixels.
+  if(events MATCHES "stage video picture was converted to ARGB")
+    message(FATAL_ERROR "the stage video plane's pictures were converted on the CPU\n${events}")
   endif()
   if(NOT err MATCHES "uploads ([0-9]+)")
     message(FATAL_ERROR "no upload count (was the counter preloaded?)\n${err}")
