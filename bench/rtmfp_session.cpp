@@ -1,6 +1,7 @@
 // RTMFP sessions between two library instances over UDP on loopback (the
 // goals: a handshake within 30 ms, and one flow carrying 100 Mbit/s or
-// more). Both instances run on this thread, each on its own socket.
+// more, and at least half of that when 1 % of the datagrams are lost).
+// Both instances run on this thread, each on its own socket.
 #include "net/UdpSocket.h"
 #include "net/rtmfp/RtmfpInstance.h"
 
@@ -23,6 +24,8 @@ struct Endpoint : InstanceHost, InstanceListener {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     int opened = 0;
     size_t received = 0;
+    // Seeded loss of the datagrams sent: one in `dropOneIn` (0: none).
+    uint32_t dropOneIn = 0, seed = 1;
     Endpoint() {
         socket.open(AF_INET);
         sockaddr_in s{};
@@ -41,6 +44,11 @@ struct Endpoint : InstanceHost, InstanceListener {
                             .count());
     }
     void sendDatagram(const uint8_t* b, size_t n, const EndpointAddress& to, int32_t) override {
+        if (dropOneIn) {
+            seed = seed * 1103515245u + 12345u;
+            if ((seed >> 16) % dropOneIn == 0)
+                return;
+        }
         SocketAddress a;
         a.setFromSockaddr(to.sockaddrData(), int32_t(to.sockaddrLength()));
         socket.sendTo(b, n, a);
@@ -91,11 +99,14 @@ void handshake(benchmark::State& state) {
 }
 BENCHMARK(handshake)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The argument: one datagram in that many is lost both ways (0: none).
 void bulk(benchmark::State& state) {
     Endpoint a, b;
     PeerSession* s = a.instance->openSession(b.epd(), {&b.address});
     while (!a.opened)
         serve(a, b);
+    a.dropOneIn = b.dropOneIn = uint32_t(state.range(0));
+    b.seed = 7;
     Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'T', 'C', 0}));
     Bytes message(65536, 0x33);
     const size_t kBytes = 32 << 20;
@@ -111,6 +122,6 @@ void bulk(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations() * kBytes));
 }
-BENCHMARK(bulk)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bulk)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

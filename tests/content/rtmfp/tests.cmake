@@ -86,8 +86,10 @@ qel_rtmfp_test(StreamRules RtmfpStreamRules)
 # The server's address changes under a connection: the session follows it
 # once a probe of the new address is answered from there.
 qel_rtmfp_test(ServerMoves RtmfpServerMoves)
-# A direct publisher of the tone microphone ("// qel: --mic tone:440") stops
-# and starts sending sound to a subscriber that asks with receiveAudio.
+# A direct publisher of the tone microphone and the pattern camera ("// qel:
+# --mic tone:440 --camera pattern"), played by peer ID: sound and pictures
+# arrive; it stops and starts sending sound to a subscriber that asks with
+# receiveAudio.
 qel_rtmfp_test(ReceiveAudio RtmfpMicPublisher RtmfpMicSubscriber)
 qel_rtmfp_test(ServerStream RtmfpServerStream)
 # Four members of one group, introduced by the server: posting reaches each
@@ -122,7 +124,8 @@ qel_rtmfp_test(PeerToPeerOff RtmfpPeerToPeerOff RtmfpPeerToPeerOn)
 # at a time, and each round of 10 s lets one that waited in.
 qel_rtmfp_test(GroupUnchoke RtmfpGroupHolder RtmfpGroupRequester RtmfpGroupRequester RtmfpGroupRequester
                RtmfpGroupRequester RtmfpGroupRequester)
-# Four members of a serverless group find each other by IP multicast.
+# Four members of a serverless group find each other by IP multicast: posts
+# reach each other member once, objects 0 to 99 replicate to every member.
 qel_rtmfp_test(GroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast)
 # Five members found by IP multicast: the member estimate of one with four
 # neighbours, to all its digits.

@@ -12,7 +12,9 @@ import tevix.utils.Timer;
 
 // One of four members of a serverless group that find each other by IP
 // multicast announcements (kept on loopback by the test). Each ends with
-// three neighbours and the three others' posts, once each. The group's
+// three neighbours and the three others' posts, once each. The member
+// whose peer ID sorts lowest has objects 0 to 99 and the others want them:
+// each ends with all of them, once each, and says so in a post. The group's
 // name holds the test run's server port, so that runs of the test at the
 // same time on one machine (which share the multicast address) do not
 // hear each other's members.
@@ -24,6 +26,11 @@ public class RtmfpGroupMulticast extends Sprite {
   private var posts:Object = {};
   private var postCount:int = 0;
   private var duplicates:int = 0;
+  private var seeder:Boolean = false;
+  private var objects:Object = {};
+  private var objectCount:int = 0;
+  private var wrongObjects:int = 0;
+  private var completes:int = 0;
   private var finishing:Boolean = false;
   private var run:String;
 
@@ -48,6 +55,7 @@ public class RtmfpGroupMulticast extends Sprite {
   private function join():void {
     var s:GroupSpecifier = new GroupSpecifier("multicast members " + run);
     s.postingEnabled = true;
+    s.objectReplicationEnabled = true;
     s.ipMulticastMemberUpdatesEnabled = true;
     s.addIPMulticastAddress("239.254.52.1:30052");
     group = new NetGroup(nc, s.groupspecWithAuthorizations());
@@ -57,22 +65,51 @@ public class RtmfpGroupMulticast extends Sprite {
         neighbours[info.peerID] = true;
         if (++neighbourCount < 3) return;
         trace("neighbours " + neighbourCount);
-        group.post({from: nc.nearID});
-      } else if (info.code == "NetGroup.Posting.Notify") {
-        if (posts[info.message.from]) duplicates++;
-        else postCount++;
-        posts[info.message.from] = true;
-        if (postCount == 3 && !finishing) {
-          finishing = true;
-          var t:Timer = new Timer(1500, 1);
-          t.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void {
-            trace("posts " + postCount + ", duplicates " + duplicates);
-            trace("done");
-          });
-          t.start();
+        seeder = true;
+        for (var p:String in neighbours) if (p < nc.nearID) seeder = false;
+        if (seeder) {
+          for (var i:int = 0; i < 100; i++) objects[i] = "object " + i;
+          objectCount = 100;
+          group.addHaveObjects(0, 99);
+        } else {
+          group.addWantObjects(0, 99);
         }
+        group.post({kind: "hello", from: nc.nearID});
+      } else if (info.code == "NetGroup.Posting.Notify") {
+        var key:String = info.message.kind + " " + info.message.from;
+        if (posts[key]) duplicates++;
+        else if (info.message.kind == "hello") postCount++;
+        else completes++;
+        posts[key] = true;
+        check();
+      } else if (info.code == "NetGroup.Replication.Request") {
+        if (objects[info.index] == undefined) group.denyRequestedObject(info.requestID);
+        else group.writeRequestedObject(info.requestID, objects[info.index]);
+      } else if (info.code == "NetGroup.Replication.Fetch.Result") {
+        if (info.object != "object " + info.index) wrongObjects++;
+        if (objects[info.index] != undefined) duplicates++;
+        else objectCount++;
+        objects[info.index] = info.object;
+        group.addHaveObjects(info.index, info.index);
+        if (objectCount == 100) group.post({kind: "complete", from: nc.nearID});
+        check();
       }
     });
+  }
+
+  // Done once the others' greetings came, every object is here and each
+  // other member that wanted them has them all (so that none still fetches
+  // from this one).
+  private function check():void {
+    if (finishing || postCount < 3 || objectCount < 100 || completes < (seeder ? 3 : 2)) return;
+    finishing = true;
+    var t:Timer = new Timer(1500, 1);
+    t.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void {
+      trace("posts " + postCount + ", duplicates " + duplicates);
+      trace("objects " + objectCount + ", wrong " + wrongObjects);
+      trace("done");
+    });
+    t.start();
   }
 }
 }

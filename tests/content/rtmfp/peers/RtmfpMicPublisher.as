@@ -1,18 +1,19 @@
-// qel: --mic tone:440
+// qel: --mic tone:440 --camera pattern
 package {
 import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.events.NetStatusEvent;
+import tevix.media.Camera;
 import tevix.media.Microphone;
 import tevix.net.NetConnection;
 import tevix.net.NetStream;
 import tevix.net.URLLoader;
 import tevix.net.URLRequest;
 
-// Publishes the tone microphone as "mic" for direct connections, under the
-// name "micpub" of the rendezvous server; RtmfpMicSubscriber asks it to
-// stop and to start sending sound again. Ends when the subscriber's stream
-// closes.
+// Publishes the tone microphone and the pattern camera as "mic" for direct
+// connections, under the name "micpub" of the rendezvous server;
+// RtmfpMicSubscriber plays it by peer ID and asks it to stop and to start
+// sending sound again. Ends when the subscriber's stream closes.
 public class RtmfpMicPublisher extends Sprite {
   private var nc:NetConnection;
   private var ns:NetStream;
@@ -46,6 +47,10 @@ public class RtmfpMicPublisher extends Sprite {
       if (e.info.code == "NetStream.Publish.Start" || e.info.code == "NetStream.Play.Start") trace("stream: " + e.info.code);
     });
     ns.attachAudio(mic);
+    var cam:Camera = Camera.getCamera();
+    if (cam == null) { trace("no camera"); trace("done"); return; }
+    cam.setMode(160, 120, 15);
+    ns.attachCamera(cam);
     ns.publish("mic");
     nc.call("register", null, "micpub");
   }
