@@ -355,6 +355,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     TransferHistory rendered, playedAudio;
     std::string reportUrl;
     bool reportHasUrl = false;
+    // Whether the engine played since the close: the line of a play
+    // stopped before it is still the engine's.
+    bool enginePlayed = false;
     void resetStatistics() {
         for (int k = 0; k < 3; k++) {
             bytesOf[k] = 0;
@@ -364,7 +367,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     }
     std::string reportLine() const {
         StreamReport r;
-        r.engine = mode != 0;
+        r.engine = mode != 0 || enginePlayed;
         r.playedVideo = &played;
         r.playedAudio = &playedAudio;
         r.renderedVideo = &rendered;
@@ -1871,7 +1874,6 @@ void NetStreamEngine::play(int32_t id, int kind) {
         s->paused = false;
         s->audioSeen = false;
         s->bufferTimeMs = s->effectiveBufferTime();
-        s->bytesOf[0] = s->bytesOf[1] = s->bytesOf[2] = 0;
         s->fpsSum = 0;
         s->fpsSamples = 0;
         s->rebaseClock = kind == kPlayServer;
@@ -2441,12 +2443,21 @@ void NetStreamEngine::close(int32_t id) {
     s->fpsSamples = 0;
     s->frameCount = 0;
     s->currentFps = 0;
+    s->enginePlayed = false;
     {
         std::lock_guard<std::mutex> hold(s->lock);
         s->resetStatistics();
     }
+    stop(id);
+}
+
+void NetStreamEngine::stop(int32_t id) {
+    Stream* s = find(id);
+    if (!s)
+        return;
     // The platform player's pictures go with it; a decoded one stays.
     s->dropPlay(s->mode != kPlayPlatform);
+    s->enginePlayed = s->enginePlayed || s->mode != 0;
     s->playing = false;
     s->mode = 0;
 }

@@ -43,6 +43,7 @@ public:
     void appendAction(int32_t id, int action) override;
     void seek(int32_t id, double ms, std::vector<coreplayer::NetStreamReport>& now) override;
     void pause(int32_t id, int how, std::vector<coreplayer::NetStreamReport>& now) override;
+    void stop(int32_t id) override;
     void close(int32_t id) override;
     void setBufferTime(int32_t id, double ms) override;
     void setBufferTimeMax(int32_t id, double ms) override;

@@ -703,7 +703,7 @@ public class NetStream extends EventDispatcher {
             m_transition = false;
             m_resumeBuffered = m_resumeSent = false;
             stopTicking();
-            if (m_engine) engineClose();
+            if (m_engine) engineStop();
             streamCommand("play", [false]);
             return;
         }
@@ -757,6 +757,7 @@ public class NetStream extends EventDispatcher {
     private native function enginePush(type:int, timestamp:Number, payload:ByteArray):void;
     private native function engineCount(type:int, length:Number):void;
     private native function engineReportUrl(url:String):void;
+    private native function engineReportFileUrl(name:String):void;
     private native function engineRestart():void;
     private native function engineStreamBegin(keepLists:Boolean):void;
     private native function engineCutAt(time:Number, markEnd:Boolean):void;
@@ -770,6 +771,8 @@ public class NetStream extends EventDispatcher {
     private native function engineSeek(ms:Number, into:ByteArray):Array;
     private native function enginePause(how:int, into:ByteArray):Array;
     private native function engineClose():void;
+    // Ends the play only; the statistics stay for the close.
+    private native function engineStop():void;
     private native function engineBufferTime(ms:Number):void;
     private native function engineBufferTimeMax(ms:Number):void;
     private native function engineRecorded(recorded:Boolean):void;
@@ -878,7 +881,7 @@ public class NetStream extends EventDispatcher {
         }
         // Other names may still be found to be the platform player's.
         m_sniffHead = m_stageVideo != null ? new ByteArray() : null;
-        engineReportUrl(name);
+        engineReportFileUrl(name);
         enginePlay(1);
         startTicking();
         var stream:URLStream = new URLStream();
@@ -1328,7 +1331,7 @@ public class NetStream extends EventDispatcher {
         if (m_playing) {
             streamCommand("closeStream", []);
             m_playing = false;
-            if (m_engine) engineClose();
+            if (m_engine) engineStop();
         }
         var args:Array = [name];
         if (type) args.push(type);

@@ -7,6 +7,8 @@
 #include "api/media/RtmpService.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
+#include "player/SecuritySandbox.h"
+#include "player/UrlAccess.h"
 
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
@@ -147,6 +149,22 @@ void NetStreamObject::engineReportUrl(String* url) {
         s->setReportUrl(id_, url ? scriptText(url) : std::string("null"));
 }
 
+// A file play's line names the URL the download loads: the name resolved
+// the way the player resolves the running content's loads.
+void NetStreamObject::engineReportFileUrl(String* name) {
+    NetStreamService* s = netStreamService();
+    if (!s || !id_)
+        return;
+    std::string url = name ? scriptText(name) : std::string("null");
+    auto* core = static_cast<PlayerAvmCore*>(this->core());
+    if (auto* player = dynamic_cast<CorePlayer*>(core->settings().host); player && name) {
+        const UrlRequester who = urlRequesterFor(core->runningSecurity().identity);
+        if (const UrlResolution r = player->resolveUrl(url, &who); r.valid())
+            url = r.url();
+    }
+    s->setReportUrl(id_, url);
+}
+
 void NetStreamObject::engineRestart() {
     if (NetStreamService* s = netStreamService(); s && id_)
         s->restartAt(id_);
@@ -217,6 +235,11 @@ ScriptObject* NetStreamObject::enginePause(int32_t how, ScriptObject* into) {
 void NetStreamObject::engineClose() {
     if (NetStreamService* s = netStreamService(); s && id_)
         s->close(id_);
+}
+
+void NetStreamObject::engineStop() {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->stop(id_);
 }
 
 void NetStreamObject::engineBufferTime(double ms) {

@@ -42,6 +42,7 @@ public:
     void enginePush(int32_t type, double timestamp, skarvel::ScriptObject* payload);
     void engineCount(int32_t type, double length);
     void engineReportUrl(skarvel::String* url);
+    void engineReportFileUrl(skarvel::String* name);
     void engineRestart();
     void engineStreamBegin(bool keepLists);
     void engineCutAt(double time, bool markEnd);
@@ -57,6 +58,7 @@ public:
     skarvel::ScriptObject* engineSeek(double ms, skarvel::ScriptObject* into);
     skarvel::ScriptObject* enginePause(int32_t how, skarvel::ScriptObject* into);
     void engineClose();
+    void engineStop();
     void engineBufferTime(double ms);
     void engineBufferTimeMax(double ms);
     void engineRecorded(bool recorded);

@@ -730,7 +730,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             ++generation;
             legacyStreamGroupCall(connection, streamId, "streamStop");
             playing = false;
-            s.close(engine);
+            s.stop(engine);
             self.reset();
             return;
         }
@@ -770,7 +770,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         }
         if (playing) {
             playing = false;
-            s.close(engine);
+            s.stop(engine);
         }
         publishing = true;
         publishPath = "/" + named;
@@ -802,7 +802,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             playing = false;
             resetPause();
             awaitServerStart = false;
-            s.close(engine);
+            s.stop(engine);
             command("play", {ScriptAtom::boolean(false)});
             self.reset();
             return;
@@ -1077,7 +1077,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         if (playing) {
             command("closeStream", {});
             playing = false;
-            s->close(engine);
+            s->stop(engine);
         }
         const ScriptAtom name = args.empty() ? ScriptAtom::null() : args[0];
         std::vector<ScriptAtom> values{name.isText() ? name : name.isBoolean() ? name : ScriptAtom::null()};

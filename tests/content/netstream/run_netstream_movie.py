@@ -16,6 +16,7 @@ usage: run_netstream_movie.py QEL MOVIE EXPECTED OUTDIR CHECKER|none [qel option
 """
 import json
 import math
+import re
 import os
 import shutil
 import socket
@@ -523,6 +524,8 @@ def run_beside_nginx(qel, movie, out, media, options, locations="", config=None)
             shutil.rmtree(bundle, ignore_errors=True)
             subprocess.run([os.path.join(os.path.dirname(qel), "qelpack"), "--bare", copy, bundle], check=True)
             shutil.copyfile(config, os.path.join(bundle, "qzs.cfg"))
+            # A clip beside the movie, for plays of a relative name.
+            shutil.copyfile(os.path.join(media, "clip.flv"), os.path.join(bundle, "clip.flv"))
             folders.append(bundle)
             logs = os.path.join(out, "logs")
             shutil.rmtree(logs, ignore_errors=True)
@@ -536,6 +539,8 @@ def run_beside_nginx(qel, movie, out, media, options, locations="", config=None)
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
         run = subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True, timeout=120, env=env)
         run.port = port
+        run.rtmp_port = rtmp_port
+        run.bundle = copy if config else None
         return run
     finally:
         proc.terminate()
@@ -577,27 +582,38 @@ def start_cut_server(media):
     return server
 
 
-def check_reports(log, media, port):
+def check_reports(log, media, run):
     """The stream report lines of the log, each as a line "report ...":
     the encoded rate (packets a second over the span of their times) and
     bit rate must be those of the clip the line names, the rendering rate
     within a fifth of the clip's picture rate and the rendered bit rate
-    within a third of the encoded one; what passes reads "ok"."""
+    within a third of the encoded one; what passes reads "ok". The URL reads
+    PORT/<name> for nginx's files, BUNDLE/<name> for the bundle's and
+    RTMP/<path> for nginx's RTMP module; the numbers of the last two read
+    "#"."""
     out = []
     for line in log.splitlines():
         if "encodedFPS=" not in line:
             continue
         fields = dict(f.split("=", 1) for f in line.strip().split(","))
         url = fields.get("url", "")
-        prefix = "http://127.0.0.1:%d/" % port
-        name = url[len(prefix):] if url.startswith(prefix) else None
-        data = open(os.path.join(media, name), "rb").read() if name else b""
+        places = [("http://127.0.0.1:%d/" % run.port, "PORT/", media),
+                  ("rtmp://127.0.0.1:%d/" % run.rtmp_port, "RTMP/", None)]
+        if run.bundle:
+            places.append(("app:/", "BUNDLE/", None))
+        name, shown, folder = None, url, None
+        for prefix, label, where in places:
+            if url.startswith(prefix):
+                name, shown, folder = url[len(prefix):], label + url[len(prefix):], where
+        data = open(os.path.join(folder, name), "rb").read() if folder else b""
         tags = [(kind, t, size - 15) for _, size, kind, t in flv_tags(data) if kind in (8, 9)]
         pictures = sorted(t for kind, t, _ in tags if kind == 9)
         checked = []
         for key, value in fields.items():
             if key == "url":
-                value = "PORT/" + name if name else value
+                value = shown
+            elif not tags and re.fullmatch(r"[0-9.]+k?", value):
+                value = "#"
             elif tags and key in ("encodedFPS", "encodedVideoBitrate", "renderingFPS", "renderingVideoBitrate"):
                 times = [t for _, t, _ in tags]
                 span = max(times) - min(times)
@@ -646,7 +662,7 @@ def main():
     got = check_pictures(run.stdout, media)
     if config:
         log = os.path.join(out, "logs", "extvideo.txt")
-        got += check_reports(open(log).read() if os.path.exists(log) else "", media, run.port)
+        got += check_reports(open(log).read() if os.path.exists(log) else "", media, run)
     if "\nstage picture " in "\n" + got:
         got = check_plane(got, media, png)
     if "\nstage cleared " in "\n" + got:
