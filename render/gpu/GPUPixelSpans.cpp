@@ -12,8 +12,8 @@ void store16(uint8_t* p, uint32_t v)
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
 }
-uint8_t expand5(uint32_t v) { return uint8_t((v << 3) | (v & 7)); }
-uint8_t expand6(uint32_t v) { return uint8_t((v << 2) | (v & 3)); }
+uint8_t spanWiden5(uint32_t v) { return uint8_t((v << 3) | (v & 7)); }
+uint8_t spanWiden6(uint32_t v) { return uint8_t((v << 2) | (v & 3)); }
 
 // 4-byte pixels. swap: bytes 0 and 2 exchanged; opaque: alpha read as 255
 // and the stored fourth byte kept on writing.
@@ -91,9 +91,9 @@ public:
         for (int32_t i = 0; i < count; ++i, p += 2, out += 4) {
             const uint32_t v = load16(p);
             if (Kind == 0) {
-                out[0] = expand5(v >> 11);
-                out[1] = expand6((v >> 5) & 63);
-                out[2] = expand5(v & 31);
+                out[0] = spanWiden5(v >> 11);
+                out[1] = spanWiden6((v >> 5) & 63);
+                out[2] = spanWiden5(v & 31);
                 out[3] = 255;
             } else if (Kind == 3) {
                 out[0] = uint8_t((v >> 12) * 17);
@@ -101,9 +101,9 @@ public:
                 out[2] = uint8_t(((v >> 4) & 15) * 17);
                 out[3] = uint8_t((v & 15) * 17);
             } else {
-                out[0] = expand5((v >> 10) & 31);
-                out[1] = expand5((v >> 5) & 31);
-                out[2] = expand5(v & 31);
+                out[0] = spanWiden5((v >> 10) & 31);
+                out[1] = spanWiden5((v >> 5) & 31);
+                out[2] = spanWiden5(v & 31);
                 out[3] = Kind == 1 ? 255 : (v & 0x8000 ? 0x81 : 0);
             }
         }
