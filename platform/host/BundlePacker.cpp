@@ -12,16 +12,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return std::string();
-    size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
-
+// The text of the first child of that name in the parent's own namespace,
+// as content reads it through XML.
 std::string childText(const XmlElement* e, const char* name) {
-    const XmlElement* c = e ? e->child(name) : nullptr;
-    return c ? trimmed(c->text) : std::string();
+    const XmlElement* c = e ? e->child(name, e->namespaceUri) : nullptr;
+    return c ? c->trimmedText : std::string();
 }
 
 bool readFile(const std::string& path, std::string& out) {
@@ -102,7 +97,7 @@ bool infoForDescriptor(const std::string& descriptorXml, InfoPlist& info, std::s
         error = "application descriptor: <id> is missing";
         return false;
     }
-    const XmlElement* window = app.child("initialWindow");
+    const XmlElement* window = app.child("initialWindow", app.namespaceUri);
     contentPath = childText(window, "content");
     if (contentPath.empty()) {
         error = "application descriptor: <initialWindow><content> is missing";
@@ -130,14 +125,14 @@ bool infoForDescriptor(const std::string& descriptorXml, InfoPlist& info, std::s
     std::string aspect = childText(window, "aspectRatio");
     if (aspect == "landscape") info.set("UIInterfaceOrientation", PlistValue::string("UIInterfaceOrientationLandscapeRight"));
     else if (aspect == "portrait") info.set("UIInterfaceOrientation", PlistValue::string("UIInterfaceOrientationPortrait"));
-    if (const XmlElement* ext = app.child("extensions")) {
+    if (const XmlElement* ext = app.child("extensions", app.namespaceUri)) {
         std::vector<std::string> ids;
         for (const auto& c : ext->children)
-            if (c->localName() == "extensionID") ids.push_back(trimmed(c->text));
+            if (c->localName() == "extensionID" && c->namespaceUri == app.namespaceUri) ids.push_back(c->trimmedText);
         info.set("Extensions", PlistValue::array(std::move(ids)));
     }
     // Further Info.plist keys written out as they are, as on the device.
-    if (const XmlElement* phone = app.child("iPhone")) {
+    if (const XmlElement* phone = app.child("iPhone", app.namespaceUri)) {
         std::string additions = childText(phone, "InfoAdditions");
         if (!additions.empty()) {
             std::string perr;

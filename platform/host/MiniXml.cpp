@@ -13,6 +13,12 @@ const XmlElement* XmlElement::child(const std::string& local) const {
     return nullptr;
 }
 
+const XmlElement* XmlElement::child(const std::string& local, const std::string& uri) const {
+    for (const auto& c : children)
+        if (c->namespaceUri == uri && c->localName() == local) return c.get();
+    return nullptr;
+}
+
 const std::string* XmlElement::attribute(const std::string& n) const {
     for (const auto& a : attributes)
         if (a.first == n) return &a.second;
@@ -67,8 +73,10 @@ private:
 
     bool startsWith(const char* w) const { return s_.compare(i_, std::strlen(w), w) == 0; }
 
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
     void skipSpace() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n')) ++i_;
+        while (i_ < s_.size() && isBlank(s_[i_])) ++i_;
     }
 
     bool skipPast(const char* terminator) {
@@ -144,8 +152,19 @@ private:
         for (;;) {
             skipSpace();
             if (i_ >= s_.size()) { error("unterminated start tag <" + e->name + ">"); return nullptr; }
-            if (startsWith("/>")) { i_ += 2; return e; }
-            if (s_[i_] == '>') { ++i_; break; }
+            if (startsWith("/>") || s_[i_] == '>') {
+                size_t outer = scope_.size();
+                if (!resolveNamespace(*e)) return nullptr;
+                if (s_[i_] == '/') {
+                    scope_.resize(outer);
+                    i_ += 2;
+                    return e;
+                }
+                ++i_;
+                std::unique_ptr<XmlElement> done = content(std::move(e), depth);
+                scope_.resize(outer);
+                return done;
+            }
             std::string attr = name();
             if (fail_) return nullptr;
             skipSpace();
@@ -160,6 +179,10 @@ private:
             ++i_;
             e->attributes.emplace_back(attr, value);
         }
+    }
+
+    // The element's content, up to and with its end tag.
+    std::unique_ptr<XmlElement> content(std::unique_ptr<XmlElement> e, int depth) {
         for (;;) {
             if (i_ >= s_.size()) { error("element <" + e->name + "> is not closed"); return nullptr; }
             if (startsWith("</")) {
@@ -178,6 +201,7 @@ private:
                 size_t end = s_.find("]]>", i_);
                 if (end == std::string::npos) { error("unterminated CDATA section"); return nullptr; }
                 e->text += s_.substr(i_, end - i_);
+                e->trimmedText += s_.substr(i_, end - i_);
                 i_ = end + 3;
                 continue;
             }
@@ -188,9 +212,44 @@ private:
                 e->children.push_back(std::move(c));
                 continue;
             }
+            size_t a = i_;
             e->text += text('<');
             if (fail_) return nullptr;
+            // The blanks are trimmed before references are read: "&#32;x"
+            // keeps its space.
+            size_t b = i_;
+            while (a < b && isBlank(s_[a])) ++a;
+            while (b > a && isBlank(s_[b - 1])) --b;
+            if (a < b) {
+                const std::string raw = s_.substr(a, b - a);
+                e->trimmedText += Parser(raw).text('<');
+            }
         }
+    }
+
+    // The namespace declarations in scope: prefix ("" for the default) and URI.
+    std::vector<std::pair<std::string, std::string>> scope_;
+
+    // Binds the element's name to its namespace once its attributes are read.
+    bool resolveNamespace(XmlElement& e) {
+        for (const auto& a : e.attributes) {
+            if (a.first == "xmlns") scope_.emplace_back("", a.second);
+            else if (a.first.rfind("xmlns:", 0) == 0) scope_.emplace_back(a.first.substr(6), a.second);
+        }
+        size_t colon = e.name.find(':');
+        std::string prefix = colon == std::string::npos ? std::string() : e.name.substr(0, colon);
+        for (size_t k = scope_.size(); k-- > 0;)
+            if (scope_[k].first == prefix) {
+                e.namespaceUri = scope_[k].second;
+                return true;
+            }
+        if (prefix.empty()) return true;
+        if (prefix == "xml") {
+            e.namespaceUri = "http://www.w3.org/XML/1998/namespace";
+            return true;
+        }
+        error("the prefix '" + prefix + "' of <" + e.name + "> is not bound to a namespace");
+        return false;
     }
 
     const std::string& s_;

@@ -19,8 +19,18 @@ struct XmlElement {
     std::vector<std::pair<std::string, std::string>> attributes;
     std::vector<std::unique_ptr<XmlElement>> children;
     std::string text; // the character data directly inside, concatenated
+    // The same texts as content's XML reads them with its default settings:
+    // each run of character data between two pieces of markup (a comment, a
+    // processing instruction, CDATA, an element) trimmed of blanks, CDATA as
+    // it stands, all joined. "T &amp; <!-- c -->U" gives "T &U".
+    std::string trimmedText;
+    // The namespace URI the element's name is in, from its own declarations
+    // and those of the elements around it ("" for none).
+    std::string namespaceUri;
 
     const XmlElement* child(const std::string& localName) const;
+    // The first child element of that local name in that namespace.
+    const XmlElement* child(const std::string& localName, const std::string& uri) const;
     const std::string* attribute(const std::string& name) const;
     // The name without its prefix.
     std::string localName() const;

@@ -1,5 +1,5 @@
 // qel: --frames 1
-// window: <title> Café «Ünïcödé» 漢字 <!-- dropped --> end </title><note a="1 2">  spaced  </note>
+// window: <x:title xmlns:x="urn:other">foreign</x:title><title> Café «Ünïcödé» 漢字 <!-- dropped --> end </title><note a="1 2">  spaced  </note>
 package {
 import tevix.desktop.NativeApplication;
 import tevix.display.Sprite;
@@ -11,7 +11,8 @@ import tevix.utils.ByteArray;
 // The descriptor the native application publishes is the one the bundle
 // holds, read as File, FileStream and XML read it: the movie reads the file
 // itself the same way and compares. The descriptor's title carries
-// characters beyond ASCII and a comment.
+// characters beyond ASCII and a comment; a title in another
+// namespace before it is not the window's.
 public class DescriptorRead extends Sprite {
   public function DescriptorRead() {
     var app:NativeApplication = NativeApplication.nativeApplication;

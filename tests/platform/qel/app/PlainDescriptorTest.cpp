@@ -11,6 +11,8 @@
 #include "gc/GCRoot.h"
 #include "platform/host/HostRunLoop.h"
 #include "platform/host/HostServices.h"
+#include "platform/host/BundlePacker.h"
+#include "platform/host/InfoPlist.h"
 #include "player/PlayerAvmCore.h"
 #include "tests/player/player_fixture.h"
 #include "vm/AvmCore.h"
@@ -297,6 +299,124 @@ TEST_F(PlainDescriptorRead, OtherDescriptorsGoThroughTheScript) {
     EXPECT_FALSE(compare(app("<id>x</application>")));
     EXPECT_FALSE(compare(app("<id><![CDATA[ cdata id ]]></id>")));
     EXPECT_FALSE(compare(app("<id>x</id>", "urn:other")));
+}
+
+// The packager's read of a descriptor against content's (the descriptor's
+// XML, its children taken in the root's namespace): the window's title, the
+// id, the content and the version the bundle gets are the texts content
+// reads. The packager refuses some documents content's XML takes; each such
+// case says why.
+TEST_F(PlainDescriptorRead, PackagerReadsWhatContentReads) {
+    // ReferenceKept: content's XML keeps a reference to a character beyond
+    // the first 65536 as it is written; the packager gives the character.
+    enum Outcome { Agree, ReferenceKept, PackagerRefuses, BothRefuse };
+    struct Case {
+        const char* what;
+        std::string text;
+        Outcome outcome;
+    };
+    auto with = [](const std::string& id, const std::string& window, const std::string& more = "") {
+        return app("<id>" + id + "</id><initialWindow><content>m.swf</content>" + window + "</initialWindow>" + more);
+    };
+    const std::string declared = "xmlns:q=\"" + kNs + "\"";
+    const std::vector<Case> cases = {
+        {"a comment inside a text", with("a", "<title>T &amp; <!-- c -->U</title>"), Agree},
+        {"a comment between blanks", with(" com.a <!-- c --> b ", "<title> x <!--c--> y </title>"), Agree},
+        {"a processing instruction inside a text", with("a<?pi x?> b", "<title>t <?pi?> u</title>"), Agree},
+        {"CDATA between texts", with("a", "<title> a <![CDATA[ b ]]> c </title>"), Agree},
+        {"CDATA keeps its blanks", with("<![CDATA[ cdata id ]]>", "<title><![CDATA[<b>]]></title>"), Agree},
+        {"predefined entities", with("a&amp;b", "<title>&lt;&gt;&amp;&quot;&apos;</title>"), Agree},
+        {"character references", with("&#65;&#x42;", "<title>&#x263A; &#233;</title>"), Agree},
+        {"a reference beyond the first plane", with("a", "<title>&#x1F600;</title>"), ReferenceKept},
+        {"a referenced blank is kept", with("&#32;x&#x20;", "<title>&#9;t&#10;</title>"), Agree},
+        {"blanks, tabs and line ends", with("\r\n\t a\r\n b \t", "<title>\n  \t</title>"), Agree},
+        {"version without versionNumber", with("a", "", "<version> 2 </version>"), Agree},
+        {"a prefixed descriptor",
+         "<q:application " + declared + "><q:id>p.id</q:id><q:versionNumber>3</q:versionNumber><q:initialWindow>"
+         "<q:content>m.swf</q:content><q:title>pt</q:title></q:initialWindow></q:application>",
+         Agree},
+        {"a child through another prefix of the same namespace",
+         app("<p:id xmlns:p=\"" + kNs + "\">via p</p:id><initialWindow><content>m.swf</content></initialWindow>"),
+         Agree},
+        {"a foreign id before the own one",
+         app("<x:id xmlns:x=\"urn:o\">foreign</x:id><id>own</id><initialWindow><content>m.swf</content>"
+             "</initialWindow>"),
+         Agree},
+        {"a foreign title", with("a", "<x:title xmlns:x=\"urn:o\">foreign</x:title>"), Agree},
+        {"a foreign window", app("<id>a</id><initialWindow xmlns=\"urn:o\"><content>f.swf</content></initialWindow>"
+                                 "<initialWindow><content>m.swf</content><title>own</title></initialWindow>"),
+         Agree},
+        {"a child in no namespace", app("<id xmlns=\"\">none</id><id>own</id><initialWindow><content>m.swf"
+                                        "</content></initialWindow>"),
+         Agree},
+        {"a namespace written with a reference",
+         "<application xmlns=\"http://ns.vexli.com/qel/application/2&#46;7\"><id>r</id><initialWindow><content>m.swf"
+         "</content></initialWindow></application>",
+         Agree},
+        {"declarations, comments and instructions around the root",
+         "<?xml version=\"1.0\"?><!-- c --><?pi?>\n" + with("a", "") + "<!-- after -->", Agree},
+        {"only a foreign id: the packager needs an id",
+         app("<x:id xmlns:x=\"urn:o\">foreign</x:id><initialWindow><content>m.swf</content></initialWindow>"),
+         PackagerRefuses},
+        {"an undeclared prefix", app("<x:id>u</x:id><id>v</id><initialWindow><content>m.swf</content>"
+                                     "</initialWindow>"),
+         BothRefuse},
+        {"an unknown entity", with("a&foo;", ""), PackagerRefuses},
+        {"a bad character reference", with("a&#xZZ;", ""), PackagerRefuses},
+        {"an element left open", app("<id>x</application>"), BothRefuse},
+        {"a mismatched end tag", with("a</ID>", ""), BothRefuse},
+        {"text after the root", with("a", "") + "tail", BothRefuse},
+        {"a second root", with("a", "") + "<second/>", BothRefuse},
+        {"an unterminated comment", with("a", "") + "<!-- open", BothRefuse},
+        {"an unterminated CDATA section", with("a<![CDATA[ open", ""), BothRefuse},
+        {"a foreign root", app("<id>a</id><initialWindow><content>m.swf</content></initialWindow>", "urn:other"),
+         BothRefuse},
+        {"not XML", "not xml", BothRefuse},
+    };
+    const std::vector<std::string> paths = {dir + "/application.xml", "application.xml", dir, "x"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + "\n" + c.text);
+        qelhost::InfoPlist info;
+        std::string content, error;
+        const bool packed = qelhost::infoForDescriptor(c.text, info, content, error);
+        auto key = [&](const char* k) {
+            const qelhost::PlistValue* v = info.find(k);
+            return v ? v->text : std::string();
+        };
+        const std::vector<uint8_t> bytes(c.text.begin(), c.text.end());
+        auto player = newPlayer();
+        std::optional<std::string> answer = player->callGlueText("startApplication", paths, &bytes);
+        const bool started = answer && answer->rfind("id:", 0) == 0;
+        EXPECT_EQ(packed, c.outcome == Agree || c.outcome == ReferenceKept) << error;
+        EXPECT_EQ(started, c.outcome != BothRefuse) << answer.value_or("(none)");
+        if (!packed || !started)
+            continue;
+        // Content's read: the descriptor's children in the root's namespace.
+        std::vector<std::string> script;
+        coreplayer::PlayerAvmCore& core = *player->scriptCore();
+        core.guarded([&] {
+            skarvel::Atom d = glueStatic(core, "startDescriptor");
+            skarvel::Toplevel* tl = skarvel::AvmCore::atomToScriptObject(d)->toplevel();
+            skarvel::Namespace* ns = core.internNamespace(
+                core.newNamespaceForURI(core.internStringUTF8(key("CTNamespaceURI").c_str()), skarvel::Namespace::kPublic));
+            auto get = [&](skarvel::Atom from, const char* name) {
+                skarvel::Multiname mn(ns, core.internStringUTF8(name));
+                return tl->getProperty(from, &mn, tl->toVTable(from));
+            };
+            auto text = [&](skarvel::Atom a) { return coreplayer::scriptText(core.string(a)); };
+            skarvel::Atom window = get(d, "initialWindow");
+            std::string version = text(get(d, "versionNumber"));
+            script = {text(get(d, "id")), text(get(window, "content")), text(get(window, "title")),
+                      version.empty() ? text(get(d, "version")) : version};
+        });
+        std::vector<std::string> packer = {key("CFBundleIdentifier"), content, key("CTInitialWindowTitle"),
+                                           key("CFBundleShortVersionString")};
+        if (c.outcome == ReferenceKept) {
+            EXPECT_EQ(packer[2], "\xF0\x9F\x98\x80");
+            packer[2] = script[2] = "";
+        }
+        EXPECT_EQ(packer, script);
+    }
 }
 
 } // namespace
