@@ -645,6 +645,20 @@ protected:
         return n;
     }
 
+    // The stage drawn once with its GL calls counted: how many.
+    int64_t glCallsOfDraw(GPUStagePass& pass)
+    {
+        auto& gl = const_cast<GLApi&>(display_->gl());
+        const GLApi real = gl;
+        gl = gputest::countingGL(real);
+        gputest::glCalls = 0;
+        EXPECT_TRUE(pass.drawStageInto(*list_, *display_));
+        const int64_t calls = gputest::glCalls;
+        gl = real;
+        display_->markAllDirty();
+        return calls;
+    }
+
     // offShare, farShare: the parts of the stage that may differ by more
     // than 2 and by more than 96.
     void expectLikePlainPass(const std::vector<uint8_t>& cached, const char* what, size_t coveredShare = 10,
@@ -999,14 +1013,7 @@ TEST_F(GPUStageCacheTest, StillAndMovedShapesAreDrawnFromTheCache)
     // A still stage: nothing tessellated, every shape from the cache, no
     // program built and few GL calls per drawn object.
     const int32_t programs = pass.device()->programsBuilt();
-    auto& gl = const_cast<GLApi&>(display_->gl());
-    const GLApi real = gl;
-    gl = gputest::countingGL(real);
-    gputest::glCalls = 0;
-    EXPECT_TRUE(pass.drawStageInto(*list_, *display_));
-    const int64_t calls = gputest::glCalls;
-    gl = real;
-    display_->markAllDirty();
+    const int64_t calls = glCallsOfDraw(pass);
     EXPECT_EQ(pass.device()->programsBuilt(), programs);
     EXPECT_LE(calls, 12 * 3 * kEach);
     EXPECT_EQ(pass.statistics().tessellations, first.tessellations);
@@ -1465,14 +1472,7 @@ TEST_F(GPUStageBitmapTest, BitmapTexturesAreKeptAcrossFrames)
     const int32_t uploads = d->texturesUploaded(), programs = d->programsBuilt();
     EXPECT_EQ(uploads, 1); // one bitmap, drawn kBitmapShapes times
     transform(kBitmapShapes + 1, 1.0, 130, 70);
-    auto& gl = const_cast<GLApi&>(display_->gl());
-    const GLApi real = gl;
-    gl = gputest::countingGL(real);
-    gputest::glCalls = 0;
-    EXPECT_TRUE(pass.drawStageInto(*list_, *display_));
-    const int64_t calls = gputest::glCalls;
-    gl = real;
-    display_->markAllDirty();
+    const int64_t calls = glCallsOfDraw(pass);
     EXPECT_EQ(d->texturesUploaded(), uploads);
     EXPECT_EQ(d->programsBuilt(), programs);
     EXPECT_LE(calls, 12 * (kBitmapShapes + 2));
