@@ -1,11 +1,14 @@
 // Tessellating shapes for the GPU beside the software edge building of the
 // same shapes (the goal: within 3 times): the DefineShape tags of the sample
-// movie and a large generated shape of lines and curves with eight fills,
-// edges built at the stage's four units a pixel.
+// movie (0), a large generated shape of lines and curves with eight fills
+// (1), and the DefineShape tags of the GPU test movies (2), edges built at
+// the stage's four units a pixel.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -119,7 +122,22 @@ const std::vector<ShapeData>& shapeSet(int which)
 {
     static const std::vector<ShapeData> sample = shapesOfMovie(QEL_BENCH_SAMPLES "/shapes.swf");
     static const std::vector<ShapeData> generated = {generatedShape()};
-    return which == 0 ? sample : generated;
+    static const std::vector<ShapeData> tests = [] {
+        std::vector<ShapeData> all;
+        for (const char* dir : {QEL_BENCH_TESTS "/content/content/gpu", QEL_BENCH_TESTS "/render/gpu"}) {
+            std::error_code error;
+            std::vector<std::string> movies;
+            for (const auto& entry : std::filesystem::directory_iterator(dir, error))
+                if (entry.path().extension() == ".swf")
+                    movies.push_back(entry.path().string());
+            std::sort(movies.begin(), movies.end());
+            for (const std::string& movie : movies)
+                for (ShapeData& s : shapesOfMovie(movie))
+                    all.push_back(std::move(s));
+        }
+        return all;
+    }();
+    return which == 0 ? sample : which == 1 ? generated : tests;
 }
 
 void build(const ShapeData& s, REdgeAllocator& allocator, RRasterizer& rasterizer, ShapeDrawing& drawing)
@@ -149,7 +167,7 @@ void BM_SoftwareEdges(benchmark::State& state)
         }
     state.SetItemsProcessed(state.iterations() * int64_t(shapes.size()));
 }
-BENCHMARK(BM_SoftwareEdges)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SoftwareEdges)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The tessellation alone, of edges built once.
 void BM_GPUTessellation(benchmark::State& state)
@@ -176,6 +194,6 @@ void BM_GPUTessellation(benchmark::State& state)
     state.counters["triangles"] = benchmark::Counter(double(triangles) / double(state.iterations()));
     state.counters["bands"] = benchmark::Counter(double(bands) / double(state.iterations()));
 }
-BENCHMARK(BM_GPUTessellation)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GPUTessellation)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace

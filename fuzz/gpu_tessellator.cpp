@@ -55,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4 || size > 8192) return 0;
     const uint8_t mode = data[0];
     const uint8_t options = data[1];
-    const int32_t ratio = data[2] << 8 | data[3];
+    // Morph ratios from about -1.5 to 1.5 (0x10000 is the end shape): past
+    // either end the shape is extrapolated.
+    const int32_t ratio = int32_t(int16_t(uint16_t(data[2] << 8 | data[3]))) * 3;
     static const int32_t scales[4] = {0x10000, 0x3333, 0x7FFFFF, -0x20000};
     MATRIX m = qeltest::fixedMatrix(scales[options & 3], scales[(options >> 2) & 3], (options & 0x10) ? -5000 : 7, 3);
     if (options & 0x20) {

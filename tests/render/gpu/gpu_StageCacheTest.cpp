@@ -645,7 +645,24 @@ protected:
         return n;
     }
 
-    void expectLikePlainPass(const std::vector<uint8_t>& cached, const char* what, size_t coveredShare = 10)
+    // The stage drawn once with its GL calls counted: how many.
+    int64_t glCallsOfDraw(GPUStagePass& pass)
+    {
+        auto& gl = const_cast<GLApi&>(display_->gl());
+        const GLApi real = gl;
+        gl = gputest::countingGL(real);
+        gputest::glCalls = 0;
+        EXPECT_TRUE(pass.drawStageInto(*list_, *display_));
+        const int64_t calls = gputest::glCalls;
+        gl = real;
+        display_->markAllDirty();
+        return calls;
+    }
+
+    // offShare, farShare: the parts of the stage that may differ by more
+    // than 2 and by more than 96.
+    void expectLikePlainPass(const std::vector<uint8_t>& cached, const char* what, size_t coveredShare = 10,
+                             size_t offShare = 50, size_t farShare = 400)
     {
         GPUStagePass plain;
         const std::vector<uint8_t> fresh = draw(plain);
@@ -661,8 +678,8 @@ protected:
             covered += fresh[i] != 0xff || fresh[i + 1] != 0xff || fresh[i + 2] != 0xff;
         }
         EXPECT_GT(covered, size_t(kWidth * kHeight) / coveredShare) << what;
-        EXPECT_LE(off, total / 50) << what;
-        EXPECT_LE(far, total / 400) << what;
+        EXPECT_LE(off, total / offShare) << what;
+        EXPECT_LE(far, total / farShare) << what;
     }
 
     SObject* child(int i)
@@ -993,10 +1010,17 @@ TEST_F(GPUStageCacheTest, StillAndMovedShapesAreDrawnFromTheCache)
     ASSERT_NE(pass.device(), nullptr);
     EXPECT_GE(pass.device()->shapeCache().size(), 3u);
 
-    // A still stage: nothing tessellated, every shape from the cache.
-    std::vector<uint8_t> still = draw(pass);
+    // A still stage: nothing tessellated, every shape from the cache, no
+    // program built and few GL calls per drawn object.
+    const int32_t programs = pass.device()->programsBuilt();
+    const int64_t calls = glCallsOfDraw(pass);
+    EXPECT_EQ(pass.device()->programsBuilt(), programs);
+    EXPECT_LE(calls, 12 * 3 * kEach);
     EXPECT_EQ(pass.statistics().tessellations, first.tessellations);
     EXPECT_EQ(pass.statistics().keptDraws - first.keptDraws, uint64_t(3 * kEach));
+    std::vector<uint8_t> still = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations, first.tessellations);
+    EXPECT_EQ(pass.statistics().keptDraws - first.keptDraws, uint64_t(2 * 3 * kEach));
     expectLikePlainPass(still, "still");
 
     // Every shape moves by a fraction of a pixel and more: still nothing
@@ -1019,6 +1043,34 @@ TEST_F(GPUStageCacheTest, StillAndMovedShapesAreDrawnFromTheCache)
     EXPECT_EQ(pass.statistics().keptDraws - kept, uint64_t(3 * kEach - 1));
     EXPECT_EQ(pass.statistics().tessellations - tess, 1u);
     expectLikePlainPass(scaled, "scaled");
+}
+
+// Shapes that change scale every frame make new cache entries each time:
+// with a budget of about two frames of them, the cache evicts and stays
+// within it frame after frame, and every frame draws what a fresh pass
+// draws.
+TEST_F(GPUStageCacheTest, ShapeCacheStaysWithinItsBudgetUnderChurn)
+{
+    GPUStagePass pass;
+    draw(pass);
+    ASSERT_NE(pass.device(), nullptr);
+    GPUShapeCache& cache = pass.device()->shapeCache();
+    const size_t frame = cache.total();
+    ASSERT_GT(frame, 0u);
+    cache.setLimit(2 * frame + frame / 2);
+    const double scales[] = {1.93, 0.57, 2.63, 0.81, 1.47, 3.17, 0.43, 2.13};
+    double scale = 1;
+    for (double next : scales) {
+        for (int i = 0; i < 3 * kEach; ++i)
+            transform(i, next / scale, 0, 0);
+        scale = next;
+        const std::vector<uint8_t> churned = draw(pass);
+        EXPECT_LE(cache.total(), cache.limit()) << next;
+        // Fills drawn scaled from a kept entry of another scale may put a
+        // side on the other side of a row of samples: edge pixels.
+        expectLikePlainPass(churned, ("scale " + std::to_string(next)).c_str(), 100, 20, 100);
+    }
+    EXPECT_GT(cache.evictions(), 0u);
 }
 
 // A memory warning: everything the pass keeps on the GPU goes (kept
@@ -1420,14 +1472,7 @@ TEST_F(GPUStageBitmapTest, BitmapTexturesAreKeptAcrossFrames)
     const int32_t uploads = d->texturesUploaded(), programs = d->programsBuilt();
     EXPECT_EQ(uploads, 1); // one bitmap, drawn kBitmapShapes times
     transform(kBitmapShapes + 1, 1.0, 130, 70);
-    auto& gl = const_cast<GLApi&>(display_->gl());
-    const GLApi real = gl;
-    gl = gputest::countingGL(real);
-    gputest::glCalls = 0;
-    EXPECT_TRUE(pass.drawStageInto(*list_, *display_));
-    const int64_t calls = gputest::glCalls;
-    gl = real;
-    display_->markAllDirty();
+    const int64_t calls = glCallsOfDraw(pass);
     EXPECT_EQ(d->texturesUploaded(), uploads);
     EXPECT_EQ(d->programsBuilt(), programs);
     EXPECT_LE(calls, 12 * (kBitmapShapes + 2));
