@@ -73,6 +73,9 @@ qel_rtmfp_movie(RtmfpPeerToPeerOn RtmfpPeerToPeerOff)
 qel_rtmfp_movie(RtmfpLegacyPartner)
 qel_rtmfp_movie(RtmfpLegacyAmf3Partner)
 qel_rtmfp_test(Connection RtmfpConnection)
+# The same with a server whose cookies last a second: the first handshake
+# carries a stale cookie and must be rebuilt after the cookie change.
+qel_rtmfp_test_with(run_rtmfp_movies.py --cookie-change CookieChange RtmfpConnection)
 qel_rtmfp_test(DirectStreams RtmfpPublisher RtmfpSubscriber)
 # The same through a server that passes the subscriber's hello on to the
 # publisher, which answers it at the subscriber's address.

@@ -6,7 +6,15 @@ static key), pings with ping replies and close requests with close
 acknowledgements, and checks the wire forms of everything it receives.
 A Ping whose body is b"report" is answered with b"report:" and the list of
 faults found ("ok" when none). Prints its UDP port, then serves on loopback
-until stopped or idle for 60 seconds."""
+until stopped or idle for 60 seconds.
+
+Cookies come in periods of RTMFP_PEER_COOKIE_PERIOD seconds (75 by default):
+a cookie is taken in the period it was made in and the next one; an older
+cookie of ours gets an RHello cookie change with the current cookie. With
+RTMFP_PEER_COOKIE_HOLD set, the first IIKeying from an address that still
+carries a valid cookie is not answered until the cookie has gone stale, so
+the initiator must take a cookie change; its rebuilt IIKeying must keep its
+session ID, certificate and key component and carry the new cookie."""
 import hashlib
 import hmac
 import os
@@ -14,6 +22,7 @@ import select
 import socket
 import struct
 import sys
+import time
 
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
@@ -140,7 +149,11 @@ class Peer:
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         # Loopback, unless a test in namespaces of its own names another address.
         self.sock.bind((os.environ.get("RTMFP_PEER_BIND", "127.0.0.1"), 0))
-        self.secret = os.urandom(32)
+        self.secret = os.urandom(64)
+        self.nonce = os.urandom(32)
+        self.period = float(os.environ.get("RTMFP_PEER_COOKIE_PERIOD", "75"))
+        self.hold = bool(os.environ.get("RTMFP_PEER_COOKIE_HOLD"))
+        self.changed = {}  # address -> the cookie change sent there and what the IIKeying held
         self.cert = (option(0x0A, b"") + option(0x0E, os.urandom(64)) + option(0x15, vlu(2)) +
                      option(0x15, vlu(5)) + option(0x15, vlu(14)) + option(0x00, HOSTNAME))
         self.peer_id = hashlib.sha256(self.cert).digest()
@@ -155,8 +168,36 @@ class Peer:
         protected = seal(key, plain)
         self.sock.sendto(scramble(sid, protected) + protected, to)
 
-    def cookie(self, addr):
-        return hmac.new(self.secret, repr(addr).encode(), hashlib.sha256).digest() * 2
+    def cookie(self, addr, period=None):
+        if period is None:
+            period = int(time.monotonic() / self.period)
+        ip = socket.inet_pton(socket.AF_INET6 if ":" in addr[0] else socket.AF_INET, addr[0])
+        material = struct.pack("<I", period & 0xFFFFFFFF) + ip + struct.pack("<I", addr[1]) + self.secret
+        return hashlib.sha256(material).digest() + self.nonce
+
+    def cookie_valid(self, cookie, addr):
+        now = int(time.monotonic() / self.period)
+        return cookie in (self.cookie(addr, now), self.cookie(addr, now - 1))
+
+    def check_rebuilt(self, addr, initiator_id, cookie, cert, skic):
+        """The IIKeying from an address we sent a cookie change to must be
+        the same keying with the new cookie."""
+        c = self.changed.get(addr)
+        if not c or c["checked"]:
+            return
+        if cookie == c["old"]:
+            # A resend that crossed the cookie change on the way is fine.
+            if time.monotonic() - c["at"] > 1.0:
+                fault("IIKeying after a cookie change still carries the old cookie")
+            return
+        c["checked"] = True
+        print("cookie change answered from %s:%d" % addr, file=sys.stderr, flush=True)
+        if cookie != c["new"]:
+            fault("IIKeying after a cookie change carries neither cookie")
+        if initiator_id != c["far"]:
+            fault("IIKeying after a cookie change with another session ID")
+        if cert != c["cert"] or skic != c["skic"]:
+            fault("IIKeying after a cookie change with another certificate or key component")
 
     def epd_matches(self, epd):
         opts = dict((t, v) for t, v in options(epd) if t is not None)
@@ -191,8 +232,17 @@ class Peer:
         i += n
         if v[i:] != b"X":
             fault("IIKeying signature is not X")
-        if cookie != self.cookie(addr):
-            fault("IIKeying with a cookie not ours")
+        self.check_rebuilt(addr, initiator_id, cookie, cert, skic)
+        if not self.cookie_valid(cookie, addr):
+            if len(cookie) == 64 and cookie.endswith(self.nonce):
+                new = self.cookie(addr)
+                self.changed[addr] = dict(old=cookie, new=new, far=initiator_id, cert=cert, skic=skic,
+                                          at=time.monotonic(), checked=False)
+                self.send(DEFAULT_KEY, initiator_id, 0x0B, chunk(0x79, vlu(len(cookie)) + cookie + new), addr)
+            else:
+                fault("IIKeying with a cookie not ours")
+            return
+        if self.hold and addr not in self.changed:
             return
         cert_opts = options(cert)
         static = [val for t, val in cert_opts if t == 0x1D]

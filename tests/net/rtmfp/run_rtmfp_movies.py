@@ -9,11 +9,14 @@ that holds that file as its system configuration.
 
 With the option --forward-hellos the server passes a hello for a client on
 to that client (Forwarded IHello) instead of redirecting the initiator.
+With --cookie-change the server's cookies last a second a period, and it
+holds off the first handshake from each address until its cookie has gone
+stale, so that the player must take a cookie change to connect.
 With --peer SCRIPT,ARGUMENT a test peer of this folder runs beside the
 movies (given the text after the comma and the server's port) until they
 end.
 
-usage: run_rtmfp_movies.py [--forward-hellos] [--peer SCRIPT,ARGUMENT] QEL OUTDIR MOVIE EXPECTED [...]
+usage: run_rtmfp_movies.py [--forward-hellos] [--cookie-change] [--peer SCRIPT,ARGUMENT] QEL OUTDIR MOVIE EXPECTED [...]
 """
 import os
 import shutil
@@ -52,6 +55,9 @@ def main():
     server_env = dict(os.environ)
     if args and args[0] == "--forward-hellos":
         server_env["RTMFP_FORWARD_HELLOS"] = "1"
+        args = args[1:]
+    if args and args[0] == "--cookie-change":
+        server_env.update(RTMFP_PEER_COOKIE_PERIOD="1", RTMFP_PEER_COOKIE_HOLD="1")
         args = args[1:]
     peer = None
     if args and args[0] == "--peer":
