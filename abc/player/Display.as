@@ -2227,15 +2227,15 @@ public class StageVideo extends EventDispatcher {
         refresh();
     }
 
-    // The size the platform player reported for the attached stream; for a
-    // camera, the size of the picture shown.
-    public function get videoWidth():int {
-        if (m_stream != null) return m_stream.platformVideoSize(0);
-        return m_camera != null ? planePictureSize(m_plane, false) : 0;
-    }
-    public function get videoHeight():int {
-        if (m_stream != null) return m_stream.platformVideoSize(1);
-        return m_camera != null ? planePictureSize(m_plane, true) : 0;
+    // The size the platform player reported for the attached stream, else
+    // the size of the stream's decoded picture shown; for a camera, the
+    // size of the picture shown.
+    public function get videoWidth():int { return sourceSize(0); }
+    public function get videoHeight():int { return sourceSize(1); }
+    private function sourceSize(i:int):int {
+        if (m_stream == null && m_camera == null) return 0;
+        var n:int = m_stream != null ? m_stream.platformVideoSize(i) : 0;
+        return n != 0 ? n : planePictureSize(m_plane, i == 1);
     }
 
     // The colour spaces the view offers, in its order: one vector, filled

@@ -54,6 +54,21 @@ public:
             filePlane(*p, paint, m);
     }
 
+    bool changed(DisplayList& list) override {
+        auto it = planes.find(&list);
+        if (it == planes.end())
+            return false;
+        bool any = false;
+        for (auto& [number, plane] : it->second) {
+            const uint64_t serial = plane.feed ? plane.feed->serial() : 0;
+            if (serial != plane.drawnSerial) {
+                plane.drawnSerial = serial;
+                any = true;
+            }
+        }
+        return any;
+    }
+
     static void filePlane(const Plane& p, RenderPaint& paint, const MATRIX& m) {
         const VideoPicture& picture = p.feed->picture();
         if (picture.empty() || !(p.width > 0) || !(p.height > 0))

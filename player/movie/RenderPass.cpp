@@ -389,6 +389,8 @@ namespace {
 StageUnderlay* gStageUnderlay = nullptr;
 }
 void setStageUnderlay(StageUnderlay* underlay) { gStageUnderlay = underlay; }
+
+bool stageUnderlayChanged(DisplayList& list) { return gStageUnderlay && gStageUnderlay->changed(list); }
 RenderFillBitmaps* renderFillBitmaps() { return gFillBitmaps; }
 
 void RenderNodeDrawer::bounds(const SObject& node, SRECT& out) { node.getCharacterBounds(true, out); }

@@ -546,8 +546,12 @@ class StageUnderlay {
 public:
     virtual ~StageUnderlay() = default;
     virtual void file(DisplayList& list, RenderPaint& paint, const MATRIX& stageToDevice) = 0;
+    // Whether what it shows on the stage changed since it was last asked
+    // (a new picture presented): then the whole stage is redrawn.
+    virtual bool changed(DisplayList& /*list*/) { return false; }
 };
 void setStageUnderlay(StageUnderlay* underlay);
+bool stageUnderlayChanged(DisplayList& list);
 
 // Draws one subtree (node and its descendants) at the given transform
 // (node's parent space to device units) into a paint; used by the stage

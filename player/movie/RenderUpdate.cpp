@@ -253,6 +253,10 @@ void StageRenderer::calculate(DisplayList& list, int32_t width, int32_t height)
         background_ = list.backgroundColor();
         surface.invalidateAll();
     }
+    // A picture presented to a video plane under the stage since the last
+    // calculation, at any time in the frame.
+    if (stageUnderlayChanged(list))
+        surface.invalidateAll();
     // Nothing changed since the last calculation: one flag test.
     if (!list.changedSinceCalc && generation_ != 0)
         return;

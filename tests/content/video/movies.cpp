@@ -217,6 +217,44 @@ Bytes twoStills(Movie& m, const Still& a, const Still& b) {
     return m.swf.build();
 }
 
+// Streams of 64 x 48 VP6 pictures changing every frame, the
+// same with an alpha picture of its own, and 64 x 16 Sorenson
+// pictures of four flat macroblocks in other colours each
+// frame: the GPU frame tests draw them from their planes and
+// compare with cpu mode.
+Bytes gpuStreams(Movie& m) {
+    std::mt19937 rng(541);
+    const vp6writer::Picture key = gpuPicture(0.3);
+    vp6writer::Picture inter = key;
+    inter.key = false;
+    vp6writer::Picture shape = key;
+    shape.density = 0.02;
+    vp6writer::Picture shapeInter = shape;
+    shapeInter.key = false;
+    const int kFrames = 12;
+    std::vector<Bytes> colour, alpha, sorenson;
+    for (int f = 0; f < kFrames; ++f) {
+        const bool isKey = f % 6 == 0;
+        const Bytes c = vp6writer::picture(isKey ? key : inter, rng);
+        const Bytes a = vp6writer::picture(isKey ? shape : shapeInter, rng);
+        colour.push_back(vp6writer::message(isKey, c));
+        alpha.push_back(vp6writer::message(isKey, c, &a));
+        std::vector<std::array<uint8_t, 3>> row;
+        for (int k = 0; k < 4; ++k)
+            row.push_back({uint8_t(40 + 47 * ((f + k) % 5)), uint8_t(60 + 31 * ((f * 3 + k) % 6)),
+                           uint8_t(200 - 29 * ((f + 2 * k) % 6))});
+        Bytes s = {0x12};
+        const Bytes picture = flatKeyRow(row);
+        s.insert(s.end(), picture.begin(), picture.end());
+        sorenson.push_back(s);
+    }
+    m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(1, vp6writer::flv(colour)));
+    m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(2, vp6writer::flv(alpha)));
+    m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(3, vp6writer::flv(sorenson)));
+    m.script({{1, "Vp6Flv"}, {2, "Vp6AlphaFlv"}, {3, "SorensonFlv"}}).showFrame();
+    return m.swf.build();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -393,43 +431,8 @@ int main(int argc, char** argv) {
              }
              return m.swf.build();
          }},
-        {"GpuStreamVideo", [](Movie& m) {
-             // Streams of 64 x 48 VP6 pictures changing every frame, the
-             // same with an alpha picture of its own, and 64 x 16 Sorenson
-             // pictures of four flat macroblocks in other colours each
-             // frame: the GPU frame tests draw them from their planes and
-             // compare with cpu mode.
-             std::mt19937 rng(541);
-             const vp6writer::Picture key = gpuPicture(0.3);
-             vp6writer::Picture inter = key;
-             inter.key = false;
-             vp6writer::Picture shape = key;
-             shape.density = 0.02;
-             vp6writer::Picture shapeInter = shape;
-             shapeInter.key = false;
-             const int kFrames = 12;
-             std::vector<Bytes> colour, alpha, sorenson;
-             for (int f = 0; f < kFrames; ++f) {
-                 const bool isKey = f % 6 == 0;
-                 const Bytes c = vp6writer::picture(isKey ? key : inter, rng);
-                 const Bytes a = vp6writer::picture(isKey ? shape : shapeInter, rng);
-                 colour.push_back(vp6writer::message(isKey, c));
-                 alpha.push_back(vp6writer::message(isKey, c, &a));
-                 std::vector<std::array<uint8_t, 3>> row;
-                 for (int k = 0; k < 4; ++k)
-                     row.push_back({uint8_t(40 + 47 * ((f + k) % 5)), uint8_t(60 + 31 * ((f * 3 + k) % 6)),
-                                    uint8_t(200 - 29 * ((f + 2 * k) % 6))});
-                 Bytes s = {0x12};
-                 const Bytes picture = flatKeyRow(row);
-                 s.insert(s.end(), picture.begin(), picture.end());
-                 sorenson.push_back(s);
-             }
-             m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(1, vp6writer::flv(colour)));
-             m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(2, vp6writer::flv(alpha)));
-             m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(3, vp6writer::flv(sorenson)));
-             m.script({{1, "Vp6Flv"}, {2, "Vp6AlphaFlv"}, {3, "SorensonFlv"}}).showFrame();
-             return m.swf.build();
-         }},
+        {"GpuStreamVideo", gpuStreams},
+        {"GpuStagePlanes", gpuStreams},
         {"GpuStreamShapes", [](Movie& m) {
              // Streams of odd sizes for the GPU frame tests: Sorenson
              // pictures of flat macroblocks that go from 101 x 51 to 1 x 1

@@ -2,7 +2,8 @@
 # each frame written as PNG: the gpu frames must come from the GPU renderer
 # and match the cpu frames within the stated tolerances (gpu_frame_compare);
 # a movie whose frames the GPU renderer declines must give the cpu frames
-# exactly.
+# exactly; "mixed", a movie with some frames declined, must have both and
+# match within the tolerances.
 #   cmake -DQEL=... -DQELPACK=... -DCOMPARE=gpu_frame_compare
 #         -DMOVIES="a.swf;b.swf" -DEXPECT="gpu;declined" -DFRAMES="n;m"
 #         -DTOLERANCE="--interior 8 --edge 32 --edge-share 0.01" -DOUT=... -P GpuFrames.cmake
@@ -72,9 +73,15 @@ foreach(i RANGE ${last})
       message(FATAL_ERROR "${name}: gpu frames ${a} and ${b} differ")
     endif()
   endforeach()
-  if(expect STREQUAL "gpu")
-    if(NOT events MATCHES "stage drawn by the GPU renderer" OR events MATCHES "the GPU renderer declined")
+  if(expect STREQUAL "gpu" OR expect STREQUAL "mixed")
+    if(NOT events MATCHES "stage drawn by the GPU renderer")
+      message(FATAL_ERROR "${name}: the GPU renderer drew no frame\n${events}")
+    endif()
+    if(expect STREQUAL "gpu" AND events MATCHES "the GPU renderer declined")
       message(FATAL_ERROR "${name}: the GPU renderer did not draw every frame\n${events}")
+    endif()
+    if(expect STREQUAL "mixed" AND NOT events MATCHES "the GPU renderer declined")
+      message(FATAL_ERROR "${name}: the GPU renderer was expected to decline some frames\n${events}")
     endif()
     execute_process(COMMAND ${COMPARE} ${tolerance} ${OUT}/${name}-cpu/frames ${OUT}/${name}-gpu/frames
                     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
