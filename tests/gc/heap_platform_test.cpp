@@ -73,9 +73,11 @@ TEST(HeapPlatform, MainThreadStackMatchesTheLibrary) {
     EXPECT_EQ(size, libSize);
     EXPECT_EQ(currentThreadStackLow(), static_cast<void*>(libLow));
     EXPECT_EQ(currentThreadStackBase(), static_cast<void*>(libLow + libSize));
-    int local = 0;
-    EXPECT_LT(static_cast<char*>(low), reinterpret_cast<char*>(&local));
-    EXPECT_GT(static_cast<char*>(low) + size, reinterpret_cast<char*>(&local));
+    // The frame itself, not a local: under the sanitizer's fake stacks a
+    // local may live on the heap.
+    char* frame = static_cast<char*>(__builtin_frame_address(0));
+    EXPECT_LT(static_cast<char*>(low), frame);
+    EXPECT_GT(static_cast<char*>(low) + size, frame);
 
     std::thread other([] {
         void* l = nullptr;

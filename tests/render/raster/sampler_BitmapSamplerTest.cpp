@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -227,10 +228,12 @@ TEST(BitmapSamplers, Rgb555LevelsTakeTheWideningTable) {
     };
     const Channel channels[] = {{"red", 10, &WideColor::red}, {"green", 5, &WideColor::green}, {"blue", 0, &WideColor::blue}};
     for (const Channel& ch : channels) {
-        // One row of 32 columns, column v at level v.
-        std::vector<uint16_t> row(32);
-        for (int v = 0; v < 32; ++v)
-            row[size_t(v)] = uint16_t(v << ch.shift);
+        // One row of 32 columns, column v at level v, with the guard column
+        // and row the smoothed read takes beside the last pixel (a plane's
+        // surface has its border).
+        std::vector<uint16_t> row(33 * 2);
+        for (int v = 0; v < 33; ++v)
+            row[size_t(v)] = row[size_t(33 + v)] = uint16_t(std::min(v, 31) << ch.shift);
         for (bool smooth : {false, true}) {
             PerspectiveFillRecord r;
             r.planes[0][0] = 65536.0f; // one column per pixel
@@ -240,7 +243,7 @@ TEST(BitmapSamplers, Rgb555LevelsTakeTheWideningTable) {
             ProjectiveSpanParams params;
             PerspectiveFill::startSpan(r, 0, 0, params);
             WideColor out[32];
-            PerspectiveFill::sample16(params, reinterpret_cast<const uint8_t*>(row.data()), 64, 32, out, smooth, false);
+            PerspectiveFill::sample16(params, reinterpret_cast<const uint8_t*>(row.data()), 66, 32, out, smooth, false);
             for (int v = 0; v < 32; ++v)
                 EXPECT_EQ(out[v].*ch.field, widened[v]) << ch.name << " level " << v << (smooth ? " smoothed" : "");
         }
