@@ -4,6 +4,23 @@ the library: it answers IHello with RHello, IIKeying with RIKeying (server
 certificate, ephemeral Diffie-Hellman in group 2 against the initiator's
 static key), pings with ping replies and close requests with close
 acknowledgements, and checks the wire forms of everything it receives.
+Made with a private key it is a client instead: its certificate is its
+group-2 static public key alone, and it can open sessions too (IHello to an
+EPD, RHello read, IIKeying with its certificate, key component and
+signature, RIKeying read, keys derived from the two static keys; packets
+that come before the RIKeying are read once it is there).
+
+Simultaneous open (open_back set to an EPD): an IHello for this peer makes
+it open a session back to the sender at once; its IIKeying waits for the
+sender's, so that the two cross. Then the end whose certificate sorts
+higher (byte by byte, a prefix sorting lower) answers as responder and
+drops its own attempt without a word; the other ignores that IIKeying and
+completes its own. What the far end does is checked: an RIKeying to our
+attempt when our certificate sorts higher, or its IIKeying still coming
+more than a second after its RIKeying when ours sorts lower, is a fault;
+crossing_result() tells which sessions were left and which one carried the
+stream (exactly one, the one the tie-break gives, else a fault).
+
 A Ping whose body is b"report" is answered with b"report:" and the list of
 faults found ("ok" when none). Prints its UDP port, then serves on loopback
 until stopped or idle for 60 seconds.
@@ -144,8 +161,44 @@ def chunk(t, value):
     return bytes([t]) + struct.pack(">H", len(value)) + value
 
 
+def peer_id_of(cert):
+    """SHA-256 of the certificate up to its first marker (a zero-length
+    option), or of all of it."""
+    i = 0
+    while i < len(cert):
+        n, j = read_vlu(cert, i, len(cert))
+        if n == 0:
+            return hashlib.sha256(cert[:i]).digest()
+        i = j + n
+    return hashlib.sha256(cert).digest()
+
+
+def peer_id_epd(peer_id):
+    return option(0x0F, peer_id)
+
+
+def static_key(cert):
+    """The group-2 static public key of a certificate (option 0x1d), or None."""
+    for t, v in options(cert):
+        if t == 0x1D and v[:1] == b"\x02":
+            return int.from_bytes(v[1:], "big")
+    return None
+
+
+def minimal(n):
+    return n.to_bytes((n.bit_length() + 7) // 8, "big")
+
+
+def derive(secret, near, far):
+    """Encrypt and decrypt keys from the shared secret and the two key components."""
+    s = minimal(secret)
+    a = hmac.new(far, near, hashlib.sha256).digest()
+    b = hmac.new(near, far, hashlib.sha256).digest()
+    return hmac.new(s, a, hashlib.sha256).digest()[:16], hmac.new(s, b, hashlib.sha256).digest()[:16]
+
+
 class Peer:
-    def __init__(self):
+    def __init__(self, private_key=None):
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         # Loopback, unless a test in namespaces of its own names another address.
         self.sock.bind((os.environ.get("RTMFP_PEER_BIND", "127.0.0.1"), 0))
@@ -154,11 +207,27 @@ class Peer:
         self.period = float(os.environ.get("RTMFP_PEER_COOKIE_PERIOD", "75"))
         self.hold = bool(os.environ.get("RTMFP_PEER_COOKIE_HOLD"))
         self.changed = {}  # address -> the cookie change sent there and what the IIKeying held
-        self.cert = (option(0x0A, b"") + option(0x0E, os.urandom(64)) + option(0x15, vlu(2)) +
-                     option(0x15, vlu(5)) + option(0x15, vlu(14)) + option(0x00, HOSTNAME))
-        self.peer_id = hashlib.sha256(self.cert).digest()
+        # A server's certificate (ephemeral keys in groups 2, 5 and 14), or
+        # with a private key a client's: its group-2 static public key alone.
+        self.private_key = private_key
+        if private_key is None:
+            self.cert = (option(0x0A, b"") + option(0x0E, os.urandom(64)) + option(0x15, vlu(2)) +
+                         option(0x15, vlu(5)) + option(0x15, vlu(14)) + option(0x00, HOSTNAME))
+        else:
+            self.cert = option(0x1D, vlu(2) + minimal(pow(2, private_key, P)))
+        self.peer_id = peer_id_of(self.cert)
         self.sessions = {}  # our session ID -> dict
+        self.attempts = {}  # our session ID -> a handshake we started
         self.next_id = 0x01020304
+        self.timers = []  # (due, function)
+        self.companions = []  # more peers served by this one's loop
+        # Simultaneous open: the EPD to open a session back with whenever a
+        # hello for us comes (None: never), and what each such end did.
+        self.open_back = None
+        self.crossings = {}  # address -> what happened there
+
+    def later(self, delay, f):
+        self.timers.append((time.monotonic() + delay, f))
 
     def send(self, key, sid, flags, chunks, to):
         ts = 0
@@ -167,6 +236,10 @@ class Peer:
         assert len(chunks) <= limit
         protected = seal(key, plain)
         self.sock.sendto(scramble(sid, protected) + protected, to)
+
+    def send_session(self, s, chunks, to=None):
+        """Chunks on a session's keys, in the mode of our role in it."""
+        self.send(s["enc"], s["far"], 0x09 if s.get("initiator") else 0x0A, chunks, to or s["addr"])
 
     def cookie(self, addr, period=None):
         if period is None:
@@ -217,6 +290,11 @@ class Peer:
             return
         body = vlu(len(tag)) + tag + vlu(64) + self.cookie(addr) + self.cert
         self.send(DEFAULT_KEY, 0, 0x0B, chunk(0x70, body), addr)
+        if self.open_back is not None and addr not in self.crossings:
+            # The end that says hello to us is opened at the same time. Our
+            # IIKeying waits for its IIKeying, so that the two cross.
+            a = self.open_session(addr, self.open_back, hold=True)
+            self.crossings[addr] = dict(attempt=a, far_ids=set(), rikeying_at=None, stream_session=None)
 
     def on_iikeying(self, v, addr):
         initiator_id = struct.unpack("<I", v[:4])[0]
@@ -249,6 +327,8 @@ class Peer:
         if len(cert_opts) != 1 or not static or static[0][0] != 2:
             fault("initiator certificate is not one static group-2 key")
             return
+        if cert == self.cert:
+            return
         y_initiator = int.from_bytes(static[0][1:], "big")
         comp = options(skic)
         types = [t for t, _ in comp]
@@ -263,24 +343,194 @@ class Peer:
             if s["addr"] == addr and s["far"] == initiator_id and s["skic"] == skic:
                 self.send(DEFAULT_KEY, initiator_id, 0x0B, chunk(0x78, s["rikeying"]), addr)
                 return
-        x = int.from_bytes(os.urandom(16), "big")
-        y = pow(2, x, P)
-        ybytes = y.to_bytes((y.bit_length() + 7) // 8, "big")
-        skrc = option(0x1A, b"\x00\x00") + option(0x1E, b"\x00") + option(0x0D, vlu(2) + ybytes)
-        secret = pow(y_initiator, x, P)
-        sbytes = secret.to_bytes((secret.bit_length() + 7) // 8, "big")
-        a = hmac.new(skic, skrc, hashlib.sha256).digest()
-        b = hmac.new(skrc, skic, hashlib.sha256).digest()
-        enc = hmac.new(sbytes, a, hashlib.sha256).digest()[:16]
-        dec = hmac.new(sbytes, b, hashlib.sha256).digest()[:16]
+        own = self.attempt_to(addr)
+        c = self.crossings.get(addr)
+        if c is not None and (own or c["attempt"]["state"] == 3) and not self.crossed(c, own, addr, initiator_id, cert, v):
+            return
+        if own and c is None and self.cert <= cert:
+            return
+        if self.private_key is None:
+            x = int.from_bytes(os.urandom(16), "big")
+            skrc = option(0x1A, b"\x00\x00") + option(0x1E, b"\x00") + option(0x0D, vlu(2) + minimal(pow(2, x, P)))
+        else:
+            x = self.private_key
+            skrc = option(0x1A, b"\x00\x00") + option(0x1E, b"\x00") + option(0x0E, os.urandom(64))
+        enc, dec = derive(pow(y_initiator, x, P), skrc, skic)
         sid = self.next_id
         self.next_id += 1
         rikeying = struct.pack("<I", sid) + vlu(len(skrc)) + skrc + b"X"
         self.sessions[sid] = dict(addr=addr, far=initiator_id, enc=enc, dec=dec, skic=skic, rikeying=rikeying,
-                                  cert=cert)
+                                  cert=cert, opened_at=time.monotonic())
         self.on_session(sid, self.sessions[sid])
         self.send(DEFAULT_KEY, initiator_id, 0x0B, chunk(0x78, rikeying), addr)
+        if own and own["state"] == 2 and own.get("far_cert") == cert:
+            self.abort(own)
 
+    # ---- the initiator --------------------------------------------------------
+    def open_session(self, addr, epd, hold=False):
+        """Starts a handshake with the end at addr that epd names; with hold,
+        the IIKeying waits for release()."""
+        sid = self.next_id
+        self.next_id += 1
+        a = dict(id=sid, addr=addr, epd=epd, tag=os.urandom(16), state=1, hold=hold, sends=0,
+                 skic=option(0x1D, vlu(2)) + option(0x0E, os.urandom(64)) + option(0x1A, b"\x02" + vlu(10)) +
+                 option(0x1E, b"\x02"))
+        self.attempts[sid] = a
+        self.resend(a, 1, chunk(0x30, vlu(len(epd)) + epd + a["tag"]))
+        return a
+
+    def resend(self, a, state, chunk_bytes):
+        """Sends a startup chunk while the attempt stays in the state (and
+        the chunk is still its current one): at once, then 1.5 s times the
+        number of sends so far later."""
+        if a["state"] != state or (state == 2 and a.get("iikeying") != chunk_bytes):
+            return
+        self.send(DEFAULT_KEY, 0, 0x0B, chunk_bytes, a["addr"])
+        a["sends"] += 1
+        if a["sends"] < 12:
+            self.later(1.5 * a["sends"], lambda: self.resend(a, state, chunk_bytes))
+
+    def attempt_to(self, addr):
+        for a in self.attempts.values():
+            if a["addr"] == addr and a["state"] in (1, 2):
+                return a
+        return None
+
+    def on_rhello(self, v, addr):
+        n, i = read_vlu(v, 0, len(v))
+        tag = v[i:i + n]
+        i += n
+        n, i = read_vlu(v, i, len(v))
+        cookie = v[i:i + n]
+        cert = v[i + n:]
+        a = next((a for a in self.attempts.values() if a["tag"] == tag), None)
+        if a is None or a["state"] != 1:
+            return
+        wanted = [val for t, val in options(a["epd"]) if t == 0x0F]
+        if wanted and wanted[0] != peer_id_of(cert):
+            fault("RHello with a certificate that is not the peer ID's")
+            return
+        if static_key(cert) is None:
+            fault("RHello certificate without a group-2 static key")
+            return
+        a.update(cookie=cookie, far_cert=cert)
+        if not a["hold"]:
+            self.send_iikeying(a)
+        elif "waiting" in a:
+            self.on_iikeying(*a.pop("waiting"))
+
+    def send_iikeying(self, a):
+        value = (struct.pack("<I", a["id"]) + vlu(len(a["cookie"])) + a["cookie"] + vlu(len(self.cert)) + self.cert +
+                 vlu(len(a["skic"])) + a["skic"])
+        a["iikeying"] = chunk(0x38, value + b"X")
+        a["state"] = 2
+        a["sends"] = 0
+        self.resend(a, 2, a["iikeying"])
+
+    def on_rikeying(self, a, v, addr):
+        if a["state"] == 4:
+            self.on_yielded_rikeying(a)
+            return
+        if a["state"] != 2:
+            return
+        far = struct.unpack("<I", v[:4])[0]
+        n, i = read_vlu(v, 4, len(v))
+        skrc = v[i:i + n]
+        if v[i + n:] != b"X":
+            fault("RIKeying signature is not X")
+        comp = options(skrc)
+        if [t for t, _ in comp] != [0x1A, 0x1E, 0x0E] or dict(comp).get(0x1A) != b"\x00\x00" or \
+                dict(comp).get(0x1E) != b"\x00" or len(dict(comp).get(0x0E, b"")) != 64:
+            fault("responder component %r" % comp)
+            return
+        enc, dec = derive(pow(static_key(a["far_cert"]), self.private_key, P), a["skic"], skrc)
+        a["state"] = 3
+        s = self.sessions[a["id"]] = dict(addr=addr, far=far, enc=enc, dec=dec, skic=a["skic"], cert=a["far_cert"],
+                                          initiator=True, opened_at=time.monotonic())
+        self.on_session(a["id"], s)
+        c = self.crossings.get(addr)
+        if c:
+            c["rikeying_at"] = time.monotonic()
+            print("RIKeying from %s:%d: our session is open" % addr, file=sys.stderr, flush=True)
+        for d in a.pop("early", []):
+            self.on_datagram(d, addr)
+
+    def on_cookie_change(self, a, v):
+        if a["state"] != 2 or a.get("cookie_changed"):
+            return
+        n, i = read_vlu(v, 0, len(v))
+        a["cookie"] = v[i + n:]
+        a["cookie_changed"] = True
+        self.send_iikeying(a)
+
+    def abort(self, a):
+        """An attempt in state 1 or 2 ends with nothing sent."""
+        a["state"] = 4
+
+    # ---- simultaneous open ----------------------------------------------------
+    def release(self, a):
+        if a["hold"]:
+            a["hold"] = False
+            if a["state"] == 1 and "cookie" in a:
+                self.send_iikeying(a)
+
+    def crossed(self, c, own, addr, initiator_id, cert, v):
+        """An IIKeying from an end we open a session to at the same time.
+        Ours goes out first (it waited for this one); the IIKeying is taken
+        only when our certificate sorts higher, else ours goes on. Once ours
+        is open the far end must have dropped its own attempt: a resend of
+        its IIKeying may still cross our RIKeying, none may come later.
+        Returns whether to take the IIKeying."""
+        c["far_ids"].add(initiator_id)
+        if own is None:
+            if time.monotonic() - c["rikeying_at"] > 1.0:
+                fault("the far end kept its own IIKeying going after it took ours")
+            return False
+        if own["state"] == 1 and "cookie" not in own:
+            # Its RHello is still on the way: the IIKeying is read again after it.
+            own["waiting"] = (v, addr)
+            return False
+        self.release(own)
+        taken = self.cert > cert
+        print("IIKeying crossed ours from %s:%d: %s" % (addr + ("taken" if taken else "ignored",)),
+              file=sys.stderr, flush=True)
+        if not taken and not c.get("watched"):
+            # The end whose certificate sorts higher must answer ours.
+            c["watched"] = True
+            self.later(3.0, lambda: own["state"] == 2 and fault("our IIKeying was not answered by the end whose "
+                                                                "certificate sorts higher"))
+        return taken
+
+    def on_yielded_rikeying(self, a):
+        c = self.crossings.get(a["addr"])
+        if c is not None:
+            fault("RIKeying for our attempt from an end whose certificate sorts lower: it did not yield")
+
+    def crossing_result(self, addr):
+        """What became of the simultaneous open with the end at addr, once
+        its resends had time to show; None while that time runs."""
+        c = self.crossings.get(addr)
+        if c is None:
+            return "no crossing"
+        pairs = [s for s in self.sessions.values() if s["addr"] == addr]
+        higher = self.cert > c["attempt"].get("far_cert", b"")
+        opened = [s.get("opened_at", 0) for s in pairs]
+        if not pairs or time.monotonic() - min(opened) < 3.0:
+            return None
+        roles = ["ours" if s.get("initiator") else "theirs" for s in pairs]
+        carried = [r for r, s in zip(roles, pairs) if s.get("stream")]
+        text = "our certificate sorts %s: sessions %s, the stream on %s" % (
+            "higher" if higher else "lower", ",".join(roles), ",".join(carried) or "none")
+        want = "theirs" if higher else "ours"
+        if roles != [want] or carried != [want]:
+            fault("simultaneous open: " + text)
+        if higher and c["attempt"]["state"] != 4:
+            fault("simultaneous open: our attempt was not aborted")
+        if not higher and not c["far_ids"]:
+            fault("simultaneous open: the far end's IIKeying never came")
+        return text
+
+    # ---- datagrams --------------------------------------------------------------
     def parse(self, plain, limit):
         flags = plain[0]
         i = 1
@@ -322,16 +572,40 @@ class Peer:
                     self.on_ihello(v, addr)
                 elif t == 0x38:
                     self.on_iikeying(v, addr)
+                elif t == 0x70:
+                    self.on_rhello(v, addr)
             return
         s = self.sessions.get(sid)
+        plain = unseal(s["dec"], d[4:]) if s else None
+        a = self.attempts.get(sid)
+        if plain is None and a is not None:
+            # Startup mode, to an attempt of ours: the responder's keying.
+            plain = unseal(DEFAULT_KEY, d[4:])
+            if plain is None and a["state"] == 2:
+                # The responder's session may speak before its RIKeying is
+                # here: its packets are read once the session is open.
+                a["early"] = a.get("early", [])[-11:] + [d]
+                return
+            if plain is None:
+                fault("packet to a handshake of ours that does not open with the default key")
+                return
+            flags, chunks = self.parse(plain, 5000)
+            if flags & 3 != 3:
+                fault("handshake packet in mode %d" % (flags & 3))
+                return
+            for t, v in chunks:
+                if t == 0x78:
+                    self.on_rikeying(a, v, addr)
+                elif t == 0x79:
+                    self.on_cookie_change(a, v)
+            return
         if not s:
             return
-        plain = unseal(s["dec"], d[4:])
         if plain is None:
             fault("session packet that does not open with the session key")
             return
         flags, chunks = self.parse(plain, 1195)
-        if flags & 3 != 1:
+        if flags & 3 != (2 if s.get("initiator") else 1):
             fault("session packet in mode %d" % (flags & 3))
         s["packet_flags"] = flags
         for t, v in chunks:
@@ -344,9 +618,9 @@ class Peer:
                 body = v
                 if v == b"report":
                     body = b"report:" + ("; ".join(faults) or "ok").encode()
-                self.send(s["enc"], s["far"], 0x0A, chunk(0x41, body), addr)
+                self.send_session(s, chunk(0x41, body), addr)
             elif t == 0x0C:
-                self.send(s["enc"], s["far"], 0x0A, chunk(0x4C, b""), addr)
+                self.send_session(s, chunk(0x4C, b""), addr)
                 del self.sessions[sid]
                 return
             else:
@@ -362,16 +636,33 @@ class Peer:
         """A session chunk other than ping and close (for subclasses)."""
 
     def serve(self):
+        """Serves this peer's socket and its companions' with their timers,
+        until nothing came for 60 seconds and no timer is left."""
         print(self.sock.getsockname()[1], flush=True)
         while True:
-            r, _, _ = select.select([self.sock], [], [], 60)
+            peers = [self] + self.companions
+            now = time.monotonic()
+            due = []
+            for p in peers:
+                due += [t for t in p.timers if t[0] <= now]
+                p.timers = [t for t in p.timers if t[0] > now]
+            for _, f in sorted(due, key=lambda t: t[0]):
+                f()
+            pending = [t[0] for p in peers for t in p.timers]
+            wait = min(pending, default=now + 60) - time.monotonic()
+            r, _, _ = select.select([p.sock for p in peers], [], [], max(0, wait))
             if not r:
-                return
-            d, addr = self.sock.recvfrom(9000)
-            try:
-                self.on_datagram(d, addr)
-            except (ValueError, IndexError, struct.error) as e:
-                fault("malformed input: %s" % e)
+                if not pending:
+                    return
+                continue
+            for p in peers:
+                if p.sock not in r:
+                    continue
+                d, addr = p.sock.recvfrom(9000)
+                try:
+                    p.on_datagram(d, addr)
+                except (ValueError, IndexError, struct.error) as e:
+                    fault("malformed input: %s" % e)
 
 
 if __name__ == "__main__":

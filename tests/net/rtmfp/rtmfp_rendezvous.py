@@ -53,13 +53,22 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
                    those refused and the statistics (option=value), or
                    "waiting" until the statistics came
   report           the faults the peer found in the wire forms ("ok")
+  simultaneousPeer higher|lower
+                   a new peer ID, of a peer on a socket of its own whose
+                   (client) certificate sorts higher or lower than the
+                   caller's; an IHello for it is redirected there, and when
+                   the caller's hello comes it opens a session back to the
+                   caller at the same time (rtmfp_peer.py checks the tie-break)
+  simultaneousResult peerID
+                   what became of that: "our certificate sorts higher|lower:
+                   sessions R, the stream on R" (R "ours" for the session the
+                   peer opened, "theirs" for the caller's), or "waiting" in
+                   the first 3 s of the session, while late keying may still show
 anything else      "_error" with NetConnection.Call.Failed
 
 Prints its UDP port, then serves on loopback (or $RTMFP_PEER_BIND) until
 idle for 60 seconds."""
-import hashlib
 import os
-import select
 import socket
 import struct
 import sys
@@ -94,6 +103,11 @@ def amf3_value(b, i):
     raise ValueError("AMF3 marker %d" % m)
 
 
+def address(origin, host, port):
+    """An IPv4 address in the encoding of redirects and forwarded hellos."""
+    return bytes([origin]) + socket.inet_aton(host) + struct.pack(">H", port)
+
+
 def command_values(body):
     out, r = [], amf0.Reader(body)
     while r.more() and len(out) < 64:
@@ -106,17 +120,17 @@ def command_values(body):
 
 
 class Rendezvous(rp.Peer):
-    def __init__(self):
-        super().__init__()
+    def __init__(self, private_key=None):
+        super().__init__(private_key)
+        self.greeting = "from the server"
         self.names = {}
         self.flows = {}  # (sid, flow id) -> receive state
         self.next_flow = {}  # sid -> our next flow id
         self.out = {}  # (sid, client flow id) -> [our flow id, next sequence]
         self.groups = {}  # group ID -> [(sid, the member's "GC" flow id)]
-        self.timers = []  # (due, function)
 
     def on_session(self, sid, s):
-        s["peer_id"] = hashlib.sha256(s["cert"]).digest()
+        s["peer_id"] = rp.peer_id_of(s["cert"])
         s["addresses"] = []
         s["peer_info_seen"] = False
 
@@ -128,6 +142,12 @@ class Rendezvous(rp.Peer):
 
     def on_foreign_hello(self, epd, tag, addr):
         wanted = [v for t, v in rp.options(epd) if t == 0x0F]
+        for peer in self.companions:
+            if wanted and wanted[0] == peer.peer_id:
+                at = peer.sock.getsockname()
+                body = rp.vlu(len(tag)) + tag + address(0x02, *at)
+                self.send(rp.DEFAULT_KEY, 0, 0x0B, rp.chunk(0x71, body), addr)
+                return
         target = self.session_of_peer(wanted[0]) if wanted else None
         if not target:
             return
@@ -135,13 +155,11 @@ class Rendezvous(rp.Peer):
         if os.environ.get("RTMFP_FORWARD_HELLOS"):
             # The hello goes on to the end it is for, over that end's session,
             # with the address this server sees the initiator at to answer.
-            reply = bytes([0x02]) + bytes(int(x) for x in addr[0].split(".")) + struct.pack(">H", addr[1])
-            self.send(target["enc"], target["far"], 0x0A, rp.chunk(0x0F, rp.vlu(len(epd)) + epd + reply + tag),
-                      target["addr"])
+            self.send_session(target, rp.chunk(0x0F, rp.vlu(len(epd)) + epd + address(0x02, *addr) + tag))
             return
         # The address this server sees it at (origin 2, observed), then the
         # relayed ones it reported (origin 1) when the test has a relay.
-        body = rp.vlu(len(tag)) + tag + bytes([0x02]) + bytes(int(x) for x in host.split(".")) + struct.pack(">H", port)
+        body = rp.vlu(len(tag)) + tag + address(0x02, host, port)
         relay = os.environ.get("RTMFP_RELAY_HOST", "")
         for a in target["addresses"]:
             h, _, p = a.rpartition(":")
@@ -209,7 +227,7 @@ class Rendezvous(rp.Peer):
                 st["final"] = True
         ack = rp.vlu(flow) + rp.vlu(0x3FF) + rp.vlu(st["cum"])
         if sid in self.sessions:
-            self.send(s["enc"], s["far"], 0x0A, rp.chunk(0x51, ack), s["addr"])
+            self.send_session(s, rp.chunk(0x51, ack))
 
     def write(self, sid, s, client_flow, stream_id, message, sig=None, slot=None):
         # One flow of ours per client flow it answers (and slot).
@@ -230,7 +248,7 @@ class Rendezvous(rp.Peer):
                     sig = b"TC\x04" + rp.vlu(stream_id)
                 opts = rp.option(0x00, sig) + rp.option(0x0A, rp.vlu(client_flow)) + b"\x00"
             body = bytes([flags]) + rp.vlu(fid) + rp.vlu(seq) + rp.vlu(seq) + opts + piece
-            self.send(s["enc"], s["far"], 0x0A, rp.chunk(0x10, body), s["addr"])
+            self.send_session(s, rp.chunk(0x10, body))
             seq += 1
         self.out[key][1] = seq
 
@@ -355,26 +373,6 @@ class Rendezvous(rp.Peer):
             ",".join(map(str, feed["asked"])) or "none", ",".join(map(str, feed["refused"])) or "none",
             " ".join("%x=%d" % (t, st[t]) for t in sorted(st)))
 
-    def serve(self):
-        print(self.sock.getsockname()[1], flush=True)
-        while True:
-            now = time.monotonic()
-            due = [t for t in self.timers if t[0] <= now]
-            self.timers = [t for t in self.timers if t[0] > now]
-            for _, f in sorted(due, key=lambda t: t[0]):
-                f()
-            wait = min([t[0] for t in self.timers], default=now + 60) - time.monotonic()
-            r, _, _ = select.select([self.sock], [], [], max(0, wait))
-            if not r:
-                if not self.timers:
-                    return
-                continue
-            d, addr = self.sock.recvfrom(9000)
-            try:
-                self.on_datagram(d, addr)
-            except (ValueError, IndexError, struct.error) as e:
-                rp.fault("malformed input: %s" % e)
-
     def on_message(self, sid, s, flow, st, m):
         if st["sig"] == b"GC":
             self.on_group_channel(sid, s, flow, m)
@@ -471,12 +469,18 @@ class Rendezvous(rp.Peer):
                                ("NetStream.Play.Start", "Started playing ")):
                 self.answer(sid, s, flow, stream_id, ["onStatus", 0.0, None, {
                     "level": "status", "code": code, "description": text + shown}])
-            data = b"".join(amf0.encode(v) for v in ["greet", "from the server", float(stream_id)])
+            s["stream"] = True
+            data = b"".join(amf0.encode(v) for v in ["greet", self.greeting, float(stream_id)])
             self.write(sid, s, flow, stream_id, bytes([18]) + bytes(4) + data)
         elif name in ("closeStream", "deleteStream"):
             pass
         elif name == "report":
             result("; ".join(rp.faults) or "ok")
+        elif name == "simultaneousPeer" and arg in ("higher", "lower"):
+            result(self.simultaneous_peer(s, arg == "higher").peer_id.hex())
+        elif name == "simultaneousResult":
+            peer = next((p for p in self.companions if p.peer_id.hex() == arg), None)
+            result(peer.crossing_result(s["addr"]) or "waiting" if peer else "no such peer")
         elif name == "hostile":
             self.hostile(s)
             result(True)
@@ -493,10 +497,24 @@ class Rendezvous(rp.Peer):
         elif name == "mobilityPings":
             result(s.pop("mobility_pings", 0))
         elif name == "closeMe":
-            self.send(s["enc"], s["far"], 0x0A, rp.chunk(0x0C, b""), s["addr"])
+            self.send_session(s, rp.chunk(0x0C, b""))
         else:
             self.answer(sid, s, flow, stream_id, ["_error", txn, None, {
                 "level": "error", "code": "NetConnection.Call.Failed"}])
+
+    def simultaneous_peer(self, s, higher):
+        """A new peer on a socket of its own, with a client's certificate
+        that sorts higher (or lower) than the caller's: a hello from the
+        caller makes it open a session back to it at the same time."""
+        while True:
+            peer = Rendezvous(int.from_bytes(os.urandom(16), "big"))
+            if (peer.cert > s["cert"]) == higher:
+                break
+            peer.sock.close()
+        peer.greeting = "from the peer"
+        peer.open_back = rp.peer_id_epd(s["peer_id"])
+        self.companions.append(peer)
+        return peer
 
     @staticmethod
     def check_peer_info(s):
@@ -535,7 +553,7 @@ class Rendezvous(rp.Peer):
         # The startup key on a session packet.
         protected = rp.seal(rp.DEFAULT_KEY, plain)
         sock.sendto(rp.scramble(s["far"], protected) + protected, to)
-        keyed = lambda chunks: self.send(s["enc"], s["far"], 0x0A, chunks, to)  # noqa: E731
+        keyed = lambda chunks: self.send_session(s, chunks, to)  # noqa: E731
         # Chunks for flows never opened: no signature, an unknown signature,
         # next-data without data, a truncated number, a chunk past the end.
         keyed(rp.chunk(0x10, b"\x00" + rp.vlu(900) + rp.vlu(5) + rp.vlu(1) + b"data"))
