@@ -76,6 +76,12 @@ qel_rtmfp_test(Connection RtmfpConnection)
 # The same with a server whose cookies last a second: the first handshake
 # carries a stale cookie and must be rebuilt after the cookie change.
 qel_rtmfp_test_with(run_rtmfp_movies.py --cookie-change CookieChange RtmfpConnection)
+# Peers of the server that open a session back to the player while its own
+# handshake runs: the end whose certificate sorts higher answers, the other
+# attempt is dropped, and a stream plays over the one session pair left
+# (both ways round; the peers check the tie-break on the wire).
+qel_rtmfp_movie(RtmfpSimultaneousOpen)
+qel_rtmfp_test(SimultaneousOpen RtmfpSimultaneousOpen)
 qel_rtmfp_test(DirectStreams RtmfpPublisher RtmfpSubscriber)
 # The same through a server that passes the subscriber's hello on to the
 # publisher, which answers it at the subscriber's address.
