@@ -492,8 +492,10 @@ class Peer:
             return False
         self.release(own)
         taken = self.cert > cert
-        print("IIKeying crossed ours from %s:%d: %s" % (addr + ("taken" if taken else "ignored",)),
-              file=sys.stderr, flush=True)
+        if not own.get("logged"):
+            own["logged"] = True
+            print("IIKeying crossed ours from %s:%d: %s" % (addr + ("taken" if taken else "ignored",)),
+                  file=sys.stderr, flush=True)
         if not taken and not c.get("watched"):
             # The end whose certificate sorts higher must answer ours.
             c["watched"] = True
