@@ -311,8 +311,11 @@ TEST(GroupLinks, PeerListsPostingRoutingAndReplication) {
 // first four that open replication, then each round of 10 s the three with
 // the lowest rates (the two that waited have none) and one by chance.
 // A member offers a post to one link a turn, 50 to 149 ms apart; an
-// announced post is asked for 350 ms after it was first heard of. Links
-// that open later are offered only what is posted after.
+// announced post is asked for 350 ms after it was first heard of. Nothing
+// waits longer: the links (three here) have a whole post within three
+// turns of the post, an announced one 350 ms after that (the clock moves
+// 50 ms a step, and the network takes no time). Links that open later are
+// offered only what is posted after.
 TEST(GroupLinks, PostsAreOfferedALinkATurnAndFetchedAfterADelay) {
     Net net;
     std::vector<std::unique_ptr<Member>> m;
@@ -351,10 +354,14 @@ TEST(GroupLinks, PostsAreOfferedALinkATurnAndFetchedAfterADelay) {
     for (uint32_t t : small)
         EXPECT_GE(t, 50u);
     EXPECT_LT(*std::min_element(small.begin(), small.end()), *std::max_element(small.begin(), small.end()));
+    EXPECT_LE(*std::min_element(small.begin(), small.end()), 150u) << "the first turn";
+    EXPECT_LE(*std::max_element(small.begin(), small.end()), 450u) << "three turns";
     // Announced posts: a turn, then the fetch delay.
     std::vector<uint32_t> large = arrivals(Bytes(100, 'x'), 3000);
     for (uint32_t t : large)
         EXPECT_GE(t, 400u);
+    EXPECT_LE(*std::min_element(large.begin(), large.end()), 500u) << "the first turn and the delay";
+    EXPECT_LE(*std::max_element(large.begin(), large.end()), 800u) << "three turns and the delay";
     // A fifth member that links now hears nothing of the posts before.
     Member e(net, "10.0.2.9", 1000);
     int32_t he = e.groups->join(kSpec);
