@@ -25,9 +25,12 @@ constexpr uint32_t kStreamControl = 17, kStreamFragments = 18;
 constexpr size_t kMostStreams = 16;
 constexpr size_t kMostKnownStreams = 64;
 // A publisher's stream ID (random), and the option of a group datagram that
-// gives it after the stream's key (0x01 or 0x21).
+// gives it after the stream's key (0x01 or 0x21); after a 0x21 key and its
+// ID, the stream's header as the publisher sends it to its neighbours (so
+// that a member that hears the stream only there has the publisher's
+// settings, and passes them on).
 constexpr size_t kStreamIdLength = 32;
-constexpr uint64_t kDatagramStreamId = 0x02;
+constexpr uint64_t kDatagramStreamId = 0x02, kDatagramStreamHeader = 0x03;
 // Multicast streams: how often their timers are looked at, the most
 // fragments a member keeps track of without holding them, and the longest
 // push mask taken from a neighbour.
@@ -221,6 +224,10 @@ struct GroupManager::McStream {
     // (`keyId`) after that too.
     bool byKey = false;
     Bytes keyId;
+    // Its header was made here, of this member's settings (a stream made of
+    // a datagram's key without the publisher's header): the publisher's
+    // header replaces it when one comes in a datagram.
+    bool headerMade = false;
     // Made at the join for a key the specifier names: the group hears of the
     // name, and the neighbours of the stream, once something of it comes (a
     // fragment, a neighbour's header, a datagram naming it).
@@ -733,12 +740,13 @@ void GroupManager::announce(Group* g) {
 }
 
 // Names a stream published here in a datagram: its key (0x21), then its
-// ID. Left out when the datagram, with `more` bytes still to come, would
-// then be too long to go (the rest of it still goes).
+// ID and its header. Left out when the datagram, with `more` bytes still to
+// come, would then be too long to go (the rest of it still goes).
 void GroupManager::nameStream(Bytes& plain, const McStream* st, size_t more) {
     Bytes naming;
     putOption(naming, 0x21, reinterpret_cast<const uint8_t*>(st->name.data()), st->name.size());
     putOption(naming, kDatagramStreamId, st->id.data(), st->id.size());
+    putOption(naming, kDatagramStreamHeader, st->header.data(), st->header.size());
     if ((plain.size() + naming.size() + more + 15) / 16 * 16 + 8 <= kMostDatagram)
         plain.insert(plain.end(), naming.begin(), naming.end());
 }
@@ -809,15 +817,26 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
     bool hasKey = false;
     std::vector<std::pair<const uint8_t*, size_t>> fragments;
     // The streams published in the group, by their keys (each with the ID
-    // after it, when given).
-    std::vector<std::pair<std::string, Bytes>> published;
+    // and the header after it, when given).
+    struct Named {
+        std::string key;
+        Bytes id, header;
+    };
+    std::vector<Named> published;
     uint64_t lastType = 0;
+    bool naming = false; // the options since the last 0x21 were its ID and header
     Option o;
     while (p < end && nextOption(p, end, o)) {
         if (o.marker)
             continue;
         uint64_t previous = lastType;
         lastType = o.type;
+        if (o.type == kDatagramStreamHeader) {
+            if (naming && published.back().header.empty())
+                published.back().header.assign(o.value, o.value + o.length);
+            continue;
+        }
+        naming = naming && o.type == kDatagramStreamId;
         if (o.type == 0x01) {
             key.assign(o.value, o.value + o.length);
             keyId.clear();
@@ -831,7 +850,7 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
             if (previous == 0x01)
                 keyId.assign(o.value, o.value + o.length);
             else if (previous == 0x21 && !published.empty())
-                published.back().second.assign(o.value, o.value + o.length);
+                published.back().id.assign(o.value, o.value + o.length);
             continue;
         }
         if (o.type == 0x0d) {
@@ -839,7 +858,8 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
             continue;
         }
         if (o.type == 0x21 && g->spec.multicast) {
-            published.emplace_back(std::string(reinterpret_cast<const char*>(o.value), o.length), Bytes());
+            published.push_back({std::string(reinterpret_cast<const char*>(o.value), o.length), {}, {}});
+            naming = true;
             continue;
         }
         if (o.type == 0x1a && g->spec.memberUpdates && o.length == 32) {
@@ -876,8 +896,8 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
             asked = true;
         }
     }
-    for (const auto& [name, id] : published)
-        receiveStreamKey(g, name, id);
+    for (const Named& named : published)
+        receiveStreamKey(g, named.key, named.id, false, named.header);
     if (asked && !own && g->announceTimer && g->burst == 0) {
         scheduleAnnounce(g, 125 + random32() % 375);
         g->suppression = 5;
@@ -979,22 +999,36 @@ bool GroupManager::adoptKeyStream(Group* g, const std::string& key, const Bytes&
 }
 
 // A stream named by a datagram. With its publisher's ID: the stream of that
-// ID (its own too), else one made with it. With the key alone: a stream of
-// that name this member knows serves, else one is made with the key's ID.
-// Streams are made while the group receives fewer than kMostStreams; the
-// group hears of the name when no other stream of it lives, and the
-// neighbours hear of the stream, as of any other.
-void GroupManager::receiveStreamKey(Group* g, const std::string& key, const Bytes& publisherId, bool quiet) {
+// ID (its own too), else one made with it; with the publisher's header too,
+// the stream has the publisher's settings and header (one whose header was
+// made here takes them). With the key alone: a stream of that name this
+// member knows serves, else one is made with the key's ID. Streams are made
+// while the group receives fewer than kMostStreams; the group hears of the
+// name when no other stream of it lives, and the neighbours hear of the
+// stream, as of any other.
+void GroupManager::receiveStreamKey(Group* g, const std::string& key, const Bytes& publisherId, bool quiet,
+                                    const Bytes& header) {
     if (key.empty() || g->closed)
         return;
+    StreamHeader h;
+    bool withHeader = !publisherId.empty() && !header.empty() &&
+                      decodeStreamHeader(header.data(), header.size(), h) && h.hasKey &&
+                      h.key == Bytes(key.begin(), key.end()) && h.streamId == publisherId;
+    auto publishersHeader = [&](McStream* st) {
+        if (st && withHeader && st->headerMade && !st->publisher)
+            takeHeader(st, h, header.data(), header.size());
+    };
     Bytes id = publisherId;
     if (!id.empty()) {
         if (McStream* st = findStream(g, id)) {
+            publishersHeader(st);
             wake(st);
             return;
         }
         if (adoptKeyStream(g, key, id)) {
-            wake(findStream(g, id));
+            McStream* st = findStream(g, id);
+            publishersHeader(st);
+            wake(st);
             return;
         }
     } else {
@@ -1024,13 +1058,32 @@ void GroupManager::receiveStreamKey(Group* g, const std::string& key, const Byte
     st->byKey = publisherId.empty();
     st->lastReceived = instance_.host().now();
     st->nextPushAt = st->lastReceived + 1950 + random32() % 100;
+    st->header = headerOf(st);
+    st->headerMade = true;
+    publishersHeader(st);
     if (g->spec.streamNames.count(Bytes(key.begin(), key.end())))
         st->idleTimeoutMs = 0;
-    st->header = headerOf(st);
     st->quiet = true;
     attachPlayers(st);
     if (!quiet)
         wake(st);
+}
+
+// The publisher's header (from a neighbour, or from a datagram of the
+// publisher's) of a stream received here: the stream passes it on as it
+// came, and takes the publisher's settings from it.
+void GroupManager::takeHeader(McStream* st, const StreamHeader& h, const uint8_t* bytes, size_t length) {
+    st->header.assign(bytes, bytes + length);
+    st->headerMade = false;
+    st->params.pushNeighbourLimit = h.pushNeighbours ? 4 : 0;
+    st->params.windowMs = h.windowMs;
+    st->params.availabilityPeriodMs = h.availabilityPeriodMs;
+    st->params.fetchPeriodMs = h.fetchPeriodMs;
+    st->params.availabilitySendToAll = h.sendToAll;
+    st->idleTimeoutMs = h.idleTimeoutMs;
+    // A stream the specifier names is received for good: no idle end.
+    if (st->group->spec.streamNames.count(h.key))
+        st->idleTimeoutMs = 0;
 }
 
 // A stream that came to be known: the group hears of its name unless
@@ -3356,17 +3409,7 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
     st->quiet = false;
     if (!known) {
         st->name.assign(h.key.begin(), h.key.end());
-        st->header.assign(b, b + length);
-        // The publisher's settings.
-        st->params.pushNeighbourLimit = h.pushNeighbours ? 4 : 0;
-        st->params.windowMs = h.windowMs;
-        st->params.availabilityPeriodMs = h.availabilityPeriodMs;
-        st->params.fetchPeriodMs = h.fetchPeriodMs;
-        st->params.availabilitySendToAll = h.sendToAll;
-        st->idleTimeoutMs = h.idleTimeoutMs;
-        // A stream the specifier names is received for good: no idle end.
-        if (g->spec.streamNames.count(h.key))
-            st->idleTimeoutMs = 0;
+        takeHeader(st, h, b, length);
         st->lastReceived = instance_.host().now();
         st->nextPushAt = instance_.host().now() + 1950 + random32() % 100;
         // The group hears of a name once, while any stream of it lives.

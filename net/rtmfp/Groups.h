@@ -328,7 +328,10 @@ private:
     // A datagram's key of a stream published in the group, with the
     // publisher's ID when it gave one.
     // `quiet`: one the specifier names, made at the join (see McStream).
-    void receiveStreamKey(Group* g, const std::string& key, const Bytes& publisherId = {}, bool quiet = false);
+    // `header`: the publisher's, when the datagram gave it after the ID.
+    void receiveStreamKey(Group* g, const std::string& key, const Bytes& publisherId = {}, bool quiet = false,
+                          const Bytes& header = {});
+    void takeHeader(McStream* st, const StreamHeader& h, const uint8_t* bytes, size_t length);
     void wake(McStream* st);
     void announceToNeighbours(McStream* st);
     static void streamKeysTimer(Timer*, uint32_t, void*);

@@ -239,3 +239,10 @@ qel_rtmfp_movie(RtmfpGroupBridgedPlayerB RtmfpGroupBridgedPlayer)
 qel_rtmfp_test_with(run_rtmfp_movies.py
                     "--peer;group_bridge_peer.py,bridged stream,239.254.52.26:30626,239.254.52.27:30627"
                     GroupBridged RtmfpGroupBridgedPublisher RtmfpGroupBridgedPlayer RtmfpGroupBridgedPlayerB)
+# Two members publish 33 multicast streams each, then name a third as their
+# neighbour: a member knows at most 64 streams, so the third is told of 64
+# of the 66 names and each publisher of 31 of the other's; a stream it
+# knows plays, one past the bound brings nothing.
+qel_rtmfp_movie(RtmfpGroupStreamBound)
+qel_rtmfp_movie(RtmfpGroupStreamBoundPublisher)
+qel_rtmfp_test(GroupStreamBound RtmfpGroupStreamBound RtmfpGroupStreamBoundPublisher RtmfpGroupStreamBoundPublisher)

@@ -311,8 +311,11 @@ TEST(GroupLinks, PeerListsPostingRoutingAndReplication) {
 // first four that open replication, then each round of 10 s the three with
 // the lowest rates (the two that waited have none) and one by chance.
 // A member offers a post to one link a turn, 50 to 149 ms apart; an
-// announced post is asked for 350 ms after it was first heard of. Links
-// that open later are offered only what is posted after.
+// announced post is asked for 350 ms after it was first heard of. Nothing
+// waits longer: the links (three here) have a whole post within three
+// turns of the post, an announced one 350 ms after that (the clock moves
+// 50 ms a step, and the network takes no time). Links that open later are
+// offered only what is posted after.
 TEST(GroupLinks, PostsAreOfferedALinkATurnAndFetchedAfterADelay) {
     Net net;
     std::vector<std::unique_ptr<Member>> m;
@@ -351,10 +354,14 @@ TEST(GroupLinks, PostsAreOfferedALinkATurnAndFetchedAfterADelay) {
     for (uint32_t t : small)
         EXPECT_GE(t, 50u);
     EXPECT_LT(*std::min_element(small.begin(), small.end()), *std::max_element(small.begin(), small.end()));
+    EXPECT_LE(*std::min_element(small.begin(), small.end()), 150u) << "the first turn";
+    EXPECT_LE(*std::max_element(small.begin(), small.end()), 450u) << "three turns";
     // Announced posts: a turn, then the fetch delay.
     std::vector<uint32_t> large = arrivals(Bytes(100, 'x'), 3000);
     for (uint32_t t : large)
         EXPECT_GE(t, 400u);
+    EXPECT_LE(*std::min_element(large.begin(), large.end()), 500u) << "the first turn and the delay";
+    EXPECT_LE(*std::max_element(large.begin(), large.end()), 800u) << "three turns and the delay";
     // A fifth member that links now hears nothing of the posts before.
     Member e(net, "10.0.2.9", 1000);
     int32_t he = e.groups->join(kSpec);
@@ -755,11 +762,13 @@ std::vector<std::pair<uint8_t, Bytes>> groupDatagramOptions(const std::string& s
     if (!aes.setKey(id.data(), 0, true) || (n && !aes.cbcDecrypt(iv, d.data(), n / 16, plain.data())))
         return out;
     for (size_t i = 0; i < n && plain[i];) {
-        size_t length = plain[i]; // lengths below 128 are one byte
-        if (i + 1 + length > n)
+        uint64_t length = 0;
+        int k = decodeVlu64(plain.data() + i, &length, plain.data() + n);
+        if (k <= 0 || i + size_t(k) + length > n)
             break;
-        out.emplace_back(plain[i + 1], Bytes(plain.begin() + long(i) + 2, plain.begin() + long(i + 1 + length)));
-        i += 1 + length;
+        i += size_t(k); // (types below 128 are one byte)
+        out.emplace_back(plain[i], Bytes(plain.begin() + long(i) + 1, plain.begin() + long(i + length)));
+        i += length;
     }
     return out;
 }
@@ -795,17 +804,22 @@ TEST(GroupLinks, StreamFragmentsOverIpMulticast) {
     net.advance(500);
     ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'})); // fragment 1
     // The publisher sends it to the group's address too: the stream named
-    // as in announcements (its key, 0x21, and ID), the key and the ID again
-    // for the fragment, then the fragment as neighbours get it.
+    // as in announcements (its key, 0x21, ID and header), the key and the
+    // ID again for the fragment, then the fragment as neighbours get it.
     ASSERT_FALSE(a.multicastSent.empty());
     auto sent = groupDatagramOptions(spec, a.multicastSent.back());
-    ASSERT_EQ(sent.size(), 5u);
+    ASSERT_EQ(sent.size(), 6u);
     EXPECT_EQ(sent[0], (std::pair<uint8_t, Bytes>{0x21, Bytes{'l', 'i', 'v', 'e'}}));
     EXPECT_EQ(sent[1].first, 0x02);
     EXPECT_EQ(sent[1].second.size(), 32u);
-    EXPECT_EQ(sent[2], (std::pair<uint8_t, Bytes>{0x01, Bytes{'l', 'i', 'v', 'e'}}));
-    EXPECT_EQ(sent[3], sent[1]);
-    EXPECT_EQ(sent[4], (std::pair<uint8_t, Bytes>{0x0d, Bytes{0x20, 1, 'o', 'n', 'e'}}));
+    EXPECT_EQ(sent[2].first, 0x03);
+    StreamHeader h;
+    ASSERT_TRUE(decodeStreamHeader(sent[2].second.data(), sent[2].second.size(), h));
+    EXPECT_EQ(h.key, (Bytes{'l', 'i', 'v', 'e'}));
+    EXPECT_EQ(h.streamId, sent[1].second);
+    EXPECT_EQ(sent[3], (std::pair<uint8_t, Bytes>{0x01, Bytes{'l', 'i', 'v', 'e'}}));
+    EXPECT_EQ(sent[4], sent[1]);
+    EXPECT_EQ(sent[5], (std::pair<uint8_t, Bytes>{0x0d, Bytes{0x20, 1, 'o', 'n', 'e'}}));
     net.advance(4000);
     ASSERT_EQ(b.messages(), std::vector<Bytes>{Bytes({'o', 'n', 'e'})});
 
@@ -983,7 +997,14 @@ TEST(GroupLinks, AStreamHeardOnlyByIpMulticastIsRelayed) {
         }
         c.multicastDeaf = c.multicastLost = d.multicastDeaf = d.multicastLost = true;
         int32_t ha = a.groups->join(spec);
-        int32_t pub = a.groups->publishStream(ha, "live");
+        // Settings of the publisher's own, which B and C take (B from the
+        // header in A's datagrams, C from B's header).
+        StreamParameters settings;
+        settings.windowMs = 7000;
+        settings.fetchPeriodMs = 2000;
+        settings.availabilityPeriodMs = 150;
+        settings.availabilitySendToAll = true;
+        int32_t pub = a.groups->publishStream(ha, "live", settings);
         int32_t hb = b.groups->join(spec), hc = c.groups->join(spec), hd = d.groups->join(spec);
         ASSERT_TRUE(ha && pub && hb && hc && hd);
         ASSERT_TRUE(c.groups->addPeer(hc, b.crypto->peerIdText(), false));
@@ -1016,6 +1037,13 @@ TEST(GroupLinks, AStreamHeardOnlyByIpMulticastIsRelayed) {
             EXPECT_EQ(m->count(GroupEvent::kStreamPublish), 1);
             EXPECT_EQ(m->count(GroupEvent::kStreamReset), 1) << "one stream";
             EXPECT_EQ(m->foreignFlows, 0);
+            StreamParameters p;
+            ASSERT_TRUE(m->groups->streamParameters(m == &b ? playB : playC, p));
+            EXPECT_EQ(p.windowMs, 7000u);
+            EXPECT_EQ(p.fetchPeriodMs, 2000u);
+            EXPECT_EQ(p.availabilityPeriodMs, 150u);
+            EXPECT_TRUE(p.availabilitySendToAll);
+            EXPECT_EQ(p.pushNeighbourLimit, 4u);
         }
         a.groups->closeStream(pub);
         net.advance(2000);
@@ -1923,7 +1951,7 @@ TEST(GroupLinks, AnAnnouncementNamesTheStreamsThatFit) {
     int32_t ha = a.groups->join(spec);
     ASSERT_TRUE(ha);
     net.advance(4000);
-    for (int i = 0; i < 64; ++i) // 120-byte names: about 10 KB of keys and IDs
+    for (int i = 0; i < 64; ++i) // 120-byte names: about 20 KB of keys, IDs and headers
         ASSERT_TRUE(a.groups->publishStream(ha, std::string(117, 's') + std::to_string(100 + i)));
     size_t was = a.multicastSent.size();
     net.advance(31000);
@@ -1938,8 +1966,9 @@ TEST(GroupLinks, AnAnnouncementNamesTheStreamsThatFit) {
     for (size_t i = 1; i < announcement.size(); ++i)
         if (announcement[i].first == 0x21) {
             ++named;
-            ASSERT_LT(i + 1, announcement.size());
+            ASSERT_LT(i + 2, announcement.size());
             EXPECT_EQ(announcement[i + 1].first, 0x02);
+            EXPECT_EQ(announcement[i + 2].first, 0x03);
         }
     EXPECT_GT(named, 10u);
     EXPECT_LT(named, 64u);

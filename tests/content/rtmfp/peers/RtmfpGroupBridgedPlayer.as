@@ -18,7 +18,8 @@ import tevix.utils.Timer;
 // "live" through the publisher's two runs: each run's messages in order,
 // each once, through its last. When the second run's last message came
 // (or 20 s after the join, whichever is first), each tells what it got and
-// where from (the second run's stream, as last seen); the other then closes its group,
+// where from (the second run's stream, as last seen), and the settings
+// each run's stream had (the publisher's); the other then closes its group,
 // and this member ends when it sees its neighbour go.
 public class RtmfpGroupBridgedPlayer extends Sprite {
   private var nc:NetConnection;
@@ -28,6 +29,7 @@ public class RtmfpGroupBridgedPlayer extends Sprite {
   private var runs:Array = [[], []];
   private var told:Boolean = false;
   private var info:Object = null; // the second run's stream's, as last seen
+  private var settings:Array = ["none", "none"]; // each run's stream's, at its first message
   private var finished:Boolean = false;
 
   protected function addresses():Array { return ["239.254.52.27:30627", "239.254.52.28:30628"]; }
@@ -74,7 +76,12 @@ public class RtmfpGroupBridgedPlayer extends Sprite {
   }
 
   private function chunk(i:int):void {
-    runs[i > 100 ? 1 : 0].push(i);
+    var k:int = i > 100 ? 1 : 0;
+    if (runs[k].length == 0)
+      settings[k] = "window " + ns.multicastWindowDuration + ", fetch period " + ns.multicastFetchPeriod +
+                    ", availability period " + ns.multicastAvailabilityUpdatePeriod + " to all " +
+                    ns.multicastAvailabilitySendToAll;
+    runs[k].push(i);
     // (The stream may have ended by the time the last message is here: the
     // handle then has no stream and no information.)
     if (i > 100 && ns.multicastInfo != null) info = ns.multicastInfo;
@@ -93,6 +100,7 @@ public class RtmfpGroupBridgedPlayer extends Sprite {
     if (told) return;
     told = true;
     trace("run 1: " + describe(0) + "; run 2: " + describe(1));
+    trace("run 1 settings: " + settings[0] + "; run 2: " + (settings[1] == settings[0] ? "the same" : settings[1]));
     if (info == null) trace("no multicast information");
     else {
       var fromPeers:Number = info.fragmentsPushedFromPeers + info.fragmentsRequestedFromPeers;

@@ -18,7 +18,9 @@ import tevix.utils.Timer;
 // after the join (the join's announcements are over) it publishes "live"
 // and sends messages 1 to 30, 100 ms apart; then it unpublishes, and a
 // second later publishes "live" again and sends 101 to 130
-// (RtmfpGroupBridgedPlayer plays them).
+// (RtmfpGroupBridgedPlayer plays them). Its stream's settings are not the
+// defaults: window 6 s, fetch period 1.5 s, availability every 0.2 s, to
+// all neighbours.
 public class RtmfpGroupBridgedPublisher extends Sprite {
   private var nc:NetConnection;
   private var group:NetGroup;
@@ -61,6 +63,10 @@ public class RtmfpGroupBridgedPublisher extends Sprite {
   }
 
   private function publish(k:int):void {
+    ns.multicastWindowDuration = 6;
+    ns.multicastFetchPeriod = 1.5;
+    ns.multicastAvailabilityUpdatePeriod = 0.2;
+    ns.multicastAvailabilitySendToAll = true;
     ns.publish("live");
     var sent:int = 0;
     var sender:Timer = new Timer(100, 30);
