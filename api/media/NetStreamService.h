@@ -140,6 +140,10 @@ public:
     // play(false), a publish while playing) keeps them for the close.
     virtual void stop(int32_t id) = 0;
     virtual void close(int32_t id) = 0;
+    // The stream's playback starts afresh (a play that resets, a file
+    // play, a dispose): the rendering rate's samples of the report line
+    // start again. A play that appends, a seek or a stop keeps them.
+    virtual void resetRenderingRate(int32_t /*id*/) {}
     virtual void setBufferTime(int32_t id, double ms) = 0;
     virtual void setBufferTimeMax(int32_t id, double ms) = 0;
     // The server says the stream a server play plays is recorded (true) or

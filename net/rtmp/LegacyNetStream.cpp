@@ -713,6 +713,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         if (lowerAscii(name.substr(0, 11)) == "asfunction:") return;
         beginPlay();
         s->setBufferTime(engine, bufferTimeMs);
+        s->resetRenderingRate(engine);
         s->play(engine, NetStreamService::kPlayFile);
         startDownload(*s, name);
     }
@@ -746,6 +747,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         }
         beginPlay();
         s.setBufferTime(engine, bufferTimeMs);
+        s.resetRenderingRate(engine);
         s.play(engine, NetStreamService::kPlayServer);
         const int at = generation;
         localStatus("status", "NetStream.Play.Reset", "Playing and resetting " + name);
@@ -824,6 +826,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         awaitServerStart = playing;
         beginPlay();
         s.setBufferTime(engine, bufferTimeMs);
+        s.resetRenderingRate(engine);
         s.play(engine, NetStreamService::kPlayServer);
         command("play", values);
     }
