@@ -1355,6 +1355,9 @@ public class NetStream extends EventDispatcher {
         if (m_playing) {
             streamCommand("closeStream", []);
             m_playing = false;
+            m_audioAccessGranted = m_videoAccessGranted = false;
+            clearInfo();
+            m_resourceName = null;
             if (m_engine) engineClose();
         }
         var args:Array = [name];

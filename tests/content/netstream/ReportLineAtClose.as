@@ -19,7 +19,8 @@ import tevix.utils.Timer;
 //   stop of a buffered recorded play resets the playback, so that the
 //   close writes no line;
 // - on another stream, stopped by a publish: the stream is closed first,
-//   which writes its line and starts the counts again.
+//   which writes its line, starts the counts again and forgets the name
+//   played and its metadata.
 // Then clip.flv plays by its relative name beside the movie:
 // - twice: the counts hold both plays, and the line names the URL the
 //   name resolves to;
@@ -87,7 +88,8 @@ public class ReportLineAtClose extends Sprite {
         connect(port, function(nc:NetConnection):void {
           serverPlay(nc, "a publish", function():void {
             ns.publish("ReportLineAtClose");
-            trace("a publish starts the counts again: " + (ns.info.byteCount < 1000));
+            trace("a publish starts the counts again: " + (ns.info.byteCount < 1000) +
+                  ", forgets what played: " + ns.info.resourceName + " " + ns.info.metaData);
           }, filePlays);
         });
       });
