@@ -288,6 +288,10 @@ void StreamPublisher::queue(int kind, RtmpMessageRecord message) {
 }
 
 void StreamPublisher::queueLocked(int kind, RtmpMessageRecord message) {
+    // A data message counts as it is sent (it goes out with this tick,
+    // past the buffer); sound and pictures as they leave for the
+    // connection.
+    if (kind == 2 && countSent_) countSent_(message.type, message.payload.size());
     if (!direct_ && kind != 2 && buffer_.isActive()) {
         buffer_.enqueue(kind, std::move(message), now());
         return;
@@ -298,7 +302,7 @@ void StreamPublisher::queueLocked(int kind, RtmpMessageRecord message) {
 void StreamPublisher::send(int kind, const RtmpMessageRecord& message) {
     coreplayer::RtmpService* service = coreplayer::rtmpService();
     if (!service || !connection_) return;
-    if (countSent_ && (kind == 2 || !message.payload.empty())) countSent_(message.type, message.payload.size());
+    if (countSent_ && kind != 2 && !message.payload.empty()) countSent_(message.type, message.payload.size());
     // A direct publisher's copy goes to each subscriber's stream that takes
     // its kind.
     const bool keyFrame = !message.payload.empty() && (uint8_t(message.payload[0]) >> 4) == 1;

@@ -106,9 +106,11 @@ public:
     void flush(std::vector<std::string>& notices);
 
     // Every message that goes out on the connection (type, body size) is
-    // told here, so that the stream counts it beside what it receives;
-    // called under the publisher's lock, on the main thread. An empty
-    // sound or picture message is not told.
+    // told here, so that the stream counts it beside what it receives: a
+    // data message when it is sent, sound and pictures when they leave
+    // (past the publish buffer) for the connection; an empty sound or
+    // picture message is not told. Called under the publisher's lock, on
+    // the main thread.
     void setSentCounter(std::function<void(int, size_t)> counter) {
         std::lock_guard<std::mutex> g(lock_);
         countSent_ = std::move(counter);
