@@ -1660,10 +1660,12 @@ public class NetStream extends EventDispatcher {
                                : [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0];
         var total:Number = f[15] + f[16] + f[17];
         var p:Array = peerFlowFigures();
+        // Live unless recorded: as the server says, or played over a
+        // connection made to null (which stays so after a close).
         return new NetStreamInfo(f[20], total, f[21], f[22], f[15], f[23], f[16], f[24], f[17], f[25], f[18],
                                  f[12], f[13], f[14], f[9] / 1000, f[10] / 1000, f[11] / 1000,
                                  p[0], p[1], p[2], m_infoMetaData, m_infoXmpData, m_uri, m_resourceName,
-                                 !m_local && !m_recorded);
+                                 !m_recorded && !m_localPlayed);
     }
 
     // The smoothed round trip (ms) and the audio and video loss rates of
