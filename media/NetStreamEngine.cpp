@@ -1874,8 +1874,6 @@ void NetStreamEngine::play(int32_t id, int kind) {
         s->paused = false;
         s->audioSeen = false;
         s->bufferTimeMs = s->effectiveBufferTime();
-        s->fpsSum = 0;
-        s->fpsSamples = 0;
         s->rebaseClock = kind == kPlayServer;
         s->feedHorizon = -1;
     }
@@ -2451,6 +2449,13 @@ void NetStreamEngine::close(int32_t id) {
     stop(id);
 }
 
+void NetStreamEngine::resetRenderingRate(int32_t id) {
+    if (Stream* s = find(id)) {
+        s->fpsSum = 0;
+        s->fpsSamples = 0;
+    }
+}
+
 void NetStreamEngine::stop(int32_t id) {
     Stream* s = find(id);
     if (!s)
@@ -2533,12 +2538,12 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
     Stream* s = find(id);
     if (!s)
         return;
+    s->now = nowMs;
     if (auto it = publishers_.find(id); it != publishers_.end()) {
         std::vector<std::string> notices;
         it->second->flush(notices);
         for (const std::string& code : notices) out.push_back(status(code.c_str(), "status"));
     }
-    s->now = nowMs;
     s->liveNow = int64_t(nowMs);
     if (s->liveAudio && s->liveRestart) {
         s->liveRestart = false;
@@ -2690,6 +2695,14 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
     Stream* s = find(id);
     if (!s)
         return f;
+    // The publisher tells what it sends under its own lock, and the stream
+    // counts it under the stream's: its figures are read before.
+    StreamPublisher* sender = nullptr;
+    if (auto it = publishers_.find(id); it != publishers_.end() && it->second->isPublishing())
+        sender = it->second.get();
+    const double sentTimeMs = sender ? sender->streamTimeMs() : 0;
+    const double sentDropped = sender ? sender->droppedFrames() : 0;
+    const double sentBufferedMs = sender ? sender->bufferedMs() : 0;
     std::lock_guard<std::mutex> hold(s->lock);
     f.timeMs = s->timeMs();
     if (s->mode == kPlayPlatform && s->platform) {
@@ -2733,21 +2746,13 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
         (k == 0 ? f.audioBufferBytes : k == 1 ? f.videoBufferBytes : f.dataBufferBytes) = bytes;
         (k == 0 ? f.audioBufferMs : k == 1 ? f.videoBufferMs : f.dataBufferMs) = span;
     }
-    // A publishing stream counts what it sent, beside its commands both ways
-    // ("publish", the server's answers), and its time is the publish time.
-    if (auto it = publishers_.find(id); it != publishers_.end() && it->second->isPublishing()) {
-        f.timeMs = it->second->streamTimeMs();
-        f.audioBytes = it->second->audioBytes() + s->bytesOf[0];
-        f.videoBytes = it->second->videoBytes() + s->bytesOf[1];
-        f.dataBytes = it->second->dataBytes() + s->bytesOf[2];
-        f.droppedFrames = it->second->droppedFrames();
-        f.bufferLengthMs = it->second->bufferedMs();
-        const StreamPublisher::Rates rates = it->second->sentRates();
-        f.currentBytesPerSecond = rates.all;
-        f.maxBytesPerSecond = rates.max;
-        f.audioBytesPerSecond = rates.audio;
-        f.videoBytesPerSecond = rates.video;
-        f.dataBytesPerSecond = rates.data;
+    // A publishing stream's counts and rates hold what it sent beside its
+    // commands both ways ("publish", the server's answers); its time is
+    // the publish time.
+    if (sender) {
+        f.timeMs = sentTimeMs;
+        f.droppedFrames = sentDropped;
+        f.bufferLengthMs = sentBufferedMs;
     }
     return f;
 }
@@ -2791,6 +2796,10 @@ StreamPublisher* NetStreamEngine::publisher(int32_t id) {
     if (!p) {
         p = std::make_unique<StreamPublisher>();
         Stream* s = find(id);
+        p->setSentCounter([s](int type, size_t length) {
+            std::lock_guard<std::mutex> hold(s->lock);
+            s->countMessage(type, length);
+        });
         p->setBufferTime(int32_t(std::clamp(s->bufferTimeMs, 0.0, 1e9)));
     }
     return p.get();

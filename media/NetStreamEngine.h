@@ -45,6 +45,7 @@ public:
     void pause(int32_t id, int how, std::vector<coreplayer::NetStreamReport>& now) override;
     void stop(int32_t id) override;
     void close(int32_t id) override;
+    void resetRenderingRate(int32_t id) override;
     void setBufferTime(int32_t id, double ms) override;
     void setBufferTimeMax(int32_t id, double ms) override;
     void setRecorded(int32_t id, bool recorded) override;

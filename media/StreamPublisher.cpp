@@ -288,8 +288,10 @@ void StreamPublisher::queue(int kind, RtmpMessageRecord message) {
 }
 
 void StreamPublisher::queueLocked(int kind, RtmpMessageRecord message) {
-    (kind == PublishBuffer::kAudio ? audioBytes_ : kind == PublishBuffer::kVideo ? videoBytes_ : dataBytes_) +=
-        double(message.payload.size());
+    // A data message counts as it is sent (it goes out with this tick,
+    // past the buffer); sound and pictures as they leave for the
+    // connection.
+    if (kind == 2 && countSent_) countSent_(message.type, message.payload.size());
     if (!direct_ && kind != 2 && buffer_.isActive()) {
         buffer_.enqueue(kind, std::move(message), now());
         return;
@@ -300,10 +302,7 @@ void StreamPublisher::queueLocked(int kind, RtmpMessageRecord message) {
 void StreamPublisher::send(int kind, const RtmpMessageRecord& message) {
     coreplayer::RtmpService* service = coreplayer::rtmpService();
     if (!service || !connection_) return;
-    static constexpr int kKeys[3] = {8, 9, 18};
-    const uint32_t at = uint32_t(now()), size = uint32_t(message.payload.size());
-    sent_[kind].addBytes(at, size, kKeys[kind]);
-    sentAll_.addBytes(at, size, 0);
+    if (countSent_ && kind != 2 && !message.payload.empty()) countSent_(message.type, message.payload.size());
     // A direct publisher's copy goes to each subscriber's stream that takes
     // its kind.
     const bool keyFrame = !message.payload.empty() && (uint8_t(message.payload[0]) >> 4) == 1;
@@ -327,18 +326,6 @@ void StreamPublisher::send(int kind, const RtmpMessageRecord& message) {
         copy.streamId = uint32_t(streams_[i]);
         service->send(connection_, copy);
     }
-}
-
-StreamPublisher::Rates StreamPublisher::sentRates() const {
-    std::lock_guard<std::mutex> g(lock_);
-    const uint32_t at = uint32_t(now());
-    Rates r;
-    r.all = sentAll_.currentRate(at);
-    r.max = sentAll_.rateExcludingMarks(at);
-    r.audio = sent_[PublishBuffer::kAudio].currentRate(at);
-    r.video = sent_[PublishBuffer::kVideo].currentRate(at);
-    r.data = sent_[2].currentRate(at);
-    return r;
 }
 
 void StreamPublisher::flush(std::vector<std::string>& notices) {

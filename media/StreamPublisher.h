@@ -10,11 +10,11 @@
 #include "api/media/RtmpService.h"
 #include "media/codecs/CameraInstance.h"
 #include "media/codecs/MicrophoneInstance.h"
-#include "media/TransferHistory.h"
 
 #include <cstdint>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -105,18 +105,19 @@ public:
     // connection; the buffer's notices come back.
     void flush(std::vector<std::string>& notices);
 
-    // Figures: bytes sent, pictures dropped, the publish time in ms.
-    double audioBytes() const { std::lock_guard<std::mutex> g(lock_); return audioBytes_; }
-    double videoBytes() const { std::lock_guard<std::mutex> g(lock_); return videoBytes_; }
-    double dataBytes() const { std::lock_guard<std::mutex> g(lock_); return dataBytes_; }
+    // Every message that goes out on the connection (type, body size) is
+    // told here, so that the stream counts it beside what it receives: a
+    // data message when it is sent, sound and pictures when they leave
+    // (past the publish buffer) for the connection; an empty sound or
+    // picture message is not told. Called under the publisher's lock, on
+    // the main thread.
+    void setSentCounter(std::function<void(int, size_t)> counter) {
+        std::lock_guard<std::mutex> g(lock_);
+        countSent_ = std::move(counter);
+    }
+    // Figures: pictures dropped, the publish time in ms.
     double droppedFrames() const { std::lock_guard<std::mutex> g(lock_); return droppedFrames_; }
     int32_t publishTime();
-    // Bytes a second of what went out: all of it, sound, pictures, data,
-    // and the most over the recent history.
-    struct Rates {
-        double all = 0, audio = 0, video = 0, data = 0, max = 0;
-    };
-    Rates sentRates() const;
     // What waits in the publish buffer, in ms.
     double bufferedMs() const {
         std::lock_guard<std::mutex> g(lock_);
@@ -163,8 +164,8 @@ private:
     PublishBuffer buffer_;
     void* cameraSlot_ = nullptr;     // the camera clears it when it lets go
     void* microphoneSlot_ = nullptr; // likewise the microphone
-    double audioBytes_ = 0, videoBytes_ = 0, dataBytes_ = 0, droppedFrames_ = 0;
-    TransferHistory sent_[3], sentAll_;
+    double droppedFrames_ = 0;
+    std::function<void(int, size_t)> countSent_;
 };
 
 } // namespace qelmedia

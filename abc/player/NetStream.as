@@ -177,6 +177,7 @@ public class NetStream extends EventDispatcher {
         m_playing = true;
         m_peerMedia = false;
         m_resourceName = name;
+        if (m_engine) engineResetRenderingRate();
         localStatus("status", "NetStream.Play.Reset", "Playing and resetting " + name);
         localStatus("status", "NetStream.Play.Start", "Started playing " + name);
     }
@@ -602,6 +603,7 @@ public class NetStream extends EventDispatcher {
                 m_peerMedia = true;
                 engineBufferTime(m_bufferTime * 1000);
                 engineReportUrl(m_connection.uri);
+                engineResetRenderingRate();
                 enginePlay(3);
                 applySoundAccess();
                 startTicking();
@@ -688,11 +690,18 @@ public class NetStream extends EventDispatcher {
             localStatus("error", "NetStream.Play.Failed");
             return;
         }
+        // A publishing stream is closed first: its report line, its
+        // statistics start again.
         if (m_publishing) {
             stopPublishing();
             streamCommand("closeStream", []);
+            if (m_engine) engineClose();
         }
         if (args[0] === false) {
+            // A stop of a buffered recorded play, or of a stream that does
+            // not play, starts the playback afresh (the close reports no
+            // rendering rate then); that of a live play keeps it.
+            if (m_engine && (!m_playing || (m_bufferTime > 0 && m_recorded))) engineResetRenderingRate();
             m_awaitServerStart = false;
             m_generation++;
             clearInfo();
@@ -721,8 +730,14 @@ public class NetStream extends EventDispatcher {
         // stream begin that it starts afresh) unless the play resets, or it
         // plays a recorded stream and names no reset flag. Without a buffer
         // time what was received goes anyway: the play starts afresh.
-        var reset:Boolean = !m_playing || m_bufferTime == 0 || (command.length > 3 && command[3] === true) ||
-                            (m_recorded && command.length < 4);
+        var resetFlag:Boolean = command.length > 3 && command[3] === true;
+        var reset:Boolean = !m_playing || m_bufferTime == 0 || resetFlag || (m_recorded && command.length < 4);
+        // The playback itself starts afresh only on a play of a stream that
+        // does not play, one with the reset flag, or one of a buffered
+        // recorded play without a reset flag: a stream without a buffer
+        // drops what it received but keeps its rendering rate.
+        if (m_engine && (!m_playing || resetFlag || (m_bufferTime > 0 && m_recorded && command.length < 4)))
+            engineResetRenderingRate();
         if (!reset) {
             streamCommand("play", command);
             return;
@@ -773,6 +788,8 @@ public class NetStream extends EventDispatcher {
     private native function engineClose():void;
     // Ends the play only; the statistics stay for the close.
     private native function engineStop():void;
+    // The playback starts afresh: the rendering rate's samples go.
+    private native function engineResetRenderingRate():void;
     private native function engineBufferTime(ms:Number):void;
     private native function engineBufferTimeMax(ms:Number):void;
     private native function engineRecorded(recorded:Boolean):void;
@@ -862,6 +879,7 @@ public class NetStream extends EventDispatcher {
         m_localPlayed = true;
         if (!m_engine) return;
         engineBufferTime(m_bufferTime * 1000);
+        engineResetRenderingRate();
         if (appending) {
             engineReportUrl(m_connection.uri);
             enginePlay(2);
@@ -1221,7 +1239,11 @@ public class NetStream extends EventDispatcher {
         if (m_stageVideo != null) m_stageVideo.refresh();
     }
 
+    // The playback is reset before the close: no rendering rate is left
+    // for the report line.
     public function dispose():void {
+        valid();
+        if (m_engine) engineResetRenderingRate();
         close();
     }
 
@@ -1328,10 +1350,15 @@ public class NetStream extends EventDispatcher {
     // A stream of a server connection publishes by the server's command; a
     // playing stream stops playing first.
     private function publishToServer(name:String, type:String):void {
+        // A playing stream is closed first: it writes its report line and
+        // its statistics start again.
         if (m_playing) {
             streamCommand("closeStream", []);
             m_playing = false;
-            if (m_engine) engineStop();
+            m_audioAccessGranted = m_videoAccessGranted = false;
+            clearInfo();
+            m_resourceName = null;
+            if (m_engine) engineClose();
         }
         var args:Array = [name];
         if (type) args.push(type);
@@ -1633,10 +1660,12 @@ public class NetStream extends EventDispatcher {
                                : [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0];
         var total:Number = f[15] + f[16] + f[17];
         var p:Array = peerFlowFigures();
+        // Live unless recorded: as the server says, or played over a
+        // connection made to null (which stays so after a close).
         return new NetStreamInfo(f[20], total, f[21], f[22], f[15], f[23], f[16], f[24], f[17], f[25], f[18],
                                  f[12], f[13], f[14], f[9] / 1000, f[10] / 1000, f[11] / 1000,
                                  p[0], p[1], p[2], m_infoMetaData, m_infoXmpData, m_uri, m_resourceName,
-                                 !m_local && !m_recorded);
+                                 !m_recorded && !m_localPlayed);
     }
 
     // The smoothed round trip (ms) and the audio and video loss rates of

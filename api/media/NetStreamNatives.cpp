@@ -242,6 +242,11 @@ void NetStreamObject::engineStop() {
         s->stop(id_);
 }
 
+void NetStreamObject::engineResetRenderingRate() {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->resetRenderingRate(id_);
+}
+
 void NetStreamObject::engineBufferTime(double ms) {
     if (NetStreamService* s = netStreamService(); s && id_)
         s->setBufferTime(id_, ms);

@@ -59,6 +59,7 @@ public:
     skarvel::ScriptObject* enginePause(int32_t how, skarvel::ScriptObject* into);
     void engineClose();
     void engineStop();
+    void engineResetRenderingRate();
     void engineBufferTime(double ms);
     void engineBufferTimeMax(double ms);
     void engineRecorded(bool recorded);

@@ -135,11 +135,16 @@ public:
     virtual void seek(int32_t id, double ms, std::vector<NetStreamReport>& now) = 0;
     // 1 pause, 0 resume, -1 toggle.
     virtual void pause(int32_t id, int how, std::vector<NetStreamReport>& now) = 0;
-    // Ends the play. A close of the stream also writes its report line and
-    // starts its statistics again; a play stopped otherwise (a server
-    // play(false), a publish while playing) keeps them for the close.
+    // Ends the play. A close of the stream (also the one a publish while
+    // playing makes) writes its report line and starts its statistics
+    // again; a play stopped otherwise (a server play(false)) keeps them
+    // for the close.
     virtual void stop(int32_t id) = 0;
     virtual void close(int32_t id) = 0;
+    // The stream's playback starts afresh (a play that resets, a file
+    // play, a dispose): the rendering rate's samples of the report line
+    // start again. A play that appends, a seek or a stop keeps them.
+    virtual void resetRenderingRate(int32_t /*id*/) {}
     virtual void setBufferTime(int32_t id, double ms) = 0;
     virtual void setBufferTimeMax(int32_t id, double ms) = 0;
     // The server says the stream a server play plays is recorded (true) or

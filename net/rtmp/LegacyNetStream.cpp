@@ -713,6 +713,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         if (lowerAscii(name.substr(0, 11)) == "asfunction:") return;
         beginPlay();
         s->setBufferTime(engine, bufferTimeMs);
+        s->resetRenderingRate(engine);
         s->play(engine, NetStreamService::kPlayFile);
         startDownload(*s, name);
     }
@@ -746,6 +747,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         }
         beginPlay();
         s.setBufferTime(engine, bufferTimeMs);
+        s.resetRenderingRate(engine);
         s.play(engine, NetStreamService::kPlayServer);
         const int at = generation;
         localStatus("status", "NetStream.Play.Reset", "Playing and resetting " + name);
@@ -791,13 +793,19 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
 
     void playFromServer(NetStreamService& s, std::span<const ScriptAtom> args) {
         const ScriptAtom first = args[0];
-        // A publishing stream stops publishing first.
+        // A publishing stream is closed first: its report line, its
+        // statistics start again.
         if (publishing) {
             stopPublishing();
             command("closeStream", {});
+            s.close(engine);
         }
         if (first.isBoolean() && !first.boolValue()) {
-            // A play of false stops the play; the server hears it.
+            // A play of false stops the play; the server hears it. The stop
+            // of a buffered recorded play, or of a stream that does not
+            // play, starts the playback afresh (no rendering rate is left
+            // for the close's report line).
+            if (!playing || (bufferTimeMs > 0 && recorded)) s.resetRenderingRate(engine);
             ++generation;
             playing = false;
             resetPause();
@@ -815,8 +823,13 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         // A stream that plays already from a buffer goes on with what it
         // buffered (the server adds the new stream to it) unless the play
         // resets, or it plays a recorded stream and names no reset flag.
-        const bool reset = !playing || bufferTimeMs == 0 || (args.size() > 3 && args[3].sameWord(ScriptAtom::boolean(true))) ||
-                           (recorded && args.size() < 4);
+        const bool resetFlag = args.size() > 3 && args[3].sameWord(ScriptAtom::boolean(true));
+        const bool reset = !playing || bufferTimeMs == 0 || resetFlag || (recorded && args.size() < 4);
+        // The playback itself starts afresh only for a stream that does not
+        // play, the reset flag, or a buffered recorded play without the
+        // flag: without a buffer what was received goes, but the rendering
+        // rate stays.
+        if (!playing || resetFlag || (bufferTimeMs > 0 && recorded && args.size() < 4)) s.resetRenderingRate(engine);
         if (!reset) {
             command("play", values);
             return;
@@ -1074,10 +1087,12 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             groupPublish(*s, args.empty() ? ScriptAtom::null() : args[0]);
             return;
         }
+        // A playing stream is closed first: it writes its report line and
+        // its statistics start again.
         if (playing) {
             command("closeStream", {});
             playing = false;
-            s->stop(engine);
+            s->close(engine);
         }
         const ScriptAtom name = args.empty() ? ScriptAtom::null() : args[0];
         std::vector<ScriptAtom> values{name.isText() ? name : name.isBoolean() ? name : ScriptAtom::null()};

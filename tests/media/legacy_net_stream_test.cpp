@@ -714,6 +714,7 @@ TEST_F(LegacyNetStreamTest, RtmpPlayOfARecordedStreamAndTheCommandsTheServerHear
 // The byte counts hold every message of the stream: the sound (ten
 // messages of 552 bytes) and, as data, the "play" it sent (26 bytes) and
 // the server's onStatus answer (70); before, the commands were not counted.
+// A publish then closes the play, and the counts start again.
 TEST_F(LegacyNetStreamTest, RtmpByteCountsHoldTheStreamsCommandsBothWays) {
     ScriptAtom nc = peerConnection();
     ASSERT_TRUE(nc.isObject());
@@ -731,6 +732,14 @@ TEST_F(LegacyNetStreamTest, RtmpByteCountsHoldTheStreamsCommandsBothWays) {
     EXPECT_EQ(number(info, "videoByteCount"), 0);
     EXPECT_EQ(number(info, "dataByteCount"), 96);
     EXPECT_EQ(number(info, "byteCount"), 5616);
+    // A publish while playing closes the stream first: the counts start
+    // again, with the "publish" it sends and the answer.
+    call(ns, "publish", {str("pub")});
+    play([] { return false; }, 300, true);
+    byId(343, {info});
+    EXPECT_EQ(number(info, "audioByteCount"), 0);
+    EXPECT_GT(number(info, "dataByteCount"), 0);
+    EXPECT_LT(number(info, "dataByteCount"), 200);
 }
 
 // A stream follows its connection as that connects again: made on a

@@ -11,13 +11,21 @@ import tevix.net.URLLoader;
 import tevix.net.URLRequest;
 import tevix.utils.Timer;
 
-// With the video log on (ReportLineAtClose.qzs.cfg), only a close ends a
-// stream's statistics and writes its report line. clip.flv plays from
-// nginx's RTMP module and stops by play(false), then on another stream by a
-// publish: the byte counts stay until the close, and each stream writes one
-// line, at its close. Then clip.flv plays twice by its relative name beside
-// the movie: the counts hold both plays, and the line names the URL the
-// name resolves to.
+// With the video log on (ReportLineAtClose.qzs.cfg), a close ends a
+// stream's statistics and writes its report line, and a reset of its
+// playback takes the rendering rate the line needs. clip.flv plays from
+// nginx's RTMP module:
+// - stopped by play(false): the byte counts stay until the close; the
+//   stop of a buffered recorded play resets the playback, so that the
+//   close writes no line;
+// - on another stream, stopped by a publish: the stream is closed first,
+//   which writes its line, starts the counts again and forgets the name
+//   played and its metadata.
+// Then clip.flv plays by its relative name beside the movie:
+// - twice: the counts hold both plays, and the line names the URL the
+//   name resolves to;
+// - once more, on a stream that is disposed of: the playback is reset
+//   before the close, and no line is written.
 public class ReportLineAtClose extends Sprite {
   private var ns:NetStream;
   private var waitFor:String = null;
@@ -73,9 +81,16 @@ public class ReportLineAtClose extends Sprite {
   // each keeps its counts until its close, which writes its line.
   private function start(port:String):void {
     connect(port, function(nc:NetConnection):void {
-      serverPlay(nc, "play(false)", function():void { ns.play(false); }, function():void {
+      serverPlay(nc, "play(false)", function():void {
+        ns.play(false);
+        trace("play(false) keeps the counts: " + (kept > 10000 && ns.info.byteCount >= kept));
+      }, function():void {
         connect(port, function(nc:NetConnection):void {
-          serverPlay(nc, "a publish", function():void { ns.publish("ReportLineAtClose"); }, filePlays);
+          serverPlay(nc, "a publish", function():void {
+            ns.publish("ReportLineAtClose");
+            trace("a publish starts the counts again: " + (ns.info.byteCount < 1000) +
+                  ", forgets what played: " + ns.info.resourceName + " " + ns.info.metaData);
+          }, filePlays);
         });
       });
     });
@@ -87,7 +102,6 @@ public class ReportLineAtClose extends Sprite {
       whenTime(1.5, function():void {
         kept = ns.info.byteCount;
         stop();
-        trace(how + " keeps the counts: " + (kept > 10000 && ns.info.byteCount >= kept));
         after(300, function():void {
           ns.close();
           trace("the close starts them again: " + ns.info.byteCount);
@@ -109,9 +123,21 @@ public class ReportLineAtClose extends Sprite {
         on("NetStream.Play.Stop", function():void {
           trace("bytes of both plays: " + (ns.info.byteCount > 200000));
           ns.close();
-          trace("done");
+          disposed(nc);
         });
         ns.play("clip.flv");
+      });
+    });
+    ns.play("clip.flv");
+  }
+
+  private function disposed(nc:NetConnection):void {
+    ns = stream(nc);
+    on("NetStream.Play.Start", function():void {
+      whenTime(1, function():void {
+        ns.dispose();
+        trace("disposed");
+        after(300, function():void { trace("done"); });
       });
     });
     ns.play("clip.flv");

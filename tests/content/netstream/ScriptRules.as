@@ -50,6 +50,8 @@ public class ScriptRules extends Sprite {
     trace("useHardwareDecoder before play " + ns.useHardwareDecoder);
     ns.soundTransform = new SoundTransform(0.5, 0);
     trace("soundTransform volume " + ns.soundTransform.volume);
+    // Nothing played yet: nothing says the stream is recorded.
+    trace("info before a play live " + ns.info.isLive);
     ns.play(null);
     attempt("useHardwareDecoder after play", function():void { ns.useHardwareDecoder = true; });
     attempt("appendBytes(null)", function():void { ns.appendBytes(null); });

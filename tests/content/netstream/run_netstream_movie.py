@@ -462,7 +462,8 @@ def start_nginx(out, media, locations=""):
     port = free_port()
     rtmp_port = free_port()
     conf = os.path.join(out, "nginx.conf")
-    # The RTMP module, when installed, serves the media as video on demand.
+    # The RTMP module, when installed, serves the media as video on demand
+    # ("vod") and passes on what is published live ("live").
     rtmp = ""
     if os.path.exists(RTMP_MODULE):
         rtmp = f"""rtmp {{
@@ -471,6 +472,9 @@ def start_nginx(out, media, locations=""):
         chunk_size 4096;
         application vod {{
             play {media};
+        }}
+        application live {{
+            live on;
         }}
     }}
 }}
