@@ -13,7 +13,8 @@ import tevix.net.URLRequest;
 // and MP3) from the HTTP server, each to its end, and writes down the
 // picture its Video shows at every frame from the first picture on, with
 // the stream's time: the runner matches each with ffmpeg's decode of the
-// frame due then. The status codes come in order; the metadata is ffprobe's.
+// frame due then. The status codes come in order; the metadata is ffprobe's;
+// the first picture shows within 3 frames of "NetStream.Buffer.Full".
 public class ShownFrames extends Sprite {
   private var port:String;
 
@@ -39,6 +40,9 @@ public class ShownFrames extends Sprite {
     ns.bufferTime = 1;
     var last:BitmapData = null;
     var stopped:Boolean = false;
+    // Frames counted from the play: the first one showing a picture and the
+    // one of the buffer's full notice.
+    var frames:int = 0, firstPicture:int = -1, full:int = -1;
     ns.client = {onMetaData: function(m:Object):void {
       trace(name + " onMetaData");
       for each (var k:String in ["duration", "width", "height", "framerate", "videocodecid", "audiosamplerate",
@@ -46,7 +50,9 @@ public class ShownFrames extends Sprite {
         trace("meta " + k + "=" + m[k]);
     }};
     var frame:Function = function(e:Event):void {
+      frames++;
       if (video.videoWidth == 0 || stopped) return;
+      if (firstPicture < 0) firstPicture = frames;
       var b:BitmapData = new BitmapData(w, h, false, 0);
       b.draw(video);
       // The same picture as the frame before: its time is checked against it.
@@ -66,9 +72,12 @@ public class ShownFrames extends Sprite {
     addEventListener(Event.ENTER_FRAME, frame);
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       trace(name + " status " + e.info.code + " " + e.info.level);
+      if (e.info.code == "NetStream.Buffer.Full" && full < 0) full = frames;
       if (e.info.code == "NetStream.Play.Stop") {
         stopped = true;
-        trace(name + " decoded " + ns.decodedFrames + ", codecs " + ns.videoCodec + " " + ns.audioCodec);
+        trace(name + " decoded " + ns.decodedFrames + ", codecs " + ns.videoCodec + " " + ns.audioCodec +
+              ", first picture within 3 frames of the buffer's full notice " +
+              (full >= 0 && firstPicture >= 0 && firstPicture - full <= 3));
       }
       if (e.info.code == "NetStream.Buffer.Empty") {
         removeEventListener(Event.ENTER_FRAME, frame);
