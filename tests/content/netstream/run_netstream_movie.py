@@ -42,6 +42,13 @@ def make_media(media):
                "-filter_complex", "[0][1]amerge=inputs=2,volume=4[a]", "-map", "[a]", "-map", "2",
                "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-c:v", "flv", "-g", "15",
                "-flvflags", "add_keyframe_index", clip)
+    long_clip = os.path.join(media, "long.flv")
+    if not os.path.exists(long_clip):
+        # Ten seconds of the test picture with a key frame a second, for
+        # seeking on a server.
+        ffmpeg("-f", "lavfi", "-i", "sine=f=440:d=10", "-f", "lavfi", "-i", "testsrc=s=160x120:r=15:d=10",
+               "-af", "volume=4", "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100",
+               "-c:v", "flv", "-g", "15", "-flvflags", "add_keyframe_index", long_clip)
     tone = os.path.join(media, "tone.flv")
     if not os.path.exists(tone):
         # Ten seconds of sound only, its pitch rising, for seeking.
@@ -301,7 +308,8 @@ def check_shown_frames(got, media):
     frame due at its time, or of the one before (the picture may be a frame
     behind the clock), converted as the player converts: within 1 in every
     channel of every pixel for VP6 (whose planes are ffmpeg's exactly), at
-    45 dB or more for Sorenson. Every frame of the clip must be shown."""
+    45 dB or more for Sorenson. A clip shown from its first frame must show
+    every frame; one shown from later on (after a seek) is matched only."""
     if "\nframe " not in "\n" + got:
         return got
     out, clips, pending = [], {}, {}
@@ -353,12 +361,17 @@ def check_shown_frames(got, media):
         if line.startswith("@FRAMES "):
             name = line[8:-1]
             c = clips[name]
-            missing = sorted(set(range(len(c["frames"] or []))) - c["shown"])
-            if c["faults"] or missing:
+            whole = 0 in c["shown"]
+            missing = sorted(set(range(len(c["frames"] or []))) - c["shown"]) if whole else []
+            if not c["shown"]:
+                line = "frames %s: none matched (%s)" % (name, "; ".join(c["faults"][:5]))
+            elif c["faults"] or missing:
                 line = "frames %s: %d faults (%s), frames never shown %s" % (
                     name, len(c["faults"]), "; ".join(c["faults"][:5]), missing[:20])
-            else:
+            elif whole:
                 line = "frames %s: every picture ffmpeg's frame for its time, all %d shown" % (name, len(c["frames"]))
+            else:
+                line = "frames %s: every picture ffmpeg's frame for its time" % name
         lines.append(line)
     return "".join(l + "\n" for l in lines)
 
