@@ -109,3 +109,13 @@ set_tests_properties(content.netstream.LargeDownload PROPERTIES TIMEOUT 400)
 if(QEL_SANITIZE)
   set_property(TEST content.netstream.LargeDownload APPEND PROPERTY ENVIRONMENT QEL_SANITIZED=1)
 endif()
+
+# The delay of live play from a real publisher: LiveDelay plays ffmpeg's
+# stream with buffer times 0 and 1 s and measures each frame's delay
+# against the time the publisher started (run_live_delay.py).
+qel_content_extra_movie(netstream LiveDelay)
+add_test(NAME content.netstream.LiveDelay
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live_delay.py $<TARGET_FILE:qel>
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/LiveDelay.swf ${CMAKE_CURRENT_LIST_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/LiveDelay.out)
+set_tests_properties(content.netstream.LiveDelay PROPERTIES TIMEOUT 200)
