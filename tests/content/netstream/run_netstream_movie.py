@@ -120,6 +120,40 @@ def make_vp6_clip(media, writer):
            "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-shortest", "-flvflags", "add_keyframe_index", clip)
 
 
+def make_damaged_flv(media):
+    """FLV files damaged in their tags, from clip.flv (Sorenson, MP3) and
+    vp6.flv: every previous-tag size wrong; the last tag's size past the end
+    of the file; the times of the second half two seconds back; and the
+    pictures of the second half VP6 (a codec change), the sound going on."""
+    clip = open(os.path.join(media, "clip.flv"), "rb").read()
+    head = clip[:int.from_bytes(clip[5:9], "big") + 4]
+    tags = list(flv_tags(clip))
+    out = bytearray(head)
+    for at, size, kind, t in tags:
+        out += clip[at:at + size - 4] + (0xDEAD0000 + size).to_bytes(4, "big")
+    open(os.path.join(media, "bad-sizes.flv"), "wb").write(bytes(out))
+    out = bytearray(clip[:tags[-1][0]])
+    out += clip[tags[-1][0]:tags[-1][0] + 1] + (0xFFFFF0).to_bytes(3, "big") + clip[tags[-1][0] + 4:]
+    open(os.path.join(media, "past-end.flv"), "wb").write(bytes(out))
+
+    def retimed(data, at, size, t):
+        tag = bytearray(data[at:at + size])
+        tag[4:7] = (t & 0xFFFFFF).to_bytes(3, "big")
+        tag[7] = t >> 24
+        return bytes(tag)
+    out = bytearray(head)
+    for at, size, kind, t in tags:
+        out += retimed(clip, at, size, t - 2000) if t >= 2000 else clip[at:at + size]
+    open(os.path.join(media, "back-in-time.flv"), "wb").write(bytes(out))
+    vp6 = open(os.path.join(media, "vp6.flv"), "rb").read()
+    kept = [(t, clip[at:at + size]) for at, size, kind, t in tags if kind != 9 or t < 2000]
+    # VP6 from its second key frame (1.025 s) on, 975 ms later.
+    kept += [(t + 975, retimed(vp6, at, size, t + 975)) for at, size, kind, t in flv_tags(vp6)
+             if kind == 9 and t >= 1025]
+    kept.sort(key=lambda entry: entry[0])
+    open(os.path.join(media, "codec-change.flv"), "wb").write(head + b"".join(tag for _, tag in kept))
+
+
 def flv_tags(data):
     """The whole tags of an FLV file: (offset, length with the previous-tag
     size, type, timestamp)."""
@@ -767,6 +801,8 @@ def main():
     media = os.path.join(out, "media")
     make_media(media)
     make_vp6_clip(media, os.path.join(os.path.dirname(qel), "netstream_make_vp6_clip"))
+    if os.path.exists(os.path.join(media, "vp6.flv")):
+        make_damaged_flv(media)
     want = open(expected).read()
     # "@META@" stands for clip.flv's metadata, "@META name@" for another's.
     for name in re.findall(r"^@META ?([^@]*)@$", want, re.M):
