@@ -12,6 +12,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "net", "rtmp", "peers"))
 import run_movie_with_peer as peer  # noqa: E402
@@ -67,6 +68,10 @@ def play_live(qel, movie, out, streams, seconds=90):
         shutil.copyfile(movie, copy)
         with open(os.path.join(media, "rtmp-port.txt"), "w") as f:
             f.write(str(port))
+        # When the publishers start, in milliseconds of the wall clock: a
+        # picture of stream time T was sent no earlier than that plus T.
+        with open(os.path.join(media, "publish-start.txt"), "w") as f:
+            f.write("%d" % int(time.time() * 1000))
         publishers = [publisher(port, name, sound) for name, sound in streams]
         return subprocess.run([qel, "--trace", "--clock", "real", "--end-on-trace", "done", "--seconds",
                                str(seconds), copy], capture_output=True, text=True, timeout=seconds + 60)

@@ -42,6 +42,13 @@ def make_media(media):
                "-filter_complex", "[0][1]amerge=inputs=2,volume=4[a]", "-map", "[a]", "-map", "2",
                "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-c:v", "flv", "-g", "15",
                "-flvflags", "add_keyframe_index", clip)
+    long_clip = os.path.join(media, "long.flv")
+    if not os.path.exists(long_clip):
+        # Ten seconds of the test picture with a key frame a second, for
+        # seeking on a server.
+        ffmpeg("-f", "lavfi", "-i", "sine=f=440:d=10", "-f", "lavfi", "-i", "testsrc=s=160x120:r=15:d=10",
+               "-af", "volume=4", "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100",
+               "-c:v", "flv", "-g", "15", "-flvflags", "add_keyframe_index", long_clip)
     tone = os.path.join(media, "tone.flv")
     if not os.path.exists(tone):
         # Ten seconds of sound only, its pitch rising, for seeking.
@@ -98,6 +105,53 @@ def make_media(media):
         for i in range(31):
             f.write(bytes([8, 0, 0, 0]) + (i * 100).to_bytes(3, "big") + bytes(4) + (11).to_bytes(4, "big"))
     make_data_tracks(media)
+
+
+def make_vp6_clip(media, writer):
+    """vp6.flv: the test writer's VP6 pictures (64x48, 25 a second, four
+    seconds) with the two tones in MP3, muxed by ffmpeg."""
+    clip = os.path.join(media, "vp6.flv")
+    if os.path.exists(clip) or not os.path.exists(writer):
+        return
+    pictures = os.path.join(media, "vp6-pictures.flv")
+    subprocess.run([writer, pictures], check=True)
+    ffmpeg("-i", pictures, "-f", "lavfi", "-i", "sine=f=440:d=4", "-f", "lavfi", "-i", "sine=f=660:d=4",
+           "-filter_complex", "[1][2]amerge=inputs=2,volume=4[a]", "-map", "0:v", "-map", "[a]", "-c:v", "copy",
+           "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-shortest", "-flvflags", "add_keyframe_index", clip)
+
+
+def make_damaged_flv(media):
+    """FLV files damaged in their tags, from clip.flv (Sorenson, MP3) and
+    vp6.flv: every previous-tag size wrong; the last tag's size past the end
+    of the file; the times of the second half two seconds back; and the
+    pictures of the second half VP6 (a codec change), the sound going on."""
+    clip = open(os.path.join(media, "clip.flv"), "rb").read()
+    head = clip[:int.from_bytes(clip[5:9], "big") + 4]
+    tags = list(flv_tags(clip))
+    out = bytearray(head)
+    for at, size, kind, t in tags:
+        out += clip[at:at + size - 4] + (0xDEAD0000 + size).to_bytes(4, "big")
+    open(os.path.join(media, "bad-sizes.flv"), "wb").write(bytes(out))
+    out = bytearray(clip[:tags[-1][0]])
+    out += clip[tags[-1][0]:tags[-1][0] + 1] + (0xFFFFF0).to_bytes(3, "big") + clip[tags[-1][0] + 4:]
+    open(os.path.join(media, "past-end.flv"), "wb").write(bytes(out))
+
+    def retimed(data, at, size, t):
+        tag = bytearray(data[at:at + size])
+        tag[4:7] = (t & 0xFFFFFF).to_bytes(3, "big")
+        tag[7] = t >> 24
+        return bytes(tag)
+    out = bytearray(head)
+    for at, size, kind, t in tags:
+        out += retimed(clip, at, size, t - 2000) if t >= 2000 else clip[at:at + size]
+    open(os.path.join(media, "back-in-time.flv"), "wb").write(bytes(out))
+    vp6 = open(os.path.join(media, "vp6.flv"), "rb").read()
+    kept = [(t, clip[at:at + size]) for at, size, kind, t in tags if kind != 9 or t < 2000]
+    # VP6 from its second key frame (1.025 s) on, 975 ms later.
+    kept += [(t + 975, retimed(vp6, at, size, t + 975)) for at, size, kind, t in flv_tags(vp6)
+             if kind == 9 and t >= 1025]
+    kept.sort(key=lambda entry: entry[0])
+    open(os.path.join(media, "codec-change.flv"), "wb").write(head + b"".join(tag for _, tag in kept))
 
 
 def flv_tags(data):
@@ -249,6 +303,111 @@ def make_mp4_extras(media):
     open(os.path.join(media, "extras-late.mp4"), "wb").write(bytes(out) + box(b"free", bytes(8)) + xmp)
     ffmpeg("-f", "lavfi", "-i", "testsrc=s=32x24:r=2:d=2", "-f", "lavfi", "-i", "sine=f=440:d=2", "-c:v", "png",
            "-c:a", "aac", "-ac", "2", os.path.join(media, "images.mov"))
+
+
+def yuv_to_rgb(planes, w, h):
+    """RGB bytes of a yuv420p picture the way the player converts one:
+    BT.601 video range, each chroma sample shared by its 2x2 luma block."""
+    y_plane, cb_plane = planes[:w * h], planes[w * h:w * h + w * h // 4]
+    cr_plane = planes[w * h + w * h // 4:]
+    out = bytearray(w * h * 3)
+    for y in range(h):
+        for x in range(w):
+            lum = (min(max(y_plane[y * w + x], 16), 235) - 16) * 255 / 219
+            c = (y // 2) * (w // 2) + x // 2
+            cb = min(max(cb_plane[c] - 128, -112), 112) * 255 / 224
+            cr = min(max(cr_plane[c] - 128, -112), 112) * 255 / 224
+            rgb = (lum + 1.402 * cr, lum - 0.344136 * cb - 0.714136 * cr, lum + 1.772 * cb)
+            out[(y * w + x) * 3:(y * w + x) * 3 + 3] = bytes(min(max(int(round(v)), 0), 255) for v in rgb)
+    return bytes(out)
+
+
+def decoded_frames(path, w, h):
+    """ffmpeg's decode of a clip's pictures (yuv420p, each as coded) and
+    their times."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-an", "-fps_mode", "passthrough", "-f", "rawvideo",
+                          "-pix_fmt", "yuv420p", "-"], capture_output=True, check=True).stdout
+    n = w * h * 3 // 2
+    probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_frames",
+                                       "-show_entries", "frame=best_effort_timestamp_time", "-of", "json", path],
+                                      capture_output=True, text=True, check=True).stdout)
+    return [raw[i:i + n] for i in range(0, len(raw), n)], [float(f["best_effort_timestamp_time"])
+                                                           for f in probe["frames"]]
+
+
+def check_shown_frames(got, media):
+    """Lines "frame CLIP TIME W H HEX" (a picture shown at a frame) and
+    "frame CLIP TIME same" (the picture of the line before shown again)
+    become one line a clip: every picture must be ffmpeg's decode of the
+    frame due at its time, or of the one before (the picture may be a frame
+    behind the clock), converted as the player converts: within 1 in every
+    channel of every pixel for VP6 (whose planes are ffmpeg's exactly), at
+    45 dB or more for Sorenson. A clip shown from its first frame must show
+    every frame; one shown from later on (after a seek) is matched only."""
+    if "\nframe " not in "\n" + got:
+        return got
+    out, clips, pending = [], {}, {}
+    for line in got.splitlines():
+        if not line.startswith("frame "):
+            out.append(line)
+            continue
+        fields = line.split(" ", 5)
+        name, t = fields[1], float(fields[2])
+        if name not in clips:
+            clips[name] = {"faults": [], "shown": set(), "picture": None, "frames": None}
+            out.append("@FRAMES %s@" % name)
+        c = clips[name]
+        if fields[3] != "same":
+            w, h = int(fields[3]), int(fields[4])
+            if c["frames"] is None:
+                c["size"] = (w, h)
+                frames, times = decoded_frames(os.path.join(media, name), w, h)
+                c["frames"], c["times"] = [yuv_to_rgb(f, w, h) for f in frames], times
+            c["picture"] = bytes.fromhex(fields[5])
+        elif c["picture"] is None:
+            c["faults"].append("'same' before any picture")
+            continue
+        frames, times = c["frames"], c["times"]
+        due = max([i for i, ft in enumerate(times) if ft <= t + 1e-6] or [0])
+        vp6 = name.startswith("vp6")
+        best, best_score = None, None
+        for i in (due, due - 1):
+            if i < 0 or len(c["picture"]) != len(frames[i]):
+                continue
+            if vp6:
+                score = max(abs(a - b) for a, b in zip(c["picture"], frames[i]))
+                good = score <= 1
+            else:
+                score = psnr(c["picture"], frames[i])
+                good = score >= 45
+            if good:
+                best = i
+                break
+            best_score = score if best_score is None else best_score
+        if best is None:
+            c["faults"].append("at %.3f s frame %d due: %s %s" % (t, due, "largest difference" if vp6 else "PSNR",
+                                                                  best_score))
+        else:
+            # Frames that decode to the same picture are all shown with it.
+            c["shown"].update(i for i, f in enumerate(frames) if f == frames[best])
+    lines = []
+    for line in out:
+        if line.startswith("@FRAMES "):
+            name = line[8:-1]
+            c = clips[name]
+            whole = 0 in c["shown"]
+            missing = sorted(set(range(len(c["frames"] or []))) - c["shown"]) if whole else []
+            if not c["shown"]:
+                line = "frames %s: none matched (%s)" % (name, "; ".join(c["faults"][:5]))
+            elif c["faults"] or missing:
+                line = "frames %s: %d faults (%s), frames never shown %s" % (
+                    name, len(c["faults"]), "; ".join(c["faults"][:5]), missing[:20])
+            elif whole:
+                line = "frames %s: every picture ffmpeg's frame for its time, all %d shown" % (name, len(c["frames"]))
+            else:
+                line = "frames %s: every picture ffmpeg's frame for its time" % name
+        lines.append(line)
+    return "".join(l + "\n" for l in lines)
 
 
 def check_pictures(got, media):
@@ -426,7 +585,7 @@ def metadata_lines(clip):
         v = float(v)
         return str(int(v)) if v == int(v) else repr(v)
 
-    codecs = {"mp3": 2, "flv1": 2, "adpcm_swf": 1, "pcm_s16le": 3}
+    codecs = {"mp3": 2, "flv1": 2, "vp6f": 4, "adpcm_swf": 1, "pcm_s16le": 3}
     return [
         "meta duration=" + number(fmt["duration"]),
         "meta width=" + number(video["width"]),
@@ -645,9 +804,14 @@ def main():
     os.makedirs(out, exist_ok=True)
     media = os.path.join(out, "media")
     make_media(media)
+    make_vp6_clip(media, os.path.join(os.path.dirname(qel), "netstream_make_vp6_clip"))
+    if os.path.exists(os.path.join(media, "vp6.flv")):
+        make_damaged_flv(media)
     want = open(expected).read()
-    if "@META@\n" in want:
-        want = want.replace("@META@\n", "".join(l + "\n" for l in metadata_lines(os.path.join(media, "clip.flv"))))
+    # "@META@" stands for clip.flv's metadata, "@META name@" for another's.
+    for name in re.findall(r"^@META ?([^@]*)@$", want, re.M):
+        lines = metadata_lines(os.path.join(media, name or "clip.flv"))
+        want = want.replace("@META%s@\n" % (" " + name if name else ""), "".join(l + "\n" for l in lines))
     if "@MOVMETA@\n" in want:
         want = want.replace("@MOVMETA@\n", "".join(l + "\n" for l in mov_lines(os.path.join(media, "clip.mov"))))
     wav = os.path.join(out, "mix.wav")
@@ -663,7 +827,7 @@ def main():
         run = run_beside_nginx(qel, movie, out, media, options + ["--png", png], slow, config)
     finally:
         cut.shutdown()
-    got = check_pictures(run.stdout, media)
+    got = check_shown_frames(check_pictures(run.stdout, media), media)
     if config:
         log = os.path.join(out, "logs", "extvideo.txt")
         got += check_reports(open(log).read() if os.path.exists(log) else "", media, run)

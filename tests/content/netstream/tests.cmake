@@ -7,7 +7,12 @@
 add_executable(netstream_check_wav ${CMAKE_CURRENT_LIST_DIR}/check_stream_wav.cpp)
 target_link_libraries(netstream_check_wav PRIVATE qel_options)
 add_dependencies(qel_content_movies netstream_check_wav)
-set(netstream_wav_movies ProgressivePlay AppendPlay Mp4Play H264Play StageVideoSound)
+# VP6 clips come from the test writer (ffmpeg writes no VP6); the runner
+# finds the writer beside qel.
+add_executable(netstream_make_vp6_clip ${CMAKE_CURRENT_LIST_DIR}/make_vp6_clip.cpp)
+target_link_libraries(netstream_make_vp6_clip PRIVATE qel_options)
+add_dependencies(qel_content_movies netstream_make_vp6_clip)
+set(netstream_wav_movies ProgressivePlay AppendPlay Mp4Play H264Play StageVideoSound ShownFrames)
 file(GLOB netstream_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.as)
 find_package(Python3 COMPONENTS Interpreter)
 foreach(src IN LISTS netstream_movies)
@@ -104,3 +109,13 @@ set_tests_properties(content.netstream.LargeDownload PROPERTIES TIMEOUT 400)
 if(QEL_SANITIZE)
   set_property(TEST content.netstream.LargeDownload APPEND PROPERTY ENVIRONMENT QEL_SANITIZED=1)
 endif()
+
+# The delay of live play from a real publisher: LiveDelay plays ffmpeg's
+# stream with buffer times 0 and 1 s and measures each frame's delay
+# against the time the publisher started (run_live_delay.py).
+qel_content_extra_movie(netstream LiveDelay)
+add_test(NAME content.netstream.LiveDelay
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live_delay.py $<TARGET_FILE:qel>
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/LiveDelay.swf ${CMAKE_CURRENT_LIST_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/LiveDelay.out)
+set_tests_properties(content.netstream.LiveDelay PROPERTIES TIMEOUT 200)

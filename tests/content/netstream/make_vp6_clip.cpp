@@ -1,0 +1,37 @@
+// Writes an FLV file of VP6 pictures from the test writer, four seconds at
+// 25 pictures a second, a key picture every 25, for the NetStream movies to
+// play and ffmpeg to decode beside them (ffmpeg writes no VP6).
+//   make_vp6_clip OUT.flv
+#include "tests/support/Vp6Writer.h"
+
+#include <cstdio>
+#include <random>
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_vp6_clip OUT.flv\n");
+        return 2;
+    }
+    std::mt19937 rng(51);
+    std::vector<std::vector<uint8_t>> messages;
+    for (int i = 0; i < 100; ++i) {
+        vp6writer::Picture p;
+        p.rows = 3;
+        p.cols = 4;
+        p.key = i % 25 == 0;
+        // The finest quantiser: no dequantised coefficient of the random
+        // payloads nears 16 bits, where decoders may differ.
+        p.quantiser = 63;
+        p.density = p.key ? 0.3 : 0.05;
+        p.payloadBytes = p.key ? 600 : 120;
+        p.loopFilter = !p.key && i % 2 == 0;
+        messages.push_back(vp6writer::message(p.key, vp6writer::picture(p, rng)));
+    }
+    const std::vector<uint8_t> file = vp6writer::flv(messages);
+    FILE* f = std::fopen(argv[1], "wb");
+    if (!f || std::fwrite(file.data(), 1, file.size(), f) != file.size()) {
+        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return std::fclose(f) == 0 ? 0 : 1;
+}
