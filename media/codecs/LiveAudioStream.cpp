@@ -833,7 +833,8 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
     const int32_t rate = sampleRate();
     {
         std::lock_guard<std::mutex> hold(lock_);
-        estimator_.addMessage(message.timestamp, int32_t(int64_t(framesPerBlock_) * 1000 / rate));
+        // Lateness by the stream's own clock, the one it plays by.
+        estimator_.addMessageAt(int32_t(now()), message.timestamp, int32_t(int64_t(framesPerBlock_) * 1000 / rate));
     }
     if (!output_.start()) {
         std::lock_guard<std::mutex> hold(lock_);
