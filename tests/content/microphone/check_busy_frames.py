@@ -7,19 +7,14 @@ by the player's clock, however far the host's real time falls behind: the
 delay stays the least one (120 ms), and the silence is that and the new
 input's first buffer, under 0.3 s (a delay measured by the real clock
 grows with how far behind the player fell, to seconds here)."""
-import math, struct, subprocess, sys, wave
+import os, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from mixwav import left_channel, run_movie, window_levels
 
 qel, movie, out = sys.argv[1:4]
-run = subprocess.run([qel, '--trace', '--frames', '324', '--mic', 'tone:440', '--audio', 'wav:' + out, movie],
-                     capture_output=True, text=True, timeout=240)
-if run.returncode != 0 or 'off' not in run.stdout:
-    sys.exit('qel failed: %d\n%s\n%s' % (run.returncode, run.stdout, run.stderr))
-with wave.open(out) as w:
-    rate, channels = w.getframerate(), w.getnchannels()
-    data = w.readframes(w.getnframes())
-left = struct.unpack('<%dh' % (len(data) // 2), data)[::channels]
-win = rate // 200
-loud = [math.sqrt(sum(x * x for x in left[i:i + win]) / win) > 1500 for i in range(0, len(left) - win, win)]
+run_movie(qel, ['--frames', '324', '--mic', 'tone:440', '--audio', 'wav:' + out, movie], 'off', timeout=240)
+rate, left = left_channel(out)
+loud = [level > 1500 for level in window_levels(left, rate // 200)]
 # The longest quiet stretch between 10.5 s and 13 s.
 longest, run_, at = 0, 0, 0
 for k in range(int(10.5 * 200), min(len(loud), 13 * 200)):

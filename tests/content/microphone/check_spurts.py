@@ -10,7 +10,9 @@ frame each are none stepped over).
 The first spurt of each codec starts the stream; the next comes after the
 microphone went quiet for long (the jitter buffer gave up on the missing
 packets) and must play like the first."""
-import math, os, struct, subprocess, sys, wave
+import math, os, struct, sys, wave
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from mixwav import left_channel, loud_stretches, run_movie, tone_amplitude, window_levels
 
 qel, movie, source, out = sys.argv[1:5]
 RATE = 44100
@@ -30,32 +32,16 @@ with wave.open(source, 'wb') as w:
     w.setsampwidth(2)
     w.setframerate(RATE)
     w.writeframes(bytes(frames))
-run = subprocess.run([qel, '--trace', '--frames', '336', '--mic', 'wav:' + source, '--audio', 'wav:' + out, movie],
-                     capture_output=True, text=True, timeout=120)
-if run.returncode != 0 or 'off' not in run.stdout:
-    sys.exit('qel failed: %d\n%s\n%s' % (run.returncode, run.stdout, run.stderr))
-with wave.open(out) as w:
-    rate, channels = w.getframerate(), w.getnchannels()
-    data = w.readframes(w.getnframes())
-left = struct.unpack('<%dh' % (len(data) // 2), data)[::channels]
+run_movie(qel, ['--frames', '336', '--mic', 'wav:' + source, '--audio', 'wav:' + out, movie], 'off')
+rate, left = left_channel(out)
 win = rate // 200
-levels = [math.sqrt(sum(x * x for x in left[i:i + win]) / win) for i in range(0, len(left) - win, win)]
+levels = window_levels(left, win)
 # Loud: above a fifth of the tone's RMS (5793).
-spurts, start = [], None
-for k, level in enumerate(levels + [0]):
-    if level > 1200 and start is None:
-        start = k
-    elif level <= 1200 and start is not None:
-        spurts.append((start, k))
-        start = None
+spurts = loud_stretches(levels, 1200)
 
 
 def power(samples, hz):
-    k = 2 * math.cos(2 * math.pi * hz / rate)
-    s1 = s2 = 0.0
-    for x in samples:
-        s1, s2 = x + k * s1 - s2, s1
-    return math.sqrt(max(s1 * s1 + s2 * s2 - k * s1 * s2, 0)) * 2 / len(samples)
+    return tone_amplitude(samples, hz, rate)
 
 
 print('spurts (start s, length s):', [(a / 200, (b - a) / 200) for a, b in spurts])

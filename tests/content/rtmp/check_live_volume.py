@@ -4,23 +4,14 @@ tone, each heard for a few seconds with a step down of its level where
 the stream's volume became 0.25. For each stretch of sound, the level of
 its second before the step and of its last half second must stand at 1 to
 0.25 (within a fifth), the first at the tone's own level."""
-import math, struct, sys, wave
+import os, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from mixwav import left_channel, loud_stretches, window_levels
 
 path = sys.argv[1]
-with wave.open(path) as w:
-    rate, channels = w.getframerate(), w.getnchannels()
-    data = w.readframes(w.getnframes())
-left = struct.unpack('<%dh' % (len(data) // 2), data)[::channels]
-win = rate // 20
-levels = [math.sqrt(sum(x * x for x in left[i:i + win]) / win) for i in range(0, len(left) - win, win)]
-stretches, start = [], None
-for k, level in enumerate(levels + [0]):
-    if level > 300 and start is None:
-        start = k
-    elif level <= 300 and start is not None:
-        if k - start >= 40:
-            stretches.append((start, k))
-        start = None
+rate, left = left_channel(path)
+levels = window_levels(left, rate // 20)
+stretches = loud_stretches(levels, 300, least=40)
 print('stretches of sound (start s, length s):', [(a / 20, (b - a) / 20) for a, b in stretches])
 if len(stretches) != 2:
     sys.exit('not two plays heard')
