@@ -22,6 +22,9 @@ constexpr int32_t kLiveMaxConcealed = 5;
 // Below this activity of the speech decoder the jitter buffer's delay is
 // updated.
 constexpr int32_t kLiveQuietActivity = 30;
+// Fetches in a row that found no speech packet, after which the jitter
+// buffer starts afresh at the next packet put.
+constexpr int32_t kLiveDryMisses = 20;
 
 int32_t liveRateOf(int32_t format) {
     switch (soundCodec(format)) {
@@ -632,6 +635,7 @@ void LiveAudioStream::reset(bool flush) {
         std::lock_guard<std::mutex> hold(decodeLock_);
         decoder_.reset();
         scaler_.reset();
+        spanLearned_ = false;
     }
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -653,6 +657,7 @@ void LiveAudioStream::reset(bool flush) {
     missing_ = 0;
     lastFrameSpan_ = 0;
     lastJitterTimestamp_ = 0;
+    speechMisses_ = 0;
     // The span the last codec's packets had is the next codec's to learn.
     packetSpan_ = 40;
 }
@@ -811,6 +816,16 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
         idle_ = false;
         speech = isSpeechCodec();
     }
+    // Speex that ran dry for long (a talk spurt after silence) starts
+    // afresh in the jitter buffer, which syncs on its first packet: it
+    // buffers again before playing, as at the start (its next packets,
+    // asked for before they could arrive, would be concealed, and Speex
+    // stays quiet for a while after). G.711's concealment passes at once.
+    if (speech && soundCodec(header) == kCodecSpeex && speechRanDry()) {
+        std::lock_guard<std::mutex> hold(lock_);
+        prebuffering_ = true;
+        speechQueued_ = 0;
+    }
     // A stream that starts afresh buffers with its output paused, speech
     // too: a speech packet asked for before it could have arrived would be
     // concealed as lost (and Speex then stays quiet for half a second).
@@ -818,7 +833,8 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
     const int32_t rate = sampleRate();
     {
         std::lock_guard<std::mutex> hold(lock_);
-        estimator_.addMessage(message.timestamp, int32_t(int64_t(framesPerBlock_) * 1000 / rate));
+        // Lateness by the stream's own clock, the one it plays by.
+        estimator_.addMessageAt(int32_t(now()), message.timestamp, int32_t(int64_t(framesPerBlock_) * 1000 / rate));
     }
     if (!output_.start()) {
         std::lock_guard<std::mutex> hold(lock_);
@@ -832,6 +848,11 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
     const bool mp3 = soundCodec(header) == kCodecMp3;
     std::vector<AudioPacket*> decoded;
     int32_t produced = 0;
+    // The span a speech packet is put with: G.711 tells it by its length,
+    // Speex by its frames, counted until the speech path has learned it
+    // from what it decoded (a longer span assumed would make the jitter
+    // buffer step over every other packet of the first ones).
+    int32_t ownSpan = 0;
     {
         std::lock_guard<std::mutex> hold(decodeLock_);
         const bool created = !decoder_;
@@ -843,6 +864,11 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
                 speechInput_.format = input_.format;
                 decoder_->attach(&speechInput_, true, true);
             }
+            const int32_t codec = soundCodec(header);
+            if (codec == kCodecAlaw || codec == kCodecMulaw)
+                ownSpan = int32_t(int64_t(framesPerBlock_) * 1000 / std::max(1, sampleRate()));
+            else if (codec == kCodecSpeex && !spanLearned_)
+                ownSpan = speexSpan(header, payload, payloadLength);
         } else {
             payload_.assign(payload, payload + payloadLength);
             input_.data = payload_.data();
@@ -869,15 +895,7 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
                 // into: the jitter buffer keeps copies of up to 200.
                 jp.len = spx_uint32_t(std::min<size_t>(size_t(payloadLength), speechPayload_.size()));
                 jp.timestamp = message.timestamp;
-                // G.711 tells its duration by its length: a longer span
-                // (the 40 ms assumed at the start) makes the jitter buffer
-                // step over the messages that arrived before playback
-                // began. Speex learns it from the frames decoded.
-                const int32_t codec = soundCodec(header);
-                const int32_t own = codec == kCodecAlaw || codec == kCodecMulaw
-                                        ? int32_t(int64_t(framesPerBlock_) * 1000 / std::max(1, sampleRate()))
-                                        : 0;
-                jp.span = spx_uint32_t(own > 0 ? own : packetSpan_);
+                jp.span = spx_uint32_t(ownSpan > 0 ? ownSpan : packetSpan_);
                 jitter_buffer_put(jitter_, &jp);
                 span = int32_t(jp.span);
             }
@@ -914,6 +932,37 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
     return produced > 0 ? produced : blockResult;
 }
 
+int32_t LiveAudioStream::speexSpan(int32_t header, const uint8_t* payload, int32_t length) {
+    if (length <= 0) return 0;
+    if (!spanDecoder_) spanDecoder_ = createSoundDecoder(kCodecSpeex);
+    if (!spanDecoder_) return 0;
+    spanInput_ = SoundInput();
+    spanInput_.format = header;
+    spanInput_.data = payload;
+    spanInput_.length = length;
+    spanInput_.sampleCount = 0x7fffffff;
+    spanInput_.complete = true;
+    spanDecoder_->attach(&spanInput_, true, true);
+    // No more frames than the payload's bits could hold (5 bits the least).
+    const int32_t frames = spanDecoder_->decode(nullptr, (length * 8 / 5 + 1) * 320);
+    spanDecoder_->attach(nullptr, true, true);
+    // A header of the 44 kHz rate has the frames come out at that rate.
+    const int32_t rate = soundRateShift(header) == 0 ? 44100 : 16000;
+    return int32_t(int64_t(std::max(frames, 0)) * 1000 / rate);
+}
+
+bool LiveAudioStream::speechRanDry() {
+    std::lock_guard<std::mutex> decoding(decodeLock_);
+    std::lock_guard<std::mutex> hold(jitterLock_);
+    if (!jitter_ || speechMisses_ <= kLiveDryMisses) return false;
+    insertionSpan_ = 0;
+    // What the jitter buffer does itself at the next packet after so many
+    // misses; done here, the stream knows to buffer again.
+    jitter_buffer_reset(jitter_);
+    speechMisses_ = 0;
+    return true;
+}
+
 int32_t LiveAudioStream::fillSpeechPacket(AudioPacket* packet) {
     if (!isSpeechCodec()) return -1;
     {
@@ -936,7 +985,10 @@ int32_t LiveAudioStream::fillSpeechPacket(AudioPacket* packet) {
         lastFrameSpan_ += int32_t(int64_t(frames) * 1000 / rate);
         timestamp = lastJitterTimestamp_ + uint32_t(lastFrameSpan_);
     } else {
-        if (lastFrameSpan_ > 0) packetSpan_ = lastFrameSpan_;
+        if (lastFrameSpan_ > 0) {
+            packetSpan_ = lastFrameSpan_;
+            spanLearned_ = true;
+        }
         frames = 0;
         if (insertionSpan_ <= 0) {
             JitterBufferPacket jp{};
@@ -947,6 +999,7 @@ int32_t LiveAudioStream::fillSpeechPacket(AudioPacket* packet) {
             {
                 std::lock_guard<std::mutex> jhold(jitterLock_);
                 status = jitter_buffer_get(jitter_, &jp, span, &offset);
+                speechMisses_ = status == JITTER_BUFFER_OK ? 0 : speechMisses_ + 1;
             }
             if (status == JITTER_BUFFER_OK) {
                 speechInput_ = SoundInput();

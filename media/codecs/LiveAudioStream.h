@@ -221,6 +221,12 @@ private:
     void applyTransform(bool timeline, LiveAudioMessage& message, const coreplayer::SoundXform* xform);
     int32_t framesPerBlock(int32_t header, const uint8_t* payload, int32_t length) const;
     void recreateJitter(int32_t step);
+    // The speech path found nothing in the jitter buffer more than
+    // kLiveDryMisses times in a row: the buffer is reset (true).
+    bool speechRanDry();
+    // The ms of Speex frames a payload holds (counted on a decoder of its
+    // own, under the decode lock).
+    int32_t speexSpan(int32_t header, const uint8_t* payload, int32_t length);
     int32_t bytesPerFrame() const { return soundBytesPerFrame(format()); }
     void discard(const LiveAudioMessage& message);
 
@@ -256,6 +262,13 @@ private:
     int32_t jitterMade_ = 0;
     uint32_t lastJitterTimestamp_ = 0;
     int32_t packetSpan_ = 40;
+    // The speech path has learned the span from a packet it decoded (under
+    // the decode lock).
+    bool spanLearned_ = false;
+    std::unique_ptr<SoundDecoder> spanDecoder_;
+    SoundInput spanInput_;
+    // Fetches in a row that found no packet (under the jitter lock).
+    int32_t speechMisses_ = 0;
     std::vector<std::unique_ptr<AudioPacket>> packets_;
     // The speech clock.
     uint32_t speechTimestamp_ = 0;

@@ -489,6 +489,8 @@ void CoreMicrophone::deliver(const std::vector<uint8_t>& message, uint32_t strea
 
 MicrophoneManager::~MicrophoneManager() { stopAll(); }
 
+int64_t MicrophoneManager::clockMs() { return getTickCountMs(); }
+
 void MicrophoneManager::stopAll() {
     // Each device joins its capture thread as it goes.
     std::vector<std::unique_ptr<CoreMicrophone>> devices;

@@ -95,6 +95,7 @@ public:
     bool silent() const { return silent_.load(); }
     // The capture clock at the last buffer read.
     uint32_t lastCaptureMs() const { return lastNow_.load(); }
+    MicrophoneManager& manager() { return manager_; }
     int32_t pendingFormat();
 
     // The capture format: header byte, samples per buffer and sample rate.
@@ -202,6 +203,9 @@ public:
     // Whether the sound output is closed and no stream plays (echo
     // suppression halves the input otherwise).
     virtual bool outputIdle() { return false; }
+    // The clock the devices' sound is stamped and heard by, in ms: the tick
+    // clock, unless the platform's player runs on another.
+    virtual int64_t clockMs();
 
     CoreMicrophone* findDevice(int32_t index);
     std::vector<CoreMicrophone*> devices();

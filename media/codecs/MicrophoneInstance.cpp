@@ -35,6 +35,9 @@ MicrophoneInstance::~MicrophoneInstance() {
 std::unique_ptr<LiveAudioStream> MicrophoneInstance::makeSound(int32_t context) {
     auto sound = std::make_unique<LiveAudioStream>(nullptr, nullptr);
     sound->output().setContext(context);
+    // It plays by the clock the device's sound is stamped by.
+    sound->setClock([](void* manager) { return static_cast<MicrophoneManager*>(manager)->clockMs(); },
+                    &device_->manager());
     return sound;
 }
 

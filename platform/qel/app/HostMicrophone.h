@@ -7,6 +7,7 @@
 // clock waits until the capture threads have taken what arrived, so a run
 // repeats exactly.
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -47,6 +48,8 @@ public:
     // has an audio output, or a live audio stream plays.
     bool outputIdle() override { return !outputOpen_.load() && qelmedia::SpeakerManager::instance().areAllIdle(); }
     void setOutputOpen(bool open) { outputOpen_ = open; }
+    // The player clock's time of the last pump: the sound is stamped by it.
+    int64_t clockMs() override { return int64_t(std::llround(nowMs_.load())); }
 
     // Once a tick, on the main thread: the player clock's time. Open inputs
     // get the sound up to it. With a wait (the virtual clock), inputs still

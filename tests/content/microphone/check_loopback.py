@@ -9,7 +9,9 @@ MicLoopback: Nellymoser at full volume, mu-law at half, Speex at full.
 MicLoopbackRates: Nellymoser at each capture rate, Speex, mu-law, A-law,
 all at full volume; the levels are the tone's amplitude in each format
 (its codec's loss), which must hold within 0.5 dB."""
-import math, os, struct, subprocess, sys, wave
+import math, os, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from mixwav import left_channel, run_movie, tone_amplitude
 
 qel, movie, out = sys.argv[1:4]
 name = os.path.splitext(os.path.basename(movie))[0]
@@ -22,30 +24,12 @@ PHASES = {
                          ('nellymoser 16', 1, 8173), ('nellymoser 22', 1, 8176), ('nellymoser 44', 1, 8150),
                          ('speex 16', 1, 8142), ('pcmu 8', 1, 8218), ('pcma 8', 1, 8179), ('off', 0, None)],
 }[name]
-run = subprocess.run([qel, '--trace', '--frames', str(FRAMES[name]), '--mic', 'tone:440', '--audio', 'wav:' + out,
-                      movie], capture_output=True, text=True, timeout=120)
-if run.returncode != 0 or 'off' not in run.stdout:
-    sys.exit('qel failed: %d\n%s\n%s' % (run.returncode, run.stdout, run.stderr))
-with wave.open(out) as w:
-    rate, channels = w.getframerate(), w.getnchannels()
-    data = w.readframes(w.getnframes())
-left = struct.unpack('<%dh' % (len(data) // 2), data)[::channels]
+run_movie(qel, ['--frames', str(FRAMES[name]), '--mic', 'tone:440', '--audio', 'wav:' + out, movie], 'off')
+rate, left = left_channel(out)
 
 
 def power(samples, hz, window=None):
-    # Goertzel: the signal's amplitude at one frequency (Hann-windowed
-    # when a window is given).
-    k = 2 * math.cos(2 * math.pi * hz / rate)
-    s1 = s2 = 0.0
-    if window:
-        for x, h in zip(samples, window):
-            s1, s2 = x * h + k * s1 - s2, s1
-        scale = sum(window)
-    else:
-        for x in samples:
-            s1, s2 = x + k * s1 - s2, s1
-        scale = len(samples)
-    return math.sqrt(max(s1 * s1 + s2 * s2 - k * s1 * s2, 0)) * 2 / scale
+    return tone_amplitude(samples, hz, rate, window)
 
 
 def peak(samples):

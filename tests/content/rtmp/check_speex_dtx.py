@@ -6,22 +6,13 @@ loud; a quiet frame that decodes to nothing makes the output lose its
 place, and the spurts after it come broken or late. After the first spurt
 (while the jitter buffer sets its delay) each spurt must be one unbroken
 stretch of 0.55 to 0.65 s, a second after the one before."""
-import math, struct, sys, wave
+import os, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from mixwav import left_channel, loud_stretches, window_levels
 
 path = sys.argv[1]
-with wave.open(path) as w:
-    rate, channels = w.getframerate(), w.getnchannels()
-    data = w.readframes(w.getnframes())
-left = struct.unpack('<%dh' % (len(data) // 2), data)[::channels]
-win = rate // 100
-loud = [math.sqrt(sum(x * x for x in left[i:i + win]) / win) > 1000 for i in range(0, len(left) - win, win)]
-spurts, start = [], None
-for k, on in enumerate(loud + [False]):
-    if on and start is None:
-        start = k
-    elif not on and start is not None:
-        spurts.append((start / 100, (k - start) / 100))
-        start = None
+rate, left = left_channel(path)
+spurts = [(a / 100, (b - a) / 100) for a, b in loud_stretches(window_levels(left, rate // 100), 1000)]
 print('talk spurts (start s, length s):', spurts)
 # The spurts that start later than the first one's fragments could.
 later = [s for s in spurts if s[0] > spurts[0][0] + 0.7] if spurts else []

@@ -39,6 +39,9 @@ function(qel_rtmp_movie folder src runner)
 endfunction()
 
 find_package(Python3 COMPONENTS Interpreter)
+# The movies checked by their sound as well, each with its check.
+set(rtmp_wav_checks AppSpeexLoss check_speex_loss.py AppSpeexDtx check_speex_dtx.py
+    AppSpeexSpurts check_speex_spurts.py AppLiveVolume check_live_volume.py)
 file(GLOB rtmp_server_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/server/*.as)
 foreach(src IN LISTS rtmp_server_movies)
   get_filename_component(name ${src} NAME_WE)
@@ -74,15 +77,14 @@ foreach(src IN LISTS rtmp_server_movies)
     set(seconds 100)
   endif()
   # A movie checked by its sound as well writes the mix to <Name>.wav,
-  # which check_<name>.py reads after it.
+  # which its check (rtmp_wav_checks) reads after it.
   set(wav)
   set(wav_file ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/server/${name}.wav)
-  if(name STREQUAL "AppSpeexLoss")
+  list(FIND rtmp_wav_checks ${name} at)
+  if(at GREATER -1)
+    math(EXPR at "${at} + 1")
+    list(GET rtmp_wav_checks ${at} wav_check)
     set(wav --audio wav:${wav_file})
-    set(wav_check check_speex_loss.py)
-  elseif(name STREQUAL "AppSpeexDtx")
-    set(wav --audio wav:${wav_file})
-    set(wav_check check_speex_dtx.py)
   endif()
   qel_rtmp_movie(server ${src} run_movie_with_peer.py RUNNER_ARGS ${peer}
                  OPTIONS --clock real --seconds ${seconds} --end-on-trace done ${camera} ${wav})

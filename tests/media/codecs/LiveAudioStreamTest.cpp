@@ -429,8 +429,9 @@ TEST(LiveAudioStreamTest, SpeechPlaysWholeAndResamplesLikeFfmpeg) {
     EXPECT_LT(audioref::toneAmplitude(got, 5000), audioref::toneAmplitude(got, 3000) / 300) << "an image of the 3 kHz tone";
 }
 
-// A talk spurt whose first packets come late: the jitter buffer would wait
-// longer to take such lateness, but its delay moves only while the speech
+// A talk spurt whose first packets come late (later than the delay the
+// stream started with): the jitter buffer would wait longer to take such
+// lateness, but its delay moves only while the speech
 // is quiet (its decoder's activity below 30). It stays through the spurt,
 // grows in the quiet stretch after it, and stays through the next spurt.
 TEST(LiveAudioStreamTest, TheJitterDelayMovesOnlyWhileTheSpeechIsQuiet) {
@@ -478,18 +479,18 @@ TEST(LiveAudioStreamTest, TheJitterDelayMovesOnlyWhileTheSpeechIsQuiet) {
         }
         return int64_t(ts) - s.timeMs();
     };
-    play(10, false);
-    const int64_t late = play(10, true, 4);
+    const int64_t lead = play(10, false);
+    const int64_t late = play(20, true, 10);
     const int64_t spurt = play(40, true);
     const int64_t quiet = play(60, false);
     const int64_t nextSpurt = play(40, true);
-    std::printf("delay after the late packets %lld, after the spurt %lld, the quiet %lld, the next spurt %lld ms\n",
-                (long long)late, (long long)spurt, (long long)quiet, (long long)nextSpurt);
-    // Talking, the delay stays what it was (no stretch is added or skipped
+    std::printf("delay after the lead-in %lld, the late packets %lld, the spurt %lld, the quiet %lld, the next spurt %lld ms\n",
+                (long long)lead, (long long)late, (long long)spurt, (long long)quiet, (long long)nextSpurt);
+    // Talking, the delay does not grow (no stretch is added or skipped
     // in the speech); quiet, it grows to take the late packets' lateness;
     // talking again, it stays. (What is measured moves by up to one packet
     // with the mix's pace.)
-    EXPECT_LE(late, 40);
+    EXPECT_LE(late, lead);
     EXPECT_NEAR(spurt, late, 20);
     EXPECT_GE(quiet, spurt + 60);
     EXPECT_NEAR(nextSpurt, quiet, 20);

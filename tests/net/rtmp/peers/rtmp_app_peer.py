@@ -76,7 +76,9 @@ pace and nothing after (no empty message); "live-speex-nelly" 1.5 s of it and
 then 1.5 s of Nellymoser (16000 Hz) at their pace; "live-speex-dtx" three
 seconds of Speex with silence suppression (voice activity detection and
 discontinuous transmission) at their pace, of a tone heard from 0.4 s to 1 s
-of each second: the quiet blocks are the encoder's smallest frames.
+of each second: the quiet blocks are the encoder's smallest frames;
+"live-speex-spurts" two 0.6 s spurts of Speex at their pace, each ended
+by the empty message, the second 3 s after the first ended.
 Stream begin and end events (user control 0, 1 and 2): a play of a name
 starting with "ending" or "drying" is preceded by the stream begin event
 and followed by one second of sound and the end event 1 ("ending") or 2
@@ -300,6 +302,13 @@ def live_audio(conn, sid, name):
                  ffmpeg_audio_tags(["-c:a", "nellymoser", "-ar", "16000", "-ac", "1"], 2) if ts < 1500]
         for ts, body in tags:
             paced(ts, body, ts)
+    elif name == "live-speex-spurts":
+        spurt = [(ts, body) for ts, body in ffmpeg_audio_tags(["-c:a", "libspeex", "-ar", "16000", "-ac", "1"], 1)
+                 if ts < 600]
+        for start in (0, 3600):
+            for ts, body in spurt:
+                paced(start + ts, body, start + ts)
+            paced(start + 600, b"", start + 600)
     elif name == "live-speex-dtx":
         gated = "sine=frequency=440:sample_rate=44100,volume=volume=0:enable='lt(mod(t\\,1)\\,0.4)'"
         for ts, body in ffmpeg_audio_tags(["-c:a", "libspeex", "-ar", "16000", "-ac", "1", "-vad", "1", "-dtx", "1"],
