@@ -135,8 +135,8 @@ void VariableIndex::rebuildFrom(const std::vector<ScriptVariable>& vars) {
 
 // ---- objects ----
 
-ScriptObject::ScriptObject(ScriptRuntime& rt, uint8_t kind) : rt_(rt), kind_(kind) {
-    vars_.reserve(4);
+ScriptObject::ScriptObject(ScriptRuntime& rt, uint8_t kind, size_t capacity) : rt_(rt), kind_(kind) {
+    vars_.reserve(capacity);
 }
 
 ScriptObject::~ScriptObject() = default;

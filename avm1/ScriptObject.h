@@ -108,7 +108,8 @@ struct NativeData {
 
 class ScriptObject {
 public:
-    ScriptObject(ScriptRuntime& rt, uint8_t kind);
+    // capacity: the member records room is made for at first.
+    ScriptObject(ScriptRuntime& rt, uint8_t kind, size_t capacity = 4);
     ~ScriptObject();
     ScriptObject(const ScriptObject&) = delete;
     ScriptObject& operator=(const ScriptObject&) = delete;

@@ -140,7 +140,8 @@ ScriptRuntime::~ScriptRuntime() {
     for (ScriptObject* o : heap_) o->dropHeldValues(false);
     for (ScriptObject* o : heap_) delete o;
     for (NumberCell* c : numbers_) delete c;
-    for (ScriptString* str : strings_) delete str;
+    for (ScriptString* str : strings_)
+        if (!str->interned) delete str;
 }
 
 TimerManager& ScriptRuntime::timers() {
@@ -362,12 +363,51 @@ ScriptString* ScriptRuntime::indexName(int32_t i) {
     return intern(std::to_string(i));
 }
 
+namespace {
+
+size_t nameHash(std::u16string_view text) {
+    uint64_t h = 14695981039346656037ull;
+    for (char16_t c : text) h = (h ^ c) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+// Interned names are made this many at a time.
+constexpr size_t kNameBlock = 256;
+
+} // namespace
+
+size_t ScriptRuntime::nameSlot(std::u16string_view text) const {
+    const size_t mask = nameSlots_.size() - 1;
+    size_t i = nameHash(text) & mask;
+    while (ScriptString* s = nameSlots_[i]) {
+        if (std::u16string_view(s->text) == text) return i;
+        i = (i + 1) & mask;
+    }
+    return i;
+}
+
+void ScriptRuntime::growNames() {
+    std::vector<ScriptString*> old(nameSlots_.empty() ? 2048 : nameSlots_.size() * 2, nullptr);
+    old.swap(nameSlots_);
+    for (ScriptString* s : old)
+        if (s) nameSlots_[nameSlot(s->text)] = s;
+}
+
 ScriptString* ScriptRuntime::intern(std::u16string_view text) {
-    auto it = names_.find(text);
-    if (it != names_.end()) return it->second;
-    ScriptString* s = newString(text);
+    if (2 * (nameCount_ + 1) > nameSlots_.size()) growNames();
+    const size_t slot = nameSlot(text);
+    if (ScriptString* found = nameSlots_[slot]) return found;
+    if (nameBlocks_.empty() || nameBlockUsed_ == kNameBlock) {
+        nameBlocks_.push_back(std::make_unique<ScriptString[]>(kNameBlock));
+        nameBlockUsed_ = 0;
+    }
+    ScriptString* s = &nameBlocks_.back()[nameBlockUsed_++];
+    s->text.assign(text);
+    strings_.push_back(s);
+    ++allocated_;
     s->interned = true;
-    names_.emplace(std::u16string_view(s->text), s);
+    nameSlots_[slot] = s;
+    ++nameCount_;
     s->hasIndex = parseWholeInt(text, s->arrayIndex);
     bool plain = true;
     for (char16_t c : text)
@@ -400,14 +440,27 @@ ScriptString* ScriptRuntime::intern(std::u16string_view text) {
     return s;
 }
 
-ScriptObject* ScriptRuntime::newObject(uint8_t kind) {
-    ScriptObject* o = new ScriptObject(*this, kind);
+ScriptObject* ScriptRuntime::newObject(uint8_t kind) { return newObjectWith(kind, objectPrototype, 4); }
+
+ScriptObject* ScriptRuntime::newObjectWith(uint8_t kind, ScriptObject* proto, size_t capacity) {
+    ScriptObject* o = new ScriptObject(*this, kind, capacity);
     o->heapSlot_ = static_cast<uint32_t>(heap_.size());
     heap_.push_back(o);
     enterZeroCountTable(o);
     ++allocated_;
-    if (objectPrototype) o->setPrototype(objectValue(objectPrototype));
+    if (proto) o->setPrototype(objectValue(proto));
     return o;
+}
+
+ScriptObject* ScriptRuntime::newFunctionObject() {
+    // A function holds its "__proto__" and, when it is a constructor, its
+    // "prototype": room for those two, the rest grows as members come.
+    if (makeFunctionsPlainly) {
+        ScriptObject* o = newObject();
+        if (functionPrototype) o->setPrototype(objectValue(functionPrototype));
+        return o;
+    }
+    return newObjectWith(ObjectKind::Plain, functionPrototype ? functionPrototype : objectPrototype, 2);
 }
 
 ScriptObject* ScriptRuntime::newArray() {
@@ -418,15 +471,13 @@ ScriptObject* ScriptRuntime::newArray() {
 }
 
 ScriptObject* ScriptRuntime::newHostFunction(HostFunction f) {
-    ScriptObject* o = newObject();
-    if (functionPrototype) o->setPrototype(objectValue(functionPrototype));
+    ScriptObject* o = newFunctionObject();
     o->host = std::move(f);
     return o;
 }
 
 ScriptObject* ScriptRuntime::newNativeFunction(int nativeClass, int selector) {
-    ScriptObject* o = newObject();
-    if (functionPrototype) o->setPrototype(objectValue(functionPrototype));
+    ScriptObject* o = newFunctionObject();
     o->nativeClass = nativeClass;
     o->nativeSelector = selector;
     return o;
