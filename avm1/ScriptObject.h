@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "avm1/ScriptAtom.h"
@@ -219,7 +218,7 @@ private:
     uint8_t objFlags_ = 0;
     uint32_t eventMask_ = 0;
     bool classNameKnown_ = false;
-    std::u16string className_;
+    std::unique_ptr<std::u16string> className_; // made when first asked
     uint32_t count_ = 1 | CountWord::InZeroCountTable;
     uint32_t zctSlot_ = 0;   // position in the zero-count table while a member
     uint32_t heapSlot_ = 0;  // position in the runtime's object list
@@ -230,9 +229,11 @@ private:
     std::vector<ScriptVariable> vars_;
     std::unique_ptr<VariableIndex> index_;
     std::vector<PropertyHook> hooks_;
-    // Hook positions by folded name, so objects with many hooks find theirs
-    // without a walk; rebuilt when a hook goes.
-    std::unordered_multimap<const ScriptString*, uint32_t> hookIndex_;
+    // Once an object has more than a few hooks: their positions plus one (0
+    // empty) in an open-addressing table by folded name, so that it finds
+    // them without a walk; rebuilt when a hook goes.
+    std::vector<uint32_t> hookSlots_;
+    void indexHooks();
 };
 
 } // namespace avm1

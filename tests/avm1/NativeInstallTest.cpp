@@ -163,3 +163,51 @@ TEST(NativeInstall, InternedNamesStayOnePerTextAsTheTableGrows) {
     EXPECT_EQ(rt.stringCount(), strings);
     EXPECT_EQ(rt.intern(texts[17]), made[17]);
 }
+
+TEST(NativeInstall, HooksAreFoundByNameWithFewAndMany) {
+    // Watchpoints made while case counts, then looked up after the rule
+    // changed to ignore it: of two hooks that differ in case only the one
+    // made last answers, whether the object walks its hooks or indexes them,
+    // and again after some went.
+    for (size_t count : {3u, 8u, 9u, 40u}) {
+        SCOPED_TRACE(count);
+        ScriptRuntime rt(7, 7);
+        ScriptObject* o = rt.newObject();
+        ScriptAtom callback = rt.objectValue(rt.newHostFunction(
+            [](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom> a) { return a.size() > 2 ? a[2] : ScriptAtom(); }));
+        std::vector<std::string> made; // in the order made
+        for (size_t i = 0; i < count; ++i) made.push_back("w" + std::to_string(i));
+        for (size_t i = 0; i < count; i += 2) made.push_back("W" + std::to_string(i));
+        for (const std::string& n : made) ASSERT_TRUE(o->watch(rt.intern(n), callback, ScriptAtom::undefined()));
+        // Every name finds its own hook while case counts.
+        for (const std::string& n : made) {
+            PropertyHook* h = o->findHook(rt.intern(n));
+            ASSERT_NE(h, nullptr) << n;
+            EXPECT_EQ(utf8(h->name->text), n);
+        }
+        EXPECT_EQ(o->findHook(rt.intern("w" + std::to_string(count))), nullptr);
+
+        auto expectLastMade = [&](const std::vector<std::string>& live) {
+            for (size_t i = 0; i < count; ++i) {
+                const std::string low = "w" + std::to_string(i), up = "W" + std::to_string(i);
+                std::string want;
+                for (const std::string& n : live)
+                    if (n == low || n == up) want = n;
+                for (const std::string& asked : {low, up}) {
+                    PropertyHook* h = o->findHook(rt.intern(asked));
+                    EXPECT_EQ(h ? utf8(h->name->text) : std::string(), want) << asked;
+                }
+            }
+        };
+        rt.setVersions(6, 6);
+        expectLastMade(made);
+        // Some go (an upper-case twin among them), found again the same way.
+        rt.setVersions(7, 7);
+        std::vector<std::string> live;
+        for (const std::string& n : made)
+            if (n == "W0" || n == "w1" || n == "w5") ASSERT_TRUE(o->unwatch(rt.intern(n)));
+            else live.push_back(n);
+        rt.setVersions(6, 6);
+        expectLastMade(live);
+    }
+}
