@@ -216,8 +216,8 @@ private:
     ScriptRuntime& rt_;
     uint8_t kind_;
     uint8_t objFlags_ = 0;
-    uint32_t eventMask_ = 0;
     bool classNameKnown_ = false;
+    uint32_t eventMask_ = 0;
     std::unique_ptr<std::u16string> className_; // made when first asked
     uint32_t count_ = 1 | CountWord::InZeroCountTable;
     uint32_t zctSlot_ = 0;   // position in the zero-count table while a member

@@ -7,6 +7,7 @@
 #include <functional>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "player/kit/NumberToString.h"
 #include "player/kit/TextConversion.h"
@@ -138,7 +139,7 @@ ScriptRuntime::~ScriptRuntime() {
     timers_.reset(); // its roots go first
     tearingDown_ = true;
     for (ScriptObject* o : heap_) o->dropHeldValues(false);
-    for (ScriptObject* o : heap_) delete o;
+    for (ScriptObject* o : heap_) o->~ScriptObject();
     for (NumberCell* c : numbers_) delete c;
     for (ScriptString* str : strings_)
         if (!str->interned) delete str;
@@ -214,7 +215,49 @@ void ScriptRuntime::destroyObject(ScriptObject* o) {
     heap_[slot] = heap_.back();
     heap_[slot]->heapSlot_ = slot;
     heap_.pop_back();
-    delete o;
+    freeObject(o);
+}
+
+namespace {
+
+// Objects are made this many at a time.
+constexpr size_t kObjectBlock = 64;
+static_assert(alignof(ScriptObject) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && sizeof(ScriptObject) % alignof(ScriptObject) == 0);
+
+// In the address sanitizer's build the room of an object that went stays
+// poisoned until it is taken again, so a use after the free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __asan_poison_memory_region(void const volatile*, size_t);
+extern "C" void __asan_unpoison_memory_region(void const volatile*, size_t);
+void poisonRoom(void* p) {
+    __asan_poison_memory_region(static_cast<unsigned char*>(p) + sizeof(void*), sizeof(ScriptObject) - sizeof(void*));
+}
+void unpoisonRoom(void* p) { __asan_unpoison_memory_region(p, sizeof(ScriptObject)); }
+#else
+void poisonRoom(void*) {}
+void unpoisonRoom(void*) {}
+#endif
+
+} // namespace
+
+void* ScriptRuntime::objectRoom() {
+    if (FreeRoom* room = freeRooms_) {
+        freeRooms_ = room->next;
+        unpoisonRoom(room);
+        return room;
+    }
+    if (objectBlocks_.empty() || objectBlockUsed_ == kObjectBlock) {
+        // new's storage is aligned at least as an object needs.
+        objectBlocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kObjectBlock * sizeof(ScriptObject)));
+        objectBlockUsed_ = 0;
+    }
+    return objectBlocks_.back().get() + sizeof(ScriptObject) * objectBlockUsed_++;
+}
+
+void ScriptRuntime::freeObject(ScriptObject* o) {
+    o->~ScriptObject();
+    freeRooms_ = new (static_cast<void*>(o)) FreeRoom{freeRooms_};
+    poisonRoom(o);
 }
 
 void ScriptRuntime::reap() {
@@ -443,7 +486,7 @@ ScriptString* ScriptRuntime::intern(std::u16string_view text) {
 ScriptObject* ScriptRuntime::newObject(uint8_t kind) { return newObjectWith(kind, objectPrototype, 4); }
 
 ScriptObject* ScriptRuntime::newObjectWith(uint8_t kind, ScriptObject* proto, size_t capacity) {
-    ScriptObject* o = new ScriptObject(*this, kind, capacity);
+    ScriptObject* o = new (objectRoom()) ScriptObject(*this, kind, capacity);
     o->heapSlot_ = static_cast<uint32_t>(heap_.size());
     heap_.push_back(o);
     enterZeroCountTable(o);

@@ -227,6 +227,16 @@ private:
     size_t nameBlockUsed_ = 0;
     std::vector<ScriptString*> indexNames_;
     std::vector<ScriptObject*> heap_;
+    // Objects are made in blocks of the runtime's; the room of the ones that
+    // went is taken again first.
+    void* objectRoom();
+    void freeObject(ScriptObject* o);
+    struct FreeRoom {
+        FreeRoom* next;
+    };
+    std::vector<std::unique_ptr<unsigned char[]>> objectBlocks_;
+    size_t objectBlockUsed_ = 0;
+    FreeRoom* freeRooms_ = nullptr;
     std::vector<ScriptObject*> zct_; // null where an object left again
     size_t zctLive_ = 0;
     std::vector<ScriptRoot*> roots_;

@@ -26,6 +26,7 @@ struct GraphComparison {
     std::map<ScriptObject*, ScriptObject*> paired;
     std::string difference;
     size_t objects = 0;
+    GraphComparison(ScriptRuntime& x, ScriptRuntime& y) : a(x), b(y) {}
 
     void note(const std::string& path, const std::string& what) {
         if (difference.empty()) difference = path + ": " + what;
@@ -115,7 +116,7 @@ TEST(NativeInstall, DirectFunctionsMatchTheLongWay) {
         plain.makeFunctionsPlainly = true;
         installAllNatives(direct);
         installAllNatives(plain);
-        GraphComparison cmp{direct, plain};
+        GraphComparison cmp(direct, plain);
         cmp.roots();
         EXPECT_EQ(cmp.difference, "");
         // The walk reached the installed classes, not only the roots.
@@ -124,7 +125,7 @@ TEST(NativeInstall, DirectFunctionsMatchTheLongWay) {
         // After a collection the two still agree (counts and reachability).
         direct.collect();
         plain.collect();
-        GraphComparison after{direct, plain};
+        GraphComparison after(direct, plain);
         after.roots();
         EXPECT_EQ(after.difference, "");
     }
