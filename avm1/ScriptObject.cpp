@@ -693,6 +693,13 @@ bool ScriptObject::setPrototype(ScriptAtom proto, uint16_t flags) {
     return setMember(rt_.nProto, proto, flags | VarFlags::DontEnum | VarFlags::DontDelete) != nullptr;
 }
 
+void ScriptObject::initPrototype(ScriptObject* proto) {
+    ScriptVariable* rec = addRecord(rt_.nProto, VarFlags::DontEnum | VarFlags::DontDelete);
+    const ScriptAtom value = rt_.objectValue(proto);
+    assignCounted(rec->value, value);
+    afterStore(rt_.nProto, value);
+}
+
 PropertyHook& ScriptObject::ensureHook(ScriptString* name) {
     objFlags_ |= 1;
     if (PropertyHook* h = findHook(name)) return *h;

@@ -168,6 +168,10 @@ public:
 
     ScriptObject* getPrototype();
     bool setPrototype(ScriptAtom proto, uint16_t flags = 0);
+    // setPrototype on an object that has no member yet and stands for no
+    // display object: nothing can be found, inherited or hooked, so the
+    // record is made directly.
+    void initPrototype(ScriptObject* proto);
 
     bool addProperty(ScriptString* name, ScriptAtom getter, ScriptAtom setter, uint16_t flags = 0);
     bool watch(ScriptString* name, ScriptAtom callback, ScriptAtom data);

@@ -491,14 +491,16 @@ ScriptObject* ScriptRuntime::newObjectWith(uint8_t kind, ScriptObject* proto, si
     heap_.push_back(o);
     enterZeroCountTable(o);
     ++allocated_;
-    if (proto) o->setPrototype(objectValue(proto));
+    if (!proto) return o;
+    if (makeObjectsPlainly || ObjectKind::standsForDisplayObject(kind)) o->setPrototype(objectValue(proto));
+    else o->initPrototype(proto);
     return o;
 }
 
 ScriptObject* ScriptRuntime::newFunctionObject() {
     // A function holds its "__proto__" and, when it is a constructor, its
     // "prototype": room for those two, the rest grows as members come.
-    if (makeFunctionsPlainly) {
+    if (makeObjectsPlainly) {
         ScriptObject* o = newObject();
         if (functionPrototype) o->setPrototype(objectValue(functionPrototype));
         return o;

@@ -94,10 +94,10 @@ public:
     // The player's clock in milliseconds; timers are due against it.
     double currentTimeMs = 0;
     TimerManager& timers();
-    // Function objects are made the long way (an object, then its prototype
-    // set again), which the direct way must match member for member; for
-    // the check that compares them.
-    bool makeFunctionsPlainly = false;
+    // Objects are made the long way (the prototype stored as any member,
+    // and a function's set twice), which the direct way must match member
+    // for member; for the check that compares them.
+    bool makeObjectsPlainly = false;
     // The player the natives work on (not owned; null without one).
     PlayerHost* player = nullptr;
 

@@ -113,7 +113,7 @@ TEST(NativeInstall, DirectFunctionsMatchTheLongWay) {
         SCOPED_TRACE(version);
         ScriptRuntime direct(version, version);
         ScriptRuntime plain(version, version);
-        plain.makeFunctionsPlainly = true;
+        plain.makeObjectsPlainly = true;
         installAllNatives(direct);
         installAllNatives(plain);
         GraphComparison cmp(direct, plain);
