@@ -13,6 +13,17 @@
 #include "player/kit/TextConversion.h"
 #include "gc/SystemAlloc.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QEL_AVM1_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_AVM1_ASAN 1
+#endif
+#endif
+#if QEL_AVM1_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace avm1 {
 
 namespace {
@@ -226,13 +237,11 @@ static_assert(alignof(ScriptObject) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && sizeo
 
 // In the address sanitizer's build the room of an object that went stays
 // poisoned until it is taken again, so a use after the free is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" void __asan_poison_memory_region(void const volatile*, size_t);
-extern "C" void __asan_unpoison_memory_region(void const volatile*, size_t);
+#if QEL_AVM1_ASAN
 void poisonRoom(void* p) {
-    __asan_poison_memory_region(static_cast<unsigned char*>(p) + sizeof(void*), sizeof(ScriptObject) - sizeof(void*));
+    ASAN_POISON_MEMORY_REGION(static_cast<unsigned char*>(p) + sizeof(void*), sizeof(ScriptObject) - sizeof(void*));
 }
-void unpoisonRoom(void* p) { __asan_unpoison_memory_region(p, sizeof(ScriptObject)); }
+void unpoisonRoom(void* p) { ASAN_UNPOISON_MEMORY_REGION(p, sizeof(ScriptObject)); }
 #else
 void poisonRoom(void*) {}
 void unpoisonRoom(void*) {}
