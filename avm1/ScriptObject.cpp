@@ -135,8 +135,8 @@ void VariableIndex::rebuildFrom(const std::vector<ScriptVariable>& vars) {
 
 // ---- objects ----
 
-ScriptObject::ScriptObject(ScriptRuntime& rt, uint8_t kind) : rt_(rt), kind_(kind) {
-    vars_.reserve(4);
+ScriptObject::ScriptObject(ScriptRuntime& rt, uint8_t kind, size_t capacity) : rt_(rt), kind_(kind) {
+    vars_.reserve(capacity);
 }
 
 ScriptObject::~ScriptObject() = default;
@@ -192,7 +192,7 @@ void ScriptObject::dropHeldValues(bool releaseCounts) {
     vars_.clear();
     nativeData.reset();
     hooks_.clear();
-    hookIndex_.clear();
+    hookSlots_.clear();
     index_.reset();
     primitive_ = ScriptAtom::undefined();
     protoCache_ = nullptr;
@@ -230,15 +230,48 @@ ScriptVariable* ScriptObject::findVariable(const ScriptString* name) {
     return findVariable(name, rt_.caseSensitive());
 }
 
+namespace {
+
+// Up to this many hooks an object finds them by a walk.
+constexpr size_t kHooksWalked = 8;
+
+size_t hookHash(const ScriptString* key) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull >> 32);
+}
+
+} // namespace
+
 PropertyHook* ScriptObject::findHook(const ScriptString* name) {
     if (!name || hooks_.empty()) return nullptr;
     const bool cs = rt_.caseSensitive();
-    auto [lo, hi] = hookIndex_.equal_range(foldedKey(name));
-    for (auto it = lo; it != hi; ++it) {
-        PropertyHook& h = hooks_[it->second];
-        if (sameName(h.name, name, cs)) return &h;
+    // Where two hooks answer to the name (their names differ in case only,
+    // and case is ignored), the one made last is found.
+    if (hookSlots_.empty()) {
+        for (size_t i = hooks_.size(); i-- > 0;)
+            if (sameName(hooks_[i].name, name, cs)) return &hooks_[i];
+        return nullptr;
     }
-    return nullptr;
+    const ScriptString* key = foldedKey(name);
+    const size_t mask = hookSlots_.size() - 1;
+    PropertyHook* found = nullptr;
+    for (size_t i = hookHash(key) & mask; hookSlots_[i]; i = (i + 1) & mask) {
+        PropertyHook& h = hooks_[hookSlots_[i] - 1];
+        if (foldedKey(h.name) == key && sameName(h.name, name, cs) && (!found || &h > found)) found = &h;
+    }
+    return found;
+}
+
+void ScriptObject::indexHooks() {
+    hookSlots_.clear();
+    if (hooks_.size() <= kHooksWalked) return;
+    size_t size = 32;
+    while (size < 2 * hooks_.size()) size *= 2;
+    hookSlots_.assign(size, 0);
+    for (uint32_t pos = 0; pos < hooks_.size(); ++pos) {
+        size_t i = hookHash(foldedKey(hooks_[pos].name)) & (size - 1);
+        while (hookSlots_[i]) i = (i + 1) & (size - 1);
+        hookSlots_[i] = pos + 1;
+    }
 }
 
 void ScriptObject::compactRecords(size_t newCapacity) {
@@ -609,16 +642,18 @@ std::u16string pathTo(ScriptObject* from, ScriptObject* target) {
 
 const std::u16string& ScriptObject::className() {
     if (classNameKnown_)
-        return className_;
+        return *className_;
     classNameKnown_ = true;
+    className_ = std::make_unique<std::u16string>();
+    std::u16string& name = *className_;
     // The script object of a clip is a plain object of the model here.
     if (kind_ != ObjectKind::Plain && kind_ != ObjectKind::Clip) {
-        className_ = kindClassName(kind_);
-        return className_;
+        name = kindClassName(kind_);
+        return name;
     }
     if (hasNativeFunction()) {
-        className_ = u"Function";
-        return className_;
+        name = u"Function";
+        return name;
     }
     ScriptObject* ctor = nullptr;
     int steps = 0;
@@ -626,8 +661,8 @@ const std::u16string& ScriptObject::className() {
         if (ScriptVariable* rec = o->findVariable(rt_.intern("__constructor__")))
             ctor = rec->value.object();
     std::u16string path = ctor && rt_.global ? pathTo(rt_.global, ctor) : std::u16string();
-    className_ = path.empty() ? u"Object" : path;
-    return className_;
+    name = path.empty() ? u"Object" : path;
+    return name;
 }
 
 bool ScriptObject::deleteMember(ScriptString* name, uint16_t* flagsOut) {
@@ -658,12 +693,29 @@ bool ScriptObject::setPrototype(ScriptAtom proto, uint16_t flags) {
     return setMember(rt_.nProto, proto, flags | VarFlags::DontEnum | VarFlags::DontDelete) != nullptr;
 }
 
+void ScriptObject::initPrototype(ScriptObject* proto) {
+    ScriptVariable* rec = addRecord(rt_.nProto, VarFlags::DontEnum | VarFlags::DontDelete);
+    const ScriptAtom value = rt_.objectValue(proto);
+    assignCounted(rec->value, value);
+    afterStore(rt_.nProto, value);
+}
+
 PropertyHook& ScriptObject::ensureHook(ScriptString* name) {
     objFlags_ |= 1;
     if (PropertyHook* h = findHook(name)) return *h;
     hooks_.push_back(PropertyHook{});
     hooks_.back().name = name;
-    hookIndex_.emplace(foldedKey(name), static_cast<uint32_t>(hooks_.size() - 1));
+    const size_t count = hooks_.size();
+    if (count > kHooksWalked) {
+        if (4 * count > 3 * hookSlots_.size()) {
+            indexHooks();
+        } else {
+            const size_t mask = hookSlots_.size() - 1;
+            size_t i = hookHash(foldedKey(name)) & mask;
+            while (hookSlots_[i]) i = (i + 1) & mask;
+            hookSlots_[i] = static_cast<uint32_t>(count);
+        }
+    }
     return hooks_.back();
 }
 
@@ -692,9 +744,7 @@ bool ScriptObject::watch(ScriptString* name, ScriptAtom callback, ScriptAtom dat
 void ScriptObject::eraseHook(PropertyHook* h) {
     PropertyHook gone = *h;
     hooks_.erase(hooks_.begin() + (h - hooks_.data()));
-    hookIndex_.clear();
-    for (uint32_t i = 0; i < hooks_.size(); ++i)
-        hookIndex_.emplace(foldedKey(hooks_[i].name), i);
+    indexHooks();
     for (ScriptAtom a : {gone.watchCallback, gone.watchData, gone.getter, gone.setter})
         if (ScriptObject* o = a.object()) o->release();
 }

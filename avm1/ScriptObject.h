@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "avm1/ScriptAtom.h"
@@ -108,7 +107,8 @@ struct NativeData {
 
 class ScriptObject {
 public:
-    ScriptObject(ScriptRuntime& rt, uint8_t kind);
+    // capacity: the member records room is made for at first.
+    ScriptObject(ScriptRuntime& rt, uint8_t kind, size_t capacity = 4);
     ~ScriptObject();
     ScriptObject(const ScriptObject&) = delete;
     ScriptObject& operator=(const ScriptObject&) = delete;
@@ -168,6 +168,10 @@ public:
 
     ScriptObject* getPrototype();
     bool setPrototype(ScriptAtom proto, uint16_t flags = 0);
+    // setPrototype on an object that has no member yet and stands for no
+    // display object: nothing can be found, inherited or hooked, so the
+    // record is made directly.
+    void initPrototype(ScriptObject* proto);
 
     bool addProperty(ScriptString* name, ScriptAtom getter, ScriptAtom setter, uint16_t flags = 0);
     bool watch(ScriptString* name, ScriptAtom callback, ScriptAtom data);
@@ -216,9 +220,9 @@ private:
     ScriptRuntime& rt_;
     uint8_t kind_;
     uint8_t objFlags_ = 0;
-    uint32_t eventMask_ = 0;
     bool classNameKnown_ = false;
-    std::u16string className_;
+    uint32_t eventMask_ = 0;
+    std::unique_ptr<std::u16string> className_; // made when first asked
     uint32_t count_ = 1 | CountWord::InZeroCountTable;
     uint32_t zctSlot_ = 0;   // position in the zero-count table while a member
     uint32_t heapSlot_ = 0;  // position in the runtime's object list
@@ -229,9 +233,11 @@ private:
     std::vector<ScriptVariable> vars_;
     std::unique_ptr<VariableIndex> index_;
     std::vector<PropertyHook> hooks_;
-    // Hook positions by folded name, so objects with many hooks find theirs
-    // without a walk; rebuilt when a hook goes.
-    std::unordered_multimap<const ScriptString*, uint32_t> hookIndex_;
+    // Once an object has more than a few hooks: their positions plus one (0
+    // empty) in an open-addressing table by folded name, so that it finds
+    // them without a walk; rebuilt when a hook goes.
+    std::vector<uint32_t> hookSlots_;
+    void indexHooks();
 };
 
 } // namespace avm1

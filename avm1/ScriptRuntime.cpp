@@ -7,10 +7,22 @@
 #include <functional>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "player/kit/NumberToString.h"
 #include "player/kit/TextConversion.h"
 #include "gc/SystemAlloc.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QEL_AVM1_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_AVM1_ASAN 1
+#endif
+#endif
+#if QEL_AVM1_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace avm1 {
 
@@ -138,9 +150,10 @@ ScriptRuntime::~ScriptRuntime() {
     timers_.reset(); // its roots go first
     tearingDown_ = true;
     for (ScriptObject* o : heap_) o->dropHeldValues(false);
-    for (ScriptObject* o : heap_) delete o;
+    for (ScriptObject* o : heap_) o->~ScriptObject();
     for (NumberCell* c : numbers_) delete c;
-    for (ScriptString* str : strings_) delete str;
+    for (ScriptString* str : strings_)
+        if (!str->interned) delete str;
 }
 
 TimerManager& ScriptRuntime::timers() {
@@ -213,7 +226,47 @@ void ScriptRuntime::destroyObject(ScriptObject* o) {
     heap_[slot] = heap_.back();
     heap_[slot]->heapSlot_ = slot;
     heap_.pop_back();
-    delete o;
+    freeObject(o);
+}
+
+namespace {
+
+// Objects are made this many at a time.
+constexpr size_t kObjectBlock = 64;
+static_assert(alignof(ScriptObject) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && sizeof(ScriptObject) % alignof(ScriptObject) == 0);
+
+// In the address sanitizer's build the room of an object that went stays
+// poisoned until it is taken again, so a use after the free is still caught.
+#if QEL_AVM1_ASAN
+void poisonRoom(void* p) {
+    ASAN_POISON_MEMORY_REGION(static_cast<unsigned char*>(p) + sizeof(void*), sizeof(ScriptObject) - sizeof(void*));
+}
+void unpoisonRoom(void* p) { ASAN_UNPOISON_MEMORY_REGION(p, sizeof(ScriptObject)); }
+#else
+void poisonRoom(void*) {}
+void unpoisonRoom(void*) {}
+#endif
+
+} // namespace
+
+void* ScriptRuntime::objectRoom() {
+    if (FreeRoom* room = freeRooms_) {
+        freeRooms_ = room->next;
+        unpoisonRoom(room);
+        return room;
+    }
+    if (objectBlocks_.empty() || objectBlockUsed_ == kObjectBlock) {
+        // new's storage is aligned at least as an object needs.
+        objectBlocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kObjectBlock * sizeof(ScriptObject)));
+        objectBlockUsed_ = 0;
+    }
+    return objectBlocks_.back().get() + sizeof(ScriptObject) * objectBlockUsed_++;
+}
+
+void ScriptRuntime::freeObject(ScriptObject* o) {
+    o->~ScriptObject();
+    freeRooms_ = new (static_cast<void*>(o)) FreeRoom{freeRooms_};
+    poisonRoom(o);
 }
 
 void ScriptRuntime::reap() {
@@ -362,12 +415,51 @@ ScriptString* ScriptRuntime::indexName(int32_t i) {
     return intern(std::to_string(i));
 }
 
+namespace {
+
+size_t nameHash(std::u16string_view text) {
+    uint64_t h = 14695981039346656037ull;
+    for (char16_t c : text) h = (h ^ c) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+// Interned names are made this many at a time.
+constexpr size_t kNameBlock = 256;
+
+} // namespace
+
+size_t ScriptRuntime::nameSlot(std::u16string_view text) const {
+    const size_t mask = nameSlots_.size() - 1;
+    size_t i = nameHash(text) & mask;
+    while (ScriptString* s = nameSlots_[i]) {
+        if (std::u16string_view(s->text) == text) return i;
+        i = (i + 1) & mask;
+    }
+    return i;
+}
+
+void ScriptRuntime::growNames() {
+    std::vector<ScriptString*> old(nameSlots_.empty() ? 2048 : nameSlots_.size() * 2, nullptr);
+    old.swap(nameSlots_);
+    for (ScriptString* s : old)
+        if (s) nameSlots_[nameSlot(s->text)] = s;
+}
+
 ScriptString* ScriptRuntime::intern(std::u16string_view text) {
-    auto it = names_.find(text);
-    if (it != names_.end()) return it->second;
-    ScriptString* s = newString(text);
+    if (2 * (nameCount_ + 1) > nameSlots_.size()) growNames();
+    const size_t slot = nameSlot(text);
+    if (ScriptString* found = nameSlots_[slot]) return found;
+    if (nameBlocks_.empty() || nameBlockUsed_ == kNameBlock) {
+        nameBlocks_.push_back(std::make_unique<ScriptString[]>(kNameBlock));
+        nameBlockUsed_ = 0;
+    }
+    ScriptString* s = &nameBlocks_.back()[nameBlockUsed_++];
+    s->text.assign(text);
+    strings_.push_back(s);
+    ++allocated_;
     s->interned = true;
-    names_.emplace(std::u16string_view(s->text), s);
+    nameSlots_[slot] = s;
+    ++nameCount_;
     s->hasIndex = parseWholeInt(text, s->arrayIndex);
     bool plain = true;
     for (char16_t c : text)
@@ -400,14 +492,29 @@ ScriptString* ScriptRuntime::intern(std::u16string_view text) {
     return s;
 }
 
-ScriptObject* ScriptRuntime::newObject(uint8_t kind) {
-    ScriptObject* o = new ScriptObject(*this, kind);
+ScriptObject* ScriptRuntime::newObject(uint8_t kind) { return newObjectWith(kind, objectPrototype, 4); }
+
+ScriptObject* ScriptRuntime::newObjectWith(uint8_t kind, ScriptObject* proto, size_t capacity) {
+    ScriptObject* o = new (objectRoom()) ScriptObject(*this, kind, capacity);
     o->heapSlot_ = static_cast<uint32_t>(heap_.size());
     heap_.push_back(o);
     enterZeroCountTable(o);
     ++allocated_;
-    if (objectPrototype) o->setPrototype(objectValue(objectPrototype));
+    if (!proto) return o;
+    if (makeObjectsPlainly || ObjectKind::standsForDisplayObject(kind)) o->setPrototype(objectValue(proto));
+    else o->initPrototype(proto);
     return o;
+}
+
+ScriptObject* ScriptRuntime::newFunctionObject() {
+    // A function holds its "__proto__" and, when it is a constructor, its
+    // "prototype": room for those two, the rest grows as members come.
+    if (makeObjectsPlainly) {
+        ScriptObject* o = newObject();
+        if (functionPrototype) o->setPrototype(objectValue(functionPrototype));
+        return o;
+    }
+    return newObjectWith(ObjectKind::Plain, functionPrototype ? functionPrototype : objectPrototype, 2);
 }
 
 ScriptObject* ScriptRuntime::newArray() {
@@ -418,15 +525,13 @@ ScriptObject* ScriptRuntime::newArray() {
 }
 
 ScriptObject* ScriptRuntime::newHostFunction(HostFunction f) {
-    ScriptObject* o = newObject();
-    if (functionPrototype) o->setPrototype(objectValue(functionPrototype));
+    ScriptObject* o = newFunctionObject();
     o->host = std::move(f);
     return o;
 }
 
 ScriptObject* ScriptRuntime::newNativeFunction(int nativeClass, int selector) {
-    ScriptObject* o = newObject();
-    if (functionPrototype) o->setPrototype(objectValue(functionPrototype));
+    ScriptObject* o = newFunctionObject();
     o->nativeClass = nativeClass;
     o->nativeSelector = selector;
     return o;

@@ -94,6 +94,10 @@ public:
     // The player's clock in milliseconds; timers are due against it.
     double currentTimeMs = 0;
     TimerManager& timers();
+    // Objects are made the long way (the prototype stored as any member,
+    // and a function's set twice), which the direct way must match member
+    // for member; for the check that compares them.
+    bool makeObjectsPlainly = false;
     // The player the natives work on (not owned; null without one).
     PlayerHost* player = nullptr;
 
@@ -195,6 +199,12 @@ private:
         bool marked;
     };
     ScriptString* newString(std::u16string_view text);
+    // A fresh object whose prototype is proto (none when null), with room
+    // for capacity members.
+    ScriptObject* newObjectWith(uint8_t kind, ScriptObject* proto, size_t capacity);
+    // A fresh function object, Function.prototype (or Object.prototype before
+    // there is one) as its prototype.
+    ScriptObject* newFunctionObject();
     void enterZeroCountTable(ScriptObject* o);
     void leaveZeroCountTable(ScriptObject* o);
     void compactZeroCountTable();
@@ -205,11 +215,28 @@ private:
     int rootVersion_;
     std::vector<NumberCell*> numbers_;
     std::vector<ScriptString*> strings_;
-    // Keyed by views of the interned strings' own text, which stays where it
-    // is until the runtime goes (interned strings are never collected).
-    std::unordered_map<std::u16string_view, ScriptString*> names_;
+    // Interned names (never collected): an open-addressing table of them by
+    // text, a power of two of slots kept at most half full, and the blocks
+    // they are made in, which go with the runtime.
+    // The slot that holds the name of this text, or the empty one where it goes.
+    size_t nameSlot(std::u16string_view text) const;
+    void growNames();
+    std::vector<ScriptString*> nameSlots_;
+    size_t nameCount_ = 0;
+    std::vector<std::unique_ptr<ScriptString[]>> nameBlocks_;
+    size_t nameBlockUsed_ = 0;
     std::vector<ScriptString*> indexNames_;
     std::vector<ScriptObject*> heap_;
+    // Objects are made in blocks of the runtime's; the room of the ones that
+    // went is taken again first.
+    void* objectRoom();
+    void freeObject(ScriptObject* o);
+    struct FreeRoom {
+        FreeRoom* next;
+    };
+    std::vector<std::unique_ptr<unsigned char[]>> objectBlocks_;
+    size_t objectBlockUsed_ = 0;
+    FreeRoom* freeRooms_ = nullptr;
     std::vector<ScriptObject*> zct_; // null where an object left again
     size_t zctLive_ = 0;
     std::vector<ScriptRoot*> roots_;
