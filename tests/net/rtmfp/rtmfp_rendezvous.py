@@ -25,7 +25,11 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
   createStream     a new stream id (1, 2, ...)
   play name        on a stream: "onStatus" NetStream.Play.Reset and
                    NetStream.Play.Start, then the data message
-                   greet("from the server", stream id), on a flow of it
+                   greet("from the server", stream id), on a flow of it,
+                   then the method calls ask("the time") (transaction 7)
+                   and noSuchMethod() (8) on the stream
+  _result, _error  on a stream: the answer is kept
+  streamAnswers    the answers kept, or "waiting" until there are two
   publish name     on a stream: "onStatus" NetStream.Publish.Start
   flowBarriers id  whether the flows of the caller's stream `id` met at
                    barriers (user control 0x22) where it turned from sound
@@ -481,6 +485,19 @@ class Rendezvous(rp.Peer):
             s["stream"] = True
             data = b"".join(amf0.encode(v) for v in ["greet", self.greeting, float(stream_id)])
             self.write(sid, s, flow, stream_id, bytes([18]) + bytes(4) + data)
+            # Method calls on the stream: one the client has, one it has
+            # not; their answers are kept for streamAnswers.
+            self.answer(sid, s, flow, stream_id, ["ask", 7.0, None, "the time"])
+            self.answer(sid, s, flow, stream_id, ["noSuchMethod", 8.0, None])
+        elif name in ("_result", "_error") and stream_id:
+            # An error's information object stands where a command's object does.
+            value = args[0] if args else v[2]
+            if isinstance(value, dict):
+                value = value.get("code")
+            s.setdefault("stream_answers", []).append("%s %g %s" % (name, txn, value))
+        elif name == "streamAnswers":
+            answers = s.get("stream_answers", [])
+            result("; ".join(answers) if len(answers) >= 2 else "waiting")
         elif name == "publish" and stream_id:
             self.answer(sid, s, flow, stream_id, ["onStatus", 0.0, None, {
                 "level": "status", "code": "NetStream.Publish.Start", "description": str(arg) + " is now published."}])
