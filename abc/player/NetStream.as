@@ -402,6 +402,7 @@ public class NetStream extends EventDispatcher {
             }
             leaveDirectPublisher(false);
             p.m_peerStreams.push(this);
+            p.propagateReliability(7);
             var u:Array = m_connection.unconnectedList;
             var at:int = u.indexOf(this);
             if (at >= 0) u.splice(at, 1);
@@ -1330,6 +1331,7 @@ public class NetStream extends EventDispatcher {
             sub.sendStatusCommand("status", "NetStream.Play.PublishNotify", shown);
             accepted++;
         }
+        propagateReliability(7);
         if (accepted > 0) sendStatusCommand("status", "NetStream.Play.PublishNotify", shown);
         startPublishing();
         localStatus("status", "NetStream.Publish.Start", shown);
@@ -1574,11 +1576,36 @@ public class NetStream extends EventDispatcher {
     }
 
     public function get audioReliable():Boolean { valid(); return m_audioReliable; }
-    public function set audioReliable(value:Boolean):void { valid(); m_audioReliable = value; reliabilityChanged(); }
+    public function set audioReliable(value:Boolean):void { setReliable(1, value); }
     public function get videoReliable():Boolean { valid(); return m_videoReliable; }
-    public function set videoReliable(value:Boolean):void { valid(); m_videoReliable = value; reliabilityChanged(); }
+    public function set videoReliable(value:Boolean):void { setReliable(2, value); }
     public function get dataReliable():Boolean { valid(); return m_dataReliable; }
-    public function set dataReliable(value:Boolean):void { valid(); m_dataReliable = value; reliabilityChanged(); }
+    public function set dataReliable(value:Boolean):void { setReliable(4, value); }
+    // Bits 1 audio, 2 video, 4 data: what script set on this stream itself.
+    private var m_reliableSet:int = 0;
+    private function setReliable(bit:int, value:Boolean):void {
+        valid();
+        m_reliableSet |= bit;
+        takeReliable(bit, value);
+        propagateReliability(bit);
+    }
+    private function takeReliable(bit:int, value:Boolean):void {
+        if (bit == 1) m_audioReliable = value;
+        else if (bit == 2) m_videoReliable = value;
+        else m_dataReliable = value;
+        reliabilityChanged();
+    }
+    // A direct publisher's subscribers send with its reliability, each kind
+    // (the bits given) unless script set that kind on the subscriber itself.
+    private function propagateReliability(which:int):void {
+        for each (var sub:NetStream in m_peerStreams) {
+            if (sub == null) continue;
+            for (var bit:int = 1; bit <= 4; bit <<= 1) {
+                if (!(which & bit) || (sub.m_reliableSet & bit)) continue;
+                sub.takeReliable(bit, bit == 1 ? m_audioReliable : bit == 2 ? m_videoReliable : m_dataReliable);
+            }
+        }
+    }
     private function reliabilityChanged():void {
         if (m_connection != null)
             m_connection.setStreamReliability(m_streamId, (m_audioReliable ? 1 : 0) | (m_videoReliable ? 2 : 0) |

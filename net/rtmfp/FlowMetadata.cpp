@@ -120,15 +120,19 @@ bool FlowSyncTable::hold(RtmfpRecvFlow* flow, uint32_t barrierId, uint32_t secon
     auto it = entries_.find(key);
     if (it == entries_.end())
         it = entries_.emplace(key, Entry{count, {}}).first;
+    if (int32_t(it->second.flows.size()) + 1 >= it->second.limit) {
+        // The last flow to arrive goes on as it was: it is delivering now,
+        // and pausing and resuming it here would deliver into its own
+        // delivery.
+        releaseAll(it->second);
+        entries_.erase(it);
+        return true;
+    }
     Held h{flow, flow->deliveryMode()};
     RefObject::retain(flow);
     if (h.mode == 0)
         flow->setDeliveryMode(2);
     it->second.flows.push_back(h);
-    if (int32_t(it->second.flows.size()) >= it->second.limit) {
-        releaseAll(it->second);
-        entries_.erase(it);
-    }
     return true;
 }
 

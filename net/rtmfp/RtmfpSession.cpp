@@ -933,16 +933,47 @@ RtmfpSendFlow* RtmfpSession::flowFor(Stream* stream, int kind, uint32_t streamId
         return nullptr;
     stream->flows[kind] = Ref<RtmfpSendFlow>::share(flow);
     sendOwner_[flow] = stream->id;
+    sendFlowSync(*stream);
     return flow;
+}
+
+void RtmfpSession::sendFlowSync(Stream& stream) {
+    // Only flows that can still carry it: a barrier that one flow never
+    // brings would hold the others at the far end for good.
+    std::vector<RtmfpSendFlow*> open;
+    for (auto& f : stream.flows)
+        if (f && f->isOpen())
+            open.push_back(f.get());
+    if (open.size() < 2)
+        return;
+    uint32_t id = ++nextSyncId_;
+    uint8_t m[15] = {4, 0, 0, 0, 0, 0x00, 0x22};
+    for (int i = 0; i < 4; i++) {
+        m[7 + i] = uint8_t(id >> (24 - 8 * i));
+        m[11 + i] = uint8_t(uint32_t(open.size()) >> (24 - 8 * i));
+    }
+    for (RtmfpSendFlow* f : open)
+        f->write(m, sizeof m, nullptr);
 }
 
 bool RtmfpSession::writeMessage(Stream* stream, const RtmpMessageRecord& message) {
     int kind = FlvMessage::mediaKindOf(message.type);
+    if (!stream && message.streamId != 0) {
+        stream = &streams_[int32_t(message.streamId)];
+        stream->id = int32_t(message.streamId);
+    }
+    if (stream) {
+        // Where a stream turns from data to sound and pictures or back, its
+        // flows meet at a barrier first, so that the far end keeps their order.
+        int kindClass = kind == 2 ? 1 : 2;
+        if (kindClass != stream->lastKindClass) {
+            stream->lastKindClass = kindClass;
+            sendFlowSync(*stream);
+        }
+    }
     RtmfpSendFlow* flow = flowFor(stream, kind, message.streamId);
     if (!flow)
         return false;
-    if (!stream && message.streamId != 0)
-        stream = &streams_[int32_t(message.streamId)];
     // Partly reliable kinds leave within their lifetime and are never sent
     // again: speech and other audio codecs that tolerate loss, unless the
     // stream asks for audio in full; Sorenson and H.264 video, and data, when
@@ -1129,6 +1160,12 @@ void RtmfpSession::onMessage(RtmfpRecvFlow* flow, const uint8_t* bytes, size_t l
             return;
         }
         if (p[1] == 0x22) {
+            if (!stream && n >= 10) {
+                // A flow of the connection's own that names a stream.
+                auto named = streams_.find(int32_t(flowStreamId & 0xFFFFFF));
+                if (named != streams_.end() && flowStreamId != 0)
+                    stream = &named->second;
+            }
             if (n >= 10 && stream) {
                 if (!stream->sync)
                     stream->sync = makeRef<FlowSyncTable>();

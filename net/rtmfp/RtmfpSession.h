@@ -114,6 +114,9 @@ private:
         // last pictures (1 - its delivery ratio).
         double audioLoss = 0, videoLoss = 0;
         rtmfp::Ref<rtmfp::FlowSyncTable> sync;
+        // 1 data and commands, 2 sound and pictures: the kind of the last
+        // message sent (0 before the first).
+        int lastKindClass = 0;
         // A multicast stream: its own handle of the group, and the stream
         // it publishes or plays there (0 for none yet), with the settings
         // it gives a stream it publishes.
@@ -186,6 +189,9 @@ private:
     bool writeMessage(Stream* stream, const RtmpMessageRecord& message);
     rtmfp::RtmfpSendFlow* flowFor(Stream* stream, int kind, uint32_t streamId);
     void flushWaiting();
+    // Tells the far end of a stream with two flows or more that they meet
+    // here: a barrier on each of them (user control 0x22).
+    void sendFlowSync(Stream& stream);
     void streamLost(Stream* stream);
     Stream* streamOf(const rtmfp::RtmfpRecvFlow* flow);
     rtmfp::PeerSession* sessionOf(const Stream* stream) const;
@@ -242,6 +248,7 @@ private:
     rtmfp::Ref<rtmfp::RtmfpSendFlow> serverFlow_;
     rtmfp::Ref<rtmfp::RtmfpRecvFlow> serverControlFlow_;
     uint32_t serverKeepaliveMs_ = 90000;
+    uint32_t nextSyncId_ = 0; // the last barrier of the connection's streams
     std::deque<RtmpMessageRecord> serverWaiting_;
     std::map<int32_t, Stream> streams_;
     // The stream each multicast stream's group handle belongs to.

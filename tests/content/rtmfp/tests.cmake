@@ -101,6 +101,10 @@ qel_rtmfp_test(ServerMoves RtmfpServerMoves)
 # receiveAudio.
 qel_rtmfp_test(ReceiveAudio RtmfpMicPublisher RtmfpMicSubscriber)
 qel_rtmfp_test(ServerStream RtmfpServerStream)
+# A stream that publishes sound and sends data between: its flows meet at a
+# barrier where it turns from one to the other (the server checks them).
+qel_rtmfp_movie(RtmfpFlowBarriers)
+qel_rtmfp_test(FlowBarriers RtmfpFlowBarriers)
 # Four members of one group, introduced by the server: posting reaches each
 # other member once, routing reaches each neighbour, objects 0 to 99
 # replicate from the seeder to every member.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <deque>
@@ -669,6 +670,65 @@ TEST(RtmfpFlows, UnknownSignaturesAreRefusedAndDeliveryModesHoldOrRelease) {
     EXPECT_EQ(b.newFlows[0]->deliveryMode(), 0);
     ASSERT_EQ(b.messages.size(), 3u);
     EXPECT_EQ(b.messages[2], (Bytes{'2'}));
+}
+
+namespace {
+// Holds each flow at barrier 1 (of two flows) when it brings a message
+// that begins with 'B', as the
+// session does with a stream's barrier controls: from inside the delivery.
+struct BarrierNode : ModeNode {
+    using ModeNode::ModeNode;
+    Ref<FlowSyncTable> table = makeRef<FlowSyncTable>();
+    // A flow's message handed over while its previous one is still being
+    // handled: its delivery ran inside itself.
+    std::vector<RtmfpRecvFlow*> handling;
+    bool reentered = false;
+    void onMessage(RtmfpRecvFlow* f, const uint8_t* b, size_t n) override {
+        reentered = reentered || std::find(handling.begin(), handling.end(), f) != handling.end();
+        handling.push_back(f);
+        ModeNode::onMessage(f, b, n);
+        if (n > 0 && b[0] == 'B')
+            table->hold(f, 1, 0, 2);
+        handling.pop_back();
+    }
+};
+} // namespace
+
+TEST(RtmfpFlows, TheFlowThatCompletesABarrierDeliversOnWithinItsOwnDelivery) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000);
+    BarrierNode b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    Ref<RtmfpSendFlow> one = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    Ref<RtmfpSendFlow> two = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    // Messages of a packet each, named by their first two bytes.
+    auto send = [](RtmfpSendFlow* f, const char* name) {
+        std::string m(900, '.');
+        m.replace(0, 2, name);
+        ASSERT_TRUE(f->write(reinterpret_cast<const uint8_t*>(m.data()), m.size()));
+    };
+    send(two.get(), "t0");
+    net.advance(300);
+    for (const char* m : {"B1", "a1", "a2"})
+        send(one.get(), m);
+    net.advance(300);
+    ASSERT_EQ(b.messages.size(), 2u); // the first flow waits at the barrier
+    // The second flow's barrier comes last, behind what follows it: all of
+    // it is delivered at once when the barrier arrives.
+    net.reorder = 1;
+    for (const char* m : {"B2", "b1", "b2"})
+        send(two.get(), m);
+    net.advance(100);
+    net.reorder = 0;
+    net.advance(300);
+    std::vector<std::string> got;
+    for (const Bytes& m : b.messages)
+        got.emplace_back(m.begin(), m.begin() + 2);
+    EXPECT_EQ(got, (std::vector<std::string>{"t0", "B1", "B2", "a1", "a2", "b1", "b2"}));
+    EXPECT_FALSE(b.reentered);
+    EXPECT_EQ(b.table->barrierCount(), 0u);
 }
 
 TEST(RtmfpFlows, ExpiredMessagesAreAbandonedAndTheFlowMovesOn) {

@@ -25,7 +25,15 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
   createStream     a new stream id (1, 2, ...)
   play name        on a stream: "onStatus" NetStream.Play.Reset and
                    NetStream.Play.Start, then the data message
-                   greet("from the server", stream id), on a flow of it
+                   greet("from the server", stream id), on a flow of it,
+                   then the method calls ask("the time") (transaction 7)
+                   and noSuchMethod() (8) on the stream
+  _result, _error  on a stream: the answer is kept
+  streamAnswers    the answers kept, or "waiting" until there are two
+  publish name     on a stream: "onStatus" NetStream.Publish.Start
+  flowBarriers id  whether the flows of the caller's stream `id` met at
+                   barriers (user control 0x22) where it turned from sound
+                   to data and back
   closeStream, deleteStream   nothing
   hostile          sends the caller short, garbled and wrongly keyed
                    datagrams and chunks for flows it never opened; then true
@@ -389,6 +397,11 @@ class Rendezvous(rp.Peer):
         mtype, body = m[0], m[5:]
         sig = st["sig"]
         stream_id = rp.read_vlu(sig, 3, len(sig))[0] if sig[:2] == b"TC" and len(sig) > 3 and sig[2] & 4 else 0
+        if stream_id:
+            # What each flow of a client's stream brought, in its order:
+            # barriers (user control 0x22: id, count) and message types.
+            entry = struct.unpack(">II", body[2:10]) if mtype == 4 and body[:2] == b"\x00\x22" else mtype
+            s.setdefault("stream_log", {}).setdefault(stream_id, []).append((flow, entry))
         if mtype == 17:
             if body[:1] != b"\x00":
                 rp.fault("AMF3 command without its leading zero")
@@ -472,6 +485,24 @@ class Rendezvous(rp.Peer):
             s["stream"] = True
             data = b"".join(amf0.encode(v) for v in ["greet", self.greeting, float(stream_id)])
             self.write(sid, s, flow, stream_id, bytes([18]) + bytes(4) + data)
+            # Method calls on the stream: one the client has, one it has
+            # not; their answers are kept for streamAnswers.
+            self.answer(sid, s, flow, stream_id, ["ask", 7.0, None, "the time"])
+            self.answer(sid, s, flow, stream_id, ["noSuchMethod", 8.0, None])
+        elif name in ("_result", "_error") and stream_id:
+            # An error's information object stands where a command's object does.
+            value = args[0] if args else v[2]
+            if isinstance(value, dict):
+                value = value.get("code")
+            s.setdefault("stream_answers", []).append("%s %g %s" % (name, txn, value))
+        elif name == "streamAnswers":
+            answers = s.get("stream_answers", [])
+            result("; ".join(answers) if len(answers) >= 2 else "waiting")
+        elif name == "publish" and stream_id:
+            self.answer(sid, s, flow, stream_id, ["onStatus", 0.0, None, {
+                "level": "status", "code": "NetStream.Publish.Start", "description": str(arg) + " is now published."}])
+        elif name == "flowBarriers":
+            result(self.barrier_report(s.get("stream_log", {}).get(int(arg or 0), [])))
         elif name in ("closeStream", "deleteStream"):
             pass
         elif name == "report":
@@ -501,6 +532,28 @@ class Rendezvous(rp.Peer):
         else:
             self.answer(sid, s, flow, stream_id, ["_error", txn, None, {
                 "level": "error", "code": "NetConnection.Call.Failed"}])
+
+    @staticmethod
+    def barrier_report(log):
+        """Whether a published stream's flows met at barriers: each barrier
+        on every flow of the stream with their number, and each data message
+        after the first sound just behind one on its flow."""
+        flows = {f for f, _ in log}
+        seen = {}
+        for f, e in log:
+            if isinstance(e, tuple):
+                seen.setdefault(e, set()).add(f)
+        every = bool(seen) and all(fl == flows and count == len(flows) for (_, count), fl in seen.items())
+        sound = False
+        last = {}
+        data = []
+        for f, e in log:
+            sound = sound or e == 8
+            if e in (15, 18) and sound:
+                data.append(isinstance(last.get(f), tuple))
+            last[f] = e
+        return "barriers %s; each on all %d flows: %s; data messages after the sound %d, each behind a barrier: %s" % (
+            "3 or more" if len(seen) >= 3 else str(len(seen)), len(flows), every, len(data), bool(data) and all(data))
 
     def simultaneous_peer(self, s, higher):
         """A new peer on a socket of its own, with a client's certificate

@@ -14,7 +14,8 @@ import tevix.utils.Timer;
 // publisher takes the first subscriber and refuses the others in
 // onPeerConnect; it closes the second one's stream, which then no longer
 // counts; at two peer streams (maxPeerConnections) the fourth is refused
-// before any stream is made.
+// before any stream is made. Its subscriber sends with the publisher's
+// reliability where it set none of its own.
 public class RtmfpPublisher extends Sprite {
   private var nc:NetConnection;
   private var ns:NetStream;
@@ -53,6 +54,10 @@ public class RtmfpPublisher extends Sprite {
     nc.connect("rtmfp://127.0.0.1:" + port + "/app");
   }
 
+  private static function reliability(s:NetStream):String {
+    return "audio " + s.audioReliable + ", video " + s.videoReliable + ", data " + s.dataReliable;
+  }
+
   private function publish():void {
     ns = new NetStream(nc, NetStream.DIRECT_CONNECTIONS);
     var client:Object = {};
@@ -77,10 +82,19 @@ public class RtmfpPublisher extends Sprite {
       trace("stream: " + e.info.code + " (" + e.info.description + ")");
       if (e.info.code == "NetStream.Play.Start") {
         trace("  peer streams " + ns.peerStreams.length + ", unconnected " + nc.unconnectedPeerStreams.length);
+        // The subscriber sends with the publisher's reliability, save the
+        // data's, which onPeerConnect set on it.
+        var sub:NetStream = ns.peerStreams[0];
+        trace("  the subscriber's reliability: " + reliability(sub));
+        ns.videoReliable = true;
+        ns.dataReliable = true;
+        trace("  after the publisher's video and data: " + reliability(sub));
         for (var i:int = 1; i <= 3; i++) ns.send("greet", "hello", i, {n: i});
         ns.send("onStatus", "reserved: never called");
       }
     });
+    ns.audioReliable = false;
+    ns.videoReliable = false;
     ns.publish("cam");
     nc.call("register", null, "pub");
   }
