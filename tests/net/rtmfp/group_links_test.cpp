@@ -2085,6 +2085,32 @@ TEST(GroupLinks, AnAnnouncementNamesTheStreamsThatFit) {
     EXPECT_EQ(headers, 10u);
 }
 
+// A stream whose name is so long that its header would not fit beside a
+// fragment is still named in the fragment's datagram, by key and ID alone,
+// and a member that hears only that receives it.
+TEST(GroupLinks, AFragmentsDatagramNamesALongNamedStreamWithoutItsHeader) {
+    // Multicast, posting, name "s"; after the marker 239.1.2.3:30000.
+    const std::string spec = "G:01010103020e7300070aef0102037530";
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
+    ASSERT_TRUE(ha && hb);
+    const std::string name(3000, 'n');
+    int32_t play = b.groups->playStream(hb, name);
+    int32_t pub = a.groups->publishStream(ha, name);
+    ASSERT_TRUE(play && pub);
+    net.advance(500);
+    ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'}));
+    ASSERT_FALSE(a.multicastSent.empty());
+    std::vector<uint8_t> types;
+    for (const auto& [type, value] : groupDatagramOptions(spec, a.multicastSent.back()))
+        types.push_back(type);
+    EXPECT_EQ(types, (std::vector<uint8_t>{0x21, 0x02, 0x01, 0x02, 0x0d}));
+    net.advance(4000);
+    EXPECT_EQ(b.count(GroupEvent::kStreamPublish), 1);
+    EXPECT_EQ(b.messages(), std::vector<Bytes>{Bytes({'o', 'n', 'e'})});
+}
+
 // Two members publish "live"; B hears both only by IP multicast and relays
 // to C, which hears no datagram. B's handle stops playing half way: B still
 // relays. C plays one publisher's messages, none of the other's, through
