@@ -781,6 +781,21 @@ std::vector<std::pair<uint8_t, Bytes>> groupDatagramOptions(const std::string& s
     return out;
 }
 
+// A and B in the group of `spec`, not linked; A publishes `name` and B
+// plays it.
+struct PublishedAndPlayed {
+    int32_t ha = 0, hb = 0, pub = 0, play = 0;
+};
+PublishedAndPlayed publishAndPlay(const std::string& spec, Member& a, Member& b, const std::string& name) {
+    PublishedAndPlayed h;
+    h.ha = a.groups->join(spec);
+    h.hb = b.groups->join(spec);
+    h.play = b.groups->playStream(h.hb, name);
+    h.pub = a.groups->publishStream(h.ha, name);
+    EXPECT_TRUE(h.ha && h.hb && h.play && h.pub);
+    return h;
+}
+
 // A datagram with one fragment (the first of a message) of the stream with
 // the key, named by the key alone.
 Bytes keyFragmentDatagram(const std::string& spec, const std::string& key, uint64_t index, const Bytes& data) {
@@ -876,10 +891,7 @@ TEST(GroupLinks, AStreamKeyInADatagramMakesItsStream) {
     const std::string spec = "G:01010103020e7300070aef0102037530";
     Net net;
     Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
-    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
-    ASSERT_TRUE(ha && hb);
-    int32_t play = b.groups->playStream(hb, "live");
-    int32_t pub = a.groups->publishStream(ha, "live");
+    auto [ha, hb, pub, play] = publishAndPlay(spec, a, b, "live");
     ASSERT_TRUE(play && pub);
     std::vector<Bytes> sent;
     auto write = [&](int i) {
@@ -938,7 +950,6 @@ TEST(GroupLinks, AStreamHeaderInADatagramIsTakenOnlyWhenItIsThatStreams) {
         change(h);
         return encodeStreamHeader(h);
     };
-    using Options = std::vector<std::pair<uint8_t, Bytes>>;
     const std::pair<uint8_t, Bytes> named{0x21, key}, byId{0x02, id};
     // A length that runs past the datagram, in place of a header.
     Bytes runsOver = groupDatagramPlain({named, byId});
@@ -2093,12 +2104,8 @@ TEST(GroupLinks, AFragmentsDatagramNamesALongNamedStreamWithoutItsHeader) {
     const std::string spec = "G:01010103020e7300070aef0102037530";
     Net net;
     Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
-    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
-    ASSERT_TRUE(ha && hb);
-    const std::string name(3000, 'n');
-    int32_t play = b.groups->playStream(hb, name);
-    int32_t pub = a.groups->publishStream(ha, name);
-    ASSERT_TRUE(play && pub);
+    int32_t pub = publishAndPlay(spec, a, b, std::string(3000, 'n')).pub;
+    ASSERT_TRUE(pub);
     net.advance(500);
     ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'}));
     ASSERT_FALSE(a.multicastSent.empty());
