@@ -729,33 +729,69 @@ void GroupManager::announce(Group* g) {
         putOption(plain, 0x2a, nullptr, 0);
         --g->burst;
     }
-    // The streams published here, as many as the datagram holds.
-    if (g->spec.multicast)
-        for (auto& [sid, st] : g->streams)
-            if (st->publisher && !st->ended && !st->name.empty())
-                nameStream(plain, st.get(), 0);
+    // The streams published here, as many as the datagram holds by key and
+    // ID; then their headers, from the first, while they all still fit.
+    if (g->spec.multicast) {
+        std::vector<std::pair<const McStream*, Bytes>> named;
+        size_t length = plain.size();
+        for (auto& [sid, st] : g->streams) {
+            if (!st->publisher || st->ended || st->name.empty())
+                continue;
+            Bytes naming = streamNaming(st.get(), false);
+            if (datagramHolds(length + naming.size())) {
+                length += naming.size();
+                named.emplace_back(st.get(), std::move(naming));
+            }
+        }
+        for (auto& [st, naming] : named) {
+            Bytes whole = streamNaming(st, true);
+            if (datagramHolds(length - naming.size() + whole.size())) {
+                length += whole.size() - naming.size();
+                naming = std::move(whole);
+            }
+        }
+        for (const auto& [st, naming] : named)
+            plain.insert(plain.end(), naming.begin(), naming.end());
+    }
     sendGroupDatagram(g, std::move(plain));
     g->suppression = 0;
     scheduleAnnounce(g, g->burst > 0 ? 1000 : 25000 + random32() % 5000);
 }
 
-// Names a stream published here in a datagram: its key (0x21), then its
-// ID and its header. Left out when the datagram, with `more` bytes still to
-// come, would then be too long to go (the rest of it still goes).
-void GroupManager::nameStream(Bytes& plain, const McStream* st, size_t more) {
+// A stream published here as a datagram names it: its key (0x21), then its
+// ID, then (`withHeader`) its header.
+Bytes GroupManager::streamNaming(const McStream* st, bool withHeader) {
     Bytes naming;
     putOption(naming, 0x21, reinterpret_cast<const uint8_t*>(st->name.data()), st->name.size());
     putOption(naming, kDatagramStreamId, st->id.data(), st->id.size());
-    putOption(naming, kDatagramStreamHeader, st->header.data(), st->header.size());
-    if ((plain.size() + naming.size() + more + 15) / 16 * 16 + 8 <= kMostDatagram)
-        plain.insert(plain.end(), naming.begin(), naming.end());
+    if (withHeader)
+        putOption(naming, kDatagramStreamHeader, st->header.data(), st->header.size());
+    return naming;
+}
+
+// Whether a datagram of that many plain bytes can go (padded, with its check).
+bool GroupManager::datagramHolds(size_t plainLength) {
+    return (plainLength + 15) / 16 * 16 + 8 <= kMostDatagram;
+}
+
+// Names a stream published here in a datagram, with its header when that
+// fits. Left out when the datagram, with `more` bytes still to come, would
+// then be too long to go even without the header (the rest of it still goes).
+void GroupManager::nameStream(Bytes& plain, const McStream* st, size_t more) {
+    for (bool withHeader : {true, false}) {
+        Bytes naming = streamNaming(st, withHeader);
+        if (datagramHolds(plain.size() + naming.size() + more)) {
+            plain.insert(plain.end(), naming.begin(), naming.end());
+            return;
+        }
+    }
 }
 
 void GroupManager::sendGroupDatagram(Group* g, Bytes plain) {
     if (!g->encrypt)
         return;
     plain.resize((plain.size() + 15) / 16 * 16, 0);
-    if (plain.size() + 8 > kMostDatagram)
+    if (!datagramHolds(plain.size()))
         return;
     Bytes datagram(plain.size() + 8);
     uint8_t iv[16] = {}, mac[32];

@@ -317,6 +317,8 @@ private:
     void sendGroupDatagram(Group* g, Bytes plain);
     void multicastFragment(McStream* s, const StreamFragment& f);
     static void nameStream(Bytes& plain, const McStream* st, size_t more);
+    static Bytes streamNaming(const McStream* st, bool withHeader);
+    static bool datagramHolds(size_t plainLength);
     bool endReached(McStream* st, uint64_t late);
     uint32_t random32();
     McStream* streamFor(Group* g, const Bytes& id, bool make);

@@ -720,17 +720,11 @@ namespace {
 // A group datagram as a member sends it on the group's IP-multicast
 // address: the options, zero-padded, encrypted with the group ID's first 16
 // bytes and checked with the specifier's prefix.
-Bytes groupDatagram(const std::string& spec, const std::vector<std::pair<uint8_t, Bytes>>& options) {
+Bytes sealGroupDatagram(const std::string& spec, Bytes plain) {
     ParsedSpecifier p;
     EXPECT_TRUE(parseSpecifier(spec, p));
     Bytes id = groupIdOf(spec, p);
     std::string prefix = spec.substr(0, p.prefixLength);
-    Bytes plain;
-    for (const auto& [type, value] : options) {
-        plain.push_back(uint8_t(1 + value.size())); // lengths below 128 are one byte
-        plain.push_back(type);
-        plain.insert(plain.end(), value.begin(), value.end());
-    }
     plain.resize((plain.size() + 15) / 16 * 16, 0);
     Bytes out(plain.size());
     AesCipher aes;
@@ -741,6 +735,20 @@ Bytes groupDatagram(const std::string& spec, const std::vector<std::pair<uint8_t
     EXPECT_TRUE(hmacSha256(prefix.data(), prefix.size(), out.data(), out.size(), mac));
     out.insert(out.end(), mac, mac + 8);
     return out;
+}
+
+Bytes groupDatagramPlain(const std::vector<std::pair<uint8_t, Bytes>>& options) {
+    Bytes plain;
+    for (const auto& [type, value] : options) {
+        plain.push_back(uint8_t(1 + value.size())); // lengths below 128 are one byte
+        plain.push_back(type);
+        plain.insert(plain.end(), value.begin(), value.end());
+    }
+    return plain;
+}
+
+Bytes groupDatagram(const std::string& spec, const std::vector<std::pair<uint8_t, Bytes>>& options) {
+    return sealGroupDatagram(spec, groupDatagramPlain(options));
 }
 
 // The options of a group datagram (types and values), or none when it
@@ -771,6 +779,21 @@ std::vector<std::pair<uint8_t, Bytes>> groupDatagramOptions(const std::string& s
         i += length;
     }
     return out;
+}
+
+// A and B in the group of `spec`, not linked; A publishes `name` and B
+// plays it.
+struct PublishedAndPlayed {
+    int32_t ha = 0, hb = 0, pub = 0, play = 0;
+};
+PublishedAndPlayed publishAndPlay(const std::string& spec, Member& a, Member& b, const std::string& name) {
+    PublishedAndPlayed h;
+    h.ha = a.groups->join(spec);
+    h.hb = b.groups->join(spec);
+    h.play = b.groups->playStream(h.hb, name);
+    h.pub = a.groups->publishStream(h.ha, name);
+    EXPECT_TRUE(h.ha && h.hb && h.play && h.pub);
+    return h;
 }
 
 // A datagram with one fragment (the first of a message) of the stream with
@@ -868,10 +891,7 @@ TEST(GroupLinks, AStreamKeyInADatagramMakesItsStream) {
     const std::string spec = "G:01010103020e7300070aef0102037530";
     Net net;
     Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
-    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
-    ASSERT_TRUE(ha && hb);
-    int32_t play = b.groups->playStream(hb, "live");
-    int32_t pub = a.groups->publishStream(ha, "live");
+    auto [ha, hb, pub, play] = publishAndPlay(spec, a, b, "live");
     ASSERT_TRUE(play && pub);
     std::vector<Bytes> sent;
     auto write = [&](int i) {
@@ -906,6 +926,90 @@ TEST(GroupLinks, AStreamKeyInADatagramMakesItsStream) {
     EXPECT_EQ(b.count(GroupEvent::kStreamPublish), 1) << "the name, once";
     EXPECT_EQ(b.count(GroupEvent::kStreamReset), 1);
     EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 1);
+}
+
+// A datagram names a stream by its key and its publisher's ID, and may give
+// the publisher's header after them. A member that hears of the stream
+// there takes the publisher's settings only from a whole header of that key
+// and ID; anything else leaves it its own settings (and breaks nothing).
+TEST(GroupLinks, AStreamHeaderInADatagramIsTakenOnlyWhenItIsThatStreams) {
+    // Multicast, posting, name "s"; after the marker 239.1.2.3:30000.
+    const std::string spec = "G:01010103020e7300070aef0102037530";
+    const Bytes key{'l', 'i', 'v', 'e'}, id(32, 0x5a);
+    StreamHeader publishers;
+    publishers.hasKey = true;
+    publishers.key = key;
+    publishers.streamId = id;
+    publishers.windowMs = 7000;
+    publishers.fetchPeriodMs = 2000;
+    publishers.availabilityPeriodMs = 150;
+    publishers.sendToAll = true;
+    const Bytes whole = encodeStreamHeader(publishers);
+    auto header = [&](void (*change)(StreamHeader&)) {
+        StreamHeader h = publishers;
+        change(h);
+        return encodeStreamHeader(h);
+    };
+    const std::pair<uint8_t, Bytes> named{0x21, key}, byId{0x02, id};
+    // A length that runs past the datagram, in place of a header.
+    Bytes runsOver = groupDatagramPlain({named, byId});
+    for (uint8_t b : {0x83, 0xff, 0x7f, 0x03})
+        runsOver.push_back(b);
+    runsOver.insert(runsOver.end(), whole.begin(), whole.end());
+    struct Case {
+        const char* what;
+        std::vector<Bytes> plains; // datagrams, in turn
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"a whole header", {groupDatagramPlain({named, byId, {0x03, whole}})}, true},
+        {"after one without", {groupDatagramPlain({named, byId}), groupDatagramPlain({named, byId, {0x03, whole}})},
+         true},
+        {"the first of two",
+         {groupDatagramPlain({named, byId, {0x03, whole},
+                              {0x03, header([](StreamHeader& h) { h.windowMs = 3000; })}})},
+         true},
+        {"of another key",
+         {groupDatagramPlain({named, byId, {0x03, header([](StreamHeader& h) { h.key = {'d', 'e', 'a', 'd'}; })}})},
+         false},
+        {"of another ID",
+         {groupDatagramPlain({named, byId, {0x03, header([](StreamHeader& h) { h.streamId = Bytes(32, 0x5b); })}})},
+         false},
+        {"without a key",
+         {groupDatagramPlain({named, byId, {0x03, header([](StreamHeader& h) {
+                                                  h.hasKey = false;
+                                                  h.key.clear();
+                                              })}})},
+         false},
+        {"cut short", {groupDatagramPlain({named, byId, {0x03, Bytes(whole.begin(), whole.begin() + 20)}})}, false},
+        {"not a header", {groupDatagramPlain({named, byId, {0x03, Bytes(whole.begin() + 1, whole.end())}})}, false},
+        {"empty", {groupDatagramPlain({named, byId, {0x03, Bytes{}}})}, false},
+        {"before the key", {groupDatagramPlain({{0x03, whole}, named, byId})}, false},
+        {"without the ID", {groupDatagramPlain({named, {0x03, whole}})}, false},
+        {"after a fragment's key", {groupDatagramPlain({named, byId, {0x01, key}, {0x03, whole}})}, false},
+        {"whose length runs over", {runsOver}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Net net;
+        Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+        int32_t hb = b.groups->join(spec);
+        ASSERT_TRUE(hb);
+        int32_t play = b.groups->playStream(hb, "live");
+        ASSERT_TRUE(play);
+        for (const Bytes& plain : c.plains) {
+            Bytes d = sealGroupDatagram(spec, plain);
+            b.groups->multicastDatagram(d.data(), d.size(), a.address, 7);
+            net.advance(100);
+        }
+        EXPECT_EQ(b.count(GroupEvent::kStreamPublish), 1);
+        StreamParameters p;
+        ASSERT_TRUE(b.groups->streamParameters(play, p));
+        EXPECT_EQ(p.windowMs, c.taken ? 7000u : 8000u);
+        EXPECT_EQ(p.fetchPeriodMs, c.taken ? 2000u : 2500u);
+        EXPECT_EQ(p.availabilityPeriodMs, c.taken ? 150u : 100u);
+        EXPECT_EQ(p.availabilitySendToAll, c.taken);
+    }
 }
 
 // A stream known by its key alone ends and is published again: the next
@@ -1941,8 +2045,9 @@ TEST(GroupLinks, TheEndMarkerWaitsForTheFragmentsBeforeIt) {
 }
 
 // A member that publishes more streams than its announcement can name
-// still announces itself: the announcement names those that fit, each
-// key with its ID after it.
+// still announces itself: the announcement names as many as fit by key and
+// ID alone, each key with its ID after it; the headers go after them only
+// where the datagram still has room for them all.
 TEST(GroupLinks, AnAnnouncementNamesTheStreamsThatFit) {
     // Multicast, posting, member updates, name "k"; after the marker 239.1.2.3:30000.
     const std::string spec = "G:01010103011b020e6b00070aef0102037530";
@@ -1951,27 +2056,66 @@ TEST(GroupLinks, AnAnnouncementNamesTheStreamsThatFit) {
     int32_t ha = a.groups->join(spec);
     ASSERT_TRUE(ha);
     net.advance(4000);
-    for (int i = 0; i < 64; ++i) // 120-byte names: about 20 KB of keys, IDs and headers
-        ASSERT_TRUE(a.groups->publishStream(ha, std::string(117, 's') + std::to_string(100 + i)));
-    size_t was = a.multicastSent.size();
-    net.advance(31000);
-    std::vector<std::pair<uint8_t, Bytes>> announcement;
-    for (size_t i = was; i < a.multicastSent.size(); ++i) {
-        auto options = groupDatagramOptions(spec, a.multicastSent[i]);
-        if (!options.empty() && options[0].first == 0x1a)
-            announcement = options;
+    std::vector<int32_t> published;
+    for (int i = 0; i < 64; ++i) { // 120-byte names: about 20 KB of keys, IDs and headers
+        published.push_back(a.groups->publishStream(ha, std::string(117, 's') + std::to_string(100 + i)));
+        ASSERT_TRUE(published.back());
     }
-    ASSERT_FALSE(announcement.empty()) << "announced";
-    size_t named = 0;
-    for (size_t i = 1; i < announcement.size(); ++i)
-        if (announcement[i].first == 0x21) {
-            ++named;
-            ASSERT_LT(i + 2, announcement.size());
-            EXPECT_EQ(announcement[i + 1].first, 0x02);
-            EXPECT_EQ(announcement[i + 2].first, 0x03);
+    // The names and the headers after them in the next announcement.
+    auto announced = [&](size_t& headers) {
+        size_t was = a.multicastSent.size();
+        net.advance(31000);
+        std::vector<std::pair<uint8_t, Bytes>> announcement;
+        for (size_t i = was; i < a.multicastSent.size(); ++i) {
+            auto options = groupDatagramOptions(spec, a.multicastSent[i]);
+            if (!options.empty() && options[0].first == 0x1a)
+                announcement = options;
         }
-    EXPECT_GT(named, 10u);
-    EXPECT_LT(named, 64u);
+        EXPECT_FALSE(announcement.empty()) << "announced";
+        size_t named = 0;
+        headers = 0;
+        for (size_t i = 1; i < announcement.size(); ++i)
+            if (announcement[i].first == 0x21) {
+                ++named;
+                EXPECT_LT(i + 1, announcement.size());
+                EXPECT_EQ(i + 1 < announcement.size() ? announcement[i + 1].first : 0, 0x02);
+                if (i + 2 < announcement.size() && announcement[i + 2].first == 0x03)
+                    ++headers;
+            }
+        return named;
+    };
+    // The own ID's option (34 bytes), then per stream the key (122) and the
+    // ID (34), in a datagram of at most 8192 bytes: 8 of them the check, the
+    // rest whole 16-byte blocks (8176).
+    size_t headers = 0;
+    EXPECT_EQ(announced(headers), (8176u - 34) / (122 + 34));
+    EXPECT_EQ(headers, 0u) << "no room left for any";
+    for (size_t i = 10; i < published.size(); ++i)
+        a.groups->closeStream(published[i]);
+    EXPECT_EQ(announced(headers), 10u);
+    EXPECT_EQ(headers, 10u);
+}
+
+// A stream whose name is so long that its header would not fit beside a
+// fragment is still named in the fragment's datagram, by key and ID alone,
+// and a member that hears only that receives it.
+TEST(GroupLinks, AFragmentsDatagramNamesALongNamedStreamWithoutItsHeader) {
+    // Multicast, posting, name "s"; after the marker 239.1.2.3:30000.
+    const std::string spec = "G:01010103020e7300070aef0102037530";
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    int32_t pub = publishAndPlay(spec, a, b, std::string(3000, 'n')).pub;
+    ASSERT_TRUE(pub);
+    net.advance(500);
+    ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'}));
+    ASSERT_FALSE(a.multicastSent.empty());
+    std::vector<uint8_t> types;
+    for (const auto& [type, value] : groupDatagramOptions(spec, a.multicastSent.back()))
+        types.push_back(type);
+    EXPECT_EQ(types, (std::vector<uint8_t>{0x21, 0x02, 0x01, 0x02, 0x0d}));
+    net.advance(4000);
+    EXPECT_EQ(b.count(GroupEvent::kStreamPublish), 1);
+    EXPECT_EQ(b.messages(), std::vector<Bytes>{Bytes({'o', 'n', 'e'})});
 }
 
 // Two members publish "live"; B hears both only by IP multicast and relays

@@ -20,6 +20,10 @@ attempt when our certificate sorts higher, or its IIKeying still coming
 more than a second after its RIKeying when ours sorts lower, is a fault;
 crossing_result() tells which sessions were left and which one carried the
 stream (exactly one, the one the tie-break gives, else a fault).
+With answer_late as well, the sender's hello gets no RHello until our
+IIKeying has gone, so that ours reaches it while it is still saying hello:
+it must still yield only to the certificate that sorts higher, and when it
+answers ours it must not go on to send an IIKeying of its own.
 
 A Ping whose body is b"report" is answered with b"report:" and the list of
 faults found ("ok" when none). Prints its UDP port, then serves on loopback
@@ -224,6 +228,7 @@ class Peer:
         # Simultaneous open: the EPD to open a session back with whenever a
         # hello for us comes (None: never), and what each such end did.
         self.open_back = None
+        self.answer_late = False
         self.crossings = {}  # address -> what happened there
 
     def later(self, delay, f):
@@ -288,12 +293,18 @@ class Peer:
         if not self.epd_matches(epd):
             self.on_foreign_hello(epd, tag, addr)
             return
-        body = vlu(len(tag)) + tag + vlu(64) + self.cookie(addr) + self.cert
-        self.send(DEFAULT_KEY, 0, 0x0B, chunk(0x70, body), addr)
-        if self.open_back is not None and addr not in self.crossings:
+        c = self.crossings.get(addr)
+        if self.answer_late and (c is None or c["attempt"]["state"] == 1):
+            if c is None:
+                print("hello from %s:%d: answered once our IIKeying has gone" % addr, file=sys.stderr, flush=True)
+        else:
+            body = vlu(len(tag)) + tag + vlu(64) + self.cookie(addr) + self.cert
+            self.send(DEFAULT_KEY, 0, 0x0B, chunk(0x70, body), addr)
+        if self.open_back is not None and c is None:
             # The end that says hello to us is opened at the same time. Our
-            # IIKeying waits for its IIKeying, so that the two cross.
-            a = self.open_session(addr, self.open_back, hold=True)
+            # IIKeying waits for its IIKeying, so that the two cross (or,
+            # answering late, goes at once, while that end waits for an RHello).
+            a = self.open_session(addr, self.open_back, hold=not self.answer_late)
             self.crossings[addr] = dict(attempt=a, far_ids=set(), rikeying_at=None, stream_session=None)
 
     def on_iikeying(self, v, addr):
@@ -428,9 +439,10 @@ class Peer:
         self.resend(a, 2, a["iikeying"])
 
     def on_rikeying(self, a, v, addr):
-        if a["state"] == 4:
-            self.on_yielded_rikeying(a)
-            return
+        c = self.crossings.get(a["addr"])
+        if c is not None and a["state"] in (2, 4) and self.cert > a.get("far_cert", b""):
+            # That end was trying us too (its hello came first).
+            fault("RIKeying for our attempt from an end whose certificate sorts lower: it did not yield")
         if a["state"] != 2:
             return
         far = struct.unpack("<I", v[:4])[0]
@@ -503,11 +515,6 @@ class Peer:
                                                                 "certificate sorts higher"))
         return taken
 
-    def on_yielded_rikeying(self, a):
-        c = self.crossings.get(a["addr"])
-        if c is not None:
-            fault("RIKeying for our attempt from an end whose certificate sorts lower: it did not yield")
-
     def crossing_result(self, addr):
         """What became of the simultaneous open with the end at addr, once
         its resends had time to show; None while that time runs."""
@@ -528,8 +535,10 @@ class Peer:
             fault("simultaneous open: " + text)
         if higher and c["attempt"]["state"] != 4:
             fault("simultaneous open: our attempt was not aborted")
-        if not higher and not c["far_ids"]:
+        if not higher and not c["far_ids"] and not self.answer_late:
             fault("simultaneous open: the far end's IIKeying never came")
+        if not higher and c["far_ids"] and self.answer_late:
+            fault("simultaneous open: the far end sent an IIKeying after it took ours while still saying hello")
         return text
 
     # ---- datagrams --------------------------------------------------------------

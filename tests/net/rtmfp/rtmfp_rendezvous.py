@@ -61,12 +61,14 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
                    those refused and the statistics (option=value), or
                    "waiting" until the statistics came
   report           the faults the peer found in the wire forms ("ok")
-  simultaneousPeer higher|lower
+  simultaneousPeer higher|lower ["late"]
                    a new peer ID, of a peer on a socket of its own whose
                    (client) certificate sorts higher or lower than the
                    caller's; an IHello for it is redirected there, and when
                    the caller's hello comes it opens a session back to the
-                   caller at the same time (rtmfp_peer.py checks the tie-break)
+                   caller at the same time (rtmfp_peer.py checks the tie-break);
+                   "late": the caller's hellos are answered only once the
+                   peer's IIKeying went, which finds the caller still at hello
   simultaneousResult peerID
                    what became of that: "our certificate sorts higher|lower:
                    sessions R, the stream on R" (R "ours" for the session the
@@ -507,8 +509,9 @@ class Rendezvous(rp.Peer):
             pass
         elif name == "report":
             result("; ".join(rp.faults) or "ok")
-        elif name == "simultaneousPeer" and arg in ("higher", "lower"):
-            result(self.simultaneous_peer(s, arg == "higher").peer_id.hex())
+        elif name == "simultaneousPeer" and str(arg).split()[0] in ("higher", "lower") and \
+                str(arg).split()[1:] in ([], ["late"]):
+            result(self.simultaneous_peer(s, arg.startswith("higher"), arg.endswith("late")).peer_id.hex())
         elif name == "simultaneousResult":
             peer = next((p for p in self.companions if p.peer_id.hex() == arg), None)
             result(peer.crossing_result(s["addr"]) or "waiting" if peer else "no such peer")
@@ -555,10 +558,11 @@ class Rendezvous(rp.Peer):
         return "barriers %s; each on all %d flows: %s; data messages after the sound %d, each behind a barrier: %s" % (
             "3 or more" if len(seen) >= 3 else str(len(seen)), len(flows), every, len(data), bool(data) and all(data))
 
-    def simultaneous_peer(self, s, higher):
+    def simultaneous_peer(self, s, higher, late):
         """A new peer on a socket of its own, with a client's certificate
         that sorts higher (or lower) than the caller's: a hello from the
-        caller makes it open a session back to it at the same time."""
+        caller makes it open a session back to it at the same time (with
+        late, before it answers that hello)."""
         while True:
             peer = Rendezvous(int.from_bytes(os.urandom(16), "big"))
             if (peer.cert > s["cert"]) == higher:
@@ -566,6 +570,7 @@ class Rendezvous(rp.Peer):
             peer.sock.close()
         peer.greeting = "from the peer"
         peer.open_back = rp.peer_id_epd(s["peer_id"])
+        peer.answer_late = late
         self.companions.append(peer)
         return peer
 

@@ -16,10 +16,12 @@ import tevix.utils.Timer;
 // higher than the player's, the second one's lower. The session of the end
 // whose certificate sorts lower is the one that stays, the other attempt
 // is dropped, and the stream plays over the one session pair left; each
-// peer tells what it saw.
+// peer tells what it saw. Then the same with peers that answer the
+// player's hello only once their own keying has gone, so that it finds the
+// player's attempt still saying hello ("late").
 public class RtmfpSimultaneousOpen extends Sprite {
   private var nc:NetConnection;
-  private var ways:Array = ["higher", "lower"];
+  private var ways:Array = ["higher", "lower", "higher late", "lower late"];
 
   public function RtmfpSimultaneousOpen() {
     var l:URLLoader = new URLLoader();
