@@ -943,14 +943,10 @@ public class NetStream extends EventDispatcher {
             else play2Server(param);
             return;
         }
-        // A connection made to null plays the name afresh: the transition
-        // (also "stop") is not looked at.
-        if (param.start > 0) {
-            play(param.streamName);
-            seek(param.start);
-        } else {
-            play(param.streamName);
-        }
+        // A connection made to null plays the name afresh from its
+        // beginning: the transition (also "stop"), start, len and offset
+        // are not looked at.
+        play(param.streamName);
     }
 
     // play2 on a server stream: "reset" (also a transition that is no text)

@@ -19,7 +19,9 @@ import tevix.utils.Timer;
 // - clip.flv plays by its relative name over a connection made to null,
 //   and play2 names it again with the transition "stop": a connection made
 //   to null does not look at transitions, so the stream plays it afresh
-//   (it is not closed) and plays it out; its close then writes the line.
+//   (it is not closed) and plays it out; its close then writes the line;
+// - play2 with a start plays the name from its beginning there too (and
+//   closed before sixteen pictures, the stream writes no line).
 public class PlayStopped extends Sprite {
   private var ns:NetStream;
   private var then:Object = {};
@@ -89,7 +91,7 @@ public class PlayStopped extends Sprite {
           then["NetStream.Play.Stop"] = function():void {
             trace("played out");
             ns.close();
-            trace("done");
+            fromStart();
           };
         };
         ns.play2(o);
@@ -97,6 +99,22 @@ public class PlayStopped extends Sprite {
       });
     };
     ns.play("clip.flv");
+  }
+
+  private function fromStart():void {
+    var o:NetStreamPlayOptions = new NetStreamPlayOptions();
+    o.streamName = "clip.flv";
+    o.start = 2;
+    then["NetStream.Play.Start"] = function():void {
+      var timer:Timer = new Timer(400, 1);
+      timer.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void {
+        trace("play2 with a start plays from the beginning: " + (ns.time < 1));
+        ns.close();
+        trace("done");
+      });
+      timer.start();
+    };
+    ns.play2(o);
   }
 }
 }
