@@ -834,6 +834,8 @@ public class NetStream extends EventDispatcher {
         engineServerStream(0, 0, false);
         stopDownload();
         stopTicking();
+        // The stream closes with it: its report line is written.
+        if (m_engine) engineClose();
         engineDestroy();
         m_engine = false;
         m_valid = false;

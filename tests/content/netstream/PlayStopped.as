@@ -16,6 +16,8 @@ import tevix.utils.Timer;
 // - clip.flv plays from nginx's RTMP module and stops by play(false): the
 //   stream is still the one that played, so that a publish closes it
 //   first and its counts start again;
+// - clip.flv plays from there again, and its connection closes: the
+//   stream closes with it and writes its line;
 // - clip.flv plays by its relative name over a connection made to null,
 //   and play2 names it again with the transition "stop": a connection made
 //   to null does not look at transitions, so the stream plays it afresh
@@ -25,10 +27,11 @@ import tevix.utils.Timer;
 public class PlayStopped extends Sprite {
   private var ns:NetStream;
   private var then:Object = {};
+  private var port:String;
 
   public function PlayStopped() {
     var l:URLLoader = new URLLoader();
-    l.addEventListener(Event.COMPLETE, function(e:Event):void { serverPlay(String(l.data)); });
+    l.addEventListener(Event.COMPLETE, function(e:Event):void { port = String(l.data); serverPlay(); });
     l.load(new URLRequest("rtmp-port.txt"));
   }
 
@@ -55,10 +58,16 @@ public class PlayStopped extends Sprite {
     return s;
   }
 
-  private function serverPlay(port:String):void {
+  private function connect(then:Function):void {
     var nc:NetConnection = new NetConnection();
     nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
-      if (e.info.code != "NetConnection.Connect.Success") return;
+      if (e.info.code == "NetConnection.Connect.Success") then(nc);
+    });
+    nc.connect("rtmp://127.0.0.1:" + port + "/vod");
+  }
+
+  private function serverPlay():void {
+    connect(function(nc:NetConnection):void {
       ns = stream(nc);
       then["NetStream.Play.Start"] = function():void {
         whenTime(1.5, function():void {
@@ -69,12 +78,25 @@ public class PlayStopped extends Sprite {
                 (played > 10000 && ns.info.byteCount < 1000));
           ns.close();
           nc.close();
+          connectionCloses();
+        });
+      };
+      ns.play("clip.flv");
+    });
+  }
+
+  private function connectionCloses():void {
+    connect(function(nc:NetConnection):void {
+      ns = stream(nc);
+      then["NetStream.Play.Start"] = function():void {
+        whenTime(1.5, function():void {
+          nc.close();
+          trace("the connection closed");
           nullPlay();
         });
       };
       ns.play("clip.flv");
     });
-    nc.connect("rtmp://127.0.0.1:" + port + "/vod");
   }
 
   private function nullPlay():void {
