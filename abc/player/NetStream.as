@@ -45,6 +45,11 @@ public class NetStream extends EventDispatcher {
     private var m_appendMode:Boolean = false;
     private var m_appendBusy:Boolean = false;
     private var m_playing:Boolean = false;
+    // A server play stopped by play(false): the stream is still the
+    // playing one for the next play (which then starts afresh only as a
+    // playing stream's does) and for a publish (which closes it first),
+    // until a close.
+    private var m_stopped:Boolean = false;
     private var m_download:URLStream = null;
     private var m_chunk:ByteArray = new ByteArray();
     private var m_ticker:Timer = null;
@@ -698,11 +703,13 @@ public class NetStream extends EventDispatcher {
             streamCommand("closeStream", []);
             if (m_engine) engineClose();
         }
+        var wasPlaying:Boolean = m_playing || m_stopped;
         if (args[0] === false) {
             // A stop of a buffered recorded play, or of a stream that does
             // not play, starts the playback afresh (the close reports no
             // rendering rate then); that of a live play keeps it.
-            if (m_engine && (!m_playing || (m_bufferTime > 0 && m_recorded))) engineResetRenderingRate();
+            if (m_engine && (!wasPlaying || (m_bufferTime > 0 && m_recorded))) engineResetRenderingRate();
+            m_stopped = true;
             m_awaitServerStart = false;
             m_generation++;
             clearInfo();
@@ -737,7 +744,7 @@ public class NetStream extends EventDispatcher {
         // does not play, one with the reset flag, or one of a buffered
         // recorded play without a reset flag: a stream without a buffer
         // drops what it received but keeps its rendering rate.
-        if (m_engine && (!m_playing || resetFlag || (m_bufferTime > 0 && m_recorded && command.length < 4)))
+        if (m_engine && (!wasPlaying || resetFlag || (m_bufferTime > 0 && m_recorded && command.length < 4)))
             engineResetRenderingRate();
         if (!reset) {
             streamCommand("play", command);
@@ -749,6 +756,7 @@ public class NetStream extends EventDispatcher {
         m_awaitServerStart = m_playing;
         m_serverPlayStarted = m_serverStopped = false;
         m_playing = true;
+        m_stopped = false;
         m_serverPaused = false;
         m_transition = false;
         m_pauseCommands = 0;
@@ -827,6 +835,8 @@ public class NetStream extends EventDispatcher {
         engineServerStream(0, 0, false);
         stopDownload();
         stopTicking();
+        // The stream closes with it: its report line is written.
+        if (m_engine) engineClose();
         engineDestroy();
         m_engine = false;
         m_valid = false;
@@ -936,16 +946,10 @@ public class NetStream extends EventDispatcher {
             else play2Server(param);
             return;
         }
-        if (stop) {
-            close();
-            return;
-        }
-        if (param.start > 0) {
-            play(param.streamName);
-            seek(param.start);
-        } else {
-            play(param.streamName);
-        }
+        // A connection made to null plays the name afresh from its
+        // beginning: the transition (also "stop"), start, len and offset
+        // are not looked at.
+        play(param.streamName);
     }
 
     // play2 on a server stream: "reset" (also a transition that is no text)
@@ -1223,7 +1227,7 @@ public class NetStream extends EventDispatcher {
             streamCommand("closeStream", []);
         }
         stopPublishing();
-        m_playing = false;
+        m_playing = m_stopped = false;
         m_ownNotices = [];
         m_pausePending = false;
         m_resumeBuffered = m_resumeSent = false;
@@ -1354,9 +1358,9 @@ public class NetStream extends EventDispatcher {
     private function publishToServer(name:String, type:String):void {
         // A playing stream is closed first: it writes its report line and
         // its statistics start again.
-        if (m_playing) {
+        if (m_playing || m_stopped) {
             streamCommand("closeStream", []);
-            m_playing = false;
+            m_playing = m_stopped = false;
             m_audioAccessGranted = m_videoAccessGranted = false;
             clearInfo();
             m_resourceName = null;

@@ -223,6 +223,11 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // Commands made before the id came, in order (name, payload).
     std::vector<std::pair<std::string, std::string>> waiting;
     bool playing = false;
+    // A server play stopped by play(false): the stream is still the
+    // playing one for the next play (which then starts afresh only as a
+    // playing stream's does) and for a publish (which closes it first),
+    // until a close.
+    bool stopped = false;
     // Publishing: the attached camera's and microphone's media go out on
     // the server stream (the engine stamps and sends them once a tick).
     bool publishing = false;
@@ -359,7 +364,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         valid = false;
         settled = false;
         local = false;
-        playing = false;
+        playing = stopped = false;
         publishing = false;
         awaitServerStart = false;
         recorded = false;
@@ -704,10 +709,8 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             playFromServer(*s, args);
             return;
         }
-        if (first.isBoolean() && !first.boolValue()) {
-            close();
-            return;
-        }
+        // Over a connection made to null only a name plays; anything else
+        // (also false) leaves the stream as it is.
         if (!first.isText()) return;
         const std::string name = rt.toUtf8(first);
         if (lowerAscii(name.substr(0, 11)) == "asfunction:") return;
@@ -800,12 +803,14 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             command("closeStream", {});
             s.close(engine);
         }
+        const bool wasPlaying = playing || stopped;
         if (first.isBoolean() && !first.boolValue()) {
             // A play of false stops the play; the server hears it. The stop
             // of a buffered recorded play, or of a stream that does not
             // play, starts the playback afresh (no rendering rate is left
             // for the close's report line).
-            if (!playing || (bufferTimeMs > 0 && recorded)) s.resetRenderingRate(engine);
+            if (!wasPlaying || (bufferTimeMs > 0 && recorded)) s.resetRenderingRate(engine);
+            stopped = true;
             ++generation;
             playing = false;
             resetPause();
@@ -829,12 +834,13 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         // play, the reset flag, or a buffered recorded play without the
         // flag: without a buffer what was received goes, but the rendering
         // rate stays.
-        if (!playing || resetFlag || (bufferTimeMs > 0 && recorded && args.size() < 4)) s.resetRenderingRate(engine);
+        if (!wasPlaying || resetFlag || (bufferTimeMs > 0 && recorded && args.size() < 4)) s.resetRenderingRate(engine);
         if (!reset) {
             command("play", values);
             return;
         }
         awaitServerStart = playing;
+        stopped = false;
         beginPlay();
         s.setBufferTime(engine, bufferTimeMs);
         s.play(engine, NetStreamService::kPlayServer);
@@ -1089,9 +1095,9 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         }
         // A playing stream is closed first: it writes its report line and
         // its statistics start again.
-        if (playing) {
+        if (playing || stopped) {
             command("closeStream", {});
-            playing = false;
+            playing = stopped = false;
             s->close(engine);
         }
         const ScriptAtom name = args.empty() ? ScriptAtom::null() : args[0];
@@ -1170,7 +1176,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         const bool serverStream = !local && !group && !directPublisher && (playing || publishing);
         stopPublishing();
         if (serverStream) command("closeStream", {});
-        playing = false;
+        playing = stopped = false;
         resetPause();
         awaitServerStart = false;
         waiting.clear();

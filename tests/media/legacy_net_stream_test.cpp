@@ -395,6 +395,12 @@ TEST_F(LegacyProgressivePlay, SeekAndPauseOfAPlayingClip) {
     call(ns, "pause");
     play([&] { return number(ns, "time") > at + 0.3; }, 3000);
     EXPECT_GT(number(ns, "time"), at + 0.3);
+    // A play of false over a connection made to null names nothing to
+    // play: the stream plays on (it was closed).
+    const double before = number(ns, "time");
+    call(ns, "play", {ScriptAtom::boolean(false)});
+    play([&] { return number(ns, "time") > before + 0.3; }, 3000);
+    EXPECT_GT(number(ns, "time"), before + 0.3);
     // The seek's notice first (the buffer fills again after it); content
     // of SWF 8 hears no notice of its own pauses.
     ASSERT_FALSE(heard->empty());
@@ -739,6 +745,20 @@ TEST_F(LegacyNetStreamTest, RtmpByteCountsHoldTheStreamsCommandsBothWays) {
     byId(343, {info});
     EXPECT_EQ(number(info, "audioByteCount"), 0);
     EXPECT_GT(number(info, "dataByteCount"), 0);
+    EXPECT_LT(number(info, "dataByteCount"), 200);
+    // A stream stopped by play(false) is still the one that played: a
+    // publish closes it first as well (its counts went on before).
+    ScriptAtom stopped = stream(nc);
+    call(stopped, "play", {str("marked")});
+    play([&] {
+        operation(stopped, 343, {info});
+        return number(info, "audioByteCount") >= 5520;
+    }, 10000, true);
+    call(stopped, "play", {ScriptAtom::boolean(false)});
+    call(stopped, "publish", {str("pub2")});
+    play([] { return false; }, 300, true);
+    operation(stopped, 343, {info});
+    EXPECT_EQ(number(info, "audioByteCount"), 0);
     EXPECT_LT(number(info, "dataByteCount"), 200);
 }
 

@@ -24,6 +24,9 @@ import tevix.utils.Timer;
 // - A second play of the live stream while it plays starts no new
 //   playback: the rendering rate's samples stay, and a close at once
 //   still writes the line.
+// - Nor does a play after a play(false) of the live stream: a stream
+//   stopped so is still the playing one, and a close at once writes the
+//   line.
 // - A publishing stream shows no pictures: its close writes no line.
 public class PublishReport extends Sprite {
   private var port:String;
@@ -92,17 +95,13 @@ public class PublishReport extends Sprite {
   }
 
   private function play():void {
-    connect(function(nc:NetConnection):void {
-      player = new NetStream(nc);
-      player.bufferTime = 0;
-      var video:Video = new Video(160, 120);
-      video.attachNetStream(player);
-      addChild(video);
+    watch(function():void {
+      trace("player shows the pictures " + (player.currentFPS > 0));
       player.play("report");
-      // Sixteen pictures give the rendering rate; some more add samples.
-      once(function():Boolean { return player.currentFPS > 0; }, function():void {
-        after(500, function():void {
-          trace("player shows the pictures " + (player.currentFPS > 0));
+      player.close();
+      after(300, function():void {
+        watch(function():void {
+          player.play(false);
           player.play("report");
           player.close();
           after(300, function():void {
@@ -111,6 +110,21 @@ public class PublishReport extends Sprite {
           });
         });
       });
+    });
+  }
+
+  // A stream of a new connection plays the live stream without a buffer;
+  // f runs once it has shown pictures for a while.
+  private function watch(f:Function):void {
+    connect(function(nc:NetConnection):void {
+      player = new NetStream(nc);
+      player.bufferTime = 0;
+      var video:Video = new Video(160, 120);
+      video.attachNetStream(player);
+      addChild(video);
+      player.play("report");
+      // Sixteen pictures give the rendering rate; some more add samples.
+      once(function():Boolean { return player.currentFPS > 0; }, function():void { after(500, f); });
     });
   }
 }
