@@ -20,7 +20,8 @@ import tevix.utils.Timer;
 // second connection plays them without a buffer.
 // - The publisher's figures count what it sends and its commands both
 //   ways in one history: its data rate holds "publish" and the server's
-//   answers, and its total rate is the sum of the others.
+//   answers, and its total rate counts them too (each kind's rate has a
+//   window of its own, so the total is not always their sum).
 // - A second play of the live stream while it plays starts no new
 //   playback: the rendering rate's samples stay, and a close at once
 //   still writes the line.
@@ -80,8 +81,7 @@ public class PublishReport extends Sprite {
         after(300, function():void {
           var i:NetStreamInfo = pub.info;
           trace("publisher: data rate holds its commands " + (i.dataBytesPerSecond > 0) +
-                ", total rate the sum " + (Math.abs(i.currentBytesPerSecond - i.audioBytesPerSecond -
-                                                    i.videoBytesPerSecond - i.dataBytesPerSecond) < 1e-6) +
+                ", total rate counted " + (i.currentBytesPerSecond > 0) +
                 ", most " + (i.maxBytesPerSecond > 0) +
                 ", sound and pictures " + (i.audioBytesPerSecond > 0 && i.videoBytesPerSecond > 0));
           trace("publisher: buffers " + [i.audioBufferByteLength, i.videoBufferByteLength, i.dataBufferByteLength,
