@@ -699,6 +699,9 @@ def run_beside_nginx(qel, movie, out, media, options, locations="", config=None)
                 f.write(str(port))
             with open(os.path.join(folder, "rtmp-port.txt"), "w") as f:
                 f.write(str(rtmp_port))
+            # The media folder's absolute path, for plays of absolute paths.
+            with open(os.path.join(folder, "media-folder.txt"), "w") as f:
+                f.write(os.path.abspath(media))
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
         run = subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True, timeout=120, env=env)
         run.port = port
