@@ -1,15 +1,21 @@
 // Writes an FLV file of VP6 pictures from the test writer, four seconds at
 // 25 pictures a second, a key picture every 25, for the NetStream movies to
 // play and ffmpeg to decode beside them (ffmpeg writes no VP6).
-//   make_vp6_clip OUT.flv
+//   make_vp6_clip OUT.flv [QUANTISER]
 #include "tests/support/Vp6Writer.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make_vp6_clip OUT.flv\n");
+        std::fprintf(stderr, "usage: make_vp6_clip OUT.flv [QUANTISER]\n");
+        return 2;
+    }
+    const int quantiser = argc > 2 ? std::atoi(argv[2]) : 63;
+    if (quantiser < 0 || quantiser > 63) {
+        std::fprintf(stderr, "quantiser %s: 0 to 63\n", argv[2]);
         return 2;
     }
     std::mt19937 rng(51);
@@ -19,9 +25,9 @@ int main(int argc, char** argv) {
         p.rows = 3;
         p.cols = 4;
         p.key = i % 25 == 0;
-        // The finest quantiser: no dequantised coefficient of the random
-        // payloads nears 16 bits, where decoders may differ.
-        p.quantiser = 63;
+        // The finest quantiser by default; at 30 the random payloads give
+        // residuals of several hundred.
+        p.quantiser = quantiser;
         p.density = p.key ? 0.3 : 0.05;
         p.payloadBytes = p.key ? 600 : 120;
         p.loopFilter = !p.key && i % 2 == 0;
