@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -18,21 +17,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quantiser %s: 0 to 63\n", argv[2]);
         return 2;
     }
-    std::mt19937 rng(51);
+    // At quantiser 30 the random payloads give residuals of several hundred.
     std::vector<std::vector<uint8_t>> messages;
-    for (int i = 0; i < 100; ++i) {
-        vp6writer::Picture p;
-        p.rows = 3;
-        p.cols = 4;
-        p.key = i % 25 == 0;
-        // The finest quantiser by default; at 30 the random payloads give
-        // residuals of several hundred.
-        p.quantiser = quantiser;
-        p.density = p.key ? 0.3 : 0.05;
-        p.payloadBytes = p.key ? 600 : 120;
-        p.loopFilter = !p.key && i % 2 == 0;
-        messages.push_back(vp6writer::message(p.key, vp6writer::picture(p, rng)));
-    }
+    for (const vp6writer::ClipPicture& p : vp6writer::clip(quantiser, 51))
+        messages.push_back(vp6writer::message(p.key, p.data));
     const std::vector<uint8_t> file = vp6writer::flv(messages);
     FILE* f = std::fopen(argv[1], "wb");
     if (!f || std::fwrite(file.data(), 1, file.size(), f) != file.size()) {

@@ -372,17 +372,15 @@ TEST(VideoVp6, RandomStreamsMatchFfmpeg) {
         }
 }
 
-// The NetStream test clip's stream (4 x 3 macroblocks, a key picture every
-// 25, sparse inter pictures with the in-loop filter on every other one) at
-// quantisers from fine to coarse, where the random coefficients give
-// residuals of several hundred: every picture equals ffmpeg's. At quantiser
-// 30 (seed 51, picture 15) ffmpeg's SIMD code adds such a residual to an
-// inter block otherwise than its plain code does (two corner pixels 199 and
-// 161 where the transform gives 0), so the reference is decoded without it
-// (see ffmpegPlanes). At quantiser 10 and below some seeds reach the row
-// pass's 16-bit wrap, where ffmpeg computes wider (TransformKeepsItsWidthRules);
-// the rows here keep clear of it. A difference names the first macroblock
-// and plane that differ.
+// The NetStream tests' clip (vp6writer::clip) at quantisers from fine to
+// coarse, where the random coefficients give residuals of several hundred:
+// every picture equals ffmpeg's. At quantiser 30 (seed 51, picture 15)
+// ffmpeg's SIMD code adds such a residual to an inter block otherwise than
+// its plain code does (two corner pixels 199 and 161 where the transform
+// gives 0), so the reference is decoded without it (see ffmpegPlanes). At
+// quantiser 10 and below some seeds reach the row pass's 16-bit wrap of
+// A - C, which ffmpeg computes wider; the rows here keep clear of it. A
+// difference names the first macroblock and plane that differ.
 TEST(VideoVp6, ClipsOverQuantisersMatchFfmpeg) {
     if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
     struct Row {
@@ -393,19 +391,10 @@ TEST(VideoVp6, ClipsOverQuantisersMatchFfmpeg) {
     const int rows = 3, cols = 4, w = 16 * cols, h = 16 * rows;
     const size_t frameBytes = size_t(w) * h * 3 / 2;
     for (const Row& row : table) {
-        std::mt19937 rng{unsigned(row.seed)};
         std::vector<std::vector<uint8_t>> pictures, messages;
-        for (int i = 0; i < 100; ++i) {
-            vp6writer::Picture p;
-            p.rows = rows;
-            p.cols = cols;
-            p.key = i % 25 == 0;
-            p.quantiser = row.quantiser;
-            p.density = p.key ? 0.3 : 0.05;
-            p.payloadBytes = p.key ? 600 : 120;
-            p.loopFilter = !p.key && i % 2 == 0;
-            pictures.push_back(vp6writer::picture(p, rng));
-            messages.push_back(vp6writer::message(p.key, pictures.back()));
+        for (const vp6writer::ClipPicture& p : vp6writer::clip(row.quantiser, unsigned(row.seed))) {
+            pictures.push_back(p.data);
+            messages.push_back(vp6writer::message(p.key, p.data));
         }
         const std::vector<uint8_t> ref = ffmpegPlanes(dir, messages, "yuv420p");
         ASSERT_EQ(ref.size(), frameBytes * pictures.size()) << "quantiser " << row.quantiser;
