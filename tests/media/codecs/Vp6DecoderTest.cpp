@@ -277,8 +277,10 @@ TEST(VideoVp6, TransformKeepsItsWidthRules) {
 // in-loop filter and golden refreshes: every picture equals ffmpeg's. Dense
 // payloads give all ten modes, four-vector macroblocks, long vectors and
 // vectors reaching past the frame borders. The quantiser is the finest, so
-// that no dequantised coefficient nears 16 bits (see the Huffman cases
-// above), and payloads are long enough that no partition runs out.
+// that no sum of the transform leaves 16 bits (see the Huffman cases above;
+// at quantisers 30 and 45 two of these streams differ, each first in a
+// block whose transform wraps a sum to 16 bits, which ffmpeg computes
+// wider), and payloads are long enough that no partition runs out.
 // QEL_VP6_SEEDS=n runs n seeds per row instead of two. (The writer keeps
 // random coefficient partitions from starting with 0xFF, which no encoder
 // writes: ffmpeg reads such a partition otherwise than this decoder does,
