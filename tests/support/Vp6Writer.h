@@ -427,4 +427,28 @@ inline std::vector<uint8_t> message(bool key, const std::vector<uint8_t>& colour
     return m;
 }
 
+// The NetStream tests' VP6 clip: 100 pictures of 4 x 3 macroblocks, a key
+// picture every 25, sparse inter pictures with the in-loop filter on every
+// other one, from the given seed.
+struct ClipPicture {
+    bool key;
+    std::vector<uint8_t> data;
+};
+inline std::vector<ClipPicture> clip(int quantiser, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<ClipPicture> out;
+    for (int i = 0; i < 100; ++i) {
+        Picture p;
+        p.rows = 3;
+        p.cols = 4;
+        p.key = i % 25 == 0;
+        p.quantiser = quantiser;
+        p.density = p.key ? 0.3 : 0.05;
+        p.payloadBytes = p.key ? 600 : 120;
+        p.loopFilter = !p.key && i % 2 == 0;
+        out.push_back({p.key, picture(p, rng)});
+    }
+    return out;
+}
+
 } // namespace vp6writer

@@ -9,8 +9,9 @@ import tevix.net.NetStream;
 import tevix.net.URLLoader;
 import tevix.net.URLRequest;
 
-// Plays vp6.flv (VP6 pictures and MP3 sound) and then clip.flv (Sorenson
-// and MP3) from the HTTP server, each to its end, and writes down the
+// Plays vp6.flv (VP6 pictures and MP3 sound), clip.flv (Sorenson and MP3)
+// and vp6-q30.flv (vp6.flv's stream at a coarser quantiser, with residuals
+// of several hundred) from the HTTP server, each to its end, and writes down the
 // picture its Video shows at every frame from the first picture on, with
 // the stream's time: the runner matches each with ffmpeg's decode of the
 // frame due then. The status codes come in order; the metadata is ffprobe's;
@@ -25,7 +26,9 @@ public class ShownFrames extends Sprite {
     var l:URLLoader = new URLLoader();
     l.addEventListener(Event.COMPLETE, function(e:Event):void {
       port = String(l.data);
-      play("vp6.flv", 64, 48, function():void { play("clip.flv", 160, 120, function():void { trace("done"); }); });
+      play("vp6.flv", 64, 48, function():void {
+        play("clip.flv", 160, 120, function():void { play("vp6-q30.flv", 64, 48, function():void { trace("done"); }); });
+      });
     });
     l.load(new URLRequest("http-port.txt"));
   }

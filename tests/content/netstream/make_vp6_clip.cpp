@@ -1,32 +1,26 @@
 // Writes an FLV file of VP6 pictures from the test writer, four seconds at
 // 25 pictures a second, a key picture every 25, for the NetStream movies to
 // play and ffmpeg to decode beside them (ffmpeg writes no VP6).
-//   make_vp6_clip OUT.flv
+//   make_vp6_clip OUT.flv [QUANTISER]
 #include "tests/support/Vp6Writer.h"
 
 #include <cstdio>
-#include <random>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make_vp6_clip OUT.flv\n");
+        std::fprintf(stderr, "usage: make_vp6_clip OUT.flv [QUANTISER]\n");
         return 2;
     }
-    std::mt19937 rng(51);
-    std::vector<std::vector<uint8_t>> messages;
-    for (int i = 0; i < 100; ++i) {
-        vp6writer::Picture p;
-        p.rows = 3;
-        p.cols = 4;
-        p.key = i % 25 == 0;
-        // The finest quantiser: no dequantised coefficient of the random
-        // payloads nears 16 bits, where decoders may differ.
-        p.quantiser = 63;
-        p.density = p.key ? 0.3 : 0.05;
-        p.payloadBytes = p.key ? 600 : 120;
-        p.loopFilter = !p.key && i % 2 == 0;
-        messages.push_back(vp6writer::message(p.key, vp6writer::picture(p, rng)));
+    const int quantiser = argc > 2 ? std::atoi(argv[2]) : 63;
+    if (quantiser < 0 || quantiser > 63) {
+        std::fprintf(stderr, "quantiser %s: 0 to 63\n", argv[2]);
+        return 2;
     }
+    // At quantiser 30 the random payloads give residuals of several hundred.
+    std::vector<std::vector<uint8_t>> messages;
+    for (const vp6writer::ClipPicture& p : vp6writer::clip(quantiser, 51))
+        messages.push_back(vp6writer::message(p.key, p.data));
     const std::vector<uint8_t> file = vp6writer::flv(messages);
     FILE* f = std::fopen(argv[1], "wb");
     if (!f || std::fwrite(file.data(), 1, file.size(), f) != file.size()) {

@@ -107,14 +107,15 @@ def make_media(media):
     make_data_tracks(media)
 
 
-def make_vp6_clip(media, writer):
+def make_vp6_clip(media, writer, name="vp6.flv", quantiser=63):
     """vp6.flv: the test writer's VP6 pictures (64x48, 25 a second, four
-    seconds) with the two tones in MP3, muxed by ffmpeg."""
-    clip = os.path.join(media, "vp6.flv")
+    seconds) with the two tones in MP3, muxed by ffmpeg; vp6-q30.flv the
+    same at quantiser 30."""
+    clip = os.path.join(media, name)
     if os.path.exists(clip) or not os.path.exists(writer):
         return
-    pictures = os.path.join(media, "vp6-pictures.flv")
-    subprocess.run([writer, pictures], check=True)
+    pictures = os.path.join(media, os.path.splitext(name)[0] + "-pictures.flv")
+    subprocess.run([writer, pictures, str(quantiser)], check=True)
     ffmpeg("-i", pictures, "-f", "lavfi", "-i", "sine=f=440:d=4", "-f", "lavfi", "-i", "sine=f=660:d=4",
            "-filter_complex", "[1][2]amerge=inputs=2,volume=4[a]", "-map", "0:v", "-map", "[a]", "-c:v", "copy",
            "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-shortest", "-flvflags", "add_keyframe_index", clip)
@@ -325,8 +326,11 @@ def yuv_to_rgb(planes, w, h):
 def decoded_frames(path, w, h):
     """ffmpeg's decode of a clip's pictures (yuv420p, each as coded) and
     their times."""
-    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-an", "-fps_mode", "passthrough", "-f", "rawvideo",
-                          "-pix_fmt", "yuv420p", "-"], capture_output=True, check=True).stdout
+    # VP6 by ffmpeg's plain code: its SIMD inverse transform differs from
+    # its plain one on large inter residuals (vp6-q30.flv).
+    plain = ["-cpuflags", "0"] if os.path.basename(path).startswith("vp6") else []
+    raw = subprocess.run(["ffmpeg", "-v", "error"] + plain + ["-i", path, "-an", "-fps_mode", "passthrough", "-f",
+                          "rawvideo", "-pix_fmt", "yuv420p", "-"], capture_output=True, check=True).stdout
     n = w * h * 3 // 2
     probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_frames",
                                        "-show_entries", "frame=best_effort_timestamp_time", "-of", "json", path],
@@ -699,6 +703,9 @@ def run_beside_nginx(qel, movie, out, media, options, locations="", config=None)
                 f.write(str(port))
             with open(os.path.join(folder, "rtmp-port.txt"), "w") as f:
                 f.write(str(rtmp_port))
+            # The media folder's absolute path, for plays of absolute paths.
+            with open(os.path.join(folder, "media-folder.txt"), "w") as f:
+                f.write(os.path.abspath(media))
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
         run = subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True, timeout=120, env=env)
         run.port = port
@@ -805,6 +812,7 @@ def main():
     media = os.path.join(out, "media")
     make_media(media)
     make_vp6_clip(media, os.path.join(os.path.dirname(qel), "netstream_make_vp6_clip"))
+    make_vp6_clip(media, os.path.join(os.path.dirname(qel), "netstream_make_vp6_clip"), "vp6-q30.flv", 30)
     if os.path.exists(os.path.join(media, "vp6.flv")):
         make_damaged_flv(media)
     want = open(expected).read()

@@ -85,8 +85,11 @@ std::vector<uint8_t> ffmpegPlanes(const std::string& dir, const std::vector<std:
     fwrite(file.data(), 1, file.size(), f);
     fclose(f);
     std::remove(raw.c_str());
-    // One raw picture per message, whatever frame rate ffmpeg guesses.
-    if (!videoref::ffmpeg("-i " + flv + " -vsync passthrough -f rawvideo -pix_fmt " + pixelFormat + " " + raw)) return {};
+    // One raw picture per message, whatever frame rate ffmpeg guesses. Its
+    // plain code: its SIMD code's inverse transform differs from its own
+    // plain one where an inter block's residual is large (quantiser 30 and
+    // coarser payloads), and the plain one is what this decoder computes.
+    if (!videoref::ffmpeg("-cpuflags 0 -i " + flv + " -vsync passthrough -f rawvideo -pix_fmt " + pixelFormat + " " + raw)) return {};
     return videoref::readFile(raw);
 }
 
@@ -274,8 +277,10 @@ TEST(VideoVp6, TransformKeepsItsWidthRules) {
 // in-loop filter and golden refreshes: every picture equals ffmpeg's. Dense
 // payloads give all ten modes, four-vector macroblocks, long vectors and
 // vectors reaching past the frame borders. The quantiser is the finest, so
-// that no dequantised coefficient nears 16 bits (see the Huffman cases
-// above), and payloads are long enough that no partition runs out.
+// that no sum of the transform leaves 16 bits (see the Huffman cases above;
+// at quantisers 30 and 45 two of these streams differ, each first in a
+// block whose transform wraps a sum to 16 bits, which ffmpeg computes
+// wider), and payloads are long enough that no partition runs out.
 // QEL_VP6_SEEDS=n runs n seeds per row instead of two. (The writer keeps
 // random coefficient partitions from starting with 0xFF, which no encoder
 // writes: ffmpeg reads such a partition otherwise than this decoder does,
@@ -367,6 +372,59 @@ TEST(VideoVp6, RandomStreamsMatchFfmpeg) {
                 if (bad != frameBytes) break;
             }
         }
+}
+
+// The NetStream tests' clip (vp6writer::clip) at quantisers from fine to
+// coarse, where the random coefficients give residuals of several hundred:
+// every picture equals ffmpeg's. At quantiser 30 (seed 51, picture 15)
+// ffmpeg's SIMD code adds such a residual to an inter block otherwise than
+// its plain code does (two corner pixels 199 and 161 where the transform
+// gives 0), so the reference is decoded without it (see ffmpegPlanes). At
+// quantiser 10 and below some seeds reach the row pass's 16-bit wrap of
+// A - C, which ffmpeg computes wider; the rows here keep clear of it. A
+// difference names the first macroblock and plane that differ.
+TEST(VideoVp6, ClipsOverQuantisersMatchFfmpeg) {
+    if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+    struct Row {
+        int quantiser, seed;
+    };
+    const std::vector<Row> table = {{63, 51}, {45, 51}, {45, 53}, {30, 51}, {30, 52}, {30, 53}, {10, 51}};
+    const std::string dir = videoref::scratchDir();
+    const int rows = 3, cols = 4, w = 16 * cols, h = 16 * rows;
+    const size_t frameBytes = size_t(w) * h * 3 / 2;
+    for (const Row& row : table) {
+        std::vector<std::vector<uint8_t>> pictures, messages;
+        for (const vp6writer::ClipPicture& p : vp6writer::clip(row.quantiser, unsigned(row.seed))) {
+            pictures.push_back(p.data);
+            messages.push_back(vp6writer::message(p.key, p.data));
+        }
+        const std::vector<uint8_t> ref = ffmpegPlanes(dir, messages, "yuv420p");
+        ASSERT_EQ(ref.size(), frameBytes * pictures.size()) << "quantiser " << row.quantiser;
+        Vp6Decoder d;
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            ASSERT_EQ(d.decode(pictures[i].data(), pictures[i].size()), Vp6Status::kOk);
+            ASSERT_FALSE(d.stoppedEarly());
+            const uint8_t* want = ref.data() + i * frameBytes;
+            std::string first;
+            int worst = 0;
+            auto compare = [&](const uint8_t* plane, int stride, int pw, int ph, const char* name, size_t at, int mb) {
+                for (int y = 0; y < ph; ++y)
+                    for (int x = 0; x < pw; ++x) {
+                        const int e = std::abs(int(plane[ptrdiff_t(y) * stride + x]) - int(want[at + size_t(y * pw + x)]));
+                        if (e && first.empty())
+                            first = std::string(name) + " of macroblock " + std::to_string(y / mb) + ", " +
+                                    std::to_string(x / mb) + " at " + std::to_string(x) + ", " + std::to_string(y);
+                        worst = std::max(worst, e);
+                    }
+            };
+            compare(d.y(), d.lumaStride(), w, h, "luma", 0, 16);
+            compare(d.u(), d.chromaStride(), w / 2, h / 2, "U", size_t(w) * h, 8);
+            compare(d.v(), d.chromaStride(), w / 2, h / 2, "V", size_t(w) * h * 5 / 4, 8);
+            EXPECT_EQ(worst, 0) << "quantiser " << row.quantiser << ", seed " << row.seed << ": picture " << i
+                                << " differs first in " << first << ", by up to " << worst;
+            if (worst) break;
+        }
+    }
 }
 
 // Dense inter pictures: many modes and vectors, prediction near the picture
