@@ -57,14 +57,7 @@ std::string makeClip(const fs::path& folder) {
     std::mt19937 rng(7);
     std::vector<std::vector<uint8_t>> messages;
     for (int i = 0; i < 1500; ++i) {
-        vp6writer::Picture p;
-        p.rows = 30;
-        p.cols = 40;
-        p.key = i % 25 == 0;
-        p.quantiser = 30;
-        p.density = p.key ? 0.3 : 0.02;
-        p.payloadBytes = p.key ? 60000 : 8000;
-        p.loopFilter = !p.key && i % 2 == 0;
+        const vp6writer::Picture p = vp6writer::benchPicture(i);
         messages.push_back(vp6writer::message(p.key, vp6writer::picture(p, rng)));
     }
     const std::vector<uint8_t> file = vp6writer::flv(messages);

@@ -94,14 +94,7 @@ const Stream& vp6Stream() {
     if (!s.messages.empty()) return s;
     std::mt19937 rng(7);
     for (int i = 0; i < 100; ++i) {
-        vp6writer::Picture p;
-        p.rows = 30;
-        p.cols = 40;
-        p.key = i % 25 == 0;
-        p.quantiser = 30;
-        p.density = p.key ? 0.3 : 0.02;
-        p.payloadBytes = p.key ? 60000 : 8000;
-        p.loopFilter = !p.key && i % 2 == 0;
+        const vp6writer::Picture p = vp6writer::benchPicture(i);
         s.messages.push_back(vp6writer::message(p.key, vp6writer::picture(p, rng)));
     }
     s.flv = videoref::scratchDir() + "/vp6.flv";

@@ -451,4 +451,19 @@ inline std::vector<ClipPicture> clip(int quantiser, unsigned seed) {
     return out;
 }
 
+// The benchmarks' 640x480 stream (40 x 30 macroblocks): picture i of it, a
+// key picture every 25, sparse inter pictures with the in-loop filter on
+// every other one.
+inline Picture benchPicture(int i) {
+    Picture p;
+    p.rows = 30;
+    p.cols = 40;
+    p.key = i % 25 == 0;
+    p.quantiser = 30;
+    p.density = p.key ? 0.3 : 0.02;
+    p.payloadBytes = p.key ? 60000 : 8000;
+    p.loopFilter = !p.key && i % 2 == 0;
+    return p;
+}
+
 } // namespace vp6writer
