@@ -355,3 +355,35 @@ TEST(Collection, ObjectsMadeAfterManyWentStartEmpty) {
         rt.collect();
     }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QEL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_TEST_ASAN 1
+#endif
+#endif
+
+// The room of a gone object is poisoned in the sanitizer's build: a read of
+// any member through a stale pointer is reported, the first ones included
+// (the free rooms' link is kept where they were).
+TEST(CollectionDeathTest, GoneObjectsAreCaughtUnderTheSanitizer) {
+#if QEL_TEST_ASAN
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool second : {false, true}) {
+        EXPECT_DEATH(
+            {
+                ScriptRuntime rt(7);
+                ScriptObject* first = rt.newObject();
+                ScriptObject* other = rt.newObject();
+                rt.reap(); // nothing counts either: both go, "first" last into the free rooms
+                ScriptObject* stale = second ? other : first;
+                volatile int selector = stale->nativeClass;
+                (void)selector;
+            },
+            "use-after-poison");
+    }
+#else
+    GTEST_SKIP() << "only the address sanitizer's build sees the rooms' poison";
+#endif
+}
