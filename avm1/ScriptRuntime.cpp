@@ -236,11 +236,11 @@ constexpr size_t kObjectBlock = 64;
 static_assert(alignof(ScriptObject) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && sizeof(ScriptObject) % alignof(ScriptObject) == 0);
 
 // In the address sanitizer's build the room of an object that went stays
-// poisoned until it is taken again, so a use after the free is still caught.
+// poisoned, all of it, until it is taken again, so a use after the free is
+// still caught: the link to the next free room, where the object's first
+// members were, is read with the room unpoisoned.
 #if QEL_AVM1_ASAN
-void poisonRoom(void* p) {
-    ASAN_POISON_MEMORY_REGION(static_cast<unsigned char*>(p) + sizeof(void*), sizeof(ScriptObject) - sizeof(void*));
-}
+void poisonRoom(void* p) { ASAN_POISON_MEMORY_REGION(p, sizeof(ScriptObject)); }
 void unpoisonRoom(void* p) { ASAN_UNPOISON_MEMORY_REGION(p, sizeof(ScriptObject)); }
 #else
 void poisonRoom(void*) {}
@@ -251,8 +251,8 @@ void unpoisonRoom(void*) {}
 
 void* ScriptRuntime::objectRoom() {
     if (FreeRoom* room = freeRooms_) {
-        freeRooms_ = room->next;
         unpoisonRoom(room);
+        freeRooms_ = room->next;
         return room;
     }
     if (objectBlocks_.empty() || objectBlockUsed_ == kObjectBlock) {

@@ -302,3 +302,88 @@ TEST(MemberIndex, ManyHooksFindTheirMembers) {
         EXPECT_EQ(calls, root >= 7 ? 0 : 1) << root;
     }
 }
+
+// Objects are made again in the room of gone ones: a fresh object of every
+// kind starts with its prototype only, whatever the one before it held.
+TEST(Collection, ObjectsMadeAfterManyWentStartEmpty) {
+    ScriptRuntime rt(7);
+    installObjectNatives(rt);
+    installWrapperNatives(rt);
+    installArrayNatives(rt);
+    installDateNatives(rt);
+    int watched = 0;
+    ScriptAtom watcher = rt.objectValue(rt.newHostFunction([&](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom> a) {
+        ++watched;
+        return a[2];
+    }));
+    ScriptRoot keepWatcher(rt, watcher);
+    rt.collect();
+    const size_t before = rt.objectCount();
+    const ScriptAtom date = rt.getMember(rt.global, "Date"), array = rt.getMember(rt.global, "Array");
+    for (int round = 0; round < 3; ++round) {
+        {
+            ScriptRoot holder(rt, rt.objectValue(rt.newObject()));
+            for (int i = 0; i < 3000; ++i) {
+                ScriptAtom made = i % 5 == 0 ? rt.construct(date, {}) : i % 5 == 1 ? rt.construct(array, {}) : rt.objectValue(rt.newObject());
+                ScriptObject* x = made.object();
+                ASSERT_NE(x, nullptr);
+                for (int m = 0; m < i % 12; ++m) rt.setMember(x, "m" + std::to_string(m), rt.integer(m));
+                if (i % 3 == 0) x->watch(rt.intern("k"), watcher, ScriptAtom::undefined());
+                if (i % 7 == 0) x->addProperty(rt.intern("g"), watcher, ScriptAtom::null());
+                if (i % 4 == 0) rt.setMember(x, "onEnterFrame", watcher);
+                if (i % 6 == 0) rt.setMember(x, "__resolve", watcher);
+                if (i % 11 == 0) rt.setMember(x, "self", made); // a cycle for the collection
+                (void)x->className();
+                rt.setMember(holder.get().object(), "h" + std::to_string(i % 500), made);
+            }
+        }
+        rt.collect();
+        EXPECT_EQ(rt.objectCount(), before) << round;
+        for (int i = 0; i < 3000; ++i) {
+            ScriptObject* x = i % 2 ? rt.newObject() : rt.newArray();
+            ASSERT_EQ(x->memberCount(), i % 2 ? 1u : 2u) << i; // "__proto__", and an array's "length"
+            EXPECT_FALSE(x->hasHooks() || x->hasResolve() || x->eventMask() || x->hasNativeFunction() || x->nativeData) << i;
+            EXPECT_TRUE(x->primitive().isUndefined()) << i;
+            EXPECT_EQ(x->getPrototype(), i % 2 ? rt.objectPrototype : rt.arrayPrototype) << i;
+            EXPECT_EQ(utf8(x->className()), i % 2 ? "Object" : "Array") << i;
+            for (const char* gone : {"k", "g", "m3", "self", "onEnterFrame"})
+                EXPECT_TRUE(rt.getMember(x, gone).isUndefined()) << i << gone;
+            watched = 0;
+            rt.setMember(x, "k", rt.integer(1));
+            EXPECT_EQ(watched, 0) << i;
+        }
+        rt.collect();
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QEL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_TEST_ASAN 1
+#endif
+#endif
+
+// The room of a gone object is poisoned in the sanitizer's build: a read of
+// any member through a stale pointer is reported, the first ones included
+// (the free rooms' link is kept where they were).
+TEST(CollectionDeathTest, GoneObjectsAreCaughtUnderTheSanitizer) {
+#if QEL_TEST_ASAN
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool second : {false, true}) {
+        EXPECT_DEATH(
+            {
+                ScriptRuntime rt(7);
+                ScriptObject* first = rt.newObject();
+                ScriptObject* other = rt.newObject();
+                rt.reap(); // nothing counts either: both go, "first" last into the free rooms
+                ScriptObject* stale = second ? other : first;
+                volatile int selector = stale->nativeClass;
+                (void)selector;
+            },
+            "use-after-poison");
+    }
+#else
+    GTEST_SKIP() << "only the address sanitizer's build sees the rooms' poison";
+#endif
+}

@@ -201,3 +201,63 @@ TEST(ObjectNatives, NativeInstallationAndCallKind) {
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
     EXPECT_FALSE(n.rt.toBoolean(n.rt.call(kind, ScriptAtom::undefined(), {})));
 }
+
+// Watchpoints by name on objects with few hooks and with many, with names
+// that differ in case only: each store runs the watchpoint of its own name
+// (by the root movie's case rule), with that watchpoint's data, and unwatch
+// takes away that one alone.
+TEST(ObjectNatives, WatchpointsWithFewAndManyHooks) {
+    for (int version : {6, 7}) {
+        for (int count : {1, 8, 9, 40}) {
+            SCOPED_TRACE("version " + std::to_string(version) + ", hooks " + std::to_string(count));
+            Natives n(version);
+            const bool cs = version >= 7;
+            std::string log;
+            ScriptAtom watcher = n.rt.objectValue(n.rt.newHostFunction([&](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                log += r.toUtf8(a[3]) + " ";
+                return a[2];
+            }));
+            ScriptAtom o = n.rt.objectValue(n.rt.newObject());
+            auto spelled = [](int i, bool other) { return std::string((i % 2 == 1) != other ? "W" : "w") + std::to_string(i); };
+            auto store = [&](const std::string& name) { n.rt.setMember(o.object(), name, n.rt.integer(1)); };
+            auto call = [&](const char* m, std::vector<ScriptAtom> args) { return n.rt.toBoolean(n.method(o, m, std::move(args))); };
+            for (int i = 0; i < count; ++i) ASSERT_TRUE(call("watch", {n.str(spelled(i, false).c_str()), watcher, n.str(("d" + std::to_string(i)).c_str())}));
+            ASSERT_TRUE(call("watch", {n.str("Ab"), watcher, n.str("first")}));
+            ASSERT_TRUE(call("watch", {n.str("aB"), watcher, n.str("second")}));
+
+            std::string want;
+            for (int i = 0; i < count; ++i) {
+                store(spelled(i, false));
+                want += "d" + std::to_string(i) + " ";
+                store(spelled(i, true));
+                if (!cs) want += "d" + std::to_string(i) + " ";
+            }
+            for (const char* twin : {"ab", "Ab", "aB"}) store(twin);
+            want += cs ? "first second " : "second second second ";
+            EXPECT_EQ(log, want);
+
+            // Unwatched by the other spelling: the watchpoint goes where case is ignored.
+            for (int i = 0; i < count; i += 2) EXPECT_EQ(call("unwatch", {n.str(spelled(i, true).c_str())}), !cs) << i;
+            EXPECT_EQ(call("unwatch", {n.str("AB")}), !cs);
+            log.clear();
+            want.clear();
+            for (int i = 0; i < count; ++i) {
+                store(spelled(i, false));
+                if (cs || i % 2) want += "d" + std::to_string(i) + " ";
+            }
+            for (const char* twin : {"Ab", "aB"}) store(twin);
+            want += cs ? "first second " : "";
+            EXPECT_EQ(log, want);
+
+            // A watched member with a getter: unwatch refuses and the watchpoint stays.
+            ScriptAtom getter = n.rt.objectValue(n.rt.newHostFunction([](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom>) { return r.string("got"); }));
+            const std::string last = spelled(count - 1, false);
+            EXPECT_TRUE(call("addProperty", {n.str(last.c_str()), getter, ScriptAtom::null()}));
+            EXPECT_FALSE(call("unwatch", {n.str(last.c_str())}));
+            log.clear();
+            store(last);
+            EXPECT_EQ(log, cs || (count - 1) % 2 ? "d" + std::to_string(count - 1) + " " : ""); // gone above where case is ignored
+            EXPECT_EQ(n.rt.toUtf8(n.rt.getMember(o.object(), last)), "got");
+        }
+    }
+}
