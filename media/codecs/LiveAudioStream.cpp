@@ -219,6 +219,7 @@ void StreamAudioOutput::stop() {
         returned.swap(playList_);
         device_.clear();
         deviceRead_ = 0;
+        silenceOwed_ = 0;
         resampler_.restart(resampler_.rate());
     }
     if (channel)
@@ -340,6 +341,16 @@ void StreamAudioOutput::fillDeviceBuffer(size_t needed) {
         playList_.pop_front();
         stream_.packetPlayed(p);
     }
+    // A speech fetch that found nothing moved the jitter buffer on by its
+    // span: that span plays as silence before the next fetch (fetched
+    // again at once, the buffer would run ahead of the packets' clock
+    // through a quiet stretch, and the next talk spurt would come late to
+    // it and be cut up).
+    if (playList_.empty() && silenceOwed_ > 0) {
+        appendSilence(silenceOwed_);
+        silenceOwed_ = 0;
+        return;
+    }
     if (copied == 0) appendSilence(room / std::max(1, soundBytesPerFrame(stream_.format())) / 2);
     if (device_.size() / 2 < needed) takeSpeech();
 }
@@ -349,8 +360,14 @@ void StreamAudioOutput::takeSpeech() {
     for (int k = 0; k < 2 && playList_.size() < 6; ++k) {
         AudioPacket* p = stream_.speechPacket();
         if (!p) break;
-        if (stream_.fillSpeechPacket(p) <= 0) {
+        const int32_t filled = stream_.fillSpeechPacket(p);
+        if (filled <= 0) {
             stream_.packetReturned(p);
+            if (filled == 0) {
+                const int32_t format = stream_.format();
+                const bool g711 = soundCodec(format) == kCodecAlaw || soundCodec(format) == kCodecMulaw;
+                silenceOwed_ = liveRateOf(format) * (g711 ? 10 : 20) / 1000;
+            }
             break;
         }
         playList_.push_back(p);
@@ -658,6 +675,9 @@ void LiveAudioStream::reset(bool flush) {
     lastFrameSpan_ = 0;
     lastJitterTimestamp_ = 0;
     speechMisses_ = 0;
+    jitterSynced_ = false;
+    jitterPointer_ = 0;
+    dryPutSeen_ = false;
     // The span the last codec's packets had is the next codec's to learn.
     packetSpan_ = 40;
 }
@@ -802,8 +822,14 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
         const int32_t was = soundCodec(input_.format), next = soundCodec(header);
         reset(true);
         const bool wasG711 = was == kCodecAlaw || was == kCodecMulaw, nextG711 = next == kCodecAlaw || next == kCodecMulaw;
-        if ((was == kCodecSpeex && nextG711) || (wasG711 && next == kCodecSpeex))
-            recreateJitter(next == kCodecSpeex ? 10 : 20);
+        // G.711 is fetched 10 ms at a time, so its jitter buffer steps by 10:
+        // by 20, a fetch that finds nothing rounds down to no time, and the
+        // buffer stands still through a silence (the talk spurt after it
+        // is dropped when the buffer gives up and starts afresh).
+        if (nextG711 && jitterStep_ != 10)
+            recreateJitter(10);
+        else if (wasG711 && next == kCodecSpeex)
+            recreateJitter(10);
         {
             std::lock_guard<std::mutex> hold(decodeLock_);
             input_ = SoundInput();
@@ -816,12 +842,12 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
         idle_ = false;
         speech = isSpeechCodec();
     }
-    // Speex that ran dry for long (a talk spurt after silence) starts
+    // Speech that ran dry for long (a talk spurt after silence) starts
     // afresh in the jitter buffer, which syncs on its first packet: it
     // buffers again before playing, as at the start (its next packets,
     // asked for before they could arrive, would be concealed, and Speex
-    // stays quiet for a while after). G.711's concealment passes at once.
-    if (speech && soundCodec(header) == kCodecSpeex && speechRanDry()) {
+    // stays quiet for a while after).
+    if (speech && speechRanDry(message.timestamp)) {
         std::lock_guard<std::mutex> hold(lock_);
         prebuffering_ = true;
         speechQueued_ = 0;
@@ -951,15 +977,26 @@ int32_t LiveAudioStream::speexSpan(int32_t header, const uint8_t* payload, int32
     return int32_t(int64_t(std::max(frames, 0)) * 1000 / rate);
 }
 
-bool LiveAudioStream::speechRanDry() {
+bool LiveAudioStream::speechRanDry(uint32_t timestamp) {
     std::lock_guard<std::mutex> decoding(decodeLock_);
     std::lock_guard<std::mutex> hold(jitterLock_);
-    if (!jitter_ || speechMisses_ <= kLiveDryMisses) return false;
+    if (!jitter_ || speechMisses_ == 0 || dryPutSeen_) return false;
+    dryPutSeen_ = true;
+    // The fetches go on missing until they reach this packet's time; the
+    // jitter buffer gives up after more than kLiveDryMisses in a row, at a
+    // later put, dropping this packet and those after it.
+    const int32_t ahead = int32_t(timestamp - jitterPointer_);
+    const int32_t codec = soundCodec(input_.format);
+    const int32_t span = codec == kCodecAlaw || codec == kCodecMulaw ? 10 : 20;
+    const int32_t coming = ahead > 0 ? ahead / span : 0;
+    if (speechMisses_ + coming <= kLiveDryMisses) return false;
     insertionSpan_ = 0;
-    // What the jitter buffer does itself at the next packet after so many
-    // misses; done here, the stream knows to buffer again.
+    // What the jitter buffer would do itself; done here, at the first
+    // packet, it drops none, and the stream knows to buffer again.
     jitter_buffer_reset(jitter_);
     speechMisses_ = 0;
+    jitterSynced_ = false;
+    dryPutSeen_ = false;
     return true;
 }
 
@@ -999,7 +1036,14 @@ int32_t LiveAudioStream::fillSpeechPacket(AudioPacket* packet) {
             {
                 std::lock_guard<std::mutex> jhold(jitterLock_);
                 status = jitter_buffer_get(jitter_, &jp, span, &offset);
-                speechMisses_ = status == JITTER_BUFFER_OK ? 0 : speechMisses_ + 1;
+                if (status == JITTER_BUFFER_OK) {
+                    speechMisses_ = 0;
+                    jitterSynced_ = true;
+                    dryPutSeen_ = false;
+                } else if (jitterSynced_) {
+                    ++speechMisses_;
+                }
+                jitterPointer_ = jp.timestamp + jp.span;
             }
             if (status == JITTER_BUFFER_OK) {
                 speechInput_ = SoundInput();
@@ -1031,7 +1075,7 @@ int32_t LiveAudioStream::fillSpeechPacket(AudioPacket* packet) {
             // skipped or added stretch is not heard.
             const bool quiet = decoder_->activity() < kLiveQuietActivity;
             std::lock_guard<std::mutex> jhold(jitterLock_);
-            if (quiet) jitter_buffer_update_delay(jitter_, &jp, nullptr);
+            if (quiet) jitterPointer_ += uint32_t(jitter_buffer_update_delay(jitter_, &jp, nullptr));
             jitter_buffer_tick(jitter_);
         } else {
             if (missing_ < kLiveMaxConcealed) {
