@@ -652,7 +652,7 @@ void LiveAudioStream::reset(bool flush) {
         std::lock_guard<std::mutex> hold(decodeLock_);
         decoder_.reset();
         scaler_.reset();
-        spanLearned_ = false;
+        spanLength_ = -1;
     }
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -875,9 +875,10 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
     std::vector<AudioPacket*> decoded;
     int32_t produced = 0;
     // The span a speech packet is put with: G.711 tells it by its length,
-    // Speex by its frames, counted until the speech path has learned it
-    // from what it decoded (a longer span assumed would make the jitter
-    // buffer step over every other packet of the first ones).
+    // Speex by its frames, counted as it comes (a longer span than its own
+    // makes the jitter buffer step over the packets after it, a shorter
+    // one conceal a gap after it: at the start, before a span is learned
+    // from what was decoded, and when the frames per packet change).
     int32_t ownSpan = 0;
     {
         std::lock_guard<std::mutex> hold(decodeLock_);
@@ -893,7 +894,7 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
             const int32_t codec = soundCodec(header);
             if (codec == kCodecAlaw || codec == kCodecMulaw)
                 ownSpan = int32_t(int64_t(framesPerBlock_) * 1000 / std::max(1, sampleRate()));
-            else if (codec == kCodecSpeex && !spanLearned_)
+            else if (codec == kCodecSpeex)
                 ownSpan = speexSpan(header, payload, payloadLength);
         } else {
             payload_.assign(payload, payload + payloadLength);
@@ -960,6 +961,7 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
 
 int32_t LiveAudioStream::speexSpan(int32_t header, const uint8_t* payload, int32_t length) {
     if (length <= 0) return 0;
+    if (length == spanLength_) return spanMs_;
     if (!spanDecoder_) spanDecoder_ = createSoundDecoder(kCodecSpeex);
     if (!spanDecoder_) return 0;
     spanInput_ = SoundInput();
@@ -974,7 +976,9 @@ int32_t LiveAudioStream::speexSpan(int32_t header, const uint8_t* payload, int32
     spanDecoder_->attach(nullptr, true, true);
     // A header of the 44 kHz rate has the frames come out at that rate.
     const int32_t rate = soundRateShift(header) == 0 ? 44100 : 16000;
-    return int32_t(int64_t(std::max(frames, 0)) * 1000 / rate);
+    spanLength_ = length;
+    spanMs_ = int32_t(int64_t(std::max(frames, 0)) * 1000 / rate);
+    return spanMs_;
 }
 
 bool LiveAudioStream::speechRanDry(uint32_t timestamp) {
@@ -1022,10 +1026,7 @@ int32_t LiveAudioStream::fillSpeechPacket(AudioPacket* packet) {
         lastFrameSpan_ += int32_t(int64_t(frames) * 1000 / rate);
         timestamp = lastJitterTimestamp_ + uint32_t(lastFrameSpan_);
     } else {
-        if (lastFrameSpan_ > 0) {
-            packetSpan_ = lastFrameSpan_;
-            spanLearned_ = true;
-        }
+        if (lastFrameSpan_ > 0) packetSpan_ = lastFrameSpan_;
         frames = 0;
         if (insertionSpan_ <= 0) {
             JitterBufferPacket jp{};

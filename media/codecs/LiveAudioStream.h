@@ -231,7 +231,7 @@ private:
     // (true).
     bool speechRanDry(uint32_t timestamp);
     // The ms of Speex frames a payload holds (counted on a decoder of its
-    // own, under the decode lock).
+    // own when its length is new, under the decode lock).
     int32_t speexSpan(int32_t header, const uint8_t* payload, int32_t length);
     int32_t bytesPerFrame() const { return soundBytesPerFrame(format()); }
     void discard(const LiveAudioMessage& message);
@@ -268,9 +268,10 @@ private:
     int32_t jitterMade_ = 0;
     uint32_t lastJitterTimestamp_ = 0;
     int32_t packetSpan_ = 40;
-    // The speech path has learned the span from a packet it decoded (under
-    // the decode lock).
-    bool spanLearned_ = false;
+    // The last Speex payload length counted and its span (under the decode
+    // lock): a payload of the same length is taken to hold as many frames.
+    int32_t spanLength_ = -1;
+    int32_t spanMs_ = 0;
     std::unique_ptr<SoundDecoder> spanDecoder_;
     SoundInput spanInput_;
     // Fetches in a row that found no packet since the jitter buffer synced
