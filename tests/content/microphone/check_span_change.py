@@ -6,22 +6,13 @@ Every spurt must be heard whole, as one stretch of its length (the
 packets after a change go into the jitter buffer with their own span: one
 taken for longer would have the packets after it stepped over, one taken
 for shorter a gap after it concealed)."""
-import math, os, struct, sys, wave
+import os, sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
-from mixwav import left_channel, loud_stretches, run_movie, window_levels
+from mixwav import left_channel, loud_stretches, run_movie, window_levels, write_tone_spurts
 
 qel, movie, source, out = sys.argv[1:5]
-RATE = 44100
 LENGTH, EVERY = 0.6, 0.75
-frames = bytearray()
-for i in range(int(3 * RATE)):
-    t = i / RATE
-    frames += struct.pack('<h', int(round(8192 * math.sin(2 * math.pi * 440 * t))) if t % EVERY < LENGTH else 0)
-with wave.open(source, 'wb') as w:
-    w.setnchannels(1)
-    w.setsampwidth(2)
-    w.setframerate(RATE)
-    w.writeframes(bytes(frames))
+write_tone_spurts(source, 3, lambda t: t % EVERY < LENGTH)
 run_movie(qel, ['--frames', '222', '--mic', 'wav:' + source, '--audio', 'wav:' + out, movie], 'off')
 rate, left = left_channel(out)
 # Loud: above a tenth of the tone's RMS (5793).

@@ -7,28 +7,18 @@ mu-law in packets of 20 ms in the last; the file starts over with each). Each sp
 heard whole, once, soon after it began: one stretch of about its length.
 The silences lie on either side of the number of empty fetches after which
 the jitter buffer starts afresh (20: 0.2 s of G.711, 0.4 s of Speex)."""
-import math, os, struct, sys, wave
+import os, sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
-from mixwav import left_channel, loud_stretches, run_movie, window_levels
+from mixwav import left_channel, loud_stretches, run_movie, window_levels, write_tone_spurts
 
 qel, movie, source, out = sys.argv[1:5]
-RATE = 44100
 LENGTH = 0.6
 GAPS = tuple(float(g) for g in os.environ.get('GAPS', '0.3,0.45,0.52,0.15').split(','))
 SPURTS = [0.0]
 for gap in GAPS:
     SPURTS.append(SPURTS[-1] + LENGTH + gap)
 SECTIONS = (('speex, 60 ms', 0.0), ('speex, 40 ms', 5.0), ('mu-law, 20 ms', 10.0))
-frames = bytearray()
-for i in range(int(5 * RATE)):
-    t = i / RATE
-    on = any(s <= t < s + LENGTH for s in SPURTS)
-    frames += struct.pack('<h', int(round(8192 * math.sin(2 * math.pi * 440 * t))) if on else 0)
-with wave.open(source, 'wb') as w:
-    w.setnchannels(1)
-    w.setsampwidth(2)
-    w.setframerate(RATE)
-    w.writeframes(bytes(frames))
+write_tone_spurts(source, 5, lambda t: any(s <= t < s + LENGTH for s in SPURTS))
 run_movie(qel, ['--frames', '366', '--mic', 'wav:' + source, '--audio', 'wav:' + out, movie], 'off')
 rate, left = left_channel(out)
 levels = window_levels(left, rate // 200)
