@@ -219,6 +219,7 @@ void StreamAudioOutput::stop() {
         returned.swap(playList_);
         device_.clear();
         deviceRead_ = 0;
+        silenceOwed_ = 0;
         resampler_.restart(resampler_.rate());
     }
     if (channel)
@@ -340,6 +341,16 @@ void StreamAudioOutput::fillDeviceBuffer(size_t needed) {
         playList_.pop_front();
         stream_.packetPlayed(p);
     }
+    // A speech fetch that found nothing moved the jitter buffer on by its
+    // span: that span plays as silence before the next fetch (fetched
+    // again at once, the buffer would run ahead of the packets' clock
+    // through a quiet stretch, and the next talk spurt would come late to
+    // it and be cut up).
+    if (playList_.empty() && silenceOwed_ > 0) {
+        appendSilence(silenceOwed_);
+        silenceOwed_ = 0;
+        return;
+    }
     if (copied == 0) appendSilence(room / std::max(1, soundBytesPerFrame(stream_.format())) / 2);
     if (device_.size() / 2 < needed) takeSpeech();
 }
@@ -349,8 +360,14 @@ void StreamAudioOutput::takeSpeech() {
     for (int k = 0; k < 2 && playList_.size() < 6; ++k) {
         AudioPacket* p = stream_.speechPacket();
         if (!p) break;
-        if (stream_.fillSpeechPacket(p) <= 0) {
+        const int32_t filled = stream_.fillSpeechPacket(p);
+        if (filled <= 0) {
             stream_.packetReturned(p);
+            if (filled == 0) {
+                const int32_t format = stream_.format();
+                const bool g711 = soundCodec(format) == kCodecAlaw || soundCodec(format) == kCodecMulaw;
+                silenceOwed_ = liveRateOf(format) * (g711 ? 10 : 20) / 1000;
+            }
             break;
         }
         playList_.push_back(p);
@@ -635,7 +652,7 @@ void LiveAudioStream::reset(bool flush) {
         std::lock_guard<std::mutex> hold(decodeLock_);
         decoder_.reset();
         scaler_.reset();
-        spanLearned_ = false;
+        spanLength_ = -1;
     }
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -658,6 +675,9 @@ void LiveAudioStream::reset(bool flush) {
     lastFrameSpan_ = 0;
     lastJitterTimestamp_ = 0;
     speechMisses_ = 0;
+    jitterSynced_ = false;
+    jitterPointer_ = 0;
+    dryPutSeen_ = false;
     // The span the last codec's packets had is the next codec's to learn.
     packetSpan_ = 40;
 }
@@ -802,8 +822,14 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
         const int32_t was = soundCodec(input_.format), next = soundCodec(header);
         reset(true);
         const bool wasG711 = was == kCodecAlaw || was == kCodecMulaw, nextG711 = next == kCodecAlaw || next == kCodecMulaw;
-        if ((was == kCodecSpeex && nextG711) || (wasG711 && next == kCodecSpeex))
-            recreateJitter(next == kCodecSpeex ? 10 : 20);
+        // G.711 is fetched 10 ms at a time, so its jitter buffer steps by 10:
+        // by 20, a fetch that finds nothing rounds down to no time, and the
+        // buffer stands still through a silence (the talk spurt after it
+        // is dropped when the buffer gives up and starts afresh).
+        if (nextG711 && jitterStep_ != 10)
+            recreateJitter(10);
+        else if (wasG711 && next == kCodecSpeex)
+            recreateJitter(10);
         {
             std::lock_guard<std::mutex> hold(decodeLock_);
             input_ = SoundInput();
@@ -816,12 +842,12 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
         idle_ = false;
         speech = isSpeechCodec();
     }
-    // Speex that ran dry for long (a talk spurt after silence) starts
+    // Speech that ran dry for long (a talk spurt after silence) starts
     // afresh in the jitter buffer, which syncs on its first packet: it
     // buffers again before playing, as at the start (its next packets,
     // asked for before they could arrive, would be concealed, and Speex
-    // stays quiet for a while after). G.711's concealment passes at once.
-    if (speech && soundCodec(header) == kCodecSpeex && speechRanDry()) {
+    // stays quiet for a while after).
+    if (speech && speechRanDry(message.timestamp)) {
         std::lock_guard<std::mutex> hold(lock_);
         prebuffering_ = true;
         speechQueued_ = 0;
@@ -849,9 +875,10 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
     std::vector<AudioPacket*> decoded;
     int32_t produced = 0;
     // The span a speech packet is put with: G.711 tells it by its length,
-    // Speex by its frames, counted until the speech path has learned it
-    // from what it decoded (a longer span assumed would make the jitter
-    // buffer step over every other packet of the first ones).
+    // Speex by its frames, counted as it comes (a longer span than its own
+    // makes the jitter buffer step over the packets after it, a shorter
+    // one conceal a gap after it: at the start, before a span is learned
+    // from what was decoded, and when the frames per packet change).
     int32_t ownSpan = 0;
     {
         std::lock_guard<std::mutex> hold(decodeLock_);
@@ -867,7 +894,7 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
             const int32_t codec = soundCodec(header);
             if (codec == kCodecAlaw || codec == kCodecMulaw)
                 ownSpan = int32_t(int64_t(framesPerBlock_) * 1000 / std::max(1, sampleRate()));
-            else if (codec == kCodecSpeex && !spanLearned_)
+            else if (codec == kCodecSpeex)
                 ownSpan = speexSpan(header, payload, payloadLength);
         } else {
             payload_.assign(payload, payload + payloadLength);
@@ -934,6 +961,7 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
 
 int32_t LiveAudioStream::speexSpan(int32_t header, const uint8_t* payload, int32_t length) {
     if (length <= 0) return 0;
+    if (length == spanLength_) return spanMs_;
     if (!spanDecoder_) spanDecoder_ = createSoundDecoder(kCodecSpeex);
     if (!spanDecoder_) return 0;
     spanInput_ = SoundInput();
@@ -948,18 +976,31 @@ int32_t LiveAudioStream::speexSpan(int32_t header, const uint8_t* payload, int32
     spanDecoder_->attach(nullptr, true, true);
     // A header of the 44 kHz rate has the frames come out at that rate.
     const int32_t rate = soundRateShift(header) == 0 ? 44100 : 16000;
-    return int32_t(int64_t(std::max(frames, 0)) * 1000 / rate);
+    spanLength_ = length;
+    spanMs_ = int32_t(int64_t(std::max(frames, 0)) * 1000 / rate);
+    return spanMs_;
 }
 
-bool LiveAudioStream::speechRanDry() {
+bool LiveAudioStream::speechRanDry(uint32_t timestamp) {
     std::lock_guard<std::mutex> decoding(decodeLock_);
     std::lock_guard<std::mutex> hold(jitterLock_);
-    if (!jitter_ || speechMisses_ <= kLiveDryMisses) return false;
+    if (!jitter_ || speechMisses_ == 0 || dryPutSeen_) return false;
+    dryPutSeen_ = true;
+    // The fetches go on missing until they reach this packet's time; the
+    // jitter buffer gives up after more than kLiveDryMisses in a row, at a
+    // later put, dropping this packet and those after it.
+    const int32_t ahead = int32_t(timestamp - jitterPointer_);
+    const int32_t codec = soundCodec(input_.format);
+    const int32_t span = codec == kCodecAlaw || codec == kCodecMulaw ? 10 : 20;
+    const int32_t coming = ahead > 0 ? ahead / span : 0;
+    if (speechMisses_ + coming <= kLiveDryMisses) return false;
     insertionSpan_ = 0;
-    // What the jitter buffer does itself at the next packet after so many
-    // misses; done here, the stream knows to buffer again.
+    // What the jitter buffer would do itself; done here, at the first
+    // packet, it drops none, and the stream knows to buffer again.
     jitter_buffer_reset(jitter_);
     speechMisses_ = 0;
+    jitterSynced_ = false;
+    dryPutSeen_ = false;
     return true;
 }
 
@@ -985,10 +1026,7 @@ int32_t LiveAudioStream::fillSpeechPacket(AudioPacket* packet) {
         lastFrameSpan_ += int32_t(int64_t(frames) * 1000 / rate);
         timestamp = lastJitterTimestamp_ + uint32_t(lastFrameSpan_);
     } else {
-        if (lastFrameSpan_ > 0) {
-            packetSpan_ = lastFrameSpan_;
-            spanLearned_ = true;
-        }
+        if (lastFrameSpan_ > 0) packetSpan_ = lastFrameSpan_;
         frames = 0;
         if (insertionSpan_ <= 0) {
             JitterBufferPacket jp{};
@@ -999,7 +1037,14 @@ int32_t LiveAudioStream::fillSpeechPacket(AudioPacket* packet) {
             {
                 std::lock_guard<std::mutex> jhold(jitterLock_);
                 status = jitter_buffer_get(jitter_, &jp, span, &offset);
-                speechMisses_ = status == JITTER_BUFFER_OK ? 0 : speechMisses_ + 1;
+                if (status == JITTER_BUFFER_OK) {
+                    speechMisses_ = 0;
+                    jitterSynced_ = true;
+                    dryPutSeen_ = false;
+                } else if (jitterSynced_) {
+                    ++speechMisses_;
+                }
+                jitterPointer_ = jp.timestamp + jp.span;
             }
             if (status == JITTER_BUFFER_OK) {
                 speechInput_ = SoundInput();
@@ -1031,7 +1076,7 @@ int32_t LiveAudioStream::fillSpeechPacket(AudioPacket* packet) {
             // skipped or added stretch is not heard.
             const bool quiet = decoder_->activity() < kLiveQuietActivity;
             std::lock_guard<std::mutex> jhold(jitterLock_);
-            if (quiet) jitter_buffer_update_delay(jitter_, &jp, nullptr);
+            if (quiet) jitterPointer_ += uint32_t(jitter_buffer_update_delay(jitter_, &jp, nullptr));
             jitter_buffer_tick(jitter_);
         } else {
             if (missing_ < kLiveMaxConcealed) {

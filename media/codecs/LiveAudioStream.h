@@ -117,7 +117,8 @@ private:
     // the device to `needed` frames (each told played), silence when none
     // did, then the speech path's next packets.
     void fillDeviceBuffer(size_t needed);
-    // Up to two packets from the speech path when four or fewer are queued.
+    // Up to two packets from the speech path when four or fewer are queued;
+    // a fetch that found nothing owes its span of silence.
     void takeSpeech();
     void widen(const AudioPacket& packet);
     void appendSilence(int32_t frames);
@@ -141,6 +142,9 @@ private:
     size_t deviceRead_ = 0;
     BandLimitedResampler resampler_;
     std::vector<int16_t> frames_; // one packet's stereo frames at its rate
+    // Frames of silence (at the stream's rate) owed for a speech fetch that
+    // found nothing: they play before the next fetch.
+    int32_t silenceOwed_ = 0;
     int32_t context_ = -1;
 };
 
@@ -221,11 +225,13 @@ private:
     void applyTransform(bool timeline, LiveAudioMessage& message, const coreplayer::SoundXform* xform);
     int32_t framesPerBlock(int32_t header, const uint8_t* payload, int32_t length) const;
     void recreateJitter(int32_t step);
-    // The speech path found nothing in the jitter buffer more than
-    // kLiveDryMisses times in a row: the buffer is reset (true).
-    bool speechRanDry();
+    // The first packet (at timestamp) after fetches that found nothing:
+    // when those fetches, with the ones still to come before the packet's
+    // time, are more than kLiveDryMisses in a row, the buffer is reset
+    // (true).
+    bool speechRanDry(uint32_t timestamp);
     // The ms of Speex frames a payload holds (counted on a decoder of its
-    // own, under the decode lock).
+    // own when its length is new, under the decode lock).
     int32_t speexSpan(int32_t header, const uint8_t* payload, int32_t length);
     int32_t bytesPerFrame() const { return soundBytesPerFrame(format()); }
     void discard(const LiveAudioMessage& message);
@@ -262,13 +268,20 @@ private:
     int32_t jitterMade_ = 0;
     uint32_t lastJitterTimestamp_ = 0;
     int32_t packetSpan_ = 40;
-    // The speech path has learned the span from a packet it decoded (under
-    // the decode lock).
-    bool spanLearned_ = false;
+    // The last Speex payload length counted and its span (under the decode
+    // lock): a payload of the same length is taken to hold as many frames.
+    int32_t spanLength_ = -1;
+    int32_t spanMs_ = 0;
     std::unique_ptr<SoundDecoder> spanDecoder_;
     SoundInput spanInput_;
-    // Fetches in a row that found no packet (under the jitter lock).
+    // Fetches in a row that found no packet since the jitter buffer synced
+    // on one (under the jitter lock).
     int32_t speechMisses_ = 0;
+    bool jitterSynced_ = false;
+    // Where the jitter buffer's next fetch starts, as the fetches tell it.
+    uint32_t jitterPointer_ = 0;
+    // The first packet put after fetches that found none was looked at.
+    bool dryPutSeen_ = false;
     std::vector<std::unique_ptr<AudioPacket>> packets_;
     // The speech clock.
     uint32_t speechTimestamp_ = 0;

@@ -1,6 +1,7 @@
 """What the sound checks of the content movies share: running a movie that
 writes its mix (qel --audio wav:), reading the mix's left channel, and its
-loudness in windows."""
+loudness in windows; writing a tone that sounds in spurts for a
+microphone (qel --mic wav:)."""
 import math, struct, subprocess, sys, wave
 
 
@@ -54,3 +55,17 @@ def tone_amplitude(samples, hz, rate, window=None):
             s1, s2 = x + k * s1 - s2, s1
         scale = len(samples)
     return math.sqrt(max(s1 * s1 + s2 * s2 - k * s1 * s2, 0)) * 2 / scale
+
+
+def write_tone_spurts(path, seconds, sounding, hz=440, amplitude=8192, rate=44100):
+    """A mono 16-bit WAV of `seconds`: a tone where sounding(t) holds,
+    silence elsewhere."""
+    frames = bytearray()
+    for i in range(int(seconds * rate)):
+        t = i / rate
+        frames += struct.pack('<h', int(round(amplitude * math.sin(2 * math.pi * hz * t))) if sounding(t) else 0)
+    with wave.open(path, 'wb') as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(bytes(frames))

@@ -10,28 +10,18 @@ frame each are none stepped over).
 The first spurt of each codec starts the stream; the next comes after the
 microphone went quiet for long (the jitter buffer gave up on the missing
 packets) and must play like the first."""
-import math, os, struct, sys, wave
+import os, sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
-from mixwav import left_channel, loud_stretches, run_movie, tone_amplitude, window_levels
+from mixwav import left_channel, loud_stretches, run_movie, tone_amplitude, window_levels, write_tone_spurts
 
 qel, movie, source, out = sys.argv[1:5]
-RATE = 44100
 SPURTS = (0.0, 4.5)
 # Short enough that Speex still takes the steady tone for speech at its end
 # (its activity falls below 30 after about 0.85 s of it).
 LENGTH = 0.6
 STARTS = (0.0, 4.5, 7.0, 11.5)
 CODECS = ('speex', 'speex', 'pcmu', 'pcmu')
-frames = bytearray()
-for i in range(int(6 * RATE)):
-    t = i / RATE
-    on = any(s <= t < s + LENGTH for s in SPURTS)
-    frames += struct.pack('<h', int(round(8192 * math.sin(2 * math.pi * 440 * t))) if on else 0)
-with wave.open(source, 'wb') as w:
-    w.setnchannels(1)
-    w.setsampwidth(2)
-    w.setframerate(RATE)
-    w.writeframes(bytes(frames))
+write_tone_spurts(source, 6, lambda t: any(s <= t < s + LENGTH for s in SPURTS))
 run_movie(qel, ['--frames', '336', '--mic', 'wav:' + source, '--audio', 'wav:' + out, movie], 'off')
 rate, left = left_channel(out)
 win = rate // 200

@@ -1,7 +1,7 @@
 # The microphone family's runs beside ffmpeg: the samples of a WAV file
 # through "sampleData", and the loopback heard in the mix (WAV output).
 find_package(Python3 COMPONENTS Interpreter)
-foreach(name MicSamples MicLoopback MicLoopbackRates MicSpurts MicBusyFrames)
+foreach(name MicSamples MicLoopback MicLoopbackRates MicSpurts MicSpurtGaps MicSpanChange MicBusyFrames)
   qel_content_extra_movie(microphone ${name})
 endforeach()
 set(dir ${CMAKE_CURRENT_BINARY_DIR}/content/microphone)
@@ -18,6 +18,13 @@ endforeach()
 # packets meanwhile) heard whole in the mix.
 add_test(NAME content.microphone.MicSpurts
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_spurts.py $<TARGET_FILE:qel> ${dir}/MicSpurts.swf ${dir}/spurts.wav ${dir}/MicSpurts.wav)
+# Talk spurts after silences shorter and longer than the jitter buffer
+# waits before it starts afresh, Speex and G.711.
+add_test(NAME content.microphone.MicSpurtGaps
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_spurt_gaps.py $<TARGET_FILE:qel> ${dir}/MicSpurtGaps.swf ${dir}/spurtgaps.wav ${dir}/MicSpurtGaps.wav)
+# Speex packets of one frame, then three, then one again.
+add_test(NAME content.microphone.MicSpanChange
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_span_change.py $<TARGET_FILE:qel> ${dir}/MicSpanChange.swf ${dir}/spanchange.wav ${dir}/MicSpanChange.wav)
 # The loopback's delay under a host that falls behind the real clock: the
 # sound is heard by the player's clock.
 add_test(NAME content.microphone.MicBusyFrames

@@ -270,7 +270,7 @@ TEST(LiveAudioStreamTest, CodecChangesResetTheStreamAndRemakeTheJitterBuffer) {
     // Speex to G.711 and back: a new jitter buffer each time.
     s.pushMessage(bytes(0x72, 20, 160, 0xd5));
     EXPECT_EQ(s.jitterBuffersMade(), 2);
-    EXPECT_EQ(s.jitterStep(), 20);
+    EXPECT_EQ(s.jitterStep(), 10);
     EXPECT_EQ(s.sampleRate(), 8000);
     s.pushMessage(speex(40, packets[0]));
     EXPECT_EQ(s.jitterBuffersMade(), 3);
