@@ -100,17 +100,21 @@ FlowMetadata* FlowMetadataCodec::makeReply(uint32_t flowId) const {
 }
 
 FlowSyncTable::~FlowSyncTable() {
-    for (auto& [key, e] : entries_)
-        releaseAll(e);
+    auto entries = std::move(entries_);
+    entries_.clear();
+    for (auto& [key, e] : entries)
+        releaseAll(std::move(e.flows));
 }
 
-void FlowSyncTable::releaseAll(Entry& e) {
-    for (Held& h : e.flows) {
+void FlowSyncTable::releaseAll(std::vector<Held> flows) {
+    // A flow resumed here delivers at once and may meet a barrier of this
+    // table again, the same one included: the flows were taken out of the
+    // table first.
+    for (Held& h : flows) {
         if (h.flow->deliveryMode() == 2)
             h.flow->setDeliveryMode(h.mode);
         RefObject::release(h.flow);
     }
-    e.flows.clear();
 }
 
 bool FlowSyncTable::hold(RtmfpRecvFlow* flow, uint32_t barrierId, uint32_t secondKey, int32_t count) {
@@ -124,8 +128,9 @@ bool FlowSyncTable::hold(RtmfpRecvFlow* flow, uint32_t barrierId, uint32_t secon
         // The last flow to arrive goes on as it was: it is delivering now,
         // and pausing and resuming it here would deliver into its own
         // delivery.
-        releaseAll(it->second);
+        std::vector<Held> flows = std::move(it->second.flows);
         entries_.erase(it);
+        releaseAll(std::move(flows));
         return true;
     }
     Held h{flow, flow->deliveryMode()};

@@ -82,7 +82,7 @@ private:
         int32_t limit = 0;
         std::vector<Held> flows;
     };
-    static void releaseAll(Entry& e);
+    static void releaseAll(std::vector<Held> flows);
     std::map<std::pair<uint32_t, uint32_t>, Entry> entries_;
 };
 

@@ -692,6 +692,20 @@ struct BarrierNode : ModeNode {
         handling.pop_back();
     }
 };
+
+// A message of a packet, named by its first two bytes.
+void sendNamed(RtmfpSendFlow* f, const char* name) {
+    std::string m(900, '.');
+    m.replace(0, 2, name);
+    ASSERT_TRUE(f->write(reinterpret_cast<const uint8_t*>(m.data()), m.size()));
+}
+
+std::vector<std::string> namesOf(const std::vector<Bytes>& messages) {
+    std::vector<std::string> got;
+    for (const Bytes& m : messages)
+        got.emplace_back(m.begin(), m.begin() + 2);
+    return got;
+}
 } // namespace
 
 TEST(RtmfpFlows, TheFlowThatCompletesABarrierDeliversOnWithinItsOwnDelivery) {
@@ -703,30 +717,51 @@ TEST(RtmfpFlows, TheFlowThatCompletesABarrierDeliversOnWithinItsOwnDelivery) {
     ASSERT_EQ(s->state(), PeerSession::kOpen);
     Ref<RtmfpSendFlow> one = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
     Ref<RtmfpSendFlow> two = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
-    // Messages of a packet each, named by their first two bytes.
-    auto send = [](RtmfpSendFlow* f, const char* name) {
-        std::string m(900, '.');
-        m.replace(0, 2, name);
-        ASSERT_TRUE(f->write(reinterpret_cast<const uint8_t*>(m.data()), m.size()));
-    };
-    send(two.get(), "t0");
+    sendNamed(two.get(), "t0");
     net.advance(300);
     for (const char* m : {"B1", "a1", "a2"})
-        send(one.get(), m);
+        sendNamed(one.get(), m);
     net.advance(300);
     ASSERT_EQ(b.messages.size(), 2u); // the first flow waits at the barrier
     // The second flow's barrier comes last, behind what follows it: all of
     // it is delivered at once when the barrier arrives.
     net.reorder = 1;
     for (const char* m : {"B2", "b1", "b2"})
-        send(two.get(), m);
+        sendNamed(two.get(), m);
     net.advance(100);
     net.reorder = 0;
     net.advance(300);
-    std::vector<std::string> got;
-    for (const Bytes& m : b.messages)
-        got.emplace_back(m.begin(), m.begin() + 2);
-    EXPECT_EQ(got, (std::vector<std::string>{"t0", "B1", "B2", "a1", "a2", "b1", "b2"}));
+    EXPECT_EQ(namesOf(b.messages), (std::vector<std::string>{"t0", "B1", "B2", "a1", "a2", "b1", "b2"}));
+    EXPECT_FALSE(b.reentered);
+    EXPECT_EQ(b.table->barrierCount(), 0u);
+}
+
+// A far end that names one barrier twice on a flow: the flow released from
+// it meets the same barrier again inside that release, and is held anew
+// until another flow brings it once more.
+TEST(RtmfpFlows, ABarrierMetAgainInsideItsOwnReleaseHoldsTheFlowAnew) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000);
+    BarrierNode b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    Ref<RtmfpSendFlow> one = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    Ref<RtmfpSendFlow> two = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    sendNamed(two.get(), "t0");
+    net.advance(300);
+    for (const char* m : {"B1", "B3", "a1"})
+        sendNamed(one.get(), m);
+    net.advance(300);
+    ASSERT_EQ(namesOf(b.messages), (std::vector<std::string>{"t0", "B1"}));
+    sendNamed(two.get(), "B2");
+    net.advance(300);
+    EXPECT_EQ(namesOf(b.messages), (std::vector<std::string>{"t0", "B1", "B2", "B3"}));
+    EXPECT_EQ(b.table->barrierCount(), 1u);
+    for (const char* m : {"B4", "b1"})
+        sendNamed(two.get(), m);
+    net.advance(300);
+    EXPECT_EQ(namesOf(b.messages), (std::vector<std::string>{"t0", "B1", "B2", "B3", "B4", "a1", "b1"}));
     EXPECT_FALSE(b.reentered);
     EXPECT_EQ(b.table->barrierCount(), 0u);
 }

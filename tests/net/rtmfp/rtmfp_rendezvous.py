@@ -27,7 +27,10 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
                    NetStream.Play.Start, then the data message
                    greet("from the server", stream id), on a flow of it,
                    then the method calls ask("the time") (transaction 7)
-                   and noSuchMethod() (8) on the stream
+                   and noSuchMethod() (8) on the stream; the name
+                   "barriers" gets, instead of these, note("a") on that
+                   flow behind barrier 5 (of two flows) named twice, and
+                   note("b") on a second flow before barrier 5, twice
   _result, _error  on a stream: the answer is kept
   streamAnswers    the answers kept, or "waiting" until there are two
   publish name     on a stream: "onStatus" NetStream.Publish.Start
@@ -485,6 +488,15 @@ class Rendezvous(rp.Peer):
                 self.answer(sid, s, flow, stream_id, ["onStatus", 0.0, None, {
                     "level": "status", "code": code, "description": text + shown}])
             s["stream"] = True
+            if shown == "barriers":
+                barrier = bytes([4]) + bytes(4) + b"\x00\x22" + struct.pack(">II", 5, 2)
+                def note(t):
+                    return bytes([18]) + bytes(4) + b"".join(amf0.encode(v) for v in ["note", t])
+                for m in (barrier, barrier, note("a")):
+                    self.write(sid, s, flow, stream_id, m)
+                for m in (note("b"), barrier, barrier):
+                    self.write(sid, s, flow, stream_id, m, slot="second")
+                return
             data = b"".join(amf0.encode(v) for v in ["greet", self.greeting, float(stream_id)])
             self.write(sid, s, flow, stream_id, bytes([18]) + bytes(4) + data)
             # Method calls on the stream: one the client has, one it has
