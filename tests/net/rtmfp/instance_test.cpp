@@ -766,6 +766,33 @@ TEST(RtmfpFlows, ABarrierMetAgainInsideItsOwnReleaseHoldsTheFlowAnew) {
     EXPECT_EQ(b.table->barrierCount(), 0u);
 }
 
+// A flow that the far end finishes while it is paused keeps its messages:
+// it ends only once it is resumed and has delivered them.
+TEST(RtmfpFlows, AFlowFinishedWhilePausedEndsAfterItsMessages) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000);
+    ModeNode b(net, "10.0.0.2", 2000);
+    b.mode = 2;
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    Ref<RtmfpSendFlow> one = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    sendNamed(one.get(), "m1");
+    sendNamed(one.get(), "m2");
+    one->close();
+    net.advance(300);
+    ASSERT_EQ(b.newFlows.size(), 1u);
+    RtmfpRecvFlow* f = b.newFlows[0];
+    EXPECT_TRUE(f->complete());
+    EXPECT_TRUE(f->isOpen());
+    EXPECT_TRUE(b.messages.empty());
+    EXPECT_EQ(b.flowsClosed, 0);
+    ASSERT_TRUE(f->setDeliveryMode(0));
+    EXPECT_EQ(namesOf(b.messages), (std::vector<std::string>{"m1", "m2"}));
+    EXPECT_FALSE(f->isOpen());
+    EXPECT_EQ(b.flowsClosed, 1);
+}
+
 TEST(RtmfpFlows, ExpiredMessagesAreAbandonedAndTheFlowMovesOn) {
     Net net;
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
