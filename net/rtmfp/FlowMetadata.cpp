@@ -122,8 +122,16 @@ bool FlowSyncTable::hold(RtmfpRecvFlow* flow, uint32_t barrierId, uint32_t secon
         return false;
     auto key = std::make_pair(barrierId, secondKey);
     auto it = entries_.find(key);
-    if (it == entries_.end())
+    std::vector<Held> dropped;
+    if (it == entries_.end()) {
+        // A flow that delivers as messages complete is never paused, and
+        // may bring barriers that others never meet: the oldest one goes.
+        if (entries_.size() >= kMaxBarriers) {
+            dropped = std::move(entries_.begin()->second.flows);
+            entries_.erase(entries_.begin());
+        }
         it = entries_.emplace(key, Entry{count, {}}).first;
+    }
     if (int32_t(it->second.flows.size()) + 1 >= it->second.limit) {
         // The last flow to arrive goes on as it was: it is delivering now,
         // and pausing and resuming it here would deliver into its own
@@ -131,13 +139,14 @@ bool FlowSyncTable::hold(RtmfpRecvFlow* flow, uint32_t barrierId, uint32_t secon
         std::vector<Held> flows = std::move(it->second.flows);
         entries_.erase(it);
         releaseAll(std::move(flows));
-        return true;
+    } else {
+        Held h{flow, flow->deliveryMode()};
+        RefObject::retain(flow);
+        if (h.mode == 0)
+            flow->setDeliveryMode(2);
+        it->second.flows.push_back(h);
     }
-    Held h{flow, flow->deliveryMode()};
-    RefObject::retain(flow);
-    if (h.mode == 0)
-        flow->setDeliveryMode(2);
-    it->second.flows.push_back(h);
+    releaseAll(std::move(dropped));
     return true;
 }
 

@@ -72,6 +72,8 @@ public:
     ~FlowSyncTable() override;
     bool hold(RtmfpRecvFlow* flow, uint32_t barrierId, uint32_t secondKey, int32_t count);
     size_t barrierCount() const { return entries_.size(); }
+    // Barriers waited for at once, at most.
+    static constexpr size_t kMaxBarriers = 64;
 
 private:
     struct Held {

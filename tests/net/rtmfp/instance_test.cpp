@@ -766,6 +766,34 @@ TEST(RtmfpFlows, ABarrierMetAgainInsideItsOwnReleaseHoldsTheFlowAnew) {
     EXPECT_EQ(b.table->barrierCount(), 0u);
 }
 
+// Barriers that a flow delivering each message as it completes brings, and
+// no other flow meets: the table keeps a bounded number of them, the newest,
+// and a flow held at one that goes is resumed.
+TEST(RtmfpFlows, BarriersThatNoOtherFlowMeetsAreBounded) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000);
+    ModeNode b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    Ref<RtmfpSendFlow> one = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    Ref<RtmfpSendFlow> two = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    sendNamed(one.get(), "m1");
+    net.advance(300);
+    b.mode = 1;
+    sendNamed(two.get(), "n1");
+    net.advance(300);
+    ASSERT_EQ(b.newFlows.size(), 2u);
+    Ref<FlowSyncTable> table = makeRef<FlowSyncTable>();
+    ASSERT_TRUE(table->hold(b.newFlows[0], 0, 0, 2));
+    EXPECT_EQ(b.newFlows[0]->deliveryMode(), 2);
+    for (uint32_t id = 1; id <= 1000; ++id)
+        ASSERT_TRUE(table->hold(b.newFlows[1], id, 0, 2));
+    EXPECT_EQ(table->barrierCount(), FlowSyncTable::kMaxBarriers);
+    EXPECT_EQ(b.newFlows[0]->deliveryMode(), 0);
+    EXPECT_EQ(b.newFlows[1]->deliveryMode(), 1);
+}
+
 // A flow that the far end finishes while it is paused keeps its messages:
 // it ends only once it is resumed and has delivered them.
 TEST(RtmfpFlows, AFlowFinishedWhilePausedEndsAfterItsMessages) {
