@@ -109,6 +109,11 @@ qel_rtmfp_test(FlowBarriers RtmfpFlowBarriers)
 # one of them named twice.
 qel_rtmfp_movie(RtmfpServerBarriers)
 qel_rtmfp_test(ServerBarriers RtmfpServerBarriers)
+# A direct stream that turns from sound to data and back a hundred times:
+# its data messages reach the subscriber in order, beside the sound.
+qel_rtmfp_movie(RtmfpSwitchPublisher)
+qel_rtmfp_movie(RtmfpSwitchSubscriber)
+qel_rtmfp_test(SoundAndDataSwitches RtmfpSwitchPublisher RtmfpSwitchSubscriber)
 # Four members of one group, introduced by the server: posting reaches each
 # other member once, routing reaches each neighbour, objects 0 to 99
 # replicate from the seeder to every member.
