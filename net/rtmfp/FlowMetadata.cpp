@@ -100,17 +100,21 @@ FlowMetadata* FlowMetadataCodec::makeReply(uint32_t flowId) const {
 }
 
 FlowSyncTable::~FlowSyncTable() {
-    for (auto& [key, e] : entries_)
-        releaseAll(e);
+    auto entries = std::move(entries_);
+    entries_.clear();
+    for (auto& [key, e] : entries)
+        releaseAll(std::move(e.flows));
 }
 
-void FlowSyncTable::releaseAll(Entry& e) {
-    for (Held& h : e.flows) {
+void FlowSyncTable::releaseAll(std::vector<Held> flows) {
+    // A flow resumed here delivers at once and may meet a barrier of this
+    // table again, the same one included: the flows were taken out of the
+    // table first.
+    for (Held& h : flows) {
         if (h.flow->deliveryMode() == 2)
             h.flow->setDeliveryMode(h.mode);
         RefObject::release(h.flow);
     }
-    e.flows.clear();
 }
 
 bool FlowSyncTable::hold(RtmfpRecvFlow* flow, uint32_t barrierId, uint32_t secondKey, int32_t count) {
@@ -118,21 +122,31 @@ bool FlowSyncTable::hold(RtmfpRecvFlow* flow, uint32_t barrierId, uint32_t secon
         return false;
     auto key = std::make_pair(barrierId, secondKey);
     auto it = entries_.find(key);
-    if (it == entries_.end())
+    std::vector<Held> dropped;
+    if (it == entries_.end()) {
+        // A flow that delivers as messages complete is never paused, and
+        // may bring barriers that others never meet: the oldest one goes.
+        if (entries_.size() >= kMaxBarriers) {
+            dropped = std::move(entries_.begin()->second.flows);
+            entries_.erase(entries_.begin());
+        }
         it = entries_.emplace(key, Entry{count, {}}).first;
+    }
     if (int32_t(it->second.flows.size()) + 1 >= it->second.limit) {
         // The last flow to arrive goes on as it was: it is delivering now,
         // and pausing and resuming it here would deliver into its own
         // delivery.
-        releaseAll(it->second);
+        std::vector<Held> flows = std::move(it->second.flows);
         entries_.erase(it);
-        return true;
+        releaseAll(std::move(flows));
+    } else {
+        Held h{flow, flow->deliveryMode()};
+        RefObject::retain(flow);
+        if (h.mode == 0)
+            flow->setDeliveryMode(2);
+        it->second.flows.push_back(h);
     }
-    Held h{flow, flow->deliveryMode()};
-    RefObject::retain(flow);
-    if (h.mode == 0)
-        flow->setDeliveryMode(2);
-    it->second.flows.push_back(h);
+    releaseAll(std::move(dropped));
     return true;
 }
 

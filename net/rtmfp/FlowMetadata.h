@@ -72,6 +72,8 @@ public:
     ~FlowSyncTable() override;
     bool hold(RtmfpRecvFlow* flow, uint32_t barrierId, uint32_t secondKey, int32_t count);
     size_t barrierCount() const { return entries_.size(); }
+    // Barriers waited for at once, at most.
+    static constexpr size_t kMaxBarriers = 64;
 
 private:
     struct Held {
@@ -82,7 +84,7 @@ private:
         int32_t limit = 0;
         std::vector<Held> flows;
     };
-    static void releaseAll(Entry& e);
+    static void releaseAll(std::vector<Held> flows);
     std::map<std::pair<uint32_t, uint32_t>, Entry> entries_;
 };
 

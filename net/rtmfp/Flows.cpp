@@ -341,6 +341,7 @@ bool RtmfpRecvFlow::setDeliveryMode(int mode) {
     size_t before = stored_;
     Ref<RtmfpRecvFlow> keep = Ref<RtmfpRecvFlow>::share(this);
     deliver();
+    endIfFinished();
     if (stored_ != before) {
         session_.ackNow_ = true; // the window opened
         session_.scheduleAck(this);
@@ -444,10 +445,7 @@ bool RtmfpRecvFlow::onUserData(const uint8_t* data, size_t length, uint8_t chunk
     if (finalSeen_ && received_.isEmpty() && cumulative_ >= finalSequence_ && !complete_) {
         complete_ = true;
         remove_ = session_.instance_.newTimer(int32_t(kRecvLingerMs), 0, removeTimer, this);
-        bool wasOpen = open_;
-        open_ = false;
-        if (wasOpen)
-            session_.instance_.listener().onFlowClosed(this, false);
+        endIfFinished();
     }
     if (!open_ || !received_.isEmpty())
         session_.ackNow_ = true;
@@ -536,9 +534,23 @@ bool RtmfpRecvFlow::writeAck(PacketWriter& w) {
     return true;
 }
 
+void RtmfpRecvFlow::endIfFinished() {
+    // A flow the far end finished ends here once it has delivered what it
+    // holds: a paused flow keeps its messages until it is resumed.
+    if (!complete_ || !open_ || (mode_ == 2 && !reassembly_.empty()))
+        return;
+    open_ = false;
+    session_.instance_.listener().onFlowClosed(this, false);
+}
+
 void RtmfpRecvFlow::removeTimer(Timer*, uint32_t, void* user) {
     auto* f = static_cast<RtmfpRecvFlow*>(user);
     f->remove_ = nullptr;
+    if (f->open_) {
+        // Still paused, long after the far end finished it: it ends now.
+        f->open_ = false;
+        f->session_.instance_.listener().onFlowClosed(f, false);
+    }
     PeerSession& session = f->session_;
     session.needAck_.erase(f);
     session.recvFlows_.erase(f->id_); // may destroy f

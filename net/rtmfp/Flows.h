@@ -171,6 +171,7 @@ private:
     };
     bool onUserData(const uint8_t* data, size_t length, uint8_t chunkFlags, uint64_t sequence, uint64_t forward);
     void deliver();
+    void endIfFinished();
     bool writeAck(PacketWriter& w);
     void addStored(int64_t delta);
     static void removeTimer(Timer*, uint32_t, void*);

@@ -105,6 +105,15 @@ qel_rtmfp_test(ServerStream RtmfpServerStream)
 # barrier where it turns from one to the other (the server checks them).
 qel_rtmfp_movie(RtmfpFlowBarriers)
 qel_rtmfp_test(FlowBarriers RtmfpFlowBarriers)
+# The receiving side: a server stream's two flows held at its barriers,
+# one of them named twice.
+qel_rtmfp_movie(RtmfpServerBarriers)
+qel_rtmfp_test(ServerBarriers RtmfpServerBarriers)
+# A direct stream that turns from sound to data and back a hundred times:
+# its data messages reach the subscriber in order, beside the sound.
+qel_rtmfp_movie(RtmfpSwitchPublisher)
+qel_rtmfp_movie(RtmfpSwitchSubscriber)
+qel_rtmfp_test(SoundAndDataSwitches RtmfpSwitchPublisher RtmfpSwitchSubscriber)
 # Four members of one group, introduced by the server: posting reaches each
 # other member once, routing reaches each neighbour, objects 0 to 99
 # replicate from the seeder to every member.

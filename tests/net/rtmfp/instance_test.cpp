@@ -692,43 +692,116 @@ struct BarrierNode : ModeNode {
         handling.pop_back();
     }
 };
-} // namespace
 
-TEST(RtmfpFlows, TheFlowThatCompletesABarrierDeliversOnWithinItsOwnDelivery) {
-    Net net;
-    Node a(net, "10.0.0.1", 1000);
-    BarrierNode b(net, "10.0.0.2", 2000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
-    Ref<RtmfpSendFlow> one = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
-    Ref<RtmfpSendFlow> two = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
-    // Messages of a packet each, named by their first two bytes.
-    auto send = [](RtmfpSendFlow* f, const char* name) {
+// Messages of a packet each, named by their first two bytes.
+void sendNamed(RtmfpSendFlow* f, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
         std::string m(900, '.');
         m.replace(0, 2, name);
         ASSERT_TRUE(f->write(reinterpret_cast<const uint8_t*>(m.data()), m.size()));
-    };
-    send(two.get(), "t0");
+    }
+}
+
+// A session from one node to a BarrierNode, and two flows of stream
+// metadata in it (the far end hears of each with its first message).
+class RtmfpFlowBarriers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+        net.advance(200);
+        ASSERT_EQ(s->state(), PeerSession::kOpen);
+        one = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+        two = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    }
+    Net net;
+    Node a{net, "10.0.0.1", 1000};
+    BarrierNode b{net, "10.0.0.2", 2000};
+    Ref<RtmfpSendFlow> one, two;
+};
+
+std::vector<std::string> namesOf(const std::vector<Bytes>& messages) {
+    std::vector<std::string> got;
+    for (const Bytes& m : messages)
+        got.emplace_back(m.begin(), m.begin() + 2);
+    return got;
+}
+} // namespace
+
+TEST_F(RtmfpFlowBarriers, TheFlowThatCompletesABarrierDeliversOnWithinItsOwnDelivery) {
+    sendNamed(two.get(), {"t0"});
     net.advance(300);
-    for (const char* m : {"B1", "a1", "a2"})
-        send(one.get(), m);
+    sendNamed(one.get(), {"B1", "a1", "a2"});
     net.advance(300);
     ASSERT_EQ(b.messages.size(), 2u); // the first flow waits at the barrier
     // The second flow's barrier comes last, behind what follows it: all of
     // it is delivered at once when the barrier arrives.
     net.reorder = 1;
-    for (const char* m : {"B2", "b1", "b2"})
-        send(two.get(), m);
+    sendNamed(two.get(), {"B2", "b1", "b2"});
     net.advance(100);
     net.reorder = 0;
     net.advance(300);
-    std::vector<std::string> got;
-    for (const Bytes& m : b.messages)
-        got.emplace_back(m.begin(), m.begin() + 2);
-    EXPECT_EQ(got, (std::vector<std::string>{"t0", "B1", "B2", "a1", "a2", "b1", "b2"}));
+    EXPECT_EQ(namesOf(b.messages), (std::vector<std::string>{"t0", "B1", "B2", "a1", "a2", "b1", "b2"}));
     EXPECT_FALSE(b.reentered);
     EXPECT_EQ(b.table->barrierCount(), 0u);
+}
+
+// A far end that names one barrier twice on a flow: the flow released from
+// it meets the same barrier again inside that release, and is held anew
+// until another flow brings it once more.
+TEST_F(RtmfpFlowBarriers, ABarrierMetAgainInsideItsOwnReleaseHoldsTheFlowAnew) {
+    sendNamed(two.get(), {"t0"});
+    net.advance(300);
+    sendNamed(one.get(), {"B1", "B3", "a1"});
+    net.advance(300);
+    ASSERT_EQ(namesOf(b.messages), (std::vector<std::string>{"t0", "B1"}));
+    sendNamed(two.get(), {"B2"});
+    net.advance(300);
+    EXPECT_EQ(namesOf(b.messages), (std::vector<std::string>{"t0", "B1", "B2", "B3"}));
+    EXPECT_EQ(b.table->barrierCount(), 1u);
+    sendNamed(two.get(), {"B4", "b1"});
+    net.advance(300);
+    EXPECT_EQ(namesOf(b.messages), (std::vector<std::string>{"t0", "B1", "B2", "B3", "B4", "a1", "b1"}));
+    EXPECT_FALSE(b.reentered);
+    EXPECT_EQ(b.table->barrierCount(), 0u);
+}
+
+// Barriers that a flow delivering each message as it completes brings, and
+// no other flow meets: the table keeps a bounded number of them, the newest,
+// and a flow held at one that goes is resumed.
+TEST_F(RtmfpFlowBarriers, BarriersThatNoOtherFlowMeetsAreBounded) {
+    sendNamed(one.get(), {"m1"});
+    net.advance(300);
+    b.mode = 1;
+    sendNamed(two.get(), {"n1"});
+    net.advance(300);
+    ASSERT_EQ(b.newFlows.size(), 2u);
+    Ref<FlowSyncTable> table = makeRef<FlowSyncTable>();
+    ASSERT_TRUE(table->hold(b.newFlows[0], 0, 0, 2));
+    EXPECT_EQ(b.newFlows[0]->deliveryMode(), 2);
+    for (uint32_t id = 1; id <= 1000; ++id)
+        ASSERT_TRUE(table->hold(b.newFlows[1], id, 0, 2));
+    EXPECT_EQ(table->barrierCount(), FlowSyncTable::kMaxBarriers);
+    EXPECT_EQ(b.newFlows[0]->deliveryMode(), 0);
+    EXPECT_EQ(b.newFlows[1]->deliveryMode(), 1);
+}
+
+// A flow that the far end finishes while it is paused keeps its messages:
+// it ends only once it is resumed and has delivered them.
+TEST_F(RtmfpFlowBarriers, AFlowFinishedWhilePausedEndsAfterItsMessages) {
+    b.mode = 2;
+    sendNamed(one.get(), {"m1", "m2"});
+    one->close();
+    net.advance(300);
+    ASSERT_EQ(b.newFlows.size(), 1u);
+    RtmfpRecvFlow* f = b.newFlows[0];
+    EXPECT_TRUE(f->complete());
+    EXPECT_TRUE(f->isOpen());
+    EXPECT_TRUE(b.messages.empty());
+    EXPECT_EQ(b.flowsClosed, 0);
+    ASSERT_TRUE(f->setDeliveryMode(0));
+    EXPECT_EQ(namesOf(b.messages), (std::vector<std::string>{"m1", "m2"}));
+    EXPECT_FALSE(f->isOpen());
+    EXPECT_EQ(b.flowsClosed, 1);
 }
 
 TEST(RtmfpFlows, ExpiredMessagesAreAbandonedAndTheFlowMovesOn) {

@@ -27,7 +27,13 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
                    NetStream.Play.Start, then the data message
                    greet("from the server", stream id), on a flow of it,
                    then the method calls ask("the time") (transaction 7)
-                   and noSuchMethod() (8) on the stream
+                   and noSuchMethod() (8) on the stream; the name
+                   "barriers" gets, instead of these, note("a") on that
+                   flow behind barrier 5 (of two flows) named twice, and
+                   note("b") on a second flow before barrier 5, twice;
+                   "barrierThenEnd" note("a") behind barrier 6 on that
+                   flow, which then ends, and note("b") before barrier 6
+                   on a second flow
   _result, _error  on a stream: the answer is kept
   streamAnswers    the answers kept, or "waiting" until there are two
   publish name     on a stream: "onStatus" NetStream.Publish.Start
@@ -239,7 +245,7 @@ class Rendezvous(rp.Peer):
         if sid in self.sessions:
             self.send_session(s, rp.chunk(0x51, ack))
 
-    def write(self, sid, s, client_flow, stream_id, message, sig=None, slot=None):
+    def write(self, sid, s, client_flow, stream_id, message, sig=None, slot=None, final=False):
         # One flow of ours per client flow it answers (and slot).
         key = (sid, client_flow) if slot is None else (sid, client_flow, slot)
         if key not in self.out:
@@ -250,7 +256,7 @@ class Rendezvous(rp.Peer):
         pieces = [message[k:k + FRAGMENT] for k in range(0, len(message), FRAGMENT)] or [b""]
         for n, piece in enumerate(pieces):
             control = 0x00 if len(pieces) == 1 else 0x10 if n == 0 else 0x20 if n == len(pieces) - 1 else 0x30
-            flags = control
+            flags = control | (0x01 if final and n == len(pieces) - 1 else 0)
             opts = b""
             if seq == 1:
                 flags |= 0x80
@@ -485,6 +491,16 @@ class Rendezvous(rp.Peer):
                 self.answer(sid, s, flow, stream_id, ["onStatus", 0.0, None, {
                     "level": "status", "code": code, "description": text + shown}])
             s["stream"] = True
+            if shown in ("barriers", "barrierThenEnd"):
+                ends = shown == "barrierThenEnd"
+                barrier = bytes([4]) + bytes(4) + b"\x00\x22" + struct.pack(">II", 6 if ends else 5, 2)
+                a, b = (bytes([18]) + bytes(4) + b"".join(amf0.encode(v) for v in ["note", t]) for t in "ab")
+                first, second = ((barrier, a), (b, barrier)) if ends else ((barrier, barrier, a), (b, barrier, barrier))
+                for n, m in enumerate(first):
+                    self.write(sid, s, flow, stream_id, m, final=ends and n == len(first) - 1)
+                for m in second:
+                    self.write(sid, s, flow, stream_id, m, slot="second")
+                return
             data = b"".join(amf0.encode(v) for v in ["greet", self.greeting, float(stream_id)])
             self.write(sid, s, flow, stream_id, bytes([18]) + bytes(4) + data)
             # Method calls on the stream: one the client has, one it has
