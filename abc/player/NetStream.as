@@ -948,12 +948,12 @@ public class NetStream extends EventDispatcher {
 
     public function play2(param:NetStreamPlayOptions):void {
         if (param == null) PlayerGlue.throwError(ArgumentError, 2001, "0", "1");
-        // A "stop" (in any case) needs a name as any other play2; without
-        // one nothing happens.
-        if (param.streamName == null) return;
-        valid();
+        // Any play2 but a "stop" (in any case) needs a name; without one
+        // nothing happens.
         var transition:String = param.transition;
         var stop:Boolean = transition != null && transition.toLowerCase() == "stop";
+        if (param.streamName == null && !stop) return;
+        valid();
         if (!m_local) {
             if (m_peer) return;
             if (m_directPublisher) {
@@ -966,8 +966,8 @@ public class NetStream extends EventDispatcher {
         }
         // A connection made to null plays the name afresh from its
         // beginning: the transition (also "stop"), start, len and offset
-        // are not looked at.
-        play(param.streamName);
+        // are not looked at. Without a name nothing happens.
+        if (param.streamName != null) play(param.streamName);
     }
 
     // play2 on a server stream: "reset" (also a transition that is no text)
