@@ -927,7 +927,11 @@ public class NetStream extends EventDispatcher {
         if (name.length < 2 || name.charAt(0) != "/" || name.charAt(1) == "/") return null;
         var b:String = base == null ? "" : base.toLowerCase();
         if (b.indexOf("app:") != 0 && b.indexOf("app-storage:") != 0) return null;
-        return "file://" + encodeURI(name).split("#").join("%23").split("?").join("%3F");
+        // A name encodeURI refuses (a lone surrogate) names no file.
+        try {
+            return "file://" + encodeURI(name).split("#").join("%23").split("?").join("%3F");
+        } catch (e:URIError) {}
+        return null;
     }
 
     private function startDownload(url:String):void {
