@@ -927,7 +927,11 @@ public class NetStream extends EventDispatcher {
         if (name.length < 2 || name.charAt(0) != "/" || name.charAt(1) == "/") return null;
         var b:String = base == null ? "" : base.toLowerCase();
         if (b.indexOf("app:") != 0 && b.indexOf("app-storage:") != 0) return null;
-        return "file://" + encodeURI(name).split("#").join("%23").split("?").join("%3F");
+        // A name encodeURI refuses (a lone surrogate) names no file.
+        try {
+            return "file://" + encodeURI(name).split("#").join("%23").split("?").join("%3F");
+        } catch (e:URIError) {}
+        return null;
     }
 
     private function startDownload(url:String):void {
@@ -948,12 +952,12 @@ public class NetStream extends EventDispatcher {
 
     public function play2(param:NetStreamPlayOptions):void {
         if (param == null) PlayerGlue.throwError(ArgumentError, 2001, "0", "1");
-        // A "stop" (in any case) needs a name as any other play2; without
-        // one nothing happens.
-        if (param.streamName == null) return;
-        valid();
+        // Any play2 but a "stop" (in any case) needs a name; without one
+        // nothing happens.
         var transition:String = param.transition;
         var stop:Boolean = transition != null && transition.toLowerCase() == "stop";
+        if (param.streamName == null && !stop) return;
+        valid();
         if (!m_local) {
             if (m_peer) return;
             if (m_directPublisher) {
@@ -966,8 +970,8 @@ public class NetStream extends EventDispatcher {
         }
         // A connection made to null plays the name afresh from its
         // beginning: the transition (also "stop"), start, len and offset
-        // are not looked at.
-        play(param.streamName);
+        // are not looked at. Without a name nothing happens.
+        if (param.streamName != null) play(param.streamName);
     }
 
     // play2 on a server stream: "reset" (also a transition that is no text)

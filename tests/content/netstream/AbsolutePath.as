@@ -11,7 +11,7 @@ import tevix.net.URLRequest;
 // connection it plays a clip by its absolute path, the same clip as a file:
 // URL and by a relative name, "/clip.flv" (found in the application's
 // folder, which such names are read from first), paths with "..", and
-// missing absolute paths.
+// missing absolute paths, and one that no file can have (a lone surrogate).
 // A present path plays like the file: URL; one with ".." is refused as a
 // URL with ".." is; a missing one is not found, and the stream plays the
 // next name.
@@ -36,7 +36,8 @@ public class AbsolutePath extends Sprite {
              [parent + "/" + here + "/../" + here + "/vp6.flv", "absolute path with .."],
              ["file://" + parent + "/" + here + "/../" + here + "/vp6.flv", "file URL with .."],
              [folder + "/no-such-clip.flv", "missing absolute path"],
-             ["/no/such/file.flv", "missing absolute path at the root"]];
+             ["/no/such/file.flv", "missing absolute path at the root"],
+             ["/\uD800.flv", "missing absolute path no file can have"]];
     var nc:NetConnection = new NetConnection();
     nc.connect(null);
     ns = new NetStream(nc);

@@ -18,8 +18,8 @@ import tevix.utils.Timer;
 // server, a negative switch offset becomes the stream time plus what is
 // buffered, "resume" with nothing buffered plays afresh, other transitions go
 // to the server as "play2" with every member and dynamic property of the
-// options (the script's options object is left as it was); options without
-// a name do nothing. A publishing stream that plays stops publishing first;
+// options (the script's options object is left as it was); "stop" needs no
+// name, other options without a name do nothing. A publishing stream that plays stops publishing first;
 // what it sends reaches the server only while it publishes.
 // The application peer logs what reached it on streams.
 public class AppPlay2Transitions extends Sprite {
