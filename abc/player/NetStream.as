@@ -884,7 +884,6 @@ public class NetStream extends EventDispatcher {
         m_hardwareDecoderSettable = false;
         m_generation++;
         stopDownload();
-        m_localRetry = null;
         clearInfo();
         m_appendMode = appending;
         m_playing = true;
@@ -914,27 +913,6 @@ public class NetStream extends EventDispatcher {
         engineReportFileUrl(name);
         enginePlay(1);
         startTicking();
-        m_localRetry = absoluteLocalName(name, m_playBase);
-        startDownload(name);
-    }
-
-    // An absolute path ("/" and a name) played by content of the
-    // application's folders resolves inside that folder; when no file is
-    // there, the path names the local file it spells, as it does for
-    // content run from a file: URL. Null for any other name.
-    private var m_localRetry:String = null;
-    private static function absoluteLocalName(name:String, base:String):String {
-        if (name.length < 2 || name.charAt(0) != "/" || name.charAt(1) == "/") return null;
-        var b:String = base == null ? "" : base.toLowerCase();
-        if (b.indexOf("app:") != 0 && b.indexOf("app-storage:") != 0) return null;
-        // A name encodeURI refuses (a lone surrogate) names no file.
-        try {
-            return "file://" + encodeURI(name).split("#").join("%23").split("?").join("%3F");
-        } catch (e:URIError) {}
-        return null;
-    }
-
-    private function startDownload(url:String):void {
         var stream:URLStream = new URLStream();
         stream.m_media = true;
         stream.addEventListener(ProgressEvent.PROGRESS, downloadProgress);
@@ -943,7 +921,7 @@ public class NetStream extends EventDispatcher {
         stream.addEventListener(SecurityErrorEvent.SECURITY_ERROR, downloadFailed);
         m_download = stream;
         try {
-            stream.load(new URLRequest(url));
+            stream.load(new URLRequest(name));
         } catch (e:Error) {
             stopDownload();
             engineEnd(true);
@@ -1039,13 +1017,6 @@ public class NetStream extends EventDispatcher {
 
     private function downloadFailed(e:Event):void {
         stopDownload();
-        var retry:String = m_localRetry;
-        m_localRetry = null;
-        if (retry != null && e is IOErrorEvent) {
-            engineReportFileUrl(retry);
-            startDownload(retry);
-            return;
-        }
         engineEnd(true);
     }
 

@@ -8,13 +8,14 @@ import tevix.net.URLLoader;
 import tevix.net.URLRequest;
 
 // The movie runs from the application's folder (app:/). Over a null
-// connection it plays a clip by its absolute path, the same clip as a file:
-// URL and by a relative name, "/clip.flv" (found in the application's
-// folder, which such names are read from first), paths with "..", and
+// connection it plays a clip by a local absolute path, the same clip as a
+// file: URL and by a relative name, "/clip.flv", paths with "..", and
 // missing absolute paths, and one that no file can have (a lone surrogate).
-// A present path plays like the file: URL; one with ".." is refused as a
-// URL with ".." is; a missing one is not found, and the stream plays the
-// next name.
+// Application content reads a name made of "/" and a path inside the
+// application's folder: "/clip.flv" plays, the clip's local path names no
+// file there and is not found (a file: URL reaches it); one with ".." is
+// refused as a URL with ".." is; a missing one is not found, and the
+// stream plays the next name.
 public class AbsolutePath extends Sprite {
   private var ns:NetStream;
   private var names:Array;
