@@ -1073,8 +1073,11 @@ int32_t LiveAudioStream::fillSpeechPacket(AudioPacket* packet) {
                 timestamp = jp.timestamp + uint32_t(span);
             }
             // The delay moves only while the speech is quiet, where a
-            // skipped or added stretch is not heard.
-            const bool quiet = decoder_->activity() < kLiveQuietActivity;
+            // skipped or added stretch is not heard. G.711 tells no
+            // activity: it is quiet where a fetch found no packet (moved
+            // at every fetch, its buffer would cut what it holds beyond
+            // the delay it needs out of the talk spurt it plays).
+            const bool quiet = g711 ? status != JITTER_BUFFER_OK : decoder_->activity() < kLiveQuietActivity;
             std::lock_guard<std::mutex> jhold(jitterLock_);
             if (quiet) jitterPointer_ += uint32_t(jitter_buffer_update_delay(jitter_, &jp, nullptr));
             jitter_buffer_tick(jitter_);

@@ -8,8 +8,8 @@ import tevix.media.Microphone;
 // 0.1 s into each silence and sends nothing until the next spurt. It is
 // coded as Speex in packets of three frames (60 ms), of two (40 ms) from
 // frame 120 (5 s), then as mu-law in packets of two (20 ms) from frame 240
-// (10 s), and off from frame 360 (15 s); each change opens the input again
-// and its file starts over.
+// (10 s), of one (10 ms) from frame 360 (15 s), and off from frame 480
+// (20 s); each change opens the input again and its file starts over.
 public class MicSpurtGaps extends Sprite {
   private var mic:Microphone;
   private var frame:int = 0;
@@ -34,6 +34,10 @@ public class MicSpurtGaps extends Sprite {
       trace("pcmu");
     }
     if (frame == 360) {
+      mic.framesPerPacket = 1;
+      trace("pcmu 1");
+    }
+    if (frame == 480) {
       mic.setLoopBack(false);
       trace("off");
     }

@@ -3,7 +3,8 @@
 after silences of 0.3, 0.45, 0.52 and 0.15 s, and `--audio wav:OUT`, and
 finds the spurts in the mix: the stretches whose 5 ms windows are loud
 (Speex in packets of 60 ms in the first 5 s, of 40 ms in the next,
-mu-law in packets of 20 ms in the last; the file starts over with each). Each spurt must be
+mu-law in packets of 20 ms in the next and of 10 ms in the last; the file
+starts over with each). Each spurt must be
 heard whole, once, soon after it began: one stretch of about its length.
 The silences lie on either side of the number of empty fetches after which
 the jitter buffer starts afresh (20: 0.2 s of G.711, 0.4 s of Speex)."""
@@ -17,9 +18,9 @@ GAPS = tuple(float(g) for g in os.environ.get('GAPS', '0.3,0.45,0.52,0.15').spli
 SPURTS = [0.0]
 for gap in GAPS:
     SPURTS.append(SPURTS[-1] + LENGTH + gap)
-SECTIONS = (('speex, 60 ms', 0.0), ('speex, 40 ms', 5.0), ('mu-law, 20 ms', 10.0))
+SECTIONS = (('speex, 60 ms', 0.0), ('speex, 40 ms', 5.0), ('mu-law, 20 ms', 10.0), ('mu-law, 10 ms', 15.0))
 write_tone_spurts(source, 5, lambda t: any(s <= t < s + LENGTH for s in SPURTS))
-run_movie(qel, ['--frames', '366', '--mic', 'wav:' + source, '--audio', 'wav:' + out, movie], 'off')
+run_movie(qel, ['--frames', '486', '--mic', 'wav:' + source, '--audio', 'wav:' + out, movie], 'off')
 rate, left = left_channel(out)
 levels = window_levels(left, rate // 200)
 # Loud: above a tenth of the tone's RMS (5793). Speex's decoder brings a
@@ -33,9 +34,10 @@ for codec, base in SECTIONS:
         heard = [(a / 200, (b - a) / 200) for a, b in stretches if at < a / 200 < at + LENGTH + 0.3]
         after = 'the start' if n == 0 else '%.2f s of silence' % (start - SPURTS[n - 1] - LENGTH)
         print('%s spurt at %.2f s after %s: %s' % (codec, at, after, heard))
-        # G.711 trims what its jitter buffer holds beyond the delay it
-        # needs while it plays (up to the prebuffer's 120 ms).
-        short = 0.12 if codec.startswith('mu-law') else 0.07
+        # Speex's decoder brings a spurt after lost packets in over a few
+        # frames; G.711 plays whole (its jitter buffer moves its delay only
+        # where a fetch found nothing, not inside the spurt).
+        short = 0.04 if codec.startswith('mu-law') else 0.07
         if len(heard) != 1 or not LENGTH - short <= heard[0][1] <= LENGTH + 0.05:
             print('  not heard whole, as one stretch of its length')
             failed = True
