@@ -28,6 +28,9 @@ import tevix.utils.getTimer;
 use namespace player_internal;
 use namespace AS3;
 
+[native("net_playCheck")]
+internal native function playCheck(name:String):Array;
+
 [native("ns_runningSwfVersion")]
 internal native function nsRunningSwfVersion():int;
 
@@ -878,6 +881,10 @@ public class NetStream extends EventDispatcher {
         }
         if (m_swfVersion < 10 || first is String) {
             if (name.substr(0, 11).toLowerCase() == "asfunction:") PlayerGlue.throwError(SecurityError, 2157, name);
+            // The sandbox rules of the calling content for the name.
+            var refusal:Array = playCheck(name);
+            if (refusal != null && refusal[0] != 0)
+                PlayerGlue.throwError(SecurityError, refusal[1], refusal[2], refusal[3], refusal[4], refusal[5], refusal[6]);
         }
         var appending:Boolean = first === null && m_swfVersion >= 10;
         if (!appending && !(first is String)) return;

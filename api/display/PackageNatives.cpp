@@ -6,6 +6,7 @@
 #include "player/PlayerAvmCore.h"
 #include "player/TelemetryCustomMetrics.h"
 #include "player/SecuritySandbox.h"
+#include "player/SettingsManager.h"
 #include "player/URLRequestQueue.h"
 #include "player/UrlDomains.h"
 
@@ -229,6 +230,27 @@ ScriptObject* net_sendCheck(MethodEnv* env, String* urlText, bool post, String* 
 ScriptObject* net_streamCheck(MethodEnv* env, String* urlText, bool post, String* bodyText, ScriptObject* body,
                               String* contentType) {
     return requestCheck(env, "URLStream.load", urlText, post, bodyText, body, contentType);
+}
+
+ScriptObject* net_playCheck(MethodEnv* env, String* name) {
+    UrlCheck c = urlCheckOf(env, name, false, nullptr, nullptr, nullptr);
+    if (!c.player)
+        return nullptr;
+    // The application's own content and the runtime's answer through their
+    // sandbox's settings, which let every name through once its scheme and
+    // the networking setting pass: an application plays its local files.
+    coreplayer::ApplicationSettingsDomain application(c.player);
+    coreplayer::RuntimeSettingsDomain runtime;
+    if (!c.req.settings && c.req.sandbox == coreplayer::kSandboxApplication)
+        c.req.settings = &application;
+    else if (!c.req.settings && c.req.sandbox == coreplayer::kSandboxRuntime)
+        c.req.settings = &runtime;
+    const int verdict = coreplayer::checkUrlAccess(c.url, &c.req, *c.player, 3, false);
+    if (verdict == coreplayer::kAccessAllowed)
+        return nullptr;
+    if (ScriptObject* v = violation(env, *c.player, verdict, "NetStream.play", c.from.url, c.url))
+        return v;
+    return failure(env, 0, 0, {});
 }
 
 ScriptObject* net_soundLoadCheck(MethodEnv* env, String* urlText, bool post, String* bodyText, ScriptObject* body,

@@ -26,6 +26,10 @@ skarvel::ScriptObject* net_sendCheck(skarvel::MethodEnv* env, skarvel::String* u
 skarvel::ScriptObject* net_streamCheck(skarvel::MethodEnv* env, skarvel::String* url, bool post,
                                        skarvel::String* bodyText, skarvel::ScriptObject* body,
                                        skarvel::String* contentType);
+// The URL check of NetStream.play of a name on a connection to null: null
+// when it may play; else the violation named after it, or [0, 0] for a
+// silent refusal (no name to check).
+skarvel::ScriptObject* net_playCheck(skarvel::MethodEnv* env, skarvel::String* name);
 // The checks of Sound.load before its stream starts: as net_sendCheck, or
 // [3, 2049 or 2170, caller, URL] when the upload or the custom headers are
 // not permitted (reported as an event, not thrown).

@@ -4,13 +4,16 @@ port, beside the movies it loads from there (so those are remote content),
 and compares its trace with the expected file.
 
 usage: run_served_movie.py QEL MOVIE EXPECTED OUTDIR SERVED... -- [qel options...]
+
+A SERVED entry "@media" stands for the clips the netstream movies play
+(clip.flv and the others), made in the served folder.
 """
 import os
 import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "netstream"))
-from run_netstream_movie import run_beside_nginx  # noqa: E402
+from run_netstream_movie import make_media, run_beside_nginx  # noqa: E402
 
 
 def main():
@@ -25,7 +28,10 @@ def main():
     root = os.path.join(out, "served")
     os.makedirs(root, exist_ok=True)
     for f in served:
-        shutil.copyfile(f, os.path.join(root, os.path.basename(f)))
+        if f == "@media":
+            make_media(root)
+        else:
+            shutil.copyfile(f, os.path.join(root, os.path.basename(f)))
     run = run_beside_nginx(qel, movie, out, root, options)
     want = open(expected).read()
     if run.returncode != 0 or run.stdout != want:

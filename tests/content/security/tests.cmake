@@ -2,7 +2,8 @@
 # folder nginx serves on a loopback port and loads its kid from there
 # (run_served_movie.py; the expected lines are in the owner's .trace).
 find_package(Python3 COMPONENTS Interpreter)
-foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid CameraOwner CameraKid)
+foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid CameraOwner CameraKid LocalFileOwner
+             LocalFileKid)
   set(sources ${CMAKE_CURRENT_LIST_DIR}/${name}.as)
   if(name STREQUAL "ImageOwner")
     # The owner it extends, defined before it.
@@ -39,3 +40,6 @@ qel_served_security_test(ImageOwner ImageKid ${CMAKE_CURRENT_SOURCE_DIR}/text/im
 # CameraOwner's camera, allowed once attached, is not handed to CameraKid,
 # remote code of another security domain.
 qel_served_security_test(CameraOwner CameraKid OPTIONS --camera pattern --camera-access ask)
+# LocalFileOwner, an application movie, reads secret.txt and plays clip.flv
+# by file: URL; LocalFileKid, loaded by it over HTTP, may do neither.
+qel_served_security_test(LocalFileOwner LocalFileKid ${CMAKE_CURRENT_LIST_DIR}/secret.txt @media)
