@@ -393,8 +393,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             const int64_t t = liveAudio->timeMs();
             return t > 0 ? double(t) : baseMs;
         }
-        if (audioClock())
-            return baseMs + double(framesPlayed) / kFramesPerMs;
+        if (audioClock()) {
+            const double t = baseMs + double(framesPlayed) / kFramesPerMs;
+            return pauseHeld() ? t - heldBackMs : t;
+        }
         if (wallStart >= 0)
             return baseMs + std::max(0.0, now - wallStart);
         return baseMs;
@@ -405,6 +407,34 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             baseMs = timeMs();
             wallStart = -1;
         }
+    }
+
+    // The sound clock runs on between frames, but a pause holds the time
+    // of the last frame, the one its pictures were shown for: the sound
+    // played since is held back from the time until the play goes on (or
+    // the clock starts again elsewhere).
+    double tickMs = -1, tickBase = 0;
+    int64_t tickFrames = 0;
+    double heldBackMs = 0, heldBase = 0;
+    int64_t heldFrames = 0;
+    bool pauseHeld() const {
+        return heldBackMs > 0 && paused && baseMs == heldBase && framesPlayed == heldFrames;
+    }
+    void noteTickTime(double t) {
+        tickMs = t;
+        tickBase = baseMs;
+        tickFrames = framesPlayed;
+    }
+    void holdAtTick() {
+        heldBackMs = 0;
+        if (liveAudio || !audioClock() || tickMs < 0 || baseMs != tickBase || framesPlayed < tickFrames)
+            return;
+        const double live = timeMs();
+        if (live <= tickMs)
+            return;
+        heldBackMs = live - tickMs;
+        heldBase = baseMs;
+        heldFrames = framesPlayed;
     }
 
     // Whether the clock may run: playing, not paused, not waiting for data.
@@ -1535,6 +1565,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         {
             std::lock_guard<std::mutex> hold(lock);
             t = timeMs();
+            noteTickTime(t);
             auto& l = lists[1];
             // H.264 goes to its decoder by decode time, ahead of the
             // pictures' own times; the pictures come out by theirs.
@@ -2406,6 +2437,10 @@ void NetStreamEngine::pause(int32_t id, int how, std::vector<NetStreamReport>& n
         std::lock_guard<std::mutex> hold(s->lock);
         if (want != s->paused) {
             s->paused = want;
+            if (want)
+                s->holdAtTick();
+            else
+                s->heldBackMs = 0;
             s->updateWallClock();
             // A server stops sending while paused and sends again from
             // the last buffered time on resuming: what it sends again of
