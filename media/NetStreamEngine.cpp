@@ -157,6 +157,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     int lastVideoCodec = 0;
 
     // The play buffer.
+    // The player whose content made the stream.
+    const void* owner = nullptr;
     std::mutex lock;
     std::deque<FlvTag> lists[3];
     double latestMs = -1;
@@ -2482,6 +2484,18 @@ void NetStreamEngine::close(int32_t id) {
         s->resetStatistics();
     }
     stop(id);
+}
+
+void NetStreamEngine::setOwner(int32_t id, const void* player) {
+    if (Stream* s = find(id))
+        s->owner = player;
+}
+
+void NetStreamEngine::closeAllFor(const void* player) {
+    // A stream closed already, or never played, has no line to write.
+    for (auto& [id, s] : streams_)
+        if (player && s->owner == player)
+            close(id);
 }
 
 void NetStreamEngine::resetRenderingRate(int32_t id) {

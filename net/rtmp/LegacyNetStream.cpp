@@ -1371,7 +1371,10 @@ void construct(ScriptRuntime& rt, ScriptAtom self, ScriptAtom connection, Script
         else if (named != "connecttotms")
             stream->farId = named.compare(0, 2, "g:") == 0 ? given : named;
     }
-    if (NetStreamService* s = netStreamService()) stream->engine = s->create(rt.contentVersion());
+    if (NetStreamService* s = netStreamService()) {
+        stream->engine = s->create(rt.contentVersion());
+        if (stream->engine && rt.player) s->setOwner(stream->engine, rt.player->corePlayer());
+    }
     auto data = std::make_unique<StreamData>();
     data->stream = stream;
     ScriptObject::assignCounted(data->connection, connection);
