@@ -427,9 +427,21 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         tickBase = baseMs;
         tickFrames = framesPlayed;
     }
+    // Whether the sound clock runs as it ran at the last frame (it did not
+    // start again since).
+    bool soundClockOfTick() const {
+        return !liveAudio && audioClock() && tickMs >= 0 && baseMs == tickBase && framesPlayed >= tickFrames;
+    }
+    // The stream's time as content reads it: that of the last frame, the
+    // time its pictures were shown for (the sound clock runs on between
+    // frames), unless the clock started again since.
+    double shownTimeMs() const {
+        const double t = timeMs();
+        return soundClockOfTick() ? std::min(t, tickMs) : t;
+    }
     void holdAtTick() {
         heldBackMs = 0;
-        if (liveAudio || !audioClock() || tickMs < 0 || baseMs != tickBase || framesPlayed < tickFrames)
+        if (!soundClockOfTick())
             return;
         const double live = timeMs();
         if (live <= tickMs)
@@ -2753,7 +2765,7 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
     const double sentDropped = sender ? sender->droppedFrames() : 0;
     const double sentBufferedMs = sender ? sender->bufferedMs() : 0;
     std::lock_guard<std::mutex> hold(s->lock);
-    f.timeMs = s->timeMs();
+    f.timeMs = s->shownTimeMs();
     if (s->mode == kPlayPlatform && s->platform) {
         f.timeMs = s->platform->timeMs();
         f.bufferTimeMs = s->bufferTimeMs;
