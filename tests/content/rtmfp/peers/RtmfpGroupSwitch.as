@@ -4,6 +4,7 @@ import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.events.NetStatusEvent;
 import tevix.events.TimerEvent;
+import tevix.media.Camera;
 import tevix.media.Microphone;
 import tevix.net.GroupSpecifier;
 import tevix.net.NetConnection;
@@ -18,7 +19,8 @@ import tevix.utils.Timer;
 // publishes in turn: a stream that publishes while it plays, or plays
 // while it publishes, is closed first: its counts start again and what it
 // played is forgotten. This member publishes "a" (the tone microphone's
-// sound and a numbered data message every 100 ms); RtmfpGroupSwitchB
+// sound, the camera's pictures when there is a camera, and a numbered data
+// message every 100 ms); RtmfpGroupSwitchB
 // plays it, then publishes "b" on the same stream and posts; this member
 // then plays "b" on its stream, and posts once it got five messages.
 // The group's name holds the test run's server port (runs at the same time
@@ -44,6 +46,8 @@ public class RtmfpGroupSwitch extends Sprite {
 
   private function connect():void {
     nc = new NetConnection();
+    // Values are AMF0, as legacy members speak them.
+    nc.objectEncoding = 0;
     nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       if (e.info.code == "NetConnection.Connect.Success") join();
     });
@@ -77,7 +81,7 @@ public class RtmfpGroupSwitch extends Sprite {
     if (info.code == "NetGroup.Neighbor.Connect" && !published) {
       published = true;
       publish();
-    } else if (info.code == "NetGroup.Posting.Notify" && info.message.step == "b published") {
+    } else if (info.code == "NetGroup.Posting.Notify" && info.message == "b published") {
       sender.stop();
       var before:Number = ns.info.byteCount;
       ns.play("b");
@@ -91,6 +95,8 @@ public class RtmfpGroupSwitch extends Sprite {
       mic.rate = 22;
       ns.attachAudio(mic);
     }
+    var camera:Camera = Camera.getCamera();
+    if (camera != null) ns.attachCamera(camera);
     ns.publish("a");
     sender = new Timer(100);
     sender.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void { ns.send("onChunk", ++sent, "a"); });
@@ -100,7 +106,7 @@ public class RtmfpGroupSwitch extends Sprite {
   protected function chunk(i:int, from:String):void {
     if (from != "b" || ++got != 5) return;
     trace("five messages of b");
-    group.post({step: "got b"});
+    group.post("got b");
     // The post goes out before the end.
     var t:Timer = new Timer(1500, 1);
     t.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void { trace("done"); });

@@ -19,7 +19,7 @@ public class RtmfpGroupSwitchB extends RtmfpGroupSwitch {
   override protected function started():void { ns.play("a"); }
 
   override protected function groupStatus(e:NetStatusEvent):void {
-    if (e.info.code == "NetGroup.Posting.Notify" && e.info.message.step == "got b") {
+    if (e.info.code == "NetGroup.Posting.Notify" && e.info.message == "got b") {
       sender.stop();
       trace("done");
     }
@@ -36,7 +36,7 @@ public class RtmfpGroupSwitchB extends RtmfpGroupSwitch {
     ns.publish("b");
     trace("five messages of a; a publish while playing starts the counts again: " +
           (before > 1000 && ns.info.byteCount < 1000) + ", forgets what played: " + ns.info.resourceName);
-    group.post({step: "b published"});
+    group.post("b published");
     sender = new Timer(100);
     sender.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void { ns.send("onChunk", ++sent, "b"); });
     sender.start();
