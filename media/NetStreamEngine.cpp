@@ -432,12 +432,12 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     bool soundClockOfTick() const {
         return !liveAudio && audioClock() && tickMs >= 0 && baseMs == tickBase && framesPlayed >= tickFrames;
     }
-    // The stream's time as content reads it: that of the last frame, the
+    // The time content reads of a server play: that of the last frame, the
     // time its pictures were shown for (the sound clock runs on between
     // frames), unless the clock started again since.
     double shownTimeMs() const {
         const double t = timeMs();
-        return soundClockOfTick() ? std::min(t, tickMs) : t;
+        return mode == kPlayServer && soundClockOfTick() ? std::min(t, tickMs) : t;
     }
     void holdAtTick() {
         heldBackMs = 0;
