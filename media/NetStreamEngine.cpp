@@ -157,6 +157,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     int lastVideoCodec = 0;
 
     // The play buffer.
+    // The player whose content made the stream.
+    const void* owner = nullptr;
     std::mutex lock;
     std::deque<FlvTag> lists[3];
     double latestMs = -1;
@@ -393,8 +395,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             const int64_t t = liveAudio->timeMs();
             return t > 0 ? double(t) : baseMs;
         }
-        if (audioClock())
-            return baseMs + double(framesPlayed) / kFramesPerMs;
+        if (audioClock()) {
+            const double t = baseMs + double(framesPlayed) / kFramesPerMs;
+            return pauseHeld() ? t - heldBackMs : t;
+        }
         if (wallStart >= 0)
             return baseMs + std::max(0.0, now - wallStart);
         return baseMs;
@@ -405,6 +409,46 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             baseMs = timeMs();
             wallStart = -1;
         }
+    }
+
+    // The sound clock runs on between frames, but a pause holds the time
+    // of the last frame, the one its pictures were shown for: the sound
+    // played since is held back from the time until the play goes on (or
+    // the clock starts again elsewhere).
+    double tickMs = -1, tickBase = 0;
+    int64_t tickFrames = 0;
+    double heldBackMs = 0, heldBase = 0;
+    int64_t heldFrames = 0;
+    bool pauseHeld() const {
+        return heldBackMs > 0 && paused && baseMs == heldBase && framesPlayed == heldFrames;
+    }
+    void noteTickTime(double t) {
+        tickMs = t;
+        tickBase = baseMs;
+        tickFrames = framesPlayed;
+    }
+    // Whether the sound clock runs as it ran at the last frame (it did not
+    // start again since).
+    bool soundClockOfTick() const {
+        return !liveAudio && audioClock() && tickMs >= 0 && baseMs == tickBase && framesPlayed >= tickFrames;
+    }
+    // The time content reads of a server play: that of the last frame, the
+    // time its pictures were shown for (the sound clock runs on between
+    // frames), unless the clock started again since.
+    double shownTimeMs() const {
+        const double t = timeMs();
+        return mode == kPlayServer && soundClockOfTick() ? std::min(t, tickMs) : t;
+    }
+    void holdAtTick() {
+        heldBackMs = 0;
+        if (!soundClockOfTick())
+            return;
+        const double live = timeMs();
+        if (live <= tickMs)
+            return;
+        heldBackMs = live - tickMs;
+        heldBase = baseMs;
+        heldFrames = framesPlayed;
     }
 
     // Whether the clock may run: playing, not paused, not waiting for data.
@@ -1535,6 +1579,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         {
             std::lock_guard<std::mutex> hold(lock);
             t = timeMs();
+            noteTickTime(t);
             auto& l = lists[1];
             // H.264 goes to its decoder by decode time, ahead of the
             // pictures' own times; the pictures come out by theirs.
@@ -2406,6 +2451,10 @@ void NetStreamEngine::pause(int32_t id, int how, std::vector<NetStreamReport>& n
         std::lock_guard<std::mutex> hold(s->lock);
         if (want != s->paused) {
             s->paused = want;
+            if (want)
+                s->holdAtTick();
+            else
+                s->heldBackMs = 0;
             s->updateWallClock();
             // A server stops sending while paused and sends again from
             // the last buffered time on resuming: what it sends again of
@@ -2447,6 +2496,18 @@ void NetStreamEngine::close(int32_t id) {
         s->resetStatistics();
     }
     stop(id);
+}
+
+void NetStreamEngine::setOwner(int32_t id, const void* player) {
+    if (Stream* s = find(id))
+        s->owner = player;
+}
+
+void NetStreamEngine::closeAllFor(const void* player) {
+    // A stream closed already, or never played, has no line to write.
+    for (auto& [id, s] : streams_)
+        if (player && s->owner == player)
+            close(id);
 }
 
 void NetStreamEngine::resetRenderingRate(int32_t id) {
@@ -2704,7 +2765,7 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
     const double sentDropped = sender ? sender->droppedFrames() : 0;
     const double sentBufferedMs = sender ? sender->bufferedMs() : 0;
     std::lock_guard<std::mutex> hold(s->lock);
-    f.timeMs = s->timeMs();
+    f.timeMs = s->shownTimeMs();
     if (s->mode == kPlayPlatform && s->platform) {
         f.timeMs = s->platform->timeMs();
         f.bufferTimeMs = s->bufferTimeMs;

@@ -45,6 +45,8 @@ public:
     void pause(int32_t id, int how, std::vector<coreplayer::NetStreamReport>& now) override;
     void stop(int32_t id) override;
     void close(int32_t id) override;
+    void setOwner(int32_t id, const void* player) override;
+    void closeAllFor(const void* player) override;
     void resetRenderingRate(int32_t id) override;
     void setBufferTime(int32_t id, double ms) override;
     void setBufferTimeMax(int32_t id, double ms) override;

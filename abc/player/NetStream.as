@@ -166,16 +166,19 @@ public class NetStream extends EventDispatcher {
     // published); false stops.
     private function groupPlay(first:*):void {
         m_generation++;
+        // A publishing stream is closed first: its report line, its
+        // statistics start again.
+        if (m_publishName != null) {
+            m_publishName = null;
+            stopPublishing();
+            if (m_engine) engineClose();
+        }
         if (first === false) {
             groupCall("streamStop");
             m_playing = false;
             return;
         }
         var name:String = String(first);
-        if (m_publishName != null) {
-            m_publishName = null;
-            stopPublishing();
-        }
         clearInfo();
         if (groupCall("streamPlay", name) != "1") {
             m_playing = false;
@@ -191,6 +194,15 @@ public class NetStream extends EventDispatcher {
     }
 
     private function groupPublish(name:String):void {
+        // A playing stream is closed first: it writes its report line, its
+        // statistics start again and what it played is forgotten.
+        if (m_playing) {
+            m_generation++;
+            m_playing = false;
+            clearInfo();
+            m_resourceName = null;
+            if (m_engine) engineClose();
+        }
         if (name == null) {
             var shown:String = (m_publishName == null || m_publishName == "" ? "NULL" : m_publishName.substr(1)) +
                                " is now unpublished.";
@@ -204,8 +216,6 @@ public class NetStream extends EventDispatcher {
             localStatus("error", "NetStream.Publish.BadName");
             return;
         }
-        // A stream that played publishes instead.
-        m_playing = false;
         m_publishName = "/" + name;
         startPublishing();
         localStatus("status", "NetStream.Publish.Start", name + " is now published.");

@@ -106,8 +106,11 @@ bool NetStreamObject::engineOpen(int32_t swfVersion) {
     NetStreamService* s = netStreamService();
     if (!s)
         return false;
-    if (!id_)
+    if (!id_) {
         id_ = s->create(swfVersion);
+        if (id_)
+            s->setOwner(id_, dynamic_cast<CorePlayer*>(static_cast<PlayerAvmCore*>(core())->settings().host));
+    }
     return id_ != 0;
 }
 

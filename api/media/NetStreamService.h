@@ -141,6 +141,11 @@ public:
     // for the close.
     virtual void stop(int32_t id) = 0;
     virtual void close(int32_t id) = 0;
+    // The player a stream belongs to. When that player shuts down, every
+    // stream of it still open is closed as a close would (its report line
+    // is written); nothing of script runs.
+    virtual void setOwner(int32_t /*id*/, const void* /*player*/) {}
+    virtual void closeAllFor(const void* /*player*/) {}
     // The stream's playback starts afresh (a play that resets, a file
     // play, a dispose): the rendering rate's samples of the report line
     // start again. A play that appends, a seek or a stop keeps them.

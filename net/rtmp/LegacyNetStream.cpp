@@ -730,6 +730,13 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // A name plays the group's stream of that name (now or once it is
     // published); false stops.
     void groupPlay(NetStreamService& s, ScriptAtom first) {
+        // A publishing stream is closed first: its report line, its
+        // statistics start again.
+        if (publishing) {
+            stopPublishing();
+            legacyStreamGroupCall(connection, streamId, "streamUnpublish");
+            s.close(engine);
+        }
         if (first.isBoolean() && !first.boolValue()) {
             ++generation;
             legacyStreamGroupCall(connection, streamId, "streamStop");
@@ -739,10 +746,6 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             return;
         }
         const std::string name = rt.toUtf8(first);
-        if (publishing) {
-            stopPublishing();
-            legacyStreamGroupCall(connection, streamId, "streamUnpublish");
-        }
         if (legacyStreamGroupCall(connection, streamId, "streamPlay", name) != "1") {
             playing = false;
             localStatus("error", "NetStream.Play.Failed");
@@ -759,6 +762,15 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
 
     // publish(name) into the group; a name that is no text unpublishes.
     void groupPublish(NetStreamService& s, ScriptAtom name) {
+        // A playing stream is closed first: it writes its report line and
+        // its statistics start again.
+        if (playing) {
+            ++generation;
+            legacyStreamGroupCall(connection, streamId, "streamStop");
+            playing = false;
+            s.close(engine);
+            if (!name.isText()) self.reset();
+        }
         if (!name.isText()) {
             if (!publishing) return;
             legacyStreamGroupCall(connection, streamId, "streamUnpublish");
@@ -772,10 +784,6 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         if (named.empty() || legacyStreamGroupCall(connection, streamId, "streamPublish", named) != "1") {
             localStatus("error", "NetStream.Publish.BadName");
             return;
-        }
-        if (playing) {
-            playing = false;
-            s.stop(engine);
         }
         publishing = true;
         publishPath = "/" + named;
@@ -1371,7 +1379,10 @@ void construct(ScriptRuntime& rt, ScriptAtom self, ScriptAtom connection, Script
         else if (named != "connecttotms")
             stream->farId = named.compare(0, 2, "g:") == 0 ? given : named;
     }
-    if (NetStreamService* s = netStreamService()) stream->engine = s->create(rt.contentVersion());
+    if (NetStreamService* s = netStreamService()) {
+        stream->engine = s->create(rt.contentVersion());
+        if (stream->engine && rt.player) s->setOwner(stream->engine, rt.player->corePlayer());
+    }
     auto data = std::make_unique<StreamData>();
     data->stream = stream;
     ScriptObject::assignCounted(data->connection, connection);

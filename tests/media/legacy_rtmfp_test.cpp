@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -35,6 +36,7 @@
 #include "net/rtmp/LegacyNetGroup.h"
 #include "net/rtmp/LegacyNetStream.h"
 #include "net/rtmp/ScriptRtmpService.h"
+#include "platform/ios/PlatformTrace.h"
 #include "player/SettingsManager.h"
 #include "tests/avm1/LegacyVideoFixture.h"
 
@@ -657,6 +659,78 @@ TEST_F(LegacyRtmfpTest, ValuesAndStreamsOfAnAmf3ScriptPartner) {
     EXPECT_TRUE(partner.endsWithin(10000));
     EXPECT_EQ(sortedPartnerTrace(), readFile(QEL_LEGACY_AMF3_PARTNER_TRACE))
         << partnerTrace() << readFile(dir + "/partner/partner.log");
+    call(group, "close");
+    call(nc, "close");
+}
+
+// The report lines of the streams' closes (log category 1).
+std::vector<std::string>* gReportLines = nullptr;
+void collectReportLine(uint32_t category, const char* line) {
+    if (category == 1 && gReportLines && std::strstr(line, "encodedFPS=")) gReportLines->push_back(line);
+}
+
+// A serverless group of two: RtmfpGroupSwitch (script) publishes "a" (the
+// camera's pictures, a data message "onChunk" every 100 ms); this legacy
+// member plays it on its group stream, then publishes "b" on the same
+// stream: the play is closed first and writes its report line. The script
+// member then plays "b" (its publish closed first) and ends once it got
+// five messages of it.
+TEST_F(LegacyRtmfpTest, GroupStreamPublishWhilePlayingClosesThePlay) {
+    const std::string run = std::to_string(40000 + getpid() % 20000);
+    const std::string name = "group stream switch " + run;
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", unsigned(name.size() + 1));
+    std::string spec = std::string("G:01010103") + hex + "0e";
+    for (unsigned char c : name) {
+        std::snprintf(hex, sizeof hex, "%02x", c);
+        spec += hex;
+    }
+    // Member updates, then the IP-multicast address 239.254.52.31:30631.
+    spec += "011b00070aeffe341f77a7";
+    std::vector<std::string> reports;
+    struct ReportSink {
+        explicit ReportSink(std::vector<std::string>& lines) {
+            gReportLines = &lines;
+            setPlatformTraceSink(&collectReportLine);
+            setPlatformTraceMask(1u << 1);
+        }
+        ~ReportSink() {
+            setPlatformTraceMask(0);
+            setPlatformTraceSink(nullptr);
+            gReportLines = nullptr;
+        }
+    } sink(reports);
+    startPartner(std::stoi(run), QEL_GROUP_SWITCH_PARTNER);
+    ScriptAtom nc = connect("rtmfp:");
+    play([&] { return heardLine("connection NetConnection.Connect.Success"); }, 5000);
+    ScriptAtom group = make("NetGroup", {nc, str(spec)});
+    ScriptAtom ns = make("NetStream", {nc, str(spec)});
+    groupValue = ns;
+    int fromA = 0;
+    rt().setMember(ns.object(), "onStatus", recorder("stream"));
+    rt().setMember(ns.object(), "onChunk", rt().objectValue(rt().newHostFunction(
+        [&](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+            if (a.size() > 1 && r.toUtf8(a[1]) == "a") ++fromA;
+            return ScriptAtom::undefined();
+        })));
+    call(video, "attachVideo", {ns});
+    play([&] { return heardLine("connection NetStream.Connect.Success (stream)"); }, 5000);
+    call(ns, "play", {str("a")});
+    play([&] { return fromA >= 5 && rt().toNumber(get(ns, "decodedFrames")) >= 20; }, 30000);
+    EXPECT_GE(fromA, 5) << all() << partnerTrace();
+    EXPECT_TRUE(reports.empty());
+    call(ns, "publish", {str("b")});
+    EXPECT_TRUE(heardLine("stream NetStream.Publish.Start")) << all();
+    EXPECT_EQ(reports.size(), 1u) << "the play closed before the publish writes its line";
+    call(group, "post", {str("b published")});
+    for (int i = 1; i <= 300 && partnerTrace().find("five messages of b") == std::string::npos; ++i) {
+        call(ns, "send", {str("onChunk"), rt().number(i), str("b")});
+        play([] { return false; }, 100);
+    }
+    EXPECT_TRUE(partner.endsWithin(10000));
+    EXPECT_EQ(partnerTrace(), readFile(QEL_GROUP_SWITCH_PARTNER_TRACE)) << readFile(dir + "/partner/partner.log");
+    call(ns, "close");
+    EXPECT_EQ(reports.size(), 1u) << "a publisher's close has no rendering rate to write";
     call(group, "close");
     call(nc, "close");
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "api/media/AppExtensions.h"
+#include "api/media/NetStreamService.h"
 #include "gc/GCHeap.h"
 #include "platform/host/BundlePacker.h"
 #include "platform/host/Extensions.h"
@@ -261,6 +262,10 @@ int CTAppController::applicationWillTerminate() {
     }
     if (player_) {
         player_->stopFrameClock();
+        // The content's streams still open close as a close would, their
+        // report lines written, without script.
+        if (coreplayer::NetStreamService* streams = coreplayer::netStreamService())
+            streams->closeAllFor(static_cast<coreplayer::CorePlayer*>(player_.get()));
         player_->shutdown();
     }
     // The extensions' finalizers run and their libraries close.

@@ -259,3 +259,11 @@ qel_rtmfp_test_with(run_rtmfp_movies.py
 qel_rtmfp_movie(RtmfpGroupStreamBound)
 qel_rtmfp_movie(RtmfpGroupStreamBoundPublisher)
 qel_rtmfp_test(GroupStreamBound RtmfpGroupStreamBound RtmfpGroupStreamBoundPublisher RtmfpGroupStreamBoundPublisher)
+# Two members of a serverless group, one multicast stream each: a publish
+# while the stream plays, and a play while it publishes, close it first
+# (its counts start again, what it played is forgotten), then go on. The
+# first is also the script partner of a legacy member (tests/media/
+# legacy_rtmfp_test.cpp) that plays and then publishes.
+qel_rtmfp_movie(RtmfpGroupSwitch)
+qel_rtmfp_movie(RtmfpGroupSwitchB RtmfpGroupSwitch)
+qel_rtmfp_test(GroupSwitch RtmfpGroupSwitch RtmfpGroupSwitchB)
