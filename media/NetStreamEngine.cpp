@@ -435,13 +435,16 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // The time content reads of a server play: that of the last frame, the
     // time its pictures were shown for (the sound clock runs on between
     // frames), unless the clock started again since.
+    bool readsTickTime() const { return mode == kPlayServer && soundClockOfTick(); }
     double shownTimeMs() const {
         const double t = timeMs();
-        return mode == kPlayServer && soundClockOfTick() ? std::min(t, tickMs) : t;
+        return readsTickTime() ? std::min(t, tickMs) : t;
     }
+    // Only a play whose time reads as the last frame's is held there: the
+    // others have shown the running clock, which a pause must not take back.
     void holdAtTick() {
         heldBackMs = 0;
-        if (!soundClockOfTick())
+        if (!readsTickTime())
             return;
         const double live = timeMs();
         if (live <= tickMs)
