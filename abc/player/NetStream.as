@@ -198,10 +198,7 @@ public class NetStream extends EventDispatcher {
         // statistics start again and what it played is forgotten.
         if (m_playing) {
             m_generation++;
-            m_playing = false;
-            clearInfo();
-            m_resourceName = null;
-            if (m_engine) engineClose();
+            forgetPlay();
         }
         if (name == null) {
             var shown:String = (m_publishName == null || m_publishName == "" ? "NULL" : m_publishName.substr(1)) +
@@ -1244,7 +1241,6 @@ public class NetStream extends EventDispatcher {
             streamCommand("closeStream", []);
         }
         stopPublishing();
-        m_playing = m_stopped = false;
         m_ownNotices = [];
         m_pausePending = false;
         m_resumeBuffered = m_resumeSent = false;
@@ -1253,10 +1249,7 @@ public class NetStream extends EventDispatcher {
         m_pendingCommands = [];
         m_audioAccessGranted = m_videoAccessGranted = false;
         m_maxPauseBufferTime = 600;
-        // The stored metadata and the name played go with the play.
-        clearInfo();
-        m_resourceName = null;
-        if (m_engine) engineClose();
+        forgetPlay();
         // The plane that showed the stream shows nothing now.
         if (m_stageVideo != null) m_stageVideo.refresh();
     }
@@ -1377,11 +1370,8 @@ public class NetStream extends EventDispatcher {
         // its statistics start again.
         if (m_playing || m_stopped) {
             streamCommand("closeStream", []);
-            m_playing = m_stopped = false;
             m_audioAccessGranted = m_videoAccessGranted = false;
-            clearInfo();
-            m_resourceName = null;
-            if (m_engine) engineClose();
+            forgetPlay();
         }
         var args:Array = [name];
         if (type) args.push(type);
@@ -1722,6 +1712,16 @@ public class NetStream extends EventDispatcher {
         var t:String = m_connection != null && m_streamId != 0 ? m_connection.peerText(5, m_streamId) : "";
         var v:Array = t.split("\n");
         return v.length == 3 ? [Number(v[0]), Number(v[1]), Number(v[2])] : [0, 0, 0];
+    }
+
+    // The play ends and what it left goes (the stored metadata, the name
+    // played); the engine closes: the report line is written and the
+    // statistics start again.
+    private function forgetPlay():void {
+        m_playing = m_stopped = false;
+        clearInfo();
+        m_resourceName = null;
+        if (m_engine) engineClose();
     }
 
     private function clearInfo():void {
