@@ -37,9 +37,14 @@ int32_t liveRateOf(int32_t format) {
     }
 }
 
+// G.711 (A-law or mu-law) comes and is fetched 10 ms at a time, the
+// other speech codec 20.
+bool liveG711(int32_t codec) { return codec == kCodecAlaw || codec == kCodecMulaw; }
+int32_t liveFetchMs(int32_t codec) { return liveG711(codec) ? 10 : 20; }
+
 bool liveSpeechCodec(int32_t format) {
     const int32_t c = soundCodec(format);
-    return c == kCodecSpeex || c == kCodecAlaw || c == kCodecMulaw;
+    return c == kCodecSpeex || liveG711(c);
 }
 
 int64_t liveTickClock(void*) { return getTickCountMs(); }
@@ -365,8 +370,7 @@ void StreamAudioOutput::takeSpeech() {
             stream_.packetReturned(p);
             if (filled == 0) {
                 const int32_t format = stream_.format();
-                const bool g711 = soundCodec(format) == kCodecAlaw || soundCodec(format) == kCodecMulaw;
-                silenceOwed_ = liveRateOf(format) * (g711 ? 10 : 20) / 1000;
+                silenceOwed_ = liveRateOf(format) * liveFetchMs(soundCodec(format)) / 1000;
             }
             break;
         }
@@ -821,7 +825,7 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
         if (message.data.size() == 5 && (header == 0x0b || header == 0x0f)) return 0;
         const int32_t was = soundCodec(input_.format), next = soundCodec(header);
         reset(true);
-        const bool wasG711 = was == kCodecAlaw || was == kCodecMulaw, nextG711 = next == kCodecAlaw || next == kCodecMulaw;
+        const bool wasG711 = liveG711(was), nextG711 = liveG711(next);
         // G.711 is fetched 10 ms at a time, so its jitter buffer steps by 10:
         // by 20, a fetch that finds nothing rounds down to no time, and the
         // buffer stands still through a silence (the talk spurt after it
@@ -892,7 +896,7 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
                 decoder_->attach(&speechInput_, true, true);
             }
             const int32_t codec = soundCodec(header);
-            if (codec == kCodecAlaw || codec == kCodecMulaw)
+            if (liveG711(codec))
                 ownSpan = int32_t(int64_t(framesPerBlock_) * 1000 / std::max(1, sampleRate()));
             else if (codec == kCodecSpeex)
                 ownSpan = speexSpan(header, payload, payloadLength);
@@ -990,8 +994,7 @@ bool LiveAudioStream::speechRanDry(uint32_t timestamp) {
     // jitter buffer gives up after more than kLiveDryMisses in a row, at a
     // later put, dropping this packet and those after it.
     const int32_t ahead = int32_t(timestamp - jitterPointer_);
-    const int32_t codec = soundCodec(input_.format);
-    const int32_t span = codec == kCodecAlaw || codec == kCodecMulaw ? 10 : 20;
+    const int32_t span = liveFetchMs(soundCodec(input_.format));
     const int32_t coming = ahead > 0 ? ahead / span : 0;
     if (speechMisses_ + coming <= kLiveDryMisses) return false;
     insertionSpan_ = 0;
@@ -1011,8 +1014,8 @@ int32_t LiveAudioStream::fillSpeechPacket(AudioPacket* packet) {
         if (!jitter_) return 0;
     }
     const int32_t codec = soundCodec(input_.format);
-    const bool g711 = codec == kCodecAlaw || codec == kCodecMulaw;
-    const int32_t span = g711 ? 10 : 20, block = g711 ? 80 : 320;
+    const bool g711 = liveG711(codec);
+    const int32_t span = liveFetchMs(codec), block = g711 ? 80 : 320;
     const int32_t rate = sampleRate();
     std::lock_guard<std::mutex> hold(decodeLock_);
     if (packet->capacity < block * 2) return -1;

@@ -901,16 +901,11 @@ void RtmfpSession::sendOnNetworkThread(RtmpMessageRecord message) {
     flushWaiting();
 }
 
-RtmfpSendFlow* RtmfpSession::flowFor(Stream* stream, int kind, uint32_t streamId) {
-    if (!stream) {
-        if (streamId == 0)
-            return serverFlow_.get();
-        // A server stream: its flows run in the server's session, answering
-        // the server's control flow.
-        Stream& s = streams_[int32_t(streamId)];
-        s.id = int32_t(streamId);
-        return flowFor(&s, kind, streamId);
-    }
+RtmfpSendFlow* RtmfpSession::flowFor(Stream* stream, int kind) {
+    // Stream 0 is the connection's own: its messages go on the server flow
+    // (writeMessage makes a server stream's record before it asks).
+    if (!stream)
+        return serverFlow_.get();
     if (stream->flows[kind] && stream->flows[kind]->isOpen())
         return stream->flows[kind].get();
     RtmfpSendFlow* flow = nullptr;
@@ -971,7 +966,7 @@ bool RtmfpSession::writeMessage(Stream* stream, const RtmpMessageRecord& message
             sendFlowSync(*stream);
         }
     }
-    RtmfpSendFlow* flow = flowFor(stream, kind, message.streamId);
+    RtmfpSendFlow* flow = flowFor(stream, kind);
     if (!flow)
         return false;
     // Partly reliable kinds leave within their lifetime and are never sent

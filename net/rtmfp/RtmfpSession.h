@@ -187,7 +187,7 @@ private:
 
     void sendOnNetworkThread(RtmpMessageRecord message);
     bool writeMessage(Stream* stream, const RtmpMessageRecord& message);
-    rtmfp::RtmfpSendFlow* flowFor(Stream* stream, int kind, uint32_t streamId);
+    rtmfp::RtmfpSendFlow* flowFor(Stream* stream, int kind);
     void flushWaiting();
     // Tells the far end of a stream with two flows or more that they meet
     // here: a barrier on each of them (user control 0x22).
