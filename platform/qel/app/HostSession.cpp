@@ -1,0 +1,599 @@
+#include "platform/qel/app/HostSession.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "api/media/AppPlatformFile.h"
+#include "api/media/RtmpService.h"
+#include "api/media/StageTextNatives.h"
+#include "api/media/StageWebViewNatives.h"
+#include "avm1/MicrophoneService.h"
+#include "device/media/PhotoAlbum.h"
+#include "device/sensors/PushNotifications.h"
+#include "device/sensors/SensorSources.h"
+#include "media/codecs/CameraInstance.h"
+#include "media/codecs/CameraSources.h"
+#include "media/codecs/VideoDecoder.h"
+#include "net/ScriptNetService.h"
+#include "net/URLStream.h"
+#include "platform/host/LogOutput.h"
+#include "platform/host/OrientationControllers.h"
+#include "player/PlayerMovie.h"
+#include "player/SettingsManager.h"
+#include "player/SoundService.h"
+#include "text/TextStrings.h"
+
+namespace qelapp {
+
+namespace {
+
+// How long the virtual clock waits, in real time, for content's transfers
+// before it moves on to the next frame.
+constexpr int kIoWaitMs = 10000;
+
+std::string framePictureName(const std::string& dir, int64_t frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%05lld.png", static_cast<long long>(frame));
+    return dir + "/" + name;
+}
+
+// What the configuration files say of the network: the administrator's file,
+// full-screen and peer-to-peer switches of the system file go into the
+// player's settings store, and when
+// the user file asks for it every policy-file decision is written to
+// "policyfiles.txt" in the logs folder.
+void applyNetworkSettings(CTPlayer& player, const qelhost::ConfigSettings& config, const std::string& logs) {
+    auto joined = [](const std::vector<std::string>& list) {
+        std::string out;
+        for (const std::string& domain : list) out += (out.empty() ? "" : ",") + domain;
+        return out;
+    };
+    player.enter([&] {
+        coreplayer::SettingsManager* settings = player.settings();
+        if (!settings) return;
+        settings->setBool("FileUploadDisable", config.FileUploadDisable);
+        settings->setBool("FileDownloadDisable", config.FileDownloadDisable);
+        settings->setBool("LocalFileReadDisable", config.LocalFileReadDisable);
+        settings->setBool("DisableDeviceFontEnumeration", config.DisableDeviceFontEnumeration);
+        settings->setBool("TTEShowFontFallbackEnable", config.TTEShowFontFallbackEnable);
+        settings->setInt("TTEShowFontFallbackColor", config.TTEShowFontFallbackColor);
+        settings->setBool("FullScreenDisable", config.FullScreenDisable);
+        settings->setBool("FullScreenInteractiveDisable", config.FullScreenInteractiveDisable);
+        settings->setInt("DisableAVM1Loading", config.DisableAVM1Loading);
+        settings->setBool("RTMFPP2PDisable", config.RTMFPP2PDisable);
+        settings->setValue("RTMFPTURNProxy", config.RTMFPTURNProxy);
+        settings->setValue("FileUploadEnabledDomain", joined(config.FileUploadEnabledDomain));
+        settings->setValue("FileDownloadEnabledDomain", joined(config.FileDownloadEnabledDomain));
+    });
+    if (config.PolicyFileLog && !logs.empty()) {
+        coreplayer::installScriptNetService();
+        if (auto* service = dynamic_cast<coreplayer::ScriptNetService*>(coreplayer::netService()))
+            service->policyLog().filePath = logs + "/policyfiles.txt";
+    }
+}
+
+} // namespace
+
+HostSession::HostSession(HostSetup& setup, RunSettings& settings, CTGlobals& globals)
+    : error(setup.error), setup_(setup), settings_(settings), globals_(globals), options_(setup.options),
+      app_(*setup.descriptor, settings.runLoop, setup.events) {}
+
+// The application and its player, and the services it plays through:
+// sound, video decoding, the camera, the microphone, the network settings
+// and the trace.
+bool HostSession::launch() {
+    LaunchSettings launch;
+    launch.bundleDir = setup_.bundleDir;
+    launch.documentsDir = setup_.documents;
+    launch.args.push_back("qel");
+    if (!options_.contentArgs.empty()) {
+        launch.args.push_back("--");
+        launch.args.insert(launch.args.end(), options_.contentArgs.begin(), options_.contentArgs.end());
+    }
+    launch.backgroundModes = setup_.backgroundModes;
+    launch.device = *setup_.device;
+    launch.as3Sampling = setup_.config.AS3Sampling;
+    launch.as3AutoStartSampling = setup_.config.AS3AutoStartSampling;
+    if (!app_.applicationDidFinishLaunching(launch, settings_.playerSettings, error)) return false;
+    CTPlayer& player = this->player();
+    settings_.telemetry.attach(&player, setup_.descriptor->debugMode(), settings_.globalsStartMillis);
+    // Before the player's script core goes.
+    telemetryDetach_ = [this] { settings_.telemetry.detach(); };
+    player.setDebuggerAnswer(options_.debuggerAnswer);
+
+    const std::string audioSpec = !options_.audio.empty()                 ? options_.audio
+                                  : options_.window && !options_.headless ? "sdl"
+                                                                          : "none";
+    if (!audio_.open(audioSpec, error)) {
+        if (options_.audio.empty()) {
+            setup_.events.add("no sound: " + error);
+            error.clear();
+        } else {
+            app_.applicationWillTerminate();
+            return false;
+        }
+    }
+    mixer_.setOutputExists(audio_.active());
+    player.setSoundMixer(&mixer_);
+    coreplayer::setSoundService(&mixer_);
+    // Timeline video characters decode through the codec library.
+    coreplayer::setVideoDecoderFactory(&coreplayer::softwareVideoDecoders());
+    // The device's camera: a test pattern, a file's frames, or none. Its
+    // frames follow the player's clock: at each tick on the virtual
+    // clock, on a capture thread of their own on the real one. A file
+    // that cannot serve leaves the device without a camera; the movie
+    // runs on.
+    {
+        coreplayer::PlayerClock& clock = settings_.clock;
+        std::string cameraError, cameraWarning;
+        coreplayer::setCameraTickClock([&clock] { return uint32_t(std::llround(std::max(0.0, clock.nowMs()))); });
+        coreplayer::PlatformCameraManager::shared().setModel(setup_.device->model);
+        if (!coreplayer::installHostCameras(options_.camera, [&clock] { return clock.nowMs(); }, !settings_.isVirtual,
+                                            cameraError, cameraWarning))
+            qelhost::consolePrint("qel: camera: %s\n", cameraError.c_str());
+        if (!cameraWarning.empty()) qelhost::consolePrint("qel: camera: %s\n", cameraWarning.c_str());
+        coreplayer::CameraInstances::Access access = coreplayer::CameraInstances::Access::kGrant;
+        coreplayer::CameraInstances::parseAccess(options_.cameraAccess, access);
+        coreplayer::CameraInstances::shared().setAccess(access);
+        coreplayer::installCameraService(&coreplayer::CameraInstances::shared());
+    }
+    cameraRelease_ = [] {
+        coreplayer::CameraInstances::shared().releaseAll();
+        coreplayer::CameraInstances::shared().setAccess(coreplayer::CameraInstances::Access::kGrant);
+        coreplayer::PlatformCameraManager::shared().reset();
+        coreplayer::setCameraTickClock(nullptr);
+    };
+    mixerRelease_ = [&player] {
+        coreplayer::setSoundService(nullptr);
+        player.setSoundMixer(nullptr);
+    };
+    // The microphone: a tone or a file's sound, fed at the clock's pace;
+    // without --mic (or with a file that is no sound) there is none.
+    microphones_.setOutputOpen(audio_.active());
+    if (!options_.mic.empty()) {
+        std::string micError, micWarning;
+        if (!microphones_.configure(options_.mic, micError, micWarning)) {
+            qelhost::consolePrint("qel: %s; no microphone\n", micError.c_str());
+            setup_.events.add("no microphone: " + micError);
+        } else if (!micWarning.empty()) {
+            qelhost::consolePrint("qel: %s\n", micWarning.c_str());
+            setup_.events.add("microphone: " + micWarning);
+        }
+    }
+    coreplayer::setMicrophoneService(&microphoneInstances_);
+    microphoneRelease_ = [this] {
+        coreplayer::setMicrophoneService(nullptr);
+        microphoneInstances_.releaseAll();
+        microphones_.stopAll();
+    };
+    applyNetworkSettings(player, setup_.config, setup_.logs);
+    player.setTraceSink([this](const std::string& line) {
+        if (options_.endOnTrace && line == *options_.endOnTrace) endTraced_ = true;
+        if (options_.trace) {
+            std::fputs(line.c_str(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+        } else if (setup_.config.ErrorReportingEnable || setup_.config.TraceOutputFileEnable) {
+            qelhost::consolePrint("%s\n", line.c_str());
+        }
+    });
+    return true;
+}
+
+// The interface's orientation, the script world's start, the stage's size,
+// renderer and pixels, and the window.
+bool HostSession::showStage() {
+    CTPlayer& player = this->player();
+    qelhost::CTAppDescriptor& descriptor = *setup_.descriptor;
+    // The interface's orientation: the launch image follows the device
+    // until the stage shows, the standalone controller from then on.
+    qelhost::OrientationSettings orientationSettings;
+    orientationSettings.hasDefaultOrientation = descriptor.hasDefaultOrientation();
+    orientationSettings.wantsLandscape = descriptor.wantsLandscape();
+    orientationSettings.wantsPortrait = descriptor.wantsPortrait();
+    orientationSettings.autoOrients = descriptor.autoOrients();
+    orientationSettings.isPad = descriptor.isPadDevice();
+    CTStandaloneViewController& viewController = viewController_.emplace(
+        orientationSettings, player, settings_.runLoop, setup_.events, setup_.device->orientation);
+    // A descriptor that hides the status bar starts in full screen.
+    viewController.setLaunchFullScreen(descriptor.wantsFullScreen());
+    player.setViewController(&viewController);
+    controllerRelease_ = [&player] { player.setViewController(nullptr); };
+
+    // The script world is entered on the next turn of the run loop.
+    bool started = false;
+    settings_.runLoop.post([&] { started = app_.enterAVM(error); });
+    settings_.runLoop.runTurn();
+    if (!started) {
+        app_.applicationWillTerminate();
+        if (error.empty()) error = "the content could not start";
+        return false;
+    }
+
+    coreplayer::PlayerMovie* movie = player.rootMovie();
+    stageW_ = std::max(1, std::min(movie ? movie->stageWidth() : 0, 8192));
+    stageH_ = std::max(1, std::min(movie ? movie->stageHeight() : 0, 8192));
+    glContexts_ = player.chooseRenderer(descriptor.renderMode(), stageW_, stageH_) != 1;
+    player.setDepthAndStencil(descriptor.depthAndStencil());
+    viewController.setViewSize(stageW_, stageH_);
+    // The stage's pixels are made only for a run that shows or writes them.
+    const std::vector<qelhost::InputEvent>& lines = setup_.input.events;
+    needsPixels_ = options_.window || !options_.pngFile.empty() || options_.pngEvery > 0 ||
+                   std::any_of(lines.begin(), lines.end(),
+                               [](const qelhost::InputEvent& e) { return e.kind == qelhost::InputKind::Picture; });
+    // The stage's window: the player's view drives its display context.
+    stageView_.emplace(player, setup_.events, stage_);
+    viewController.syncViewFullScreen();
+    // The stage takes its place in the view whether or not it is drawn:
+    // content reads the same matrices and bounds either way.
+    if (!needsPixels_)
+        player.enter([&] { player.layoutStageView(viewController.viewWidth(), viewController.viewHeight()); });
+    paintStage();
+
+    windowed_ = options_.window && !options_.headless;
+    if (windowed_) {
+        if (!window_.open(descriptor.initialWindowTitle(), stageW_, stageH_, glContexts_, error)) {
+            stageView_->release();
+            app_.applicationWillTerminate();
+            return false;
+        }
+        setup_.events.add("window " + std::to_string(stageW_) + "x" + std::to_string(stageH_) + " " +
+                          window_.driverName());
+    }
+    return true;
+}
+
+void HostSession::paintStage() {
+    if (!needsPixels_) return;
+    // The view's size: the movie's, turned with the interface.
+    stageView_->paint(viewController_->viewWidth(), viewController_->viewHeight());
+}
+
+void HostSession::writePicture(const std::string& path) {
+    paintStage();
+    if (!stage_.writePng(path)) {
+        qelhost::consolePrint("qel: cannot write %s\n", path.c_str());
+        pictureFailed_ = true;
+    } else {
+        setup_.events.add("picture " + path);
+    }
+}
+
+// Asked again each time: a legacy movie loaded later gets the pointer too.
+coreplayer::TextFieldInput* HostSession::textFields() {
+    return stageInput_ ? dynamic_cast<coreplayer::TextFieldInput*>(stageInput_->keyboard().textEditor) : nullptr;
+}
+
+void HostSession::makeStageInput() {
+    const bool fresh = !stageInput_;
+    stageInput_ = player().stageInput();
+    if (stageInput_ && fresh) stageInput_->setSoftKeyboardBehavior(setup_.descriptor->softKeyboardBehavior());
+    if (coreplayer::TextFieldInput* fields = textFields()) fields->setHost(&setup_.textHost);
+}
+
+void HostSession::noteKeyboard() {
+    if (!stageInput_) return;
+    std::string now = stageInput_->softKeyboardState();
+    if (now == keyboardShown_) return;
+    keyboardShown_ = now;
+    setup_.events.add("soft keyboard " + now);
+}
+
+void HostSession::deliverToStage(const qelhost::InputEvent& e) {
+    player().enter([&] {
+        makeStageInput();
+        if (!stageInput_) return;
+        const int phase = e.phase == qelhost::InputPhase::Down ? 1
+                          : e.phase == qelhost::InputPhase::Move ? 2
+                          : e.phase == qelhost::InputPhase::Up   ? 3
+                                                                  : 0;
+        switch (e.kind) {
+        case qelhost::InputKind::Mouse: stageInput_->mouse(phase, e.x, e.y); break;
+        case qelhost::InputKind::Touch: stageInput_->touch(phase, e.id, e.x, e.y); break;
+        case qelhost::InputKind::Key: stageInput_->key(phase, static_cast<uint32_t>(e.id)); break;
+        case qelhost::InputKind::Gesture: stageInput_->gesture(e.name, e.x, e.y); break;
+        case qelhost::InputKind::Keyboard: stageInput_->softKeyboardClosed(); break;
+        case qelhost::InputKind::Compose:
+        case qelhost::InputKind::Confirm:
+            if (coreplayer::TextFieldInput* fields = textFields()) {
+                std::u16string text = coreplayer::decodeText(e.text, 10);
+                if (e.kind == qelhost::InputKind::Compose)
+                    fields->compose(text, e.id, static_cast<int32_t>(e.x));
+                else
+                    fields->confirmComposition(text);
+            }
+            break;
+        default: break;
+        }
+    });
+    noteKeyboard();
+}
+
+void HostSession::handle(const qelhost::InputEvent& e) {
+    qelhost::HostEventLog& events = setup_.events;
+    switch (e.kind) {
+    case qelhost::InputKind::Lifecycle:
+        events.add("input " + e.describe());
+        if (e.name == "background") app_.applicationDidEnterBackground();
+        else if (e.name == "foreground") app_.applicationWillEnterForeground();
+        else if (e.name == "deactivate") app_.applicationWillResignActive();
+        else if (e.name == "activate") app_.applicationDidBecomeActive();
+        else if (e.name == "memoryWarning") app_.applicationDidReceiveMemoryWarning();
+        else if (e.name == "terminate") ended_ = true;
+        globals_.updateActivityMode();
+        break;
+    case qelhost::InputKind::Paste:
+        qelhost::HostPasteboard::general().setValue("public.utf8-plain-text", e.text);
+        events.add("input " + e.describe());
+        break;
+    case qelhost::InputKind::Alert:
+        setup_.alerts.queueAnswer(e.id);
+        events.add("input " + e.describe());
+        break;
+    case qelhost::InputKind::Picture:
+        events.add("input " + e.describe());
+        writePicture(e.text);
+        break;
+    case qelhost::InputKind::Rotate:
+        setup_.device->orientation = e.name;
+        events.add("input " + e.describe());
+        viewController_->deviceDidRotate(e.name);
+        break;
+    case qelhost::InputKind::Accelerometer:
+        events.add("input " + e.describe());
+        qeldevice::SensorSources::instance().feedAcceleration(e.timeMs, e.values[0], e.values[1], e.values[2],
+                                                              viewController_->stageOrientation());
+        break;
+    case qelhost::InputKind::Pick:
+        events.add("input " + e.describe());
+        qeldevice::PhotoAlbum::instance().answer(e.text);
+        break;
+    case qelhost::InputKind::StageText: {
+        events.add("input " + e.describe());
+        coreplayer::StageTextTyping typing;
+        typing.kind = e.name;
+        typing.text = e.text;
+        typing.x = e.x;
+        typing.y = e.y;
+        typing.count = e.id;
+        coreplayer::queueStageTextTyping(typing);
+        // The user touches the screen: the stage's input (and so
+        // its focus events) exists from here.
+        player().enter([&] { makeStageInput(); });
+        break;
+    }
+    case qelhost::InputKind::WebView:
+        events.add("input " + e.describe());
+        coreplayer::queueWebViewFollow(e.id);
+        break;
+    case qelhost::InputKind::Push: {
+        events.add("input " + e.describe());
+        auto& push = qeldevice::PushNotifications::instance();
+        if (e.name == "token") push.deliverToken(e.text);
+        else if (e.name == "fail") push.deliverFailure(e.text);
+        else if (e.name == "notification") push.deliverNotification(e.text);
+        break;
+    }
+    case qelhost::InputKind::Location: {
+        events.add("input " + e.describe());
+        auto& sensors = qeldevice::SensorSources::instance();
+        if (e.name == "heading") sensors.feedHeading(e.timeMs, e.values[0]);
+        else if (e.name == "fail") sensors.feedLocationFailure(int(e.values[0]));
+        else if (e.name == "auth") sensors.feedAuthorization(int(e.values[0]));
+        else sensors.feedLocation(e.timeMs, e.values.data());
+        break;
+    }
+    case qelhost::InputKind::Resize:
+        events.add("input " + e.describe());
+        viewController_->windowResized(static_cast<int32_t>(e.x), static_cast<int32_t>(e.y));
+        break;
+    default:
+        player().deliverInput(e);
+        deliverToStage(e);
+    }
+}
+
+// The window's keyboard types into a StageText while one edits; a press or
+// a touch may begin editing one.
+void HostSession::windowInput(const qelhost::InputEvent& e) {
+    if (e.kind == qelhost::InputKind::Key && coreplayer::stageTextEditing()) {
+        coreplayer::StageTextTyping typing;
+        if (e.phase == qelhost::InputPhase::Down && e.y == 0 &&
+            coreplayer::stageTextTypingOfKey(static_cast<uint32_t>(e.id), e.x != 0, typing))
+            coreplayer::queueStageTextTyping(typing);
+        return;
+    }
+    if ((e.kind == qelhost::InputKind::Mouse || e.kind == qelhost::InputKind::Touch) &&
+        e.phase == qelhost::InputPhase::Down) {
+        coreplayer::StageTextTyping tap;
+        tap.kind = "tap";
+        tap.x = e.x;
+        tap.y = e.y;
+        coreplayer::queueStageTextTyping(tap);
+    }
+    handle(e);
+}
+
+// The frame interval and the run's bounds, the audio device's start, the
+// picture folder, and the start tick that sets the player's frame timing.
+bool HostSession::startFrames() {
+    CTPlayer& player = this->player();
+    interval_ = player.frameInterval();
+    if (!(interval_ > 0) || !std::isfinite(interval_)) interval_ = 1000.0 / 60;
+    frameLimit_ = options_.frames ? *options_.frames : (options_.seconds || windowed_ ? INT64_MAX : 1);
+    // The device plays from here, a tick's worth of silence ahead of the mix.
+    audio_.start(interval_);
+    mixer_.setOutputLatency(audio_.leadFrames());
+    startMs_ = settings_.clock.nowMs();
+    endMs_ = options_.seconds ? startMs_ + *options_.seconds * 1000 : INFINITY;
+
+    if (options_.pngEvery > 0 && !qelhost::CTFileManager::makeFolders(options_.pngDir)) {
+        stageView_->release();
+        app_.applicationWillTerminate();
+        error = "cannot make the picture folder " + options_.pngDir;
+        return false;
+    }
+    // The start tick sets the player's frame timing; each display tick
+    // after it moves the clock to the player's next frame time (on the
+    // virtual clock at once, on the real clock by waiting), so every tick
+    // of a playing movie plays one frame. Each tick is marked entered
+    // (".enter" for a profiler), as the display link's ticks are.
+    microphones_.pump(settings_.clock.nowMs());
+    player.enter([&] { player.doPlay(1, true); });
+    audioUntilMs_ = startMs_;
+    // A device's helper writes the mix while the host waits or shows its
+    // picture (the player is left alone meanwhile). It enters the player
+    // as the host's own pump does: the stream feed the mix calls may look
+    // up a sound's class in the script engine.
+    audio_.setIdlePump([this] { this->player().enter([this] { pumpAudio(); }); });
+    return true;
+}
+
+double HostSession::nextTickMs() {
+    double now = settings_.clock.nowMs();
+    double due = std::ceil(player().nextFrameTime());
+    return due > now ? due : now + interval_;
+}
+
+// Every frame of the mix that the clock has passed goes out, but never past
+// the time of the tick still to run: the mix is pulled a buffer at a time,
+// so a buffer that a tick's time falls in is mixed before that tick, and a
+// sound the tick starts or stops is heard from the next buffer on, no
+// earlier than its frame, as a device mixing a buffer when it needs one
+// hears it. The limit holds on either clock, so the file and the device
+// take the same samples.
+void HostSession::pumpAudio() {
+    const double until = std::min(settings_.clock.nowMs(), audioUntilMs_.load());
+    const int64_t due = std::llround((until - startMs_) * 44.1) - audio_.framesWritten();
+    if (due <= 0) return;
+    mixed_.resize(size_t(due) * 2);
+    mixer_.render(mixed_.data(), int32_t(due), until);
+    audio_.write(mixed_.data(), int32_t(due));
+}
+
+bool HostSession::runEnds() {
+    if (endTraced_) {
+        setup_.events.add("end line traced");
+        return true;
+    }
+    if (auto code = player().exitRequested()) {
+        app_.contentExit(*code);
+        return true;
+    }
+    return false;
+}
+
+bool HostSession::waitForTick(double tickAt) {
+    if (settings_.isVirtual) {
+        // Loads content started come in before virtual time moves on,
+        // whatever the network's pace, so a run repeats exactly: the
+        // clock waits (in real time, up to kIoWaitMs a frame) while a
+        // transfer is still getting its next result.
+        auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIoWaitMs);
+        coreplayer::appFileReleaseWork();
+        while ((coreplayer::URLStreamProvider::busyTransfers() > 0 || coreplayer::appFileWorkInFlight() > 0) &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        settings_.virtualClock.setMs(tickAt);
+        return true;
+    }
+    // The host waits for the tick, and for the connections' sockets: news
+    // on one lets the connections poll now, between frames, so an answer
+    // reaches its handler without waiting for the next frame's timer pass.
+    bool polled = false;
+    for (double wait = tickAt - settings_.clock.nowMs(); wait > 0; wait = tickAt - settings_.clock.nowMs()) {
+        audio_.beginIdle();
+        bool woke = settings_.runLoop.waitForWake(wait);
+        audio_.endIdle();
+        if (!woke) continue;
+        player().pollNetConnections();
+        polled = true;
+        if (endTraced_ || player().exitRequested()) break;
+    }
+    // What script did between frames may end the run as a frame's script does.
+    return !(polled && runEnds());
+}
+
+void HostSession::runFrames() {
+    CTPlayer& player = this->player();
+    coreplayer::PlayerClock& clock = settings_.clock;
+    const std::vector<qelhost::InputEvent>& lines = setup_.input.events;
+    while (!ended_ && frame_ < frameLimit_) {
+        double tickAt = nextTickMs();
+        if (tickAt > endMs_) break;
+        audioUntilMs_ = tickAt;
+        if (!waitForTick(tickAt)) break;
+        // The microphone's sound up to the tick's time arrives, and on the
+        // virtual clock the capture threads take it before the tick runs.
+        microphones_.pump(clock.nowMs(), settings_.isVirtual ? kIoWaitMs : 0);
+        // The mix up to the tick's time goes out before anything of the
+        // tick (input, posted work, the frame) can start a sound.
+        player.enter([this] { pumpAudio(); });
+        double now = clock.nowMs() - startMs_;
+        while (nextInput_ < lines.size() && lines[nextInput_].timeMs <= now && !ended_)
+            handle(lines[nextInput_++]);
+        if (ended_) break;
+        if (windowed_ && !window_.pump(now, [this](const qelhost::InputEvent& e) { windowInput(e); })) {
+            setup_.events.add("window closed");
+            break;
+        }
+        // Work posted to the main thread runs before the frame, and news
+        // of a network change.
+        settings_.runLoop.runTurn();
+        player.serviceNetworkChange();
+        player.enter([&] { player.doPlay(1, true); });
+        // Until the next tick the mix may go on to its time at the earliest.
+        audioUntilMs_ = std::ceil(player.nextFrameTime());
+        noteKeyboard();
+        // A field that script moved or resized tells its new bounds.
+        if (coreplayer::TextFieldInput* fields = textFields()) player.enter([&] { fields->updateGlobalBoundsForInput(); });
+        ++frame_;
+        // The first frame built the root content's document: it can hear them now.
+        if (frame_ == 1) {
+            viewController_->stageShown();
+            app_.dispatchStartupEvents();
+        }
+        if (options_.pngEvery > 0 && frame_ % options_.pngEvery == 0)
+            writePicture(framePictureName(options_.pngDir, frame_));
+        if (windowed_) {
+            // After a turn the window follows the stage view's sides.
+            window_.resize(viewController_->viewWidth(), viewController_->viewHeight());
+            paintStage();
+            audio_.beginIdle();
+            window_.present(stage_);
+            audio_.endIdle();
+        }
+        if (runEnds()) break;
+    }
+}
+
+// The rest of the mix, the pictures asked for at the end, the application's
+// end: the run's exit status.
+int HostSession::finish() {
+    setup_.events.add("frames " + std::to_string(frame_));
+    audio_.setIdlePump(nullptr);
+    audioUntilMs_ = INFINITY;
+    player().enter([this] { pumpAudio(); });
+    audio_.close();
+    if (!options_.pngFile.empty()) writePicture(options_.pngFile);
+    if (windowed_ && !options_.windowPngFile.empty()) {
+        StagePicture shown;
+        if (!window_.readBack(shown) || !shown.writePng(options_.windowPngFile)) {
+            qelhost::consolePrint("qel: cannot write %s\n", options_.windowPngFile.c_str());
+            pictureFailed_ = true;
+        } else {
+            setup_.events.add("window picture " + options_.windowPngFile);
+        }
+    }
+    stageView_->release();
+    int status = app_.applicationWillTerminate();
+    if (pictureFailed_ && status == 0) status = 1;
+    player().releaseDisplayContext();
+    qelhost::writeLeakReport(*setup_.files, setup_.config.EnableLeakFile, -1);
+    return status;
+}
+
+} // namespace qelapp
