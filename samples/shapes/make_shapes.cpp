@@ -1,6 +1,7 @@
 // Builds the bundled sample movie "shapes.swf": one DefineShape3 character
 // (id 1) with a solid shape, a gradient rectangle, a curved lens and strokes,
 // placed on the first frame. Usage: make_shapes out.swf
+#include "tests/support/ToolUsage.h"
 #include "tests/support/SwfWriter.h"
 
 #include <cstdio>
@@ -9,10 +10,8 @@
 using namespace qeltest;
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_shapes out.swf\n");
-        return 2;
-    }
+    if (int status = qeltest::checkToolArguments(argc, argv, argc == 2, "make_shapes out.swf"); status >= 0)
+        return status;
     ShapeWriter shape(3);
     const int orange = shape.addFill(FillStyle::solid(0xFFF08020));
     const int ramp = shape.addFill(FillStyle::linear(Matrix::scale(0x2000, 0x2000, 3000, 1400),

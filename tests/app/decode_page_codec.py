@@ -7,10 +7,15 @@ the plain content under the first counter block, and the counter block in
 plain text, in its last 32 bytes; bytes 16 to 23 of page 1 stay plain.
 Usage: decode_page_codec.py KEY_HEX IN OUT   (exit 1 when a page fails its check)"""
 import sys
+import os
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from tool_usage import check_arguments  # noqa: E402
+
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
 
 def main():
+    check_arguments("decode_page_codec.py KEY_HEX IN OUT", len(sys.argv) == 4)
     key = bytes.fromhex(sys.argv[1])
     data = open(sys.argv[2], "rb").read()
     page_size = int.from_bytes(data[16:18], "big")

@@ -5,6 +5,7 @@
 //   content_<family>_movies <Name> <block.abc> <out.swf> <swf-version>
 #pragma once
 
+#include "tests/support/ToolUsage.h"
 #include "tests/support/MovieWriter.h"
 #include "tests/support/SwfWriter.h"
 
@@ -79,10 +80,9 @@ inline Bytes binaryData(uint16_t id, const Bytes& bytes) {
 using Writer = std::function<Bytes(Movie&)>;
 
 inline int run(int argc, char** argv, const std::map<std::string, Writer>& writers) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s <Name> <block.abc> <out.swf> <swf-version>\n", argv[0]);
-        return 1;
-    }
+    const std::string usage = std::string(argv[0]) + " <Name> <block.abc> <out.swf> <swf-version>";
+    if (int status = qeltest::checkToolArguments(argc, argv, argc == 5, usage.c_str()); status >= 0)
+        return status;
     auto it = writers.find(argv[1]);
     if (it == writers.end()) {
         std::fprintf(stderr, "%s: no movie %s\n", argv[0], argv[1]);

@@ -1,6 +1,7 @@
 // PeakRss OUT COMMAND ARGS...: runs the command, writes the peak resident
 // memory of its process (kilobytes, as the kernel counts it at its end) into
 // OUT, and ends with the command's status (128 + the signal when one ended it).
+#include "tests/support/ToolUsage.h"
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,10 +9,9 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: PeakRss OUT COMMAND [ARGS...]\n");
-        return 2;
-    }
+    if (int status = qeltest::checkToolArguments(argc, argv, argc >= 3, "PeakRss OUT COMMAND [ARGS...]", 1);
+        status >= 0)
+        return status;
     pid_t child = fork();
     if (child < 0) {
         std::perror("fork");

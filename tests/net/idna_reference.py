@@ -10,6 +10,10 @@ the text as hexadecimal UTF-16 units (or, for D, ASCII bytes):
 A failure prints "!"."""
 import encodings.idna as idna
 import sys
+import os
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from tool_usage import check_arguments  # noqa: E402
+
 
 
 def units(fields):
@@ -48,4 +52,5 @@ def main(source, target):
 
 
 if __name__ == '__main__':
+    check_arguments("idna_reference.py SOURCE TARGET", len(sys.argv) == 3)
     main(sys.argv[1], sys.argv[2])

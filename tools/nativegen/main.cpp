@@ -36,10 +36,12 @@ bool writeIfChanged(const std::string& path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
-int usage() {
-    std::cerr << "Usage: nativegen --abc FILE --name NAME --header OUT.h --source OUT.cpp\n"
-                 "                 [--header-include PATH] [--include HEADER]... [--using NS]... [--uri URI]...\n";
-    return 2;
+// The usage on standard error (bad arguments: status 1), or on standard
+// output for --help.
+int usage(std::ostream& out = std::cerr) {
+    out << "Usage: nativegen --abc FILE --name NAME --header OUT.h --source OUT.cpp\n"
+           "                 [--header-include PATH] [--include HEADER]... [--using NS]... [--uri URI]...\n";
+    return 1;
 }
 
 }  // namespace
@@ -49,6 +51,10 @@ int main(int argc, char** argv) {
     std::string abcPath, headerPath, sourcePath;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            usage(std::cout);
+            return 0;
+        }
         if (i + 1 >= argc) return usage();
         std::string v = argv[++i];
         if (a == "--abc") abcPath = v;

@@ -12,8 +12,9 @@
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr,
+// The usage on standard error, or on standard output for --help.
+void usage(FILE* out = stderr) {
+    std::fprintf(out,
                  "Usage: qelc [-o out.abc] [-import file.abc]... [--swf out.swf [--swf-version N (17)] [--cws]\n"
                  "            [--document-class Name]] [--class-ids ids.txt] [-g] files.as... [ids.txt]\n"
                  "       qelc --dump file.abc|file.swf\n"
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
         else if (a == "--class-ids") value(classIdsPath);
         else if (a == "-g") debugInfo = true;
         else if (a == "-h" || a == "--help") {
-            usage();
+            usage(stdout);
             return 0;
         } else if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "qelc: unknown option %s\n", a.c_str());

@@ -23,8 +23,9 @@ using namespace qel::textengine;
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr,
+// The usage on standard error, or on standard output for --help.
+void usage(FILE* out = stderr) {
+    std::fprintf(out,
                  "usage: qelshape [--font FILE[:face] | --system NAME] [--script TAG] [--locale L] [--level 0|1]\n"
                  "                [--features LIST] [--upright] [--proportional] [--no-clusters] [--no-positions] TEXT\n"
                  "       qelshape --levels [--level 0|1|auto] TEXT\n"
@@ -205,7 +206,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
-            if (i + 1 >= argc) { usage(); std::exit(2); }
+            if (i + 1 >= argc) { usage(); std::exit(1); }
             out = argv[++i];
         };
         if (a == "--font") value(fontArg);
@@ -225,21 +226,21 @@ int main(int argc, char** argv) {
         else if (a == "--proportional") proportional = true;
         else if (a == "--no-clusters") clusters = false;
         else if (a == "--no-positions") positions = false;
-        else if (a == "--help" || a == "-h") { usage(); return 0; }
+        else if (a == "--help" || a == "-h") { usage(stdout); return 0; }
         else if (!haveText) { text = a; haveText = true; }
-        else { usage(); return 2; }
+        else { usage(); return 1; }
     }
     if (levels) {
-        if (!haveText && !batch) { usage(); return 2; }
+        if (!haveText && !batch) { usage(); return 1; }
         return printLevels(text, levelArg, batch);
     }
     if (breaks) {
-        if (!haveText) { usage(); return 2; }
+        if (!haveText) { usage(); return 1; }
         return printBreaks(text);
     }
     if ((fontArg.empty() && systemArg.empty()) || !haveText) {
         usage();
-        return 2;
+        return 1;
     }
     TextEngineAllocator* a = defaultEngineAllocator();
     EngineStatus status = 0;

@@ -32,8 +32,10 @@
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
+// The usage on standard error (bad arguments: status 1), or on standard
+// output for --help.
+int usage(FILE* out = stderr) {
+    std::fprintf(out,
                  "Usage: skarvel [options] file.abc|file.swf|file.as ...\n"
                  "  --debugger        report errors with their message texts, as with a debugger\n"
                  "  --verify-all      verify every method of a block when it loads\n"
@@ -46,7 +48,7 @@ int usage() {
                  "  --astrace N       trace methods (N > 0) and lines (N > 2); 2 and 4 add arguments\n"
                  "  --verbose LIST    trace categories: parse, verify, interp, traits, execpolicy, builtins\n"
                  "  --verbose-only R  only for the methods the rules select (N, N-M, -N, %%regex%%, name)\n");
-    return 2;
+    return 1;
 }
 
 bool endsWith(const std::string& s, const char* suffix) {
@@ -152,7 +154,7 @@ int main(int argc, char** argv) {
             else
                 options.timeoutSeconds = v;
         } else if (a == "-h" || a == "--help") {
-            usage();
+            usage(stdout);
             return 0;
         } else if (!a.empty() && a[0] == '-')
             return usage();

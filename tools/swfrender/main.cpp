@@ -28,8 +28,9 @@ int fail(const std::string& message) {
     return 1;
 }
 
-void usage() {
-    std::fprintf(stderr, "Usage: swfrender in.swf --character ID [--scale S] [--aa N] [--background RRGGBB] -o out.png\n");
+// The usage on standard error, or on standard output for --help.
+void usage(FILE* out = stderr) {
+    std::fprintf(out, "Usage: swfrender in.swf --character ID [--scale S] [--aa N] [--background RRGGBB] -o out.png\n");
 }
 
 class PixelSurface : public PngSurface {
@@ -110,6 +111,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        }
         if (a == "--character") {
             const char* v = value();
             double d;

@@ -11,6 +11,9 @@ make_y4m.py OUT_DIR
 """
 import os
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from tool_usage import check_arguments  # noqa: E402
+
 
 W, H = 64, 48
 
@@ -29,6 +32,7 @@ def header():
 
 
 def main():
+    check_arguments("make_y4m.py OUT_DIR", len(sys.argv) == 2)
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     frames = [frame(i * 16 % 48) for i in range(15)] + [frame(None)] * 45

@@ -6,7 +6,12 @@ samples with ffmpeg's resampling of the file to each capture rate: at
 above half the capture rate is filtered out, never folded back). Every
 segment must run without a gap from position 0 and hold the whole file."""
 import math, subprocess, sys, wave
+import os
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from tool_usage import check_arguments  # noqa: E402
 
+
+check_arguments("check_samples.py QEL MOVIE WAV OUT", len(sys.argv) == 5)
 qel, movie, wav, out = sys.argv[1:5]
 RATES = {8: 8000, 44: 44100, 11: 11025}
 

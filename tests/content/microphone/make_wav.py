@@ -4,6 +4,10 @@ tones below 3 kHz (so that resampling down to 8 kHz keeps all of it), or
 with `wide` one with tones at 5 and 9 kHz besides, which a resampler must
 filter out rather than fold back below 4 kHz."""
 import math, struct, sys, wave
+import os
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from tool_usage import check_arguments  # noqa: E402
+
 
 def tones(path, seconds=1.5, rate=44100, wide=False):
     frames = bytearray()
@@ -23,4 +27,5 @@ def tones(path, seconds=1.5, rate=44100, wide=False):
         w.writeframes(bytes(frames))
 
 if __name__ == '__main__':
+    check_arguments("make_wav.py OUT.wav [wide]", 2 <= len(sys.argv) <= 3)
     tones(sys.argv[1], wide=len(sys.argv) > 2 and sys.argv[2] == 'wide')

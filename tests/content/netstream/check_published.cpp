@@ -6,6 +6,7 @@
 // PSNR floor, when fewer than the wanted pictures came, or when the
 // sound's peak is not within 10 Hz of the tone.
 //   check_published VIDEO.rgb W H MIN_FRAMES MIN_PSNR [AUDIO.s16 RATE TONE_HZ]
+#include "tests/support/ToolUsage.h"
 #include "media/codecs/CameraSources.h"
 
 #include <cmath>
@@ -21,10 +22,10 @@ static std::vector<unsigned char> readAll(const char* path) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 6 && argc != 9) {
-        std::fprintf(stderr, "usage: check_published VIDEO W H MIN_FRAMES MIN_PSNR [AUDIO RATE TONE]\n");
-        return 2;
-    }
+    if (int status = qeltest::checkToolArguments(argc, argv, argc == 6 || argc == 9,
+                                                 "netstream_check_published VIDEO W H MIN_FRAMES MIN_PSNR [AUDIO RATE TONE]");
+        status >= 0)
+        return status;
     const int w = std::atoi(argv[2]), h = std::atoi(argv[3]);
     const int minFrames = std::atoi(argv[4]);
     const double minPsnr = std::atof(argv[5]);

@@ -3,6 +3,7 @@
 // form): the stream's sound must be in the mix whole, at one offset, at a
 // signal-to-noise ratio of 60 dB or more.
 //   check_stream_wav MIX.wav REFERENCE.raw
+#include "tests/support/ToolUsage.h"
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -35,10 +36,9 @@ long firstLoud(const std::vector<int16_t>& s) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: check_stream_wav MIX.wav REFERENCE.raw\n");
-        return 2;
-    }
+    if (int status = qeltest::checkToolArguments(argc, argv, argc >= 3, "netstream_check_wav MIX.wav REFERENCE.raw");
+        status >= 0)
+        return status;
     const std::vector<int16_t> mix = load(argv[1], 44), ref = load(argv[2], 0);
     const long mixFrames = long(mix.size() / 2), refFrames = long(ref.size() / 2);
     const long m0 = firstLoud(mix), r0 = firstLoud(ref);

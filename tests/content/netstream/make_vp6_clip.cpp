@@ -2,21 +2,20 @@
 // 25 pictures a second, a key picture every 25, for the NetStream movies to
 // play and ffmpeg to decode beside them (ffmpeg writes no VP6).
 //   make_vp6_clip OUT.flv [QUANTISER]
+#include "tests/support/ToolUsage.h"
 #include "tests/support/Vp6Writer.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: make_vp6_clip OUT.flv [QUANTISER]\n");
-        return 2;
-    }
-    const int quantiser = argc > 2 ? std::atoi(argv[2]) : 63;
-    if (quantiser < 0 || quantiser > 63) {
-        std::fprintf(stderr, "quantiser %s: 0 to 63\n", argv[2]);
-        return 2;
-    }
+    const char* usage = "netstream_make_vp6_clip OUT.flv [QUANTISER (0 to 63, default 63)]";
+    if (int status = qeltest::checkToolArguments(argc, argv, argc == 2 || argc == 3, usage); status >= 0)
+        return status;
+    char* end = nullptr;
+    const long quantiser = argc > 2 ? std::strtol(argv[2], &end, 10) : 63;
+    if (argc > 2 && (end == argv[2] || *end || quantiser < 0 || quantiser > 63))
+        return qeltest::checkToolArguments(1, argv, false, usage);
     // At quantiser 30 the random payloads give residuals of several hundred.
     std::vector<std::vector<uint8_t>> messages;
     for (const vp6writer::ClipPicture& p : vp6writer::clip(quantiser, 51))

@@ -3,6 +3,7 @@
 //   sound_check_wav <Name> <file.wav> <frames expected> [trace]
 // StreamPacing's WAV is checked block by block, and its trace ("frame F at
 // T ms") against the block the WAV holds at T.
+#include "tests/support/ToolUsage.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -330,10 +331,10 @@ int checkAgainstReference(const std::vector<int16_t>& mix, const char* refPath, 
 }
 
 int main(int argc, char** argv) {
-    if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: %s <Name> <file.wav> <frames> [trace]\n", argv[0]);
-        return 2;
-    }
+    if (int status = qeltest::checkToolArguments(argc, argv, argc == 4 || argc == 5,
+                                                 "sound_check_wav <Name> <file.wav> <frames> [trace]");
+        status >= 0)
+        return status;
     std::ifstream in(argv[2], std::ios::binary);
     std::vector<uint8_t> wav((std::istreambuf_iterator<char>(in)), {});
     if (wav.size() < 44 || std::string(wav.begin(), wav.begin() + 4) != "RIFF") {

@@ -18,6 +18,9 @@ import shutil
 import struct
 import subprocess
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from tool_usage import check_arguments  # noqa: E402
+
 
 W, H, FRAMES = 176, 144, 12
 
@@ -96,6 +99,7 @@ def scripted(qel, out, swf, script, ref, n):
 
 
 def main():
+    check_arguments("check_frames.py QEL OUT_DIR [--script FILE] [CODEC...]", len(sys.argv) >= 3, 2)
     qel, out, codec = sys.argv[1], sys.argv[2], sys.argv[3:]
     script = None
     if codec[:1] == ["--script"]:

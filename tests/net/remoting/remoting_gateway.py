@@ -37,6 +37,10 @@ import random
 import socketserver
 import struct
 import sys
+import os
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from tool_usage import check_arguments  # noqa: E402
+
 import threading
 import time
 
@@ -299,6 +303,7 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 
 def main():
+    check_arguments("remoting_gateway.py PORTFILE", len(sys.argv) >= 2, 1)
     server = Server(("127.0.0.1", 0), Handler)
     with open(sys.argv[1] + ".tmp", "w") as f:
         f.write(str(server.server_address[1]))

@@ -7,6 +7,11 @@ stems, local and global subroutines, hint masks, curves and flex.
 CffSlant.otf: 1000 units, one square glyph, a FontMatrix that shears.
 """
 import sys
+import os
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+from tool_usage import check_arguments  # noqa: E402
+check_arguments("make_cff_fonts.py OUT.otf [SLANT.otf]", 2 <= len(sys.argv) <= 3)
+
 from fontTools.fontBuilder import FontBuilder
 from fontTools.misc.psCharStrings import T2CharString
 from fontTools.cffLib import SubrsIndex, GlobalSubrsIndex

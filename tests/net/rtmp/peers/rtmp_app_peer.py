@@ -126,6 +126,9 @@ import os
 import socket
 import struct
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+from tool_usage import check_arguments  # noqa: E402
+
 import threading
 import time
 
@@ -816,6 +819,7 @@ def accept_loop(s):
 
 
 def main():
+    check_arguments("rtmp_app_peer.py PORTFILE [ADDRESS] [ADDRESS:PORT...]", len(sys.argv) >= 2, 1)
     s = listen(sys.argv[2] if len(sys.argv) > 2 else "127.0.0.1", 0)
     for extra in sys.argv[3:]:
         address, port = extra.rsplit(":", 1)

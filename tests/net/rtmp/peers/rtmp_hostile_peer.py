@@ -42,6 +42,9 @@ import os
 import socket
 import struct
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+from tool_usage import check_arguments  # noqa: E402
+
 import threading
 import time
 
@@ -197,6 +200,7 @@ def accept_loop(s, mode):
 
 
 def main():
+    check_arguments("rtmp_hostile_peer.py PORTFILE", len(sys.argv) >= 2, 1)
     lines = []
     for mode in MODES:
         s = socket.socket()

@@ -29,6 +29,10 @@ usage: rtmpt_front.py PORTFILE UPSTREAM_PORT [CERT KEY] [MODE@ADDRESS:PORT...]
 import socket
 import ssl
 import sys
+import os
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+from tool_usage import check_arguments  # noqa: E402
+
 import threading
 import time
 
@@ -186,6 +190,7 @@ def serve(listener, context, work, refuse_first):
 
 
 def main():
+    check_arguments("rtmpt_front.py PORTFILE UPSTREAM_PORT [CERT KEY] [MODE@ADDRESS:PORT...]", len(sys.argv) >= 3, 1)
     portfile, upstream_port = sys.argv[1], int(sys.argv[2])
     extras = [a for a in sys.argv[3:] if "@" in a]
     files = [a for a in sys.argv[3:] if "@" not in a]

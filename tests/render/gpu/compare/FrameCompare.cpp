@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "render/bitmap/PNGDecoder.h"
+#include "tests/support/ToolUsage.h"
 
 namespace {
 
@@ -57,10 +58,10 @@ int main(int argc, char** argv)
         else
             dirs.push_back(a);
     }
-    if (dirs.size() != 2) {
-        std::fprintf(stderr, "usage: gpu_frame_compare [--interior N] [--edge N] [--edge-share F] CPU_DIR GPU_DIR\n");
-        return 2;
-    }
+    if (int status = qeltest::checkToolArguments(argc, argv, dirs.size() == 2,
+                                                 "gpu_frame_compare [--interior N] [--edge N] [--edge-share F] CPU_DIR GPU_DIR");
+        status >= 0)
+        return status;
     std::vector<std::string> frames;
     for (const auto& e : std::filesystem::directory_iterator(dirs[0]))
         if (e.path().extension() == ".png")

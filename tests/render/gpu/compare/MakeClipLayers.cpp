@@ -19,6 +19,7 @@
 // longer than the largest texture, upright, scaled up and down, smoothed
 // and not: the GPU must give each level the software renderer's colour.
 // Usage: make_gpu_clip_layers [--cached | --bitmaps | --large-bitmaps | --lossless-formats] out.swf
+#include "tests/support/ToolUsage.h"
 #include "tests/support/BitmapTags.h"
 #include "tests/support/SwfWriter.h"
 
@@ -317,11 +318,12 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc == 3 ? argv[1] : "";
     const bool cached = mode == "--cached";
-    if (argc != 2 && !cached && mode != "--bitmaps" && mode != "--large-bitmaps" &&
-        mode != "--lossless-formats") {
-        std::fprintf(stderr, "usage: make_gpu_clip_layers [--cached | --bitmaps | --large-bitmaps | --lossless-formats] out.swf\n");
-        return 2;
-    }
+    if (int status = qeltest::checkToolArguments(
+            argc, argv,
+            argc == 2 || cached || mode == "--bitmaps" || mode == "--large-bitmaps" || mode == "--lossless-formats",
+            "make_gpu_clip_layers [--cached | --bitmaps | --large-bitmaps | --lossless-formats] out.swf");
+        status >= 0)
+        return status;
     const char* path = argv[argc - 1];
     // The bitmap shapes' stage has room about them: what their edges may
     // differ by is a share of the stage.

@@ -32,6 +32,9 @@ import io
 import os
 import struct
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+from tool_usage import check_arguments  # noqa: E402
+
 
 from fontTools.ttLib import TTFont, newTable
 from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
@@ -213,6 +216,7 @@ feature mark {
 
 
 if __name__ == '__main__':
+    check_arguments("make_fonts.py LATIN.ttf OUT_DIR [NotoSans-Regular.ttf [NotoSansCJK-Regular.ttc]]", 3 <= len(sys.argv) <= 5)
     if len(sys.argv) > 4:
         vertical_kerning(sys.argv[4], sys.argv[2])
         vertical_marks(sys.argv[4], sys.argv[2])
