@@ -4,14 +4,16 @@
 # them alone). A movie whose first line is "// clock: real" runs on the real
 # clock. Movies named in netstream_wav_movies also have their mix
 # compared with ffmpeg's decode of the sound they played.
-add_executable(netstream_check_wav ${CMAKE_CURRENT_LIST_DIR}/check_stream_wav.cpp)
-target_link_libraries(netstream_check_wav PRIVATE qel_options)
-add_dependencies(qel_content_movies netstream_check_wav)
+# A support program of this family's tests, built with the content movies.
+function(netstream_tool name source)
+  add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${source})
+  target_link_libraries(${name} PRIVATE ${ARGN} qel_options)
+  add_dependencies(qel_content_movies ${name})
+endfunction()
+netstream_tool(netstream_check_wav check_stream_wav.cpp)
 # VP6 clips come from the test writer (ffmpeg writes no VP6); the runner
 # finds the writer beside qel.
-add_executable(netstream_make_vp6_clip ${CMAKE_CURRENT_LIST_DIR}/make_vp6_clip.cpp)
-target_link_libraries(netstream_make_vp6_clip PRIVATE qel_options)
-add_dependencies(qel_content_movies netstream_make_vp6_clip)
+netstream_tool(netstream_make_vp6_clip make_vp6_clip.cpp)
 set(netstream_wav_movies ProgressivePlay AppendPlay Mp4Play H264Play StageVideoSound ShownFrames)
 file(GLOB netstream_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.as)
 find_package(Python3 COMPONENTS Interpreter)
@@ -59,9 +61,7 @@ endforeach()
 # Publishing: the pattern camera and the tone microphone to nginx's live
 # application, played back live by a second run and read back from nginx's
 # recordings by ffmpeg (run_publish.py, check_published.cpp).
-add_executable(netstream_check_published ${CMAKE_CURRENT_LIST_DIR}/check_published.cpp)
-target_link_libraries(netstream_check_published PRIVATE qel_media_codecs qel_options)
-add_dependencies(qel_content_movies netstream_check_published)
+netstream_tool(netstream_check_published check_published.cpp qel_media_codecs)
 qel_content_extra_movie(netstream PublishLive)
 qel_content_extra_movie(netstream PlayLive)
 add_test(NAME content.netstream.PublishLive
@@ -75,25 +75,26 @@ if(QEL_SANITIZE)
   set_property(TEST content.netstream.PublishLive APPEND PROPERTY ENVIRONMENT QEL_SANITIZED=1)
 endif()
 
-# Live play from a real publisher: ffmpeg publishes bars and a tone with -re
-# into nginx's live application; FfmpegLive plays it with buffer times 0 and
-# 1 s (run_ffmpeg_live.py compares the bars it shows with ffmpeg's).
-qel_content_extra_movie(netstream FfmpegLive)
-add_test(NAME content.netstream.FfmpegLive
-         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_ffmpeg_live.py $<TARGET_FILE:qel>
-                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/FfmpegLive.swf ${CMAKE_CURRENT_LIST_DIR}
-                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/FfmpegLive.out)
-set_tests_properties(content.netstream.FfmpegLive PROPERTIES TIMEOUT 200)
-
-# A live play catches up to its bufferTimeMax: ffmpeg publishes with -re a
-# stream with sound and one without; LiveCatchUp plays both with more
-# buffered than their bufferTimeMax and sees the buffers shrink.
-qel_content_extra_movie(netstream LiveCatchUp)
-add_test(NAME content.netstream.LiveCatchUp
-         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live_catchup.py $<TARGET_FILE:qel>
-                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/LiveCatchUp.swf ${CMAKE_CURRENT_LIST_DIR}
-                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/LiveCatchUp.out)
-set_tests_properties(content.netstream.LiveCatchUp PROPERTIES TIMEOUT 200)
+# Live play from a real publisher, ffmpeg publishing with -re into nginx's
+# live application, one movie and runner each:
+# - FfmpegLive plays bars and a tone with buffer times 0 and 1 s
+#   (run_ffmpeg_live.py compares the bars it shows with ffmpeg's);
+# - LiveCatchUp plays a stream with sound and one without with more
+#   buffered than their bufferTimeMax and sees the buffers shrink
+#   (run_live_catchup.py);
+# - LiveDelay plays with buffer times 0 and 1 s and measures each frame's
+#   delay against the time the publisher started (run_live_delay.py).
+foreach(entry FfmpegLive|run_ffmpeg_live.py LiveCatchUp|run_live_catchup.py LiveDelay|run_live_delay.py)
+  string(REPLACE "|" ";" fields "${entry}")
+  list(GET fields 0 name)
+  list(GET fields 1 runner)
+  qel_content_extra_movie(netstream ${name})
+  add_test(NAME content.netstream.${name}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/${runner} $<TARGET_FILE:qel>
+                   ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/${name}.swf ${CMAKE_CURRENT_LIST_DIR}
+                   ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/${name}.out)
+  set_tests_properties(content.netstream.${name} PROPERTIES TIMEOUT 200)
+endforeach()
 
 # A large progressive download held in a temporary cache file (and, without
 # one, in memory): run_large_download.py plays it from nginx at a limited
@@ -109,13 +110,3 @@ set_tests_properties(content.netstream.LargeDownload PROPERTIES TIMEOUT 400)
 if(QEL_SANITIZE)
   set_property(TEST content.netstream.LargeDownload APPEND PROPERTY ENVIRONMENT QEL_SANITIZED=1)
 endif()
-
-# The delay of live play from a real publisher: LiveDelay plays ffmpeg's
-# stream with buffer times 0 and 1 s and measures each frame's delay
-# against the time the publisher started (run_live_delay.py).
-qel_content_extra_movie(netstream LiveDelay)
-add_test(NAME content.netstream.LiveDelay
-         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live_delay.py $<TARGET_FILE:qel>
-                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/LiveDelay.swf ${CMAKE_CURRENT_LIST_DIR}
-                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/LiveDelay.out)
-set_tests_properties(content.netstream.LiveDelay PROPERTIES TIMEOUT 200)
