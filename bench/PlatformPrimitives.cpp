@@ -1,9 +1,9 @@
 // Costs of the platform layer's lock, clock and code-page primitives.
 #include "gc/GCEnterFrame.h"
 #include "gc/GCHeap.h"
-#include "platform/ios/CodePages.h"
-#include "platform/ios/PlatformClock.h"
-#include "platform/ios/PlatformCriticalSection.h"
+#include "platform/base/CodePages.h"
+#include "platform/base/PlatformClock.h"
+#include "platform/base/PlatformCriticalSection.h"
 
 #include <benchmark/benchmark.h>
 

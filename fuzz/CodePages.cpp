@@ -1,6 +1,6 @@
 // Code-page conversions and language-tag parsing on arbitrary bytes.
-#include "platform/ios/CodePages.h"
-#include "platform/ios/LocaleTag.h"
+#include "platform/base/CodePages.h"
+#include "platform/base/LocaleTag.h"
 
 #include <cstdint>
 #include <cstdlib>

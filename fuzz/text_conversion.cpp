@@ -14,7 +14,7 @@
 #include "gc/GCEnterFrame.h"
 #include "gc/GCHeap.h"
 #include "gc/SystemAlloc.h"
-#include "platform/ios/CodePages.h"
+#include "platform/base/CodePages.h"
 #include "player/kit/CStringLibrary.h"
 #include "player/kit/CharsetTable.h"
 #include "player/kit/NumberToString.h"

@@ -14,7 +14,7 @@
 #include "media/codecs/SoundDecoder.h"
 #include "media/codecs/TimeScaler.h"
 #include "media/codecs/VideoDecoder.h"
-#include "platform/ios/PlatformTrace.h"
+#include "platform/base/PlatformTrace.h"
 
 #include <algorithm>
 #include <atomic>

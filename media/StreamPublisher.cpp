@@ -1,7 +1,7 @@
 #include "media/StreamPublisher.h"
 
 #include "net/rtmp/FlvMessage.h"
-#include "platform/ios/PlatformClock.h"
+#include "platform/base/PlatformClock.h"
 
 #include <algorithm>
 

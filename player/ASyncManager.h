@@ -2,7 +2,7 @@
 // Player-bound objects: everything that works for a player on another thread
 // registers here and is addressed by its id, so a message for an object that
 // went away finds nothing and is dropped.
-#include "platform/ios/PlatformCriticalSection.h"
+#include "platform/base/PlatformCriticalSection.h"
 
 #include <cstdint>
 #include <functional>

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/ios/PlatformCriticalSection.h"
+#include "platform/base/PlatformCriticalSection.h"
 #include "player/kit/ListenerList.h"
 #include "render/bitmap/SurfacePixels.h"
 #include "render/raster/Geometry.h"

@@ -3,7 +3,7 @@
 // as messages addressed to a player-bound object by its registry id. Delivery
 // runs on the main thread, one message per guarded entry, within a time
 // budget, so that script and rendering keep their share of the frame.
-#include "platform/ios/PlatformCriticalSection.h"
+#include "platform/base/PlatformCriticalSection.h"
 
 #include <cstdint>
 

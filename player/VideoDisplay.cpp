@@ -2,7 +2,7 @@
 
 #include "player/movie/CharacterDef.h"
 #include "player/movie/RenderNode.h"
-#include "platform/ios/PlatformTrace.h"
+#include "platform/base/PlatformTrace.h"
 
 #include <algorithm>
 #include <vector>

@@ -10,8 +10,8 @@
 #include "player/URLRequestQueue.h"
 #include "player/UrlDomains.h"
 
-#include "platform/ios/CodePages.h"
-#include "platform/ios/Entropy.h"
+#include "platform/base/CodePages.h"
+#include "platform/base/Entropy.h"
 
 #include "vm/AvmCore.h"
 #include "vm/BuiltinClassIds.h"

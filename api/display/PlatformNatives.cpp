@@ -8,7 +8,7 @@
 #include "player/UrlDomains.h"
 #include "player/movie/AssetCache.h"
 
-#include "platform/ios/Entropy.h"
+#include "platform/base/Entropy.h"
 
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"

@@ -5,7 +5,7 @@
 #include "player/SecuritySandbox.h"
 #include "player/UrlAccess.h"
 
-#include "platform/ios/Entropy.h"
+#include "platform/base/Entropy.h"
 
 #include "vm/AvmCore.h"
 #include "vm/BuiltinClassIds.h"

@@ -1,7 +1,7 @@
 #include "api/media/AppKeychain.h"
 
 #include "api/media/AppAes.h"
-#include "platform/ios/Entropy.h"
+#include "platform/base/Entropy.h"
 
 #include <cstdio>
 #include <cstdlib>

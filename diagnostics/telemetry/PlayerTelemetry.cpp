@@ -7,7 +7,7 @@
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
 #include "net/NetAddress.h"
-#include "platform/ios/PlatformProcess.h"
+#include "platform/base/PlatformProcess.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerMovie.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/ios/PlatformClock.h"
+#include "platform/base/PlatformClock.h"
 
 namespace qelmedia {
 

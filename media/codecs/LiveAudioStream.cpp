@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "media/codecs/SoundMix.h"
-#include "platform/ios/PlatformClock.h"
+#include "platform/base/PlatformClock.h"
 
 namespace qelmedia {
 

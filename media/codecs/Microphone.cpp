@@ -10,7 +10,7 @@
 
 #include "media/codecs/G711Concealer.h"
 #include "media/codecs/Nellymoser.h"
-#include "platform/ios/PlatformClock.h"
+#include "platform/base/PlatformClock.h"
 
 namespace qelmedia {
 

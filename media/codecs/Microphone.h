@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ios/TSafeThread.h"
+#include "platform/base/TSafeThread.h"
 
 namespace qelmedia {
 

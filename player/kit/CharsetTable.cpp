@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/ios/CharsetNames.h"
+#include "platform/base/CharsetNames.h"
 #include "player/kit/HashTable.h"
 
 namespace coreplayer {

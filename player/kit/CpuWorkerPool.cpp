@@ -8,7 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/ios/PlatformProcess.h"
+#include "platform/base/PlatformProcess.h"
 
 namespace coreplayer {
 

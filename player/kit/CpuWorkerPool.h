@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/ios/PlatformCriticalSection.h"
-#include "platform/ios/PlatformEvent.h"
-#include "platform/ios/TSafeThread.h"
+#include "platform/base/PlatformCriticalSection.h"
+#include "platform/base/PlatformEvent.h"
+#include "platform/base/TSafeThread.h"
 
 namespace coreplayer {
 

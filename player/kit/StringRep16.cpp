@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "gc/SystemAlloc.h"
-#include "platform/ios/CodePages.h"
+#include "platform/base/CodePages.h"
 #include "player/kit/CStringLibrary.h"
 #include "player/kit/NumericHelpers.h"
 #include "player/kit/ObjectTooLarge.h"

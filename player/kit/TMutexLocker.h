@@ -3,7 +3,7 @@
 // critical section through it so that the lock is released on every path out
 // of a scope. Locking also registers the section for abort unwinding.
 
-#include "platform/ios/PlatformCriticalSection.h"
+#include "platform/base/PlatformCriticalSection.h"
 
 namespace coreplayer {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "gc/SystemAlloc.h"
-#include "platform/ios/CodePages.h"
+#include "platform/base/CodePages.h"
 #include "player/kit/CStringLibrary.h"
 #include "player/kit/TevixString.h"
 #include "player/kit/TextConversion.h"

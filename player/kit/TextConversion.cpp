@@ -6,7 +6,7 @@
 
 #include "gc/SystemAlloc.h"
 #include "player/kit/ObjectTooLarge.h"
-#include "platform/ios/CodePages.h"
+#include "platform/base/CodePages.h"
 #include "player/kit/CStringLibrary.h"
 
 namespace coreplayer {

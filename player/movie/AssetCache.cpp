@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "platform/ios/Entropy.h"
+#include "platform/base/Entropy.h"
 
 namespace coreplayer {
 

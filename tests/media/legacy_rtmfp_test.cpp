@@ -36,7 +36,7 @@
 #include "net/rtmp/LegacyNetGroup.h"
 #include "net/rtmp/LegacyNetStream.h"
 #include "net/rtmp/ScriptRtmpService.h"
-#include "platform/ios/PlatformTrace.h"
+#include "platform/base/PlatformTrace.h"
 #include "player/SettingsManager.h"
 #include "tests/avm1/LegacyVideoFixture.h"
 

@@ -1,6 +1,6 @@
 // The buffer ring: slots taken in turn after the selected one, growth up to
 // eight, selection, release, purging and rebuilding.
-#include "platform/ios/BufferRing.h"
+#include "platform/base/BufferRing.h"
 
 #include <gtest/gtest.h>
 

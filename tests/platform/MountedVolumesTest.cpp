@@ -1,5 +1,5 @@
-#include "platform/ios/MountedVolumes.h"
-#include "platform/ios/Entropy.h"
+#include "platform/base/MountedVolumes.h"
+#include "platform/base/Entropy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/ios/PlatformClock.h"
-#include "platform/ios/PlatformProcess.h"
+#include "platform/base/PlatformClock.h"
+#include "platform/base/PlatformProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "platform/ios/PlatformCondition.h"
-#include "platform/ios/PlatformCriticalSection.h"
-#include "platform/ios/PlatformEvent.h"
-#include "platform/ios/PlatformClock.h"
-#include "platform/ios/PlatformProcess.h"
+#include "platform/base/PlatformCondition.h"
+#include "platform/base/PlatformCriticalSection.h"
+#include "platform/base/PlatformEvent.h"
+#include "platform/base/PlatformClock.h"
+#include "platform/base/PlatformProcess.h"
 
 #include "gc/GCEnterFrame.h"
 #include "tests/platform/TestHeap.h"

@@ -1,6 +1,6 @@
 // Render regions: zoom and pan of the source, clipping to the display,
 // flipping, letterboxed full screen, detached regions and the change report.
-#include "platform/ios/RenderRegion.h"
+#include "platform/base/RenderRegion.h"
 
 #include <gtest/gtest.h>
 

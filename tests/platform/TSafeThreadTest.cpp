@@ -1,9 +1,9 @@
-#include "platform/ios/PlatformClock.h"
-#include "platform/ios/PlatformCriticalSection.h"
-#include "platform/ios/PlatformProcess.h"
-#include "platform/ios/PlatformTrace.h"
-#include "platform/ios/TSafeThread.h"
-#include "platform/ios/ThreadList.h"
+#include "platform/base/PlatformClock.h"
+#include "platform/base/PlatformCriticalSection.h"
+#include "platform/base/PlatformProcess.h"
+#include "platform/base/PlatformTrace.h"
+#include "platform/base/TSafeThread.h"
+#include "platform/base/ThreadList.h"
 
 #include "tests/platform/TestHeap.h"
 

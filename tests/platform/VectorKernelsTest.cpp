@@ -3,7 +3,7 @@
 // against one pixel at a time, the blur pass against one output at a time
 // and against a box average; fed with generated cases and with the bytes
 // of third-party movies.
-#include "platform/ios/VectorKernels.h"
+#include "platform/base/VectorKernels.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "gc/AbortUnwindObject.h"
 #include "gc/GCEnterFrame.h"
-#include "platform/ios/PlatformCriticalSection.h"
+#include "platform/base/PlatformCriticalSection.h"
 
 #include <string>
 #include <vector>

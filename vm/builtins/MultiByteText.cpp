@@ -1,7 +1,7 @@
 #include "vm/builtins/MultiByteText.h"
 
-#include "platform/ios/CharsetNames.h"
-#include "platform/ios/CodePages.h"
+#include "platform/base/CharsetNames.h"
+#include "platform/base/CodePages.h"
 #include "vm/AvmCore.h"
 #include "vm/String.h"
 #include "vm/builtins/DataIO.h"

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/ios/PlatformCondition.h"
-#include "platform/ios/PlatformCriticalSection.h"
-#include "platform/ios/TSafeThread.h"
+#include "platform/base/PlatformCondition.h"
+#include "platform/base/PlatformCriticalSection.h"
+#include "platform/base/TSafeThread.h"
 #include "player/ASyncManager.h"
 
 namespace coreplayer {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/host/LogOutput.h"
-#include "platform/ios/PlatformTrace.h"
+#include "platform/base/PlatformTrace.h"
 #include "platform/qel/app/CTGlobals.h"
 #include "platform/qel/app/HostSession.h"
 #include "platform/qel/app/HostSetup.h"

@@ -24,7 +24,7 @@
 #include "net/URLStream.h"
 #include "platform/host/BundlePacker.h"
 #include "platform/host/LogOutput.h"
-#include "platform/ios/PlatformTrace.h"
+#include "platform/base/PlatformTrace.h"
 
 namespace qelapp {
 

@@ -2,7 +2,7 @@
 
 #include "api/media/StageVideoNatives.h"
 #include "platform/host/HostServices.h"
-#include "platform/ios/PlatformProcess.h"
+#include "platform/base/PlatformProcess.h"
 #include "platform/qel/app/CTGlobals.h"
 #include "platform/qel/app/CTPlayer.h"
 #include "platform/qel/app/EGLDevice.h"

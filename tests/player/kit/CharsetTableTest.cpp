@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ios/CharsetNames.h"
+#include "platform/base/CharsetNames.h"
 #include "player/kit/HashTable.h"
 
 #include <cctype>

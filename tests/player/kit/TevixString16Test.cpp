@@ -12,7 +12,7 @@
 #include "gc/GC.h"
 #include "gc/GCEnterFrame.h"
 #include "gc/GCHeap.h"
-#include "platform/ios/CodePages.h"
+#include "platform/base/CodePages.h"
 #include "player/kit/StringRep16.h"
 #include "vm/String.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "KitTestSupport.h"
-#include "platform/ios/CodePages.h"
+#include "platform/base/CodePages.h"
 
 using namespace coreplayer;
 using kittest::HeapText;

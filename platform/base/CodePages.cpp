@@ -1,4 +1,4 @@
-#include "platform/ios/CodePages.h"
+#include "platform/base/CodePages.h"
 
 #include <iconv.h>
 

@@ -1,6 +1,6 @@
-#include "platform/ios/ThreadList.h"
+#include "platform/base/ThreadList.h"
 
-#include "platform/ios/TSafeThread.h"
+#include "platform/base/TSafeThread.h"
 
 void ThreadList::add(TSafeThread* thread) {
     ScopedLock<TMutex> hold(lock_);

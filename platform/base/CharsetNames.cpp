@@ -1,4 +1,4 @@
-#include "platform/ios/CharsetNames.h"
+#include "platform/base/CharsetNames.h"
 
 
 namespace {

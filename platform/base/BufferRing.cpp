@@ -1,4 +1,4 @@
-#include "platform/ios/BufferRing.h"
+#include "platform/base/BufferRing.h"
 
 bool BufferRing::setCount(int32_t n) {
     count_ = n < 0 ? 0 : (n > kMaxBuffers ? kMaxBuffers : n);

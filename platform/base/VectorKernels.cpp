@@ -1,4 +1,4 @@
-#include "platform/ios/VectorKernels.h"
+#include "platform/base/VectorKernels.h"
 
 #include <algorithm>
 #include <bit>

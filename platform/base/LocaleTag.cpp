@@ -1,4 +1,4 @@
-#include "platform/ios/LocaleTag.h"
+#include "platform/base/LocaleTag.h"
 
 #include <cstdlib>
 #include <cstring>

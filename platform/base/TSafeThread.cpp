@@ -1,10 +1,10 @@
-#include "platform/ios/TSafeThread.h"
+#include "platform/base/TSafeThread.h"
 
 #include "gc/GCEnterFrame.h"
-#include "platform/ios/PlatformClock.h"
-#include "platform/ios/PlatformProcess.h"
-#include "platform/ios/PlatformTrace.h"
-#include "platform/ios/ThreadList.h"
+#include "platform/base/PlatformClock.h"
+#include "platform/base/PlatformProcess.h"
+#include "platform/base/PlatformTrace.h"
+#include "platform/base/ThreadList.h"
 
 #include <sched.h>
 

@@ -1,4 +1,4 @@
-#include "platform/ios/PlatformClock.h"
+#include "platform/base/PlatformClock.h"
 
 #include <atomic>
 #include <cmath>

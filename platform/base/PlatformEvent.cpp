@@ -1,6 +1,6 @@
-#include "platform/ios/PlatformEvent.h"
+#include "platform/base/PlatformEvent.h"
 
-#include "platform/ios/PlatformClock.h"
+#include "platform/base/PlatformClock.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
-#include "platform/ios/PlatformCondition.h"
+#include "platform/base/PlatformCondition.h"
 
-#include "platform/ios/PlatformClock.h"
-#include "platform/ios/PlatformCriticalSection.h"
+#include "platform/base/PlatformClock.h"
+#include "platform/base/PlatformCriticalSection.h"
 
 #include <cerrno>
 

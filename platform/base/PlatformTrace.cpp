@@ -1,4 +1,4 @@
-#include "platform/ios/PlatformTrace.h"
+#include "platform/base/PlatformTrace.h"
 
 #include <atomic>
 #include <cstdarg>

@@ -2,7 +2,7 @@
 // poll isStopRequested() and call suspendIfMarked() at their safe points.
 #pragma once
 
-#include "platform/ios/PlatformCriticalSection.h"
+#include "platform/base/PlatformCriticalSection.h"
 
 #include <cstdint>
 #include <pthread.h>

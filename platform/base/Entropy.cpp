@@ -1,4 +1,4 @@
-#include "platform/ios/Entropy.h"
+#include "platform/base/Entropy.h"
 
 #include <fcntl.h>
 #include <sys/random.h>

@@ -1,4 +1,4 @@
-#include "platform/ios/MountedVolumes.h"
+#include "platform/base/MountedVolumes.h"
 
 #include <mntent.h>
 #include <stdio.h>

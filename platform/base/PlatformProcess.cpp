@@ -1,4 +1,4 @@
-#include "platform/ios/PlatformProcess.h"
+#include "platform/base/PlatformProcess.h"
 
 #include <sched.h>
 #include <unistd.h>

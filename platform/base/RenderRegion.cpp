@@ -1,4 +1,4 @@
-#include "platform/ios/RenderRegion.h"
+#include "platform/base/RenderRegion.h"
 
 #include <cmath>
 #include <cstring>

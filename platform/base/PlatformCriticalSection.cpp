@@ -1,4 +1,4 @@
-#include "platform/ios/PlatformCriticalSection.h"
+#include "platform/base/PlatformCriticalSection.h"
 
 #include "gc/GCEnterFrame.h"
 #include "gc/GCHeap.h"

@@ -1,7 +1,7 @@
 // The threads of one player, suspended and resumed with it.
 #pragma once
 
-#include "platform/ios/PlatformCriticalSection.h"
+#include "platform/base/PlatformCriticalSection.h"
 
 #include <cstdint>
 

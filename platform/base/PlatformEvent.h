@@ -1,7 +1,7 @@
 // An auto-reset event: signal sets it, a successful wait consumes it.
 #pragma once
 
-#include "platform/ios/PlatformCondition.h"
+#include "platform/base/PlatformCondition.h"
 
 #include <cstdint>
 #include <pthread.h>
