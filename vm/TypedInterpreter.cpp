@@ -880,16 +880,17 @@ L_mod_dd:
     A.d = std::fmod(B.d, C.d);
     NEXT();
 L_mod_ii: {
-    // The remainder has the dividend's sign: a zero of a negative dividend
-    // is -0. By 0 it is NaN; by -1 it is a zero (INT_MIN % -1 overflows in C).
+    // As the interpreter's remainder of the same values: two operands that
+    // are int atoms there give the int remainder, so a zero is +0 also for a
+    // negative dividend; values outside the int atom range are double atoms
+    // there and take fmod, whose zero of a negative dividend is -0. By 0 it
+    // is NaN; by -1 it is a zero (INT_MIN % -1 overflows in C).
     const int32_t x = B.i, y = C.i;
     if (y == 0) [[unlikely]]
         A.d = std::numeric_limits<double>::quiet_NaN();
-    else if (y == -1) [[unlikely]]
-        A.d = x < 0 ? -0.0 : 0.0;
     else {
-        const int32_t r = x % y;
-        A.d = r == 0 && x < 0 ? -0.0 : double(r);
+        const int32_t r = y == -1 ? 0 : x % y;
+        A.d = r == 0 && x < 0 && !(atomIsIntRange(x) && atomIsIntRange(y)) ? -0.0 : double(r);
     }
     NEXT();
 }
