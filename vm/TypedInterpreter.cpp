@@ -876,9 +876,17 @@ L_d2b:
     DOUBLE_OP(mul, *)
     DOUBLE_OP(div, /)
 #undef DOUBLE_OP
-L_mod_dd:
-    A.d = std::fmod(B.d, C.d);
+L_mod_dd: {
+    // Whole numbers in the int atom range are int atoms in the interpreter,
+    // whose remainder of two int atoms is an int: a zero of a negative
+    // dividend is +0 there, not fmod's -0. (A may be B's register.)
+    const double x = B.d, y = C.d;
+    double r = std::fmod(x, y);
+    if (r == 0 && std::signbit(r) && isIntAtomValue(x) && isIntAtomValue(y)) [[unlikely]]
+        r = 0.0;
+    A.d = r;
     NEXT();
+}
 L_mod_ii: {
     // As the interpreter's remainder of the same values: two operands that
     // are int atoms there give the int remainder, so a zero is +0 also for a
