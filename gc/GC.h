@@ -359,6 +359,7 @@ private:
     bool markStackOverflow_ = false;
     bool presweep_ = false;
     int markerActive_ = 0;
+    int exactScanDepth_ = 0; // objects scanned at once by markExact on a full mark stack
     GCMarkStack markStack_;
     GCMarkStack barrierStack_;
 

@@ -183,10 +183,22 @@ void GC::markExact(const void* object) {
         return;
     }
     m |= kQueued;
-    if (!markStack_.push1(reinterpret_cast<uintptr_t>(object))) {
-        m &= uint8_t(~kQueued);
-        markStackOverflow_ = true;
+    if (markStack_.push1(reinterpret_cast<uintptr_t>(object)))
+        return;
+    // The mark stack cannot grow (the heap is at its bound). Scan the object
+    // now, as the conservative marker does, while the recursion budget
+    // lasts: left white, every object a tracer names past the stack's room
+    // would wait for the overflow recovery, which then marks only a stack's
+    // worth of them per pass over the whole heap (a root naming a million
+    // objects never finished). Past the budget the object is left white.
+    if (exactScanDepth_ < kMaxRecursion) {
+        exactScanDepth_++;
+        scanObject(const_cast<void*>(object), exactScanDepth_);
+        exactScanDepth_--;
+        return;
     }
+    m &= uint8_t(~kQueued);
+    markStackOverflow_ = true;
 }
 
 void GC::markAtom(uintptr_t atom) {

@@ -85,6 +85,11 @@ inline Atom intToAtom(QzGC::GC* gc, int32_t v) {
 inline Atom uintToAtom(QzGC::GC* gc, uint32_t v) {
     return v < 0x10000000u ? makeIntAtom(int32_t(v)) : allocDoubleAtom(gc, double(v));
 }
+// Whether doubleToAtom boxes v as an int atom: a whole number in the int
+// atom range other than -0.
+inline bool isIntAtomValue(double v) {
+    return v >= double(kIntAtomMin) && v <= double(kIntAtomMax) && double(int32_t(v)) == v && !(v == 0 && std::signbit(v));
+}
 inline Atom doubleToAtom(QzGC::GC* gc, double v) {
     // The range test first: casting an out-of-range double is undefined.
     if (v >= double(kIntAtomMin) && v <= double(kIntAtomMax)) {

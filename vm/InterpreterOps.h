@@ -292,13 +292,12 @@ QEL_INLINE inline Atom shiftAtoms(AvmCore* core, uint32_t op, Atom a, Atom b) {
     return core->uintToAtom(uint32_t(x) >> count);
 }
 
-// The modulo instruction. The remainder has the dividend's sign, so a zero
-// remainder of a negative dividend is -0.
+// The modulo instruction. Two int atoms give the integer remainder (the
+// dividend's sign) as an int atom, so a zero remainder is the int 0 also for
+// a negative dividend; anything else goes through fmod, where it is -0.
 QEL_INLINE inline Atom moduloAtoms(AvmCore* core, Atom a, Atom b) {
-    if (isInteger(a) && isInteger(b) && atomInt(b) != 0) {
-        int32_t r = atomInt(a) % atomInt(b); // 29-bit values: no overflow
-        return r == 0 && atomInt(a) < 0 ? core->allocDouble(-0.0) : makeIntAtom(r);
-    }
+    if (isInteger(a) && isInteger(b) && atomInt(b) != 0)
+        return makeIntAtom(atomInt(a) % atomInt(b)); // 29-bit values: no overflow
     double x = core->atomToNumber(a);
     return core->doubleToAtom(std::fmod(x, core->atomToNumber(b)));
 }

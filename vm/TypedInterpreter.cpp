@@ -876,20 +876,29 @@ L_d2b:
     DOUBLE_OP(mul, *)
     DOUBLE_OP(div, /)
 #undef DOUBLE_OP
-L_mod_dd:
-    A.d = std::fmod(B.d, C.d);
+L_mod_dd: {
+    // Whole numbers in the int atom range are int atoms in the interpreter,
+    // whose remainder of two int atoms is an int: a zero of a negative
+    // dividend is +0 there, not fmod's -0. (A may be B's register.)
+    const double x = B.d, y = C.d;
+    double r = std::fmod(x, y);
+    if (r == 0 && std::signbit(r) && isIntAtomValue(x) && isIntAtomValue(y)) [[unlikely]]
+        r = 0.0;
+    A.d = r;
     NEXT();
+}
 L_mod_ii: {
-    // The remainder has the dividend's sign: a zero of a negative dividend
-    // is -0. By 0 it is NaN; by -1 it is a zero (INT_MIN % -1 overflows in C).
+    // As the interpreter's remainder of the same values: two operands that
+    // are int atoms there give the int remainder, so a zero is +0 also for a
+    // negative dividend; values outside the int atom range are double atoms
+    // there and take fmod, whose zero of a negative dividend is -0. By 0 it
+    // is NaN; by -1 it is a zero (INT_MIN % -1 overflows in C).
     const int32_t x = B.i, y = C.i;
     if (y == 0) [[unlikely]]
         A.d = std::numeric_limits<double>::quiet_NaN();
-    else if (y == -1) [[unlikely]]
-        A.d = x < 0 ? -0.0 : 0.0;
     else {
-        const int32_t r = x % y;
-        A.d = r == 0 && x < 0 ? -0.0 : double(r);
+        const int32_t r = y == -1 ? 0 : x % y;
+        A.d = r == 0 && x < 0 && !(atomIsIntRange(x) && atomIsIntRange(y)) ? -0.0 : double(r);
     }
     NEXT();
 }

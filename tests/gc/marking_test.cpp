@@ -285,31 +285,55 @@ struct Wide : public GCFinalizedObject {
     size_t n;
 };
 
+// With no mark stack segment to be had, an object a tracer names is scanned
+// at once while the recursion budget lasts: a wide object's children are all
+// marked without the overflow recovery. Chains deeper than the budget still
+// overflow, and the recovery marks the rest.
 TEST_F(MarkingTest, MarkStackOverflowStillMarksEverythingReachable) {
-    startCollector();
-    const size_t n = 20000; // pushed at once: far more than one stack segment
-    RootArray roots(gc, 1);
-    Wide* w = new (gc, n) Wide(n);
-    roots.set(0, w);
-    for (size_t i = 0; i < n; i++)
-        w->items()[i] = new (gc) ExactNode(int(i));
-    // Take every page the heap can give, so that no mark stack segment can be had.
-    uint32_t oldLimit = heap->config().heapLimit;
-    heap->config().heapLimit = uint32_t(heap->getTotalHeapSize());
-    std::vector<void*> hog;
-    while (void* p = heap->alloc(1, GCHeap::kCanFail | GCHeap::kNoOOMHandling))
-        hog.push_back(p);
-    gc->Collect(false);
-    for (void* p : hog)
-        heap->free(p);
-    heap->config().heapLimit = oldLimit;
-    EXPECT_GT(gc->overflowRecoveries(), 0) << "the mark stack did overflow";
-    for (size_t i = 0; i < n; i++)
-        ASSERT_EQ(deathLog()[i], 0) << i;
-    w->n = 0;
-    gc->Collect(false);
-    for (size_t i = 0; i < n; i++)
-        ASSERT_EQ(deathLog()[i], 1) << i;
+    struct Case {
+        size_t n;     // children of the wide object: far more than one stack segment holds
+        size_t chain; // nodes hanging from each child, through `left`
+        bool recovers;
+    } cases[] = {{20000, 1, false}, {2000, 40, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chain);
+        deathLog().reset(0);
+        startCollector();
+        const size_t total = c.n * c.chain;
+        {
+            RootArray roots(gc, 1);
+            Wide* w = new (gc, c.n) Wide(c.n);
+            roots.set(0, w);
+            for (size_t i = 0; i < c.n; i++) {
+                ExactNode* node = new (gc) ExactNode(int(i * c.chain));
+                w->items()[i] = node;
+                for (size_t j = 1; j < c.chain; j++) {
+                    ExactNode* next = new (gc) ExactNode(int(i * c.chain + j));
+                    node->left = next;
+                    node = next;
+                }
+            }
+            const int recoveriesBefore = gc->overflowRecoveries();
+            // Take every page the heap can give, so that no mark stack segment can be had.
+            uint32_t oldLimit = heap->config().heapLimit;
+            heap->config().heapLimit = uint32_t(heap->getTotalHeapSize());
+            std::vector<void*> hog;
+            while (void* p = heap->alloc(1, GCHeap::kCanFail | GCHeap::kNoOOMHandling))
+                hog.push_back(p);
+            gc->Collect(false);
+            for (void* p : hog)
+                heap->free(p);
+            heap->config().heapLimit = oldLimit;
+            EXPECT_EQ(gc->overflowRecoveries() > recoveriesBefore, c.recovers);
+            for (size_t i = 0; i < total; i++)
+                ASSERT_EQ(deathLog()[i], 0) << i;
+            w->n = 0;
+            gc->Collect(false);
+            for (size_t i = 0; i < total; i++)
+                ASSERT_EQ(deathLog()[i], 1) << i;
+        }
+        stopCollector();
+    }
 }
 
 } // namespace

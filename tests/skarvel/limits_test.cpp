@@ -150,6 +150,34 @@ TEST(ShellLimits, AnUncaughtClassInstanceIsReportedOnce) {
     expectNoReport(r);
 }
 
+// ---- Heap diagnostics named in the verbose list ------------------------------------------
+
+// "memstats" turns the collector statistics on (as GCStats does for a movie),
+// "occupancy" the heap's own verbose lines; "sweep" is accepted and changes
+// nothing the program sees. The program's output is the same in each.
+TEST(ShellLimits, HeapSwitchesInTheVerboseListReachTheHeap) {
+    const std::string program = "var a:Array = []; for (var i:int = 0; i < 200000; i++) a.push({x: i});\n"
+                                "a = null; for (i = 0; i < 200000; i++) a = [i, i];\nprint('done');\n";
+    struct Case {
+        const char* verbose;
+        const char* expected; // a line the heap writes, or null for none
+    } cases[] = {{"memstats", "[mem] ------- gross stats -----"},
+                 {"occupancy", "heap expanded by"},
+                 {"sweep", nullptr},
+                 {"parse,memstats", "[mem] ------- gross stats -----"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verbose);
+        ShellRun r = runProgram(program, std::string("--verbose ") + c.verbose);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("done\n"), std::string::npos);
+        if (c.expected)
+            EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out.substr(0, 400);
+        else
+            EXPECT_EQ(r.out, "done\n");
+        expectNoReport(r);
+    }
+}
+
 // ---- Out of memory ----------------------------------------------------------------------
 
 TEST(ShellLimits, OutOfMemoryUnderAHeapLimitEndsWithOneMessage) {

@@ -119,6 +119,9 @@ private:
 
 int main(int argc, char** argv) {
     skarvel::ShellOptions options;
+    // "memstats", "occupancy" and "sweep" in the verbose list switch heap
+    // diagnostics (memstats is the collector statistics of GCStats).
+    skarvel::VerboseHeapSwitches heapSwitches;
     std::vector<std::string> files;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -137,7 +140,7 @@ int main(int argc, char** argv) {
             options.astrace = std::atoi(argv[++i]);
         else if (a == "--verbose" && i + 1 < argc) {
             std::string unknown;
-            options.verboseFlags = skarvel::parseVerboseFlags(argv[++i], &unknown);
+            options.verboseFlags = skarvel::parseVerboseFlags(argv[++i], &unknown, &heapSwitches);
             if (!unknown.empty()) {
                 std::fprintf(stderr, "skarvel: unknown verbose category %s\n", unknown.c_str());
                 return usage();
@@ -174,6 +177,7 @@ int main(int argc, char** argv) {
     heapConfig.hugePages = true;
     if (options.heapLimitMB)
         heapConfig.heapLimit = options.heapLimitMB * 256; // pages of 4 KiB
+    heapSwitches.applyTo(heapConfig);
     QzGC::GCHeap::init(heapConfig);
     int status = 0;
     QzGC::EntryResult entry = QzGC::guardedEntry([&] {

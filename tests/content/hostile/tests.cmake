@@ -34,3 +34,14 @@ if(NOT QEL_SANITIZE)
   hostile_memory_test(CacheDeepChainDefault "--frames 2 --png ${CMAKE_CURRENT_BINARY_DIR}/content/hostile/CacheDeepChain.png"
                       "" 600000 CacheDeepChain)
 endif()
+
+# A million timers and intervals at the default heap bound: the run ends with
+# its last line (status 0) or with the out-of-memory message (status 1), and
+# within the kill bound (a collector that spins at the bound never ended).
+# The sanitizer build is far slower on it and runs the smaller ManyTimers.
+if(NOT QEL_SANITIZE)
+  qel_content_extra_movie(hostile MillionTimers)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/content/hostile/MillionTimers)
+  add_test(NAME content.hostile.MillionTimers
+           COMMAND sh -c "timeout 240 $<TARGET_FILE:qel> --trace --frames 3 ${out}.swf >${out}.out 2>${out}.err; s=$?; cat ${out}.out ${out}.err; if [ $s = 0 ]; then grep -qx intervals ${out}.out; elif [ $s = 1 ]; then grep -q 'out of memory' ${out}.err; else echo status $s; exit 1; fi")
+endif()
