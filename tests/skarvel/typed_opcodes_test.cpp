@@ -331,7 +331,7 @@ TEST(TypedOpcodes, ExecOptionChoosesTheForm) {
         int status;
     };
     for (const Case& c : {Case{"", true, 0}, Case{"--exec typed", true, 0}, Case{"--exec interp", false, 0},
-                          Case{"--exec fast", false, 2}}) {
+                          Case{"--exec fast", false, 1}}) {
         Program p;
         p.function("add", {"int", "int"}, "int", {kGetlocal1, kGetlocal2, kAddI, kReturnvalue}, 0, 2);
         p.call("add", {p.i(2), p.i(40)});

@@ -46,7 +46,8 @@ int usage(FILE* out = stderr) {
                  "                    delete FILE:LINE, step, next, finish, continue, frame [N], bt, quit;\n"
                  "                    commands up to \"run\" are read before the program starts)\n"
                  "  --astrace N       trace methods (N > 0) and lines (N > 2); 2 and 4 add arguments\n"
-                 "  --verbose LIST    trace categories: parse, verify, interp, traits, execpolicy, builtins\n"
+                 "  --verbose LIST    trace categories: parse, verify, interp, traits, execpolicy, builtins;\n"
+                 "                    heap switches: memstats (collector statistics), occupancy, sweep\n"
                  "  --verbose-only R  only for the methods the rules select (N, N-M, -N, %%regex%%, name)\n");
     return 1;
 }
