@@ -137,7 +137,9 @@ bool Mp3Decoder::decodeFrame() {
             status_ = 1;
             return false;
         }
-        if (mad_frame_decode(&mad_->frame, &mad_->stream) != 0) {
+        // The header first: what is not a frame (junk, lost
+        // synchronisation) is passed over.
+        if (mad_header_decode(&mad_->frame.header, &mad_->stream) != 0) {
             if (mad_->stream.error == MAD_ERROR_BUFLEN) {
                 if (input_->data && fed_ < input_->length) continue;
                 if (!guarded_ && (input_->framesPerTimelineFrame == 0 ? input_->complete : input_->streamEnded))
@@ -150,6 +152,20 @@ bool Mp3Decoder::decodeFrame() {
             mad_.reset();
             return false;
         }
+        // A frame with a header still sounds when its data is damaged (a
+        // bad check sum, a bit reservoir lost with the junk before it), so
+        // that the sound keeps its timing: a recoverable error synthesises
+        // what the frame holds, another one gives the frame as silence.
+        bool silent = false;
+        if (mad_frame_decode(&mad_->frame, &mad_->stream) != 0) {
+            if (mad_->stream.error == MAD_ERROR_BUFLEN) {
+                status_ = 1;
+                return false;
+            }
+            silent = !MAD_RECOVERABLE(mad_->stream.error);
+        }
+        if (silent)
+            mad_frame_mute(&mad_->frame);
         mad_synth_frame(&mad_->synth, &mad_->frame);
         if (redecode_) {
             // The frame given out before the end, decoded again.

@@ -1,0 +1,327 @@
+#!/usr/bin/env python3
+"""Plays media made by ffmpeg through PlayMedia.swf in qel and checks what
+the movie shows and sounds against ffmpeg's own decoding.
+
+Video: every picture the movie traces must be one of the file's frames at
+40 dB PSNR or more against ffmpeg's decode, in order, and every frame of the
+file must be shown. Sound: the mix (a WAV file) against ffmpeg's decode of
+the same file as it plays here: PCM, ADPCM and Nellymoser at the rate bits
+of the stream's audio byte (each sample repeated up to 44100 Hz); G.711,
+Nellymoser 8 and 16 kHz and Speex at the codec's own 8000 or 16000 Hz,
+each packet stretched linearly to 11025 or 22050 Hz; MP3 and AAC as ffmpeg
+makes them 44100 Hz stereo. The SNR of each case is printed.
+
+usage: run_codec_movie.py QEL MOVIE CHECKER OUTDIR CASE...
+"""
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+
+def ffmpeg(*args):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-nostdin"] + list(args), check=True)
+
+
+W, H = 64, 48
+PICTURE = ["-f", "lavfi", "-i", "testsrc=s=%dx%d:r=10:d=2" % (W, H)]
+# A 440 Hz tone with a slow sweep above it, so that a wrong rate or a
+# lost stretch shows.
+def tone(rate, seconds=2):
+    return ["-f", "lavfi", "-i", "sine=f=440:d=%g:sample_rate=%d" % (seconds, rate), "-f", "lavfi", "-i",
+            "sine=f=1000:d=%g:sample_rate=%d" % (seconds, rate), "-filter_complex",
+            "[0][1]amix=inputs=2,volume=1.6[a]", "-map", "[a]", "-ac", "1"]
+
+
+def h264(profile, bframes, ext):
+    return {"media": "avc.%s" % ext, "make": PICTURE + ["-c:v", "libx264", "-profile:v", profile, "-bf", str(bframes),
+                                                         "-pix_fmt", "yuv420p", "-g", "10"], "video": True}
+
+
+# name: how the file is made and how it plays.
+CASES = {
+    "h264-baseline": h264("baseline", 0, "flv"),
+    "h264-main-bf0": h264("main", 0, "flv"),
+    "h264-main-bf1": h264("main", 1, "flv"),
+    "h264-main-bf3": h264("main", 3, "flv"),
+    "h264-high-bf0": h264("high", 0, "flv"),
+    "h264-high-bf3": h264("high", 3, "flv"),
+    "h264-baseline-mp4": h264("baseline", 0, "mp4"),
+    "h264-high-bf3-mp4": h264("high", 3, "mp4"),
+    "screen": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv"], "video": True},
+    "screen2": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv2"], "video": True},
+    # Sound: the codec, the rate the file is made at, how it plays, the
+    # least SNR (dB) it must reach.
+    "pcm-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "pcm_s16le"], "plays": "repeat", "db": 90},
+    "adpcm-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "adpcm_swf"], "plays": "repeat", "db": 90},
+    "adpcm-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "adpcm_swf"], "plays": "repeat", "db": 90},
+    "nelly-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "nellymoser"], "plays": "repeat", "db": 50},
+    "nelly-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "nellymoser"], "plays": "repeat", "db": 50},
+    "nelly-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "nellymoser"], "plays": "repeat", "db": 50},
+    "nelly-16000": {"media": "s.flv", "make": tone(16000) + ["-c:a", "nellymoser"], "plays": "stretch", "db": 50},
+    "nelly-8000": {"media": "s.flv", "make": tone(8000) + ["-c:a", "nellymoser"], "plays": "stretch", "db": 50},
+    "alaw": {"media": "s.flv", "make": tone(8000) + ["-c:a", "pcm_alaw"], "plays": "stretch", "db": 90},
+    "mulaw": {"media": "s.flv", "make": tone(8000) + ["-c:a", "pcm_mulaw"], "plays": "stretch", "db": 90},
+    # Speex is decoded by the codec's library with its enhancer, as ffmpeg's
+    # decoder does, but the two differ by about 20 dB on a tone; a wrong
+    # rate gives less than 1.
+    "speex": {"media": "s.flv", "make": tone(16000) + ["-c:a", "libspeex"], "plays": "stretch", "db": 15},
+    # The same with other rate bits in each audio byte (0xB2, as the
+    # microphone writes Speex; 44100 Hz for G.711): the codec's own rate
+    # still holds.
+    "speex-b2": {"media": "s.flv", "make": tone(16000) + ["-c:a", "libspeex"], "plays": "stretch", "db": 15,
+                 "header": 0xB2},
+    "alaw-44": {"media": "s.flv", "make": tone(8000) + ["-c:a", "pcm_alaw"], "plays": "stretch", "db": 90,
+                "header": 0x7E},
+    "mp3-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "libmp3lame", "-b:a", "128k"], "plays": "ffmpeg",
+                  "db": 60},
+    # MPEG-2 and 2.5 frames: each sample repeated up to 44100 Hz.
+    "mp3-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "libmp3lame", "-b:a", "64k"], "plays": "repeat",
+                  "rate": 22050, "db": 60},
+    "mp3-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "libmp3lame", "-b:a", "32k"], "plays": "repeat",
+                  "rate": 11025, "db": 60},
+    # Loaded as Sounds: junk between the frames (each damaged frame after
+    # it still sounds, so the frames after keep their time), and a change
+    # of rate (the sound ends there: its length is that of the frames
+    # before).
+    "mp3-junk": {"media": "junk.mp3", "make": tone(44100, 3) + ["-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"],
+                 "plays": "frames"},
+    "mp3-rates": {"media": "rates.mp3", "make": tone(44100, 3) + ["-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"],
+                  "then": tone(22050, 3) + ["-c:a", "libmp3lame", "-b:a", "64k", "-write_xing", "0"], "plays": "length"},
+    "aac": {"media": "s.flv", "make": tone(44100) + ["-c:a", "aac", "-b:a", "128k"], "plays": "ffmpeg", "db": 60},
+}
+
+
+def flv_tags(path):
+    d = open(path, "rb").read()
+    p = struct.unpack(">I", d[5:9])[0] + 4
+    while p + 11 <= len(d):
+        kind, n = d[p], int.from_bytes(d[p + 1:p + 4], "big")
+        yield kind, d[p + 11:p + 11 + n]
+        p += 11 + n + 4
+
+
+def mp3_frames(d):
+    """The MP3 frames of the bytes (MPEG-1 layer 3): (sample rate, bytes)."""
+    rates, kbits = [44100, 48000, 32000], [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320]
+    at, out = 0, []
+    while at + 4 <= len(d):
+        if d[at] == 0xFF and d[at + 1] & 0xE0 == 0xE0:
+            mpeg1 = d[at + 1] & 8
+            rate = rates[(d[at + 2] >> 2) & 3] // (1 if mpeg1 else 2)
+            kb = kbits[d[at + 2] >> 4] if mpeg1 else [0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160][d[at + 2] >> 4]
+            n = (144 if mpeg1 else 72) * kb * 1000 // rate + ((d[at + 2] >> 1) & 1)
+            out.append((rate, d[at:at + n], 1152 if mpeg1 else 576))
+            at += n
+        else:
+            at += 1
+    return out
+
+
+def insert_junk(path):
+    """100 bytes of junk after every 20th frame; answers the frames' count."""
+    frames = mp3_frames(open(path, "rb").read())
+    out, junk = bytearray(), 1
+    for i, (_, f, _) in enumerate(frames):
+        out += f
+        if i % 20 == 19:
+            for _ in range(100):
+                junk = junk * 1103515245 + 12345 & 0x7FFFFFFF
+                out.append((junk >> 16) % 255)
+    open(path, "wb").write(out)
+
+
+def check_frames(mix_path, clean, offset):
+    """Each 1152-sample frame of the mix against the clean decode: all but
+    the three after each junk block at 60 dB or more."""
+    d = open(mix_path, "rb").read()[44:]
+    mix = struct.unpack("<%dh" % (len(d) // 2), d)[0::2]
+    faults, worst = [], 200
+    for f in range(len(clean) // 1152):
+        if f >= 20 and f % 20 < 3:
+            continue
+        a, b = clean[f * 1152:(f + 1) * 1152], mix[f * 1152 + offset:(f + 1) * 1152 + offset]
+        e = sum((x - y) * (x - y) for x, y in zip(a, b)) + sum(x * x for x in a[len(b):])
+        db = 200 if e == 0 else 10 * math.log10((sum(x * x for x in a) + 1) / e)
+        worst = min(worst, db)
+        if db < 60:
+            faults.append("frame %d at %.1f dB" % (f, db))
+    return faults, "least frame SNR %.1f dB away from the junk" % worst
+
+
+def rewrite_audio_byte(path, byte):
+    d = bytearray(open(path, "rb").read())
+    p = struct.unpack(">I", d[5:9])[0] + 4
+    while p + 11 <= len(d):
+        n = int.from_bytes(d[p + 1:p + 4], "big")
+        if d[p] == 8 and n:
+            d[p + 11] = byte
+        p += 11 + n + 4
+    open(path, "wb").write(d)
+
+
+def decode(media, rate):
+    """ffmpeg's decode of the file's sound as 16-bit mono at its own rate."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", media, "-f", "s16le", "-ac", "1", "-ar", str(rate),
+                          "-"], capture_output=True, check=True).stdout
+    return list(struct.unpack("<%dh" % (len(raw) // 2), raw))
+
+
+def stretch(samples, out_count):
+    """The linear stretch of a packet's samples to out_count: each output
+    sample interpolates between its two neighbours; the last is the
+    packet's last."""
+    count = len(samples)
+    out = []
+    for k in range(out_count - 1):
+        pos = k * count / out_count
+        i = min(int(pos), count - 1)
+        j = min(i + 1, count - 1)
+        out.append(int(round(samples[i] + (samples[j] - samples[i]) * (pos - i))))
+    out.append(samples[-1])
+    return out
+
+
+def reference(case, media, path):
+    """The 44100 Hz stereo sound the mix must hold, written to path."""
+    audio = [d for kind, d in flv_tags(media) if kind == 8 and d]
+    header = audio[0][0]
+    codec = header >> 4
+    if case["plays"] == "ffmpeg":
+        # (The tones are mono: both sides at full level.)
+        out = [s for s in decode(media, 44100) for _ in range(2)]
+    elif case["plays"] == "repeat":
+        rate = case.get("rate") or (5512 if (header >> 2) & 3 == 0 else 44100 >> (3 - ((header >> 2) & 3)))
+        mono = decode(media, rate)
+        out = [s for s in mono for _ in range(44100 // rate) for _ in range(2)]
+    else:
+        own = 16000 if codec in (4, 11) else 8000
+        mono = decode(media, own)
+        # What each packet holds at the codec's rate.
+        if codec in (4, 5):
+            counts = [(len(d) - 1) // 64 * 256 for d in audio]
+        elif codec in (7, 8):
+            counts = [len(d) - 1 for d in audio]
+        else:
+            per = len(mono) // len(audio) // 320 * 320
+            counts = [per] * len(audio)
+        if codec in (7, 8):
+            # The G.711 loss concealer holds the last 30 samples back.
+            mono = [0] * 30 + mono
+        out, at = [], 0
+        for n in counts:
+            part = mono[at:at + n]
+            at += n
+            if not part:
+                break
+            for s in stretch(part, len(part) * 11025 // 8000):
+                out += [s] * (2 * 44100 // (own * 11025 // 8000))
+    open(path, "wb").write(struct.pack("<%dh" % len(out), *out))
+
+
+def rgb_frames(media):
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", media, "-vsync", "passthrough", "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+    size = W * H * 3
+    return [raw[i:i + size] for i in range(0, len(raw), size)]
+
+
+def psnr(a, b):
+    se = sum((x - y) * (x - y) for x, y in zip(a, b))
+    return 200.0 if se == 0 else 10 * math.log10(255 * 255 * len(a) / se)
+
+
+def check_pictures(trace, media):
+    frames = rgb_frames(media)
+    shown = []
+    for line in trace.splitlines():
+        if not line.startswith("picture "):
+            continue
+        hexes = line.split(" ")[4]
+        if set(hexes) == {"0"}:
+            continue  # nothing shown yet
+        ours = bytes.fromhex(hexes)
+        scores = [psnr(ours, f) for f in frames]
+        best = max(range(len(frames)), key=lambda i: scores[i])
+        shown.append((best, scores[best]))
+    faults = []
+    order = [i for i, _ in shown]
+    if order != sorted(set(order)):
+        faults.append("pictures out of order or repeated: %s" % order)
+    missing = sorted(set(range(len(frames))) - set(order))
+    if missing:
+        faults.append("frames never shown: %s" % missing)
+    low = [(i, round(s, 1)) for i, s in shown if s < 40]
+    if low:
+        faults.append("pictures below 40 dB: %s" % low)
+    least = min((s for _, s in shown), default=0)
+    return faults, "%d of %d frames shown, least PSNR %.1f dB" % (len(set(order)), len(frames), least)
+
+
+def main():
+    qel, movie, checker, outdir = sys.argv[1:5]
+    failed = False
+    for name in sys.argv[5:]:
+        case = CASES[name]
+        work = os.path.join(outdir, name)
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work)
+        media = os.path.join(work, case["media"])
+        clean = media + ".clean.mp3"
+        ffmpeg(*case["make"], clean if media.endswith(".mp3") else media)
+        if "then" in case:
+            ffmpeg(*case["then"], media + ".then.mp3")
+            open(media, "wb").write(open(clean, "rb").read() + open(media + ".then.mp3", "rb").read())
+        elif media.endswith(".mp3"):
+            shutil.copy(clean, media)
+        if case.get("plays") == "frames":
+            insert_junk(media)
+        if "header" in case:
+            rewrite_audio_byte(media, case["header"])
+        shutil.copy(movie, os.path.join(work, "PlayMedia.swf"))
+        with open(os.path.join(work, "media.txt"), "w") as f:
+            f.write("%s\n%d\n%d\n" % (case["media"], W if case.get("video") else 0, H if case.get("video") else 0))
+        wav = os.path.join(work, "mix.wav")
+        run = subprocess.run([qel, "--trace", "--seconds", "20", "--end-on-trace", "done", "--audio", "wav:" + wav,
+                              os.path.join(work, "PlayMedia.swf")], capture_output=True, text=True, timeout=120)
+        faults = []
+        if "status NetStream.Play.Stop" not in run.stdout or "done" not in run.stdout:
+            faults.append("the play did not end: %s" % run.stdout[-400:])
+        if case.get("video"):
+            more, summary = check_pictures(run.stdout, media)
+            faults += more
+        elif case["plays"] == "length":
+            # The frames at the first frame's rate, at 44.1 samples a ms.
+            frames = mp3_frames(open(media, "rb").read())
+            first = [n for rate, _, n in frames if rate == frames[0][0]]
+            want = sum(first) * 44100 / frames[0][0] / 44.1
+            got = [float(l.split()[1]) for l in run.stdout.splitlines() if l.startswith("length ")]
+            summary = "length %s ms, the frames before the change of rate %.3f ms" % (got, want)
+            if not got or abs(got[0] - want) > 0.01:
+                faults.append("wrong length")
+        elif case["plays"] == "frames":
+            ref = os.path.join(work, "clean.raw")
+            clean_mono = decode(clean, 44100)
+            open(ref, "wb").write(struct.pack("<%dh" % (2 * len(clean_mono)), *[v for v in clean_mono for _ in (0, 1)]))
+            check = subprocess.run([checker, wav, ref, "0"], capture_output=True, text=True)
+            offset = int(check.stdout.split("offset ")[1].split()[0]) if "offset " in check.stdout else 0
+            more, summary = check_frames(wav, clean_mono, offset)
+            faults += more
+        else:
+            ref = os.path.join(work, "reference.raw")
+            reference(case, media, ref)
+            check = subprocess.run([checker, wav, ref, str(case["db"])], capture_output=True, text=True)
+            summary = check.stdout.strip()
+            if check.returncode != 0:
+                faults.append("below %d dB" % case["db"])
+        print("%-18s %s" % (name, summary))
+        for f in faults:
+            print("  FAULT " + f)
+        failed = failed or bool(faults)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
