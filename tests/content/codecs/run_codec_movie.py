@@ -52,6 +52,12 @@ CASES = {
     "h264-high-bf3-mp4": h264("high", 3, "mp4"),
     "screen": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv"], "video": True},
     "screen2": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv2"], "video": True},
+    # The same frames as VideoFrame tags of a SWF timeline (no byte of
+    # frame type and codec before each, as FLV has).
+    "screen-timeline": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv"], "video": True, "timeline": True},
+    # A character of the second version has no decoder: it shows nothing.
+    "screen2-timeline": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv2"], "video": True,
+                         "timeline": True, "none": True},
     # Sound: the codec, the rate the file is made at, how it plays, the
     # least SNR (dB) it must reach.
     "pcm-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "pcm_s16le"], "plays": "repeat", "db": 90},
@@ -149,6 +155,47 @@ def check_frames(mix_path, clean, offset):
         if db < 60:
             faults.append("frame %d at %.1f dB" % (f, db))
     return faults, "least frame SNR %.1f dB away from the junk" % worst
+
+
+def swf_tag(code, body):
+    if len(body) < 63:
+        return struct.pack("<H", code << 6 | len(body)) + body
+    return struct.pack("<HI", code << 6 | 63, len(body)) + body
+
+
+def timeline_movie(movie, media, out):
+    """The compiled movie with a video character of the file's frames on
+    its timeline: DefineVideoStream, the character placed as "v", one
+    VideoFrame a frame."""
+    d = open(movie, "rb").read()
+    assert d[:3] == b"FWS"
+    nbits = d[8] >> 3
+    rect = (5 + 4 * nbits + 7) // 8
+    head, at, tags = d[8:8 + rect + 4], 8 + rect + 4, []
+    while at < len(d):
+        code, n = struct.unpack("<H", d[at:at + 2])[0] >> 6, struct.unpack("<H", d[at:at + 2])[0] & 63
+        start = at + 2
+        if n == 63:
+            n = struct.unpack("<I", d[at + 2:at + 6])[0]
+            start = at + 6
+        if code in (0, 1):
+            break
+        tags.append(d[at:start + n])
+        at = start + n
+    frames = [b[1:] for kind, b in flv_tags(media) if kind == 9 and b]
+    codec = [b for kind, b in flv_tags(media) if kind == 9 and b][0][0] & 15
+    body = b"".join(tags)
+    body += swf_tag(60, struct.pack("<HHHHBB", 1, len(frames), W, H, 0, codec))
+    body += swf_tag(26, struct.pack("<BHH", 0x22, 1, 1) + b"v\0")
+    for i, f in enumerate(frames):
+        # Each frame moves the character on to its frame (the ratio).
+        if i:
+            body += swf_tag(26, struct.pack("<BHH", 0x11, 1, i))
+        body += swf_tag(61, struct.pack("<HH", 1, i) + f) + swf_tag(1, b"")
+    body += swf_tag(0, b"")
+    head = head[:-2] + struct.pack("<H", len(frames))
+    out_bytes = b"FWS" + d[3:4] + struct.pack("<I", 8 + len(head) + len(body)) + head + body
+    open(out, "wb").write(out_bytes)
 
 
 def rewrite_audio_byte(path, byte):
@@ -280,7 +327,11 @@ def main():
             insert_junk(media)
         if "header" in case:
             rewrite_audio_byte(media, case["header"])
-        shutil.copy(movie, os.path.join(work, "PlayMedia.swf"))
+        if case.get("timeline"):
+            timeline_movie(os.path.join(os.path.dirname(movie), "TimelineVideo.swf"), media,
+                           os.path.join(work, "PlayMedia.swf"))
+        else:
+            shutil.copy(movie, os.path.join(work, "PlayMedia.swf"))
         with open(os.path.join(work, "media.txt"), "w") as f:
             f.write("%s\n%d\n%d\n" % (case["media"], W if case.get("video") else 0, H if case.get("video") else 0))
         wav = os.path.join(work, "mix.wav")
@@ -289,7 +340,12 @@ def main():
         faults = []
         if "status NetStream.Play.Stop" not in run.stdout or "done" not in run.stdout:
             faults.append("the play did not end: %s" % run.stdout[-400:])
-        if case.get("video"):
+        if case.get("none"):
+            pictures = [l.split(" ")[4] for l in run.stdout.splitlines() if l.startswith("picture ")]
+            summary = "%d pictures, all empty" % len(pictures)
+            if not pictures or any(set(p) != {"0"} for p in pictures):
+                faults.append("a picture was shown")
+        elif case.get("video"):
             more, summary = check_pictures(run.stdout, media)
             faults += more
         elif case["plays"] == "length":

@@ -11,11 +11,19 @@ qel_abc_block(NAME content_codecs_PlayMedia
   DEPENDS qel_abc_vm qel_abc_player
   SWF content/codecs/PlayMedia.swf SWF_VERSION 13 DOCUMENT_CLASS PlayMedia)
 add_dependencies(qel_content_movies qel_abc_content_codecs_PlayMedia)
+# The movie the runner puts a timeline video character in.
+qel_abc_block(NAME content_codecs_TimelineVideo
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TimelineVideo.as
+  OUTPUT content/codecs/TimelineVideo.abc
+  IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+  DEPENDS qel_abc_vm qel_abc_player
+  SWF content/codecs/TimelineVideo.swf SWF_VERSION 13 DOCUMENT_CLASS TimelineVideo)
+add_dependencies(qel_content_movies qel_abc_content_codecs_TimelineVideo)
 find_package(Python3 COMPONENTS Interpreter)
 # One test a group of cases (run_codec_movie.py names them).
 foreach(entry
     "H264;h264-baseline h264-main-bf0 h264-main-bf1 h264-main-bf3 h264-high-bf0 h264-high-bf3 h264-baseline-mp4 h264-high-bf3-mp4"
-    "ScreenFlv;screen screen2"
+    "Screen;screen screen2 screen-timeline screen2-timeline"
     "PcmAdpcm;pcm-22050 adpcm-11025 adpcm-44100"
     "Nellymoser;nelly-44100 nelly-22050 nelly-11025 nelly-16000 nelly-8000"
     "Speech;alaw mulaw alaw-44 speex speex-b2"
