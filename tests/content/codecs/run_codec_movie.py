@@ -55,6 +55,11 @@ CASES = {
     # The same frames as VideoFrame tags of a SWF timeline (no byte of
     # frame type and codec before each, as FLV has).
     "screen-timeline": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv"], "video": True, "timeline": True},
+    # Sorenson pictures with a key frame every fifth, the application put
+    # in the background and brought back: the video then waits for the
+    # next key frame, showing the picture it had until then.
+    "sorenson-resume": {"media": "sorenson.flv", "make": PICTURE + ["-c:v", "flv", "-q:v", "3", "-g", "5"], "video": True,
+                        "timeline": True, "resume": True},
     # A character of the second version has no decoder: it shows nothing.
     "screen2-timeline": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv2"], "video": True,
                          "timeline": True, "none": True},
@@ -280,6 +285,37 @@ def psnr(a, b):
     return 200.0 if se == 0 else 10 * math.log10(255 * 255 * len(a) / se)
 
 
+def check_resume(trace, media):
+    """The timeline's pictures, frame by frame (a character frame a movie
+    frame), after the application went to the background and came back:
+    each frame's picture is that frame's until the pause; after it, the
+    picture shown before the pause stays until a key frame (every fifth)
+    comes, whose picture and those after it show again."""
+    frames = rgb_frames(media)
+    shown = []
+    for line in trace.splitlines():
+        if line.startswith("picture "):
+            parts = line.split(" ")
+            ours = bytes.fromhex(parts[4])
+            scores = [psnr(ours, f) for f in frames]
+            best = max(range(len(frames)), key=lambda i: scores[i])
+            shown.append((int(parts[1]) - 1, best, scores[best]))
+    faults = []
+    # The frame before which the movie stood still: where a frame number
+    # repeats or the shown picture first lags behind its frame.
+    lag = [(f, b) for f, b, _ in shown if f != b]
+    if not lag:
+        return ["no frame after the pause waited for a key frame: %s" % [(f, b) for f, b, _ in shown]], "no wait"
+    first = lag[0][0]
+    held = lag[0][1]
+    key = (first + 4) // 5 * 5
+    for f, b, score in shown:
+        want = f if f < first or f >= key else held
+        if b != want or score < 40:
+            faults.append("frame %d shows frame %d (%.1f dB), not %d" % (f, b, score, want))
+    return faults, "frames %d to %d hold frame %d until the key frame %d" % (first, key - 1, held, key)
+
+
 def check_pictures(trace, media):
     frames = rgb_frames(media)
     shown = []
@@ -335,7 +371,12 @@ def main():
         with open(os.path.join(work, "media.txt"), "w") as f:
             f.write("%s\n%d\n%d\n" % (case["media"], W if case.get("video") else 0, H if case.get("video") else 0))
         wav = os.path.join(work, "mix.wav")
-        run = subprocess.run([qel, "--trace", "--seconds", "20", "--end-on-trace", "done", "--audio", "wav:" + wav,
+        extra = []
+        if case.get("resume"):
+            with open(os.path.join(work, "input.txt"), "w") as f:
+                f.write("290 lifecycle background\n800 lifecycle foreground\n")
+            extra = ["--input", os.path.join(work, "input.txt")]
+        run = subprocess.run([qel, "--trace"] + extra + [ "--seconds", "20", "--end-on-trace", "done", "--audio", "wav:" + wav,
                               os.path.join(work, "PlayMedia.swf")], capture_output=True, text=True, timeout=120)
         faults = []
         if "status NetStream.Play.Stop" not in run.stdout or "done" not in run.stdout:
@@ -345,6 +386,9 @@ def main():
             summary = "%d pictures, all empty" % len(pictures)
             if not pictures or any(set(p) != {"0"} for p in pictures):
                 faults.append("a picture was shown")
+        elif case.get("resume"):
+            more, summary = check_resume(run.stdout, media)
+            faults += more
         elif case.get("video"):
             more, summary = check_pictures(run.stdout, media)
             faults += more
