@@ -6,7 +6,10 @@
 
 #include <mad.h>
 
+#include "player/movie/SyntheticMovie.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace qelmedia {
@@ -75,10 +78,22 @@ void Mp3Decoder::attach(SoundInput* input, bool restart, bool measure) {
         dropFrames_ = input ? std::max(0, input->leadingFrames) : 0;
     }
     if (measure && input && input->data && input->length > 4) {
-        const int32_t declared = input->sampleCount;
-        input->sampleCount = 0x7fffffff;
-        input->validateSampleCount();
-        if (input->sampleCount == 0x7fffffff) input->sampleCount = declared;
+        // The frames from the start at the first frame's rate: a frame of
+        // another rate ends the sound's count.
+        double frames = 0;
+        int32_t rate = 0;
+        coreplayer::Mp3FrameInfo f;
+        for (int32_t at = 0; at + 4 <= input->length;) {
+            if (!coreplayer::parseMp3FrameHeader(input->data + at, input->length - at, f)) {
+                ++at;
+                continue;
+            }
+            if (rate && f.sampleRate != rate) break;
+            rate = f.sampleRate;
+            frames += f.samples;
+            at += f.bytes;
+        }
+        if (rate > 0) input->sampleCount = int32_t(std::lround(frames * soundRate(input->format) / rate));
         input->measuredFrames = input->sampleCount;
     }
 }

@@ -33,18 +33,13 @@ void SoundInput::validateSampleCount() {
         const int bits = (data[0] >> 6) + 2;
         frames = double(length) * 8 / bits / (soundStereo(format) ? 2 : 1);
     } else if (codec == kCodecMp3) {
-        // The frames at the rate of the first one: a frame of another rate
-        // ends the count.
         frames = 0;
-        int32_t rate = 0;
         coreplayer::Mp3FrameInfo f;
         for (int32_t at = 0; at + 4 <= length;) {
             if (!coreplayer::parseMp3FrameHeader(data + at, length - at, f)) {
                 ++at;
                 continue;
             }
-            if (rate && f.sampleRate != rate) break;
-            rate = f.sampleRate;
             frames += double(f.samples) * soundRate(format) / f.sampleRate;
             at += f.bytes;
         }
