@@ -50,6 +50,9 @@ CASES = {
     "h264-high-bf3": h264("high", 3, "flv"),
     "h264-baseline-mp4": h264("baseline", 0, "mp4"),
     "h264-high-bf3-mp4": h264("high", 3, "mp4"),
+    "sorenson": {"media": "sorenson.flv", "make": PICTURE + ["-c:v", "flv", "-q:v", "3", "-g", "5"], "video": True},
+    "sorenson-timeline": {"media": "sorenson.flv", "make": PICTURE + ["-c:v", "flv", "-q:v", "3", "-g", "5"],
+                          "video": True, "timeline": True},
     "screen": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv"], "video": True},
     "screen2": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv2"], "video": True},
     # The same frames as VideoFrame tags of a SWF timeline (no byte of

@@ -25,6 +25,7 @@ foreach(entry
     "H264;h264-baseline h264-main-bf0 h264-main-bf1 h264-main-bf3 h264-high-bf0 h264-high-bf3 h264-baseline-mp4 h264-high-bf3-mp4"
     "Screen;screen screen2 screen-timeline screen2-timeline"
     "TimelineResume;sorenson-resume"
+    "Sorenson;sorenson sorenson-timeline"
     "PcmAdpcm;pcm-22050 adpcm-11025 adpcm-44100"
     "Nellymoser;nelly-44100 nelly-22050 nelly-11025 nelly-16000 nelly-8000"
     "Speech;alaw mulaw alaw-44 speex speex-b2"
