@@ -2,7 +2,9 @@
 // sound it must hold (raw samples of the same form, made from ffmpeg's
 // decoding): the whole reference must be in the mix at one offset, at a
 // signal-to-noise ratio of at least MIN_DB over all of it.
-//   check_codec_sound MIX.wav REFERENCE.raw MIN_DB
+//   check_codec_sound MIX.wav REFERENCE.raw MIN_DB [FROM]
+// With FROM, the SNR counts the reference from that frame on (a stream
+// sound fades in over its first mixing buffer).
 // Prints "snr <dB> offset <frames>"; fails below MIN_DB.
 #include <cmath>
 #include <cstdint>
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
     }
     const std::vector<int16_t> mix = load(argv[1], 44), ref = load(argv[2], 0);
     const double minDb = std::atof(argv[3]);
+    const long from = argc > 4 ? std::atol(argv[4]) : 0;
     const long mixFrames = long(mix.size() / 2), refFrames = long(ref.size() / 2);
     const long m0 = firstLoud(mix), r0 = firstLoud(ref);
     if (m0 < 0 || r0 < 0) {
@@ -49,15 +52,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The offset: the best match of the reference's first loud stretch
-    // near the mix's first loud frames.
-    const long guess = m0 - r0, window = std::min<long>(8192, refFrames - r0);
+    // (from FROM on) near the mix's first loud frames.
+    const long start = std::max(r0, from);
+    const long guess = m0 - r0, window = std::min<long>(8192, refFrames - start);
     long best = guess;
     double bestError = INFINITY;
     for (long lag = guess - 6000; lag <= guess + 6000; lag++) {
-        if (r0 + lag < 0 || r0 + window + lag > mixFrames)
+        if (start + lag < 0 || start + window + lag > mixFrames)
             continue;
         double e = 0;
-        for (long i = r0; i < r0 + window && e < bestError; i++)
+        for (long i = start; i < start + window && e < bestError; i++)
             for (int c = 0; c < 2; c++) {
                 const double d = double(mix[size_t(2 * (i + lag) + c)]) - ref[size_t(2 * i + c)];
                 e += d * d;
@@ -69,7 +73,7 @@ int main(int argc, char** argv) {
     }
     double signal = 0, noise = 0;
     long missing = 0;
-    for (long i = 0; i < refFrames; i++)
+    for (long i = from; i < refFrames; i++)
         for (int c = 0; c < 2; c++) {
             const double r = ref[size_t(2 * i + c)];
             const long j = i + best;

@@ -89,6 +89,11 @@ CASES = {
                  "header": 0xB2},
     "alaw-44": {"media": "s.flv", "make": tone(8000) + ["-c:a", "pcm_alaw"], "plays": "stretch", "db": 90,
                 "header": 0x7E},
+    # Nellymoser as a SWF timeline's stream sound, in blocks of whole
+    # 64-byte packets a frame: the decoder's overlap runs on from block to
+    # block.
+    "nelly-swf-stream": {"media": "s.flv", "make": tone(44100) + ["-c:a", "nellymoser"], "plays": "repeat", "db": 50,
+                         "stream": True},
     "mp3-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "libmp3lame", "-b:a", "128k"], "plays": "ffmpeg",
                   "db": 60},
     # MPEG-2 and 2.5 frames: each sample repeated up to 44100 Hz.
@@ -204,6 +209,46 @@ def timeline_movie(movie, media, out):
     head = head[:-2] + struct.pack("<H", len(frames))
     out_bytes = b"FWS" + d[3:4] + struct.pack("<I", 8 + len(head) + len(body)) + head + body
     open(out, "wb").write(out_bytes)
+
+
+def stream_sound_movie(movie, media, out):
+    """The compiled movie with the file's sound as its timeline's stream
+    sound: SoundStreamHead2, then a SoundStreamBlock a frame holding the
+    whole packets due by the frame's end, then half a second of frames."""
+    d = open(movie, "rb").read()
+    nbits = d[8] >> 3
+    rect = (5 + 4 * nbits + 7) // 8
+    head, at, tags = d[8:8 + rect + 4], 8 + rect + 4, []
+    fps = d[8 + rect + 1]
+    while at < len(d):
+        code, n = struct.unpack("<H", d[at:at + 2])[0] >> 6, struct.unpack("<H", d[at:at + 2])[0] & 63
+        start = at + 2
+        if n == 63:
+            n = struct.unpack("<I", d[at + 2:at + 6])[0]
+            start = at + 6
+        if code in (0, 1):
+            break
+        tags.append(d[at:start + n])
+        at = start + n
+    audio = [b for kind, b in flv_tags(media) if kind == 8 and b]
+    header = audio[0][0]
+    data = b"".join(b[1:] for b in audio)
+    per_frame = 44100 // fps
+    flags = ((header >> 2) & 3) << 2 | (header & 3)
+    body = b"".join(tags)
+    body += swf_tag(45, struct.pack("<BBH", flags, (header & 0xF0) | flags, per_frame))
+    sent, frame = 0, 0
+    while sent < len(data):
+        frame += 1
+        due = min(len(data), frame * per_frame * 64 // 256 // 64 * 64)
+        body += swf_tag(19, data[sent:due]) + swf_tag(1, b"")
+        sent = due
+    for _ in range(fps // 2):
+        body += swf_tag(1, b"")
+        frame += 1
+    body += swf_tag(0, b"")
+    head = head[:-2] + struct.pack("<H", frame)
+    open(out, "wb").write(b"FWS" + d[3:4] + struct.pack("<I", 8 + len(head) + len(body)) + head + body)
 
 
 def rewrite_audio_byte(path, byte):
@@ -366,7 +411,10 @@ def main():
             insert_junk(media)
         if "header" in case:
             rewrite_audio_byte(media, case["header"])
-        if case.get("timeline"):
+        if case.get("stream"):
+            stream_sound_movie(os.path.join(os.path.dirname(movie), "TimelineVideo.swf"), media,
+                               os.path.join(work, "PlayMedia.swf"))
+        elif case.get("timeline"):
             timeline_movie(os.path.join(os.path.dirname(movie), "TimelineVideo.swf"), media,
                            os.path.join(work, "PlayMedia.swf"))
         else:
@@ -415,7 +463,10 @@ def main():
         else:
             ref = os.path.join(work, "reference.raw")
             reference(case, media, ref)
-            check = subprocess.run([checker, wav, ref, str(case["db"])], capture_output=True, text=True)
+            # A stream sound's first mixing buffer fades in: its sound is
+            # counted after it.
+            check = subprocess.run([checker, wav, ref, str(case["db"])] + (["4096"] if case.get("stream") else []),
+                                   capture_output=True, text=True)
             summary = check.stdout.strip()
             if check.returncode != 0:
                 faults.append("below %d dB" % case["db"])

@@ -27,7 +27,7 @@ foreach(entry
     "TimelineResume;sorenson-resume"
     "Sorenson;sorenson sorenson-timeline"
     "PcmAdpcm;pcm-22050 adpcm-11025 adpcm-44100"
-    "Nellymoser;nelly-44100 nelly-22050 nelly-11025 nelly-16000 nelly-8000"
+    "Nellymoser;nelly-44100 nelly-22050 nelly-11025 nelly-16000 nelly-8000 nelly-swf-stream"
     "Speech;alaw mulaw alaw-44 speex speex-b2"
     "Mp3Aac;mp3-44100 mp3-22050 mp3-11025 mp3-junk mp3-rates aac")
   list(GET entry 0 name)
