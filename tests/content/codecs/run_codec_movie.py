@@ -232,16 +232,18 @@ def stream_sound_movie(movie, media, out):
         at = start + n
     audio = [b for kind, b in flv_tags(media) if kind == 8 and b]
     header = audio[0][0]
-    data = b"".join(b[1:] for b in audio)
-    per_frame = 44100 // fps
+    # Samples of each (Nellymoser) packet, and the stream's rate.
+    rate = 44100 >> (3 - ((header >> 2) & 3))
+    per_packet = 256
+    per_frame = rate // fps
     flags = ((header >> 2) & 3) << 2 | (header & 3)
     body = b"".join(tags)
     body += swf_tag(45, struct.pack("<BBH", flags, (header & 0xF0) | flags, per_frame))
     sent, frame = 0, 0
-    while sent < len(data):
+    while sent < len(audio):
         frame += 1
-        due = min(len(data), frame * per_frame * 64 // 256 // 64 * 64)
-        body += swf_tag(19, data[sent:due]) + swf_tag(1, b"")
+        due = min(len(audio), frame * per_frame // per_packet)
+        body += swf_tag(19, b"".join(b[1:] for b in audio[sent:due])) + swf_tag(1, b"")
         sent = due
     for _ in range(fps // 2):
         body += swf_tag(1, b"")
