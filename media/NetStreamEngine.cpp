@@ -198,6 +198,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // frames it cut, each counted at the queue's frame where it cut them.
     std::unique_ptr<AudioScaler> scaler;
     std::vector<int16_t> decoded, scaled;
+    std::vector<int16_t> speech; // one speech packet at its playback rate
     int64_t pcmPushed = 0, pcmPopped = 0;
     // The stream time at which the sound decoded so far ends (the last
     // sound tag's time plus what it gave); -1 before the first tag since
@@ -1328,7 +1329,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         // MP3 comes out at 44100 Hz stereo; the others in their own format,
         // widened here.
         const int32_t format = mp3 ? (kCodecMp3 | 0xf) : header;
-        const bool restart = header != decoderHeader || !mp3;
+        // The decoders of MP3, Nellymoser and Speex carry their state from
+        // packet to packet (Nellymoser's transform overlaps its blocks).
+        const bool restart = header != decoderHeader || !(mp3 || codec == 4 || codec == 5 || codec == 6 || codec == 11);
         if (header != decoderHeader) {
             decoder = createSoundDecoder(format & 0xfff0);
             decoderHeader = header;
@@ -1344,8 +1347,24 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         input.sampleCount = 0x7fffffff;
         if (!mp3)
             input.validateSampleCount();
-        decoder->attach(&input, restart, false);
-        decodeAvailable(format);
+        const int32_t speechRate = speechPlaybackRate(format);
+        if (speechRate) {
+            // Decoded at the codec's own rate, whatever the rate bits say.
+            input.format = format & ~0xc;
+            decoder->attach(&input, restart, false);
+            speech.clear();
+            const int32_t frames = decodeSpeechPacket(*decoder, format, speech);
+            const int channels = speech.size() == size_t(frames) ? 1 : 2;
+            for (int32_t i = 0; i < frames; i++)
+                for (int k = 0; k < 44100 / speechRate; k++) {
+                    decoded.push_back(speech[size_t(i) * channels]);
+                    decoded.push_back(speech[size_t(i) * channels + channels - 1]);
+                }
+            pushScaled();
+        } else {
+            decoder->attach(&input, restart, false);
+            decodeAvailable(format);
+        }
         input.data = nullptr;
         input.length = 0;
         return true;
@@ -1602,6 +1621,13 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                     break;
                 }
             droppedFrames += double(from);
+            // An H.264 configuration before the key frame skipped to still
+            // goes to the decoder: the pictures after it need it.
+            for (size_t i = 0; i < from; i++)
+                if (isAvc(l[i]) && l[i].data.size() > 1 && l[i].data[1] == 0) {
+                    due.push_back(l[i]);
+                    droppedFrames--;
+                }
             for (size_t i = 0; i < n; i++) {
                 backAppend(l[i], i + 1 < l.size() ? &l[i + 1] : nullptr);
                 // Every picture due goes to the decoders' count, also one
@@ -1643,6 +1669,23 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             seekReached(shownAt);
         }
         return shownAt >= 0;
+    }
+
+    // Decoded H.264 pictures still to show at the end of the data (those
+    // the decoder held back for reordering): the play ends after them.
+    // One far past the stream's time is a damaged stream's and holds
+    // nothing.
+    bool avcPicturesDue() {
+        if (!avc || !ended || !lists[1].empty())
+            return false;
+        const int64_t next = avc->pictures().nextTime();
+        if (next < 0)
+            return false;
+        if (double(next) > timeMs() + kAvcLookaheadMs * 8) {
+            avc->pictures().clear();
+            return false;
+        }
+        return true;
     }
 
     // The H.264 picture due by the stream time, when a new one is: the
@@ -2724,14 +2767,14 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
         std::lock_guard<std::mutex> hold(s->lock);
         // Sound that ends before the pictures hands the clock to the wall.
         if (s->audioClock() && s->ended && s->starving && s->lists[0].empty() && s->pcm.empty() &&
-            !s->lists[1].empty()) {
+            (!s->lists[1].empty() || s->avcPicturesDue())) {
             s->baseMs = s->timeMs();
             s->framesPlayed = 0;
             s->audioSeen = false;
         }
         // Data still due (captions after the last sound) holds the stop.
         const bool drained = s->lists[0].empty() && s->lists[1].empty() && s->pcm.empty() &&
-                             (s->lists[2].empty() || !s->ended);
+                             (s->lists[2].empty() || !s->ended) && !s->avcPicturesDue();
         if (!s->buffering && !s->paused && drained && (s->starving || !s->audioClock())) {
             // The stop waits for the buffer's notices still to go out.
             if (s->ended && !s->stopReported) {

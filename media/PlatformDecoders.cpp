@@ -295,6 +295,7 @@ struct PlatformAacDecoder::Impl {
     bool configured = false;
     SwrContext* swr = nullptr;
     int swrRate = 0, swrFormat = -1;
+    bool mono = false;
     AVChannelLayout swrLayout{};
     Frame frame;
     std::vector<int16_t> scratch;
@@ -309,11 +310,16 @@ struct PlatformAacDecoder::Impl {
         if (!swr || swrRate != f->sample_rate || swrFormat != f->format ||
             av().av_channel_layout_compare(&swrLayout, &f->ch_layout) != 0) {
             av().swr_free(&swr);
-            AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+            // Mono sound plays at its full level on both sides: it comes
+            // out as one channel, doubled below (a mix down to stereo
+            // would lower it by 3 dB).
+            mono = f->ch_layout.nb_channels == 1;
+            AVChannelLayout outLayout = mono ? AVChannelLayout(AV_CHANNEL_LAYOUT_MONO)
+                                             : AVChannelLayout(AV_CHANNEL_LAYOUT_STEREO);
             AVChannelLayout in{};
             if (av().av_channel_layout_copy(&in, &f->ch_layout) < 0)
                 return false;
-            const bool made = av().swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, 44100, &in,
+            const bool made = av().swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, 44100, &in,
                                                   AVSampleFormat(f->format), f->sample_rate, 0, nullptr) >= 0 &&
                               av().swr_init(swr) >= 0;
             av().av_channel_layout_uninit(&in);
@@ -332,8 +338,12 @@ struct PlatformAacDecoder::Impl {
         scratch.resize(size_t(room) * 2);
         uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(scratch.data())};
         const int got = av().swr_convert(swr, dst, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
-        if (got > 0)
+        if (got > 0 && mono) {
+            for (int i = 0; i < got; i++)
+                out.insert(out.end(), 2, scratch[size_t(i)]);
+        } else if (got > 0) {
             out.insert(out.end(), scratch.begin(), scratch.begin() + 2 * size_t(got));
+        }
         return got >= 0;
     }
 };

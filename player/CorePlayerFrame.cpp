@@ -1,6 +1,7 @@
 // The frame cycle: what one tick of the frame timer does to a player.
 #include "player/ASyncManager.h"
 #include "player/CorePlayer.h"
+#include "player/VideoDisplay.h"
 #include "player/FrameStatistics.h"
 #include "player/LegacyScriptSide.h"
 #include "player/MessageQueue.h"
@@ -371,6 +372,8 @@ void CorePlayer::resume() {
     if (!paused_)
         return;
     paused_ = false;
+    // A video that was decoding starts again at its next key frame.
+    videoDecodersResumed();
     if (playbackReady_)
         startFrameClock(std::max(1, nearest(frameInterval())));
     if (soundMixer_)

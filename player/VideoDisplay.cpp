@@ -28,6 +28,11 @@ VideoNodeState::~VideoNodeState() {
     states.erase(std::remove(states.begin(), states.end(), this), states.end());
 }
 
+void videoDecodersResumed() {
+    for (VideoNodeState* s : liveStates())
+        if (s->decoder && s->decodedFrame >= 0) s->awaitingKey = true;
+}
+
 VideoNodeState& videoStateOf(SObject& node) {
     if (!node.videoState) {
         auto s = std::make_unique<VideoNodeState>(&node);
@@ -101,6 +106,10 @@ void decodeCharacterFrame(VideoNodeState& s, const VideoKindData& v, int32_t tar
         const uint8_t* data;
         size_t length;
         if (!frameAt(v, k, data, length)) continue;
+        if (s.awaitingKey) {
+            if (!s.decoder->isKeyFrame(data, length)) continue;
+            s.awaitingKey = false;
+        }
         if (s.decoder->decode(data, length) == VideoDecodeResult::kDecoded) continue;
         // The first refused frame of a character is logged; the picture before it stays.
         if (s.lastError.empty())

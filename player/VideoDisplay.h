@@ -29,6 +29,9 @@ struct VideoNodeState final : SObjectVideoState {
     int32_t width = 0, height = 0; // a script Video's size in pixels
     uint8_t flags = 0;             // bit 0 smoothing, bits 1-3 deblocking
     std::string lastError;
+    // Resumed after a suspension while decoding: the character's frames are
+    // passed over until the next key frame (the picture before stays).
+    bool awaitingKey = false;
     // The picture size the last render-state event told (0 before the first
     // picture of the attached source).
     int32_t reportedWidth = 0, reportedHeight = 0;
@@ -41,6 +44,10 @@ void attachVideoFeed(SObject& node, std::shared_ptr<VideoFeed> feed);
 // The picture the node shows now, decoding a timeline character's frames up
 // to the one due; null when there is none.
 const VideoPicture* currentVideoPicture(SObject& node);
+
+// The player resumed after a suspension: every timeline character that was
+// decoding waits for its next key frame.
+void videoDecodersResumed();
 
 // Video.clear: the node shows nothing until its source's next picture or,
 // for a timeline's character, until another of its frames is due.

@@ -96,9 +96,9 @@ public:
     virtual ~VideoFrameDecoder() = default;
     virtual int32_t codecId() const = 0;
     // `data` is one frame's codec payload as a SWF VideoFrame tag holds it:
-    // Sorenson and VP6 data as they are (VP6 with alpha: the 24-bit alpha
-    // offset first), screen video from its packet's first byte (frame type
-    // and codec) on.
+    // Sorenson, VP6 and screen video data as they are (VP6 with alpha: the
+    // 24-bit alpha offset first; screen video from its block size on, with
+    // no byte of frame type and codec before it as FLV has).
     virtual VideoDecodeResult decode(const uint8_t* data, size_t length) = 0;
     // True when the payload starts an independently decodable frame.
     virtual bool isKeyFrame(const uint8_t* data, size_t length) const = 0;

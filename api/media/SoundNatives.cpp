@@ -62,6 +62,7 @@ struct Record {
     // The frames scanned at the stream's own rate (its first frame's).
     double scannedOwn = 0;
     int32_t streamRate = 0;
+    bool scanEnded = false; // a frame of another rate ended the sound
     QzGC::GCWeakRef* owner = nullptr;
     std::unique_ptr<QzGC::GCRoot> pin; // keeps the weak reference itself
     // Where a loaded sound's data came from and what its policy files
@@ -554,11 +555,15 @@ int32_t player_soundOfMp3(MethodEnv* env, Atom owner, Atom bytes) {
     if (first + 4 <= all.size()) data.assign(all.begin() + long(first), all.end());
     rec->hasFrames = !data.empty();
     double frames = 0;
+    int32_t rate = 0;
     for (size_t at = 0; at + 4 <= data.size();) {
         if (!coreplayer::parseMp3FrameHeader(data.data() + at, int32_t(data.size() - at), f)) {
             ++at;
             continue;
         }
+        // The sound ends at a frame of another rate.
+        if (rate && f.sampleRate != rate) break;
+        rate = f.sampleRate;
         frames += double(f.samples) * 44100.0 / f.sampleRate;
         at += size_t(f.bytes);
     }
@@ -728,10 +733,15 @@ void player_soundStreamAppend(MethodEnv*, int32_t handle, Atom bytes, bool compl
     }
     if (r->offset >= 0) {
         coreplayer::Mp3FrameInfo f;
-        while (r->scanAt + 4 <= int64_t(data.size())) {
+        while (!r->scanEnded && r->scanAt + 4 <= int64_t(data.size())) {
             if (!coreplayer::parseMp3FrameHeader(data.data() + r->scanAt, int32_t(data.size() - size_t(r->scanAt)), f)) {
                 ++r->scanAt;
                 continue;
+            }
+            // The sound ends at a frame of another rate.
+            if (f.sampleRate != r->streamRate) {
+                r->scanEnded = true;
+                break;
             }
             r->scannedFrames += double(f.samples) * 44100.0 / f.sampleRate;
             r->scannedOwn += f.samples;

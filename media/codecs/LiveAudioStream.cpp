@@ -418,7 +418,8 @@ LiveAudioMessage SpeechTranscoder::transcode(LiveAudioMessage message, bool& cha
                speex = header >= 0xb0 && header <= 0xbf;
     const bool nellyAny = nelly || soundCodec(header) == kCodecNelly;
     if (!nellyAny && !g711 && !speex) return message;
-    if (codec != codec_ || !decoder_) {
+    const bool created = codec != codec_ || !decoder_;
+    if (created) {
         decoder_ = createSoundDecoder(codec);
         codec_ = codec;
     }
@@ -430,7 +431,9 @@ LiveAudioMessage SpeechTranscoder::transcode(LiveAudioMessage message, bool& cha
     input_.length = int32_t(message.data.size() - 1);
     input_.sampleCount = 0x7fffffff;
     input_.complete = true;
-    decoder_->attach(&input_, true, true);
+    // Only a new decoder starts afresh: Nellymoser's blocks overlap from
+    // one message into the next.
+    decoder_->attach(&input_, created, true);
     const int32_t sourceRate = liveRateOf(header), targetRate = wide ? 22050 : 11025;
     int32_t in = 0;
     if (nellyAny) {

@@ -6,7 +6,10 @@
 
 #include <mad.h>
 
+#include "player/movie/SyntheticMovie.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace qelmedia {
@@ -75,10 +78,22 @@ void Mp3Decoder::attach(SoundInput* input, bool restart, bool measure) {
         dropFrames_ = input ? std::max(0, input->leadingFrames) : 0;
     }
     if (measure && input && input->data && input->length > 4) {
-        const int32_t declared = input->sampleCount;
-        input->sampleCount = 0x7fffffff;
-        input->validateSampleCount();
-        if (input->sampleCount == 0x7fffffff) input->sampleCount = declared;
+        // The frames from the start at the first frame's rate: a frame of
+        // another rate ends the sound's count.
+        double frames = 0;
+        int32_t rate = 0;
+        coreplayer::Mp3FrameInfo f;
+        for (int32_t at = 0; at + 4 <= input->length;) {
+            if (!coreplayer::parseMp3FrameHeader(input->data + at, input->length - at, f)) {
+                ++at;
+                continue;
+            }
+            if (rate && f.sampleRate != rate) break;
+            rate = f.sampleRate;
+            frames += f.samples;
+            at += f.bytes;
+        }
+        if (rate > 0) input->sampleCount = int32_t(std::lround(frames * soundRate(input->format) / rate));
         input->measuredFrames = input->sampleCount;
     }
 }
@@ -137,7 +152,9 @@ bool Mp3Decoder::decodeFrame() {
             status_ = 1;
             return false;
         }
-        if (mad_frame_decode(&mad_->frame, &mad_->stream) != 0) {
+        // The header first: what is not a frame (junk, lost
+        // synchronisation) is passed over.
+        if (mad_header_decode(&mad_->frame.header, &mad_->stream) != 0) {
             if (mad_->stream.error == MAD_ERROR_BUFLEN) {
                 if (input_->data && fed_ < input_->length) continue;
                 if (!guarded_ && (input_->framesPerTimelineFrame == 0 ? input_->complete : input_->streamEnded))
@@ -150,6 +167,20 @@ bool Mp3Decoder::decodeFrame() {
             mad_.reset();
             return false;
         }
+        // A frame with a header still sounds when its data is damaged (a
+        // bad check sum, a bit reservoir lost with the junk before it), so
+        // that the sound keeps its timing: a recoverable error synthesises
+        // what the frame holds, another one gives the frame as silence.
+        bool silent = false;
+        if (mad_frame_decode(&mad_->frame, &mad_->stream) != 0) {
+            if (mad_->stream.error == MAD_ERROR_BUFLEN) {
+                status_ = 1;
+                return false;
+            }
+            silent = !MAD_RECOVERABLE(mad_->stream.error);
+        }
+        if (silent)
+            mad_frame_mute(&mad_->frame);
         mad_synth_frame(&mad_->synth, &mad_->frame);
         if (redecode_) {
             // The frame given out before the end, decoded again.

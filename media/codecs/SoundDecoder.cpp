@@ -11,6 +11,7 @@
 
 #include "media/codecs/G711Concealer.h"
 #include "media/codecs/Mp3Decoder.h"
+#include "media/codecs/LiveAudioStream.h"
 #include "media/codecs/Nellymoser.h"
 #include "player/movie/SyntheticMovie.h"
 
@@ -491,6 +492,44 @@ private:
 };
 
 } // namespace
+
+int32_t speechPlaybackRate(int32_t format) {
+    switch (soundCodec(format)) {
+    case kCodecNelly8:
+    case kCodecAlaw:
+    case kCodecMulaw: return 11025;
+    case kCodecNelly16:
+    case kCodecSpeex: return 22050;
+    default: return 0;
+    }
+}
+
+int32_t decodeSpeechPacket(SoundDecoder& decoder, int32_t format, std::vector<int16_t>& out) {
+    const int32_t codec = soundCodec(format);
+    const int channels = (codec == kCodecAlaw || codec == kCodecMulaw) && soundStereo(format) ? 2 : 1;
+    std::vector<int16_t> pcm;
+    int16_t chunk[4096 * 2];
+    // A packet holds a few hundred milliseconds at most; the guard bounds
+    // a decoder that would go on.
+    for (int guard = 0; guard < 64; ++guard) {
+        const int32_t got = decoder.decode(reinterpret_cast<uint8_t*>(chunk), 4096);
+        if (got <= 0) break;
+        pcm.insert(pcm.end(), chunk, chunk + size_t(got) * channels);
+    }
+    const int32_t frames = int32_t(pcm.size() / size_t(channels));
+    if (frames == 0) return 0;
+    // 8000 to 11025 Hz and 16000 to 22050 Hz are the same stretch.
+    const int32_t stretched = int32_t(int64_t(frames) * 11025 / 8000);
+    std::vector<int16_t> side(static_cast<size_t>(stretched));
+    const size_t at = out.size();
+    out.resize(at + size_t(stretched) * channels);
+    for (int c = 0; c < channels; ++c) {
+        for (int32_t i = 0; i < frames; ++i) side[size_t(i)] = pcm[size_t(i) * channels + c];
+        resampleLinear(side.data(), frames, stretched);
+        for (int32_t i = 0; i < stretched; ++i) out[at + size_t(i) * channels + c] = side[size_t(i)];
+    }
+    return stretched;
+}
 
 int16_t alawToLinear(uint8_t code) {
     code ^= 0x55;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace qelmedia {
 
@@ -95,6 +96,16 @@ protected:
 
 // A new decoder for the codec (format & 0xfff0), or null for one that has none.
 std::unique_ptr<SoundDecoder> createSoundDecoder(int32_t codec);
+
+// The speech codecs of streams (Nellymoser 8 and 16 kHz, G.711, Speex)
+// decode at their own 8000 or 16000 Hz, whatever the rate bits of the
+// stream's audio byte say, and play stretched to 11025 or 22050 Hz: that
+// rate, or 0 for a format of another codec.
+int32_t speechPlaybackRate(int32_t format);
+// The packet attached to the decoder (of a speech codec), decoded whole
+// and stretched linearly to its playback rate: its 16-bit frames (stereo
+// G.711 in pairs, the others mono) are appended to out; answers how many.
+int32_t decodeSpeechPacket(SoundDecoder& decoder, int32_t format, std::vector<int16_t>& out);
 
 // G.711 code expansion to 16-bit linear samples.
 int16_t alawToLinear(uint8_t code);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -172,20 +173,72 @@ class ScreenFrameDecoder final : public VideoFrameDecoder {
 public:
     explicit ScreenFrameDecoder(int32_t codec) : codec_(codec) {}
     int32_t codecId() const override { return codec_; }
+    // The data as a SWF VideoFrame holds it: from the block size on, or
+    // (as some writers put it) after a byte of frame type and codec as FLV
+    // frames it. The block decoder reads the FLV form: the byte is put back
+    // before a bare packet.
     VideoDecodeResult decode(const uint8_t* data, size_t length) override {
-        const VideoDecodeResult r = blocks_.decodePacket(data, length, picture_);
+        if (!data || length == 0 || length > (size_t(1) << 30)) {
+            error_ = "short screen video packet";
+            return VideoDecodeResult::kBadData;
+        }
+        if (framed(data, length)) {
+            const VideoDecodeResult r = blocks_.decodePacket(data, length, picture_);
+            error_ = r == VideoDecodeResult::kDecoded ? std::string() : blocks_.lastError();
+            return r;
+        }
+        packet_.resize(length + 1);
+        packet_[0] = uint8_t(0x10 | codec_);
+        std::memcpy(packet_.data() + 1, data, length);
+        const VideoDecodeResult r = blocks_.decodePacket(packet_.data(), packet_.size(), picture_);
         error_ = r == VideoDecodeResult::kDecoded ? std::string() : blocks_.lastError();
         return r;
     }
+    // A framed key frame, or a bare version 1 frame that codes every block
+    // of its picture (a version 2 block may build on the one before).
     bool isKeyFrame(const uint8_t* data, size_t length) const override {
-        return data && length >= 5 && (data[0] >> 4) == 1;
+        if (!data || length < 5) return false;
+        if (framed(data, length)) return (data[0] >> 4) == 1;
+        bool whole = false;
+        return codec_ == kVideoCodecScreen && blockChainEnd(data, length, whole) == length && whole;
     }
     const VideoPicture& picture() const override { return picture_; }
     const std::string& lastError() const override { return error_; }
     std::string describe() const override { return ""; }
 
 private:
+    // Where the blocks of a bare version 1 packet end (0 when they run
+    // past the data); whole when every block is coded.
+    static size_t blockChainEnd(const uint8_t* data, size_t length, bool& whole) {
+        whole = false;
+        if (length < 4) return 0;
+        const uint32_t bw = ((data[0] >> 4) + 1) * 16, bh = ((data[2] >> 4) + 1) * 16;
+        const uint32_t w = (uint32_t(data[0]) << 8 | data[1]) & 0xFFF, h = (uint32_t(data[2]) << 8 | data[3]) & 0xFFF;
+        if (w == 0 || h == 0) return 0;
+        const size_t blocks = size_t((w + bw - 1) / bw) * ((h + bh - 1) / bh);
+        size_t at = 4;
+        whole = true;
+        for (size_t b = 0; b < blocks; ++b) {
+            if (at + 2 > length) return 0;
+            const size_t size = size_t(data[at]) << 8 | data[at + 1];
+            whole = whole && size > 0;
+            at += 2 + size;
+            if (at > length) return 0;
+        }
+        return at;
+    }
+    // Whether the packet starts with the FLV byte of frame type and codec:
+    // a byte of this codec and a key or inter frame, unless (version 1)
+    // only the bare reading fits the blocks to the data.
+    bool framed(const uint8_t* data, size_t length) const {
+        const int type = data[0] >> 4;
+        if (length < 6 || (data[0] & 15) != codec_ || (type != 1 && type != 2)) return false;
+        if (codec_ != kVideoCodecScreen) return true;
+        bool whole = false;
+        return blockChainEnd(data + 1, length - 1, whole) == length - 1 || blockChainEnd(data, length, whole) != length;
+    }
     int32_t codec_;
+    std::vector<uint8_t> packet_;
     ScreenVideoBlockDecoder blocks_;
     VideoPicture picture_;
     std::string error_;
@@ -375,7 +428,7 @@ VideoDecodeResult decodeFlvVideoMessage(VideoFrameDecoder& decoder, const uint8_
     if (!sameFamily) return VideoDecodeResult::kUnsupported;
     switch (codec) {
     case kVideoCodecScreen:
-    case kVideoCodecScreen2: return decoder.decode(data, length);
+    case kVideoCodecScreen2: return decoder.decode(data, length); // the decoder takes the framed form too
     case kVideoCodecVp6:
     case kVideoCodecVp6Alpha: {
         if (length < 2) return VideoDecodeResult::kBadData;

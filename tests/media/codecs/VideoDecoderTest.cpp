@@ -285,7 +285,9 @@ TEST(VideoScreen, PalettesAndBadPackets) {
     };
     const Bad bad[] = {
         {"short", {0x13, 0x00, 0x10, 0x00, 0x10}, VideoDecodeResult::kBadData},
-        {"frame type 0", {0x03, 0x00, 0x10, 0x00, 0x10, 0x00, 0x00}, VideoDecodeResult::kBadData},
+        // Not the FLV byte of a key or inter frame: read as a bare packet
+        // (as a SWF VideoFrame holds it), whose height is 0.
+        {"frame type 0", {0x03, 0x00, 0x10, 0x00, 0x10, 0x00, 0x00}, VideoDecodeResult::kTooLarge},
         {"zero width", {0x13, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00}, VideoDecodeResult::kTooLarge},
         {"block past the end", truncated, VideoDecodeResult::kBadData},
         {"block that does not inflate", corrupt, VideoDecodeResult::kBadData},
@@ -294,6 +296,11 @@ TEST(VideoScreen, PalettesAndBadPackets) {
     for (const Bad& b : bad) EXPECT_EQ(v1->decode(b.data.data(), b.data.size()), b.want) << b.name;
     ASSERT_EQ(v1->decode(good.data(), good.size()), VideoDecodeResult::kDecoded);
     EXPECT_EQ(v1->picture().pixels[0], 0xFF404040u);
+    // The same packet as a SWF VideoFrame holds it, without the FLV byte.
+    std::unique_ptr<VideoFrameDecoder> bare = createVideoFrameDecoder(kVideoCodecScreen);
+    ASSERT_EQ(bare->decode(good.data() + 1, good.size() - 1), VideoDecodeResult::kDecoded);
+    EXPECT_EQ(bare->picture().pixels[0], 0xFF404040u);
+    EXPECT_TRUE(bare->isKeyFrame(good.data() + 1, good.size() - 1));
     // An inter frame whose every block is unchanged keeps the picture.
     const std::vector<uint8_t> unchanged = {0x23, 0x00, 0x10, 0x00, 0x10, 0x00, 0x00};
     ASSERT_EQ(v1->decode(unchanged.data(), unchanged.size()), VideoDecodeResult::kDecoded);

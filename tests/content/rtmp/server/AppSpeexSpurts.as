@@ -25,7 +25,7 @@ public class AppSpeexSpurts extends Sprite {
         ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
           if (e.info.code != "NetStream.Play.Start" || started) return;
           started = true;
-          var t:Timer = new Timer(5500, 1);
+          var t:Timer = new Timer(7500, 1);
           t.addEventListener(TimerEvent.TIMER_COMPLETE, function(e:TimerEvent):void {
             ns.close();
             nc.close();

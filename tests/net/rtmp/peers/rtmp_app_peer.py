@@ -308,10 +308,12 @@ def live_audio(conn, sid, name):
     elif name == "live-speex-spurts":
         spurt = [(ts, body) for ts, body in ffmpeg_audio_tags(["-c:a", "libspeex", "-ar", "16000", "-ac", "1"], 1)
                  if ts < 600]
-        for start in (0, 3600):
+        # (The spurt's own start must not be named "start": paced reads
+        # that name as the stream's start on the monotonic clock.)
+        for begin in (0, 3600):
             for ts, body in spurt:
-                paced(start + ts, body, start + ts)
-            paced(start + 600, b"", start + 600)
+                paced(begin + ts, body, begin + ts)
+            paced(begin + 600, b"", begin + 600)
     elif name == "live-speex-dtx":
         gated = "sine=frequency=440:sample_rate=44100,volume=volume=0:enable='lt(mod(t\\,1)\\,0.4)'"
         for ts, body in ffmpeg_audio_tags(["-c:a", "libspeex", "-ar", "16000", "-ac", "1", "-vad", "1", "-dtx", "1"],

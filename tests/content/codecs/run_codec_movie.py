@@ -1,0 +1,483 @@
+#!/usr/bin/env python3
+"""Plays media made by ffmpeg through PlayMedia.swf in qel and checks what
+the movie shows and sounds against ffmpeg's own decoding.
+
+Video: every picture the movie traces must be one of the file's frames at
+40 dB PSNR or more against ffmpeg's decode, in order, and every frame of the
+file must be shown. Sound: the mix (a WAV file) against ffmpeg's decode of
+the same file as it plays here: PCM, ADPCM and Nellymoser at the rate bits
+of the stream's audio byte (each sample repeated up to 44100 Hz); G.711,
+Nellymoser 8 and 16 kHz and Speex at the codec's own 8000 or 16000 Hz,
+each packet stretched linearly to 11025 or 22050 Hz; MP3 and AAC as ffmpeg
+makes them 44100 Hz stereo. The SNR of each case is printed.
+
+usage: run_codec_movie.py QEL MOVIE CHECKER OUTDIR CASE...
+"""
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+
+def ffmpeg(*args):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-nostdin"] + list(args), check=True)
+
+
+W, H = 64, 48
+PICTURE = ["-f", "lavfi", "-i", "testsrc=s=%dx%d:r=10:d=2" % (W, H)]
+# A 440 Hz tone with a slow sweep above it, so that a wrong rate or a
+# lost stretch shows.
+def tone(rate, seconds=2):
+    return ["-f", "lavfi", "-i", "sine=f=440:d=%g:sample_rate=%d" % (seconds, rate), "-f", "lavfi", "-i",
+            "sine=f=1000:d=%g:sample_rate=%d" % (seconds, rate), "-filter_complex",
+            "[0][1]amix=inputs=2,volume=1.6[a]", "-map", "[a]", "-ac", "1"]
+
+
+def h264(profile, bframes, ext):
+    return {"media": "avc.%s" % ext, "make": PICTURE + ["-c:v", "libx264", "-profile:v", profile, "-bf", str(bframes),
+                                                         "-pix_fmt", "yuv420p", "-g", "10"], "video": True}
+
+
+# name: how the file is made and how it plays.
+CASES = {
+    "h264-baseline": h264("baseline", 0, "flv"),
+    "h264-main-bf0": h264("main", 0, "flv"),
+    "h264-main-bf1": h264("main", 1, "flv"),
+    "h264-main-bf3": h264("main", 3, "flv"),
+    "h264-high-bf0": h264("high", 0, "flv"),
+    "h264-high-bf3": h264("high", 3, "flv"),
+    "h264-baseline-mp4": h264("baseline", 0, "mp4"),
+    "h264-high-bf3-mp4": h264("high", 3, "mp4"),
+    "sorenson": {"media": "sorenson.flv", "make": PICTURE + ["-c:v", "flv", "-q:v", "3", "-g", "5"], "video": True},
+    "sorenson-timeline": {"media": "sorenson.flv", "make": PICTURE + ["-c:v", "flv", "-q:v", "3", "-g", "5"],
+                          "video": True, "timeline": True},
+    "screen": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv"], "video": True},
+    "screen2": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv2"], "video": True},
+    # The same frames as VideoFrame tags of a SWF timeline (no byte of
+    # frame type and codec before each, as FLV has).
+    "screen-timeline": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv"], "video": True, "timeline": True},
+    # Sorenson pictures with a key frame every fifth, the application put
+    # in the background and brought back: the video then waits for the
+    # next key frame, showing the picture it had until then.
+    "sorenson-resume": {"media": "sorenson.flv", "make": PICTURE + ["-c:v", "flv", "-q:v", "3", "-g", "5"], "video": True,
+                        "timeline": True, "resume": True},
+    # A character of the second version has no decoder: it shows nothing.
+    "screen2-timeline": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv2"], "video": True,
+                         "timeline": True, "none": True},
+    # Sound: the codec, the rate the file is made at, how it plays, the
+    # least SNR (dB) it must reach.
+    "pcm-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "pcm_s16le"], "plays": "repeat", "db": 90},
+    "adpcm-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "adpcm_swf"], "plays": "repeat", "db": 90},
+    "adpcm-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "adpcm_swf"], "plays": "repeat", "db": 90},
+    "nelly-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "nellymoser"], "plays": "repeat", "db": 50},
+    "nelly-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "nellymoser"], "plays": "repeat", "db": 50},
+    "nelly-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "nellymoser"], "plays": "repeat", "db": 50},
+    "nelly-16000": {"media": "s.flv", "make": tone(16000) + ["-c:a", "nellymoser"], "plays": "stretch", "db": 50},
+    "nelly-8000": {"media": "s.flv", "make": tone(8000) + ["-c:a", "nellymoser"], "plays": "stretch", "db": 50},
+    "alaw": {"media": "s.flv", "make": tone(8000) + ["-c:a", "pcm_alaw"], "plays": "stretch", "db": 90},
+    "mulaw": {"media": "s.flv", "make": tone(8000) + ["-c:a", "pcm_mulaw"], "plays": "stretch", "db": 90},
+    # Speex is decoded by the codec's library with its enhancer, as ffmpeg's
+    # decoder does, but the two differ by about 20 dB on a tone; a wrong
+    # rate gives less than 1.
+    "speex": {"media": "s.flv", "make": tone(16000) + ["-c:a", "libspeex"], "plays": "stretch", "db": 15},
+    # The same with other rate bits in each audio byte (0xB2, as the
+    # microphone writes Speex; 44100 Hz for G.711): the codec's own rate
+    # still holds.
+    "speex-b2": {"media": "s.flv", "make": tone(16000) + ["-c:a", "libspeex"], "plays": "stretch", "db": 15,
+                 "header": 0xB2},
+    "alaw-44": {"media": "s.flv", "make": tone(8000) + ["-c:a", "pcm_alaw"], "plays": "stretch", "db": 90,
+                "header": 0x7E},
+    # Nellymoser as a SWF timeline's stream sound, in blocks of whole
+    # 64-byte packets a frame: the decoder's overlap runs on from block to
+    # block.
+    "nelly-swf-stream": {"media": "s.flv", "make": tone(44100) + ["-c:a", "nellymoser"], "plays": "repeat", "db": 50,
+                         "stream": True},
+    "mp3-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "libmp3lame", "-b:a", "128k"], "plays": "ffmpeg",
+                  "db": 60},
+    # MPEG-2 and 2.5 frames: each sample repeated up to 44100 Hz.
+    "mp3-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "libmp3lame", "-b:a", "64k"], "plays": "repeat",
+                  "rate": 22050, "db": 60},
+    "mp3-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "libmp3lame", "-b:a", "32k"], "plays": "repeat",
+                  "rate": 11025, "db": 60},
+    # Loaded as Sounds: junk between the frames (each damaged frame after
+    # it still sounds, so the frames after keep their time), and a change
+    # of rate (the sound ends there: its length is that of the frames
+    # before).
+    "mp3-junk": {"media": "junk.mp3", "make": tone(44100, 3) + ["-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"],
+                 "plays": "frames"},
+    "mp3-rates": {"media": "rates.mp3", "make": tone(44100, 3) + ["-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"],
+                  "then": tone(22050, 3) + ["-c:a", "libmp3lame", "-b:a", "64k", "-write_xing", "0"], "plays": "length"},
+    "aac": {"media": "s.flv", "make": tone(44100) + ["-c:a", "aac", "-b:a", "128k"], "plays": "ffmpeg", "db": 60},
+}
+
+
+def flv_tags(path):
+    d = open(path, "rb").read()
+    p = struct.unpack(">I", d[5:9])[0] + 4
+    while p + 11 <= len(d):
+        kind, n = d[p], int.from_bytes(d[p + 1:p + 4], "big")
+        yield kind, d[p + 11:p + 11 + n]
+        p += 11 + n + 4
+
+
+def mp3_frames(d):
+    """The MP3 frames of the bytes (MPEG-1 layer 3): (sample rate, bytes)."""
+    rates, kbits = [44100, 48000, 32000], [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320]
+    at, out = 0, []
+    while at + 4 <= len(d):
+        if d[at] == 0xFF and d[at + 1] & 0xE0 == 0xE0:
+            mpeg1 = d[at + 1] & 8
+            rate = rates[(d[at + 2] >> 2) & 3] // (1 if mpeg1 else 2)
+            kb = kbits[d[at + 2] >> 4] if mpeg1 else [0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160][d[at + 2] >> 4]
+            n = (144 if mpeg1 else 72) * kb * 1000 // rate + ((d[at + 2] >> 1) & 1)
+            out.append((rate, d[at:at + n], 1152 if mpeg1 else 576))
+            at += n
+        else:
+            at += 1
+    return out
+
+
+def insert_junk(path):
+    """100 bytes of junk after every 20th frame; answers the frames' count."""
+    frames = mp3_frames(open(path, "rb").read())
+    out, junk = bytearray(), 1
+    for i, (_, f, _) in enumerate(frames):
+        out += f
+        if i % 20 == 19:
+            for _ in range(100):
+                junk = junk * 1103515245 + 12345 & 0x7FFFFFFF
+                out.append((junk >> 16) % 255)
+    open(path, "wb").write(out)
+
+
+def check_frames(mix_path, clean, offset):
+    """Each 1152-sample frame of the mix against the clean decode: all but
+    the three after each junk block at 60 dB or more."""
+    d = open(mix_path, "rb").read()[44:]
+    mix = struct.unpack("<%dh" % (len(d) // 2), d)[0::2]
+    faults, worst = [], 200
+    for f in range(len(clean) // 1152):
+        if f >= 20 and f % 20 < 3:
+            continue
+        a, b = clean[f * 1152:(f + 1) * 1152], mix[f * 1152 + offset:(f + 1) * 1152 + offset]
+        e = sum((x - y) * (x - y) for x, y in zip(a, b)) + sum(x * x for x in a[len(b):])
+        db = 200 if e == 0 else 10 * math.log10((sum(x * x for x in a) + 1) / e)
+        worst = min(worst, db)
+        if db < 60:
+            faults.append("frame %d at %.1f dB" % (f, db))
+    return faults, "least frame SNR %.1f dB away from the junk" % worst
+
+
+def swf_tag(code, body):
+    if len(body) < 63:
+        return struct.pack("<H", code << 6 | len(body)) + body
+    return struct.pack("<HI", code << 6 | 63, len(body)) + body
+
+
+def timeline_movie(movie, media, out):
+    """The compiled movie with a video character of the file's frames on
+    its timeline: DefineVideoStream, the character placed as "v", one
+    VideoFrame a frame."""
+    d = open(movie, "rb").read()
+    assert d[:3] == b"FWS"
+    nbits = d[8] >> 3
+    rect = (5 + 4 * nbits + 7) // 8
+    head, at, tags = d[8:8 + rect + 4], 8 + rect + 4, []
+    while at < len(d):
+        code, n = struct.unpack("<H", d[at:at + 2])[0] >> 6, struct.unpack("<H", d[at:at + 2])[0] & 63
+        start = at + 2
+        if n == 63:
+            n = struct.unpack("<I", d[at + 2:at + 6])[0]
+            start = at + 6
+        if code in (0, 1):
+            break
+        tags.append(d[at:start + n])
+        at = start + n
+    frames = [b[1:] for kind, b in flv_tags(media) if kind == 9 and b]
+    codec = [b for kind, b in flv_tags(media) if kind == 9 and b][0][0] & 15
+    body = b"".join(tags)
+    body += swf_tag(60, struct.pack("<HHHHBB", 1, len(frames), W, H, 0, codec))
+    body += swf_tag(26, struct.pack("<BHH", 0x22, 1, 1) + b"v\0")
+    for i, f in enumerate(frames):
+        # Each frame moves the character on to its frame (the ratio).
+        if i:
+            body += swf_tag(26, struct.pack("<BHH", 0x11, 1, i))
+        body += swf_tag(61, struct.pack("<HH", 1, i) + f) + swf_tag(1, b"")
+    body += swf_tag(0, b"")
+    head = head[:-2] + struct.pack("<H", len(frames))
+    out_bytes = b"FWS" + d[3:4] + struct.pack("<I", 8 + len(head) + len(body)) + head + body
+    open(out, "wb").write(out_bytes)
+
+
+def stream_sound_movie(movie, media, out):
+    """The compiled movie with the file's sound as its timeline's stream
+    sound: SoundStreamHead2, then a SoundStreamBlock a frame holding the
+    whole packets due by the frame's end, then half a second of frames."""
+    d = open(movie, "rb").read()
+    nbits = d[8] >> 3
+    rect = (5 + 4 * nbits + 7) // 8
+    head, at, tags = d[8:8 + rect + 4], 8 + rect + 4, []
+    fps = d[8 + rect + 1]
+    while at < len(d):
+        code, n = struct.unpack("<H", d[at:at + 2])[0] >> 6, struct.unpack("<H", d[at:at + 2])[0] & 63
+        start = at + 2
+        if n == 63:
+            n = struct.unpack("<I", d[at + 2:at + 6])[0]
+            start = at + 6
+        if code in (0, 1):
+            break
+        tags.append(d[at:start + n])
+        at = start + n
+    audio = [b for kind, b in flv_tags(media) if kind == 8 and b]
+    header = audio[0][0]
+    # Samples of each (Nellymoser) packet, and the stream's rate.
+    rate = 44100 >> (3 - ((header >> 2) & 3))
+    per_packet = 256
+    per_frame = rate // fps
+    flags = ((header >> 2) & 3) << 2 | (header & 3)
+    body = b"".join(tags)
+    body += swf_tag(45, struct.pack("<BBH", flags, (header & 0xF0) | flags, per_frame))
+    sent, frame = 0, 0
+    while sent < len(audio):
+        frame += 1
+        due = min(len(audio), frame * per_frame // per_packet)
+        body += swf_tag(19, b"".join(b[1:] for b in audio[sent:due])) + swf_tag(1, b"")
+        sent = due
+    for _ in range(fps // 2):
+        body += swf_tag(1, b"")
+        frame += 1
+    body += swf_tag(0, b"")
+    head = head[:-2] + struct.pack("<H", frame)
+    open(out, "wb").write(b"FWS" + d[3:4] + struct.pack("<I", 8 + len(head) + len(body)) + head + body)
+
+
+def rewrite_audio_byte(path, byte):
+    d = bytearray(open(path, "rb").read())
+    p = struct.unpack(">I", d[5:9])[0] + 4
+    while p + 11 <= len(d):
+        n = int.from_bytes(d[p + 1:p + 4], "big")
+        if d[p] == 8 and n:
+            d[p + 11] = byte
+        p += 11 + n + 4
+    open(path, "wb").write(d)
+
+
+def decode(media, rate):
+    """ffmpeg's decode of the file's sound as 16-bit mono at its own rate."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", media, "-f", "s16le", "-ac", "1", "-ar", str(rate),
+                          "-"], capture_output=True, check=True).stdout
+    return list(struct.unpack("<%dh" % (len(raw) // 2), raw))
+
+
+def stretch(samples, out_count):
+    """The linear stretch of a packet's samples to out_count: each output
+    sample interpolates between its two neighbours; the last is the
+    packet's last."""
+    count = len(samples)
+    out = []
+    for k in range(out_count - 1):
+        pos = k * count / out_count
+        i = min(int(pos), count - 1)
+        j = min(i + 1, count - 1)
+        out.append(int(round(samples[i] + (samples[j] - samples[i]) * (pos - i))))
+    out.append(samples[-1])
+    return out
+
+
+def reference(case, media, path):
+    """The 44100 Hz stereo sound the mix must hold, written to path."""
+    audio = [d for kind, d in flv_tags(media) if kind == 8 and d]
+    header = audio[0][0]
+    codec = header >> 4
+    if case["plays"] == "ffmpeg":
+        # (The tones are mono: both sides at full level.)
+        out = [s for s in decode(media, 44100) for _ in range(2)]
+    elif case["plays"] == "repeat":
+        rate = case.get("rate") or (5512 if (header >> 2) & 3 == 0 else 44100 >> (3 - ((header >> 2) & 3)))
+        mono = decode(media, rate)
+        out = [s for s in mono for _ in range(44100 // rate) for _ in range(2)]
+    else:
+        own = 16000 if codec in (4, 11) else 8000
+        mono = decode(media, own)
+        # What each packet holds at the codec's rate.
+        if codec in (4, 5):
+            counts = [(len(d) - 1) // 64 * 256 for d in audio]
+        elif codec in (7, 8):
+            counts = [len(d) - 1 for d in audio]
+        else:
+            per = len(mono) // len(audio) // 320 * 320
+            counts = [per] * len(audio)
+        if codec in (7, 8):
+            # The G.711 loss concealer holds the last 30 samples back.
+            mono = [0] * 30 + mono
+        out, at = [], 0
+        for n in counts:
+            part = mono[at:at + n]
+            at += n
+            if not part:
+                break
+            for s in stretch(part, len(part) * 11025 // 8000):
+                out += [s] * (2 * 44100 // (own * 11025 // 8000))
+    open(path, "wb").write(struct.pack("<%dh" % len(out), *out))
+
+
+def rgb_frames(media):
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", media, "-vsync", "passthrough", "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+    size = W * H * 3
+    return [raw[i:i + size] for i in range(0, len(raw), size)]
+
+
+def psnr(a, b):
+    se = sum((x - y) * (x - y) for x, y in zip(a, b))
+    return 200.0 if se == 0 else 10 * math.log10(255 * 255 * len(a) / se)
+
+
+def check_resume(trace, media):
+    """The timeline's pictures, frame by frame (a character frame a movie
+    frame), after the application went to the background and came back:
+    each frame's picture is that frame's until the pause; after it, the
+    picture shown before the pause stays until a key frame (every fifth)
+    comes, whose picture and those after it show again."""
+    frames = rgb_frames(media)
+    shown = []
+    for line in trace.splitlines():
+        if line.startswith("picture "):
+            parts = line.split(" ")
+            ours = bytes.fromhex(parts[4])
+            scores = [psnr(ours, f) for f in frames]
+            best = max(range(len(frames)), key=lambda i: scores[i])
+            shown.append((int(parts[1]) - 1, best, scores[best]))
+    faults = []
+    # The frame before which the movie stood still: where a frame number
+    # repeats or the shown picture first lags behind its frame.
+    lag = [(f, b) for f, b, _ in shown if f != b]
+    if not lag:
+        return ["no frame after the pause waited for a key frame: %s" % [(f, b) for f, b, _ in shown]], "no wait"
+    first = lag[0][0]
+    held = lag[0][1]
+    key = (first + 4) // 5 * 5
+    for f, b, score in shown:
+        want = f if f < first or f >= key else held
+        if b != want or score < 40:
+            faults.append("frame %d shows frame %d (%.1f dB), not %d" % (f, b, score, want))
+    return faults, "frames %d to %d hold frame %d until the key frame %d" % (first, key - 1, held, key)
+
+
+def check_pictures(trace, media):
+    frames = rgb_frames(media)
+    shown = []
+    for line in trace.splitlines():
+        if not line.startswith("picture "):
+            continue
+        hexes = line.split(" ")[4]
+        if set(hexes) == {"0"}:
+            continue  # nothing shown yet
+        ours = bytes.fromhex(hexes)
+        scores = [psnr(ours, f) for f in frames]
+        best = max(range(len(frames)), key=lambda i: scores[i])
+        shown.append((best, scores[best]))
+    faults = []
+    order = [i for i, _ in shown]
+    if order != sorted(set(order)):
+        faults.append("pictures out of order or repeated: %s" % order)
+    missing = sorted(set(range(len(frames))) - set(order))
+    if missing:
+        faults.append("frames never shown: %s" % missing)
+    low = [(i, round(s, 1)) for i, s in shown if s < 40]
+    if low:
+        faults.append("pictures below 40 dB: %s" % low)
+    least = min((s for _, s in shown), default=0)
+    return faults, "%d of %d frames shown, least PSNR %.1f dB" % (len(set(order)), len(frames), least)
+
+
+def main():
+    qel, movie, checker, outdir = sys.argv[1:5]
+    failed = False
+    for name in sys.argv[5:]:
+        case = CASES[name]
+        work = os.path.join(outdir, name)
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work)
+        media = os.path.join(work, case["media"])
+        clean = media + ".clean.mp3"
+        ffmpeg(*case["make"], clean if media.endswith(".mp3") else media)
+        if "then" in case:
+            ffmpeg(*case["then"], media + ".then.mp3")
+            open(media, "wb").write(open(clean, "rb").read() + open(media + ".then.mp3", "rb").read())
+        elif media.endswith(".mp3"):
+            shutil.copy(clean, media)
+        if case.get("plays") == "frames":
+            insert_junk(media)
+        if "header" in case:
+            rewrite_audio_byte(media, case["header"])
+        if case.get("stream"):
+            stream_sound_movie(os.path.join(os.path.dirname(movie), "TimelineVideo.swf"), media,
+                               os.path.join(work, "PlayMedia.swf"))
+        elif case.get("timeline"):
+            timeline_movie(os.path.join(os.path.dirname(movie), "TimelineVideo.swf"), media,
+                           os.path.join(work, "PlayMedia.swf"))
+        else:
+            shutil.copy(movie, os.path.join(work, "PlayMedia.swf"))
+        with open(os.path.join(work, "media.txt"), "w") as f:
+            f.write("%s\n%d\n%d\n" % (case["media"], W if case.get("video") else 0, H if case.get("video") else 0))
+        wav = os.path.join(work, "mix.wav")
+        extra = []
+        if case.get("resume"):
+            with open(os.path.join(work, "input.txt"), "w") as f:
+                f.write("290 lifecycle background\n800 lifecycle foreground\n")
+            extra = ["--input", os.path.join(work, "input.txt")]
+        run = subprocess.run([qel, "--trace"] + extra + [ "--seconds", "20", "--end-on-trace", "done", "--audio", "wav:" + wav,
+                              os.path.join(work, "PlayMedia.swf")], capture_output=True, text=True, timeout=120)
+        faults = []
+        if "status NetStream.Play.Stop" not in run.stdout or "done" not in run.stdout:
+            faults.append("the play did not end: %s" % run.stdout[-400:])
+        if case.get("none"):
+            pictures = [l.split(" ")[4] for l in run.stdout.splitlines() if l.startswith("picture ")]
+            summary = "%d pictures, all empty" % len(pictures)
+            if not pictures or any(set(p) != {"0"} for p in pictures):
+                faults.append("a picture was shown")
+        elif case.get("resume"):
+            more, summary = check_resume(run.stdout, media)
+            faults += more
+        elif case.get("video"):
+            more, summary = check_pictures(run.stdout, media)
+            faults += more
+        elif case["plays"] == "length":
+            # The frames at the first frame's rate, at 44.1 samples a ms.
+            frames = mp3_frames(open(media, "rb").read())
+            first = [n for rate, _, n in frames if rate == frames[0][0]]
+            want = sum(first) * 44100 / frames[0][0] / 44.1
+            got = [float(l.split()[1]) for l in run.stdout.splitlines() if l.startswith("length ")]
+            summary = "length %s ms, the frames before the change of rate %.3f ms" % (got, want)
+            if not got or abs(got[0] - want) > 0.01:
+                faults.append("wrong length")
+        elif case["plays"] == "frames":
+            ref = os.path.join(work, "clean.raw")
+            clean_mono = decode(clean, 44100)
+            open(ref, "wb").write(struct.pack("<%dh" % (2 * len(clean_mono)), *[v for v in clean_mono for _ in (0, 1)]))
+            check = subprocess.run([checker, wav, ref, "0"], capture_output=True, text=True)
+            offset = int(check.stdout.split("offset ")[1].split()[0]) if "offset " in check.stdout else 0
+            more, summary = check_frames(wav, clean_mono, offset)
+            faults += more
+        else:
+            ref = os.path.join(work, "reference.raw")
+            reference(case, media, ref)
+            # A stream sound's first mixing buffer fades in: its sound is
+            # counted after it.
+            check = subprocess.run([checker, wav, ref, str(case["db"])] + (["4096"] if case.get("stream") else []),
+                                   capture_output=True, text=True)
+            summary = check.stdout.strip()
+            if check.returncode != 0:
+                faults.append("below %d dB" % case["db"])
+        print("%-18s %s" % (name, summary))
+        for f in faults:
+            print("  FAULT " + f)
+        failed = failed or bool(faults)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
