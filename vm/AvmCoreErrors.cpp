@@ -100,7 +100,7 @@ bool AvmCore::willExceptionBeCaught(Exception* e) {
             return true;
         case ExceptionFrame::kCatchActionReport:
             return false;
-        case ExceptionFrame::kCatchActionSearchForActionScriptExceptionHandler:
+        case ExceptionFrame::kCatchActionSearchForScriptExceptionHandler:
             for (CallStackEntry* cse = callStack; cse; cse = cse->next) {
                 MethodInfo* info = cse->method;
                 if (!info || info->isNative() || !info->abcExceptions() || !cse->codePosition)

@@ -50,7 +50,7 @@ void ExceptionFrame::beginTry(AvmCore* c) {
         c->setStackBase();
     c->exceptionFrame = this;
     callStack = c->callStack;
-    catchAction = kCatchActionSearchForActionScriptExceptionHandler;
+    catchAction = kCatchActionSearchForScriptExceptionHandler;
     // A zero-size push only records the scratch stack's current top.
     c->gc->stackAllocPush(0, stackAllocTop);
     savedMethodFrame = c->currentMethodFrame;

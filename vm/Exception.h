@@ -86,7 +86,7 @@ public:
         kCatchActionIgnore = 1,   // native code that handles everything
         kCatchActionReport = 2,   // native code that lets it go to the embedding
         kCatchActionRethrow = 3,  // cleans up and throws on (the verifier driver)
-        kCatchActionSearchForActionScriptExceptionHandler = 4, // the interpreter
+        kCatchActionSearchForScriptExceptionHandler = 4, // the interpreter
     };
 
     ExceptionFrame() = default;

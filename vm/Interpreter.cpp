@@ -445,7 +445,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
     if (info->abcExceptions()) {
         ef.emplace();
         ef->beginTry(core);
-        ef->catchAction = ExceptionFrame::kCatchActionSearchForActionScriptExceptionHandler;
+        ef->catchAction = ExceptionFrame::kCatchActionSearchForScriptExceptionHandler;
     }
 
     // Names with run-time parts are completed here; made only for them.
@@ -1754,7 +1754,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
             sp = stackBase;
             *sp = e->atom;
             ef->beginTry(core);
-            ef->catchAction = ExceptionFrame::kCatchActionSearchForActionScriptExceptionHandler;
+            ef->catchAction = ExceptionFrame::kCatchActionSearchForScriptExceptionHandler;
         }
     }
 

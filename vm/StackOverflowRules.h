@@ -62,7 +62,7 @@ public:
             return Catch::kRestore;
         }
         const bool scriptOrRethrow = catchAction == ExceptionFrame::kCatchActionRethrow ||
-                                     catchAction == ExceptionFrame::kCatchActionSearchForActionScriptExceptionHandler;
+                                     catchAction == ExceptionFrame::kCatchActionSearchForScriptExceptionHandler;
         if (!scriptOrRethrow && (sp < normalLimit_ - reserve_ || depth_ >= kUncatchableFrom))
             return Catch::kAbort;
         return Catch::kNothing;

@@ -76,8 +76,8 @@ TEST(SharedObjects, ThePlayerKeepsItsList) {
 }
 
 TEST(TelemetryReader, TraitsTakeNoMoreNamesThanAnnounced) {
-    TelemetryAmfTraits t("flash.geom.Point", 2, false);
-    EXPECT_EQ(t.className(), "flash.geom.Point");
+    TelemetryAmfTraits t("tevix.geom.Point", 2, false);
+    EXPECT_EQ(t.className(), "tevix.geom.Point");
     EXPECT_TRUE(t.appendName("x"));
     EXPECT_TRUE(t.appendName("y"));
     EXPECT_FALSE(t.appendName("z")); // full: not taken

@@ -941,8 +941,10 @@ TEST_F(LoadingTest, InlineReadersAgreeWithThePlainOnesOnEdgesRandomAndThirdParty
     inputs.push_back(random);
     size_t movies = 0;
 #ifdef QEL_THIRDPARTY_CORPUS
+    // The shared corpus's movies (CI), or the fixtures' (a checkout alone).
     for (const char* name : {"Hello.swf", "Mandel.swf", "IntOps.swf", "ControlFlow.swf", "Closures.swf",
-                             "Exceptions.swf", "ArrayMethods.swf", "FloatToString.swf"}) {
+                             "Exceptions.swf", "ArrayMethods.swf", "FloatToString.swf", "clappr-Player.swf",
+                             "clappr-HLSPlayer.swf", "zeroclipboard-ZeroClipboard.swf"}) {
         std::string path = std::string(QEL_THIRDPARTY_CORPUS) + "/" + name;
         FILE* f = std::fopen(path.c_str(), "rb");
         if (!f)

@@ -361,7 +361,7 @@ TEST_F(CoreFixture, ThrowIsCaughtByTheInnermostFrameWithStateRestored) {
         EXPECT_EQ(core->exceptionFrame, nullptr);
         EXPECT_EQ(core->callStack, &outerEntry);
         EXPECT_EQ(core->currentMethodFrame, &outerFrame);
-        EXPECT_EQ(core->catchActions.back(), ExceptionFrame::kCatchActionSearchForActionScriptExceptionHandler);
+        EXPECT_EQ(core->catchActions.back(), ExceptionFrame::kCatchActionSearchForScriptExceptionHandler);
         // The trace was taken at the throw: three entries above "outer".
         ASSERT_NE(e->stackTrace, nullptr);
         EXPECT_EQ(e->stackTrace->count, 4);

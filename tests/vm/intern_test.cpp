@@ -280,16 +280,16 @@ TEST_F(InternTest, VersionMarksAreStripped) {
     EXPECT_EQ(uri->length(), 0);
     EXPECT_TRUE(uri->isInterned());
 
-    uri = utf16(u"flash.events\uE294");
+    uri = utf16(u"tevix.events\uE294");
     EXPECT_TRUE(tables->stripVersionMark(uri, index));
     EXPECT_EQ(index, 0);
-    EXPECT_EQ(uri, tables->internStringLatin1("flash.events"));
+    EXPECT_EQ(uri, tables->internStringLatin1("tevix.events"));
 
     uri = utf16(u"x\uE2AC");
     EXPECT_TRUE(tables->stripVersionMark(uri, index));
     EXPECT_EQ(index, 24);
 
-    for (std::u16string_view plain : {u"flash.events", u"x\uE293", u"x\uE2AD", u""}) {
+    for (std::u16string_view plain : {u"tevix.events", u"x\uE293", u"x\uE2AD", u""}) {
         uri = utf16(plain);
         String* before = uri;
         index = -1;
@@ -300,13 +300,13 @@ TEST_F(InternTest, VersionMarksAreStripped) {
 }
 
 TEST_F(InternTest, VersionedNamespacesSeenOrHiddenPerApi) {
-    static const char* const uris[] = {"flash.display", nullptr};
+    static const char* const uris[] = {"tevix.display", nullptr};
     tables->addVersionedURIs(uris);
-    EXPECT_TRUE(tables->isVersionedURI(tables->internStringLatin1("flash.display")));
+    EXPECT_TRUE(tables->isVersionedURI(tables->internStringLatin1("tevix.display")));
     EXPECT_TRUE(tables->isVersionedURI(tables->internStringLatin1("")));
     EXPECT_FALSE(tables->isVersionedURI(tables->internStringLatin1("my.package")));
 
-    Namespace* base = tables->internNamespace(tables->newNamespaceWithApi(latin1("flash.display"), Namespace::kPublic, 0));
+    Namespace* base = tables->internNamespace(tables->newNamespaceWithApi(latin1("tevix.display"), Namespace::kPublic, 0));
     Namespace* v9 = tables->getVersionedNamespace(base, 9);
     EXPECT_EQ(v9->getApi(), 9);
     EXPECT_EQ(v9->getUriAndKind(), base->getUriAndKind());
@@ -321,7 +321,7 @@ TEST_F(InternTest, VersionedNamespacesSeenOrHiddenPerApi) {
     // Unversioned URIs, other kinds and out-of-range versions stay as they are.
     Namespace* mine = tables->internNamespace(tables->newNamespaceWithApi(latin1("my.package"), Namespace::kPublic, 0));
     EXPECT_EQ(tables->getVersionedNamespace(mine, 9), mine);
-    auto* priv = new (gc) Namespace(Namespace::kNullStringAtom, tables->internStringLatin1("flash.display"),
+    auto* priv = new (gc) Namespace(Namespace::kNullStringAtom, tables->internStringLatin1("tevix.display"),
                                     Namespace::kPrivate, 0);
     EXPECT_EQ(tables->getVersionedNamespace(priv, 9), priv);
     EXPECT_EQ(tables->getVersionedNamespace(base, 99), base);

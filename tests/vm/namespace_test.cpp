@@ -37,7 +37,7 @@ TEST_F(NamespaceTest, KindsAndFieldsRoundTrip) {
         bool isPublic;
     } cases[] = {
         {"", Namespace::kPublic, true},
-        {"flash.display", Namespace::kPublic, false},
+        {"tevix.display", Namespace::kPublic, false},
         {"", Namespace::kProtected, false},
         {"", Namespace::kPackageInternal, false},
         {"p", Namespace::kPrivate, false},

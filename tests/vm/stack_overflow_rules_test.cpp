@@ -44,7 +44,7 @@ TEST(StackOverflowRulesTest, AnOverflowWhileItsErrorIsBuiltAborts) {
 }
 
 TEST(StackOverflowRulesTest, CatchesRestoreOrAbortByPositionKindAndDepth) {
-    const int32_t script = ExceptionFrame::kCatchActionSearchForActionScriptExceptionHandler;
+    const int32_t script = ExceptionFrame::kCatchActionSearchForScriptExceptionHandler;
     const int32_t rethrow = ExceptionFrame::kCatchActionRethrow;
     const int32_t report = ExceptionFrame::kCatchActionReport;
     const int32_t ignore = ExceptionFrame::kCatchActionIgnore;
@@ -86,8 +86,8 @@ TEST(StackOverflowRulesTest, ARestoringCatchStartsTheCountAgain) {
     StackOverflowRules r(kReserve);
     r.enter(kNormal);
     overflows(r, 3);
-    EXPECT_EQ(r.onCatch(kNormal - 100, ExceptionFrame::kCatchActionSearchForActionScriptExceptionHandler), Catch::kNothing);
-    EXPECT_EQ(r.onCatch(kNormal + 100, ExceptionFrame::kCatchActionSearchForActionScriptExceptionHandler), Catch::kRestore);
+    EXPECT_EQ(r.onCatch(kNormal - 100, ExceptionFrame::kCatchActionSearchForScriptExceptionHandler), Catch::kNothing);
+    EXPECT_EQ(r.onCatch(kNormal + 100, ExceptionFrame::kCatchActionSearchForScriptExceptionHandler), Catch::kRestore);
     EXPECT_FALSE(overflows(r, 3));
     // A new outermost entry forgets what was nested.
     r.enter(kNormal);

@@ -20,7 +20,7 @@ enum TagCode : uint16_t {
 
 enum FileAttribute : uint32_t {
     kUseNetwork = 0x01,
-    kActionScript3 = 0x08,
+    kFileAttributeAbc = 0x08,
 };
 
 enum DoAbcFlag : uint32_t {
@@ -39,7 +39,7 @@ struct SwfOptions {
     uint32_t widthPx = 550;
     uint32_t heightPx = 400;
     uint16_t frameRate88 = 24 << 8;  // 8.8 fixed point
-    uint32_t fileAttributes = kActionScript3;
+    uint32_t fileAttributes = kFileAttributeAbc;
     std::string documentClass;     // bound to character id 0; empty = no SymbolClass
 };
 

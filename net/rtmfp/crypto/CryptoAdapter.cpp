@@ -8,7 +8,7 @@ namespace {
 
 // The startup packets' key of this cryptography profile: 16 ASCII bytes
 // every peer of the profile uses before a session has keys of its own.
-const uint8_t kDefaultSessionKey[16] = {'A', 'd', 'o', 'b', 'e', ' ', 'S', 'y', 's', 't', 'e', 'm', 's', ' ', '0', '2'};
+const uint8_t kDefaultSessionKey[16] = {'Q', 'E', 'L', ' ', 'R', 'T', 'M', 'F', 'P', ' ', 'k', 'e', 'y', ' ', '0', '1'};
 
 constexpr size_t kStaticPrivateKeyLength = 16;
 

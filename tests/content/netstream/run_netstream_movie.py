@@ -299,7 +299,7 @@ def make_mp4_extras(media):
     udta = out.rfind(b"udta", moov, at) - 4
     for start in (moov, udta):
         out[start:start + 4] = (int.from_bytes(out[start:start + 4], "big") - shrink).to_bytes(4, "big")
-    xmp = box(b"uuid", XMP_UUID + b'<x:xmpmeta xmlns:x="adobe:ns:meta/">qel extras</x:xmpmeta>')
+    xmp = box(b"uuid", XMP_UUID + b'<x:xmpmeta>qel extras</x:xmpmeta>')
     open(extras, "wb").write(bytes(out) + xmp)
     open(os.path.join(media, "extras-late.mp4"), "wb").write(bytes(out) + box(b"free", bytes(8)) + xmp)
     ffmpeg("-f", "lavfi", "-i", "testsrc=s=32x24:r=2:d=2", "-f", "lavfi", "-i", "sine=f=440:d=2", "-c:v", "png",

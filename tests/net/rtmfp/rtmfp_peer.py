@@ -47,7 +47,7 @@ import time
 
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
-DEFAULT_KEY = b"Adobe Systems 02"
+DEFAULT_KEY = b"QEL RTMFP key 01"  # net/rtmfp/crypto/CryptoAdapter.cpp: kDefaultSessionKey
 HOSTNAME = b"rendezvous.test"
 
 

@@ -1,7 +1,8 @@
 #pragma once
 // The movies of the shared third-party corpus as raw bytes, for feeding fast
 // paths data no generator of ours made. The corpus lies beside the checkout
-// (worktrees sit a level deeper); tests skip when it is not there.
+// (worktrees sit a level deeper); without it, the few third-party movies of
+// tests/fixtures/thirdparty stand in (QEL_THIRDPARTY_FIXTURES).
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +24,9 @@ inline std::filesystem::path thirdPartyCorpus() {
             if (p == p.parent_path()) break;
         }
     }
+#ifdef QEL_THIRDPARTY_FIXTURES
+    if (fs::is_directory(QEL_THIRDPARTY_FIXTURES, ec)) return QEL_THIRDPARTY_FIXTURES;
+#endif
     return {};
 }
 

@@ -30,8 +30,11 @@ std::vector<std::vector<uint8_t>> corpusMovies() {
     if (thirdParty.empty()) return out;
     std::vector<fs::path> files;
     std::error_code ec;
-    for (const char* folder : {"npm", "player-crashers"})
-        for (const auto& e : fs::directory_iterator(thirdParty.parent_path() / folder, ec))
+    // The shared corpus's folders, or the fixtures' movies (a checkout alone).
+    std::vector<fs::path> folders{thirdParty.parent_path() / "npm", thirdParty.parent_path() / "player-crashers"};
+    if (!fs::is_directory(folders[0], ec)) folders = {thirdParty};
+    for (const fs::path& folder : folders)
+        for (const auto& e : fs::directory_iterator(folder, ec))
             if (e.path().extension() == ".swf") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (const fs::path& f : files) {

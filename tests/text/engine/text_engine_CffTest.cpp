@@ -637,7 +637,7 @@ TEST(CffDarkening, StemsGrowOutwardWhicheverWayTheyWind) {
 } // namespace cfftest
 
 namespace cfftest {
-// Hinted outlines against FreeType's hinted CFF outlines (its Adobe-style
+// Hinted outlines against FreeType's hinted CFF outlines (its own CFF
 // hinter, stem darkening off) on every 97th glyph of the CJK face at 8 to
 // 24 pixels per em: the vertical extents (control boxes) of nearly every
 // glyph agree to a tenth of a pixel and none is more than a pixel off

@@ -91,7 +91,7 @@ TEST(parser, NestedTypeArgumentsSplitShiftTokens) {
 TEST(parser, PackagesClassesAndMembers) {
     auto p = parse(R"(
 package a.b {
-    import flash.x.*;
+    import tevix.x.*;
     [Event(name="go", type="x")]
     public dynamic class C extends Base implements I1, I2 {
         public static const K:int = 1;

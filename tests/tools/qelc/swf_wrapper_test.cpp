@@ -47,7 +47,7 @@ TEST(SwfWrapper, WritesHeaderAndTagsInBothForms) {
                                          kTagEnd}),
                   codes);
         ASSERT_EQ(4u, movie.tags[0].body.size());
-        EXPECT_EQ(kActionScript3, movie.tags[0].body[0]);
+        EXPECT_EQ(kFileAttributeAbc, movie.tags[0].body[0]);
 
         std::vector<AbcBlock> back = abcBlocks(movie);
         ASSERT_EQ(2u, back.size());
