@@ -2309,6 +2309,9 @@ bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key, bool
     SurfacePixels buffer{pixels->data(), w, h, w * 4};
     {
         RenderPaint sub(buffer, r.aa, nullptr, r.rampCache);
+        // Without an opaque background the surface keeps its alpha for the
+        // composition later, so alpha and erase layers inside it apply.
+        sub.raster().layerTarget = (s->mode & 0x04) ? 0 : 1;
         Visit inner(sub, r.aa);
         inner.filterScale = r.filterScale;
         DrawTransformState st;

@@ -81,7 +81,23 @@ BitmapDataImpl::FilterResult BitmapDataImpl::applyFilter(BitmapDataImpl& source,
     if (!filter.apply(src, sourceRect, dst, placement, sourceBounds, FilterScale{}, env))
         return FilterResult::kFailed;
     rectIntersect(changed, dest, bounds());
+    // An opaque BitmapData has no alpha: what a filter's weights leave below
+    // 0xFF (or a transparent source brings) is not kept.
+    if (surfaceFormat() == kBitmapDataOpaque)
+        forceOpaque(changed);
     return FilterResult::kOk;
+}
+
+void BitmapDataImpl::forceOpaque(const SRECT& rect) {
+    if (!surface_.pixels)
+        return;
+    const int32_t x0 = std::max(rect.xmin, 0), x1 = std::min(rect.xmax, surface_.width);
+    const int32_t y0 = std::max(rect.ymin, 0), y1 = std::min(rect.ymax, surface_.height);
+    for (int32_t y = y0; y < y1; y++) {
+        uint32_t* r = row(y);
+        for (int32_t x = x0; x < x1; x++)
+            r[x] |= 0xff000000u;
+    }
 }
 
 std::shared_ptr<const DisplacementMapPixels> BitmapDataImpl::mapPixels() const {

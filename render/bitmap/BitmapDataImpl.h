@@ -97,6 +97,9 @@ public:
     bool hasUsers() const { return !users_.empty(); }
     // Tells the users of the rectangle unless locked.
     void markChanged(const SRECT& rect, bool refreshGpu);
+    // Sets the alpha of every stored word of the rectangle (clipped to the
+    // surface) to 0xFF: what an opaque surface must hold.
+    void forceOpaque(const SRECT& rect);
     // Kept copies only of a surface's pixels. While locked the version
     // stays (changes are marked at the unlock): what references the data
     // keeps showing it as it was.

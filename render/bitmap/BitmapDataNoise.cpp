@@ -204,7 +204,7 @@ int32_t BitmapDataImpl::pixelDissolve(BitmapDataImpl& source, SRECT sr, int32_t 
     auto process = [&](uint32_t x, uint32_t y) {
         uint32_t& out = row(d.ymin + int32_t(y))[d.xmin + int32_t(x)];
         if (same) {
-            out = color;
+            out = opaque ? color | 0xff000000u : color;
         } else {
             uint32_t v = source.row(sr.ymin + int32_t(y))[sr.xmin + int32_t(x)];
             out = opaque ? v | 0xff000000u : v;

@@ -87,6 +87,9 @@ uint32_t BitmapDataImpl::threshold(BitmapDataImpl& source, SRECT s, int32_t px, 
     if (operation < 0 || operation > 5)
         return 0;
     threshold &= mask;
+    // An opaque destination has no alpha: what is stored there keeps 0xFF.
+    const uint32_t alphaOr = surfaceFormat() == kBitmapDataOpaque ? 0xff000000u : 0;
+    color |= alphaOr;
     uint32_t count = 0;
     forEachPair(*this, source, s, px, py, [&](uint32_t v, uint32_t& out) {
         uint32_t t = v & mask;
@@ -103,7 +106,7 @@ uint32_t BitmapDataImpl::threshold(BitmapDataImpl& source, SRECT s, int32_t px, 
             out = color;
             count++;
         } else if (copySource) {
-            out = v;
+            out = v | alphaOr;
         }
     });
     return count;

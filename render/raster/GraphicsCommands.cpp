@@ -276,8 +276,9 @@ bool GraphicsCommands::beginGradientFill(GraphicsOwner* owner, int type, int cou
     GradientRecord g{};
     g.stopCount = static_cast<uint8_t>(count);
     for (int i = 0; i < count; ++i) {
-        float a = std::clamp(alphas[i], 0.0f, 100.0f);
-        uint32_t a8 = static_cast<uint32_t>(std::lround(a * 255.0f / 100.0f));
+        // A stop's alpha in per cent, to a byte toward zero (30 % is 76).
+        const double a = std::clamp(double(alphas[i]), 0.0, 100.0);
+        const uint32_t a8 = static_cast<uint32_t>(a / 100.0 * 255.0);
         g.stopRatios[i] = static_cast<uint8_t>(ratios[i]);
         g.stopColours[i] = (a8 << 24) | (colours[i] & 0xffffff);
     }

@@ -124,7 +124,7 @@ TEST_F(LegacyDrawing, CallsBecomeCommands) {
         {6, "endFill", [&] { return std::vector<ScriptAtom>{}; }, "end"},
         // Gradients: the box matrix, older content's numbers-only elements.
         {7, "beginGradientFill", [&] { return std::vector<ScriptAtom>{str("linear"), two(num(0xff0000), str("255")), two(num(100), num(50)), two(num(0), num(255)), box()}; },
-         "gradient 0 t1 f0 l0 n2 m4000,0,0,2000,1000,500 ffff0000@0 80000000@255"},
+         "gradient 0 t1 f0 l0 n2 m4000,0,0,2000,1000,500 ffff0000@0 7f000000@255"},
         {7, "beginGradientFill", [&] { return std::vector<ScriptAtom>{str("linear"), two(num(0), num(0)), two(num(100), num(100)), two(num(0), num(255)), box(), str("pad")}; },
          "none"},
         {8, "beginGradientFill", [&] { return std::vector<ScriptAtom>{str("linear"), two(num(0xff), str("255")), two(num(100), num(100)), two(num(0), num(255)), box(), str("reflect"), str("linearRGB")}; },

@@ -184,7 +184,8 @@ TEST(GraphicsCommands, GradientsRejectBadStopsAndClonesCopyEverything)
     const uint32_t* a = g.firstRecord();
     const uint32_t* b = copy->firstRecord();
     EXPECT_EQ(copy->gradientMatrix(b).tx, 77);
-    EXPECT_EQ(copy->gradientRecord(b).stopColours[1], 0x8000ff00u);
+    // 50 % alpha is trunc(0.5 x 255) = 127.
+    EXPECT_EQ(copy->gradientRecord(b).stopColours[1], 0x7f00ff00u);
     for (uint32_t i = 0; i < g.recordCount; ++i, a = GraphicsCommands::nextRecord(a), b = GraphicsCommands::nextRecord(b)) {
         for (int w = 0; w < GraphicsCommands::recordSize(a); ++w)
             EXPECT_EQ(a[w], b[w]) << "record " << i << " word " << w;
