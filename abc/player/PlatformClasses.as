@@ -1263,13 +1263,18 @@ internal native function pushCount():int;
 internal native function pushEvent(index:int):Array;
 
 // Push notifications. An object with a "status", "notification" or "token"
-// listener hears every push that arrives from then on, polled each 15 ms.
+// listener hears every push that arrives from then on. One timer polls the
+// host each 15 ms for all of them: each push is made into one event value
+// (a notification's data object is the same object for every notifier) and
+// handed to the notifiers in the order they started listening, in one turn.
 public class RemoteNotifier extends EventDispatcher {
     private static var styles:Vector.<String> = null;
+    private static var s_listening:Array = [];
+    private static var s_timer:Timer = null;
+    private static var s_next:int = 0;
     private var m_mask:int = -1;
     private var m_listeners:Array = [];
-    private var m_next:int = 0;
-    private var m_timer:Timer = null;
+    private var m_from:int = 0;
     public function RemoteNotifier() {}
     public static function get supportedNotificationStyles():Vector.<String> {
         if (styles == null) {
@@ -1306,10 +1311,14 @@ public class RemoteNotifier extends EventDispatcher {
         super.addEventListener(type, listener, useCapture, priority, useWeakReference);
         if (!heard(type) || listener == null || find(type, listener, useCapture) >= 0) return;
         if (m_listeners.length == 0) {
-            m_next = pushCount();
-            m_timer = new Timer(15);
-            m_timer.addEventListener(TimerEvent.TIMER, poll);
-            m_timer.start();
+            m_from = pushCount();
+            if (s_listening.length == 0) {
+                s_next = m_from;
+                s_timer = new Timer(15);
+                s_timer.addEventListener(TimerEvent.TIMER, poll);
+                s_timer.start();
+            }
+            s_listening.push(this);
         }
         m_listeners.push(type, listener, useCapture);
     }
@@ -1318,26 +1327,35 @@ public class RemoteNotifier extends EventDispatcher {
         var at:int = find(type, listener, useCapture);
         if (at < 0) return;
         m_listeners.splice(at, 3);
-        if (m_listeners.length == 0 && m_timer != null) {
-            m_timer.stop();
-            m_timer.removeEventListener(TimerEvent.TIMER, poll);
-            m_timer = null;
+        if (m_listeners.length == 0) {
+            s_listening.splice(s_listening.indexOf(this), 1);
+            if (s_listening.length == 0 && s_timer != null) {
+                s_timer.stop();
+                s_timer.removeEventListener(TimerEvent.TIMER, poll);
+                s_timer = null;
+            }
         }
     }
-    private function poll(e:TimerEvent):void {
+    private static function poll(e:TimerEvent):void {
         var count:int = pushCount();
-        while (m_next < count && m_timer != null) {
-            var p:Array = pushEvent(m_next++);
+        while (s_next < count && s_timer != null) {
+            var index:int = s_next++;
+            var p:Array = pushEvent(index);
+            var data:Object = null;
             if (p[0] == 0) {
                 // A notification without data is not passed on.
                 if (p.length < 4) continue;
-                var data:Object = {};
+                data = {};
                 for (var i:int = 2; i + 1 < p.length; i += 2) data[p[i]] = p[i + 1];
-                dispatchEvent(new RemoteNotificationEvent(RemoteNotificationEvent.NOTIFICATION, false, false, data));
-            } else if (p[0] == 1) {
-                dispatchEvent(new RemoteNotificationEvent(RemoteNotificationEvent.TOKEN, false, false, null, p[1]));
-            } else {
-                dispatchEvent(new StatusEvent(StatusEvent.STATUS, false, false, p[1], "error"));
+            }
+            for each (var n:RemoteNotifier in s_listening.concat()) {
+                if (index < n.m_from || n.m_listeners.length == 0) continue;
+                if (p[0] == 0)
+                    n.dispatchEvent(new RemoteNotificationEvent(RemoteNotificationEvent.NOTIFICATION, false, false, data));
+                else if (p[0] == 1)
+                    n.dispatchEvent(new RemoteNotificationEvent(RemoteNotificationEvent.TOKEN, false, false, null, p[1]));
+                else
+                    n.dispatchEvent(new StatusEvent(StatusEvent.STATUS, false, false, p[1], "error"));
             }
         }
     }

@@ -701,14 +701,17 @@ public class SQLConnection extends EventDispatcher {
         else if (type == SQLViewSchema) t = "view";
         else if (type != null) PlayerGlue.throwError(ArgumentError, 3111);
         var notInternal:String = "tbl_name not like '%sqlite_%') and (name not like '%sqlite_%')";
+        // The name goes into the query as a quoted literal and the database
+        // as a quoted name, so neither can change what the query does.
+        var n:String = name == null ? null : name.split("'").join("''");
         var filter:String, details:String, detailID:int, args:Array;
         if (name != null && t != null) {
-            filter = " where (name ='" + name + "' or (tbl_name = '" + name + "' and tbl_name not like '%sqlite_%')) and type ='" + t + "'";
+            filter = " where (name ='" + n + "' or (tbl_name = '" + n + "' and tbl_name not like '%sqlite_%')) and type ='" + t + "'";
             details = "The schema object with name '" + name + "' of type '" + t + "' in database '" + database + "' was not found.";
             detailID = 1007;
             args = [name, t, database];
         } else if (name != null) {
-            filter = " where (name ='" + name + "' or tbl_name ='" + name + "') and (" + notInternal;
+            filter = " where (name ='" + n + "' or tbl_name ='" + n + "') and (" + notInternal;
             details = "The schema object with name '" + name + "' in database '" + database + "' was not found.";
             detailID = 1008;
             args = [name, database];
@@ -723,8 +726,11 @@ public class SQLConnection extends EventDispatcher {
             detailID = 1010;
             args = [database];
         }
+        // The connection's own checks (temporary triggers) are never listed.
+        filter += " and name not like 'qel_sqlite_strict_%'";
         var query:String = "select name, sql, tbl_name, type from " +
-                           (database == "temp" ? "sqlite_temp_master" : database + ".sqlite_master") + filter + ";";
+                           (database == "temp" ? "sqlite_temp_master"
+                                               : "\"" + database.split("\"").join("\"\"") + "\".sqlite_master") + filter + ";";
         var notFound:Array = [1, details, detailID, args];
         var self:SQLConnection = this;
         after(m_id, sqlSchema(m_id, query, database, includeColumnSchema), function (r:Array):void {
@@ -1006,7 +1012,8 @@ public class SQLStatement extends EventDispatcher {
             return s;
         }
         var num:Number = v;
-        if (affinity == 97) return String(num);
+        // A number under TEXT affinity reads as its text with 15 significant digits.
+        if (affinity == 97) return String(Number(num.toPrecision(15)));
         if (affinity == 102) {
             var ms:Number = Math.floor((num - 2440587.5) * 86400000 + 0.5);
             var utc:Date = new Date(ms);

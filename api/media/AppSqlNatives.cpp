@@ -7,6 +7,7 @@
 #include "gc/GCWeakRef.h"
 
 #include "vm/AvmCore.h"
+#include "vm/MathUtils.h"
 #include "vm/MethodEnv.h"
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
@@ -1218,6 +1219,16 @@ bool bindAll(sqlite3* db, sqlite3_stmt* s, const std::vector<Param>& params, Out
     return true;
 }
 
+// A stored number read from a column of TEXT affinity: its text in the
+// script number form, rounded to 15 significant digits (1/3 reads
+// "0.333333333333333").
+Atom numberText15(AvmCore* core, double d) {
+    if (!std::isfinite(d) || d == 0)
+        return core->string(core->doubleToAtom(d))->toAtom();
+    String* rounded = MathUtils::convertDoubleToString(core, d, MathUtils::kPrecision, 15);
+    return core->string(core->doubleToAtom(core->number(rounded->toAtom())))->toAtom();
+}
+
 Cell cellOf(sqlite3_stmt* s, int column) {
     Cell cell;
     cell.type = coreplayer::sqlite().column_type(s, column);
@@ -1839,7 +1850,7 @@ ScriptObject* rowObjects(MethodEnv* env, Outcome& o) {
                 }
             } else if (cell.type != SQLITE_NULL) {
                 v = core->doubleToAtom(cell.number);
-                if (affinity == 'a') v = core->string(v)->toAtom();
+                if (affinity == 'a') v = numberText15(core, cell.number);
                 else if (affinity == 'g') v = booleanToAtom(cell.number != 0);
             }
             item->setAtomProperty(names[c], v);

@@ -467,6 +467,39 @@ uint32_t PlayerScriptDebugger::idOf(Atom value) {
     return uint32_t(objects_.size()) << 3 | kind;
 }
 
+// An id as a client writes it: at most 32 characters; "0x" or "0X" in front
+// switches to hexadecimal; every other character must be a digit or a
+// letter a-f (letters count as hexadecimal digits in either radix); the
+// value wraps at 32 bits. False for any other text and for a value without
+// kind bits.
+static bool parseAtomText(const std::string& text, uint32_t radix, uint32_t& out) {
+    if (text.size() > 32)
+        return false;
+    size_t i = 0;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        i = 2;
+        radix = 16;
+    }
+    uint32_t value = 0;
+    for (; i < text.size(); i++) {
+        const char c = text[i];
+        uint32_t digit;
+        if (c >= '0' && c <= '9')
+            digit = uint32_t(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = uint32_t(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = uint32_t(c - 'A' + 10);
+        else
+            return false;
+        value = value * radix + digit;
+    }
+    if ((value & 7) == 0)
+        return false;
+    out = value;
+    return true;
+}
+
 Atom PlayerScriptDebugger::valueOfId(uint32_t id) const {
     uint32_t index = id >> 3;
     if (index == 0 || index > objects_.size())
@@ -810,10 +843,9 @@ bool PlayerScriptDebugger::resolveMember(ScriptObject* o, const std::string& nam
         local = core()->internStringUTF8(name.substr(colons + 2).c_str());
         size_t at = name.rfind('@', colons);
         if (at != std::string::npos) {
-            std::string hex = name.substr(at + 1, colons - at - 1);
-            char* end = nullptr;
-            unsigned long id = hex.empty() || hex.size() > 8 ? 0 : std::strtoul(hex.c_str(), &end, 16);
-            Atom a = end && *end == 0 ? valueOfId(uint32_t(id)) : undefinedAtom;
+            // The namespace's id, written in hexadecimal.
+            uint32_t id = 0;
+            Atom a = parseAtomText(name.substr(at + 1, colons - at - 1), 16, id) ? valueOfId(id) : undefinedAtom;
             if (!isNamespace(a))
                 return false;
             ns = reinterpret_cast<Namespace*>(atomPtr(a));
@@ -975,7 +1007,10 @@ void PlayerScriptDebugger::setMember(uint32_t parentId, const std::string& name,
 
 Atom PlayerScriptDebugger::valueOfTyped(const std::string& typeName, const std::string& valueText) {
     if (equalsIgnoringCase(typeName, "object"))
-        return valueOfId(uint32_t(std::strtoul(valueText.c_str(), nullptr, 10)));
+    {
+        uint32_t id = 0;
+        return parseAtomText(valueText, 10, id) ? valueOfId(id) : undefinedAtom;
+    }
     DebuggerValue v = parseTypedValue(typeName, valueText);
     switch (v.kind) {
     case DebuggerValue::kNumber: return core()->doubleToAtom(v.number);

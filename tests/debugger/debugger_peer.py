@@ -537,6 +537,11 @@ def session(scenario):
                                       (3, ("object", me), ("object", cls), (3, this_id)),
                                       (2, ("string", "count"), ("object", me), (1, 1)),
                                       (2, ("string", "nothing"), ("object", me), (1, 0)),
+                                      # Ids written in hexadecimal; a text without kind bits names nothing.
+                                      (2, ("string", "count"), ("object", "0x%x" % this_id), (1, 1)),
+                                      (1, ("object", "0X%X" % this_id), ("object", cls), (1, 1)),
+                                      (3, ("object", "8"), ("object", cls), (5, None)),
+                                      (3, ("object", "1" * 33), ("object", cls), (5, None)),
                                       (0, ("object", me), ("number", "1"), (2, "1009")),
                                       (9, ("object", me), ("object", cls), (6, None))):
             body = struct.pack("<IB", 5, op) + b"".join(t.encode() + b"\0" + v.encode() + b"\0" for t, v in (left, right))

@@ -16,6 +16,7 @@ import tevix.utils.ByteArray;
 public class PushAndGameInput extends Sprite {
     private var m_first:RemoteNotifier = new RemoteNotifier();
     private var m_second:RemoteNotifier = new RemoteNotifier();
+    private var m_seen:Object = null;
 
     public function PushAndGameInput() {
         trace("styles: " + RemoteNotifier.supportedNotificationStyles.join(","));
@@ -50,6 +51,9 @@ public class PushAndGameInput extends Sprite {
             if (e.data != null) for (var k:String in e.data) keys.push(k + "=" + e.data[k]);
             keys.sort();
             trace(who + " " + e.type + " " + e.tokenId + " {" + keys.join(", ") + "}");
+            // Every notifier is handed the one data object of a notification.
+            if (who == "first" && e.data != null) m_seen = e.data;
+            else if (who == "second") trace("second has the first's data object: " + (e.data === m_seen));
         };
     }
 }
