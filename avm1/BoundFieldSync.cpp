@@ -13,22 +13,6 @@ namespace avm1 {
 
 using coreplayer::SObject;
 
-namespace {
-
-// "a.b.v", "/a/b:v", "_root.v" -> the path to the clip and the variable.
-void splitVariablePath(std::u16string_view name, std::u16string_view& path, std::u16string_view& variable) {
-    size_t cut = name.rfind(u':');
-    if (cut == std::u16string_view::npos) cut = name.rfind(u'.');
-    if (cut == std::u16string_view::npos) {
-        path = {};
-        variable = name;
-        return;
-    }
-    path = name.substr(0, cut);
-    variable = name.substr(cut + 1);
-}
-
-} // namespace
 
 void PlayerScriptSide::syncBoundFields() {
     SObject* level0 = levelRoot(0);
@@ -49,9 +33,8 @@ void PlayerScriptSide::syncBoundFields() {
         coreplayer::EditTextField* field = coreplayer::editTextField(*n);
         if (!field || field->variableName.empty() || !n->parent) continue;
         const std::u16string name = utf16(field->variableName);
-        std::u16string_view path, variable;
-        splitVariablePath(name, path, variable);
-        SObject* holderNode = path.empty() ? n->parent : resolveTarget(n->parent, path);
+        std::u16string_view variable;
+        SObject* holderNode = variableHolder(n->parent, name, variable);
         ScriptObject* holder = holderNode ? objectFor(holderNode) : nullptr;
         if (!holder || variable.empty()) continue;
         ScriptString* key = rt_.intern(variable);

@@ -24,6 +24,7 @@
 
 namespace coreplayer {
 class CorePlayer;
+class DisplayList;
 class MovieSoundMixer;
 class PointerInput;
 class SObject;
@@ -140,6 +141,8 @@ public:
     bool readClipColor(const std::u16string& target, ColorTransformRecord& out) override;
     void writeClipColor(const std::u16string& target, const ColorTransformRecord& ct) override;
     bool setCursorVisible(bool visible) override;
+    bool focusedSelection(int32_t& anchor, int32_t& caret) override;
+    void setFocusedSelection(int32_t begin, int32_t end) override;
     bool focusTargetPath(std::u16string& out) override;
     bool focusTarget(const std::u16string& path) override;
     void clearFocus() override;
@@ -155,7 +158,22 @@ public:
     // exist yet takes the field's text.
     void syncBoundFields();
 
+    // The clip a variable path names from base and its last name part;
+    // null when the path names no clip.
+    coreplayer::SObject* variableHolder(coreplayer::SObject* base, std::u16string_view name, std::u16string_view& variable) const;
+
 private:
+    coreplayer::DisplayList* callingDisplayList() const;
+    coreplayer::SObject* focusedTextField() const;
+    // The SWF version of the movie a node belongs to (the running code's
+    // for a node of no timeline).
+    int nodeVersion(const coreplayer::SObject* node) const;
+    // A clip in button mode or with a button handler.
+    bool actsAsButton(coreplayer::SObject* clip);
+    // The first text field whose variable is this one of holder.
+    coreplayer::SObject* boundTextField(coreplayer::SObject* holder, std::u16string_view variable);
+    // Script moves the keyboard focus; the fields it leaves and reaches hear it.
+    void moveFocus(coreplayer::DisplayList& list, coreplayer::SObject* node);
     struct BoundFieldState {
         const void* field = nullptr;
         uint32_t editCount = 0;
