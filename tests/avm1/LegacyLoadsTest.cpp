@@ -467,6 +467,7 @@ TEST_F(LegacyLoads, SoundsLoadFromFiles) {
     EXPECT_TRUE(call(sound.get(), "getBytesLoaded").isUndefined()); // nothing loaded
     call(sound.get(), "loadSound", {str(url.c_str()), ScriptAtom::boolean(false)});
     EXPECT_EQ(text(get(sound.get(), "duration")), "0"); // not here yet
+    EXPECT_EQ(text(get(sound.get(), "id3")), "undefined"); // no tag read yet
     pumpLoads();
     EXPECT_EQ(heard, (std::vector<std::string>{"onID3", "onLoad true"}));
     // 20 frames of 1152 samples at 44.1 kHz.
@@ -488,6 +489,8 @@ TEST_F(LegacyLoads, SoundsLoadFromFiles) {
         call(sound.get(), "loadSound", {str(bad.c_str()), ScriptAtom::boolean(false)});
         pumpLoads();
         EXPECT_EQ(heard, (std::vector<std::string>{"onLoad false"}));
+        // The tags of the sound loaded before went with it.
+        EXPECT_EQ(text(get(sound.get(), "id3")), "undefined");
     }
 }
 
