@@ -248,3 +248,48 @@ TEST_F(LegacyBitmapDrawing, BitmapsCountTowardsTheCollectorAndTellThePlayer) {
     rt().collect();
     EXPECT_EQ(gc->externalBytes(1), before);
 }
+
+// The blend mode of draw: a layer blend composes with what the bitmap holds;
+// alpha and erase keep or clear its pixels by the draw's coverage, and leave
+// an opaque bitmap alone.
+TEST_F(LegacyBitmapDrawing, DrawAppliesItsBlendMode) {
+    makePic();
+    const ScriptAtom identity = matrix(1, 0, 0, 1, 0, 0);
+    auto channels = [](uint32_t v) {
+        return std::vector<int>{int(v >> 24), int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF)};
+    };
+    auto near = [&](uint32_t got, uint32_t want, const std::string& what) {
+        const std::vector<int> g = channels(got), w = channels(want);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(g[size_t(i)], w[size_t(i)], 1) << what << " channel " << i;
+    };
+    // multiply over grey 128: each channel s * 128 / 255.
+    ScriptAtom colour = newBitmap(2, 2, false, 0xFFFF8040u);
+    ScriptAtom grey = newBitmap(4, 4, false, 0xFF808080u);
+    EXPECT_EQ(text(call(grey, "draw", {colour, identity, ScriptAtom::undefined(), str("multiply")})), "0");
+    near(uint32_t(rt().toInt32(call(grey, "getPixel32", {num(1), num(1)}))), 0xFF804020u, "multiply");
+    near(uint32_t(rt().toInt32(call(grey, "getPixel32", {num(3), num(3)}))), 0xFF808080u, "multiply outside");
+    struct Case {
+        const char* blend;
+        bool transparent;
+        uint32_t opaquePixel, halfPixel, outside; // at (0, 0), (1, 1), (2, 2)
+    } cases[] = {
+        {"erase", true, 0x00000000u, 0x7FFFFFFFu, 0xFFFFFFFFu},
+        {"alpha", true, 0xFFFFFFFFu, 0x80FFFFFFu, 0x00000000u}, // no coverage outside the source
+        {"erase", false, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {"normal", true, 0xFFFF0000u, 0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
+    for (const Case& k : cases) {
+        const std::string what = std::string(k.blend) + (k.transparent ? " transparent" : " opaque");
+        ScriptAtom white = newBitmap(3, 3, k.transparent, 0xFFFFFFFFu);
+        EXPECT_EQ(text(call(white, "draw", {pic, identity, ScriptAtom::undefined(), str(k.blend)})), "0") << what;
+        near(uint32_t(rt().toInt32(call(white, "getPixel32", {num(0), num(0)}))), k.opaquePixel, what);
+        near(uint32_t(rt().toInt32(call(white, "getPixel32", {num(1), num(1)}))), k.halfPixel, what);
+        near(uint32_t(rt().toInt32(call(white, "getPixel32", {num(2), num(2)}))), k.outside, what + " outside");
+    }
+    // A clip drawn with multiply: clip "a"'s red square over grey.
+    ScriptAtom stage = newBitmap(60, 10, false, 0xFF808080u);
+    EXPECT_EQ(text(call(stage, "draw", {path("a"), identity, ScriptAtom::undefined(), num(3)})), "0");
+    near(uint32_t(rt().toInt32(call(stage, "getPixel32", {num(20), num(5)}))), 0xFF800000u, "clip multiply");
+    near(uint32_t(rt().toInt32(call(stage, "getPixel32", {num(55), num(5)}))), 0xFF808080u, "clip outside");
+    EXPECT_EQ(displayObjectNode(path("a"))->aux().blendMode, 1); // its own blend is back
+}
