@@ -41,9 +41,11 @@ struct CapabilitiesRecord {
 CapabilitiesRecord capabilitiesFor(const PlatformCapabilities& platform);
 std::string formatServerString(const CapabilitiesRecord& record, const PlatformCapabilities& platform);
 
-// Installs System with its capabilities object (after installObjectNatives
-// and installArrayNatives); the platform is copied.
+// Installs System with its capabilities and security objects (after
+// installObjectNatives and installArrayNatives); the platform is copied.
 void installSystemNatives(ScriptRuntime& rt, const PlatformCapabilities& platform = {});
 constexpr int kCapabilitiesNatives = 11;
+// System.security: loadPolicyFile and the sandboxType getter.
+constexpr int kSecurityNatives = 12;
 
 } // namespace avm1

@@ -711,9 +711,14 @@ TEST_F(LegacyHttpLoads8, CheckPolicyFileDecidesWhoReadsAnotherDomainsPixels) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        if (std::string(k.what) == "open, checked")
-            // The policy file the other script world's Security.loadPolicyFile names.
-            coreplayer::netService()->loadPolicyFile(other + "/open/crossdomain.xml", coreplayer::rootContentSecurity(*player));
+        if (std::string(k.what) == "open, checked") {
+            // The policy file content names through System.security.
+            ScriptAtom security = get(rt().getMember(rt().global, "System"), "security");
+            EXPECT_EQ(text(get(security, "sandboxType")), "remote");
+            EXPECT_EQ(text(call(security, "loadPolicyFile")), "undefined");
+            EXPECT_EQ(text(call(security, "loadPolicyFile", {str("")})), "undefined");
+            EXPECT_EQ(text(call(security, "loadPolicyFile", {str((other + "/open/crossdomain.xml").c_str())})), "true");
+        }
         rt().setMember(loader->get().object(), "checkPolicyFile", ScriptAtom::boolean(k.check));
         // The load itself goes ahead whatever the policy files say.
         const std::string url = k.base + k.folder + "/pic.jpg";
