@@ -188,6 +188,7 @@ void PlayerScriptSide::actionPhase(double nowMs, double frameIntervalMs, double 
     tickCameras(rt_);
     timers.runTimers();
     syncBoundFields();
+    syncTextImages();
     if (loads_) loads_->afterActions();
     upkeep();
 }

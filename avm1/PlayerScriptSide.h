@@ -23,6 +23,7 @@
 #include "player/LegacyScriptSide.h"
 
 namespace coreplayer {
+struct ImageTag;
 class CorePlayer;
 class DisplayList;
 class MovieSoundMixer;
@@ -157,6 +158,11 @@ public:
     // holds other text gives the field its value; a variable that does not
     // exist yet takes the field's text.
     void syncBoundFields();
+    // The display objects of text fields' images, brought in step once per
+    // action phase (made, placed, masked, sized when a file arrived,
+    // removed with their image).
+    void syncTextImages();
+    bool makesTextImages() const override { return player_ != nullptr; }
 
     // The clip a variable path names from base and its last name part;
     // null when the path names no clip.
@@ -174,6 +180,16 @@ private:
     coreplayer::SObject* boundTextField(coreplayer::SObject* holder, std::u16string_view variable);
     // Script moves the keyboard focus; the fields it leaves and reaches hear it.
     void moveFocus(coreplayer::DisplayList& list, coreplayer::SObject* node);
+    // An image's object and mask, by the image's serial, per field.
+    struct TextImageState {
+        bool made = false, waiting = false;
+        int32_t depth = 0;
+        coreplayer::SObject* object = nullptr;
+        coreplayer::SObject* mask = nullptr;
+    };
+    void maskTextImage(coreplayer::SObject* field, TextImageState& st);
+    void loadTextImage(coreplayer::SObject* holder, const coreplayer::ImageTag& image);
+    std::unordered_map<coreplayer::SObject*, std::map<uint32_t, TextImageState>> textImages_;
     struct BoundFieldState {
         const void* field = nullptr;
         uint32_t editCount = 0;

@@ -497,6 +497,7 @@ public:
     size_t timelineCount() const { return timelines_.size() - timelineHoles_; }
     StageDisplay* stageDisplay() const { return stage_.get(); }
     MovieScriptHost* scriptHost() override { return scriptHost_; }
+    bool makesLegacyTextImages() const override { return legacyScript_ && legacyScript_->makesTextImages(); }
     // The script side (the bridge sets it; none until then).
     void setScriptHost(MovieScriptHost* host) { scriptHost_ = host; }
 

@@ -20,6 +20,7 @@
 #include "player/StageLayout.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/MovieSoundMixer.h"
+#include "player/movie/EditText.h"
 #include "player/movie/SObject.h"
 #include "render/bitmap/GIFDecoder.h"
 #include "render/bitmap/JPEGDecoder.h"
@@ -854,4 +855,60 @@ TEST_F(LegacyHttpLoads, TheGlobalSoundStopsAndReportsByAccess) {
     call(target.get(), "stop");
     EXPECT_EQ(mixer.calls, (std::vector<std::string>{"stop stream", "stop timeline"}));
     side->setSoundMixer(nullptr);
+}
+
+// The images of a legacy field's "img" tags: a library symbol and a file
+// become children of the field named by their ids, each masked by a
+// "clipper-o-Depth" holder clip the size of the field; the file's size,
+// once it arrived, is the image's; images that leave the text go. (Tags
+// of "img" are read from SWF 7 on.)
+TEST_F(LegacyLoads8, TextFieldImagesBecomeMaskedChildren) {
+    const std::string file = "file://" + writeFile("photo.jpg", jpegFile(12, 9));
+    ScriptAtom field = path("t");
+    rt().setMember(field.object(), "html", ScriptAtom::boolean(true));
+    const std::string html = "<img src='inner' id='sym' width='30' height='20'>hello<img src='" + file + "' id='photo'>";
+    rt().setMember(field.object(), "htmlText", str(html.c_str()));
+    coreplayer::RichEdit& edit = coreplayer::editTextField(*node("t"))->edit;
+    ASSERT_EQ(edit.images().size(), 2u);
+    pumpLoads();
+    SObject* t = node("t");
+    SObject* sym = nullptr;
+    SObject* photo = nullptr;
+    std::vector<std::string> masks;
+    for (SObject* c = t->firstChild; c; c = c->nextSibling) {
+        if (c->hasName && c->name == "sym") sym = c;
+        if (c->hasName && c->name == "photo") photo = c;
+        if (c->hasName && c->name.rfind("clipper-o-Depth", 0) == 0) masks.push_back(c->name + "@" + std::to_string(c->depth));
+    }
+    ASSERT_NE(sym, nullptr);
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(sym->depth, 1);
+    EXPECT_EQ(photo->depth, 2);
+    EXPECT_EQ(masks, (std::vector<std::string>{"clipper-o-Depth1@10001", "clipper-o-Depth2@10002"}));
+    // Each image is masked by its clipper, the field's width by its height less 60 twips.
+    for (SObject* o : {sym, photo}) {
+        ASSERT_NE(o->aux().maskPartner, nullptr);
+        EXPECT_EQ(o->aux().maskPartner->depth, o->depth + 10000);
+    }
+    const coreplayer::SRECT fieldBounds = edit.bounds();
+    EXPECT_EQ(side->getPropertyNumber(sym->aux().maskPartner, 8), (fieldBounds.xmax - fieldBounds.xmin) / 20.0);
+    EXPECT_EQ(side->getPropertyNumber(sym->aux().maskPartner, 9), (fieldBounds.ymax - fieldBounds.ymin - 60) / 20.0);
+    // The symbol is shown at the size the tag gives, the file at its own.
+    EXPECT_EQ(side->getPropertyNumber(sym, 8), 30);
+    EXPECT_EQ(side->getPropertyNumber(sym, 9), 20);
+    EXPECT_EQ(edit.images()[1].width, 12);
+    EXPECT_EQ(edit.images()[1].height, 9);
+    EXPECT_TRUE(edit.images()[1].loaded);
+    // Each stands where the text flow puts it.
+    for (size_t i = 0; i < 2; ++i) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(edit.imagePosition(edit.images()[i], x, y));
+        SObject* o = i == 0 ? sym : photo;
+        EXPECT_EQ(side->getPropertyNumber(o, 0), x) << i;
+        EXPECT_EQ(side->getPropertyNumber(o, 1), y) << i;
+    }
+    // Plain text again: the images' objects and masks go.
+    rt().setMember(field.object(), "htmlText", str("plain"));
+    runUntil(*player, clock.nowMs() + 150, 10);
+    EXPECT_EQ(node("t")->firstChild, nullptr);
 }
