@@ -190,6 +190,7 @@ void PlayerScriptSide::actionPhase(double nowMs, double frameIntervalMs, double 
     syncBoundFields();
     syncTextImages();
     if (loads_) loads_->afterActions();
+    snapAttachedBitmaps();
     upkeep();
 }
 

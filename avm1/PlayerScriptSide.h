@@ -23,6 +23,7 @@
 #include "player/LegacyScriptSide.h"
 
 namespace coreplayer {
+class BitmapDataImpl;
 struct ImageTag;
 class CorePlayer;
 class DisplayList;
@@ -45,6 +46,15 @@ struct DisplayObjectData final : NativeData {
     // A video's record: bit 0 smoothing, bits 1-3 deblocking; a clear asked.
     uint8_t videoSettings = 0;
     bool videoClearPending = false;
+    // An attachBitmap child's picture (counted) and how it snaps to device
+    // pixels (0 never, 1 always, 2 auto; -1 for no such child), with the
+    // placement of the picture last drawn.
+    coreplayer::BitmapDataImpl* bitmap = nullptr;
+    int8_t pixelSnapping = -1;
+    bool bitmapSmoothing = false;
+    int32_t snapX = 0, snapY = 0;
+    double snapScaleX = 1, snapScaleY = 1;
+    ~DisplayObjectData() override;
     void forEachHeldValue(const std::function<void(ScriptAtom)>& f) const override { f(styleSheet); }
 };
 
@@ -162,6 +172,9 @@ public:
     // action phase (made, placed, masked, sized when a file arrived,
     // removed with their image).
     void syncTextImages();
+    // attachBitmap children that snap move their pictures to whole device
+    // pixels for the frame about to be drawn.
+    void snapAttachedBitmaps();
     bool makesTextImages() const override { return player_ != nullptr; }
 
     // The clip a variable path names from base and its last name part;

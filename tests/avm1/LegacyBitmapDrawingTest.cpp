@@ -293,3 +293,46 @@ TEST_F(LegacyBitmapDrawing, DrawAppliesItsBlendMode) {
     near(uint32_t(rt().toInt32(call(stage, "getPixel32", {num(55), num(5)}))), 0xFF808080u, "clip outside");
     EXPECT_EQ(displayObjectNode(path("a"))->aux().blendMode, 1); // its own blend is back
 }
+
+// attachBitmap's pixel snapping: at half a pixel, "never" leaves the
+// picture between two pixels; "always" moves it to the nearest whole one
+// whatever the scale; "auto" (the default and any other text) only at its
+// own size.
+TEST_F(LegacyBitmapDrawing, AttachBitmapSnapsToPixelsByItsMode) {
+    // A view of the stage's own size: a device pixel is a stage pixel, as
+    // in the pictures drawn here.
+    player->layoutStageView(200, 100);
+    ScriptAtom white = newBitmap(2, 2, false, 0xFFFFFFFFu);
+    const struct {
+        const char* mode; // null: no argument
+        double xscale;
+        bool snapped;
+    } cases[] = {
+        {"never", 100, false}, {"ALWAYS", 100, true}, {"auto", 100, true}, {nullptr, 100, true},
+        {"other", 100, true},  {"always", 150, true}, {"auto", 150, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.mode ? k.mode : "(none)") + " at " + std::to_string(int(k.xscale)));
+        ScriptAtom holder = call(rt().objectValue(root), "createEmptyMovieClip", {str("snap"), num(30)});
+        rt().setMember(holder.object(), "_x", num(10.5));
+        rt().setMember(holder.object(), "_y", num(40));
+        rt().setMember(holder.object(), "_xscale", num(k.xscale));
+        if (k.mode)
+            call(holder, "attachBitmap", {white, num(1), str(k.mode)});
+        else
+            call(holder, "attachBitmap", {white, num(1)});
+        runUntil(*player, clock.nowMs() + 150, 10);
+        ScriptAtom shot = picture(rt().objectValue(root), 200, 100);
+        // Snapped, the picture starts at pixel 11 (10.5 rounded): pixel 10
+        // stays black and 11 is white; else pixel 10 is half covered.
+        const uint32_t left = pixel(shot, 10, 40) & 0xFF, first = pixel(shot, 11, 40) & 0xFF;
+        if (k.snapped) {
+            EXPECT_EQ(left, 0u);
+            EXPECT_EQ(first, 0xFFu);
+        } else {
+            EXPECT_GT(left, 0x40u);
+            EXPECT_LT(left, 0xC0u);
+        }
+        call(holder, "removeMovieClip");
+    }
+}
