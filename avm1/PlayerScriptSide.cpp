@@ -90,6 +90,7 @@ void installAllNatives(ScriptRuntime& rt) {
     installSelectionNatives(rt);
     installStageNatives(rt);
     installSystemNatives(rt);
+    installHostResolutionNatives(rt);
     installXMLNatives(rt);
     installStyleSheetNatives(rt);
     installMovieClipNatives(rt);

@@ -47,5 +47,9 @@ void installSystemNatives(ScriptRuntime& rt, const PlatformCapabilities& platfor
 constexpr int kCapabilitiesNatives = 11;
 // System.security: loadPolicyFile and the sandboxType getter.
 constexpr int kSecurityNatives = 12;
+// Native class 15 (reached through ASnative): a host's permission check,
+// answered by "onResolveSuccess" or "onResolveFailure" on the object.
+void installHostResolutionNatives(ScriptRuntime& rt);
+constexpr int kHostResolutionNatives = 15;
 
 } // namespace avm1

@@ -42,7 +42,7 @@ namespace {
 std::vector<std::string>* gHeard = nullptr;
 constexpr int kRecorderNatives = 9931;
 const char* const kEvents[] = {"onLoadStart", "onLoadProgress", "onLoadComplete", "onLoadInit",
-                               "onLoadError", "onResize", "onLoad", "onID3"};
+                               "onLoadError", "onResize", "onLoad", "onID3", "onResolveSuccess", "onResolveFailure"};
 
 void record(NativeCall& c) {
     if (!gHeard) return;
@@ -911,4 +911,41 @@ TEST_F(LegacyLoads8, TextFieldImagesBecomeMaskedChildren) {
     rt().setMember(field.object(), "htmlText", str("plain"));
     runUntil(*player, clock.nowMs() + 150, 10);
     EXPECT_EQ(node("t")->firstChild, nullptr);
+}
+
+// Host resolution (ASnative 15, 0): the root's own host is granted, another
+// domain without a policy file for it is refused; a number names no host,
+// and an object collected before the answer hears nothing.
+TEST_F(LegacyHttpLoads, HostResolutionAnswersTheObject) {
+    coreplayer::installScriptNetService();
+    const ScriptAtom args[2] = {num(15), num(0)};
+    ScriptRoot resolve(rt(), rt().call(rt().getMember(rt().global, "ASnative"), ScriptAtom::undefined(), args));
+    ASSERT_TRUE(rt().isCallable(resolve.get()));
+    auto listener = [&] {
+        ScriptObject* o = rt().newObject();
+        rt().setMember(o, "onResolveSuccess", rt().objectValue(rt().newNativeFunction(kRecorderNatives, 8)));
+        rt().setMember(o, "onResolveFailure", rt().objectValue(rt().newNativeFunction(kRecorderNatives, 9)));
+        return rt().objectValue(o);
+    };
+    std::string own = qelnettest::peerUrl("");
+    own = own.substr(own.find("://") + 3);
+    std::string other = own;
+    other.replace(other.find("127.0.0.1"), 9, "localhost");
+    ScriptRoot asker(rt(), listener());
+    heard.clear();
+    for (const std::string& host : {own, other}) {
+        const ScriptAtom h = str(host.c_str());
+        rt().call(resolve.get(), asker.get(), std::span(&h, 1));
+        pumpLoads();
+    }
+    const ScriptAtom number = num(7);
+    rt().call(resolve.get(), asker.get(), std::span(&number, 1));
+    {
+        ScriptRoot gone(rt(), listener());
+        const ScriptAtom h = str(other.c_str());
+        rt().call(resolve.get(), gone.get(), std::span(&h, 1));
+    }
+    rt().collect();
+    pumpLoads();
+    EXPECT_EQ(heard, (std::vector<std::string>{"onResolveSuccess " + own, "onResolveFailure " + other}));
 }
