@@ -929,8 +929,10 @@ TEST_F(LegacyHttpLoads, HostResolutionAnswersTheObject) {
     };
     std::string own = qelnettest::peerUrl("");
     own = own.substr(own.find("://") + 3);
+    // Another loopback address: another domain, whose policy files no
+    // other test asks for (the policy files are the process's).
     std::string other = own;
-    other.replace(other.find("127.0.0.1"), 9, "localhost");
+    other.replace(other.find("127.0.0.1"), 9, "127.0.0.2");
     ScriptRoot asker(rt(), listener());
     heard.clear();
     for (const std::string& host : {own, other}) {
