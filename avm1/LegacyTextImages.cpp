@@ -101,13 +101,12 @@ void PlayerScriptSide::syncTextImages() {
         textImages_.clear();
         return;
     }
-    std::vector<SObject*> todo{level0->parent ? level0->parent : level0};
     std::unordered_map<SObject*, std::map<uint32_t, TextImageState>> seen;
-    for (size_t visited = 0; !todo.empty() && visited < (size_t(1) << 22); ++visited) {
-        SObject* field = todo.back();
-        todo.pop_back();
-        for (SObject* k = field->firstChild; k; k = k->nextSibling) todo.push_back(k);
-        if (field->characterKind != SObject::kEditText) continue;
+    // Last to first: a field that removes its images' objects removes only
+    // fields already done.
+    const std::vector<SObject*> fields = textFields();
+    for (auto at = fields.rbegin(); at != fields.rend(); ++at) {
+        SObject* field = *at;
         coreplayer::EditTextField* f = coreplayer::editTextField(*field);
         auto known = textImages_.find(field);
         if (!f || (f->edit.images().empty() && known == textImages_.end())) continue;

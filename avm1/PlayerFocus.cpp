@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "avm1/DisplayProperties.h"
 #include "avm1/PlayerScriptSide.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/EditText.h"
@@ -25,15 +26,6 @@ bool isClip(const SObject& o) {
 // The handlers that make a clip behave as a button.
 constexpr const char* kButtonHandlers[] = {"onPress",  "onRelease",  "onReleaseOutside", "onRollOver",
                                            "onRollOut", "onDragOver", "onDragOut"};
-
-char16_t fold(char16_t c) { return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c; }
-
-bool sameName(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
-}
 
 // The first text field of a subtree, depth first: the node itself, then each
 // child with its whole subtree before the next sibling.
@@ -143,19 +135,13 @@ bool PlayerScriptSide::actsAsButton(SObject* clip) {
 }
 
 SObject* PlayerScriptSide::boundTextField(SObject* holder, std::u16string_view variable) {
-    SObject* level0 = levelRoot(0);
-    if (!holder || !level0) return nullptr;
-    std::vector<SObject*> todo{level0->parent ? level0->parent : level0};
-    for (size_t visited = 0; !todo.empty() && visited < (size_t(1) << 22); ++visited) {
-        SObject* n = todo.back();
-        todo.pop_back();
-        for (SObject* k = n->firstChild; k; k = k->nextSibling) todo.push_back(k);
-        if (n->characterKind != SObject::kEditText || !n->parent) continue;
+    if (!holder) return nullptr;
+    for (SObject* n : textFields()) {
         coreplayer::EditTextField* field = coreplayer::editTextField(*n);
         if (!field || field->variableName.empty()) continue;
         const std::u16string name = utf16(field->variableName);
         std::u16string_view own;
-        if (variableHolder(n->parent, name, own) == holder && sameName(own, variable)) return n;
+        if (variableHolder(n->parent, name, own) == holder && equalsNoCase(own, variable)) return n;
     }
     return nullptr;
 }

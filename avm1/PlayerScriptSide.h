@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "avm1/ClipLoads.h"
 #include "avm1/DisplayProperties.h"
@@ -177,6 +178,10 @@ public:
     void snapAttachedBitmaps();
     bool makesTextImages() const override { return player_ != nullptr; }
 
+    // The text fields of every level, parents before their children, in a
+    // walk of bounded length (work on them last to first: what a field does
+    // to its own subtree then never reaches a field still to come).
+    std::vector<coreplayer::SObject*> textFields() const;
     // The clip a variable path names from base and its last name part;
     // null when the path names no clip.
     coreplayer::SObject* variableHolder(coreplayer::SObject* base, std::u16string_view name, std::u16string_view& variable) const;
