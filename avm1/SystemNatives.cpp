@@ -1,13 +1,15 @@
 // Native class 11: the capabilities query. It runs once while System is
 // installed, writing the record and the platform's values onto
 // System.capabilities, and is then removed again. Native class 12:
-// System.security's policy files and sandbox type.
+// System.security's policy files and sandbox type. Native classes 1066 and
+// 1021: System.setClipboard and showRedrawRegions.
 
 #include "avm1/SystemNatives.h"
 
 #include <memory>
 
 #include "avm1/PlayerHost.h"
+#include "platform/host/HostClipboard.h"
 #include "player/CorePlayer.h"
 #include "player/SecuritySandbox.h"
 
@@ -150,6 +152,30 @@ void dispatchSecurity(NativeCall& c) {
     }
 }
 
+// System.setClipboard: only trusted content (a user's action, or content
+// of the trusted sandboxes) reaches the device's pasteboard; other content
+// leaves warning 101 for a connected debugger.
+void dispatchClipboard(NativeCall& c) {
+    coreplayer::CorePlayer* player = c.rt.player ? c.rt.player->corePlayer() : nullptr;
+    if (c.selector != 0 || c.argc() != 1 || !player) return;
+    const coreplayer::ContentSecurity who = coreplayer::rootContentSecurity(*player);
+    const coreplayer::UrlRequester requester = coreplayer::urlRequesterFor(who);
+    if (!player->isTrustedContext(&requester)) {
+        player->reportDebuggerWarning(std::string(), who.url, 101);
+        return;
+    }
+    qelhost::HostClipboard::create(qelhost::HostClipboard::Kind::General)->setText(c.rt.toUtf8(c.arg(0)));
+}
+
+// showRedrawRegions (on, colour): the player outlines what it redraws, in
+// opaque red or the colour given (made opaque).
+void dispatchRedrawRegions(NativeCall& c) {
+    coreplayer::CorePlayer* player = c.rt.player ? c.rt.player->corePlayer() : nullptr;
+    if (c.selector != 1 || !c.argc() || !player) return;
+    player->setShowRedrawRegions(c.rt.toBoolean(c.arg(0)));
+    player->setRedrawRegionColor(c.argc() == 1 ? 0xFFFF0000u : uint32_t(c.rt.toInt32(c.arg(1))) | 0xFF000000u);
+}
+
 void installSecurityNatives(ScriptRuntime& rt, ScriptObject* system) {
     rt.registerNativeClass(kSecurityNatives, dispatchSecurity);
     ScriptObject* security = rt.newObject();
@@ -169,6 +195,11 @@ void installSystemNatives(ScriptRuntime& rt, const PlatformCapabilities& platfor
     rt.setMember(rt.global, "System", rt.objectValue(system), VarFlags::DontEnum);
     rt.setMember(system, "capabilities", rt.objectValue(caps));
     installSecurityNatives(rt, system);
+    rt.registerNativeClass(kClipboardNatives, dispatchClipboard);
+    rt.setMember(system, "setClipboard", rt.objectValue(rt.newNativeFunction(kClipboardNatives, 0)), VarFlags::DontEnum);
+    rt.registerNativeClass(kRedrawRegionNatives, dispatchRedrawRegions);
+    rt.setMember(rt.global, "showRedrawRegions", rt.objectValue(rt.newNativeFunction(kRedrawRegionNatives, 1)),
+                 VarFlags::DontEnum);
     for (const char* n : {"hasAudio", "hasMP3", "hasAudioEncoder", "hasVideoEncoder", "hasAccessibility"})
         rt.setMember(caps, n, ScriptAtom::boolean(true), kFixed);
     rt.setMember(caps, "hasTLS", ScriptAtom::boolean(false), kFixed);

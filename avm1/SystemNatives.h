@@ -47,6 +47,7 @@ void installSystemNatives(ScriptRuntime& rt, const PlatformCapabilities& platfor
 constexpr int kCapabilitiesNatives = 11;
 // System.security: loadPolicyFile and the sandboxType getter.
 constexpr int kSecurityNatives = 12;
+constexpr int kClipboardNatives = 1066, kRedrawRegionNatives = 1021;
 // Native class 15 (reached through ASnative): a host's permission check,
 // answered by "onResolveSuccess" or "onResolveFailure" on the object.
 void installHostResolutionNatives(ScriptRuntime& rt);

@@ -20,6 +20,7 @@
 #include "player/StageLayout.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/MovieSoundMixer.h"
+#include "platform/host/HostClipboard.h"
 #include "player/movie/EditText.h"
 #include "player/movie/SObject.h"
 #include "render/bitmap/GIFDecoder.h"
@@ -950,4 +951,33 @@ TEST_F(LegacyHttpLoads, HostResolutionAnswersTheObject) {
     rt().collect();
     pumpLoads();
     EXPECT_EQ(heard, (std::vector<std::string>{"onResolveSuccess " + own, "onResolveFailure " + other}));
+}
+
+// System.setClipboard reaches the device's pasteboard only from a user's
+// action here (the root is remote content); otherwise it leaves warning 101.
+// showRedrawRegions switches the outlines and their colour, made opaque.
+TEST_F(LegacyHttpLoads, ClipboardAndRedrawRegions) {
+    auto pasteboard = qelhost::HostClipboard::create(qelhost::HostClipboard::Kind::General);
+    pasteboard->setText("before");
+    ScriptAtom system = rt().getMember(rt().global, "System");
+    const size_t warned = player->debuggerWarnings().size();
+    call(system, "setClipboard", {str("refused")});
+    EXPECT_EQ(pasteboard->text().value_or(""), "before");
+    ASSERT_EQ(player->debuggerWarnings().size(), warned + 1);
+    EXPECT_EQ(player->debuggerWarnings().back().rfind("101 ", 0), 0u) << player->debuggerWarnings().back();
+    player->setUserEvent(true);
+    call(system, "setClipboard", {str("copied"), str("two arguments")});
+    EXPECT_EQ(pasteboard->text().value_or(""), "before");
+    call(system, "setClipboard", {str("copied")});
+    player->setUserEvent(false);
+    EXPECT_EQ(pasteboard->text().value_or(""), "copied");
+
+    ScriptAtom show = rt().getMember(rt().global, "showRedrawRegions");
+    rt().call(show, ScriptAtom::undefined(), std::vector<ScriptAtom>{ScriptAtom::boolean(true), num(0x00FF00)});
+    EXPECT_TRUE(player->showRedrawRegions());
+    EXPECT_EQ(player->redrawRegionColor(), 0xFF00FF00u);
+    rt().call(show, ScriptAtom::undefined(), std::vector<ScriptAtom>{ScriptAtom::boolean(true)});
+    EXPECT_EQ(player->redrawRegionColor(), 0xFFFF0000u);
+    rt().call(show, ScriptAtom::undefined(), std::vector<ScriptAtom>{ScriptAtom::boolean(false)});
+    EXPECT_FALSE(player->showRedrawRegions());
 }
