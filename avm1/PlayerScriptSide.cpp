@@ -92,6 +92,7 @@ void installAllNatives(ScriptRuntime& rt) {
     installSystemNatives(rt);
     installHostResolutionNatives(rt);
     installXMLNatives(rt);
+    installLoadVarsNatives(rt);
     installStyleSheetNatives(rt);
     installMovieClipNatives(rt);
     installMovieClipLoaderNatives(rt);

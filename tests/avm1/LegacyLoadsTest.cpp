@@ -43,7 +43,7 @@ namespace {
 std::vector<std::string>* gHeard = nullptr;
 constexpr int kRecorderNatives = 9931;
 const char* const kEvents[] = {"onLoadStart", "onLoadProgress", "onLoadComplete", "onLoadInit",
-                               "onLoadError", "onResize", "onLoad", "onID3", "onResolveSuccess", "onResolveFailure"};
+                               "onLoadError", "onResize", "onLoad", "onID3", "onResolveSuccess", "onResolveFailure", "onData"};
 
 void record(NativeCall& c) {
     if (!gHeard) return;
@@ -980,4 +980,78 @@ TEST_F(LegacyHttpLoads, ClipboardAndRedrawRegions) {
     EXPECT_EQ(player->redrawRegionColor(), 0xFFFF0000u);
     rt().call(show, ScriptAtom::undefined(), std::vector<ScriptAtom>{ScriptAtom::boolean(false)});
     EXPECT_FALSE(player->showRedrawRegions());
+}
+
+// LoadVars: load takes a text's pairs in and tells onLoad; sendAndLoad
+// posts the object's pairs with its content type and headers and hands the
+// answer to the target's onData; GET puts them after the URL; decode sets
+// members; a failed load tells onLoad false; the XML tokenizer answers 0.
+TEST_F(LegacyHttpLoads, LoadVarsLoadSendAndDecode) {
+    coreplayer::installScriptNetService(); // the permission for custom headers
+    const std::string vars = "a=1&b=two%20words";
+    ASSERT_TRUE(qelnettest::configurePeer("/vars.txt", std::vector<uint8_t>(vars.begin(), vars.end()), "text/plain"));
+    ScriptAtom cls = rt().getMember(rt().global, "LoadVars");
+    ScriptRoot lv(rt(), rt().construct(cls, std::vector<ScriptAtom>{}));
+    rt().setMember(lv.get().object(), "onLoad", rt().objectValue(rt().newNativeFunction(kRecorderNatives, 6)));
+    heard.clear();
+    EXPECT_EQ(text(call(lv.get(), "load", {str(qelnettest::peerUrl("/vars.txt").c_str())})), "true");
+    EXPECT_EQ(text(get(lv.get(), "loaded")), "false");
+    pumpLoads();
+    EXPECT_EQ(heard, (std::vector<std::string>{"onLoad true"}));
+    EXPECT_EQ(text(get(lv.get(), "a")), "1");
+    EXPECT_EQ(text(get(lv.get(), "b")), "two words");
+    EXPECT_EQ(text(get(lv.get(), "loaded")), "true");
+    EXPECT_EQ(text(get(lv.get(), "_bytesLoaded")), std::to_string(vars.size()));
+    // Posting: the object's own pairs, escaped.
+    ScriptRoot out(rt(), rt().construct(cls, std::vector<ScriptAtom>{}));
+    rt().setMember(out.get().object(), "x", str("a b&c"));
+    ScriptObject* headers = rt().newArray();
+    headers->pushElement(str("X-Custom"));
+    headers->pushElement(str("1"));
+    // Hidden, as addRequestHeader keeps it.
+    rt().setMember(out.get().object(), "_customHeaders", rt().objectValue(headers), VarFlags::DontEnum);
+    ScriptRoot answer(rt(), rt().construct(cls, std::vector<ScriptAtom>{}));
+    rt().setMember(answer.get().object(), "onData", rt().objectValue(rt().newNativeFunction(kRecorderNatives, 10)));
+    heard.clear();
+    EXPECT_EQ(text(call(out.get(), "sendAndLoad", {str(qelnettest::peerUrl("/echo").c_str()), answer.get()})), "true");
+    pumpLoads();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NE(heard[0].find("\"method\": \"POST\""), std::string::npos) << heard[0];
+    EXPECT_NE(heard[0].find("\"body\": \"x=a%20b%26c\""), std::string::npos) << heard[0];
+    EXPECT_NE(heard[0].find("\"x-custom\": \"1\""), std::string::npos) << heard[0];
+    EXPECT_NE(heard[0].find("application/x-www-form-urlencoded"), std::string::npos) << heard[0];
+    heard.clear();
+    EXPECT_EQ(text(call(out.get(), "sendAndLoad", {str(qelnettest::peerUrl("/echo").c_str()), answer.get(), str("get")})), "true");
+    pumpLoads();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NE(heard[0].find("\"method\": \"GET\""), std::string::npos) << heard[0];
+    EXPECT_NE(heard[0].find("/echo?x=a%20b%26c"), std::string::npos) << heard[0];
+    // Custom headers to another domain that grants nothing: onData hears undefined.
+    std::string other = qelnettest::peerUrl("/echo");
+    other.replace(other.find("127.0.0.1"), 9, "127.0.0.2");
+    heard.clear();
+    call(out.get(), "sendAndLoad", {str(other.c_str()), answer.get()});
+    pumpLoads();
+    EXPECT_EQ(heard, (std::vector<std::string>{"onData undefined"}));
+    // Refused and failed requests.
+    EXPECT_EQ(text(call(lv.get(), "load", {str("asfunction:f")})), "false");
+    EXPECT_EQ(text(call(out.get(), "sendAndLoad", {str("/echo"), num(3)})), "false");
+    heard.clear();
+    call(lv.get(), "load", {str(qelnettest::peerUrl("/status/404").c_str())});
+    pumpLoads();
+    EXPECT_EQ(heard, (std::vector<std::string>{"onLoad false"}));
+    call(lv.get(), "decode", {str("k=v%21&=skipped&n")});
+    EXPECT_EQ(text(get(lv.get(), "k")), "v!");
+    // The tokenizer of class 300.
+    const ScriptAtom na[2] = {num(300), num(0)};
+    ScriptAtom tokenize = rt().call(rt().getMember(rt().global, "ASnative"), ScriptAtom::undefined(), na);
+    ScriptObject* tokens = rt().newArray();
+    ScriptRoot keep(rt(), rt().objectValue(tokens));
+    const ScriptAtom targs[3] = {str("<a k='v'>t</a>"), rt().objectValue(tokens), ScriptAtom::boolean(false)};
+    EXPECT_EQ(text(rt().call(tokenize, ScriptAtom::undefined(), targs)), "0");
+    EXPECT_EQ(text(get(get(rt().objectValue(tokens), "0"), "value")), "a");
+    EXPECT_EQ(text(get(get(get(rt().objectValue(tokens), "0"), "attrs"), "k")), "v");
+    EXPECT_EQ(text(get(get(rt().objectValue(tokens), "1"), "value")), "t");
+    const ScriptAtom bad[3] = {str("<a"), rt().objectValue(tokens), ScriptAtom::boolean(false)};
+    EXPECT_NE(text(rt().call(tokenize, ScriptAtom::undefined(), bad)), "0");
 }
