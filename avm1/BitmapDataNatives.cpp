@@ -289,8 +289,6 @@ void draw(NativeCall& c, BitmapDataImpl& self) {
         return;
     }
     if (c.argc() >= 3) valueToColorTransform(rt, c.arg(2), ct);
-    // The blend mode is read for its argument check; a single drawing into
-    // a bitmap is a normal paint either way.
     int blend = 1;
     if (c.argc() >= 4) valueToBlendMode(rt, c.arg(3), blend);
     if (c.argc() >= 5) {
@@ -304,62 +302,82 @@ void draw(NativeCall& c, BitmapDataImpl& self) {
     if (c.argc() >= 6) smooth = rt.toBoolean(c.arg(5));
     if (clip.xmax <= clip.xmin || clip.ymax <= clip.ymin) return;
     const double matrix[6] = {m.a, m.b, m.c, m.d, m.tx / 20.0, m.ty / 20.0};
+    SObject* node = nullptr;
     if (sourceBitmap) {
         if (!sourceBitmap->isValid()) {
             c.result = rt.integer(-3);
             return;
         }
-        sourceBitmap->convertToSurface();
-        // Read whole first: a bitmap drawn into itself reads what it held.
-        const coreplayer::SurfacePixels p = sourceBitmap->surface();
-        std::vector<uint32_t> copy(size_t(p.width) * size_t(p.height));
-        for (int32_t y = 0; y < p.height; ++y)
-            std::copy(p.row(y), p.row(y) + p.width, copy.begin() + ptrdiff_t(y) * p.width);
-        const coreplayer::SurfacePixels pixels{copy.data(), p.width, p.height, p.width * 4};
-        // Copied as stored when drawn plainly at its own size, else
-        // rasterised at the display list's anti-aliasing.
-        if (coreplayer::bitmapDrawCopies(matrix, ct, clip, p.width, p.height)) {
-            const double identity[6] = {1, 0, 0, 1, 0, 0};
-            self.drawBitmap(pixels, identity, ct, clip, smooth);
-        } else {
-            coreplayer::CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
-            coreplayer::rasteriseBitmapDraw(self.surface(), pixels, matrix, ct, clip, smooth, drawFactor(rt), -1, 0,
-                                            player ? &player->rampCache() : nullptr);
-            if (self.surfaceFormat() == coreplayer::kBitmapDataOpaque)
-                for (int32_t y = clip.ymin; y < clip.ymax; ++y)
-                    for (int32_t x = clip.xmin; x < clip.xmax; ++x) self.row(y)[x] |= 0xff000000u;
+    } else {
+        node = valueToDisplayObject(rt, c.arg(0));
+        if (!node) {
+            c.result = rt.integer(-2);
+            return;
         }
-        self.markChanged(clip, true);
-        return;
-    }
-    SObject* node = valueToDisplayObject(rt, c.arg(0));
-    if (!node) {
-        c.result = rt.integer(-2);
-        return;
-    }
-    // Content of another domain is drawn only where a policy check granted it.
-    auto* side = dynamic_cast<PlayerScriptSide*>(rt.player);
-    if (side && side->clipLoads() && !side->clipLoads()->mayReadPixels(node)) {
-        c.result = rt.integer(-5);
-        return;
+        // Content of another domain is drawn only where a policy check granted it.
+        auto* side = dynamic_cast<PlayerScriptSide*>(rt.player);
+        if (side && side->clipLoads() && !side->clipLoads()->mayReadPixels(node)) {
+            c.result = rt.integer(-5);
+            return;
+        }
     }
     const int32_t factor = drawFactor(rt);
     coreplayer::CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
-    {
-        // Content is in twips; the node's own matrix is left out, the one given is applied.
-        coreplayer::RenderPaint paint(self.surface(), factor, &clip, player ? &player->rampCache() : nullptr);
+    coreplayer::GradRampHashTable* ramps = player ? &player->rampCache() : nullptr;
+    // The source painted into `into` under a blend mode (1: normal).
+    auto paintInto = [&](BitmapDataImpl& into, int mode) {
+        const uint8_t layerBlend = mode >= 3 && mode <= 14 ? uint8_t(mode) : 0;
+        if (sourceBitmap) {
+            sourceBitmap->convertToSurface();
+            // Read whole first: a bitmap drawn into itself reads what it held.
+            const coreplayer::SurfacePixels p = sourceBitmap->surface();
+            std::vector<uint32_t> copy(size_t(p.width) * size_t(p.height));
+            for (int32_t y = 0; y < p.height; ++y)
+                std::copy(p.row(y), p.row(y) + p.width, copy.begin() + ptrdiff_t(y) * p.width);
+            const coreplayer::SurfacePixels pixels{copy.data(), p.width, p.height, p.width * 4};
+            // Copied as stored when drawn plainly at its own size, else
+            // rasterised at the display list's anti-aliasing (through a
+            // layer when blended).
+            if (!layerBlend && coreplayer::bitmapDrawCopies(matrix, ct, clip, p.width, p.height)) {
+                const double identity[6] = {1, 0, 0, 1, 0, 0};
+                into.drawBitmap(pixels, identity, ct, clip, smooth);
+            } else {
+                coreplayer::rasteriseBitmapDraw(into.surface(), pixels, matrix, ct, clip, smooth, factor, -1, layerBlend, ramps);
+            }
+            return;
+        }
+        // Content is in twips; the node's own matrix is left out, the one
+        // given is applied, and the blend given stands in for the node's own.
+        coreplayer::RenderPaint paint(into.surface(), factor, &clip, ramps);
         const coreplayer::MATRIX saved = node->matrix;
+        const uint8_t ownBlend = node->aux().blendMode;
         node->matrix = coreplayer::MATRIX{coreplayer::MATRIX::kFixedOne, 0, 0, coreplayer::MATRIX::kFixedOne, 0, 0, 0};
+        if (layerBlend) node->setBlendMode(layerBlend);
         const coreplayer::MATRIX toDevice{fixedOf(m.a * factor / 20), fixedOf(m.b * factor / 20),
                                           fixedOf(m.c * factor / 20), fixedOf(m.d * factor / 20),
                                           whole(matrix[4] * factor),  whole(matrix[5] * factor), 0};
         coreplayer::renderSubtree(*node, toDevice, ct, paint);
         node->matrix = saved;
+        node->setBlendMode(ownBlend);
         paint.finish(nullptr);
+    };
+    constexpr int kBlendAlpha = 11, kBlendErase = 12;
+    if (blend == kBlendAlpha || blend == kBlendErase) {
+        // The draw's coverage keeps or clears the pixels there; an opaque
+        // bitmap's pixels cannot become transparent.
+        if (self.surfaceFormat() != coreplayer::kBitmapDataTransparent) return;
+        BitmapDataImpl* layer = new BitmapDataImpl(self.surfaceWidth(), self.surfaceHeight(), true, 0);
+        if (layer->isValid()) {
+            paintInto(*layer, 1);
+            self.keepByCoverage(*layer, clip, blend == kBlendErase);
+        }
+        layer->release();
+    } else {
+        paintInto(self, blend);
+        if (self.surfaceFormat() == coreplayer::kBitmapDataOpaque)
+            for (int32_t y = clip.ymin; y < clip.ymax; ++y)
+                for (int32_t x = clip.xmin; x < clip.xmax; ++x) self.row(y)[x] |= 0xff000000u;
     }
-    if (self.surfaceFormat() == coreplayer::kBitmapDataOpaque)
-        for (int32_t y = clip.ymin; y < clip.ymax; ++y)
-            for (int32_t x = clip.xmin; x < clip.xmax; ++x) self.row(y)[x] |= 0xff000000u;
     self.markChanged(clip, true);
 }
 

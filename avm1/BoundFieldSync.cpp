@@ -2,6 +2,7 @@
 // walks the levels for fields with a variable name and moves text between
 // the field and the variable of the clip the name resolves to.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,22 +14,24 @@ namespace avm1 {
 
 using coreplayer::SObject;
 
-namespace {
 
-// "a.b.v", "/a/b:v", "_root.v" -> the path to the clip and the variable.
-void splitVariablePath(std::u16string_view name, std::u16string_view& path, std::u16string_view& variable) {
-    size_t cut = name.rfind(u':');
-    if (cut == std::u16string_view::npos) cut = name.rfind(u'.');
-    if (cut == std::u16string_view::npos) {
-        path = {};
-        variable = name;
-        return;
+std::vector<SObject*> PlayerScriptSide::textFields() const {
+    std::vector<SObject*> out;
+    SObject* level0 = levelRoot(0);
+    if (!level0) return out;
+    // Every level hangs under the display list's root.
+    std::vector<SObject*> todo{level0->parent ? level0->parent : level0};
+    for (size_t visited = 0; !todo.empty() && visited < (size_t(1) << 22); ++visited) {
+        SObject* n = todo.back();
+        todo.pop_back();
+        if (n->characterKind == SObject::kEditText && n->parent) out.push_back(n);
+        // Children in order: the last pushed is taken first.
+        const size_t mark = todo.size();
+        for (SObject* k = n->firstChild; k; k = k->nextSibling) todo.push_back(k);
+        std::reverse(todo.begin() + std::ptrdiff_t(mark), todo.end());
     }
-    path = name.substr(0, cut);
-    variable = name.substr(cut + 1);
+    return out;
 }
-
-} // namespace
 
 void PlayerScriptSide::syncBoundFields() {
     SObject* level0 = levelRoot(0);
@@ -36,22 +39,15 @@ void PlayerScriptSide::syncBoundFields() {
         boundFields_.clear();
         return;
     }
-    // Every level hangs under the display list's root.
-    std::vector<SObject*> todo{level0->parent ? level0->parent : level0};
     std::unordered_map<SObject*, BoundFieldState> seen;
-    size_t visited = 0;
-    while (!todo.empty() && visited < (size_t(1) << 22)) {
-        SObject* n = todo.back();
-        todo.pop_back();
-        ++visited;
-        for (SObject* k = n->firstChild; k; k = k->nextSibling) todo.push_back(k);
-        if (n->characterKind != SObject::kEditText) continue;
+    const std::vector<SObject*> fields = textFields();
+    for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
+        SObject* n = *it;
         coreplayer::EditTextField* field = coreplayer::editTextField(*n);
         if (!field || field->variableName.empty() || !n->parent) continue;
         const std::u16string name = utf16(field->variableName);
-        std::u16string_view path, variable;
-        splitVariablePath(name, path, variable);
-        SObject* holderNode = path.empty() ? n->parent : resolveTarget(n->parent, path);
+        std::u16string_view variable;
+        SObject* holderNode = variableHolder(n->parent, name, variable);
         ScriptObject* holder = holderNode ? objectFor(holderNode) : nullptr;
         if (!holder || variable.empty()) continue;
         ScriptString* key = rt_.intern(variable);

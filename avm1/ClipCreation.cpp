@@ -25,9 +25,12 @@ using coreplayer::ScriptPlayer;
 
 namespace {
 
+// The movie of the node's timeline; for a node of none (a text field), the
+// movie that defines its character.
 ScriptPlayer* movieOf(PlayerScriptSide& side, SObject* node) {
     coreplayer::ScriptThread* t = side.timelineOf(node);
-    return t ? t->movie() : nullptr;
+    if (t) return t->movie();
+    return node && node->character ? node->character->player : nullptr;
 }
 
 // A character of the movie made on first use under a reserved id.

@@ -23,14 +23,14 @@ const struct { const char16_t* name; uint8_t bits; } kQualities[] = {
 
 char16_t lowerAscii(char16_t c) { return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c; }
 
+} // namespace
+
 bool equalsNoCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
     return true;
 }
-
-} // namespace
 
 int propertyIndexOf(std::u16string_view name) {
     if (name.empty() || name[0] != '_') return -1;

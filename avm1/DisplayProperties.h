@@ -33,6 +33,9 @@ struct QualityState {
     bool operator==(const QualityState&) const = default;
 };
 
+// Whether two texts are equal when ASCII letters are compared without case.
+bool equalsNoCase(std::u16string_view a, std::u16string_view b);
+
 // Sets the state from a quality name (without case); false and no change
 // for a name outside the table.
 bool setQualityByName(std::u16string_view name, QualityState& state);

@@ -270,21 +270,23 @@ void dispatchDrawing(NativeCall& c) {
 
 } // namespace
 
-bool drawBitmapRectangle(SObject& node, coreplayer::BitmapDataImpl* impl, bool smoothing) {
+bool drawBitmapRectangle(SObject& node, coreplayer::BitmapDataImpl* impl, bool smoothing, int32_t offsetX,
+                         int32_t offsetY, double scaleX, double scaleY) {
     GraphicsCommands* g = node.getGraphics();
     if (!g || !impl) return false;
     coreplayer::SObjectGraphicsOwner owner(&node);
-    const int32_t w = twips(impl->surfaceWidth()), h = twips(impl->surfaceHeight());
+    const int32_t w = int32_t(std::lround(twips(impl->surfaceWidth()) * scaleX));
+    const int32_t h = int32_t(std::lround(twips(impl->surfaceHeight()) * scaleY));
     MATRIX m;
     MATRIX::setIdentity(m, node.useFloatMatrices());
-    MATRIX::setValues(m, 20, 0, 0, 20, 0, 0);
+    MATRIX::setValues(m, 20 * scaleX, 0, 0, 20 * scaleY, offsetX, offsetY);
     g->clear(&owner);
     g->bitmapFill(&owner, coreplayer::bitmapDataFill(impl, &node), m, true, smoothing, false);
-    g->moveTo(&owner, 0, 0);
-    g->lineTo(&owner, w, 0);
-    g->lineTo(&owner, w, h);
-    g->lineTo(&owner, 0, h);
-    g->lineTo(&owner, 0, 0);
+    g->moveTo(&owner, offsetX, offsetY);
+    g->lineTo(&owner, offsetX + w, offsetY);
+    g->lineTo(&owner, offsetX + w, offsetY + h);
+    g->lineTo(&owner, offsetX, offsetY + h);
+    g->lineTo(&owner, offsetX, offsetY);
     g->endFill(&owner);
     return true;
 }

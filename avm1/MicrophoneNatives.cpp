@@ -103,11 +103,9 @@ void dispatchMicrophone(NativeCall& c) {
             c.result = ScriptAtom::null();
             return;
         }
-        ScriptAtom mic = rt.construct(rt.getMember(rt.global, "Microphone"), {});
-        if (MicrophoneData* d = microphoneData(mic)) {
-            d->handle = handle;
-            c.result = mic;
-        }
+        // One object per instance: asking again gives the same one.
+        ScriptAtom mic = legacyMicrophoneFor(rt, handle);
+        if (microphoneData(mic)) c.result = mic;
         return;
     }
     if (c.selector == Names) {
@@ -200,6 +198,33 @@ void frameClipMicrophones(ScriptRuntime& rt) {
     }
 }
 
+// Once a frame: the microphones whose activity changed tell their objects
+// ("onActivity" with whether sound is heard now).
+void frameMicrophoneActivity(ScriptRuntime& rt) {
+    coreplayer::MicrophoneService* s = coreplayer::microphoneService();
+    const ScriptAtom ctor = rt.getMember(rt.global, "Microphone");
+    const ScriptAtom kept = ctor.isObject() ? rt.getMember(ctor.object(), "$devices") : ScriptAtom::undefined();
+    if (!s || !kept.isObject()) return;
+    std::vector<std::unique_ptr<ScriptRoot>> heard;
+    std::vector<bool> activating;
+    kept.object()->forEachMember([&](ScriptVariable& v) {
+        const MicrophoneData* d = microphoneData(v.value);
+        const int32_t change = d ? s->takeActivity(d->handle) : -1;
+        if (change < 0) return;
+        heard.push_back(std::make_unique<ScriptRoot>(rt, v.value));
+        activating.push_back(change == 1);
+    });
+    for (size_t i = 0; i < heard.size(); ++i) {
+        const ScriptAtom arg = ScriptAtom::boolean(activating[i]);
+        rt.callMethod(heard[i]->get(), rt.intern("onActivity"), std::span(&arg, 1));
+    }
+}
+
+void frameMicrophones(ScriptRuntime& rt) {
+    frameClipMicrophones(rt);
+    frameMicrophoneActivity(rt);
+}
+
 void shutdownClipMicrophones(ScriptRuntime& rt) {
     auto found = clipMicrophones().find(&rt);
     if (found == clipMicrophones().end()) return;
@@ -268,7 +293,7 @@ ScriptAtom legacyMicrophoneFor(ScriptRuntime& rt, int32_t handle) {
 }
 
 void installMicrophoneNatives(ScriptRuntime& rt) {
-    addLegacyExtension({&noInstall, &shutdownClipMicrophones, &frameClipMicrophones, nullptr});
+    addLegacyExtension({&noInstall, &shutdownClipMicrophones, &frameMicrophones, nullptr});
     const NativeMethod methods[] = {{"setSilenceLevel", SetSilenceLevel},
                                     {"setRate", SetRate},
                                     {"setGain", SetGain},

@@ -218,12 +218,30 @@ void dispatchMovieClip(NativeCall& c) {
         if (!bitmap || (!bitmap->surface().pixels && !bitmap->sharesImage())) return;
         const int32_t depth = storedDepth(rt, c.arg(1));
         if (depth < 0 || !side->callingClip()) return;
-        // The third argument (pixel snapping) is not applied: the fill draws
-        // at the exact transform, as "never" snaps.
+        // Snapping: "never" 0, "always" 1, "auto" (and any other text, and
+        // the default) 2.
+        int8_t snapping = 2;
+        if (c.argc() >= 3) {
+            std::string mode = rt.toUtf8(c.arg(2));
+            for (char& ch : mode) ch = char(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+            if (mode == "never") snapping = 0;
+            else if (mode == "always") snapping = 1;
+        }
         const bool smoothing = c.argc() >= 4 && rt.toBoolean(c.arg(3));
         // The bitmap shows through a script-made child whose drawing is the
-        // bitmap, unrepeated, from its origin.
-        if (SObject* o = createEmptyClip(*side, r, std::string(), depth)) drawBitmapRectangle(*o, bitmap, smoothing);
+        // bitmap, unrepeated, from its origin (moved to whole pixels as it
+        // snaps, before each frame is drawn).
+        SObject* o = createEmptyClip(*side, r, std::string(), depth);
+        if (!o || !drawBitmapRectangle(*o, bitmap, smoothing)) return;
+        ScriptObject* child = side->objectFor(o);
+        if (auto* d = child ? dynamic_cast<DisplayObjectData*>(child->nativeData.get()) : nullptr) {
+            bitmap->addRef();
+            if (d->bitmap) d->bitmap->release();
+            d->bitmap = bitmap;
+            d->pixelSnapping = snapping;
+            d->bitmapSmoothing = smoothing;
+        }
+        side->snapAttachedBitmaps();
         break;
     }
     case Duplicate: {

@@ -1,6 +1,6 @@
 // The side's display objects: target paths over the player's tree, the
 // numbered display properties over its nodes, the names an object of a
-// display object answers, the colour of clips, the cursor and the focus.
+// display object answers, the colour of clips and the cursor.
 
 #include <cmath>
 #include <vector>
@@ -440,33 +440,6 @@ void PlayerScriptSide::writeClipColor(const std::u16string& target, const ColorT
 
 bool PlayerScriptSide::setCursorVisible(bool visible) {
     return player_ ? player_->setMouseVisible(visible) : true;
-}
-
-bool PlayerScriptSide::focusTargetPath(std::u16string& out) {
-    SObject* clip = callingClip();
-    coreplayer::DisplayList* list = clip ? clip->displayList : nullptr;
-    if (!list || !list->keyboardFocus) return false;
-    out = targetPath(list->keyboardFocus, '.');
-    return true;
-}
-
-bool PlayerScriptSide::focusTarget(const std::u16string& path) {
-    SObject* clip = callingClip();
-    SObject* node = resolveTarget(clip, path);
-    if (!node || !clip || node->displayList != clip->displayList) return false;
-    // Text fields take the focus in every version, clips and buttons from SWF 6.
-    if (node->characterKind != SObject::kEditText && rt_.contentVersion() < 6) return false;
-    node->displayList->keyboardFocus = node;
-    return true;
-}
-
-void PlayerScriptSide::clearFocus() {
-    if (SObject* clip = callingClip(); clip && clip->displayList) clip->displayList->keyboardFocus = nullptr;
-}
-
-bool PlayerScriptSide::hasCallingDisplayList() {
-    SObject* clip = callingClip();
-    return clip && clip->displayList;
 }
 
 StageState* PlayerScriptSide::stage() {

@@ -90,7 +90,9 @@ void installAllNatives(ScriptRuntime& rt) {
     installSelectionNatives(rt);
     installStageNatives(rt);
     installSystemNatives(rt);
+    installHostResolutionNatives(rt);
     installXMLNatives(rt);
+    installLoadVarsNatives(rt);
     installStyleSheetNatives(rt);
     installMovieClipNatives(rt);
     installMovieClipLoaderNatives(rt);
@@ -188,7 +190,9 @@ void PlayerScriptSide::actionPhase(double nowMs, double frameIntervalMs, double 
     tickCameras(rt_);
     timers.runTimers();
     syncBoundFields();
+    syncTextImages();
     if (loads_) loads_->afterActions();
+    snapAttachedBitmaps();
     upkeep();
 }
 

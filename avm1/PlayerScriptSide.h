@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "avm1/ClipLoads.h"
 #include "avm1/DisplayProperties.h"
@@ -23,7 +24,10 @@
 #include "player/LegacyScriptSide.h"
 
 namespace coreplayer {
+class BitmapDataImpl;
+struct ImageTag;
 class CorePlayer;
+class DisplayList;
 class MovieSoundMixer;
 class PointerInput;
 class SObject;
@@ -43,6 +47,15 @@ struct DisplayObjectData final : NativeData {
     // A video's record: bit 0 smoothing, bits 1-3 deblocking; a clear asked.
     uint8_t videoSettings = 0;
     bool videoClearPending = false;
+    // An attachBitmap child's picture (counted) and how it snaps to device
+    // pixels (0 never, 1 always, 2 auto; -1 for no such child), with the
+    // placement of the picture last drawn.
+    coreplayer::BitmapDataImpl* bitmap = nullptr;
+    int8_t pixelSnapping = -1;
+    bool bitmapSmoothing = false;
+    int32_t snapX = 0, snapY = 0;
+    double snapScaleX = 1, snapScaleY = 1;
+    ~DisplayObjectData() override;
     void forEachHeldValue(const std::function<void(ScriptAtom)>& f) const override { f(styleSheet); }
 };
 
@@ -140,6 +153,8 @@ public:
     bool readClipColor(const std::u16string& target, ColorTransformRecord& out) override;
     void writeClipColor(const std::u16string& target, const ColorTransformRecord& ct) override;
     bool setCursorVisible(bool visible) override;
+    bool focusedSelection(int32_t& anchor, int32_t& caret) override;
+    void setFocusedSelection(int32_t begin, int32_t end) override;
     bool focusTargetPath(std::u16string& out) override;
     bool focusTarget(const std::u16string& path) override;
     void clearFocus() override;
@@ -154,8 +169,45 @@ public:
     // holds other text gives the field its value; a variable that does not
     // exist yet takes the field's text.
     void syncBoundFields();
+    // The display objects of text fields' images, brought in step once per
+    // action phase (made, placed, masked, sized when a file arrived,
+    // removed with their image).
+    void syncTextImages();
+    // attachBitmap children that snap move their pictures to whole device
+    // pixels for the frame about to be drawn.
+    void snapAttachedBitmaps();
+    bool makesTextImages() const override { return player_ != nullptr; }
+
+    // The text fields of every level, parents before their children, in a
+    // walk of bounded length (work on them last to first: what a field does
+    // to its own subtree then never reaches a field still to come).
+    std::vector<coreplayer::SObject*> textFields() const;
+    // The clip a variable path names from base and its last name part;
+    // null when the path names no clip.
+    coreplayer::SObject* variableHolder(coreplayer::SObject* base, std::u16string_view name, std::u16string_view& variable) const;
 
 private:
+    coreplayer::DisplayList* callingDisplayList() const;
+    coreplayer::SObject* focusedTextField() const;
+    // The SWF version of the movie a node belongs to (the running code's
+    // for a node of no timeline).
+    int nodeVersion(const coreplayer::SObject* node) const;
+    // A clip in button mode or with a button handler.
+    bool actsAsButton(coreplayer::SObject* clip);
+    // The first text field whose variable is this one of holder.
+    coreplayer::SObject* boundTextField(coreplayer::SObject* holder, std::u16string_view variable);
+    // Script moves the keyboard focus; the fields it leaves and reaches hear it.
+    void moveFocus(coreplayer::DisplayList& list, coreplayer::SObject* node);
+    // An image's object and mask, by the image's serial, per field.
+    struct TextImageState {
+        bool made = false, waiting = false;
+        int32_t depth = 0;
+        coreplayer::SObject* object = nullptr;
+        coreplayer::SObject* mask = nullptr;
+    };
+    void maskTextImage(coreplayer::SObject* field, TextImageState& st);
+    void loadTextImage(coreplayer::SObject* holder, const coreplayer::ImageTag& image);
+    std::unordered_map<coreplayer::SObject*, std::map<uint32_t, TextImageState>> textImages_;
     struct BoundFieldState {
         const void* field = nullptr;
         uint32_t editCount = 0;

@@ -182,6 +182,8 @@ public:
     void reap();
     void collect();
     size_t objectCount() const { return heap_.size(); }
+    // Every live object (the runtime's object table), in no fixed order.
+    const std::vector<ScriptObject*>& heapObjects() const { return heap_; }
     size_t zeroCountTableSize() const { return zctLive_; }
     size_t numberCount() const { return numbers_.size(); }
     size_t stringCount() const { return strings_.size(); } // interned names included

@@ -15,10 +15,11 @@ void setText(ScriptRuntime& rt, ScriptObject* out, const char* name, const std::
 
 } // namespace
 
-void fillId3Object(ScriptRuntime& rt, ScriptObject* out, const uint8_t* data, size_t length) {
-    if (!out || !data) return;
+ScriptObject* fillId3Object(ScriptRuntime& rt, ScriptObject* out, const uint8_t* data, size_t length) {
+    if (!data) return out;
     coreplayer::Id3V1 v1;
     if (coreplayer::readId3V1(data, length, v1)) {
+        if (!out) out = rt.newObject();
         setText(rt, out, "songname", v1.title);
         setText(rt, out, "artist", v1.artist);
         setText(rt, out, "album", v1.album);
@@ -31,7 +32,9 @@ void fillId3Object(ScriptRuntime& rt, ScriptObject* out, const uint8_t* data, si
         {"TALB", "album"}, {"TCON", "genre"}, {"TPE1", "artist"}, {"TIT2", "songname"}, {"TYER", "year"},
         {"TRCK", "track"}, {"COMM", "comment"}};
     coreplayer::Id3Reader reader;
-    if (reader.readHeader(data, length) <= 0) return;
+    // Version 2.2 tags give no frames and no object.
+    if (reader.readHeader(data, length) <= 0 || reader.majorVersion() < 3) return out;
+    if (!out) out = rt.newObject();
     ScriptObject* comments = nullptr;
     std::string id, text;
     while (reader.nextFrame(id, text)) {
@@ -48,6 +51,7 @@ void fillId3Object(ScriptRuntime& rt, ScriptObject* out, const uint8_t* data, si
         }
         comments->pushElement(rt.string(std::string_view(text)));
     }
+    return out;
 }
 
 } // namespace avm1

@@ -429,13 +429,14 @@ void dispatchSound(NativeCall& c) {
         // The tags of a sound of another domain need a granted policy check.
         coreplayer::CorePlayer* player = side->corePlayer();
         if (data->load && player && !ClipLoads::mayRead(*player, data->load->url, data->load->permission)) return;
-        ScriptObject* out = rt.newObject();
-        c.result = rt.objectValue(out);
+        // Undefined until a tag was read.
+        ScriptObject* out = nullptr;
         const coreplayer::SoundKindData* s = data->sound ? &data->sound->kindData.sound : nullptr;
-        if (data->load && !data->load->tags.empty()) fillId3Object(rt, out, data->load->tags.data(), data->load->tags.size());
+        if (data->load && !data->load->tags.empty()) out = fillId3Object(rt, out, data->load->tags.data(), data->load->tags.size());
         // Only MP3 sounds carry tags.
         if (s && (s->format >> 4) == 2 && s->data && s->dataLength > 0)
-            fillId3Object(rt, out, s->data, size_t(s->dataLength));
+            out = fillId3Object(rt, out, s->data, size_t(s->dataLength));
+        if (out) c.result = rt.objectValue(out);
         break;
     }
     case AreSoundsInaccessible: {

@@ -23,8 +23,9 @@ using SoundMixState = coreplayer::TimelineSoundMix;
 // block in the last 128 bytes, then the text frames of a version 2.3 or 2.4
 // tag at the start (which replace the version 1 values; every frame but
 // COMM is also kept under its frame id, and COMM frames gather in a "COMM"
-// Array). Damaged tags stop the reading where they fail.
-void fillId3Object(ScriptRuntime& rt, ScriptObject* out, const uint8_t* data, size_t length);
+// Array). Damaged tags stop the reading where they fail. Without an object
+// one is made once the data shows a tag; answers the object (null: none).
+ScriptObject* fillId3Object(ScriptRuntime& rt, ScriptObject* out, const uint8_t* data, size_t length);
 
 void installSoundNatives(ScriptRuntime& rt);
 constexpr int kSoundNatives = 500;

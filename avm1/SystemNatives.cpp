@@ -1,10 +1,17 @@
 // Native class 11: the capabilities query. It runs once while System is
 // installed, writing the record and the platform's values onto
-// System.capabilities, and is then removed again.
+// System.capabilities, and is then removed again. Native class 12:
+// System.security's policy files and sandbox type. Native classes 1066 and
+// 1021: System.setClipboard and showRedrawRegions.
 
 #include "avm1/SystemNatives.h"
 
 #include <memory>
+
+#include "avm1/PlayerHost.h"
+#include "platform/host/HostClipboard.h"
+#include "player/CorePlayer.h"
+#include "player/SecuritySandbox.h"
 
 namespace avm1 {
 
@@ -121,12 +128,78 @@ std::string formatServerString(const CapabilitiesRecord& r, const PlatformCapabi
     return s;
 }
 
+namespace {
+
+enum SecurityMethod : int { LoadPolicyFile = 2, SandboxType = 5 };
+
+void dispatchSecurity(NativeCall& c) {
+    ScriptRuntime& rt = c.rt;
+    coreplayer::CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
+    switch (c.selector) {
+    case LoadPolicyFile: {
+        // The file is fetched for the running content's later checks.
+        if (!c.argc() || c.arg(0).isUndefinedOrNull()) break;
+        const std::string url = rt.toUtf8(c.arg(0));
+        if (url.empty()) break;
+        if (player) player->loadPolicyFile(url, coreplayer::rootContentSecurity(*player));
+        c.result = ScriptAtom::boolean(true);
+        break;
+    }
+    case SandboxType:
+        if (player) c.result = rt.string(coreplayer::sandboxTypeName(coreplayer::rootContentSecurity(*player).sandbox));
+        break;
+    default: break;
+    }
+}
+
+// System.setClipboard: only trusted content (a user's action, or content
+// of the trusted sandboxes) reaches the device's pasteboard; other content
+// leaves warning 101 for a connected debugger.
+void dispatchClipboard(NativeCall& c) {
+    coreplayer::CorePlayer* player = c.rt.player ? c.rt.player->corePlayer() : nullptr;
+    if (c.selector != 0 || c.argc() != 1 || !player) return;
+    const coreplayer::ContentSecurity who = coreplayer::rootContentSecurity(*player);
+    const coreplayer::UrlRequester requester = coreplayer::urlRequesterFor(who);
+    if (!player->isTrustedContext(&requester)) {
+        player->reportDebuggerWarning(std::string(), who.url, 101);
+        return;
+    }
+    qelhost::HostClipboard::create(qelhost::HostClipboard::Kind::General)->setText(c.rt.toUtf8(c.arg(0)));
+}
+
+// showRedrawRegions (on, colour): the player outlines what it redraws, in
+// opaque red or the colour given (made opaque).
+void dispatchRedrawRegions(NativeCall& c) {
+    coreplayer::CorePlayer* player = c.rt.player ? c.rt.player->corePlayer() : nullptr;
+    if (c.selector != 1 || !c.argc() || !player) return;
+    player->setShowRedrawRegions(c.rt.toBoolean(c.arg(0)));
+    player->setRedrawRegionColor(c.argc() == 1 ? 0xFFFF0000u : uint32_t(c.rt.toInt32(c.arg(1))) | 0xFF000000u);
+}
+
+void installSecurityNatives(ScriptRuntime& rt, ScriptObject* system) {
+    rt.registerNativeClass(kSecurityNatives, dispatchSecurity);
+    ScriptObject* security = rt.newObject();
+    rt.setMember(system, "security", rt.objectValue(security));
+    rt.setMember(security, "loadPolicyFile", rt.objectValue(rt.newNativeFunction(kSecurityNatives, LoadPolicyFile)),
+                 VarFlags::DontEnum);
+    security->addProperty(rt.intern("sandboxType"), rt.objectValue(rt.newNativeFunction(kSecurityNatives, SandboxType)),
+                          ScriptAtom::null(), VarFlags::DontEnum);
+}
+
+} // namespace
+
 void installSystemNatives(ScriptRuntime& rt, const PlatformCapabilities& platform) {
     rt.registerNativeClass(kCapabilitiesNatives, dispatchCapabilities);
     ScriptObject* system = rt.newObject();
     ScriptObject* caps = rt.newObject();
     rt.setMember(rt.global, "System", rt.objectValue(system), VarFlags::DontEnum);
     rt.setMember(system, "capabilities", rt.objectValue(caps));
+    installSecurityNatives(rt, system);
+    rt.registerNativeClass(kClipboardNatives, dispatchClipboard);
+    rt.setMember(system, "setClipboard", rt.objectValue(rt.newNativeFunction(kClipboardNatives, 0)), VarFlags::DontEnum);
+    rt.registerNativeClass(kRedrawRegionNatives, dispatchRedrawRegions);
+    rt.setMember(rt.global, "showRedrawRegions", rt.objectValue(rt.newNativeFunction(kRedrawRegionNatives, 1)),
+                 VarFlags::DontEnum);
     for (const char* n : {"hasAudio", "hasMP3", "hasAudioEncoder", "hasVideoEncoder", "hasAccessibility"})
         rt.setMember(caps, n, ScriptAtom::boolean(true), kFixed);
     rt.setMember(caps, "hasTLS", ScriptAtom::boolean(false), kFixed);

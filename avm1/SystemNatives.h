@@ -41,9 +41,16 @@ struct CapabilitiesRecord {
 CapabilitiesRecord capabilitiesFor(const PlatformCapabilities& platform);
 std::string formatServerString(const CapabilitiesRecord& record, const PlatformCapabilities& platform);
 
-// Installs System with its capabilities object (after installObjectNatives
-// and installArrayNatives); the platform is copied.
+// Installs System with its capabilities and security objects (after
+// installObjectNatives and installArrayNatives); the platform is copied.
 void installSystemNatives(ScriptRuntime& rt, const PlatformCapabilities& platform = {});
 constexpr int kCapabilitiesNatives = 11;
+// System.security: loadPolicyFile and the sandboxType getter.
+constexpr int kSecurityNatives = 12;
+constexpr int kClipboardNatives = 1066, kRedrawRegionNatives = 1021;
+// Native class 15 (reached through ASnative): a host's permission check,
+// answered by "onResolveSuccess" or "onResolveFailure" on the object.
+void installHostResolutionNatives(ScriptRuntime& rt);
+constexpr int kHostResolutionNatives = 15;
 
 } // namespace avm1

@@ -86,6 +86,10 @@ std::u16string serializeXML(ScriptRuntime& rt, XMLNodeCore& node);
 // The value of a text node, references decoded on the first read.
 const std::u16string& xmlNodeValue(ScriptRuntime& rt, XMLNodeCore& node);
 
+// LoadVars and XML loads and sends, decode (native class 301) and the XML
+// tokenizer (native class 300); after installXMLNatives.
+void installLoadVarsNatives(ScriptRuntime& rt);
+
 // Installs XMLNode, XML and LoadVars (after installObjectNatives and
 // installArrayNatives).
 void installXMLNatives(ScriptRuntime& rt);

@@ -140,6 +140,11 @@ int32_t PlayerURLStreamService::policyAnswer(int32_t id) {
     return net ? net->policyAnswer(id) : 4;
 }
 
+void PlayerURLStreamService::loadPolicyFile(const std::string& url, const ContentSecurity& requester) {
+    if (NetService* net = netService())
+        net->loadPolicyFile(url, requester);
+}
+
 void installPlayerURLStreams() {
     static PlayerURLStreamService service;
     installPlayerStreamService(&service);

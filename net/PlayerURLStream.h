@@ -52,6 +52,7 @@ public:
     // By the policy files of the installed network service (none: refused).
     int32_t policyCheck(const std::string& url, const ContentSecurity& requester) override;
     int32_t policyAnswer(int32_t id) override;
+    void loadPolicyFile(const std::string& url, const ContentSecurity& requester) override;
 };
 
 void installPlayerURLStreams();

@@ -323,6 +323,8 @@ public:
     // service's; see PlayerStreamService::policyCheck), and its answer.
     int32_t policyCheck(const std::string& url, const ContentSecurity& requester);
     int32_t policyAnswer(int32_t id);
+    // A policy file legacy content names, handed to the stream service.
+    void loadPolicyFile(const std::string& url, const ContentSecurity& requester);
     // Streams still running (those the pump has not dropped).
     size_t activeStreams() const { return streams_.size(); }
     // Services every running stream and drops those that are done; answers
@@ -495,6 +497,7 @@ public:
     size_t timelineCount() const { return timelines_.size() - timelineHoles_; }
     StageDisplay* stageDisplay() const { return stage_.get(); }
     MovieScriptHost* scriptHost() override { return scriptHost_; }
+    bool makesLegacyTextImages() const override { return legacyScript_ && legacyScript_->makesTextImages(); }
     // The script side (the bridge sets it; none until then).
     void setScriptHost(MovieScriptHost* host) { scriptHost_ = host; }
 

@@ -69,6 +69,12 @@ int32_t CorePlayer::policyAnswer(int32_t id) {
     return service ? service->policyAnswer(id) : 4;
 }
 
+void CorePlayer::loadPolicyFile(const std::string& url, const ContentSecurity& requester) {
+    PlayerStreamService* service = streamService_ ? streamService_ : playerStreamService();
+    if (service && !shutDown_)
+        service->loadPolicyFile(url, requester);
+}
+
 bool CorePlayer::handleHostCommand(const std::string& url, const std::string& argument) {
     static const char kPrefix[] = "SVCommand:";
     if (!startsWithNoCase(url, kPrefix))

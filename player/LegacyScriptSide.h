@@ -29,6 +29,9 @@ public:
     virtual ScriptPlayer* loadedLevel(int /*level*/) const { return nullptr; }
     // The stage size script sees changed (the script world hears "resize").
     virtual void stageResized() {}
+    // Whether the side makes the display objects of legacy text fields'
+    // images (else their "img" tags stay placeholders).
+    virtual bool makesTextImages() const { return false; }
 };
 
 // Makes the script side a player owns once its first legacy movie starts;

@@ -133,6 +133,9 @@ public:
     // 0 while undecided, then 1 granted or 4 refused (once; the id is then
     // forgotten). Unknown ids are refused.
     virtual int32_t policyAnswer(int32_t /*id*/) { return 4; }
+    // A policy file content names (System.security.loadPolicyFile), fetched
+    // for requester's later checks. A service without policy files ignores it.
+    virtual void loadPolicyFile(const std::string& /*url*/, const ContentSecurity& /*requester*/) {}
 };
 
 // The process-wide service (null: none installed).

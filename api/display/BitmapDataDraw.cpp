@@ -263,19 +263,7 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
         BitmapDataImpl* layer = new BitmapDataImpl(target.surfaceWidth(), target.surfaceHeight(), true, 0);
         if (layer->isValid()) {
             paintInto(*layer, 1);
-            for (int32_t y = clip.ymin; y < clip.ymax; y++)
-                for (int32_t x = clip.xmin; x < clip.xmax; x++) {
-                    uint32_t k = layer->row(y)[x] >> 24;
-                    if (blend == kBlendErase)
-                        k = 255 - k;
-                    uint32_t& px = target.row(y)[x];
-                    uint32_t out = 0;
-                    for (int shift = 0; shift < 32; shift += 8) {
-                        uint32_t v = (px >> shift & 0xff) * k;
-                        out |= ((v + ((v + 127) >> 8) + 128) >> 8) << shift;
-                    }
-                    px = out;
-                }
+            target.keepByCoverage(*layer, clip, blend == kBlendErase);
         }
         layer->release();
     } else {

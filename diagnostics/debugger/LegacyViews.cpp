@@ -1,10 +1,13 @@
 // The debugger's views of movies of the older script engine: its display
 // objects by id (announced with their target paths when a session starts),
-// variable dumps of them (members, child clips, display properties, the
-// parent), and the focused object's display properties, read and set.
+// its other objects by id (announced as created, with their variables, and
+// told of when they go), variable dumps of both (members, child clips,
+// display properties, the parent), and the focused object's display
+// properties, read and set.
 //
-// Ids name display nodes; a request's id is used only once a walk of the
-// player's display tree finds its node there.
+// Ids name display nodes or objects; a request's id is used only once a
+// walk of the player's display tree finds its node there, or the runtime's
+// object table its object.
 #include "diagnostics/debugger/PlayerDebugger.h"
 
 #include "avm1/DisplayProperties.h"
@@ -93,6 +96,33 @@ uint32_t PlayerDebugger::legacyIdFor(SObject* node) {
     return id;
 }
 
+uint32_t PlayerDebugger::legacyObjectIdFor(const avm1::ScriptObject* object) {
+    auto it = legacyObjectIds_.find(object);
+    if (it != legacyObjectIds_.end())
+        return it->second;
+    const uint32_t id = nextLegacyId_++;
+    legacyObjectIds_[object] = id;
+    legacyObjects_[id] = object;
+    if (isConnected() && !squelch_) {
+        DataRecorder r;
+        r.writePtr(id);
+        send(kOutObjectCreated, r);
+    }
+    return id;
+}
+
+avm1::ScriptObject* PlayerDebugger::legacyObject(uint32_t id) const {
+    auto it = legacyObjects_.find(id);
+    avm1::PlayerScriptSide* side = legacySide();
+    if (it == legacyObjects_.end() || !side)
+        return nullptr;
+    // Compared, never followed, until the object table shows it lives.
+    for (avm1::ScriptObject* o : side->runtime().heapObjects())
+        if (o == it->second)
+            return o;
+    return nullptr;
+}
+
 SObject* PlayerDebugger::legacyNode(uint32_t id) const {
     auto it = legacyNodes_.find(id);
     avm1::PlayerScriptSide* side = legacySide();
@@ -117,6 +147,8 @@ void PlayerDebugger::announceLegacyTree() {
     // clips, and the global object last, go out from the next look on.
     legacyIds_.clear();
     legacyNodes_.clear();
+    legacyObjectIds_.clear();
+    legacyObjects_.clear();
     legacyGlobalAnnounced_ = false;
     refreshLegacyObjects();
 }
@@ -157,6 +189,31 @@ void PlayerDebugger::refreshLegacyObjects() {
     legacyNodes_.clear();
     for (const auto& [node, id] : legacyIds_)
         legacyNodes_[id] = const_cast<SObject*>(node);
+    // The other objects: those made since the last look are told of with
+    // their variables, those the runtime freed are told gone.
+    std::unordered_map<const avm1::ScriptObject*, uint32_t> liveObjects;
+    for (avm1::ScriptObject* o : side->runtime().heapObjects()) {
+        if (avm1::ObjectKind::standsForDisplayObject(o->kind()) || o == side->runtime().global)
+            continue;
+        auto it = legacyObjectIds_.find(o);
+        if (it != legacyObjectIds_.end()) {
+            liveObjects.emplace(o, it->second);
+            continue;
+        }
+        const uint32_t id = legacyObjectIdFor(o);
+        liveObjects.emplace(o, id);
+        announced.push_back({id, o});
+    }
+    for (const auto& [object, id] : legacyObjectIds_)
+        if (!liveObjects.count(object) && !squelch_) {
+            DataRecorder r;
+            r.writePtr(id);
+            send(kOutObjectRemoved, r);
+        }
+    legacyObjectIds_.swap(liveObjects);
+    legacyObjects_.clear();
+    for (const auto& [object, id] : legacyObjectIds_)
+        legacyObjects_[id] = object;
     // Then their variables (the ids are all known by now), and once the
     // global object's.
     if (!legacyGlobalAnnounced_ && side->runtime().global)
@@ -195,7 +252,7 @@ std::string PlayerDebugger::legacyValueText(avm1::ScriptAtom v) {
     if (SObject* node = clipNode(v))
         return std::to_string(legacyIdFor(node));
     if (v.isObject())
-        return "0";
+        return std::to_string(side && v.object() == side->runtime().global ? kGlobalId : legacyObjectIdFor(v.object()));
     return side ? avm1::utf8(side->runtime().toString16(v)) : std::string();
 }
 
@@ -219,11 +276,10 @@ void PlayerDebugger::writeLegacyVariable(DataRecorder& out, uint32_t parent, con
         return;
     }
     if (v.isObject()) {
-        // Objects other than display objects have no id here.
         avm1::ScriptObject* o = v.object();
         out.writeU16(3);
         out.writeU32(attributes);
-        out.writePtr(0);
+        out.writePtr(side && o == side->runtime().global ? kGlobalId : legacyObjectIdFor(o));
         out.writeU32(o->kind());
         out.writeU16(o->hasNativeFunction() ? 1 : 0);
         out.writeU16(0);
@@ -265,7 +321,7 @@ void PlayerDebugger::legacyVariableDump(DataRecorder& out, uint32_t id, const st
             value = rt.getMember(rt.global, name);
     } else if (id != 0) {
         SObject* node = legacyNode(id);
-        avm1::ScriptObject* o = node ? side->objectFor(node) : nullptr;
+        avm1::ScriptObject* o = node ? side->objectFor(node) : legacyObject(id);
         if (o) {
             found = true;
             if (name.empty()) {
@@ -410,7 +466,8 @@ void PlayerDebugger::legacyVariableChanged(uint32_t parent, const std::string& n
     if (SObject* node = clipNode(v))
         variableChanged(parent, name, ValueKind::kObject, 0, {}, side->objectFor(node) ? legacyIdFor(node) : 0);
     else if (v.isObject())
-        variableChanged(parent, name, ValueKind::kObject, 0, {}, 0);
+        variableChanged(parent, name, ValueKind::kObject, 0, {},
+                        v.object() == side->runtime().global ? kGlobalId : legacyObjectIdFor(v.object()));
     else if (v.isNumber())
         variableChanged(parent, name, ValueKind::kNumber, side->runtime().toNumber(v), {}, 0);
     else if (v.isBoolean())

@@ -23,6 +23,7 @@ class SObject;
 namespace avm1 {
 class PlayerScriptSide;
 class ScriptAtom;
+class ScriptObject;
 class ScriptRuntime;
 }
 
@@ -141,6 +142,11 @@ private:
     // variable dumps; the focused object's properties.
     avm1::PlayerScriptSide* legacySide() const;
     uint32_t legacyIdFor(coreplayer::SObject* node);
+    // The id of an object that stands for no display object, registered
+    // (and told of) on first sight; the object of an id while the runtime
+    // still holds it, else null.
+    uint32_t legacyObjectIdFor(const avm1::ScriptObject* object);
+    avm1::ScriptObject* legacyObject(uint32_t id) const;
     coreplayer::SObject* legacyNode(uint32_t id) const;
     void announceLegacyTree();
     void refreshLegacyObjects();
@@ -193,6 +199,8 @@ private:
     std::array<std::optional<std::string>, 22> lastPropertyTexts_;
     std::unordered_map<const coreplayer::SObject*, uint32_t> legacyIds_;
     std::unordered_map<uint32_t, coreplayer::SObject*> legacyNodes_;
+    std::unordered_map<const avm1::ScriptObject*, uint32_t> legacyObjectIds_;
+    std::unordered_map<uint32_t, const avm1::ScriptObject*> legacyObjects_;
     uint32_t nextLegacyId_ = 1;
     bool legacyGlobalAnnounced_ = false;
     int32_t nextModuleId_ = 1;

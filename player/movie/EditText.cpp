@@ -128,11 +128,15 @@ void loadEditTextCharacter(EditTextField& field, const CharacterDef& def)
         e.setAutoSize(RichEdit::kAutoLeft);
     // img tags follow the rules of the field's own movie, in its initial
     // text and in what legacy script or a bound variable sets later.
-    MovieScriptHost* script = def.player && def.player->host() ? def.player->host()->scriptHost() : nullptr;
+    MovieHost* host = def.player ? def.player->host() : nullptr;
+    MovieScriptHost* script = host ? host->scriptHost() : nullptr;
     if (script) {
         e.setImagesAllowed(script->textImagesAllowed(def.player));
         e.setImageObjects(script->textImageObjects(def.player));
     }
+    // The images of legacy fields are made by the player's legacy script side.
+    if (host && !def.player->isAS3() && host->makesLegacyTextImages())
+        e.setImageObjects(true);
     if (!initial.empty())
         e.setText(initial, (tagFlags & RichEdit::kHtml) != 0);
 }

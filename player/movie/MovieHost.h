@@ -98,6 +98,9 @@ public:
     virtual SObject* modifyObject(SObject* /*parent*/, const PlaceRecord& /*record*/) { return nullptr; }
     virtual void removeObject(SObject* /*parent*/, int32_t /*depth*/) {}
     virtual MovieScriptHost* scriptHost() { return nullptr; }
+    // Whether something makes the display objects of legacy text fields'
+    // images (else their "img" tags stay placeholders).
+    virtual bool makesLegacyTextImages() const { return false; }
     // Player time in milliseconds (the player's clock, virtual or real).
     virtual double currentTimeMs() const { return 0; }
     // The API version that selects the rules of old content (24: the newest).

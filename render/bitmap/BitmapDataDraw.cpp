@@ -54,6 +54,27 @@ uint32_t bilinear(const SurfacePixels& src, double u, double v) {
 
 } // namespace
 
+void BitmapDataImpl::keepByCoverage(const BitmapDataImpl& layer, const SRECT& clipIn, bool erase) {
+    if (!surface_.pixels || !layer.surface_.pixels)
+        return;
+    const int32_t w = std::min(surface_.width, layer.surface_.width), h = std::min(surface_.height, layer.surface_.height);
+    const int32_t x0 = std::max(clipIn.xmin, 0), x1 = std::min(clipIn.xmax, w);
+    const int32_t y0 = std::max(clipIn.ymin, 0), y1 = std::min(clipIn.ymax, h);
+    for (int32_t y = y0; y < y1; y++)
+        for (int32_t x = x0; x < x1; x++) {
+            uint32_t k = layer.surface_.row(y)[x] >> 24;
+            if (erase)
+                k = 255 - k;
+            uint32_t& px = surface_.row(y)[x];
+            uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                uint32_t v = (px >> shift & 0xff) * k;
+                out |= ((v + ((v + 127) >> 8) + 128) >> 8) << shift;
+            }
+            px = out;
+        }
+}
+
 void BitmapDataImpl::drawBitmap(const SurfacePixels& src, const double m[6], const ColorTransform& ct,
                                 const SRECT& clipIn, bool smooth) {
     if (!surface_.pixels || src.empty())

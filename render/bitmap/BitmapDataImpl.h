@@ -157,6 +157,10 @@ public:
     // no transform over a clip of the source's size copies the pixels.
     void drawBitmap(const SurfacePixels& source, const double m[6], const ColorTransform& ct, const SRECT& clip,
                     bool smooth);
+    // The "alpha" and "erase" blends of a draw: the coverage (alpha) the
+    // draw left in layer, a transparent bitmap of this size, keeps (alpha)
+    // or clears (erase) this bitmap's premultiplied pixels within clip.
+    void keepByCoverage(const BitmapDataImpl& layer, const SRECT& clip, bool erase);
 
     void noise(int32_t seed, uint32_t low, uint32_t high, uint32_t channels, bool grayScale);
     bool perlinNoise(double baseX, double baseY, int32_t octaves, int32_t seed, bool stitch, bool fractal,

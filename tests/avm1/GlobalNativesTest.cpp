@@ -30,7 +30,8 @@ TEST(GlobalNatives, ParseIntAndParseFloat) {
     const Case cases[] = {
         {"0x1F", 0, "31"}, {"017", 0, "15"}, {"019", 0, "19"}, {"1F", 16, "31"}, {"0x1F", 10, "1"},
         {"  -12abc", 0, "-12"}, {"- 12", 0, "NaN"}, {"", 0, "NaN"}, {"+", 0, "NaN"}, {"zz", 36, "1295"},
-        {"1A", 10, "1"}, {"-0", 10, "0"}, // the value word keeps no negative zero {"12", 1, "NaN"}, {"12", 37, "NaN"}, {"\v12", 10, "NaN"},
+        {"1A", 10, "1"}, {"-0", 10, "0"}, // the value word keeps no negative zero
+        {"12", 1, "NaN"}, {"12", 37, "NaN"}, {"\v12", 10, "NaN"},
         {"-0x10", 0, "NaN"}, // the prefix is skipped from the very start of the text, sign included
         {"-017", 0, "-15"}, {"0", 0, "0"}, {"08", 0, "8"},
     };

@@ -248,3 +248,91 @@ TEST_F(LegacyBitmapDrawing, BitmapsCountTowardsTheCollectorAndTellThePlayer) {
     rt().collect();
     EXPECT_EQ(gc->externalBytes(1), before);
 }
+
+// The blend mode of draw: a layer blend composes with what the bitmap holds;
+// alpha and erase keep or clear its pixels by the draw's coverage, and leave
+// an opaque bitmap alone.
+TEST_F(LegacyBitmapDrawing, DrawAppliesItsBlendMode) {
+    makePic();
+    const ScriptAtom identity = matrix(1, 0, 0, 1, 0, 0);
+    auto channels = [](uint32_t v) {
+        return std::vector<int>{int(v >> 24), int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF)};
+    };
+    auto near = [&](uint32_t got, uint32_t want, const std::string& what) {
+        const std::vector<int> g = channels(got), w = channels(want);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(g[size_t(i)], w[size_t(i)], 1) << what << " channel " << i;
+    };
+    // multiply over grey 128: each channel s * 128 / 255.
+    ScriptAtom colour = newBitmap(2, 2, false, 0xFFFF8040u);
+    ScriptAtom grey = newBitmap(4, 4, false, 0xFF808080u);
+    EXPECT_EQ(text(call(grey, "draw", {colour, identity, ScriptAtom::undefined(), str("multiply")})), "0");
+    near(uint32_t(rt().toInt32(call(grey, "getPixel32", {num(1), num(1)}))), 0xFF804020u, "multiply");
+    near(uint32_t(rt().toInt32(call(grey, "getPixel32", {num(3), num(3)}))), 0xFF808080u, "multiply outside");
+    struct Case {
+        const char* blend;
+        bool transparent;
+        uint32_t opaquePixel, halfPixel, outside; // at (0, 0), (1, 1), (2, 2)
+    } cases[] = {
+        {"erase", true, 0x00000000u, 0x7FFFFFFFu, 0xFFFFFFFFu},
+        {"alpha", true, 0xFFFFFFFFu, 0x80FFFFFFu, 0x00000000u}, // no coverage outside the source
+        {"erase", false, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {"normal", true, 0xFFFF0000u, 0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
+    for (const Case& k : cases) {
+        const std::string what = std::string(k.blend) + (k.transparent ? " transparent" : " opaque");
+        ScriptAtom white = newBitmap(3, 3, k.transparent, 0xFFFFFFFFu);
+        EXPECT_EQ(text(call(white, "draw", {pic, identity, ScriptAtom::undefined(), str(k.blend)})), "0") << what;
+        near(uint32_t(rt().toInt32(call(white, "getPixel32", {num(0), num(0)}))), k.opaquePixel, what);
+        near(uint32_t(rt().toInt32(call(white, "getPixel32", {num(1), num(1)}))), k.halfPixel, what);
+        near(uint32_t(rt().toInt32(call(white, "getPixel32", {num(2), num(2)}))), k.outside, what + " outside");
+    }
+    // A clip drawn with multiply: clip "a"'s red square over grey.
+    ScriptAtom stage = newBitmap(60, 10, false, 0xFF808080u);
+    EXPECT_EQ(text(call(stage, "draw", {path("a"), identity, ScriptAtom::undefined(), num(3)})), "0");
+    near(uint32_t(rt().toInt32(call(stage, "getPixel32", {num(20), num(5)}))), 0xFF800000u, "clip multiply");
+    near(uint32_t(rt().toInt32(call(stage, "getPixel32", {num(55), num(5)}))), 0xFF808080u, "clip outside");
+    EXPECT_EQ(displayObjectNode(path("a"))->aux().blendMode, 1); // its own blend is back
+}
+
+// attachBitmap's pixel snapping: at half a pixel, "never" leaves the
+// picture between two pixels; "always" moves it to the nearest whole one
+// whatever the scale; "auto" (the default and any other text) only at its
+// own size.
+TEST_F(LegacyBitmapDrawing, AttachBitmapSnapsToPixelsByItsMode) {
+    // A view of the stage's own size: a device pixel is a stage pixel, as
+    // in the pictures drawn here.
+    player->layoutStageView(200, 100);
+    ScriptAtom white = newBitmap(2, 2, false, 0xFFFFFFFFu);
+    const struct {
+        const char* mode; // null: no argument
+        double xscale;
+        bool snapped;
+    } cases[] = {
+        {"never", 100, false}, {"ALWAYS", 100, true}, {"auto", 100, true}, {nullptr, 100, true},
+        {"other", 100, true},  {"always", 150, true}, {"auto", 150, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.mode ? k.mode : "(none)") + " at " + std::to_string(int(k.xscale)));
+        ScriptAtom holder = call(rt().objectValue(root), "createEmptyMovieClip", {str("snap"), num(30)});
+        rt().setMember(holder.object(), "_x", num(10.5));
+        rt().setMember(holder.object(), "_y", num(40));
+        rt().setMember(holder.object(), "_xscale", num(k.xscale));
+        if (k.mode)
+            call(holder, "attachBitmap", {white, num(1), str(k.mode)});
+        else
+            call(holder, "attachBitmap", {white, num(1)});
+        runUntil(*player, clock.nowMs() + 150, 10);
+        ScriptAtom shot = picture(rt().objectValue(root), 200, 100);
+        // Snapped, the picture starts at pixel 11 (10.5 rounded): pixel 10
+        // stays black and 11 is white; else pixel 10 is half covered.
+        const uint32_t left = pixel(shot, 10, 40) & 0xFF, first = pixel(shot, 11, 40) & 0xFF;
+        if (k.snapped) {
+            EXPECT_EQ(left, 0u);
+            EXPECT_EQ(first, 0xFFu);
+        } else {
+            EXPECT_GT(left, 0x40u);
+            EXPECT_LT(left, 0xC0u);
+        }
+        call(holder, "removeMovieClip");
+    }
+}

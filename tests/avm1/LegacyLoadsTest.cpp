@@ -20,6 +20,8 @@
 #include "player/StageLayout.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/MovieSoundMixer.h"
+#include "platform/host/HostClipboard.h"
+#include "player/movie/EditText.h"
 #include "player/movie/SObject.h"
 #include "render/bitmap/GIFDecoder.h"
 #include "render/bitmap/JPEGDecoder.h"
@@ -41,7 +43,7 @@ namespace {
 std::vector<std::string>* gHeard = nullptr;
 constexpr int kRecorderNatives = 9931;
 const char* const kEvents[] = {"onLoadStart", "onLoadProgress", "onLoadComplete", "onLoadInit",
-                               "onLoadError", "onResize", "onLoad", "onID3"};
+                               "onLoadError", "onResize", "onLoad", "onID3", "onResolveSuccess", "onResolveFailure", "onData"};
 
 void record(NativeCall& c) {
     if (!gHeard) return;
@@ -467,6 +469,7 @@ TEST_F(LegacyLoads, SoundsLoadFromFiles) {
     EXPECT_TRUE(call(sound.get(), "getBytesLoaded").isUndefined()); // nothing loaded
     call(sound.get(), "loadSound", {str(url.c_str()), ScriptAtom::boolean(false)});
     EXPECT_EQ(text(get(sound.get(), "duration")), "0"); // not here yet
+    EXPECT_EQ(text(get(sound.get(), "id3")), "undefined"); // no tag read yet
     pumpLoads();
     EXPECT_EQ(heard, (std::vector<std::string>{"onID3", "onLoad true"}));
     // 20 frames of 1152 samples at 44.1 kHz.
@@ -488,6 +491,8 @@ TEST_F(LegacyLoads, SoundsLoadFromFiles) {
         call(sound.get(), "loadSound", {str(bad.c_str()), ScriptAtom::boolean(false)});
         pumpLoads();
         EXPECT_EQ(heard, (std::vector<std::string>{"onLoad false"}));
+        // The tags of the sound loaded before went with it.
+        EXPECT_EQ(text(get(sound.get(), "id3")), "undefined");
     }
 }
 
@@ -708,9 +713,14 @@ TEST_F(LegacyHttpLoads8, CheckPolicyFileDecidesWhoReadsAnotherDomainsPixels) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        if (std::string(k.what) == "open, checked")
-            // The policy file the other script world's Security.loadPolicyFile names.
-            coreplayer::netService()->loadPolicyFile(other + "/open/crossdomain.xml", coreplayer::rootContentSecurity(*player));
+        if (std::string(k.what) == "open, checked") {
+            // The policy file content names through System.security.
+            ScriptAtom security = get(rt().getMember(rt().global, "System"), "security");
+            EXPECT_EQ(text(get(security, "sandboxType")), "remote");
+            EXPECT_EQ(text(call(security, "loadPolicyFile")), "undefined");
+            EXPECT_EQ(text(call(security, "loadPolicyFile", {str("")})), "undefined");
+            EXPECT_EQ(text(call(security, "loadPolicyFile", {str((other + "/open/crossdomain.xml").c_str())})), "true");
+        }
         rt().setMember(loader->get().object(), "checkPolicyFile", ScriptAtom::boolean(k.check));
         // The load itself goes ahead whatever the policy files say.
         const std::string url = k.base + k.folder + "/pic.jpg";
@@ -846,4 +856,202 @@ TEST_F(LegacyHttpLoads, TheGlobalSoundStopsAndReportsByAccess) {
     call(target.get(), "stop");
     EXPECT_EQ(mixer.calls, (std::vector<std::string>{"stop stream", "stop timeline"}));
     side->setSoundMixer(nullptr);
+}
+
+// The images of a legacy field's "img" tags: a library symbol and a file
+// become children of the field named by their ids, each masked by a
+// "clipper-o-Depth" holder clip the size of the field; the file's size,
+// once it arrived, is the image's; images that leave the text go. (Tags
+// of "img" are read from SWF 7 on.)
+TEST_F(LegacyLoads8, TextFieldImagesBecomeMaskedChildren) {
+    const std::string file = "file://" + writeFile("photo.jpg", jpegFile(12, 9));
+    ScriptAtom field = path("t");
+    rt().setMember(field.object(), "html", ScriptAtom::boolean(true));
+    const std::string html = "<img src='inner' id='sym' width='30' height='20'>hello<img src='" + file + "' id='photo'>";
+    rt().setMember(field.object(), "htmlText", str(html.c_str()));
+    coreplayer::RichEdit& edit = coreplayer::editTextField(*node("t"))->edit;
+    ASSERT_EQ(edit.images().size(), 2u);
+    pumpLoads();
+    SObject* t = node("t");
+    SObject* sym = nullptr;
+    SObject* photo = nullptr;
+    std::vector<std::string> masks;
+    for (SObject* c = t->firstChild; c; c = c->nextSibling) {
+        if (c->hasName && c->name == "sym") sym = c;
+        if (c->hasName && c->name == "photo") photo = c;
+        if (c->hasName && c->name.rfind("clipper-o-Depth", 0) == 0) masks.push_back(c->name + "@" + std::to_string(c->depth));
+    }
+    ASSERT_NE(sym, nullptr);
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(sym->depth, 1);
+    EXPECT_EQ(photo->depth, 2);
+    EXPECT_EQ(masks, (std::vector<std::string>{"clipper-o-Depth1@10001", "clipper-o-Depth2@10002"}));
+    // Each image is masked by its clipper, the field's width by its height less 60 twips.
+    for (SObject* o : {sym, photo}) {
+        ASSERT_NE(o->aux().maskPartner, nullptr);
+        EXPECT_EQ(o->aux().maskPartner->depth, o->depth + 10000);
+    }
+    const coreplayer::SRECT fieldBounds = edit.bounds();
+    EXPECT_EQ(side->getPropertyNumber(sym->aux().maskPartner, 8), (fieldBounds.xmax - fieldBounds.xmin) / 20.0);
+    EXPECT_EQ(side->getPropertyNumber(sym->aux().maskPartner, 9), (fieldBounds.ymax - fieldBounds.ymin - 60) / 20.0);
+    // The symbol is shown at the size the tag gives, the file at its own.
+    EXPECT_EQ(side->getPropertyNumber(sym, 8), 30);
+    EXPECT_EQ(side->getPropertyNumber(sym, 9), 20);
+    EXPECT_EQ(edit.images()[1].width, 12);
+    EXPECT_EQ(edit.images()[1].height, 9);
+    EXPECT_TRUE(edit.images()[1].loaded);
+    // Each stands where the text flow puts it.
+    for (size_t i = 0; i < 2; ++i) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(edit.imagePosition(edit.images()[i], x, y));
+        SObject* o = i == 0 ? sym : photo;
+        EXPECT_EQ(side->getPropertyNumber(o, 0), x) << i;
+        EXPECT_EQ(side->getPropertyNumber(o, 1), y) << i;
+    }
+    // Plain text again: the images' objects and masks go.
+    rt().setMember(field.object(), "htmlText", str("plain"));
+    runUntil(*player, clock.nowMs() + 150, 10);
+    EXPECT_EQ(node("t")->firstChild, nullptr);
+}
+
+// Host resolution (ASnative 15, 0): the root's own host is granted, another
+// domain without a policy file for it is refused; a number names no host,
+// and an object collected before the answer hears nothing.
+TEST_F(LegacyHttpLoads, HostResolutionAnswersTheObject) {
+    coreplayer::installScriptNetService();
+    const ScriptAtom args[2] = {num(15), num(0)};
+    ScriptRoot resolve(rt(), rt().call(rt().getMember(rt().global, "ASnative"), ScriptAtom::undefined(), args));
+    ASSERT_TRUE(rt().isCallable(resolve.get()));
+    auto listener = [&] {
+        ScriptObject* o = rt().newObject();
+        rt().setMember(o, "onResolveSuccess", rt().objectValue(rt().newNativeFunction(kRecorderNatives, 8)));
+        rt().setMember(o, "onResolveFailure", rt().objectValue(rt().newNativeFunction(kRecorderNatives, 9)));
+        return rt().objectValue(o);
+    };
+    std::string own = qelnettest::peerUrl("");
+    own = own.substr(own.find("://") + 3);
+    // Another loopback address: another domain, whose policy files no
+    // other test asks for (the policy files are the process's).
+    std::string other = own;
+    other.replace(other.find("127.0.0.1"), 9, "127.0.0.2");
+    ScriptRoot asker(rt(), listener());
+    heard.clear();
+    for (const std::string& host : {own, other}) {
+        const ScriptAtom h = str(host.c_str());
+        rt().call(resolve.get(), asker.get(), std::span(&h, 1));
+        pumpLoads();
+    }
+    const ScriptAtom number = num(7);
+    rt().call(resolve.get(), asker.get(), std::span(&number, 1));
+    {
+        ScriptRoot gone(rt(), listener());
+        const ScriptAtom h = str(other.c_str());
+        rt().call(resolve.get(), gone.get(), std::span(&h, 1));
+    }
+    rt().collect();
+    pumpLoads();
+    EXPECT_EQ(heard, (std::vector<std::string>{"onResolveSuccess " + own, "onResolveFailure " + other}));
+}
+
+// System.setClipboard reaches the device's pasteboard only from a user's
+// action here (the root is remote content); otherwise it leaves warning 101.
+// showRedrawRegions switches the outlines and their colour, made opaque.
+TEST_F(LegacyHttpLoads, ClipboardAndRedrawRegions) {
+    auto pasteboard = qelhost::HostClipboard::create(qelhost::HostClipboard::Kind::General);
+    pasteboard->setText("before");
+    ScriptAtom system = rt().getMember(rt().global, "System");
+    const size_t warned = player->debuggerWarnings().size();
+    call(system, "setClipboard", {str("refused")});
+    EXPECT_EQ(pasteboard->text().value_or(""), "before");
+    ASSERT_EQ(player->debuggerWarnings().size(), warned + 1);
+    EXPECT_EQ(player->debuggerWarnings().back().rfind("101 ", 0), 0u) << player->debuggerWarnings().back();
+    player->setUserEvent(true);
+    call(system, "setClipboard", {str("copied"), str("two arguments")});
+    EXPECT_EQ(pasteboard->text().value_or(""), "before");
+    call(system, "setClipboard", {str("copied")});
+    player->setUserEvent(false);
+    EXPECT_EQ(pasteboard->text().value_or(""), "copied");
+
+    ScriptAtom show = rt().getMember(rt().global, "showRedrawRegions");
+    rt().call(show, ScriptAtom::undefined(), std::vector<ScriptAtom>{ScriptAtom::boolean(true), num(0x00FF00)});
+    EXPECT_TRUE(player->showRedrawRegions());
+    EXPECT_EQ(player->redrawRegionColor(), 0xFF00FF00u);
+    rt().call(show, ScriptAtom::undefined(), std::vector<ScriptAtom>{ScriptAtom::boolean(true)});
+    EXPECT_EQ(player->redrawRegionColor(), 0xFFFF0000u);
+    rt().call(show, ScriptAtom::undefined(), std::vector<ScriptAtom>{ScriptAtom::boolean(false)});
+    EXPECT_FALSE(player->showRedrawRegions());
+}
+
+// LoadVars: load takes a text's pairs in and tells onLoad; sendAndLoad
+// posts the object's pairs with its content type and headers and hands the
+// answer to the target's onData; GET puts them after the URL; decode sets
+// members; a failed load tells onLoad false; the XML tokenizer answers 0.
+TEST_F(LegacyHttpLoads, LoadVarsLoadSendAndDecode) {
+    coreplayer::installScriptNetService(); // the permission for custom headers
+    const std::string vars = "a=1&b=two%20words";
+    ASSERT_TRUE(qelnettest::configurePeer("/vars.txt", std::vector<uint8_t>(vars.begin(), vars.end()), "text/plain"));
+    ScriptAtom cls = rt().getMember(rt().global, "LoadVars");
+    ScriptRoot lv(rt(), rt().construct(cls, std::vector<ScriptAtom>{}));
+    rt().setMember(lv.get().object(), "onLoad", rt().objectValue(rt().newNativeFunction(kRecorderNatives, 6)));
+    heard.clear();
+    EXPECT_EQ(text(call(lv.get(), "load", {str(qelnettest::peerUrl("/vars.txt").c_str())})), "true");
+    EXPECT_EQ(text(get(lv.get(), "loaded")), "false");
+    pumpLoads();
+    EXPECT_EQ(heard, (std::vector<std::string>{"onLoad true"}));
+    EXPECT_EQ(text(get(lv.get(), "a")), "1");
+    EXPECT_EQ(text(get(lv.get(), "b")), "two words");
+    EXPECT_EQ(text(get(lv.get(), "loaded")), "true");
+    EXPECT_EQ(text(get(lv.get(), "_bytesLoaded")), std::to_string(vars.size()));
+    // Posting: the object's own pairs, escaped.
+    ScriptRoot out(rt(), rt().construct(cls, std::vector<ScriptAtom>{}));
+    rt().setMember(out.get().object(), "x", str("a b&c"));
+    ScriptObject* headers = rt().newArray();
+    headers->pushElement(str("X-Custom"));
+    headers->pushElement(str("1"));
+    // Hidden, as addRequestHeader keeps it.
+    rt().setMember(out.get().object(), "_customHeaders", rt().objectValue(headers), VarFlags::DontEnum);
+    ScriptRoot answer(rt(), rt().construct(cls, std::vector<ScriptAtom>{}));
+    rt().setMember(answer.get().object(), "onData", rt().objectValue(rt().newNativeFunction(kRecorderNatives, 10)));
+    heard.clear();
+    EXPECT_EQ(text(call(out.get(), "sendAndLoad", {str(qelnettest::peerUrl("/echo").c_str()), answer.get()})), "true");
+    pumpLoads();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NE(heard[0].find("\"method\": \"POST\""), std::string::npos) << heard[0];
+    EXPECT_NE(heard[0].find("\"body\": \"x=a%20b%26c\""), std::string::npos) << heard[0];
+    EXPECT_NE(heard[0].find("\"x-custom\": \"1\""), std::string::npos) << heard[0];
+    EXPECT_NE(heard[0].find("application/x-www-form-urlencoded"), std::string::npos) << heard[0];
+    heard.clear();
+    EXPECT_EQ(text(call(out.get(), "sendAndLoad", {str(qelnettest::peerUrl("/echo").c_str()), answer.get(), str("get")})), "true");
+    pumpLoads();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NE(heard[0].find("\"method\": \"GET\""), std::string::npos) << heard[0];
+    EXPECT_NE(heard[0].find("/echo?x=a%20b%26c"), std::string::npos) << heard[0];
+    // Custom headers to another domain that grants nothing: onData hears undefined.
+    std::string other = qelnettest::peerUrl("/echo");
+    other.replace(other.find("127.0.0.1"), 9, "127.0.0.2");
+    heard.clear();
+    call(out.get(), "sendAndLoad", {str(other.c_str()), answer.get()});
+    pumpLoads();
+    EXPECT_EQ(heard, (std::vector<std::string>{"onData undefined"}));
+    // Refused and failed requests.
+    EXPECT_EQ(text(call(lv.get(), "load", {str("asfunction:f")})), "false");
+    EXPECT_EQ(text(call(out.get(), "sendAndLoad", {str("/echo"), num(3)})), "false");
+    heard.clear();
+    call(lv.get(), "load", {str(qelnettest::peerUrl("/status/404").c_str())});
+    pumpLoads();
+    EXPECT_EQ(heard, (std::vector<std::string>{"onLoad false"}));
+    call(lv.get(), "decode", {str("k=v%21&=skipped&n")});
+    EXPECT_EQ(text(get(lv.get(), "k")), "v!");
+    // The tokenizer of class 300.
+    const ScriptAtom na[2] = {num(300), num(0)};
+    ScriptAtom tokenize = rt().call(rt().getMember(rt().global, "ASnative"), ScriptAtom::undefined(), na);
+    ScriptObject* tokens = rt().newArray();
+    ScriptRoot keep(rt(), rt().objectValue(tokens));
+    const ScriptAtom targs[3] = {str("<a k='v'>t</a>"), rt().objectValue(tokens), ScriptAtom::boolean(false)};
+    EXPECT_EQ(text(rt().call(tokenize, ScriptAtom::undefined(), targs)), "0");
+    EXPECT_EQ(text(get(get(rt().objectValue(tokens), "0"), "value")), "a");
+    EXPECT_EQ(text(get(get(get(rt().objectValue(tokens), "0"), "attrs"), "k")), "v");
+    EXPECT_EQ(text(get(get(rt().objectValue(tokens), "1"), "value")), "t");
+    const ScriptAtom bad[3] = {str("<a"), rt().objectValue(tokens), ScriptAtom::boolean(false)};
+    EXPECT_NE(text(rt().call(tokenize, ScriptAtom::undefined(), bad)), "0");
 }

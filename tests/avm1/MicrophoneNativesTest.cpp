@@ -2,6 +2,7 @@
 // the arguments converted as the row gives them.
 #include <gtest/gtest.h>
 
+#include "LegacyClipsFixture.h"
 #include "NativesFixture.h"
 #include "avm1/MicrophoneNatives.h"
 #include "avm1/MicrophoneService.h"
@@ -69,3 +70,49 @@ TEST(MicrophoneNatives, CodecMembersFromSwf10) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string>* gActivity = nullptr;
+void recordActivity(NativeCall& c) {
+    gActivity->push_back(c.rt.toUtf8(c.arg(0)) + (c.argc() == 1 ? "" : " and more"));
+}
+
+class LegacyMicrophone : public avm1test::LegacyClipsFixture {
+protected:
+    void SetUp() override {
+        coreplayer::setMicrophoneService(&service);
+        LegacyClipsFixture::SetUp();
+        if (HasFatalFailure()) return;
+        rt().registerNativeClass(9932, recordActivity);
+        gActivity = &heard;
+    }
+    void TearDown() override {
+        LegacyClipsFixture::TearDown();
+        coreplayer::setMicrophoneService(nullptr);
+        gActivity = nullptr;
+    }
+    FakeMicrophones service;
+    std::vector<std::string> heard;
+};
+
+} // namespace
+
+// Microphone.get answers the one object of its instance, whichever way it
+// is asked; that object hears the instance's activity changes each frame.
+TEST_F(LegacyMicrophone, GetReusesTheInstanceWhichHearsItsActivity) {
+    ScriptAtom cls = rt().getMember(rt().global, "Microphone");
+    ScriptRoot mic(rt(), call(cls, "get"));
+    ASSERT_TRUE(mic.get().isObject());
+    EXPECT_EQ(call(cls, "get").object(), mic.get().object());
+    EXPECT_EQ(call(cls, "get", {num(0)}).object(), mic.get().object());
+    EXPECT_TRUE(call(cls, "get", {num(1)}).isNull());
+    rt().setMember(mic.get().object(), "onActivity", rt().objectValue(rt().newNativeFunction(9932, 0)));
+    runUntil(*player, clock.nowMs() + 150, 10);
+    EXPECT_TRUE(heard.empty()); // no change yet
+    service.activity = 1;
+    runUntil(*player, clock.nowMs() + 150, 10);
+    service.activity = 0;
+    runUntil(*player, clock.nowMs() + 150, 10);
+    EXPECT_EQ(heard, (std::vector<std::string>{"true", "false"}));
+}

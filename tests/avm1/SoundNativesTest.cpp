@@ -91,6 +91,7 @@ TEST_F(LegacySounds, AttachedSoundsPlayOnTheMixer) {
     EXPECT_TRUE(call(s, "getDuration").isUndefined());
     call(s, "attachSound", {str("BEEP")});
     EXPECT_EQ(text(call(s, "getDuration")), "1000");
+    EXPECT_EQ(text(get(s, "id3")), "undefined"); // no MP3, no tags
     EXPECT_EQ(text(get(s, "duration")), "1000");
     rt().setMember(s.object(), "duration", num(5));
     EXPECT_EQ(text(get(s, "duration")), "1000");
@@ -209,8 +210,11 @@ TEST(SoundId3, TagsOfBothVersions) {
     for (const auto& k : cases) {
         ScriptObject* out = n.rt.newObject();
         ScriptRoot keep(n.rt, n.rt.objectValue(out));
-        fillId3Object(n.rt, out, k.data.data(), k.data.size());
+        EXPECT_EQ(fillId3Object(n.rt, out, k.data.data(), k.data.size()), out);
         for (const auto& [member, value] : k.members) EXPECT_EQ(n.show(n.rt.getMember(out, member)), value) << k.name << " " << member;
+        // Without an object, one is made only for a tag that is read.
+        const bool read = std::string(k.name) != "too short" && std::string(k.name) != "v2.2 is not read";
+        EXPECT_EQ(fillId3Object(n.rt, nullptr, k.data.data(), k.data.size()) != nullptr, read) << k.name;
     }
 }
 

@@ -978,7 +978,7 @@ def legacy_session():
         s.seen = []
         # The player's own start-up code halts first: notifications on, and
         # it goes on.
-        paths, removed = {}, []
+        paths, removed, created = {}, [], set()
         while not removed:
             r = s.read()
             if r is None:
@@ -988,8 +988,13 @@ def legacy_session():
                 s.send(15)
             elif r[0] == 13:
                 paths[cstr(r[1], 4)[0]] = struct.unpack_from("<I", r[1], 0)[0]
+            elif r[0] == 3:
+                created.add(struct.unpack_from("<I", r[1], 0)[0])
             elif r[0] == 4:
-                removed.append(struct.unpack_from("<I", r[1], 0)[0])
+                gone = struct.unpack_from("<I", r[1], 0)[0]
+                # Other objects the runtime freed are told of too.
+                if gone in paths.values():
+                    removed.append(gone)
         check(removed == [paths.get("/gone")] and removed[0] != paths.get("/box"),
               "legacy: the clip that leaves in the second frame is told of (%r, %r)" % (removed, paths))
         check(paths.get("_global") == 0xFFFFFFFE and "/" in paths and "/box" in paths,
@@ -1012,8 +1017,21 @@ def legacy_session():
         p = s.expect(30)
         got = variables(p, 0) if p else []
         check(len(got) == 1 and got[0][2] == 4 and got[0][4][0] == box, "legacy: box by name (%r)" % got)
-        s.send(25, struct.pack("<I", 999) + b"\0" + struct.pack("<I", 2))
+        s.send(25, struct.pack("<I", 0x7FFFFFF0) + b"\0" + struct.pack("<I", 2))
         check(s.expect(30) == b"", "legacy: an unknown id dumps nothing")
+        # The objects that are no clips have ids too, announced as they were
+        # made: the global Math object, and its members by that id.
+        s.send(25, struct.pack("<I", 0xFFFFFFFE) + b"Math\0" + struct.pack("<I", 0))
+        p = s.expect(30)
+        got = variables(p, 0) if p else []
+        math = got[0][4][0] if len(got) == 1 and got[0][2] == 3 else 0
+        check(math != 0 and math in created, "legacy: Math has the id it was announced with (%r, %d created)"
+              % (got, len(created)))
+        s.send(25, struct.pack("<I", math) + b"\0" + struct.pack("<I", 2))
+        p = s.expect(30)
+        got = {v[1]: v for v in variables(p, 0)} if p else {}
+        check(got.get("PI", (0, 0, 0, 0, ""))[0] == math and got["PI"][4].startswith("3.14159"),
+              "legacy: Math's members by its id (%r)" % (got.get("PI"),))
         # Focus: every property the clip has is reported once; a property
         # set by the debugger is reported again.
         s.send(14, struct.pack("<I", box))

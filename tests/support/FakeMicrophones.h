@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "avm1/MicrophoneService.h"
@@ -39,7 +40,9 @@ public:
     void setSoundTransform(int32_t, const coreplayer::SoundXform&) override {}
     void setLoopBack(int32_t, int32_t, bool) override {}
     void setWantsSampleData(int32_t, bool) override {}
-    int32_t takeActivity(int32_t) override { return -1; }
+    // The next activity change takeActivity answers once (-1: none).
+    int32_t activity = -1;
+    int32_t takeActivity(int32_t) override { return std::exchange(activity, -1); }
     double takeSamples(int32_t, std::vector<float>&) override { return -1; }
     void releasePlayer(const void*) override {}
 };
