@@ -67,6 +67,11 @@ bool RtmfpSendFlow::write(const uint8_t* data, size_t length, const MessageOptio
     return true;
 }
 
+void RtmfpSendFlow::sessionAddressChanged() {
+    if (open_)
+        session_.instance_.listener().onSendFlowAddressChanged(this);
+}
+
 void RtmfpSendFlow::close() {
     if (!open_)
         return;
@@ -347,6 +352,11 @@ bool RtmfpRecvFlow::setDeliveryMode(int mode) {
         session_.scheduleAck(this);
     }
     return true;
+}
+
+void RtmfpRecvFlow::sessionAddressChanged() {
+    if (open_)
+        session_.instance_.listener().onRecvFlowAddressChanged(this);
 }
 
 void RtmfpRecvFlow::reject() {

@@ -753,11 +753,16 @@ int32_t RtmfpSession::openPeerStream(const std::string& farId) {
         s.id = id;
         s.peer = true;
         s.farPeerId = peerId;
-        // The far peer's session starts now, through the server.
-        if (!peerId.empty() && !instance_->findSession(epdOfPeer(peerId)) && server_ && server_->state() == PeerSession::kOpen) {
+        // The far peer's session starts now, through the server; the
+        // stream uses it until it closes.
+        if (peerId.empty())
+            return;
+        PeerSession* session = instance_->findSession(epdOfPeer(peerId));
+        if (!session && server_ && server_->state() == PeerSession::kOpen) {
             const EndpointAddress* via = &server_->farAddress();
-            instance_->openSession(epdOfPeer(peerId), {via});
+            session = instance_->openSession(epdOfPeer(peerId), {via});
         }
+        s.farSession.reset(session);
     });
     return id;
 }
@@ -960,10 +965,13 @@ bool RtmfpSession::writeMessage(Stream* stream, const RtmpMessageRecord& message
     if (stream) {
         // Where a stream turns from data to sound and pictures or back, its
         // flows meet at a barrier first, so that the far end keeps their order.
+        // A message that opens its kind's flow needs no barrier of its own:
+        // the one the new flow brings (flowFor) serves.
         int kindClass = kind == 2 ? 1 : 2;
         if (kindClass != stream->lastKindClass) {
             stream->lastKindClass = kindClass;
-            sendFlowSync(*stream);
+            if (stream->flows[kind] && stream->flows[kind]->isOpen())
+                sendFlowSync(*stream);
         }
     }
     RtmfpSendFlow* flow = flowFor(stream, kind);

@@ -95,6 +95,10 @@ qel_rtmfp_test(StreamRules RtmfpStreamRules)
 # The server's address changes under a connection: the session follows it
 # once a probe of the new address is answered from there.
 qel_rtmfp_test(ServerMoves RtmfpServerMoves)
+# A stream of a peer nobody knows, closed while its session still says
+# hello: the hellos stop with the close.
+qel_rtmfp_movie(RtmfpAbsentPeer)
+qel_rtmfp_test(AbsentPeer RtmfpAbsentPeer)
 # A direct publisher of the tone microphone and the pattern camera ("// qel:
 # --mic tone:440 --camera pattern"), played by peer ID: sound and pictures
 # arrive; it stops and starts sending sound to a subscriber that asks with
@@ -105,6 +109,10 @@ qel_rtmfp_test(ServerStream RtmfpServerStream)
 # barrier where it turns from one to the other (the server checks them).
 qel_rtmfp_movie(RtmfpFlowBarriers)
 qel_rtmfp_test(FlowBarriers RtmfpFlowBarriers)
+# The same stream stops its sound after the data and starts pictures: the
+# first picture opens the third flow behind one barrier, not two.
+qel_rtmfp_movie(RtmfpFlowBarriersVideo)
+qel_rtmfp_test(FlowBarriersVideo RtmfpFlowBarriersVideo)
 # The receiving side: a server stream's two flows held at its barriers,
 # one of them named twice.
 qel_rtmfp_movie(RtmfpServerBarriers)

@@ -39,6 +39,7 @@ struct Node : InstanceHost, InstanceListener {
     Ref<CryptoAdapter> crypto;
     std::unique_ptr<RtmfpInstance> instance;
     int opened = 0, closed = 0, pingReplies = 0, foreignHellos = 0, flowsClosed = 0, sendFailures = 0;
+    int sendFlowsMoved = 0, recvFlowsMoved = 0;
     bool acceptFlows = true;
     int acceptMode = 0;
     std::vector<Bytes> messages;
@@ -51,6 +52,8 @@ struct Node : InstanceHost, InstanceListener {
     void onMessage(RtmfpRecvFlow*, const uint8_t* b, size_t n) override { messages.emplace_back(b, b + n); }
     void onFlowClosed(RtmfpRecvFlow*, bool) override { ++flowsClosed; }
     void onSendFlowFailed(RtmfpSendFlow*, uint64_t) override { ++sendFailures; }
+    void onSendFlowAddressChanged(RtmfpSendFlow*) override { ++sendFlowsMoved; }
+    void onRecvFlowAddressChanged(RtmfpRecvFlow*) override { ++recvFlowsMoved; }
     Node(Net& n, const char* ip, uint16_t port, int mode = CryptoAdapter::kClient);
     uint32_t now() override;
     void sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t) override;
@@ -992,6 +995,80 @@ TEST(RtmfpInstance, AFarEndThatMovesIsFollowedOnceItAnswersFromThere) {
     a.instance->receiveDatagram(answer.data(), answer.size(), moved, 0);
     net.queue.clear();
     EXPECT_TRUE(s->farAddress().equals(&home));
+}
+
+// A far end that moves in the instance's first second (its seconds counter
+// still 0) and sends one packet from there is probed and followed; every
+// open flow of the session, each way, is told once.
+TEST(RtmfpInstance, AMoveInTheFirstSecondIsFollowedAndTheFlowsAreTold) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* t = b.instance->sessionAt(s->farSessionId());
+    ASSERT_NE(t, nullptr);
+    Ref<RtmfpSendFlow> out = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    Ref<RtmfpSendFlow> closed = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    Ref<RtmfpSendFlow> back = Ref<RtmfpSendFlow>::share(t->openFlow(stream()));
+    const uint8_t hi[] = {'h', 'i'};
+    ASSERT_TRUE(out->write(hi, sizeof hi));
+    ASSERT_TRUE(closed->write(hi, sizeof hi));
+    ASSERT_TRUE(back->write(hi, sizeof hi));
+    closed->close(); // no longer open: not told
+    for (int i = 0; i < 5; ++i) {
+        net.tick();
+        net.deliver();
+    }
+    ASSERT_EQ(a.messages.size(), 1u);
+    ASSERT_EQ(a.instance->secondsCounter(), 0u);
+    EndpointAddress moved;
+    setV4(moved, "10.0.0.3", 3000);
+    b.address.copyFrom(&moved);
+    ASSERT_TRUE(t->ping(hi, sizeof hi)); // the one packet from there
+    net.deliver();
+    EXPECT_TRUE(s->farAddress().equals(&moved));
+    EXPECT_EQ(a.sendFlowsMoved, 1);
+    EXPECT_EQ(a.recvFlowsMoved, 1);
+    EXPECT_EQ(b.sendFlowsMoved + b.recvFlowsMoved, 0); // b did not move a
+    int replies = a.pingReplies;
+    ASSERT_TRUE(s->ping(hi, sizeof hi));
+    net.deliver();
+    EXPECT_EQ(a.pingReplies, replies + 1);
+}
+
+// The last user of a session still saying hello gives it up at once: no
+// more hellos; an open session it lets go closes only after its idle time.
+TEST(RtmfpInstance, TheLastUserOfAnOpeningSessionGivesItUp) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    EndpointAddress nobody;
+    setV4(nobody, "10.0.0.9", 9000);
+    Node absent(net, "10.0.0.8", 8000);
+    PeerSession* s = a.instance->openSession(epdOf(absent), {&nobody});
+    ASSERT_NE(s, nullptr);
+    {
+        SessionUse first(s), second(s);
+        EXPECT_EQ(s->useCount(), 2);
+        net.advance(3000);
+        EXPECT_EQ(s->state(), PeerSession::kIHelloSent);
+        first.reset();
+        EXPECT_EQ(s->state(), PeerSession::kIHelloSent); // another user holds it
+        net.log.clear();
+    }
+    EXPECT_EQ(a.instance->sessionCount(), 0u);
+    net.advance(20000);
+    EXPECT_TRUE(net.log.empty()) << net.log.size() << " datagrams after the last user went";
+    PeerSession* open = a.instance->openSession(epdOf(b), {&b.address});
+    {
+        SessionUse user(open);
+        net.advance(200);
+        ASSERT_EQ(open->state(), PeerSession::kOpen);
+    }
+    net.advance(290000);
+    EXPECT_EQ(open->state(), PeerSession::kOpen);
+    net.advance(20000);
+    EXPECT_EQ(b.closed, 1);
 }
 
 // A session outlives its flows by the idle time (300 s) and then closes in
