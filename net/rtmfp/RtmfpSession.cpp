@@ -661,10 +661,12 @@ std::vector<Ref<EndpointAddress>> RtmfpSession::reachableAddresses(const uint16_
         std::vector<LocalInterfaceAddress> found;
         if (!ports[i] || !localInterfaceAddresses(i == 0 ? kFamilyIPv4 : kFamilyIPv6, ports[i], found))
             continue;
-        for (const LocalInterfaceAddress& a : found) {
-            auto e = makeRef<EndpointAddress>();
-            if (!e->setFromSockaddr(&a.socketAddress))
-                continue;
+        std::vector<const void*> raw;
+        for (const LocalInterfaceAddress& a : found)
+            raw.push_back(&a.socketAddress);
+        Ref<HandleList> list = EndpointAddress::listFromSockaddrs(raw.data(), raw.size());
+        for (int32_t h = list ? list->next(0) : 0; h > 0; h = list->next(h)) {
+            auto e = Ref<EndpointAddress>::share(static_cast<EndpointAddress*>(list->valueAt(h)));
             const uint8_t* b = e->addressBytes();
             // Loopback and link-local addresses reach no peer.
             if (e->family() == AF_INET && ((b[0] == 127 && b[1] == 0 && b[2] == 0 && b[3] == 1) ||

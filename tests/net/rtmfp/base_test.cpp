@@ -262,6 +262,31 @@ TEST(RtmfpBase, EndpointAddressTextWireAndConversion) {
     EXPECT_FALSE(f1.equals(nullptr));
 }
 
+// A list from the platform's socket addresses: IPv4 and IPv6 entries in
+// their order, null entries and other families left out.
+TEST(RtmfpBase, EndpointAddressListFromSocketAddresses) {
+    sockaddr_in a{}, local{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(1935);
+    inet_pton(AF_INET, "192.0.2.1", &a.sin_addr);
+    local.sin_family = AF_UNIX;
+    sockaddr_in6 b{};
+    b.sin6_family = AF_INET6;
+    b.sin6_port = htons(443);
+    inet_pton(AF_INET6, "2001:db8::1", &b.sin6_addr);
+    const void* entries[] = {&a, nullptr, &local, &b};
+    Ref<HandleList> list = EndpointAddress::listFromSockaddrs(entries, 4);
+    ASSERT_TRUE(list);
+    std::vector<std::string> texts;
+    for (int32_t h = list->next(0); h > 0; h = list->next(h))
+        texts.push_back(static_cast<EndpointAddress*>(list->valueAt(h))->toText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"192.0.2.1:1935", "[2001:db8::1]:443"}));
+    EXPECT_FALSE(EndpointAddress::listFromSockaddrs(nullptr, 1));
+    Ref<HandleList> none = EndpointAddress::listFromSockaddrs(nullptr, 0);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->count(), 0);
+}
+
 TEST(RtmfpBase, RingNumberArithmetic) {
     RingNumber zero, one, max, half, out;
     one.setOne();
