@@ -186,6 +186,10 @@ qel_rtmfp_test(GroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpG
                RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge
                RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge
                RtmfpGroupLarge)
+# Eight members post through a relay that loses 5 % of every path's
+# datagrams and reorders the rest (tests/net/rtmfp/run_rtmfp_lossy.py, run
+# by hand: not every post arrives yet).
+qel_rtmfp_movie(RtmfpGroupLossy)
 # A multicast stream in a serverless group of four found by IP multicast:
 # one member publishes it, three play it (publish and unpublish notices,
 # whole messages in order, the publisher's settings, statistics).

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""A lossy UDP relay on loopback that stands between every end of a test,
+as a NAT would, and loses and reorders what it carries (the kernel here has
+no netem).
+
+    lossy_relay.py TARGET_PORT [--loss=0.05] [--delay=5] [--jitter=20] [--seed=1]
+
+Prints the port of its first front socket, which reaches 127.0.0.1:
+TARGET_PORT (the server). A datagram that an end S sends to the front
+socket of a target R leaves from S's own outer socket (made at S's first
+datagram) towards R; a datagram that comes to S's outer socket from X goes
+to S from X's front socket (made when X is first heard of). So every end is
+seen at its outer socket, and every path between two ends crosses the relay
+once each way. Each datagram carried is dropped with probability `loss`,
+else delivered after `delay` ms plus up to `jitter` ms more (which reorders
+them). The same seed gives the same choices. At the end (SIGTERM, or idle
+for 60 s) it prints what it carried and dropped to stderr."""
+import heapq
+import random
+import select
+import signal
+import socket
+import sys
+import time
+
+
+class Relay:
+    def __init__(self, target, loss, delay, jitter, seed):
+        self.loss, self.delay, self.jitter = loss, delay, jitter
+        self.rng = random.Random(seed)
+        self.fronts = {}  # front socket -> the real address it reaches
+        self.front_of = {}  # real address -> its front socket
+        self.outers = {}  # outer socket -> the end it stands for
+        self.outer_of = {}  # end's address -> its outer socket
+        self.pending = []  # (due, order, socket, data, address)
+        self.order = 0
+        self.carried = self.dropped = 0
+        self.first = self.front(target)
+
+    def socket(self):
+        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        s.bind(("127.0.0.1", 0))
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4 << 20)
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4 << 20)
+        return s
+
+    def front(self, real):
+        s = self.front_of.get(real)
+        if s is None:
+            s = self.front_of[real] = self.socket()
+            self.fronts[s] = real
+        return s
+
+    def outer(self, end):
+        s = self.outer_of.get(end)
+        if s is None:
+            s = self.outer_of[end] = self.socket()
+            self.outers[s] = end
+        return s
+
+    def carry(self, out, data, to, now):
+        self.carried += 1
+        if self.rng.random() < self.loss:
+            self.dropped += 1
+            return
+        due = now + self.delay + self.rng.random() * self.jitter
+        self.order += 1
+        heapq.heappush(self.pending, (due, self.order, out, data, to))
+
+    def run(self):
+        idle_since = time.monotonic()
+        while True:
+            now = time.monotonic()
+            timeout = 0.5
+            if self.pending:
+                timeout = max(0.0, min(timeout, self.pending[0][0] - now))
+            ready, _, _ = select.select(list(self.fronts) + list(self.outers), [], [], timeout)
+            now = time.monotonic()
+            for s in ready:
+                try:
+                    data, addr = s.recvfrom(65536)
+                except OSError:
+                    continue
+                idle_since = now
+                if s in self.fronts:
+                    self.carry(self.outer(addr), data, self.fronts[s], now)
+                else:
+                    self.carry(self.front(addr), data, self.outers[s], now)
+            while self.pending and self.pending[0][0] <= now:
+                _, _, out, data, to = heapq.heappop(self.pending)
+                try:
+                    out.sendto(data, to)
+                except OSError:
+                    pass
+            if now - idle_since > 60:
+                return
+
+
+def main():
+    target = ("127.0.0.1", int(sys.argv[1]))
+    opts = dict(a[2:].split("=", 1) for a in sys.argv[2:] if a.startswith("--"))
+    relay = Relay(target, float(opts.get("loss", 0.05)), float(opts.get("delay", 5)) / 1000,
+                  float(opts.get("jitter", 20)) / 1000, int(opts.get("seed", 1)))
+    print(relay.first.getsockname()[1], flush=True)
+
+    def report(*_):
+        print("relay: carried %d, dropped %d" % (relay.carried, relay.dropped), file=sys.stderr, flush=True)
+        sys.exit(0)
+
+    signal.signal(signal.SIGTERM, report)
+    relay.run()
+    report()
+
+
+if __name__ == "__main__":
+    main()
