@@ -76,6 +76,9 @@ qel_rtmfp_test(Connection RtmfpConnection)
 # The same with a server whose cookies last a second: the first handshake
 # carries a stale cookie and must be rebuilt after the cookie change.
 qel_rtmfp_test_with(run_rtmfp_movies.py --cookie-change CookieChange RtmfpConnection)
+# The same with a server whose flows' first fragments are overtaken by
+# their second: the flows open once the first comes, nothing is lost.
+qel_rtmfp_test_with(run_rtmfp_movies.py --late-first-fragment LateFirstFragment RtmfpConnection)
 # Peers of the server that open a session back to the player while its own
 # handshake runs: the end whose certificate sorts higher answers, the other
 # attempt is dropped, and a stream plays over the one session pair left

@@ -7,6 +7,8 @@ it serves is answered with a Redirect to that client's address (the one
 this server sees, then the relayed ones of its setPeerInfo when
 $RTMFP_RELAY_HOST names the test's relay), or, when $RTMFP_FORWARD_HELLOS
 is set, passed on to that client over its session as a Forwarded IHello.
+With $RTMFP_LATE_FIRST_FRAGMENT set, the first fragment of every flow it
+opens is overtaken by the flow's second (see send_data).
 
 Commands (AMF0, or AMF3 strings behind marker 0x11):
   connect          "_result" with NetConnection.Connect.Success (app "reject":
@@ -149,6 +151,7 @@ class Rendezvous(rp.Peer):
         self.out = {}  # (sid, client flow id) -> [our flow id, next sequence]
         self.groups = {}  # group ID -> [(sid, the member's "GC" flow id)]
         self.hellos_for = {}  # peer ID -> IHellos seen for it
+        self.held = {}  # flow key -> its first fragment, held back
 
     def on_session(self, sid, s):
         s["peer_id"] = rp.peer_id_of(s["cert"])
@@ -271,9 +274,32 @@ class Rendezvous(rp.Peer):
                     sig = b"TC\x04" + rp.vlu(stream_id)
                 opts = rp.option(0x00, sig) + rp.option(0x0A, rp.vlu(client_flow)) + b"\x00"
             body = bytes([flags]) + rp.vlu(fid) + rp.vlu(seq) + rp.vlu(seq) + opts + piece
-            self.send_session(s, rp.chunk(0x10, body))
+            self.send_data(s, key, seq, rp.chunk(0x10, body))
             seq += 1
         self.out[key][1] = seq
+
+    def send_data(self, s, key, seq, chunk):
+        """One user data chunk of a flow of ours. With $RTMFP_LATE_FIRST_FRAGMENT
+        the first fragment of a new flow is held a moment, as if the path
+        reordered it: a second fragment written meanwhile goes before it and
+        once more after it (its resend)."""
+        if not os.environ.get("RTMFP_LATE_FIRST_FRAGMENT"):
+            self.send_session(s, chunk)
+            return
+        held = self.held.pop(key, None)
+        if seq == 1:
+            self.held[key] = chunk
+
+            def flush():
+                if self.held.get(key) is chunk:
+                    del self.held[key]
+                    self.send_session(s, chunk)
+            self.later(0.05, flush)
+            return
+        self.send_session(s, chunk)
+        if held:
+            self.send_session(s, held)
+            self.send_session(s, chunk)
 
     def answer(self, sid, s, flow, stream_id, values):
         payload = b"".join(amf0.encode(v) for v in values)
