@@ -189,10 +189,13 @@ qel_rtmfp_test(GroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpG
                RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge
                RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge
                RtmfpGroupLarge)
-# Eight members post through a relay that loses 5 % of every path's
-# datagrams and reorders the rest (tests/net/rtmfp/run_rtmfp_lossy.py, run
-# by hand: not every post arrives yet).
+# Eight members post through a relay that loses 5 % of the datagrams
+# between them and reorders all: every post reaches every other member once
+# (the delivery times go to GroupLossy.out/delivery.txt).
 qel_rtmfp_movie(RtmfpGroupLossy)
+qel_rtmfp_test_with(run_rtmfp_lossy.py "" GroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy
+                    RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy)
+set_tests_properties(content.rtmfp.GroupLossy PROPERTIES TIMEOUT 180)
 # A multicast stream in a serverless group of four found by IP multicast:
 # one member publishes it, three play it (publish and unpublish notices,
 # whole messages in order, the publisher's settings, statistics).

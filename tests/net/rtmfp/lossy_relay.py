@@ -11,10 +11,12 @@ socket of a target R leaves from S's own outer socket (made at S's first
 datagram) towards R; a datagram that comes to S's outer socket from X goes
 to S from X's front socket (made when X is first heard of). So every end is
 seen at its outer socket, and every path between two ends crosses the relay
-once each way. Each datagram carried is dropped with probability `loss`,
-else delivered after `delay` ms plus up to `jitter` ms more (which reorders
-them). The same seed gives the same choices. At the end (SIGTERM, or idle
-for 60 s) it prints what it carried and dropped to stderr."""
+once each way. Every datagram is delivered after `delay` ms plus up to
+`jitter` ms more (which reorders them); one between two ends other than
+the server is dropped with probability `loss` (the test's rendezvous server
+does not resend, so what it sends and gets is never lost). The same seed
+gives the same choices. At the end (SIGTERM, or idle for 60 s) it prints
+what it carried and dropped to stderr."""
 import heapq
 import random
 import select
@@ -35,6 +37,7 @@ class Relay:
         self.pending = []  # (due, order, socket, data, address)
         self.order = 0
         self.carried = self.dropped = 0
+        self.server = target
         self.first = self.front(target)
 
     def socket(self):
@@ -58,9 +61,9 @@ class Relay:
             self.outers[s] = end
         return s
 
-    def carry(self, out, data, to, now):
+    def carry(self, out, data, to, now, lossless=False):
         self.carried += 1
-        if self.rng.random() < self.loss:
+        if self.rng.random() < self.loss and not lossless:
             self.dropped += 1
             return
         due = now + self.delay + self.rng.random() * self.jitter
@@ -83,9 +86,10 @@ class Relay:
                     continue
                 idle_since = now
                 if s in self.fronts:
-                    self.carry(self.outer(addr), data, self.fronts[s], now)
+                    to = self.fronts[s]
+                    self.carry(self.outer(addr), data, to, now, to == self.server)
                 else:
-                    self.carry(self.front(addr), data, self.outers[s], now)
+                    self.carry(self.front(addr), data, self.outers[s], now, addr == self.server)
             while self.pending and self.pending[0][0] <= now:
                 _, _, out, data, to = heapq.heappop(self.pending)
                 try:

@@ -93,6 +93,14 @@ public class RtmfpGroupLossy extends Sprite {
     if (finished) return;
     finished = true;
     trace("posts from the others " + count + " of " + (MEMBERS - 1) * POSTS + ", duplicates " + duplicates);
+    if (count < (MEMBERS - 1) * POSTS) {
+      var from:Object = {};
+      for (var key:String in seen) from[key.split(":")[0]] = int(from[key.split(":")[0]]) + 1;
+      var counts:Array = [];
+      for (var m:String in from) counts.push(from[m]);
+      trace("missing: connected " + nc.connected + ", neighbours " + (group ? group.neighborCount : -1) +
+            ", posts by member " + counts.sort().join(" "));
+    }
     nc.close();
     trace("done");
   }
