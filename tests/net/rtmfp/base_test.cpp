@@ -6,6 +6,7 @@
 #include "net/rtmfp/base/RefObject.h"
 #include "net/rtmfp/base/RingNumber.h"
 #include "net/rtmfp/base/Timer.h"
+#include "rtmfp_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +35,7 @@ std::string hexOf(const uint8_t* b, size_t n) {
     return s;
 }
 
-void v4(EndpointAddress& a, const char* text, uint16_t port) {
-    sockaddr_in s{};
-    s.sin_family = AF_INET;
-    s.sin_port = htons(port);
-    inet_pton(AF_INET, text, &s.sin_addr);
-    a.setFromSockaddr(&s);
-}
+void v4(EndpointAddress& a, const char* text, uint16_t port) { testsupport::setV4(a, text, port); }
 
 void v6(EndpointAddress& a, const char* text, uint16_t port, uint32_t flow = 0, uint32_t scope = 0) {
     sockaddr_in6 s{};

@@ -2,6 +2,7 @@
 // through introductions and peer lists, posting once to every member,
 // routing, object replication, and joins that are refused.
 #include "net/rtmfp/Groups.h"
+#include "rtmfp_test_support.h"
 
 #include "net/rtmfp/FlowMetadata.h"
 #include "net/rtmfp/crypto/CryptoAdapter.h"
@@ -186,11 +187,7 @@ struct Net {
 };
 
 Member::Member(Net& n, const char* ip, uint16_t port) : net(n) {
-    sockaddr_in s{};
-    s.sin_family = AF_INET;
-    s.sin_port = htons(port);
-    inet_pton(AF_INET, ip, &s.sin_addr);
-    address.setFromSockaddr(&s);
+    testsupport::setV4(address, ip, port);
     crypto = Ref<CryptoAdapter>::adopt(new CryptoAdapter(CryptoAdapter::kClient));
     instance = std::make_unique<RtmfpInstance>(*this, *this, *crypto, &codec);
     instance->addInterface();

@@ -2,6 +2,7 @@
 // driven clock: the four-message handshake, pings, closes, cookies, repeats,
 // redirects and the drops of bad datagrams.
 #include "net/rtmfp/RtmfpInstance.h"
+#include "rtmfp_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,8 @@ using namespace coreplayer::rtmfp;
 
 namespace {
 
-// The signature of stream 3.
-Bytes stream() {
-    Bytes b;
-    FlowMetadataCodec().encode(Ref<FlowMetadata>::adopt(new FlowMetadata(0, 3)).get(), b);
-    return b;
-}
-
-void setV4(EndpointAddress& a, const char* ip, uint16_t port) {
-    sockaddr_in s{};
-    s.sin_family = AF_INET;
-    s.sin_port = htons(port);
-    inet_pton(AF_INET, ip, &s.sin_addr);
-    a.setFromSockaddr(&s);
-}
+using testsupport::setV4;
+Bytes stream() { return testsupport::streamSignature(); }
 
 struct Net;
 
@@ -136,6 +125,13 @@ Bytes epdOf(const Node& n) {
     Bytes epd;
     n.crypto->encodeCertificateEpd(&n.crypto->ownCertificate(), epd);
     return epd;
+}
+
+// A session from one node to another, opened: null when it did not open.
+PeerSession* openedSession(Net& net, Node& from, Node& to) {
+    PeerSession* s = from.instance->openSession(epdOf(to), {&to.address});
+    net.advance(200);
+    return s && s->state() == PeerSession::kOpen ? s : nullptr;
 }
 
 } // namespace
@@ -378,9 +374,8 @@ TEST(RtmfpInstance, UndecryptableDatagramsWhileKeyingAreCappedAndReplayed) {
 TEST(RtmfpInstance, ServerModeResponderAndShutdown) {
     Net net;
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000, CryptoAdapter::kServer);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     EXPECT_EQ(s->sessionCrypto()->groupId(), 2);
     b.instance->shutdown();
     EXPECT_EQ(b.instance->sessionCount(), 0u);
@@ -392,9 +387,8 @@ TEST(RtmfpInstance, ServerModeResponderAndShutdown) {
 TEST(RtmfpFlows, MessagesArriveInOrderThroughLossAndReordering) {
     Net net;
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     net.loss = 0.03;
     net.reorder = 0.05;
     Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
@@ -432,9 +426,8 @@ TEST(RtmfpFlows, MessagesArriveInOrderThroughLossAndReordering) {
 TEST(RtmfpFlows, RefusedFlowsGetAnExceptionAndReturnFlowsFindTheirOwner) {
     Net net;
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     b.acceptFlows = false;
     // The caller keeps a reference: the session lets a finished flow go.
     Ref<RtmfpSendFlow> refused = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
@@ -486,9 +479,8 @@ TEST(RtmfpFlows, RefusedFlowsGetAnExceptionAndReturnFlowsFindTheirOwner) {
 TEST(RtmfpFlows, AFlowHeldPausedAndRefusedLaterFailsAtItsSender) {
     Net net;
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     // Taken paused: the message is acknowledged and held, nothing is delivered.
     b.acceptMode = 2;
     Ref<RtmfpSendFlow> held = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
@@ -573,9 +565,8 @@ TEST(RtmfpInstance, AnAttemptElsewhereGivesWayToTheFarEndsSession) {
 TEST(RtmfpFlows, AFinishedFlowKeepsItsIdUntilTheFarEndLetItGo) {
     Net net;
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     Ref<RtmfpSendFlow> first = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
     ASSERT_TRUE(first->write(reinterpret_cast<const uint8_t*>("a"), 1));
     first->close();
@@ -644,9 +635,8 @@ TEST(RtmfpFlows, UnknownSignaturesAreRefusedAndDeliveryModesHoldOrRelease) {
     Net net;
     Node a(net, "10.0.0.1", 1000);
     ModeNode b(net, "10.0.0.2", 2000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     Ref<RtmfpSendFlow> odd = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'z', 'z'}));
     ASSERT_TRUE(odd->write(reinterpret_cast<const uint8_t*>("x"), 1));
     net.advance(300);
@@ -710,9 +700,8 @@ void sendNamed(RtmfpSendFlow* f, std::initializer_list<const char*> names) {
 class RtmfpFlowBarriers : public ::testing::Test {
 protected:
     void SetUp() override {
-        PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-        net.advance(200);
-        ASSERT_EQ(s->state(), PeerSession::kOpen);
+        PeerSession* s = openedSession(net, a, b);
+        ASSERT_TRUE(s);
         one = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
         two = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
     }
@@ -810,9 +799,8 @@ TEST_F(RtmfpFlowBarriers, AFlowFinishedWhilePausedEndsAfterItsMessages) {
 TEST(RtmfpFlows, ExpiredMessagesAreAbandonedAndTheFlowMovesOn) {
     Net net;
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
     EXPECT_DOUBLE_EQ(flow->smoothedDeliveryRatio(), 1.0);
     EXPECT_DOUBLE_EQ(flow->throughput(), 0.0);
@@ -892,9 +880,8 @@ TEST(RtmfpInstance, KeepalivePingsAndTheGiveUpOnASilentPeer) {
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
     a.instance->setKeepaliveInterval(2000);
     a.instance->setRetransmitGiveUp(6000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     net.advance(2500);
     EXPECT_GE(a.pingReplies, 1); // the silence was broken by a keepalive
     net.loss = 1.0;              // the far end goes away
@@ -918,9 +905,8 @@ TEST(RtmfpFlows, AShutWindowIsProbedAndReopens) {
     Net net;
     Node a(net, "10.0.0.1", 1000);
     SmallWindowNode b(net, "10.0.0.2", 2000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
     std::vector<Bytes> sent;
     for (int i = 0; i < 20; ++i) {
@@ -1003,9 +989,8 @@ TEST(RtmfpInstance, AFarEndThatMovesIsFollowedOnceItAnswersFromThere) {
 TEST(RtmfpInstance, AMoveInTheFirstSecondIsFollowedAndTheFlowsAreTold) {
     Net net;
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     PeerSession* t = b.instance->sessionAt(s->farSessionId());
     ASSERT_NE(t, nullptr);
     Ref<RtmfpSendFlow> out = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
@@ -1110,9 +1095,8 @@ TEST(RtmfpInstance, AnHourOfSilenceBringsAPing) {
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
     a.instance->setKeepaliveInterval(7200000);
     b.instance->setKeepaliveInterval(7200000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(stream())); // in use: no idle close
     const uint8_t hi[] = {'h', 'i'};
     ASSERT_TRUE(flow->write(hi, sizeof hi));
