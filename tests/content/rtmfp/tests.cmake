@@ -196,6 +196,8 @@ qel_rtmfp_movie(RtmfpGroupLossy)
 qel_rtmfp_test_with(run_rtmfp_lossy.py "" GroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy
                     RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy)
 set_tests_properties(content.rtmfp.GroupLossy PROPERTIES TIMEOUT 180)
+# The direct streams of DirectStreams through the same relay.
+qel_rtmfp_test_with(run_rtmfp_lossy.py "" LossyDirectStreams RtmfpPublisher RtmfpSubscriber)
 # A multicast stream in a serverless group of four found by IP multicast:
 # one member publishes it, three play it (publish and unpublish notices,
 # whole messages in order, the publisher's settings, statistics).

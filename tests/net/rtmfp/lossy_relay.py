@@ -11,10 +11,11 @@ socket of a target R leaves from S's own outer socket (made at S's first
 datagram) towards R; a datagram that comes to S's outer socket from X goes
 to S from X's front socket (made when X is first heard of). So every end is
 seen at its outer socket, and every path between two ends crosses the relay
-once each way. Every datagram is delivered after `delay` ms plus up to
-`jitter` ms more (which reorders them); one between two ends other than
-the server is dropped with probability `loss` (the test's rendezvous server
-does not resend, so what it sends and gets is never lost). The same seed
+once each way. A datagram between two ends other than the server is
+dropped with probability `loss`, else delivered after `delay` ms plus up
+to `jitter` ms more (which reorders them). The test's rendezvous server
+does not resend, so what it sends and gets is only delayed `delay` ms,
+never lost or reordered. The same seed
 gives the same choices. At the end (SIGTERM, or idle for 60 s) it prints
 what it carried and dropped to stderr."""
 import heapq
@@ -61,12 +62,12 @@ class Relay:
             self.outers[s] = end
         return s
 
-    def carry(self, out, data, to, now, lossless=False):
+    def carry(self, out, data, to, now, server=False):
         self.carried += 1
-        if self.rng.random() < self.loss and not lossless:
+        if self.rng.random() < self.loss and not server:
             self.dropped += 1
             return
-        due = now + self.delay + self.rng.random() * self.jitter
+        due = now + self.delay + (0 if server else self.rng.random() * self.jitter)
         self.order += 1
         heapq.heappush(self.pending, (due, self.order, out, data, to))
 

@@ -2,8 +2,8 @@
 """Runs movies at once in a network namespace of their own (only loopback,
 so that the ends know no other address of each other), each end reaching
 the rendezvous server and every other end through lossy_relay.py (5 % of
-the datagrams between players lost, every datagram delayed 5 to 25 ms,
-which reorders them).
+the datagrams between players lost, the rest delayed 5 to 25 ms, which
+reorders them; the server's own only delayed 5 ms).
 Each movie's trace, less its "delay" lines, is compared with its expected
 file; the delays (milliseconds, by kind) are summed up on stdout and in
 OUTDIR/delivery.txt. Exits 77 where no namespace can be made.
