@@ -10,7 +10,11 @@ OUTDIR/delivery.txt. Exits 77 where no namespace can be made.
 $RTMFP_RELAY_LOSS sets another loss; $RTMFP_NO_RELAY gives the movies the
 server's own port (no relay), for comparison.
 
-usage: run_rtmfp_lossy.py QEL OUTDIR MOVIE EXPECTED [...]
+With --remap=SECONDS the relay maps every end anew for the paths between
+players that many seconds after the start (lossy_relay.py --remap): the
+sessions between them must follow their far ends to the new addresses.
+
+usage: run_rtmfp_lossy.py [--remap=SECONDS] QEL OUTDIR MOVIE EXPECTED [...]
 """
 import os
 import statistics
@@ -24,14 +28,20 @@ import run_rtmfp_movies as movies  # noqa: E402
 
 def inside():
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
-    qel, out = sys.argv[1:3]
-    pairs = list(zip(sys.argv[3::2], sys.argv[4::2]))
+    args = sys.argv[1:]
+    remap = []
+    if args and args[0].startswith("--remap="):
+        remap = [args[0]]
+        args = args[1:]
+    qel, out = args[:2]
+    pairs = list(zip(args[2::2], args[3::2]))
     os.makedirs(out, exist_ok=True)
     server = subprocess.Popen([sys.executable, os.path.join(HERE, "rtmfp_rendezvous.py")], stdout=subprocess.PIPE,
                               stderr=open(os.path.join(out, "server.log"), "w"), text=True)
     port = server.stdout.readline().strip()
-    relay = subprocess.Popen([sys.executable, os.path.join(HERE, "lossy_relay.py"), port, "--loss=" + os.environ.get("RTMFP_RELAY_LOSS", "0.05"),
-                              "--delay=5", "--jitter=20", "--seed=88"], stdout=subprocess.PIPE,
+    relay = subprocess.Popen([sys.executable, os.path.join(HERE, "lossy_relay.py"), port,
+                              "--loss=" + os.environ.get("RTMFP_RELAY_LOSS", "0.05"), "--delay=5", "--jitter=20",
+                              "--seed=88"] + remap, stdout=subprocess.PIPE,
                              stderr=open(os.path.join(out, "relay.log"), "w"), text=True)
     front = relay.stdout.readline().strip()
     if not port or not front:
