@@ -67,6 +67,11 @@ bool RtmfpSendFlow::write(const uint8_t* data, size_t length, const MessageOptio
     return true;
 }
 
+void RtmfpSendFlow::sessionAddressChanged() {
+    if (open_)
+        session_.instance_.listener().onSendFlowAddressChanged(this);
+}
+
 void RtmfpSendFlow::close() {
     if (!open_)
         return;
@@ -347,6 +352,11 @@ bool RtmfpRecvFlow::setDeliveryMode(int mode) {
         session_.scheduleAck(this);
     }
     return true;
+}
+
+void RtmfpRecvFlow::sessionAddressChanged() {
+    if (open_)
+        session_.instance_.listener().onRecvFlowAddressChanged(this);
 }
 
 void RtmfpRecvFlow::reject() {
@@ -876,6 +886,11 @@ bool PeerSession::onUserDataChunk(uint8_t type, const uint8_t* v, size_t n, bool
     lastForward = forward;
     auto it = recvFlows_.find(flowId);
     RtmfpRecvFlow* flow;
+    // A later fragment of a new flow that came before the first (the one
+    // with the metadata, reordered or lost on the way) waits unacknowledged
+    // for its resend: the flow is not refused for it.
+    if (it == recvFlows_.end() && !hasMetadata && !refuse && forward == 0 && sequence > 1)
+        return true;
     if (it == recvFlows_.end()) {
         if (recvFlows_.size() >= RtmfpRecvFlow::kMaxFlowsPerSession)
             return false;

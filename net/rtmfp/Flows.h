@@ -58,6 +58,9 @@ public:
     // The session that carries the flow.
     PeerSession& session() const { return session_; }
     bool isOpen() const { return open_; }
+    // The session now reaches its far end elsewhere: an open flow tells its
+    // owner.
+    void sessionAddressChanged();
     // Queues one message; 0 when closed or the session is not open.
     bool write(const uint8_t* data, size_t length, const MessageOptions* limits = nullptr);
     void close();
@@ -152,6 +155,9 @@ public:
     const FlowMetadata* metadata() const { return metadata_.get(); }
     RtmfpSendFlow* returnFlow() const { return returnFlow_; }
     bool isOpen() const { return open_; }
+    // The session now reaches its far end elsewhere: an open flow tells its
+    // owner.
+    void sessionAddressChanged();
     bool complete() const { return complete_; }
     // Only while waiting for acceptance (inside the listener's onNewFlow).
     // Delivery mode 0 in sequence order (the default), 1 each message once

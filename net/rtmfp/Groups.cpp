@@ -164,7 +164,7 @@ struct GroupManager::Neighbour {
     Bytes peerId;
     std::string peerIdText;
     RingNumber address;
-    Ref<PeerSession> session; // of the control flow we opened
+    SessionUse session; // of the control flow we opened, used while the link lasts
     std::vector<Ref<EndpointAddress>> addresses; // where it was heard of
     uint32_t lastTry = 0;                         // seconds counter
     bool waited = false;
@@ -608,7 +608,7 @@ void GroupManager::connectTo(Group* g, PeerRecord* r, const std::vector<Ref<Endp
         if (s && s->state() == PeerSession::kOpen)
             openControl(n, s);
         else
-            n->session = Ref<PeerSession>::share(s);
+            n->session.reset(s);
     }
 }
 
@@ -1224,7 +1224,7 @@ RtmfpSendFlow* GroupManager::openLink(Neighbour* n, uint32_t kind, uint32_t prio
 void GroupManager::openControl(Neighbour* n, PeerSession* session) {
     if (n->controlOut || n->closed)
         return;
-    n->session = Ref<PeerSession>::share(session);
+    n->session.reset(session);
     n->controlOut = Ref<RtmfpSendFlow>::share(openLink(n, kControl, 3));
     if (!n->controlOut)
         return;
@@ -1462,7 +1462,7 @@ void GroupManager::onSessionClosed(PeerSession* session) {
                     n->controlOut->close();
                     n->controlOut = Ref<RtmfpSendFlow>();
                 }
-                n->session = Ref<PeerSession>();
+                n->session.reset();
             }
         }
         for (Neighbour* n : gone)
@@ -2418,7 +2418,7 @@ void GroupManager::onTick() {
                        (!n->session || n->session->state() >= PeerSession::kFailed)) {
                 n->lastTry = seconds;
                 PeerSession* again = host_.sessionToPeer(n->peerId, n->addresses);
-                n->session = Ref<PeerSession>::share(again);
+                n->session.reset(again);
                 if (again && again->state() == PeerSession::kOpen)
                     openControl(n.get(), again);
             }

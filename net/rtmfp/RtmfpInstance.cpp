@@ -755,6 +755,17 @@ uint8_t PeerSession::timeCriticalReverseBit() const {
 
 bool PeerSession::noCompetingTimeCritical() const { return !sendTcTimer_ && instance_.tcSending_ == 0; }
 
+void PeerSession::releaseSession() {
+    if (useCount_ > 0)
+        --useCount_;
+    if (inUse())
+        return;
+    if (state_ == kNew || state_ == kIHelloSent || state_ == kIIKeyingSent)
+        closeSession(kAbort); // nobody waits for it any more
+    else
+        flowGone();
+}
+
 void PeerSession::flowGone() {
     if (!inUse())
         idleSince_ = instance_.host().now();
@@ -909,9 +920,9 @@ void PeerSession::checkMobility(const EndpointAddress& from, int32_t interfaceId
     if (state_ != kOpen || (from.equals(&farAddress_) && interfaceId == interface_))
         return;
     uint32_t counter = instance_.seconds_;
-    if (counter <= lastMobilityProbe_)
+    if (counter + 1 <= lastMobilityProbe_)
         return;
-    lastMobilityProbe_ = counter;
+    lastMobilityProbe_ = counter + 1;
     Bytes body = mobilityBody(counter, from);
     instance_.sendStartupChunk(chunk::kPing, body.data(), body.size(), this, farId_, interfaceId, from, false);
     lastSendTime_ = instance_.host().now();
@@ -939,14 +950,29 @@ void PeerSession::onMobilityReply(const uint8_t* v, size_t n, const EndpointAddr
     if (n != kBodyLength)
         return;
     uint32_t counter = getLe32(v + 1);
-    if (instance_.seconds_ - counter > kOldestSeconds || counter <= lastMobilityAccepted_)
+    if (instance_.seconds_ - counter > kOldestSeconds || counter + 1 <= lastMobilityAccepted_)
         return;
     Bytes expected = mobilityBody(counter, from);
     if (std::memcmp(expected.data(), v, kBodyLength) != 0)
         return;
-    lastMobilityAccepted_ = counter;
+    lastMobilityAccepted_ = counter + 1;
+    Ref<PeerSession> hold = Ref<PeerSession>::share(this);
     setFarAddress(from);
     setInterface(interfaceId);
+    // Every flow learns it; an owner's call may close flows, so they are
+    // held and taken from copies of the lists.
+    std::vector<Ref<RtmfpSendFlow>> sends;
+    for (int32_t h = sendFlows_.next(0); h > 0; h = sendFlows_.next(h))
+        sends.push_back(Ref<RtmfpSendFlow>::share(static_cast<RtmfpSendFlow*>(sendFlows_.valueAt(h))));
+    std::vector<Ref<RtmfpRecvFlow>> recvs;
+    for (auto& [id, f] : recvFlows_)
+        recvs.push_back(f);
+    for (auto& f : sends)
+        if (state_ == kOpen)
+            f->sessionAddressChanged();
+    for (auto& f : recvs)
+        if (state_ == kOpen)
+            f->sessionAddressChanged();
 }
 
 void PeerSession::setFarAddress(const EndpointAddress& address) {

@@ -48,6 +48,9 @@ public:
     // The far end finished the flow (sessionGone false) or its session went.
     virtual void onFlowClosed(RtmfpRecvFlow*, bool /*sessionGone*/) {}
     virtual void onSendFlowFailed(RtmfpSendFlow*, uint64_t /*exceptionCode*/) {}
+    // The flow's session follows its far end to a new address.
+    virtual void onSendFlowAddressChanged(RtmfpSendFlow*) {}
+    virtual void onRecvFlowAddressChanged(RtmfpRecvFlow*) {}
 };
 
 class PeerSession : public RefObject {
@@ -80,6 +83,13 @@ public:
     bool tryAddress(const EndpointAddress& address, uint32_t delayMs);
     bool ping(const uint8_t* body, size_t length);
     void closeSession(int reason);
+    // Users of the session beside its flows (a stream that plays the far
+    // end, a group link to it). When the last user goes and no flow is
+    // left, a session still opening is given up at once and an open one
+    // starts its idle time.
+    void acquireSession() { ++useCount_; }
+    void releaseSession();
+    int32_t useCount() const { return useCount_; }
 
     // A send flow on this open session carrying the signature (option 0x00
     // metadata, at most 512 bytes), answering `answering` when given.
@@ -121,7 +131,7 @@ private:
     void sendKeepalivePing();
     // An open session without flows either way for the idle time closes.
     static void idleTimer(Timer*, uint32_t, void*);
-    bool inUse() const { return sendFlows_.count() > 0 || !recvFlows_.empty(); }
+    bool inUse() const { return useCount_ > 0 || sendFlows_.count() > 0 || !recvFlows_.empty(); }
     // Time-critical traffic: a packet with TC keeps this session counted
     // as receiving it for 800 ms, user data of a flow above priority 3 as
     // sending it; the instance counts such sessions for the TCR bit and the
@@ -178,6 +188,9 @@ private:
     Timer* openLimit_ = nullptr;
     Timer* closeTimer_ = nullptr;
     uint32_t closeStarted_ = 0;
+    // The seconds counter of the last probe sent and of the last reply
+    // taken, plus one: 0 is none yet, so that a far end that moves in the
+    // instance's first second is probed and followed too.
     uint32_t lastMobilityProbe_ = 0, lastMobilityAccepted_ = 0;
     RtmfpCertificate* farCertificate_ = nullptr;
     PeerIdentity farIdentity_;
@@ -211,7 +224,39 @@ private:
     uint32_t lastTcReceived_ = 0, lastTcSent_ = 0, lastTcrReceived_ = 0;
     uint32_t idleCloseMs_;
     uint32_t idleSince_ = 0;
+    int32_t useCount_ = 0;
     uint32_t packetSizeLimit = kSessionPacketLimit;
+};
+
+// A user's hold on a session: acquires it while set, releases it when
+// reset, replaced or destroyed.
+class SessionUse {
+public:
+    SessionUse() = default;
+    explicit SessionUse(PeerSession* s) { reset(s); }
+    SessionUse(const SessionUse& other) { reset(other.get()); }
+    SessionUse& operator=(const SessionUse& other) {
+        if (this != &other)
+            reset(other.get());
+        return *this;
+    }
+    ~SessionUse() { reset(); }
+    void reset(PeerSession* s = nullptr) {
+        if (s == session_.get())
+            return;
+        Ref<PeerSession> old = session_;
+        session_ = Ref<PeerSession>::share(s);
+        if (s)
+            s->acquireSession();
+        if (old)
+            old->releaseSession();
+    }
+    PeerSession* get() const { return session_.get(); }
+    PeerSession* operator->() const { return session_.get(); }
+    explicit operator bool() const { return bool(session_); }
+
+private:
+    Ref<PeerSession> session_;
 };
 
 class RtmfpInstance : public RefObject {

@@ -661,10 +661,12 @@ std::vector<Ref<EndpointAddress>> RtmfpSession::reachableAddresses(const uint16_
         std::vector<LocalInterfaceAddress> found;
         if (!ports[i] || !localInterfaceAddresses(i == 0 ? kFamilyIPv4 : kFamilyIPv6, ports[i], found))
             continue;
-        for (const LocalInterfaceAddress& a : found) {
-            auto e = makeRef<EndpointAddress>();
-            if (!e->setFromSockaddr(&a.socketAddress))
-                continue;
+        std::vector<const void*> raw;
+        for (const LocalInterfaceAddress& a : found)
+            raw.push_back(&a.socketAddress);
+        Ref<HandleList> list = EndpointAddress::listFromSockaddrs(raw.data(), raw.size());
+        for (int32_t h = list ? list->next(0) : 0; h > 0; h = list->next(h)) {
+            auto e = Ref<EndpointAddress>::share(static_cast<EndpointAddress*>(list->valueAt(h)));
             const uint8_t* b = e->addressBytes();
             // Loopback and link-local addresses reach no peer.
             if (e->family() == AF_INET && ((b[0] == 127 && b[1] == 0 && b[2] == 0 && b[3] == 1) ||
@@ -753,11 +755,16 @@ int32_t RtmfpSession::openPeerStream(const std::string& farId) {
         s.id = id;
         s.peer = true;
         s.farPeerId = peerId;
-        // The far peer's session starts now, through the server.
-        if (!peerId.empty() && !instance_->findSession(epdOfPeer(peerId)) && server_ && server_->state() == PeerSession::kOpen) {
+        // The far peer's session starts now, through the server; the
+        // stream uses it until it closes.
+        if (peerId.empty())
+            return;
+        PeerSession* session = instance_->findSession(epdOfPeer(peerId));
+        if (!session && server_ && server_->state() == PeerSession::kOpen) {
             const EndpointAddress* via = &server_->farAddress();
-            instance_->openSession(epdOfPeer(peerId), {via});
+            session = instance_->openSession(epdOfPeer(peerId), {via});
         }
+        s.farSession.reset(session);
     });
     return id;
 }
@@ -960,10 +967,13 @@ bool RtmfpSession::writeMessage(Stream* stream, const RtmpMessageRecord& message
     if (stream) {
         // Where a stream turns from data to sound and pictures or back, its
         // flows meet at a barrier first, so that the far end keeps their order.
+        // A message that opens its kind's flow needs no barrier of its own:
+        // the one the new flow brings (flowFor) serves.
         int kindClass = kind == 2 ? 1 : 2;
         if (kindClass != stream->lastKindClass) {
             stream->lastKindClass = kindClass;
-            sendFlowSync(*stream);
+            if (stream->flows[kind] && stream->flows[kind]->isOpen())
+                sendFlowSync(*stream);
         }
     }
     RtmfpSendFlow* flow = flowFor(stream, kind);

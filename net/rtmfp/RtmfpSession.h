@@ -103,6 +103,7 @@ private:
         int32_t id = 0;
         bool peer = false;                  // talks to a far peer, not the server
         rtmfp::Bytes farPeerId;             // the peer a playing stream opens flows to
+        rtmfp::SessionUse farSession;       // its session, held while the stream lasts
         rtmfp::Ref<rtmfp::RtmfpSendFlow> flows[4];
         std::vector<rtmfp::Ref<rtmfp::RtmfpRecvFlow>> incoming;
         rtmfp::RtmfpRecvFlow* lastIncoming = nullptr;

@@ -221,4 +221,16 @@ std::string EndpointAddress::toText(bool bare) const {
     return text;
 }
 
+Ref<HandleList> EndpointAddress::listFromSockaddrs(const void* const* array, size_t n) {
+    if (n > 0 && !array)
+        return Ref<HandleList>();
+    auto list = makeRef<HandleList>(true);
+    for (size_t i = 0; i < n; ++i) {
+        auto a = makeRef<EndpointAddress>();
+        if (array[i] && a->setFromSockaddr(array[i]))
+            list->append(a.get());
+    }
+    return list;
+}
+
 } // namespace coreplayer::rtmfp

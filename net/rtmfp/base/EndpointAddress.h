@@ -41,6 +41,11 @@ public:
     // "a.b.c.d:port" or "[v6]:port"; bare leaves out brackets and port.
     std::string toText(bool bare = false) const;
 
+    // A new retaining list of new addresses, one for each IPv4 or IPv6
+    // entry of the array (null entries and other families are left out);
+    // null when n > 0 and there is no array.
+    static Ref<HandleList> listFromSockaddrs(const void* const* array, size_t n);
+
 private:
     union {
         sockaddr_in v4;

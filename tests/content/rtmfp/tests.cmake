@@ -76,6 +76,9 @@ qel_rtmfp_test(Connection RtmfpConnection)
 # The same with a server whose cookies last a second: the first handshake
 # carries a stale cookie and must be rebuilt after the cookie change.
 qel_rtmfp_test_with(run_rtmfp_movies.py --cookie-change CookieChange RtmfpConnection)
+# The same with a server whose flows' first fragments are overtaken by
+# their second: the flows open once the first comes, nothing is lost.
+qel_rtmfp_test_with(run_rtmfp_movies.py --late-first-fragment LateFirstFragment RtmfpConnection)
 # Peers of the server that open a session back to the player while its own
 # handshake runs: the end whose certificate sorts higher answers, the other
 # attempt is dropped, and a stream plays over the one session pair left
@@ -95,6 +98,10 @@ qel_rtmfp_test(StreamRules RtmfpStreamRules)
 # The server's address changes under a connection: the session follows it
 # once a probe of the new address is answered from there.
 qel_rtmfp_test(ServerMoves RtmfpServerMoves)
+# A stream of a peer nobody knows, closed while its session still says
+# hello: the hellos stop with the close.
+qel_rtmfp_movie(RtmfpAbsentPeer)
+qel_rtmfp_test(AbsentPeer RtmfpAbsentPeer)
 # A direct publisher of the tone microphone and the pattern camera ("// qel:
 # --mic tone:440 --camera pattern"), played by peer ID: sound and pictures
 # arrive; it stops and starts sending sound to a subscriber that asks with
@@ -105,6 +112,10 @@ qel_rtmfp_test(ServerStream RtmfpServerStream)
 # barrier where it turns from one to the other (the server checks them).
 qel_rtmfp_movie(RtmfpFlowBarriers)
 qel_rtmfp_test(FlowBarriers RtmfpFlowBarriers)
+# The same stream stops its sound after the data and starts pictures: the
+# first picture opens the third flow behind one barrier, not two.
+qel_rtmfp_movie(RtmfpFlowBarriersVideo)
+qel_rtmfp_test(FlowBarriersVideo RtmfpFlowBarriersVideo)
 # The receiving side: a server stream's two flows held at its barriers,
 # one of them named twice.
 qel_rtmfp_movie(RtmfpServerBarriers)
@@ -178,6 +189,21 @@ qel_rtmfp_test(GroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpG
                RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge
                RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge
                RtmfpGroupLarge)
+# Eight members post through a relay that loses 5 % of the datagrams
+# between them and reorders all: every post reaches every other member once
+# (the delivery times go to GroupLossy.out/delivery.txt).
+qel_rtmfp_movie(RtmfpGroupLossy)
+qel_rtmfp_test_with(run_rtmfp_lossy.py "" GroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy
+                    RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy)
+set_tests_properties(content.rtmfp.GroupLossy PROPERTIES TIMEOUT 180)
+# The same while the relay maps every member anew 11 s after the start
+# (during the posts): the sessions between members follow their far ends
+# to the new addresses once probed there, and every post still arrives.
+qel_rtmfp_test_with(run_rtmfp_lossy.py --remap=11 GroupLossyMoves RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy
+                    RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy)
+set_tests_properties(content.rtmfp.GroupLossyMoves PROPERTIES TIMEOUT 180)
+# The direct streams of DirectStreams through the same relay.
+qel_rtmfp_test_with(run_rtmfp_lossy.py "" LossyDirectStreams RtmfpPublisher RtmfpSubscriber)
 # A multicast stream in a serverless group of four found by IP multicast:
 # one member publishes it, three play it (publish and unpublish notices,
 # whole messages in order, the publisher's settings, statistics).

@@ -6,6 +6,7 @@
 #include "net/rtmfp/base/RefObject.h"
 #include "net/rtmfp/base/RingNumber.h"
 #include "net/rtmfp/base/Timer.h"
+#include "rtmfp_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +35,7 @@ std::string hexOf(const uint8_t* b, size_t n) {
     return s;
 }
 
-void v4(EndpointAddress& a, const char* text, uint16_t port) {
-    sockaddr_in s{};
-    s.sin_family = AF_INET;
-    s.sin_port = htons(port);
-    inet_pton(AF_INET, text, &s.sin_addr);
-    a.setFromSockaddr(&s);
-}
+void v4(EndpointAddress& a, const char* text, uint16_t port) { testsupport::setV4(a, text, port); }
 
 void v6(EndpointAddress& a, const char* text, uint16_t port, uint32_t flow = 0, uint32_t scope = 0) {
     sockaddr_in6 s{};
@@ -260,6 +255,31 @@ TEST(RtmfpBase, EndpointAddressTextWireAndConversion) {
     EXPECT_TRUE(f1.equals(&f2));
     EXPECT_EQ(f1.hash(), f2.hash());
     EXPECT_FALSE(f1.equals(nullptr));
+}
+
+// A list from the platform's socket addresses: IPv4 and IPv6 entries in
+// their order, null entries and other families left out.
+TEST(RtmfpBase, EndpointAddressListFromSocketAddresses) {
+    sockaddr_in a{}, local{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(1935);
+    inet_pton(AF_INET, "192.0.2.1", &a.sin_addr);
+    local.sin_family = AF_UNIX;
+    sockaddr_in6 b{};
+    b.sin6_family = AF_INET6;
+    b.sin6_port = htons(443);
+    inet_pton(AF_INET6, "2001:db8::1", &b.sin6_addr);
+    const void* entries[] = {&a, nullptr, &local, &b};
+    Ref<HandleList> list = EndpointAddress::listFromSockaddrs(entries, 4);
+    ASSERT_TRUE(list);
+    std::vector<std::string> texts;
+    for (int32_t h = list->next(0); h > 0; h = list->next(h))
+        texts.push_back(static_cast<EndpointAddress*>(list->valueAt(h))->toText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"192.0.2.1:1935", "[2001:db8::1]:443"}));
+    EXPECT_FALSE(EndpointAddress::listFromSockaddrs(nullptr, 1));
+    Ref<HandleList> none = EndpointAddress::listFromSockaddrs(nullptr, 0);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->count(), 0);
 }
 
 TEST(RtmfpBase, RingNumberArithmetic) {

@@ -4,6 +4,7 @@
 // them, and those it leaves to open the link themselves, are member hints
 // for its topology.
 #include "net/rtmfp/Groups.h"
+#include "rtmfp_test_support.h"
 
 #include "net/rtmfp/FlowMetadata.h"
 #include "net/rtmfp/crypto/CryptoAdapter.h"
@@ -30,11 +31,7 @@ struct Announcer : InstanceHost, InstanceListener, GroupHost {
     std::unique_ptr<GroupManager> groups;
 
     Announcer(uint32_t& c, std::vector<Announcer*>& m, uint16_t port) : clock(c), medium(m) {
-        sockaddr_in s{};
-        s.sin_family = AF_INET;
-        s.sin_port = htons(port);
-        inet_pton(AF_INET, "10.1.0.1", &s.sin_addr);
-        address.setFromSockaddr(&s);
+        testsupport::setV4(address, "10.1.0.1", port);
         instance = std::make_unique<RtmfpInstance>(*this, *this, *crypto, &codec);
         instance->addInterface();
         groups = std::make_unique<GroupManager>(*instance, *this, codec);

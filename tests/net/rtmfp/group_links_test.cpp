@@ -2,6 +2,7 @@
 // through introductions and peer lists, posting once to every member,
 // routing, object replication, and joins that are refused.
 #include "net/rtmfp/Groups.h"
+#include "rtmfp_test_support.h"
 
 #include "net/rtmfp/FlowMetadata.h"
 #include "net/rtmfp/crypto/CryptoAdapter.h"
@@ -35,6 +36,7 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
     std::deque<std::pair<int32_t, uint32_t>> requests; // handle, request ID
     size_t answerSize = 0; // of the objects it gives (0: two bytes)
     bool muted = false;    // what it sends is lost
+    int heard = 0; // datagrams that reached it
     int answered = 0;
     int foreignFlows = 0, sendFailures = 0;
 
@@ -167,8 +169,10 @@ struct Net {
                 if (lose())
                     continue;
                 for (Member* m : members)
-                    if (m->address.equals(d.to.get()) || (m->mappedAs && m->mappedAs->equals(d.to.get())))
+                    if (m->address.equals(d.to.get()) || (m->mappedAs && m->mappedAs->equals(d.to.get()))) {
+                        ++m->heard;
                         m->instance->receiveDatagram(d.bytes.data(), d.bytes.size(), *d.from, 0);
+                    }
             }
             // The hosts answer the requests they were told of.
             for (Member* m : members)
@@ -186,11 +190,7 @@ struct Net {
 };
 
 Member::Member(Net& n, const char* ip, uint16_t port) : net(n) {
-    sockaddr_in s{};
-    s.sin_family = AF_INET;
-    s.sin_port = htons(port);
-    inet_pton(AF_INET, ip, &s.sin_addr);
-    address.setFromSockaddr(&s);
+    testsupport::setV4(address, ip, port);
     crypto = Ref<CryptoAdapter>::adopt(new CryptoAdapter(CryptoAdapter::kClient));
     instance = std::make_unique<RtmfpInstance>(*this, *this, *crypto, &codec);
     instance->addInterface();
@@ -242,6 +242,24 @@ PeerSession* Member::sessionToPeer(const Bytes& peerId, const std::vector<Ref<En
 const char* kSpec = "G:010001020103020e7400"; // routing, replication, posting, name "t"
 
 } // namespace
+
+// A link to a member that never answers goes after two minutes, and the
+// session it was still saying hello on goes with it: nothing more is sent
+// there.
+TEST(GroupLinks, ALinkThatNeverOpenedTakesItsHellosWithIt) {
+    Net net;
+    Member a(net, "10.0.0.1", 1000), c(net, "10.0.0.3", 3000);
+    c.muted = true;
+    int32_t ha = a.groups->join(kSpec);
+    ASSERT_TRUE(ha);
+    ASSERT_TRUE(a.groups->addPeer(ha, c.crypto->peerIdText(), false));
+    net.advance(121000);
+    EXPECT_EQ(a.groups->neighborCount(ha), 0);
+    int before = c.heard;
+    EXPECT_GT(before, 0);
+    net.advance(30000);
+    EXPECT_EQ(c.heard, before);
+}
 
 TEST(GroupLinks, PeerListsPostingRoutingAndReplication) {
     Net net;

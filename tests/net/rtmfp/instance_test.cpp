@@ -2,6 +2,7 @@
 // driven clock: the four-message handshake, pings, closes, cookies, repeats,
 // redirects and the drops of bad datagrams.
 #include "net/rtmfp/RtmfpInstance.h"
+#include "rtmfp_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,8 @@ using namespace coreplayer::rtmfp;
 
 namespace {
 
-// The signature of stream 3.
-Bytes stream() {
-    Bytes b;
-    FlowMetadataCodec().encode(Ref<FlowMetadata>::adopt(new FlowMetadata(0, 3)).get(), b);
-    return b;
-}
-
-void setV4(EndpointAddress& a, const char* ip, uint16_t port) {
-    sockaddr_in s{};
-    s.sin_family = AF_INET;
-    s.sin_port = htons(port);
-    inet_pton(AF_INET, ip, &s.sin_addr);
-    a.setFromSockaddr(&s);
-}
+using testsupport::setV4;
+Bytes stream() { return testsupport::streamSignature(); }
 
 struct Net;
 
@@ -39,6 +28,7 @@ struct Node : InstanceHost, InstanceListener {
     Ref<CryptoAdapter> crypto;
     std::unique_ptr<RtmfpInstance> instance;
     int opened = 0, closed = 0, pingReplies = 0, foreignHellos = 0, flowsClosed = 0, sendFailures = 0;
+    int sendFlowsMoved = 0, recvFlowsMoved = 0;
     bool acceptFlows = true;
     int acceptMode = 0;
     std::vector<Bytes> messages;
@@ -51,6 +41,8 @@ struct Node : InstanceHost, InstanceListener {
     void onMessage(RtmfpRecvFlow*, const uint8_t* b, size_t n) override { messages.emplace_back(b, b + n); }
     void onFlowClosed(RtmfpRecvFlow*, bool) override { ++flowsClosed; }
     void onSendFlowFailed(RtmfpSendFlow*, uint64_t) override { ++sendFailures; }
+    void onSendFlowAddressChanged(RtmfpSendFlow*) override { ++sendFlowsMoved; }
+    void onRecvFlowAddressChanged(RtmfpRecvFlow*) override { ++recvFlowsMoved; }
     Node(Net& n, const char* ip, uint16_t port, int mode = CryptoAdapter::kClient);
     uint32_t now() override;
     void sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t) override;
@@ -133,6 +125,13 @@ Bytes epdOf(const Node& n) {
     Bytes epd;
     n.crypto->encodeCertificateEpd(&n.crypto->ownCertificate(), epd);
     return epd;
+}
+
+// A session from one node to another, opened: null when it did not open.
+PeerSession* openedSession(Net& net, Node& from, Node& to) {
+    PeerSession* s = from.instance->openSession(epdOf(to), {&to.address});
+    net.advance(200);
+    return s && s->state() == PeerSession::kOpen ? s : nullptr;
 }
 
 } // namespace
@@ -375,9 +374,8 @@ TEST(RtmfpInstance, UndecryptableDatagramsWhileKeyingAreCappedAndReplayed) {
 TEST(RtmfpInstance, ServerModeResponderAndShutdown) {
     Net net;
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000, CryptoAdapter::kServer);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     EXPECT_EQ(s->sessionCrypto()->groupId(), 2);
     b.instance->shutdown();
     EXPECT_EQ(b.instance->sessionCount(), 0u);
@@ -389,9 +387,8 @@ TEST(RtmfpInstance, ServerModeResponderAndShutdown) {
 TEST(RtmfpFlows, MessagesArriveInOrderThroughLossAndReordering) {
     Net net;
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     net.loss = 0.03;
     net.reorder = 0.05;
     Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
@@ -429,9 +426,8 @@ TEST(RtmfpFlows, MessagesArriveInOrderThroughLossAndReordering) {
 TEST(RtmfpFlows, RefusedFlowsGetAnExceptionAndReturnFlowsFindTheirOwner) {
     Net net;
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     b.acceptFlows = false;
     // The caller keeps a reference: the session lets a finished flow go.
     Ref<RtmfpSendFlow> refused = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
@@ -483,9 +479,8 @@ TEST(RtmfpFlows, RefusedFlowsGetAnExceptionAndReturnFlowsFindTheirOwner) {
 TEST(RtmfpFlows, AFlowHeldPausedAndRefusedLaterFailsAtItsSender) {
     Net net;
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     // Taken paused: the message is acknowledged and held, nothing is delivered.
     b.acceptMode = 2;
     Ref<RtmfpSendFlow> held = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
@@ -570,9 +565,8 @@ TEST(RtmfpInstance, AnAttemptElsewhereGivesWayToTheFarEndsSession) {
 TEST(RtmfpFlows, AFinishedFlowKeepsItsIdUntilTheFarEndLetItGo) {
     Net net;
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     Ref<RtmfpSendFlow> first = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
     ASSERT_TRUE(first->write(reinterpret_cast<const uint8_t*>("a"), 1));
     first->close();
@@ -641,9 +635,8 @@ TEST(RtmfpFlows, UnknownSignaturesAreRefusedAndDeliveryModesHoldOrRelease) {
     Net net;
     Node a(net, "10.0.0.1", 1000);
     ModeNode b(net, "10.0.0.2", 2000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     Ref<RtmfpSendFlow> odd = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'z', 'z'}));
     ASSERT_TRUE(odd->write(reinterpret_cast<const uint8_t*>("x"), 1));
     net.advance(300);
@@ -707,9 +700,8 @@ void sendNamed(RtmfpSendFlow* f, std::initializer_list<const char*> names) {
 class RtmfpFlowBarriers : public ::testing::Test {
 protected:
     void SetUp() override {
-        PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-        net.advance(200);
-        ASSERT_EQ(s->state(), PeerSession::kOpen);
+        PeerSession* s = openedSession(net, a, b);
+        ASSERT_TRUE(s);
         one = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
         two = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
     }
@@ -807,9 +799,8 @@ TEST_F(RtmfpFlowBarriers, AFlowFinishedWhilePausedEndsAfterItsMessages) {
 TEST(RtmfpFlows, ExpiredMessagesAreAbandonedAndTheFlowMovesOn) {
     Net net;
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
     EXPECT_DOUBLE_EQ(flow->smoothedDeliveryRatio(), 1.0);
     EXPECT_DOUBLE_EQ(flow->throughput(), 0.0);
@@ -889,9 +880,8 @@ TEST(RtmfpInstance, KeepalivePingsAndTheGiveUpOnASilentPeer) {
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
     a.instance->setKeepaliveInterval(2000);
     a.instance->setRetransmitGiveUp(6000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     net.advance(2500);
     EXPECT_GE(a.pingReplies, 1); // the silence was broken by a keepalive
     net.loss = 1.0;              // the far end goes away
@@ -915,9 +905,8 @@ TEST(RtmfpFlows, AShutWindowIsProbedAndReopens) {
     Net net;
     Node a(net, "10.0.0.1", 1000);
     SmallWindowNode b(net, "10.0.0.2", 2000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
     std::vector<Bytes> sent;
     for (int i = 0; i < 20; ++i) {
@@ -994,6 +983,79 @@ TEST(RtmfpInstance, AFarEndThatMovesIsFollowedOnceItAnswersFromThere) {
     EXPECT_TRUE(s->farAddress().equals(&home));
 }
 
+// A far end that moves in the instance's first second (its seconds counter
+// still 0) and sends one packet from there is probed and followed; every
+// open flow of the session, each way, is told once.
+TEST(RtmfpInstance, AMoveInTheFirstSecondIsFollowedAndTheFlowsAreTold) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
+    PeerSession* t = b.instance->sessionAt(s->farSessionId());
+    ASSERT_NE(t, nullptr);
+    Ref<RtmfpSendFlow> out = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    Ref<RtmfpSendFlow> closed = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    Ref<RtmfpSendFlow> back = Ref<RtmfpSendFlow>::share(t->openFlow(stream()));
+    const uint8_t hi[] = {'h', 'i'};
+    ASSERT_TRUE(out->write(hi, sizeof hi));
+    ASSERT_TRUE(closed->write(hi, sizeof hi));
+    ASSERT_TRUE(back->write(hi, sizeof hi));
+    closed->close(); // no longer open: not told
+    for (int i = 0; i < 5; ++i) {
+        net.tick();
+        net.deliver();
+    }
+    ASSERT_EQ(a.messages.size(), 1u);
+    ASSERT_EQ(a.instance->secondsCounter(), 0u);
+    EndpointAddress moved;
+    setV4(moved, "10.0.0.3", 3000);
+    b.address.copyFrom(&moved);
+    ASSERT_TRUE(t->ping(hi, sizeof hi)); // the one packet from there
+    net.deliver();
+    EXPECT_TRUE(s->farAddress().equals(&moved));
+    EXPECT_EQ(a.sendFlowsMoved, 1);
+    EXPECT_EQ(a.recvFlowsMoved, 1);
+    EXPECT_EQ(b.sendFlowsMoved + b.recvFlowsMoved, 0); // b did not move a
+    int replies = a.pingReplies;
+    ASSERT_TRUE(s->ping(hi, sizeof hi));
+    net.deliver();
+    EXPECT_EQ(a.pingReplies, replies + 1);
+}
+
+// The last user of a session still saying hello gives it up at once: no
+// more hellos; an open session it lets go closes only after its idle time.
+TEST(RtmfpInstance, TheLastUserOfAnOpeningSessionGivesItUp) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    EndpointAddress nobody;
+    setV4(nobody, "10.0.0.9", 9000);
+    Node absent(net, "10.0.0.8", 8000);
+    PeerSession* s = a.instance->openSession(epdOf(absent), {&nobody});
+    ASSERT_NE(s, nullptr);
+    {
+        SessionUse first(s), second(s);
+        EXPECT_EQ(s->useCount(), 2);
+        net.advance(3000);
+        EXPECT_EQ(s->state(), PeerSession::kIHelloSent);
+        first.reset();
+        EXPECT_EQ(s->state(), PeerSession::kIHelloSent); // another user holds it
+        net.log.clear();
+    }
+    EXPECT_EQ(a.instance->sessionCount(), 0u);
+    net.advance(20000);
+    EXPECT_TRUE(net.log.empty()) << net.log.size() << " datagrams after the last user went";
+    PeerSession* open = a.instance->openSession(epdOf(b), {&b.address});
+    {
+        SessionUse user(open);
+        net.advance(200);
+        ASSERT_EQ(open->state(), PeerSession::kOpen);
+    }
+    net.advance(290000);
+    EXPECT_EQ(open->state(), PeerSession::kOpen);
+    net.advance(20000);
+    EXPECT_EQ(b.closed, 1);
+}
+
 // A session outlives its flows by the idle time (300 s) and then closes in
 // order; one whose flow is still open stays.
 TEST(RtmfpInstance, ASessionWithoutFlowsClosesAfterTheIdleTime) {
@@ -1033,9 +1095,8 @@ TEST(RtmfpInstance, AnHourOfSilenceBringsAPing) {
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
     a.instance->setKeepaliveInterval(7200000);
     b.instance->setKeepaliveInterval(7200000);
-    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
-    net.advance(200);
-    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
     Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(stream())); // in use: no idle close
     const uint8_t hi[] = {'h', 'i'};
     ASSERT_TRUE(flow->write(hi, sizeof hi));

@@ -5,6 +5,7 @@
 #include "../net_peers.h"
 #include "net/UdpSocket.h"
 #include "net/rtmfp/RtmfpInstance.h"
+#include "rtmfp_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,7 @@ using namespace coreplayer::rtmfp;
 
 namespace {
 
-// The signature of stream 3.
-Bytes stream() {
-    Bytes b;
-    FlowMetadataCodec().encode(Ref<FlowMetadata>::adopt(new FlowMetadata(0, 3)).get(), b);
-    return b;
-}
+Bytes stream() { return testsupport::streamSignature(); }
 
 struct UdpHost : InstanceHost, InstanceListener {
     UdpSocket socket;

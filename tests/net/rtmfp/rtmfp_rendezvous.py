@@ -7,6 +7,8 @@ it serves is answered with a Redirect to that client's address (the one
 this server sees, then the relayed ones of its setPeerInfo when
 $RTMFP_RELAY_HOST names the test's relay), or, when $RTMFP_FORWARD_HELLOS
 is set, passed on to that client over its session as a Forwarded IHello.
+With $RTMFP_LATE_FIRST_FRAGMENT set, the first fragment of every flow it
+opens is overtaken by the flow's second (see send_data).
 
 Commands (AMF0, or AMF3 strings behind marker 0x11):
   connect          "_result" with NetConnection.Connect.Success (app "reject":
@@ -40,6 +42,8 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
   flowBarriers id  whether the flows of the caller's stream `id` met at
                    barriers (user control 0x22) where it turned from sound
                    to data and back
+  barrierRepeats id  the barriers of the caller's stream `id` that came
+                   with no message of the stream after the one before
   closeStream, deleteStream   nothing
   hostile          sends the caller short, garbled and wrongly keyed
                    datagrams and chunks for flows it never opened; then true
@@ -50,6 +54,8 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
                    new socket, the old one is closed; then true
   mobilityPings    the address-mobility pings (body 0x00 ...) of the caller
                    since the last mobilityPings
+  hellosFor peerID the IHellos this server got for that peer ID (64
+                   hexadecimal digits) so far, from anyone
   groupJoins       the group channels the caller opened (one a group joined)
   feedStream name count gap announce
                    feeds the multicast stream "name" into the caller's group
@@ -144,6 +150,8 @@ class Rendezvous(rp.Peer):
         self.next_flow = {}  # sid -> our next flow id
         self.out = {}  # (sid, client flow id) -> [our flow id, next sequence]
         self.groups = {}  # group ID -> [(sid, the member's "GC" flow id)]
+        self.hellos_for = {}  # peer ID -> IHellos seen for it
+        self.held = {}  # flow key -> its first fragment, held back
 
     def on_session(self, sid, s):
         s["peer_id"] = rp.peer_id_of(s["cert"])
@@ -158,6 +166,8 @@ class Rendezvous(rp.Peer):
 
     def on_foreign_hello(self, epd, tag, addr):
         wanted = [v for t, v in rp.options(epd) if t == 0x0F]
+        if wanted:
+            self.hellos_for[wanted[0]] = self.hellos_for.get(wanted[0], 0) + 1
         for peer in self.companions:
             if wanted and wanted[0] == peer.peer_id:
                 at = peer.sock.getsockname()
@@ -264,9 +274,32 @@ class Rendezvous(rp.Peer):
                     sig = b"TC\x04" + rp.vlu(stream_id)
                 opts = rp.option(0x00, sig) + rp.option(0x0A, rp.vlu(client_flow)) + b"\x00"
             body = bytes([flags]) + rp.vlu(fid) + rp.vlu(seq) + rp.vlu(seq) + opts + piece
-            self.send_session(s, rp.chunk(0x10, body))
+            self.send_data(s, key, seq, rp.chunk(0x10, body))
             seq += 1
         self.out[key][1] = seq
+
+    def send_data(self, s, key, seq, chunk):
+        """One user data chunk of a flow of ours. With $RTMFP_LATE_FIRST_FRAGMENT
+        the first fragment of a new flow is held a moment, as if the path
+        reordered it: a second fragment written meanwhile goes before it and
+        once more after it (its resend)."""
+        if not os.environ.get("RTMFP_LATE_FIRST_FRAGMENT"):
+            self.send_session(s, chunk)
+            return
+        held = self.held.pop(key, None)
+        if seq == 1:
+            self.held[key] = chunk
+
+            def flush():
+                if self.held.get(key) is chunk:
+                    del self.held[key]
+                    self.send_session(s, chunk)
+            self.later(0.05, flush)
+            return
+        self.send_session(s, chunk)
+        if held:
+            self.send_session(s, held)
+            self.send_session(s, chunk)
 
     def answer(self, sid, s, flow, stream_id, values):
         payload = b"".join(amf0.encode(v) for v in values)
@@ -519,6 +552,8 @@ class Rendezvous(rp.Peer):
         elif name == "publish" and stream_id:
             self.answer(sid, s, flow, stream_id, ["onStatus", 0.0, None, {
                 "level": "status", "code": "NetStream.Publish.Start", "description": str(arg) + " is now published."}])
+        elif name == "barrierRepeats":
+            result(self.barrier_repeats(s.get("stream_log", {}).get(int(arg or 0), [])))
         elif name == "flowBarriers":
             result(self.barrier_report(s.get("stream_log", {}).get(int(arg or 0), [])))
         elif name in ("closeStream", "deleteStream"):
@@ -544,6 +579,11 @@ class Rendezvous(rp.Peer):
             self.sock.bind((old.getsockname()[0], 0))
             old.close()
             result(True)
+        elif name == "hellosFor":
+            try:
+                result(self.hellos_for.get(bytes.fromhex(str(arg)), 0))
+            except ValueError:
+                result(None)
         elif name == "mobilityPings":
             result(s.pop("mobility_pings", 0))
         elif name == "closeMe":
@@ -551,6 +591,24 @@ class Rendezvous(rp.Peer):
         else:
             self.answer(sid, s, flow, stream_id, ["_error", txn, None, {
                 "level": "error", "code": "NetConnection.Call.Failed"}])
+
+    @staticmethod
+    def barrier_repeats(log):
+        """The barriers of a published stream that followed the one before
+        with no message of the stream between: on every flow that brought
+        both, the two stand side by side."""
+        by_flow = {}
+        for f, e in log:
+            by_flow.setdefault(f, []).append(e)
+        carried, adjacent = {}, {}
+        for f, entries in by_flow.items():
+            ids = [e[0] for e in entries if isinstance(e, tuple)]
+            for a, b in zip(ids, ids[1:]):
+                carried.setdefault((a, b), set()).add(f)
+            for x, y in zip(entries, entries[1:]):
+                if isinstance(x, tuple) and isinstance(y, tuple):
+                    adjacent.setdefault((x[0], y[0]), set()).add(f)
+        return sum(1 for pair, flows in carried.items() if adjacent.get(pair) == flows)
 
     @staticmethod
     def barrier_report(log):

@@ -12,11 +12,13 @@ to that client (Forwarded IHello) instead of redirecting the initiator.
 With --cookie-change the server's cookies last a second a period, and it
 holds off the first handshake from each address until its cookie has gone
 stale, so that the player must take a cookie change to connect.
+With --late-first-fragment the first fragment of each flow the server opens
+comes after the flow's second (which comes again after it).
 With --peer SCRIPT,ARGUMENT a test peer of this folder runs beside the
 movies (given the text after the comma and the server's port) until they
 end.
 
-usage: run_rtmfp_movies.py [--forward-hellos] [--cookie-change] [--peer SCRIPT,ARGUMENT] QEL OUTDIR MOVIE EXPECTED [...]
+usage: run_rtmfp_movies.py [--forward-hellos] [--late-first-fragment] [--cookie-change] [--peer SCRIPT,ARGUMENT] QEL OUTDIR MOVIE EXPECTED [...]
 """
 import os
 import shutil
@@ -55,6 +57,9 @@ def main():
     server_env = dict(os.environ)
     if args and args[0] == "--forward-hellos":
         server_env["RTMFP_FORWARD_HELLOS"] = "1"
+        args = args[1:]
+    if args and args[0] == "--late-first-fragment":
+        server_env["RTMFP_LATE_FIRST_FRAGMENT"] = "1"
         args = args[1:]
     if args and args[0] == "--cookie-change":
         server_env.update(RTMFP_PEER_COOKIE_PERIOD="1", RTMFP_PEER_COOKIE_HOLD="1")

@@ -3,6 +3,7 @@
 // of the lifetime, Send and Data indications, and the messages it must drop;
 // then against a real TURN server (coturn) on loopback.
 #include "net/rtmfp/TurnClient.h"
+#include "rtmfp_test_support.h"
 #include "net/rtmfp/crypto/CryptoAdapter.h"
 
 #include <gtest/gtest.h>
@@ -30,12 +31,8 @@ using namespace coreplayer::rtmfp;
 namespace {
 
 Ref<EndpointAddress> address(const char* ip, uint16_t port) {
-    sockaddr_in s{};
-    s.sin_family = AF_INET;
-    s.sin_port = htons(port);
-    inet_pton(AF_INET, ip, &s.sin_addr);
     auto a = Ref<EndpointAddress>::adopt(new EndpointAddress());
-    a->setFromSockaddr(&s);
+    testsupport::setV4(*a, ip, port);
     return a;
 }
 

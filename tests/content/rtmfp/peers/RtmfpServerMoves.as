@@ -42,6 +42,23 @@ public class RtmfpServerMoves extends Sprite {
     t.start();
   }
 
+  // The server moves; the calls after it are answered from where it is now.
+  private function move(when:String, then:Function):void {
+    call("moveAddress", null, function(r:*):void {
+      trace("the server moved " + when + ": " + r);
+      call("echo", "after the move", function(r:*):void {
+        trace("echo: " + r + ", connected " + nc.connected);
+        call("echo", "and again", function(r:*):void {
+          trace("echo: " + r);
+          call("mobilityPings", null, function(n:*):void {
+            trace("address probes of the new address: " + (n >= 1 && n <= 2 ? "one" : n));
+            then();
+          });
+        });
+      });
+    });
+  }
+
   private function connect(port:String):void {
     nc = new NetConnection();
     nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
@@ -49,24 +66,16 @@ public class RtmfpServerMoves extends Sprite {
       if (e.info.code == "NetConnection.Connect.Success") {
         call("echo", "before the move", function(r:*):void {
           trace("echo: " + r);
-          // Probes go out at most once a second of the connection's clock,
-          // the first in its second second.
-          later(1500, function():void { call("moveAddress", null, function(r:*):void {
-            trace("the server moved: " + r);
-            call("echo", "after the move", function(r:*):void {
-              trace("echo: " + r + ", connected " + nc.connected);
-              call("echo", "and again", function(r:*):void {
-                trace("echo: " + r);
-                call("mobilityPings", null, function(n:*):void {
-                  trace("address probes of the new address: " + (n >= 1 && n <= 2 ? "one" : n));
-                  call("report", null, function(r:*):void {
-                    trace("the server's verdict on our wire forms: " + r);
-                    nc.close();
-                  });
-                });
+          // Probes go out at most once a second of the connection's clock:
+          // a move in its first second (at once), then one 1.5 s later.
+          move("at once", function():void {
+            later(1500, function():void { move("1.5 s later", function():void {
+              call("report", null, function(r:*):void {
+                trace("the server's verdict on our wire forms: " + r);
+                nc.close();
               });
-            });
-          }); });
+            }); });
+          });
         });
       } else if (e.info.code == "NetConnection.Connect.Closed") {
         trace("done");
