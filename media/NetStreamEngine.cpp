@@ -135,6 +135,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // An MP4/F4V/MOV file: its boxes once the movie box is all there, the
     // index of its samples, the next record, and tags that go out before it.
     bool isMp4 = false;
+    // A live stream playlist: only the platform player on a StageVideo
+    // plane plays one; without it the play waits, telling nothing.
+    bool isHls = false;
     bool mp4Ready = false;
     Mp4Parser mp4;
     std::vector<Mp4SampleRecord> records;
@@ -1225,7 +1228,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         indexedTo = 0;
         downloadEnded = downloadFailed = structureBad = storeFailed = false;
         bytesTotal = 0;
-        isMp4 = mp4Ready = metaSent = mp4HadVideo = repeatConfig = false;
+        isMp4 = isHls = mp4Ready = metaSent = mp4HadVideo = repeatConfig = false;
         mp4 = Mp4Parser();
         xmp = Mp4XmpScanner();
         xmpSent = false;
@@ -2441,7 +2444,9 @@ void NetStreamEngine::seek(int32_t id, double ms, std::vector<NetStreamReport>& 
         r.hasSeekPoint = true;
         s->reports.push_back(std::move(r));
     }
-    if (t >= 0 && s->swfVersion >= 12)
+    // A server play tells the start of every seek it asks for, also of one
+    // before the start (the server answers it).
+    if ((t >= 0 || s->mode == kPlayServer) && s->swfVersion >= 12)
         now.push_back(status("NetStream.SeekStart.Notify", "status", "Start Seeking " + decimal(t)));
 }
 
@@ -2631,6 +2636,15 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
         const uint8_t* head = nullptr;
         if (!s->isMp4 && !s->headerRead && (head = s->fileHead(9, got)) && looksLikeMp4(head, got))
             s->isMp4 = true;
+        if (!s->isMp4 && !s->isHls && !s->headerRead && (head = s->fileHead(7, got)) && got >= 7 &&
+            std::memcmp(head, "#EXTM3U", 7) == 0)
+            s->isHls = true;
+        if (s->isHls) {
+            for (auto& r : s->reports)
+                out.push_back(std::move(r));
+            s->reports.clear();
+            return;
+        }
         if (!s->startReported && !s->headerRead && !s->structureBad && !s->isMp4 &&
             (s->fileAvailable() >= 8 || s->downloadEnded)) {
             FlvHeader h;
@@ -2767,6 +2781,11 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
     const double sentTimeMs = sender ? sender->streamTimeMs() : 0;
     const double sentDropped = sender ? sender->droppedFrames() : 0;
     const double sentBufferedMs = sender ? sender->bufferedMs() : 0;
+    // What waits in its publish buffer, by kind.
+    double sentBytes[3] = {0, 0, 0}, sentSpans[3] = {0, 0, 0};
+    if (sender)
+        for (int k = 0; k < 3; k++)
+            sender->bufferedOf(k, sentBytes[k], sentSpans[k]);
     std::lock_guard<std::mutex> hold(s->lock);
     f.timeMs = s->shownTimeMs();
     if (s->mode == kPlayPlatform && s->platform) {
@@ -2817,6 +2836,12 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
         f.timeMs = sentTimeMs;
         f.droppedFrames = sentDropped;
         f.bufferLengthMs = sentBufferedMs;
+        f.audioBufferBytes = sentBytes[0];
+        f.videoBufferBytes = sentBytes[1];
+        f.dataBufferBytes = sentBytes[2];
+        f.audioBufferMs = sentSpans[0];
+        f.videoBufferMs = sentSpans[1];
+        f.dataBufferMs = sentSpans[2];
     }
     return f;
 }
