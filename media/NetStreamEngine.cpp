@@ -435,16 +435,16 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     bool soundClockOfTick() const {
         return !liveAudio && audioClock() && tickMs >= 0 && baseMs == tickBase && framesPlayed >= tickFrames;
     }
-    // The time content reads of a server play: that of the last frame, the
-    // time its pictures were shown for (the sound clock runs on between
-    // frames), unless the clock started again since.
-    bool readsTickTime() const { return mode == kPlayServer && soundClockOfTick(); }
+    // The time content reads: that of the last frame, the time its pictures
+    // were shown for (the sound clock runs on between frames), unless the
+    // clock started again since.
+    bool readsTickTime() const { return soundClockOfTick(); }
     double shownTimeMs() const {
         const double t = timeMs();
         return readsTickTime() ? std::min(t, tickMs) : t;
     }
-    // Only a play whose time reads as the last frame's is held there: the
-    // others have shown the running clock, which a pause must not take back.
+    // A pause holds the time at the last frame's (what content read last),
+    // while the clock ran on as the frame ended.
     void holdAtTick() {
         heldBackMs = 0;
         if (!readsTickTime())
