@@ -13,6 +13,7 @@
 #include "media/codecs/MicrophoneInstance.h"
 #include "media/codecs/SoundDecoder.h"
 #include "media/codecs/TimeScaler.h"
+#include "media/AvcDecodeThread.h"
 #include "media/codecs/VideoDecoder.h"
 #include "platform/ios/PlatformTrace.h"
 
@@ -284,7 +285,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     std::unique_ptr<coreplayer::VideoFrameDecoder> video;
     int32_t videoCodec = 0;
     // H.264 and AAC go to the platform's decoders.
-    std::unique_ptr<PlatformAvcDecoder> avc;
+    std::unique_ptr<AvcDecodeThread> avc;
     std::unique_ptr<PlatformAacDecoder> aac;
     bool avcDrained = false;
     // The size of the pictures shown since the play began; a new one is
@@ -1543,10 +1544,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         if (codec == coreplayer::kVideoCodecH264) {
             videoCodec = codec;
             if (!avc)
-                avc = std::make_unique<PlatformAvcDecoder>();
-            const uint64_t before = avc->decoded();
-            avc->decode(tag.data.data(), tag.data.size(), tag.presentationTime());
-            decodedFrames += double(avc->decoded() - before);
+                avc = std::make_unique<AvcDecodeThread>();
+            // Decoded on the stream's thread (presentDue hands the frame's
+            // messages over).
+            avc->decode(tag.data.data(), tag.data.size(), tag.presentationTime(), tag.timestamp);
             return false;
         }
         if (!video || codec != videoCodec) {
@@ -1637,9 +1638,16 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         if (avc) {
             if (drain)
                 avc->drain();
+            // What the decoding thread took in earlier frames is decoded
+            // now; what this frame takes follows beside the frame's work,
+            // unless a picture due now needs it.
+            if (avc->batchNeededBy(t))
+                avc->start();
+            decodedFrames += double(avc->newlyDecoded());
             const double at = showAvcDue(t);
             if (at >= 0)
                 shownAt = at;
+            avc->start();
         }
         if (shownAt >= 0) {
             std::lock_guard<std::mutex> hold(lock);
