@@ -2833,7 +2833,17 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
         double bytes = 0;
         for (const FlvTag& t : s->lists[k])
             bytes += double(t.data.size());
-        const double span = s->lists[k].empty() ? 0 : double(s->lists[k].back().timestamp) - s->lists[k].front().timestamp;
+        // A list's span: 1 ms when its messages have one time (a single
+        // message too), a generated command frame at its head left out.
+        double span = 0;
+        if (!s->lists[k].empty()) {
+            const auto& l = s->lists[k];
+            size_t head = 0;
+            if (k == 1 && l.size() > 1 && l[0].frameType() == 5 && l[0].timestamp == 1)
+                head = 1;
+            const uint32_t first = l[head].timestamp, last = l.back().timestamp;
+            span = first == last || first == 4294967295u ? 1 : double(last) - double(first);
+        }
         (k == 0 ? f.audioBufferBytes : k == 1 ? f.videoBufferBytes : f.dataBufferBytes) = bytes;
         (k == 0 ? f.audioBufferMs : k == 1 ? f.videoBufferMs : f.dataBufferMs) = span;
     }
