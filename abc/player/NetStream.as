@@ -625,7 +625,19 @@ public class NetStream extends EventDispatcher {
                 applySoundAccess();
                 startTicking();
             }
-            if (m_playing) enginePush(type, timestamp, payload);
+            if (!m_playing) return;
+            if (!m_serverPlayStarted && !m_peer && !m_group && (type == 8 || type == 9)) {
+                // A server play starts only once the server said it plays:
+                // its sound and pictures wait until then (bounded).
+                if (m_beforeStart.length < 4096 && m_beforeStartBytes + payload.length <= 16777216) {
+                    var copy:ByteArray = new ByteArray();
+                    copy.writeBytes(payload);
+                    m_beforeStart.push([type, timestamp, copy]);
+                    m_beforeStartBytes += copy.length;
+                }
+                return;
+            }
+            enginePush(type, timestamp, payload);
             return;
         }
         if (type != 20 && type != 17) return;
@@ -662,8 +674,15 @@ public class NetStream extends EventDispatcher {
             if (m_serverStopped && m_playing && m_engine && m_bufferTime > 0) engineStreamBegin(true);
             m_serverStopped = false;
             m_serverPlayStarted = true;
+            var held:Array = m_beforeStart;
+            m_beforeStart = [];
+            m_beforeStartBytes = 0;
+            if (m_playing && m_engine)
+                for each (var h:Array in held) enginePush(h[0], h[1], h[2]);
         }
         if (code == "NetStream.Play.StreamNotFound" || code == "NetStream.Play.Failed") {
+            m_beforeStart = [];
+            m_beforeStartBytes = 0;
             m_resourceName = null;
             clearInfo();
         }
@@ -700,6 +719,9 @@ public class NetStream extends EventDispatcher {
     // its "NetStream.Play.Stop" end what it sends (one before it is of the
     // stream played before).
     private var m_serverPlayStarted:Boolean = false;
+    // Sound and pictures of a server play that came before its start.
+    private var m_beforeStart:Array = [];
+    private var m_beforeStartBytes:Number = 0;
     private var m_serverStopped:Boolean = false;
     private function playFromServer(args:Array, command:Array = null):void {
         // A publisher of direct connections sends; it cannot play.
@@ -773,6 +795,8 @@ public class NetStream extends EventDispatcher {
         clearInfo();
         m_awaitServerStart = awaitStart;
         m_serverPlayStarted = m_serverStopped = false;
+        m_beforeStart = [];
+        m_beforeStartBytes = 0;
         m_playing = true;
         m_stopped = false;
         m_serverPaused = false;
@@ -1777,6 +1801,8 @@ public class NetStream extends EventDispatcher {
     // statistics start again.
     private function forgetPlay():void {
         m_playing = m_stopped = false;
+        m_beforeStart = [];
+        m_beforeStartBytes = 0;
         clearInfo();
         m_resourceName = null;
         if (m_engine) engineClose();

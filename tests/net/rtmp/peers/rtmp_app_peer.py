@@ -81,6 +81,8 @@ then 1.5 s of Nellymoser (16000 Hz) at their pace; "live-speex-dtx" three
 seconds of Speex with silence suppression (voice activity detection and
 discontinuous transmission) at their pace, of a tone heard from 0.4 s to 1 s
 of each second: the quiet blocks are the encoder's smallest frames;
+"unstarted" gets a second of sound before its NetStream.Play.Start, which
+comes 1.5 s later;
 "live-speex-spurts" two 0.6 s spurts of Speex at their pace, each ended
 by the empty message, the second 3 s after the first ended.
 Stream begin and end events (user control 0, 1 and 2): a play of a name
@@ -498,6 +500,11 @@ class Conn:
             answer = "NetStream.Pause.Notify" if args[0] else "NetStream.Unpause.Notify"
         if name == "play2" and args and isinstance(args[0], dict) and args[0].get("streamName") == "unanswered":
             answer = None
+        if name == "play" and args and args[0] == "unstarted":
+            # A second of sound before the answer, which comes 1.5 s later.
+            for i in range(10):
+                self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=i * 100)
+            time.sleep(1.5)
         recorded = name == "play" and args and isinstance(args[0], str) and args[0].startswith("recorded")
         if name == "play" and args and isinstance(args[0], str):
             self.played[sid] = args[0]
