@@ -257,6 +257,11 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // A new server play: what the server still sends of the one before
     // goes until it starts the new one.
     bool awaitServerStart = false;
+    // The server said NetStream.Play.Start for this play: only then does it
+    // start; its sound and pictures wait until then (bounded).
+    bool serverPlayStarted = false;
+    std::vector<RtmpMessageRecord> beforeStart;
+    size_t beforeStartBytes = 0;
     // The server said the stream it plays is recorded (not live).
     bool recorded = false;
     double bufferTimeMs = 0;
@@ -585,6 +590,14 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             deliverData(m.payload);
             return;
         }
+        if ((m.type == kAudio || m.type == kVideo) && playing && !awaitServerStart && !serverPlayStarted && !peer &&
+            !group) {
+            if (beforeStart.size() < 4096 && beforeStartBytes + m.payload.size() <= (size_t(16) << 20)) {
+                beforeStartBytes += m.payload.size();
+                beforeStart.push_back(m);
+            }
+            return;
+        }
         if ((m.type == kAudio || m.type == kVideo || m.type == kData) && playing && !awaitServerStart) {
             // The engine counts what it is handed.
             s->pushMessage(engine, m.type, m.timestamp, reinterpret_cast<const uint8_t*>(m.payload.data()),
@@ -617,6 +630,16 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         if (code == "NetStream.Play.Start" || code == "NetStream.Play.Reset" ||
             code == "NetStream.Play.StreamNotFound" || code == "NetStream.Play.Failed")
             awaitServerStart = false;
+        if (code == "NetStream.Play.Start") {
+            serverPlayStarted = true;
+            std::vector<RtmpMessageRecord> waited = std::move(beforeStart);
+            beforeStart.clear();
+            beforeStartBytes = 0;
+            if (playing)
+                for (const RtmpMessageRecord& w : waited)
+                    s->pushMessage(engine, w.type, w.timestamp, reinterpret_cast<const uint8_t*>(w.payload.data()),
+                                   w.payload.size());
+        }
         deliverStatus(v[3]);
         // A name the server refuses closes the stream (the camera and the
         // microphone stay attached).
@@ -853,6 +876,9 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         awaitServerStart = playing;
         stopped = false;
         beginPlay();
+        serverPlayStarted = false;
+        beforeStart.clear();
+        beforeStartBytes = 0;
         s.setBufferTime(engine, bufferTimeMs);
         s.play(engine, NetStreamService::kPlayServer);
         command("play", values);
@@ -941,6 +967,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         awaitServerStart = false;
         stopped = false;
         beginPlay();
+        serverPlayStarted = true;
         s.setBufferTime(engine, bufferTimeMs);
         s.play(engine, NetStreamService::kPlayServer);
     }

@@ -1146,4 +1146,23 @@ TEST_F(LegacyNetStreamTest, RtmpCommandsOfIdleAndLiveStreamsAndTheBufferTime) {
     EXPECT_EQ(after.substr(before.size()), "\n4 20 pause True\n4 20 pause True\n4 20 pause undefined") << after;
 }
 
+// A server play starts only once the server said so: the peer sends a
+// second of sound for "unstarted" and its NetStream.Play.Start 1.5 s later;
+// until then the time stays 0, then the second that waited plays.
+TEST_F(LegacyNetStreamTest, RtmpPlayWaitsForTheServersStart) {
+    ScriptAtom nc = peerConnection();
+    ASSERT_TRUE(nc.isObject());
+    ScriptAtom ns = stream(nc);
+    call(ns, "play", {str("unstarted")});
+    double before = 0;
+    play([&] {
+        if (!heardLine("status NetStream.Play.Start status")) before = std::max(before, number(ns, "time"));
+        return heardLine("status NetStream.Play.Start status");
+    }, 10000, true);
+    ASSERT_TRUE(heardLine("status NetStream.Play.Start status")) << all();
+    EXPECT_EQ(before, 0);
+    play([&] { return number(ns, "time") > 0.8; }, 3000, true);
+    EXPECT_GT(number(ns, "time"), 0.8) << all();
+}
+
 } // namespace
