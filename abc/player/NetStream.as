@@ -1172,6 +1172,7 @@ public class NetStream extends EventDispatcher {
         // sends from then on.
         if (serverStream() && !m_playing) {
             startServerPlay(null, false);
+            m_serverPlayStarted = true;
             streamCommand("seek", [target]);
             return;
         }
@@ -1221,7 +1222,10 @@ public class NetStream extends EventDispatcher {
         if (serverStream() && !m_playing) {
             // A stream that plays nothing asks the server; resumed, it
             // plays what the server sends from then on.
-            if (!wanted) startServerPlay(null, false);
+            if (!wanted) {
+                startServerPlay(null, false);
+                m_serverPlayStarted = true;
+            }
             m_serverPaused = wanted;
             streamCommand("pause", [flag, callTime]);
             return;
