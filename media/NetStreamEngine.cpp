@@ -14,7 +14,6 @@
 #include "media/codecs/SoundDecoder.h"
 #include "media/codecs/TimeScaler.h"
 #include "media/AvcDecodeThread.h"
-#include "media/VideoDecodeAhead.h"
 #include "media/codecs/VideoDecoder.h"
 #include "platform/ios/PlatformTrace.h"
 
@@ -284,9 +283,6 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // Pictures.
     std::shared_ptr<coreplayer::VideoFeed> feed = std::make_shared<coreplayer::VideoFeed>();
     std::unique_ptr<coreplayer::VideoFrameDecoder> video;
-    // The next picture of `video`, decoded on a thread while it is not due
-    // (made after `video`, so gone before it).
-    std::unique_ptr<VideoDecodeAhead> ahead;
     int32_t videoCodec = 0;
     // H.264 and AAC go to the platform's decoders.
     std::unique_ptr<AvcDecodeThread> avc;
@@ -1245,8 +1241,6 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         startReported = false;
         reports.clear();
         completePending = false;
-        if (ahead)
-            ahead->cancel();
         video.reset();
         platform.reset();
         avc.reset();
@@ -1557,8 +1551,6 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             return false;
         }
         if (!video || codec != videoCodec) {
-            if (ahead)
-                ahead->cancel();
             video.reset();
             videoCodec = codec;
             if (coreplayer::VideoDecoderFactory* factory = coreplayer::videoDecoderFactory())
@@ -1570,15 +1562,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         }
         if (!video)
             return false;
-        coreplayer::VideoDecodeResult result;
-        if (ahead && ahead->holds(tag.data.data(), tag.data.size(), tag.timestamp, tag.position)) {
-            result = ahead->finish();
-        } else {
-            if (ahead)
-                ahead->cancel();
-            result = coreplayer::decodeFlvVideoMessage(*video, tag.data.data(), tag.data.size());
-        }
-        if (result == coreplayer::VideoDecodeResult::kDecoded) {
+        if (coreplayer::decodeFlvVideoMessage(*video, tag.data.data(), tag.data.size()) ==
+            coreplayer::VideoDecodeResult::kDecoded) {
             decodedFrames++;
             feed->setCodecInfo(video->describe(), true);
             feed->present(video->picture());
@@ -1668,27 +1653,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             std::lock_guard<std::mutex> hold(lock);
             seekReached(shownAt);
         }
-        decodeNextAhead();
         return shownAt >= 0;
-    }
-
-    // The next software-decoded picture is decoded on the stream's thread
-    // until it is due (not a picture a late stream without a buffer may
-    // skip, nor a command frame).
-    void decodeNextAhead() {
-        if (!video || (ahead && ahead->pending()))
-            return;
-        std::lock_guard<std::mutex> hold(lock);
-        const auto& l = lists[1];
-        if (l.empty())
-            return;
-        const FlvTag& next = l.front();
-        if (next.data.size() < 2 || next.videoCodec() != videoCodec || next.videoCodec() == coreplayer::kVideoCodecH264 ||
-            next.frameType() == 5 || (zeroBuffer() && next.frameType() == 3) || beyondHorizon(next))
-            return;
-        if (!ahead)
-            ahead = std::make_unique<VideoDecodeAhead>();
-        ahead->start(video.get(), next.data.data(), next.data.size(), next.timestamp, next.position);
     }
 
     // The H.264 picture due by the stream time, when a new one is: the
