@@ -13,6 +13,7 @@
 #include "media/codecs/MicrophoneInstance.h"
 #include "media/codecs/SoundDecoder.h"
 #include "media/codecs/TimeScaler.h"
+#include "media/AvcDecodeThread.h"
 #include "media/codecs/VideoDecoder.h"
 #include "platform/base/PlatformTrace.h"
 
@@ -135,6 +136,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // An MP4/F4V/MOV file: its boxes once the movie box is all there, the
     // index of its samples, the next record, and tags that go out before it.
     bool isMp4 = false;
+    // A live stream playlist: only the platform player on a StageVideo
+    // plane plays one; without it the play waits, telling nothing.
+    bool isHls = false;
     bool mp4Ready = false;
     Mp4Parser mp4;
     std::vector<Mp4SampleRecord> records;
@@ -282,7 +286,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     std::unique_ptr<coreplayer::VideoFrameDecoder> video;
     int32_t videoCodec = 0;
     // H.264 and AAC go to the platform's decoders.
-    std::unique_ptr<PlatformAvcDecoder> avc;
+    std::unique_ptr<AvcDecodeThread> avc;
     std::unique_ptr<PlatformAacDecoder> aac;
     bool avcDrained = false;
     // The size of the pictures shown since the play began; a new one is
@@ -433,16 +437,16 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     bool soundClockOfTick() const {
         return !liveAudio && audioClock() && tickMs >= 0 && baseMs == tickBase && framesPlayed >= tickFrames;
     }
-    // The time content reads of a server play: that of the last frame, the
-    // time its pictures were shown for (the sound clock runs on between
-    // frames), unless the clock started again since.
-    bool readsTickTime() const { return mode == kPlayServer && soundClockOfTick(); }
+    // The time content reads: that of the last frame, the time its pictures
+    // were shown for (the sound clock runs on between frames), unless the
+    // clock started again since.
+    bool readsTickTime() const { return soundClockOfTick(); }
     double shownTimeMs() const {
         const double t = timeMs();
         return readsTickTime() ? std::min(t, tickMs) : t;
     }
-    // Only a play whose time reads as the last frame's is held there: the
-    // others have shown the running clock, which a pause must not take back.
+    // A pause holds the time at the last frame's (what content read last),
+    // while the clock ran on as the frame ended.
     void holdAtTick() {
         heldBackMs = 0;
         if (!readsTickTime())
@@ -1226,7 +1230,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         indexedTo = 0;
         downloadEnded = downloadFailed = structureBad = storeFailed = false;
         bytesTotal = 0;
-        isMp4 = mp4Ready = metaSent = mp4HadVideo = repeatConfig = false;
+        isMp4 = isHls = mp4Ready = metaSent = mp4HadVideo = repeatConfig = false;
         mp4 = Mp4Parser();
         xmp = Mp4XmpScanner();
         xmpSent = false;
@@ -1559,10 +1563,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         if (codec == coreplayer::kVideoCodecH264) {
             videoCodec = codec;
             if (!avc)
-                avc = std::make_unique<PlatformAvcDecoder>();
-            const uint64_t before = avc->decoded();
-            avc->decode(tag.data.data(), tag.data.size(), tag.presentationTime());
-            decodedFrames += double(avc->decoded() - before);
+                avc = std::make_unique<AvcDecodeThread>();
+            // Decoded on the stream's thread (presentDue hands the frame's
+            // messages over).
+            avc->decode(tag.data.data(), tag.data.size(), tag.presentationTime(), tag.timestamp);
             return false;
         }
         if (!video || codec != videoCodec) {
@@ -1660,9 +1664,16 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         if (avc) {
             if (drain)
                 avc->drain();
+            // What the decoding thread took in earlier frames is decoded
+            // now; what this frame takes follows beside the frame's work,
+            // unless a picture due now needs it.
+            if (avc->batchNeededBy(t))
+                avc->start();
+            decodedFrames += double(avc->newlyDecoded());
             const double at = showAvcDue(t);
             if (at >= 0)
                 shownAt = at;
+            avc->start();
         }
         if (shownAt >= 0) {
             std::lock_guard<std::mutex> hold(lock);
@@ -2484,7 +2495,9 @@ void NetStreamEngine::seek(int32_t id, double ms, std::vector<NetStreamReport>& 
         r.hasSeekPoint = true;
         s->reports.push_back(std::move(r));
     }
-    if (t >= 0 && s->swfVersion >= 12)
+    // A server play tells the start of every seek it asks for, also of one
+    // before the start (the server answers it).
+    if ((t >= 0 || s->mode == kPlayServer) && s->swfVersion >= 12)
         now.push_back(status("NetStream.SeekStart.Notify", "status", "Start Seeking " + decimal(t)));
 }
 
@@ -2674,6 +2687,15 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
         const uint8_t* head = nullptr;
         if (!s->isMp4 && !s->headerRead && (head = s->fileHead(9, got)) && looksLikeMp4(head, got))
             s->isMp4 = true;
+        if (!s->isMp4 && !s->isHls && !s->headerRead && (head = s->fileHead(7, got)) && got >= 7 &&
+            std::memcmp(head, "#EXTM3U", 7) == 0)
+            s->isHls = true;
+        if (s->isHls) {
+            for (auto& r : s->reports)
+                out.push_back(std::move(r));
+            s->reports.clear();
+            return;
+        }
         if (!s->startReported && !s->headerRead && !s->structureBad && !s->isMp4 &&
             (s->fileAvailable() >= 8 || s->downloadEnded)) {
             FlvHeader h;
@@ -2810,6 +2832,11 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
     const double sentTimeMs = sender ? sender->streamTimeMs() : 0;
     const double sentDropped = sender ? sender->droppedFrames() : 0;
     const double sentBufferedMs = sender ? sender->bufferedMs() : 0;
+    // What waits in its publish buffer, by kind.
+    double sentBytes[3] = {0, 0, 0}, sentSpans[3] = {0, 0, 0};
+    if (sender)
+        for (int k = 0; k < 3; k++)
+            sender->bufferedOf(k, sentBytes[k], sentSpans[k]);
     std::lock_guard<std::mutex> hold(s->lock);
     f.timeMs = s->shownTimeMs();
     if (s->mode == kPlayPlatform && s->platform) {
@@ -2849,7 +2876,17 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
         double bytes = 0;
         for (const FlvTag& t : s->lists[k])
             bytes += double(t.data.size());
-        const double span = s->lists[k].empty() ? 0 : double(s->lists[k].back().timestamp) - s->lists[k].front().timestamp;
+        // A list's span: 1 ms when its messages have one time (a single
+        // message too), a generated command frame at its head left out.
+        double span = 0;
+        if (!s->lists[k].empty()) {
+            const auto& l = s->lists[k];
+            size_t head = 0;
+            if (k == 1 && l.size() > 1 && l[0].frameType() == 5 && l[0].timestamp == 1)
+                head = 1;
+            const uint32_t first = l[head].timestamp, last = l.back().timestamp;
+            span = first == last || first == 4294967295u ? 1 : double(last) - double(first);
+        }
         (k == 0 ? f.audioBufferBytes : k == 1 ? f.videoBufferBytes : f.dataBufferBytes) = bytes;
         (k == 0 ? f.audioBufferMs : k == 1 ? f.videoBufferMs : f.dataBufferMs) = span;
     }
@@ -2860,6 +2897,12 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
         f.timeMs = sentTimeMs;
         f.droppedFrames = sentDropped;
         f.bufferLengthMs = sentBufferedMs;
+        f.audioBufferBytes = sentBytes[0];
+        f.videoBufferBytes = sentBytes[1];
+        f.dataBufferBytes = sentBytes[2];
+        f.audioBufferMs = sentSpans[0];
+        f.videoBufferMs = sentSpans[1];
+        f.dataBufferMs = sentSpans[2];
     }
     return f;
 }

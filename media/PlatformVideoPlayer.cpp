@@ -11,6 +11,7 @@ extern "C" {
 #include "player/UrlResolution.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include <sys/stat.h>
@@ -46,6 +47,56 @@ double sampleBytes(AVFormatContext* fmt) {
     return total;
 }
 
+// The application's folders by name ("app:/" and "app-storage:/", any
+// case): the path of the name, decoded, step by step from the folder's
+// root; a parent step never leaves the folder. Query and fragment are not
+// part of it. False when the name is not of these schemes.
+bool sandboxPath(const std::string& name, const coreplayer::NetOptions& options, std::string& path, bool& storage) {
+    auto startsWith = [&](const char* prefix) {
+        const size_t n = std::char_traits<char>::length(prefix);
+        if (name.size() < n)
+            return false;
+        for (size_t i = 0; i < n; i++)
+            if (std::tolower(static_cast<unsigned char>(name[i])) != prefix[i])
+                return false;
+        return true;
+    };
+    size_t at;
+    if (startsWith("app:/")) {
+        at = 4;
+        storage = false;
+    } else if (startsWith("app-storage:/")) {
+        at = 12;
+        storage = true;
+    } else {
+        return false;
+    }
+    const std::string& root = storage ? options.appStorageRoot : options.appRoot;
+    const std::string rest = coreplayer::percentDecode(name.substr(at, name.find_first_of("?#", at) - at));
+    std::vector<std::string> kept;
+    size_t from = 0;
+    while (from <= rest.size()) {
+        size_t to = rest.find('/', from);
+        if (to == std::string::npos)
+            to = rest.size();
+        const std::string step = rest.substr(from, to - from);
+        if (step == "..") {
+            if (!kept.empty())
+                kept.pop_back();
+        } else if (!step.empty() && step != ".") {
+            kept.push_back(step);
+        }
+        from = to + 1;
+    }
+    path.clear();
+    if (root.empty())
+        return true;
+    path = root;
+    for (const std::string& step : kept)
+        path += "/" + step;
+    return true;
+}
+
 } // namespace
 
 PlatformVideoPlayer::PlatformVideoPlayer() = default;
@@ -72,13 +123,24 @@ PlatformVideoPlayer::Source PlatformVideoPlayer::resolve(const std::string& name
     Source out;
     UrlResolution from, target;
     const bool hasBase = !base.empty() && from.resolve(base);
+    const coreplayer::NetOptions& options = coreplayer::NetOptions::shared();
+    std::string path;
+    bool storage = false;
+    if (sandboxPath(name, options, path, storage)) {
+        // Content from the web reads no file of this machine, as no other
+        // load of its sandbox does.
+        if (hasBase && from.kind() == UrlResolution::kHttp) {
+            out.kind = Source::kUnplayable;
+            return out;
+        }
+        return fileSource(path);
+    }
     const std::string escaped = coreplayer::escapeUrlForRequest(name);
     // A parent step is refused before resolution could hide it.
     if (name.empty() || coreplayer::hasDotDotSegment(escaped, true) ||
         !target.resolve(escaped, hasBase ? &from : nullptr))
         return out;
-    const coreplayer::NetOptions& options = coreplayer::NetOptions::shared();
-    std::string path = coreplayer::percentDecode(target.path());
+    path = coreplayer::percentDecode(target.path());
     if (target.kind() == UrlResolution::kHttp) {
         out.kind = Source::kWeb;
         out.open = target.url();
@@ -104,6 +166,11 @@ PlatformVideoPlayer::Source PlatformVideoPlayer::resolve(const std::string& name
         out.kind = Source::kUnplayable;
         return out;
     }
+    return fileSource(path);
+}
+
+PlatformVideoPlayer::Source PlatformVideoPlayer::fileSource(const std::string& path) {
+    Source out;
     struct stat st {};
     if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0 ||
         !S_ISREG(st.st_mode))

@@ -56,6 +56,8 @@ public:
     // The name resolved against the URL of the content that plays it:
     // "app:/" and "app-storage:/" name the application's folders.
     static Source resolve(const std::string& name, const std::string& base);
+    // A regular file at the path, else nothing.
+    static Source fileSource(const std::string& path);
 
     // Starts playing the name, resolved against base (what was playing
     // stops first).

@@ -78,6 +78,13 @@ size_t PublishBuffer::bytesOf(int kind) const {
     return n;
 }
 
+int32_t PublishBuffer::timeSpanOf(int kind) const {
+    if ((kind != kAudio && kind != kVideo) || lists_[kind].empty()) return 0;
+    const uint32_t first = lists_[kind].front().timestamp, last = lists_[kind].back().timestamp;
+    if (first == last || first == 4294967295u) return 1;
+    return int32_t(last - first);
+}
+
 void PublishBuffer::enqueue(int kind, RtmpMessageRecord message, int32_t now) {
     if (!bufferTime_ || !streamId_ || (kind != kAudio && kind != kVideo)) return;
     const int32_t span = timeSpan();
@@ -153,6 +160,19 @@ int32_t StreamPublisher::publishTime() { return clock_.elapsed(now()); }
 
 double StreamPublisher::streamTimeMs() {
     return publishing_ ? std::max(0.0, double(clock_.elapsed(now())) - double(startTime_)) : 0.0;
+}
+
+void StreamPublisher::bufferedOf(int kind, double& bytes, double& ms) const {
+    std::lock_guard<std::mutex> g(lock_);
+    bytes = buffer_.isActive() ? double(buffer_.bytesOf(kind)) : 0.0;
+    ms = buffer_.isActive() ? double(buffer_.timeSpanOf(kind)) : 0.0;
+}
+
+bool StreamPublisher::acceptsVideo() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (direct_ || buffer_.isActive() || streams_.empty() || !connection_) return true;
+    coreplayer::RtmpService* service = coreplayer::rtmpService();
+    return !service || service->writable(connection_, streams_.front(), PublishBuffer::kVideo);
 }
 
 void StreamPublisher::setTargets(int32_t connection, const std::vector<int32_t>& streams,

@@ -60,6 +60,9 @@ public:
     // The time between the earliest and the latest message kept.
     int32_t timeSpan() const;
     size_t bytesOf(int kind) const;
+    // The time between the first and the last message of the kind: 0 when
+    // there is none, 1 when they have one time.
+    int32_t timeSpanOf(int kind) const;
     // The notices due (at most once a second), oldest first.
     void deliverBufferNotices(int32_t now, std::vector<std::string>& codes);
 
@@ -123,12 +126,20 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         return buffer_.isActive() ? double(buffer_.timeSpan()) : 0.0;
     }
+    // What waits in the publish buffer of a kind (0 sound, 1 pictures, 2
+    // data, which it never holds): bytes and time span in ms; 0 while the
+    // buffer is off.
+    void bufferedOf(int kind, double& bytes, double& ms) const;
     // The stream's time: ms since publishing started (0 when it does not).
     double streamTimeMs();
 
     // CameraStreamSink (main thread).
     bool publishing() override { return publishing_ && !streams_.empty(); }
-    bool acceptsVideo() override { return true; }
+    // A server stream without a publish buffer takes a picture only while
+    // the connection keeps up; the buffer takes every one (its rules drop
+    // what the network cannot carry), and a direct publisher holds each
+    // subscriber's pictures back itself.
+    bool acceptsVideo() override;
     uint32_t streamId() override { return streams_.empty() ? 0 : uint32_t(streams_.front()); }
     uint32_t publishClock() override { return uint32_t(clock_.elapsed(now())); }
     void sendVideo(coreplayer::FlvMessage* message) override;

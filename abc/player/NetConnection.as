@@ -522,6 +522,13 @@ public class NetConnection extends EventDispatcher {
     private var m_gated:Boolean = false;
     private var m_held:Array = [];
 
+    // A user control message of a stream (its event type, the stream id and
+    // the event's values), sent on the connection's control chunk stream.
+    player_internal function sendUserControl(payload:ByteArray):void {
+        if (m_local || m_id == 0) return;
+        sendOnConnection(4, 0, payload);
+    }
+
     private function sendOnConnection(type:int, streamId:int, payload:ByteArray):void {
         if (m_gated && streamId == 0) m_held.push([type, payload]);
         else {

@@ -526,6 +526,7 @@ public class NetStream extends EventDispatcher {
         // Once collected, the stream is closed and deleted on the server.
         engineServerStream(m_connection.rtmpId, m_streamId, m_connection.objectEncoding >= 3);
         if (!m_audioReliable || !m_videoReliable || !m_dataReliable) reliabilityChanged();
+        if (m_bufferTime != 0) sendBufferLength();
         var waiting:Array = m_pendingCommands;
         m_pendingCommands = [];
         for each (var c:Array in waiting) streamCommand(c[0], c[1]);
@@ -624,7 +625,19 @@ public class NetStream extends EventDispatcher {
                 applySoundAccess();
                 startTicking();
             }
-            if (m_playing) enginePush(type, timestamp, payload);
+            if (!m_playing) return;
+            if (!m_serverPlayStarted && !m_peer && !m_group && (type == 8 || type == 9)) {
+                // A server play starts only once the server said it plays:
+                // its sound and pictures wait until then (bounded).
+                if (m_beforeStart.length < 4096 && m_beforeStartBytes + payload.length <= 16777216) {
+                    var copy:ByteArray = new ByteArray();
+                    copy.writeBytes(payload);
+                    m_beforeStart.push([type, timestamp, copy]);
+                    m_beforeStartBytes += copy.length;
+                }
+                return;
+            }
+            enginePush(type, timestamp, payload);
             return;
         }
         if (type != 20 && type != 17) return;
@@ -661,8 +674,15 @@ public class NetStream extends EventDispatcher {
             if (m_serverStopped && m_playing && m_engine && m_bufferTime > 0) engineStreamBegin(true);
             m_serverStopped = false;
             m_serverPlayStarted = true;
+            var held:Array = m_beforeStart;
+            m_beforeStart = [];
+            m_beforeStartBytes = 0;
+            if (m_playing && m_engine)
+                for each (var h:Array in held) enginePush(h[0], h[1], h[2]);
         }
         if (code == "NetStream.Play.StreamNotFound" || code == "NetStream.Play.Failed") {
+            m_beforeStart = [];
+            m_beforeStartBytes = 0;
             m_resourceName = null;
             clearInfo();
         }
@@ -699,6 +719,9 @@ public class NetStream extends EventDispatcher {
     // its "NetStream.Play.Stop" end what it sends (one before it is of the
     // stream played before).
     private var m_serverPlayStarted:Boolean = false;
+    // Sound and pictures of a server play that came before its start.
+    private var m_beforeStart:Array = [];
+    private var m_beforeStartBytes:Number = 0;
     private var m_serverStopped:Boolean = false;
     private function playFromServer(args:Array, command:Array = null):void {
         // A publisher of direct connections sends; it cannot play.
@@ -760,11 +783,20 @@ public class NetStream extends EventDispatcher {
             streamCommand("play", command);
             return;
         }
+        // A stream that played already may still get the old stream's media.
+        startServerPlay(String(args[0]), m_playing);
+        streamCommand("play", command);
+    }
+
+    // The stream plays afresh what the server sends it (a play, or a seek
+    // or resume of a stream that plays nothing: the server may start it).
+    private function startServerPlay(name:String, awaitStart:Boolean):void {
         m_generation++;
         clearInfo();
-        // A stream that played already may still get the old stream's media.
-        m_awaitServerStart = m_playing;
+        m_awaitServerStart = awaitStart;
         m_serverPlayStarted = m_serverStopped = false;
+        m_beforeStart = [];
+        m_beforeStartBytes = 0;
         m_playing = true;
         m_stopped = false;
         m_serverPaused = false;
@@ -773,13 +805,30 @@ public class NetStream extends EventDispatcher {
         m_pausePending = false;
         m_resumeBuffered = m_resumeSent = false;
         m_ownNotices = [];
-        m_resourceName = String(args[0]);
+        m_resourceName = name;
+        if (!m_engine) return;
         engineBufferTime(m_bufferTime * 1000);
         engineReportUrl(m_connection.uri);
         enginePlay(3);
         applySoundAccess();
         startTicking();
-        streamCommand("play", command);
+    }
+
+    // A plain stream of the server (not a peer's, a group's or a direct
+    // publisher's).
+    private function serverStream():Boolean {
+        return !m_local && !m_peer && !m_group && !m_directPublisher;
+    }
+
+    // The server hears the stream's buffer time (user control event 3,
+    // SetBufferLength: the stream id and the time in milliseconds).
+    private function sendBufferLength():void {
+        if (!serverStream() || m_streamId <= 0) return;
+        var b:ByteArray = new ByteArray();
+        b.writeShort(3);
+        b.writeUnsignedInt(m_streamId);
+        b.writeUnsignedInt(uint(Math.min(Math.round(m_bufferTime * 1000), 4294967295)));
+        m_connection.sendUserControl(b);
     }
 
     private native function engineOpen(swfVersion:int):Boolean;
@@ -1113,18 +1162,26 @@ public class NetStream extends EventDispatcher {
     // ---- control --------------------------------------------------------
     public function seek(offset:Number):void {
         valid();
+        var target:Number = offset * 1000;
         // A publisher's seek is the server's to answer, as given.
         if (m_publishing && !m_local && !m_directPublisher && !m_group) {
-            streamCommand("seek", [offset * 1000]);
+            streamCommand("seek", [target]);
+            return;
+        }
+        // A stream that plays nothing asks the server, and plays what it
+        // sends from then on.
+        if (serverStream() && !m_playing) {
+            startServerPlay(null, false);
+            m_serverPlayStarted = true;
+            streamCommand("seek", [target]);
             return;
         }
         if (!m_engine || !m_playing) return;
         var into:ByteArray = new ByteArray();
-        raise(engineSeek(offset * 1000, into), into);
-        if (m_local || !(offset >= 0)) return;
-        var target:Number = offset * 1000;
+        raise(engineSeek(target, into), into);
+        if (m_local) return;
         var before:Number = figure(0);
-        if (inBufferSeekActive() && engineSeekInBuffer(target)) {
+        if (target >= 0 && inBufferSeekActive() && engineSeekInBuffer(target)) {
             // Served from the buffer: the server hears where the stream went
             // ("seekRaw") and keeps or stops sending.
             streamCommand("seekRaw", [target]);
@@ -1135,7 +1192,8 @@ public class NetStream extends EventDispatcher {
                 setTransmit(false);
             return;
         }
-        // A pause still buffering goes to the server before the seek.
+        // Any other target (also a negative one) is the server's: a pause
+        // still buffering goes to it before the seek.
         if (m_pausePending && m_serverPaused) {
             m_pausePending = false;
             sendPause([true, figure(19)]);
@@ -1150,55 +1208,81 @@ public class NetStream extends EventDispatcher {
 
     private function pauseAs(how:int):void {
         valid();
+        // What the call names: true, false or (toggle) undefined, and the
+        // stream time in milliseconds.
+        var flag:* = how < 0 ? undefined : how == 1;
+        var callTime:Number = figure(0);
         // A publisher's pause is the server's to answer, as given.
         if (m_publishing && !m_local && !m_directPublisher && !m_group) {
-            streamCommand("pause", [how < 0 ? undefined : how == 1, figure(0)]);
+            streamCommand("pause", [flag, callTime]);
+            return;
+        }
+        var was:Boolean = m_serverPaused;
+        var wanted:Boolean = how < 0 ? !was : how == 1;
+        if (serverStream() && !m_playing) {
+            // A stream that plays nothing asks the server; resumed, it
+            // plays what the server sends from then on.
+            if (!wanted) {
+                startServerPlay(null, false);
+                m_serverPlayStarted = true;
+            }
+            m_serverPaused = wanted;
+            streamCommand("pause", [flag, callTime]);
             return;
         }
         if (!m_engine || !m_playing) return;
         var into:ByteArray = new ByteArray();
         raise(enginePause(how, into), into);
-        if (!m_local) {
-            // The server stops and goes on from what is buffered.
-            var wanted:Boolean = how < 0 ? !m_serverPaused : how == 1;
-            var changed:Boolean = wanted != m_serverPaused;
-            m_serverPaused = wanted;
-            // Without a buffer of a recorded stream the server hears every
-            // pause and resume, also one that changes nothing here.
-            if (!bufferedServerPlay()) {
-                streamCommand("pause", [wanted, figure(19)]);
-                return;
-            }
-            if (!changed) return;
-            // A buffered recorded play shows its pause itself (the server's
-            // notice of each "pause" it was sent is not shown) and, paused,
-            // goes on buffering: the server hears "pauseRaw" and keeps
-            // sending until the buffer holds what a pause may keep.
-            var wholeSeconds:Number = Math.floor(figure(0) / 1000) * 1000;
-            if (wanted) {
-                m_resumeBuffered = true;
-                m_ownNotices.push("NetStream.Pause.Notify");
-                if (figure(2) <= Math.max(2 * m_bufferTime * 1000, 600000)) {
-                    // A server may answer "pauseRaw" as a pause, with a
-                    // notice of its own: that one is not shown either.
-                    m_pauseCommands++;
-                    streamCommand("pauseRaw", [true, wholeSeconds]);
-                    m_pausePending = true;
-                } else {
-                    engineRestart();
-                    sendPause([true, figure(19)]);
-                }
-            } else if (m_pausePending) {
-                // The server never stopped: the play goes on from the buffer.
-                m_pausePending = false;
-                m_ownNotices.push("NetStream.Unpause.Notify", "NetStream.Play.Start");
-                streamCommand("pauseRaw", [false, wholeSeconds]);
-            } else {
-                m_ownNotices.push("NetStream.Unpause.Notify");
-                streamCommand("pause", [false, figure(19)]);
-                m_resumeSent = true;
-            }
+        if (m_local) return;
+        m_serverPaused = wanted;
+        // Without a buffer of a recorded stream the server hears every
+        // pause and resume as the call made it, also one that changes
+        // nothing here.
+        if (!bufferedServerPlay()) {
+            streamCommand("pause", [flag, callTime]);
+            return;
         }
+        // A buffered recorded play shows its pause itself (the server's
+        // notice of each "pause" it was sent is not shown) and, paused,
+        // goes on buffering: the server hears "pauseRaw" and keeps sending
+        // until the buffer holds what a pause may keep. A pause or resume
+        // that changes nothing is told and sent as well.
+        var flowSent:Boolean = false;
+        if (wanted == was && !wanted) {
+            m_resumeBuffered = true;
+            flowSent = true;
+        } else if (wanted && !was) {
+            m_resumeBuffered = true;
+        }
+        var wholeSeconds:Number = Math.floor(callTime / 1000) * 1000;
+        if (wanted) {
+            m_ownNotices.push("NetStream.Pause.Notify");
+            if (figure(2) <= Math.max(2 * m_bufferTime * 1000, 600000)) {
+                // A server may answer "pauseRaw" as a pause, with a
+                // notice of its own: that one is not shown either.
+                m_pauseCommands++;
+                streamCommand("pauseRaw", [true, wholeSeconds]);
+                if (!was) m_pausePending = true;
+            } else {
+                engineRestart();
+                sendPause([flag, callTime]);
+            }
+            return;
+        }
+        if (m_pausePending) {
+            // The server never stopped: the play goes on from the buffer.
+            if (!m_resumeBuffered) engineRestart();
+            m_ownNotices.push("NetStream.Unpause.Notify", "NetStream.Play.Start");
+            streamCommand("pauseRaw", [false, wholeSeconds]);
+        } else {
+            // The server was told to stop (or the stream did not pause): it
+            // sends again from where the buffer ends.
+            m_ownNotices.push("NetStream.Unpause.Notify");
+            if (m_resumeBuffered && !flowSent) m_ownNotices.push("NetStream.Play.Start");
+            streamCommand("pause", [false, figure(19)]);
+            m_resumeSent = true;
+        }
+        m_pausePending = false;
     }
 
     // A pause the server hears as "pause" (its notice of it is not shown).
@@ -1505,8 +1589,10 @@ public class NetStream extends EventDispatcher {
     public function set bufferTime(value:Number):void {
         valid();
         if (!(value > 0)) value = 0;
+        var changed:Boolean = value != m_bufferTime;
         m_bufferTime = value;
         if (m_engine) engineBufferTime(value * 1000);
+        if (changed) sendBufferLength();
     }
 
     public function get bufferTimeMax():Number { valid(); return m_bufferTimeMax; }
@@ -1719,6 +1805,8 @@ public class NetStream extends EventDispatcher {
     // statistics start again.
     private function forgetPlay():void {
         m_playing = m_stopped = false;
+        m_beforeStart = [];
+        m_beforeStartBytes = 0;
         clearInfo();
         m_resourceName = null;
         if (m_engine) engineClose();

@@ -242,6 +242,9 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // The stream's own notices of a buffered recorded play's pause and
     // resume, raised with the next tick.
     bool pauseNotice = false, unpauseNotice = false, playStartNotice = false;
+    // A buffered recorded play was paused (or resumed while playing): a
+    // resume goes on from what is buffered.
+    bool resumeBuffered = false;
     double maxPauseBufferTimeMs = kPauseRawMostMs;
     double bufferTimeMaxMs = 0;
     double backBufferTimeMs = 3000;
@@ -254,6 +257,11 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // A new server play: what the server still sends of the one before
     // goes until it starts the new one.
     bool awaitServerStart = false;
+    // The server said NetStream.Play.Start for this play: only then does it
+    // start; its sound and pictures wait until then (bounded).
+    bool serverPlayStarted = false;
+    std::vector<RtmpMessageRecord> beforeStart;
+    size_t beforeStartBytes = 0;
     // The server said the stream it plays is recorded (not live).
     bool recorded = false;
     double bufferTimeMs = 0;
@@ -273,7 +281,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     NetStreamService* service() const { return valid ? netStreamService() : nullptr; }
 
     void resetPause() {
-        paused = pausePending = false;
+        paused = pausePending = resumeBuffered = false;
         pauseCommandCount = 0;
         pauseNotice = unpauseNotice = playStartNotice = false;
     }
@@ -342,7 +350,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         if (!valid || id == 0) return;
         streamId = id;
         bindLegacyStream(connection, id, weak_from_this());
-        if (bufferTimeMs > 0) sendBufferLength();
+        if (bufferTimeMs > 0 && serverStream()) sendBufferLength();
         std::vector<std::pair<std::string, std::string>> queued = std::move(waiting);
         waiting.clear();
         for (auto& [name, payload] : queued) sendStreamCommand(std::move(payload));
@@ -582,6 +590,14 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             deliverData(m.payload);
             return;
         }
+        if ((m.type == kAudio || m.type == kVideo) && playing && !awaitServerStart && !serverPlayStarted && !peer &&
+            !group) {
+            if (beforeStart.size() < 4096 && beforeStartBytes + m.payload.size() <= (size_t(16) << 20)) {
+                beforeStartBytes += m.payload.size();
+                beforeStart.push_back(m);
+            }
+            return;
+        }
         if ((m.type == kAudio || m.type == kVideo || m.type == kData) && playing && !awaitServerStart) {
             // The engine counts what it is handed.
             s->pushMessage(engine, m.type, m.timestamp, reinterpret_cast<const uint8_t*>(m.payload.data()),
@@ -614,6 +630,16 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         if (code == "NetStream.Play.Start" || code == "NetStream.Play.Reset" ||
             code == "NetStream.Play.StreamNotFound" || code == "NetStream.Play.Failed")
             awaitServerStart = false;
+        if (code == "NetStream.Play.Start") {
+            serverPlayStarted = true;
+            std::vector<RtmpMessageRecord> waited = std::move(beforeStart);
+            beforeStart.clear();
+            beforeStartBytes = 0;
+            if (playing)
+                for (const RtmpMessageRecord& w : waited)
+                    s->pushMessage(engine, w.type, w.timestamp, reinterpret_cast<const uint8_t*>(w.payload.data()),
+                                   w.payload.size());
+        }
         deliverStatus(v[3]);
         // A name the server refuses closes the stream (the camera and the
         // microphone stay attached).
@@ -693,7 +719,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         if (ms == 0 && paused) sendPause(false);
         bufferTimeMs = ms;
         if (NetStreamService* s = service(); s && engine) s->setBufferTime(engine, ms);
-        if (!local && streamId) sendBufferLength();
+        if (serverStream() && streamId) sendBufferLength();
     }
 
     // ---- play, seek, pause, close ----------------------------------------
@@ -850,6 +876,9 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         awaitServerStart = playing;
         stopped = false;
         beginPlay();
+        serverPlayStarted = false;
+        beforeStart.clear();
+        beforeStartBytes = 0;
         s.setBufferTime(engine, bufferTimeMs);
         s.play(engine, NetStreamService::kPlayServer);
         command("play", values);
@@ -928,14 +957,43 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         command("play2", {optionsValue});
     }
 
-    void seek(double seconds) {
+    // A plain server stream (not a peer's, a group's or a direct
+    // publisher's).
+    bool serverStream() const { return !local && !peer && !group && !directPublisher; }
+
+    // A seek or resume of a server stream that plays nothing: the server
+    // may start it, and the stream plays what it sends.
+    void beginIdlePlay(NetStreamService& s) {
+        awaitServerStart = false;
+        stopped = false;
+        beginPlay();
+        serverPlayStarted = true;
+        s.setBufferTime(engine, bufferTimeMs);
+        s.play(engine, NetStreamService::kPlayServer);
+    }
+
+    // `args`: the command's own arguments (the target in ms).
+    void seek(double seconds, std::span<const ScriptAtom> args) {
         NetStreamService* s = service();
-        if (!s || !engine || !playing) return;
+        if (!s || !engine) return;
+        std::vector<ScriptAtom> given(args.begin(), args.end());
+        // A publisher's seek, and that of a stream playing nothing, are the
+        // server's to answer, as given.
+        if (publishing && serverStream()) {
+            command("seek", given);
+            return;
+        }
+        if (!playing) {
+            if (!serverStream()) return;
+            beginIdlePlay(*s);
+            command("seek", given);
+            return;
+        }
         std::vector<NetStreamReport> now;
         s->seek(engine, seconds * 1000, now);
         raise(now);
-        if (local || seconds < 0) return;
-        if (inBufferSeekActive()) {
+        if (local) return;
+        if (seconds >= 0 && inBufferSeekActive()) {
             const double at = s->figures(engine).timeMs;
             if (s->seekInBuffer(engine, seconds * 1000)) {
                 // Served from the buffer: the server only hears of it, and
@@ -949,17 +1007,34 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
                 return;
             }
         }
-        // A seek the server serves ends the buffering on pause.
+        // A seek the server serves (also one before the start) ends the
+        // buffering on pause.
         if (paused) sendPause(false);
-        command("seek", {rt.number(seconds * 1000)});
+        resumeBuffered = false;
+        command("seek", given);
     }
 
-    // 1 pause, 0 resume, -1 toggle.
-    void pause(int how) {
+    // 1 pause, 0 resume, -1 toggle; `args`: the command's own arguments
+    // (the flag as called, and what follows it).
+    void pause(int how, std::span<const ScriptAtom> args) {
         NetStreamService* s = service();
-        if (!s || !engine || !playing) return;
+        if (!s || !engine) return;
+        std::vector<ScriptAtom> given(args.begin(), args.end());
+        if (publishing && serverStream()) {
+            command("pause", given);
+            return;
+        }
         const bool was = paused;
         const bool wanted = how < 0 ? !paused : how == 1;
+        if (!playing) {
+            // A stream that plays nothing asks the server; resumed, it plays
+            // what the server sends from then on.
+            if (!serverStream()) return;
+            if (!wanted) beginIdlePlay(*s);
+            paused = wanted;
+            command("pause", given);
+            return;
+        }
         std::vector<NetStreamReport> now;
         s->pause(engine, how, now);
         raise(now);
@@ -968,9 +1043,17 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         const NetStreamFigures f = s->figures(engine);
         if (!bufferedServerPlay()) {
             // A live play or one without a buffer: the server pauses and
-            // tells of it; it is told where what is buffered ends.
-            if (wanted != was) command("pause", {ScriptAtom::boolean(wanted), rt.number(f.latestMs)});
+            // tells of it; it hears every pause and resume as called.
+            command("pause", given);
             return;
+        }
+        // A pause or resume that changes nothing is told and sent as well.
+        bool flowSent = false;
+        if (wanted == was && !wanted) {
+            resumeBuffered = true;
+            flowSent = true;
+        } else if (wanted && !was) {
+            resumeBuffered = true;
         }
         if (wanted) {
             pauseNotice = true;
@@ -979,7 +1062,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
                 sendPauseRaw(true, f.timeMs);
                 if (!was) pausePending = true;
             } else {
-                command("pause", {ScriptAtom::boolean(true), rt.number(f.latestMs)});
+                command("pause", given);
                 ++pauseCommandCount;
             }
             return;
@@ -990,6 +1073,9 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             playStartNotice = true;
             sendPauseRaw(false, f.timeMs);
         } else {
+            // The server was told to stop (or the stream did not pause): it
+            // sends again from where the buffer ends.
+            if (resumeBuffered && !flowSent) playStartNotice = true;
             command("pause", {ScriptAtom::boolean(false), rt.number(f.latestMs)});
         }
         pausePending = false;
@@ -1414,10 +1500,10 @@ void runCommand(NativeCall& call, Stream& s) {
     if (name == "play") {
         s.play(args);
     } else if (name == "seek") {
-        if (!args.empty()) s.seek(rt.toNumber(args[0]) / 1000);
+        if (!args.empty()) s.seek(rt.toNumber(args[0]) / 1000, args);
     } else if (name == "pause") {
         const ScriptAtom flag = args.empty() ? ScriptAtom::undefined() : args[0];
-        s.pause(flag.isBoolean() ? (flag.boolValue() ? 1 : 0) : -1);
+        s.pause(flag.isBoolean() ? (flag.boolValue() ? 1 : 0) : -1, args);
     } else if (name == "play2") {
         if (!args.empty()) s.play2(args[0]);
     } else if (name == "publish") {

@@ -247,6 +247,15 @@ void RtmpConnection::send(FlvMessage* message) {
         FlvMessage::release(message);
         return;
     }
+    // A user control message goes on the control chunk stream, in order
+    // with the connection's own (its stream id is 0).
+    if (message->type() == FlvMessage::kUserControl) {
+        writer_.queueUserControl(message->data(), message->dataSize());
+        FlvMessage::release(message);
+        if (!tunnel_)
+            pumpWriter();
+        return;
+    }
     outgoing_.push_back(message);
     channel_->markDataAvailable();
     // Over a socket the message goes out now rather than at the next pump,

@@ -1100,4 +1100,69 @@ TEST_F(LegacyPublish, TheCamerasPicturesAndDataGoToTheServerStream) {
     EXPECT_EQ(all(), "");
 }
 
+// What a stream tells the server: its buffer time once it has its id and at
+// each change (user control 3 on the control chunk stream), the same value
+// again not; a stream playing nothing sends its pause and seek as called
+// (resumed or seeked, it plays what follows); a live play without a buffer
+// sends each pause as called, also one that changes nothing; a seek before
+// the start goes to the server.
+TEST_F(LegacyNetStreamTest, RtmpCommandsOfIdleAndLiveStreamsAndTheBufferTime) {
+    ScriptAtom nc = peerConnection();
+    ASSERT_TRUE(nc.isObject());
+    ScriptAtom a = stream(nc);
+    call(a, "setBufferTime", {num(1.5)});
+    play([] { return false; }, 300);
+    call(a, "setBufferTime", {num(1.5)});
+    call(a, "setBufferTime", {num(0)});
+    call(a, "setBufferTime", {num(3)});
+    play([] { return false; }, 200);
+    EXPECT_EQ(streamLog(nc, "controlLog"), "1 1500\n1 0\n1 3000");
+
+    ScriptAtom idle = stream(nc);
+    ScriptAtom other = stream(nc);
+    play([] { return false; }, 300);
+    call(idle, "pause", {ScriptAtom::boolean(true)});
+    call(idle, "pause");
+    call(idle, "seek", {num(-1)});
+    call(other, "seek", {num(2)});
+    play([] { return false; }, 300);
+    EXPECT_EQ(streamLog(nc), "2 20 pause True\n"
+                             "2 20 pause undefined\n"
+                             "2 20 seek -1000.0\n"
+                             "3 20 seek 2000.0");
+    call(idle, "close");
+    call(other, "close");
+
+    ScriptAtom live = stream(nc);
+    call(live, "play", {str("live")});
+    play([&] { return heardLine("status NetStream.Play.Start status"); }, 5000);
+    play([] { return false; }, 300);
+    const std::string before = streamLog(nc);
+    call(live, "pause", {ScriptAtom::boolean(true)});
+    call(live, "pause", {ScriptAtom::boolean(true)});
+    call(live, "pause");
+    play([] { return false; }, 300);
+    const std::string after = streamLog(nc);
+    EXPECT_EQ(after.substr(before.size()), "\n4 20 pause True\n4 20 pause True\n4 20 pause undefined") << after;
+}
+
+// A server play starts only once the server said so: the peer sends a
+// second of sound for "unstarted" and its NetStream.Play.Start 1.5 s later;
+// until then the time stays 0, then the second that waited plays.
+TEST_F(LegacyNetStreamTest, RtmpPlayWaitsForTheServersStart) {
+    ScriptAtom nc = peerConnection();
+    ASSERT_TRUE(nc.isObject());
+    ScriptAtom ns = stream(nc);
+    call(ns, "play", {str("unstarted")});
+    double before = 0;
+    play([&] {
+        if (!heardLine("status NetStream.Play.Start status")) before = std::max(before, number(ns, "time"));
+        return heardLine("status NetStream.Play.Start status");
+    }, 10000, true);
+    ASSERT_TRUE(heardLine("status NetStream.Play.Start status")) << all();
+    EXPECT_EQ(before, 0);
+    play([&] { return number(ns, "time") > 0.8; }, 3000, true);
+    EXPECT_GT(number(ns, "time"), 0.8) << all();
+}
+
 } // namespace

@@ -23,6 +23,9 @@ public class AppendCatchUp extends Sprite {
   private var nc:NetConnection;
 
   public function AppendCatchUp() {
+    // The heard length is counted in frames: short ones, so that where the
+    // sound starts within a frame moves the count by little.
+    stage.frameRate = 60;
     var l:URLLoader = new URLLoader();
     l.addEventListener(Event.COMPLETE, function(e:Event):void { load(String(l.data)); });
     l.load(new URLRequest("http-port.txt"));
@@ -56,9 +59,9 @@ public class AppendCatchUp extends Sprite {
       trace("bufferTimeMax " + max + ": the sound ends at " + Math.round(ns.time) + " s after " +
             (playedMs > 9200 && playedMs < 9700 ? "about 9.45 s" : playedMs + " ms"));
       // 9 s played a sixteenth faster, then the last second: 9.44 s, less
-      // the frame the first sound was seen in.
+      // the frame the first sound was seen in (a sixtieth of a second).
       trace("bufferTimeMax " + max + ": its sound is heard for " +
-            (heardMs >= 9440 && heardMs < 9500 ? "about 9.45 s" : heardMs + " ms"));
+            (heardMs >= 9425 && heardMs < 9500 ? "about 9.45 s" : heardMs + " ms"));
       trace("done");
     });
     // The last frame whose mix held this stream's sound.

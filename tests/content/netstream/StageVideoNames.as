@@ -12,8 +12,8 @@ import tevix.net.URLLoader;
 import tevix.net.URLRequest;
 
 // Names played on the stage's video plane: relative names and the
-// application's folders resolve beside the movie ("app:/" in any case), a
-// parent step or a missing file is not found, schemes the platform player
+// application's folders resolve beside the movie ("app:/" in any case; a
+// parent step stays inside the folder), a missing file is not found, schemes the platform player
 // does not read fail without being opened, and a playlist of the web
 // reaches only the web (its pieces named as local files are refused). A
 // name without an extension goes to the platform player when its bytes are

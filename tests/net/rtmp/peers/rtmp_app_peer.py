@@ -31,6 +31,10 @@ application "wrongencoding", which always answers 3), and these calls:
                     command object, as Python values, an object's members
                     in name order>", and the data messages of streams as
                     "<stream id> <type> data <values>"
+  controlLog     -> _result with the SetBufferLength events (user control
+                    3) received so far, "<stream id> <ms>" a line, with
+                    " (chunk stream N, stream S)" when one came elsewhere
+                    than on chunk stream 2 with stream id 0
   mediaLog       -> _result with the sound and picture messages received on
                     streams so far: "<stream id> <type> <count>" a line
                     (type 8, then 9, by stream id)
@@ -77,6 +81,8 @@ then 1.5 s of Nellymoser (16000 Hz) at their pace; "live-speex-dtx" three
 seconds of Speex with silence suppression (voice activity detection and
 discontinuous transmission) at their pace, of a tone heard from 0.4 s to 1 s
 of each second: the quiet blocks are the encoder's smallest frames;
+"unstarted" gets a second of sound before its NetStream.Play.Start, which
+comes 1.5 s later;
 "live-speex-spurts" two 0.6 s spurts of Speex at their pace, each ended
 by the empty message, the second 3 s after the first ended.
 Stream begin and end events (user control 0, 1 and 2): a play of a name
@@ -343,6 +349,8 @@ class Conn:
         self.pending = {}
         self.so_log = []
         self.stream_log = []
+        self.control_log = []
+        self.last_csid = 0
         self.media = {}
         self.streams_made = 0
         self.connect_text = ""
@@ -400,6 +408,7 @@ class Conn:
             st["data"] += self.read(n)
             if len(st["data"]) >= st["len"]:
                 data, st["data"] = st["data"], b""
+                self.last_csid = csid
                 if st["type"] == 1:
                     self.in_chunk = struct.unpack(">I", data[:4])[0]
                     continue
@@ -438,6 +447,13 @@ class Conn:
                 continue
             if type_ in (8, 9) and sid != 0:
                 self.media[(sid, type_)] = self.media.get((sid, type_), 0) + 1
+                continue
+            if type_ == 4 and len(data) >= 10 and data[:2] == b"\x00\x03":
+                # SetBufferLength, logged with the stream it names.
+                where = "" if (self.last_csid, sid) == (2, 0) else " (chunk stream %d, stream %d)" % (
+                    self.last_csid, sid)
+                self.control_log.append("%d %d%s" % (
+                    struct.unpack(">I", data[2:6])[0], struct.unpack(">I", data[6:10])[0], where))
                 continue
             if type_ not in (17, 20):
                 continue
@@ -489,6 +505,11 @@ class Conn:
             answer = "NetStream.Pause.Notify" if args[0] else "NetStream.Unpause.Notify"
         if name == "play2" and args and isinstance(args[0], dict) and args[0].get("streamName") == "unanswered":
             answer = None
+        if name == "play" and args and args[0] == "unstarted":
+            # A second of sound before the answer, which comes 1.5 s later.
+            for i in range(10):
+                self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=i * 100)
+            time.sleep(1.5)
         recorded = name == "play" and args and isinstance(args[0], str) and args[0].startswith("recorded")
         if name == "play" and args and isinstance(args[0], str):
             self.played[sid] = args[0]
@@ -611,6 +632,9 @@ class Conn:
             return
         if name == "streamLog":
             self.command(["_result", tid, None, "\n".join(self.stream_log)], type_)
+            return
+        if name == "controlLog":
+            self.command(["_result", tid, None, "\n".join(self.control_log)], type_)
             return
         if name in ("_result", "_error") and tid in (9, 10):
             vals = amf0.Reader(rest).values()

@@ -1,0 +1,72 @@
+#pragma once
+// A stream's H.264 decoding on a thread of its own. The stream hands over,
+// once a frame, the messages it takes from its buffer (in decoding order);
+// the thread decodes them beside the main thread while that runs the
+// frame's script and draws, and the stream takes the pictures due at the
+// next frame. What the thread has decoded when a picture is taken is always
+// everything handed over before, so a run shows the same pictures whatever
+// the speed of the machine; a message whose picture is due at once (a
+// start, a seek, the end) is decoded before the stream takes its picture.
+#include "media/PlatformDecoders.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qelmedia {
+
+class AvcDecodeThread {
+public:
+    AvcDecodeThread();
+    ~AvcDecodeThread();
+    AvcDecodeThread(const AvcDecodeThread&) = delete;
+    AvcDecodeThread& operator=(const AvcDecodeThread&) = delete;
+
+    // One AVC message for the next batch, decoded at decodeMs, its picture
+    // shown at ptsMs.
+    void decode(const uint8_t* data, size_t length, int64_t ptsMs, int64_t decodeMs);
+    // The pictures held back for reordering come out after the batch.
+    void drain();
+    // Whether the next batch holds a message decoded at or before t (its
+    // picture may be due now), or a drain.
+    bool batchNeededBy(double t) const;
+    // The next batch goes to the thread.
+    void start();
+    // Waits until the thread has decoded what was started; then the
+    // operations below see the decoder at rest.
+    void wait();
+
+    bool take(double t, coreplayer::VideoPicture& out, int64_t* ptsOut = nullptr);
+    // Pictures decoded since the last call (of what was started).
+    uint64_t newlyDecoded();
+    // Decodes what was handed over, then forgets the decoder's pictures and
+    // state but its configuration (a seek).
+    void flush();
+    std::string describe();
+    // Messages handed over whose picture was refused (malformed, before a
+    // configuration).
+    uint64_t refused();
+
+private:
+    struct Unit {
+        std::vector<uint8_t> bytes;
+        int64_t ptsMs = 0, decodeMs = 0;
+        bool drain = false;
+    };
+    void run();
+
+    PlatformAvcDecoder decoder_;
+    std::vector<Unit> next_; // main thread only
+    std::mutex lock_;
+    std::condition_variable wake_, idle_;
+    std::deque<Unit> queue_;
+    bool busy_ = false, quit_ = false;
+    uint64_t counted_ = 0, refused_ = 0;
+    std::thread thread_;
+};
+
+} // namespace qelmedia
