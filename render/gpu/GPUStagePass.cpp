@@ -124,6 +124,23 @@ bool affineOf(const KeptShapeQuery& q, double out[6])
     return true;
 }
 
+// The hash of a triangle list's key (megabytes for large meshes, hashed
+// every frame): eight bytes a step.
+uint64_t meshKeyHash(const uint8_t* key, size_t length)
+{
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, key + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    for (; i < length; ++i)
+        h = (h ^ key[i]) * 0x100000001B3ull;
+    return h ^ (h >> 32);
+}
+
 } // namespace
 
 bool GPUStagePass::shapeKey(const KeptShapeQuery& q)
@@ -356,7 +373,7 @@ bool GPUStagePass::drawsTriangles(const GraphicsCommands& g, const KeptShapeQuer
     Pending p;
     if (!meshFill(g, fill, q, move, p.meshFill))
         return false;
-    const uint64_t hash = GPUShapeCache::hashKey(key_.data(), key_.size());
+    const uint64_t hash = meshKeyHash(key_.data(), key_.size());
     GPUKeptMeshList* list = device_->meshCache().find(key_, hash);
     if (!list) {
         auto made = std::make_unique<GPUKeptMeshList>();
