@@ -366,6 +366,18 @@ bool GPUStagePass::drawsTriangles(const GraphicsCommands& g, const KeptShapeQuer
     }
     if (!fill || batches_.empty())
         return false;
+    // Meshes past half the mesh cache's budget are left to the plain path
+    // (and its limits).
+    size_t meshBytes = 0;
+    for (const uint32_t* b : batches_) {
+        const TriangleRange t = GraphicsCommands::triangleRange(b);
+        const size_t vertices = size_t(t.endVertex - t.firstVertex) / 2, indices = size_t(t.endIndex - t.firstIndex);
+        meshBytes += vertices >= size_t(GPUTriangleMesh::kMaxIndexedVertices) && indices
+                     ? indices * GPUTriangleMesh::kStride
+                     : vertices * GPUTriangleMesh::kStride + indices * 2;
+    }
+    if (meshBytes > GPUMeshCache::kMaxBytes / 2)
+        return false;
     const double units = q.aaFactor > 0 ? q.aaFactor : 1;
     double move[6];
     for (int k = 0; k < 6; ++k)
