@@ -1599,12 +1599,25 @@ struct Visit {
                 query.matrix = &t.matrix;
                 query.colorTransform = &ctx.colorTransform;
                 query.clip = paint.clip ? paint.captureClipRect(paint.clip) : nullptr;
-            } else {
+            } else if (sink) {
+                // Triangle lists the sink may draw as meshes of its own.
+                query.contentVersion = ctx.contentVersion;
+                query.aaFactor = aa;
+                query.matrix = &t.matrix;
+                query.colorTransform = &ctx.colorTransform;
+                query.clip = paint.clip ? paint.captureClipRect(paint.clip) : nullptr;
+                if (sink->drawsTriangles(*g, query, paint.capture->size()))
+                    return drawKind(node, ctx);
                 sink = nullptr;
             }
             if (!sink || !sink->keptShape(query, paint.capture->size()))
                 fileGraphics(*g, t, ctx, sink, query);
         }
+        drawKind(node, ctx);
+    }
+
+    void drawKind(SObject& node, RenderNodeContext& ctx)
+    {
         if (RenderNodeDrawer* d = renderDrawer(node.characterKind))
             d->draw(node, ctx);
     }

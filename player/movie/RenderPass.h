@@ -21,6 +21,7 @@
 namespace coreplayer {
 
 class DisplayList;
+class GraphicsCommands;
 class RFillBitmap;
 class RenderCaptureSink;
 struct CharacterDef;
@@ -409,6 +410,13 @@ public:
     virtual void drawings(RenderPaint& paint, const std::vector<REdge*>& edges, bool complete) = 0;
     virtual bool keptShape(const KeptShapeQuery& /*shape*/, size_t /*position*/) { return false; }
     virtual void filedShape(const KeptShapeQuery& /*shape*/, size_t /*position*/) {}
+    // True when the sink draws this drawing list itself (one that draws
+    // triangles), placed as keptShape places a kept shape: before the
+    // drawing filed at position. The list is then not filed.
+    virtual bool drawsTriangles(const GraphicsCommands& /*list*/, const KeptShapeQuery& /*shape*/, size_t /*position*/)
+    {
+        return false;
+    }
     // True when the sink runs this filter list itself on the pictures of the
     // objects that carry it (they are then filed unfiltered), on a picture
     // of width x height pixels.

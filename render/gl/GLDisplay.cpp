@@ -234,16 +234,47 @@ bool GLDisplay::applyConfiguration()
 {
     if (configKind_ < 0)
         return true;
-    // Without offscreen targets the window is drawn into directly: the level
-    // falls until the window offers a configuration for it.
-    int32_t level = levelRequested_;
-    while (level > 0 && windowConfig_[level] < 0)
-        level--;
-    const int32_t index = windowConfig_[level];
     int32_t count = 0;
     const GLConfig* configs = device_->configurations(configKind_, count);
-    if (configs && index >= 0 && index < count)
-        contentsRetained_ = configs[index].retained;
+    auto config = [&](int32_t index) { return configs && index >= 0 && index < count ? &configs[index] : nullptr; };
+    // From the requested level down: the window drawn into directly when the
+    // device allows it and offers a configuration for the level (level 0
+    // always), else through the offscreen target when the window row of the
+    // mode table has the level (level 0 always).
+    const bool direct = !device_->wantsOffscreenTarget();
+    int32_t level = std::clamp(levelRequested_, 0, 3);
+    int32_t index = -1;
+    for (;; --level) {
+        if (direct && (windowConfig_[level] >= 0 || level == 0)) {
+            if (offscreen_)
+                offscreen_->destroyGLObjects();
+            index = windowConfig_[level];
+            if (const GLConfig* c = config(index)) {
+                contentsRetained_ = c->retained;
+                coverageSampled_ = c->coverageSamples >= 2 && c->samples == 0;
+            } else {
+                coverageSampled_ = false;
+            }
+            offscreenInUse_ = false;
+            break;
+        }
+        const bool cell = device_->modeCellUsed(1, level) && device_->modeCell(1, level).level == level;
+        if (cell || level == 0) {
+            if (!offscreen_)
+                offscreen_ = std::make_unique<GLOffscreenTarget>(*this);
+            index = offscreenConfig_;
+            if (const GLConfig* c = config(index))
+                contentsRetained_ = c->retained;
+            coverageSampled_ = cell && device_->modeCell(1, level).coverageMode;
+            // The direct display's stage is drawn by the CPU: its target
+            // needs no samples.
+            offscreen_->setSingleSampled(renderKind() == kDirect);
+            offscreen_->setAntialiasLevel(level);
+            offscreen_->setDepthAndStencil(settings_.depthAndStencil);
+            offscreenInUse_ = true;
+            break;
+        }
+    }
     levelApplied_ = level;
     return device_->chooseConfiguration(configKind_, index);
 }
@@ -305,15 +336,18 @@ bool GLDisplay::bindTarget(bool reinitialise, const SRECT* rect, bool setViewpor
 {
     if (!device_)
         return false;
-    if (offscreenWanted_) {
+    if (offscreenWanted_ && !offscreenInUse_) {
+        // No configuration applied yet: the device's offscreen target at
+        // the requested level.
         if (!offscreen_)
             offscreen_ = std::make_unique<GLOffscreenTarget>(*this);
         offscreenInUse_ = true;
+        levelApplied_ = levelRequested_;
     }
     if (offscreenInUse_) {
         if (reinitialise) {
             offscreen_->setWindowSize(width_, height_);
-            offscreen_->setAntialiasLevel(levelRequested_);
+            offscreen_->setAntialiasLevel(levelApplied_);
             // The direct display's stage is drawn by the CPU: its target
             // needs no samples.
             offscreen_->setSingleSampled(renderKind() == kDirect);

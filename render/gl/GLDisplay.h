@@ -117,6 +117,10 @@ public:
     size_t pooledTargets() const { return pool_.size(); }
     // The window's own offscreen target (null unless the device wants one).
     GLOffscreenTarget* offscreenTarget() const { return offscreenInUse_ ? offscreen_.get() : nullptr; }
+    // The antialiasing level the configuration was applied at, and whether
+    // it samples coverage only (no colour samples).
+    int32_t antialiasLevelApplied() const { return levelApplied_; }
+    bool coverageSampled() const { return coverageSampled_; }
     // A retained window redraws only this part next frame.
     void setPendingCopyRectangle(const SRECT& rect)
     {
@@ -188,6 +192,7 @@ protected:
     int32_t offscreenConfig_ = -1;
     int32_t levelRequested_ = 0, levelApplied_ = 0;
     bool contentsRetained_ = true;
+    bool coverageSampled_ = false;
     float projection_[4] = {0, 0, -1, 1};
     int32_t width_, height_;
     int32_t contentWidth_ = 0, contentHeight_ = 0;

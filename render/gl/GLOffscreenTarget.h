@@ -76,6 +76,9 @@ public:
     // What the last build made.
     bool windowMode() const { return windowMode_; }
     bool singleSampledApplied() const { return singleApplied_; }
+    // What the setters asked for (applied at the next bind).
+    int32_t antialiasLevelRequested() const { return levelRequested_; }
+    bool singleSampledRequested() const { return singleRequested_; }
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
     int32_t workingWidth() const { return workWidth_; }

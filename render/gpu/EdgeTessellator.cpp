@@ -108,8 +108,49 @@ void EdgeTessellator::emit(int32_t colour, double xlt, double xrt, double xlb, d
     b.indexCount += 6;
 }
 
+void EdgeTessellator::span(int32_t colour, const Segment* left, const Segment* right, double xlt, double xrt,
+                           double xlb, double xrb, double yt, double yb)
+{
+    // Only opaque solid colours: where the sides of a trapezoid carried down
+    // and of the pieces beside it round apart, a sample may be covered
+    // twice, which only a colour that blends would show.
+    if (!opaque_[size_t(colour)]) {
+        emit(colour, xlt, xrt, xlb, xrb, yt, yb);
+        return;
+    }
+    std::vector<OpenSpan>& spans = open_[size_t(left - segments_.data())];
+    OpenSpan* found = nullptr;
+    for (OpenSpan& o : spans)
+        if (o.right == right && o.colour == colour) {
+            found = &o;
+            break;
+        }
+    // A band whose lower ends were moved off their segments (crossings
+    // taken together) starts trapezoids of its own: carried down to such
+    // an end, a trapezoid's sides would leave the segments above it.
+    if (found && bandOnSegments_ && found->band + 1 == band_ && found->yb == yt && found->xlb == xlt &&
+        found->xrb == xrt) {
+        float* v = meshes_[size_t(colour)].vertices.data() + found->vertex;
+        v[4] = float(xlb), v[5] = float(yb), v[6] = float(xrb), v[7] = float(yb);
+        found->band = band_, found->xlb = xlb, found->xrb = xrb, found->yb = yb;
+        return;
+    }
+    GPUFillMesh& m = meshes_[size_t(colour)];
+    const size_t before = m.vertices.size();
+    emit(colour, xlt, xrt, xlb, xrb, yt, yb);
+    if (m.vertices.size() == before)
+        return;
+    const OpenSpan now{right, colour, band_, before, xlb, xrb, yb};
+    if (found)
+        *found = now;
+    else
+        spans.push_back(now);
+}
+
 bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::vector<GPUFillMesh>& out)
 {
+    open_.clear();
+    band_ = 0;
     segments_.clear();
     colours_.clear();
     colourMap_.clear();
@@ -133,6 +174,7 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
         return true;
 
     std::sort(segments_.begin(), segments_.end(), [](const Segment& a, const Segment& b) { return a.y0 < b.y0; });
+    open_.assign(segments_.size(), {});
     std::vector<double> ys;
     ys.reserve(segments_.size() * 2);
     for (const Segment& s : segments_) {
@@ -206,8 +248,10 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
         // A band of no height would never advance, and crossings packed
         // closer than the least band height are taken together.
         const double minStep = std::max({limits_.minBandHeight, 1e-7, std::fabs(y) * 1e-12});
+        bandOnSegments_ = true;
         if (yBottom < yEvent) {
             const bool taken = yBottom < y + minStep;
+            bandOnSegments_ = !taken;
             yBottom = std::min(yEvent, std::max(yBottom, y + minStep));
             for (Active& a : active)
                 a.xb = xAt(*a.s, yBottom);
@@ -265,11 +309,13 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
                         floor = order_[size_t(c)];
                 for (int32_t c : inside)
                     if (order_[size_t(c)] >= floor)
-                        emit(c, active[i].xt, active[i + 1].xt, active[i].xb, active[i + 1].xb, y, yBottom);
+                        span(c, active[i].s, active[i + 1].s, active[i].xt, active[i + 1].xt, active[i].xb,
+                             active[i + 1].xb, y, yBottom);
             }
         }
         for (int32_t c : inside)
             where[size_t(c)] = -1;
+        ++band_;
         y = yBottom;
         if (yBottom >= yEvent)
             ++k;

@@ -93,6 +93,23 @@ private:
     void addSegment(double x0, double y0, double x1, double y1, const REdge& e);
     int32_t colourIndex(RColor* c);
     void emit(int32_t colour, double xlt, double xrt, double xlb, double xrb, double yt, double yb);
+    // An opaque colour's span between the same two segments in the band
+    // just above (its trapezoid ending where this band begins, on both
+    // segments) is that trapezoid carried down: one trapezoid while neither
+    // segment ends, whatever the bands other segments cut.
+    void span(int32_t colour, const Segment* left, const Segment* right, double xlt, double xrt, double xlb, double xrb,
+              double yt, double yb);
+    struct OpenSpan {
+        const Segment* right;
+        int32_t colour;
+        size_t band;   // the band that last carried it
+        size_t vertex; // of the trapezoid's first vertex in its mesh (floats)
+        double xlb, xrb, yb;
+    };
+    // By left segment (its index): the spans it bounds on the left.
+    std::vector<std::vector<OpenSpan>> open_;
+    size_t band_ = 0;
+    bool bandOnSegments_ = true; // the band's lower ends lie on their segments
 
     TessellationLimits limits_;
     std::vector<Segment> segments_;

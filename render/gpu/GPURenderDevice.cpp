@@ -26,6 +26,11 @@ namespace {
 const char* const kPrecision = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\nprecision highp sampler2D;\n#else\n"
                                "precision mediump float;\n#endif\n";
 
+// Slopes of varyings over the window where the driver has them (they must
+// come before any other token).
+const char* const kDerivatives = "#ifdef GL_OES_standard_derivatives\n#extension GL_OES_standard_derivatives : enable\n"
+                                 "#define QEL_DERIVATIVES 1\n#endif\n";
+
 // The fill coordinates come from the stage pixel each fragment lies in: the
 // mapping from stage pixels is a uniform pair of rows.
 const char* const kGradientHead = "uniform vec3 u_mapX;\n"
@@ -156,6 +161,30 @@ std::string GPURenderDevice::vertexSource(int32_t kind)
                "  v_place = a_texplace;\n"
                "  gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);\n"
                "}\n";
+    if (kind == kMesh)
+        // Triangle meshes: x, y of the drawing to stage pixels; the texture
+        // coordinates go as (u t, v t, t), interpolated in stage space, so
+        // that their quotient maps in perspective.
+        return "attribute vec2 a_position;\n"
+               "attribute vec3 a_texcoord;\n"
+               "uniform vec4 u_projection;\n"
+               "uniform vec4 u_move;\n"
+               "uniform vec2 u_moveOffset;\n"
+               "uniform float u_units;\n"
+               "varying vec3 v_tex;\n"
+               "varying vec2 v_stage;\n"
+               "varying vec2 v_exact;\n"
+               "void main() {\n"
+               // Corners at whole twips and whole device units, where the
+               // rasteriser puts them (v_exact: before the device rounding).
+               "  vec2 o = floor(a_position + 0.5);\n"
+               "  vec2 p = o.x * u_move.xy + o.y * u_move.zw + u_moveOffset;\n"
+               "  v_exact = p;\n"
+               "  p = floor(p * u_units + 0.5) / u_units;\n"
+               "  v_stage = p;\n"
+               "  v_tex = vec3(a_texcoord.xy * a_texcoord.z, a_texcoord.z);\n"
+               "  gl_Position = vec4(p * u_projection.xy + u_projection.zw, 0.0, 1.0);\n"
+               "}\n";
     // Kept meshes are moved from the pixels they were made in (v_pos, in
     // which their fill coordinates are given) to where they are drawn
     // (v_stage, stage pixels).
@@ -193,8 +222,75 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
     // A stroke is filled as its fill fills a shape.
     if (kind >= kStrokeLinear && kind <= kStrokeBitmap)
         return fragmentSource(kind - kStrokeLinear + kLinear, factor);
-    std::string s = kPrecision;
+    std::string s = kind == kMesh ? kDerivatives : "";
+    s += kPrecision;
     switch (kind) {
+    case kMesh:
+        // A bitmap is sampled once a stage pixel, at its centre, as the
+        // rasteriser samples the triangles of a mesh: the coordinates are
+        // carried from the fragment to the centre along their slopes over
+        // the stage (without derivatives, at the fragment).
+        s += "uniform float u_solid;\n"
+             "uniform vec4 u_solidColor;\n"
+             "uniform sampler2D u_texture;\n"
+             "uniform vec2 u_size;\n"
+             "uniform float u_repeat;\n"
+             "uniform float u_nearest;\n"
+             "uniform float u_perspective;\n"
+             "uniform float u_transform;\n"
+             "uniform vec4 u_mul;\n"
+             "uniform vec4 u_add;\n"
+             "varying vec3 v_tex;\n"
+             "varying vec2 v_stage;\n"
+             "varying vec2 v_exact;\n"
+             "void main() {\n"
+             "  vec4 cur_color = u_solidColor;\n"
+             "  if (u_solid < 0.5) {\n"
+             "    vec3 q = v_tex;\n"
+             "#ifdef QEL_DERIVATIVES\n"
+             // A mesh in perspective maps over its corners in device units;
+             // an affine one (a bitmap fill of each triangle) over its
+             // corners before they were rounded to them.
+             "    vec2 e = u_perspective > 0.5 ? v_stage : v_exact;\n"
+             "    vec2 sx = dFdx(e), sy = dFdy(e);\n"
+             "    float det = sx.x * sy.y - sx.y * sy.x;\n"
+             // The texels a stage pixel steps (right, down).
+             "    vec2 gx = vec2(0.0), gy = vec2(0.0);\n"
+             "    if (abs(det) > 0.0) {\n"
+             "      vec2 d = floor(v_stage) + 0.5 - e;\n"
+             "      vec2 k = vec2(sy.y * d.x - sy.x * d.y, sx.x * d.y - sx.y * d.x) / det;\n"
+             "      q += dFdx(v_tex) * k.x + dFdy(v_tex) * k.y;\n"
+             "      gx = (dFdx(v_tex.xy) * sy.y - dFdy(v_tex.xy) * sx.y) / det * u_size;\n"
+             "      gy = (dFdy(v_tex.xy) * sx.x - dFdx(v_tex.xy) * sy.x) / det * u_size;\n"
+             "    }\n"
+             "#else\n"
+             "    vec2 gx = vec2(0.0), gy = vec2(0.0);\n"
+             "#endif\n"
+             "    vec2 t = q.xy / q.z;\n"
+             // In perspective the rasteriser spans 0..1 over the first to
+             // the last texel's centre (a repeating one wraps at one), and
+             // rounds to the nearest texel.
+             "    if (u_perspective > 0.5) {\n"
+             "      vec2 last = max(u_size - 1.0, vec2(0.0));\n"
+             "      vec2 s = u_repeat > 0.5 ? fract(t) * last : clamp(t * last, vec2(0.0), last);\n"
+             "      t = u_nearest > 0.5 ? (floor(s + 0.5) + 0.5) / u_size : (s + 0.5) / u_size;\n"
+             "    } else if (u_nearest > 0.5) {\n"
+             // As the rasteriser's unsmoothed samplers: from the pixel's
+             // corner, moved by half its footprint along each axis.
+             "      vec2 corner = t * u_size - (gx + gy) * 0.5;\n"
+             "      vec2 shift = min(min(vec2(gx.x, gx.y), vec2(gy.x, gy.y)), vec2(0.0)) +\n"
+             "                   vec2(length(vec2(gx.x, gy.x)), length(vec2(gx.y, gy.y))) * 0.5;\n"
+             "      vec2 i = floor(corner + shift);\n"
+             "      i = u_repeat > 0.5 ? i - u_size * floor(i / u_size) : clamp(i, vec2(0.0), u_size - 1.0);\n"
+             "      t = (i + 0.5) / u_size;\n"
+             "    } else {\n"
+             "      t = u_repeat > 0.5 ? fract(t) : clamp(t, 0.5 / u_size, 1.0 - 0.5 / u_size);\n"
+             "    }\n"
+             "    cur_color = texture2D(u_texture, t);\n"
+             "  }\n";
+        s += kColourTransformOp;
+        s += "  gl_FragColor = cur_color;\n}\n";
+        return s;
     case kSolid:
         s += "varying vec4 v_color;\nvoid main() {\n  vec4 cur_color = v_color;\n  gl_FragColor = cur_color;\n}\n";
         break;
@@ -444,6 +540,20 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
 GPURenderDevice::GPURenderDevice(const GLApi& gl, ListenerList* resources) : LinkedListener(resources), gl_(gl)
 {
     cache_.onRelease = [this](GPUKeptShape& s) { releaseKept(s); };
+    meshes_.onRelease = [this](GPUTriangleMesh& m) { releaseMesh(m); };
+}
+
+void GPURenderDevice::releaseMesh(GPUTriangleMesh& m)
+{
+    if (deleteKept_) {
+        if (m.vertexBuffer)
+            gl_.DeleteBuffers(1, &m.vertexBuffer);
+        if (m.indexBuffer)
+            gl_.DeleteBuffers(1, &m.indexBuffer);
+    }
+    if ((m.vertexBuffer && boundArray_ == m.vertexBuffer) || (m.indexBuffer && boundElements_ == m.indexBuffer))
+        boundArray_ = boundElements_ = ~0u;
+    m.vertexBuffer = m.indexBuffer = 0;
 }
 
 void GPURenderDevice::releaseKept(GPUKeptShape& shape)
@@ -487,6 +597,7 @@ void GPURenderDevice::releaseGL()
     if (atlas_)
         atlas_->release(true);
     cache_.clear();
+    meshes_.clear();
     for (auto& p : programs_)
         p.reset(); // deletes the program objects
     ramps_.clear([&](uint32_t texture) { deleteTexture(texture); });
@@ -519,6 +630,7 @@ void GPURenderDevice::contextLost()
         atlas_->release(false);
     deleteKept_ = false;
     cache_.clear();
+    meshes_.clear();
     deleteKept_ = true;
     ramps_.clear([](uint32_t) {});
     frameTextures_.clear();
@@ -1154,6 +1266,7 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     bindBuffers(vertexBuffer_, indexBuffer_);
     gl_.EnableVertexAttribArray(0);
     cache_.beginFrame();
+    meshes_.beginFrame();
     return program(kSolid) != nullptr;
 }
 
@@ -1858,6 +1971,103 @@ bool GPURenderDevice::drawKept(GPUKeptShape& shape, const float move[6])
                              reinterpret_cast<const void*>(uintptr_t(b.firstIndex) * 2));
         }
     }
+    return true;
+}
+
+bool GPURenderDevice::drawTriangleMesh(GPUTriangleMesh& mesh, const float move[6], float units)
+{
+    if (mesh.isEmpty())
+        return true;
+    if (!mesh.frameFill || !mesh.fill)
+        return false;
+    const GPUMeshFill& f = *mesh.frameFill;
+    const bool mapped = mesh.fill->kind == GPUFill::kBitmap &&
+                        static_cast<const GPUBitmapFill&>(*mesh.fill).textureMatrixGiven;
+    const bool own = f.program == kSolid || (f.program == kBitmap && mapped);
+    if (!own) {
+        // A bitmap without texture coordinates is the drawing's bitmap fill:
+        // its rows map the mesh's own points.
+        if (f.program != kBitmap || !setupFill(f, move))
+            return false;
+    } else {
+        flushSolid();
+        const FrameTexture* t = nullptr;
+        if (f.program == kBitmap && (!f.bitmap || !(t = bitmapTexture(f.bitmap, f.smooth))))
+            return false;
+        if (!useProgram(kMesh))
+            return false;
+        GLProgram& p = *programs_[kMesh];
+        FillUniforms& c = fillUniforms_[kMesh];
+        auto set1 = [&](const char* name, float& held, float v) {
+            if (!c.known || held != v)
+                p.setUniform1f(name, v);
+            held = v;
+        };
+        if (!c.known || std::memcmp(c.move, move, sizeof c.move) != 0) {
+            p.setUniform4fv("u_move", move, 1);
+            p.setUniform2f("u_moveOffset", move[4], move[5]);
+            std::memcpy(c.move, move, sizeof c.move);
+        }
+        set1("u_solid", c.spread, t ? 0.0f : 1.0f);
+        set1("u_units", c.focal, units > 0 ? units : 1.0f);
+        if (!t) {
+            p.setUniform4fv("u_solidColor", f.colour, 1);
+        } else {
+            if (!c.known || c.size[0] != float(t->width) || c.size[1] != float(t->height))
+                p.setUniform2f("u_size", float(t->width), float(t->height));
+            c.size[0] = float(t->width);
+            c.size[1] = float(t->height);
+            set1("u_repeat", c.repeat, f.repeat ? 1.0f : 0.0f);
+            set1("u_nearest", c.nearest, f.smooth ? 0.0f : 1.0f);
+            set1("u_perspective", c.perspective, mesh.perspective ? 1.0f : 0.0f);
+        }
+        set1("u_transform", c.transform, t && f.transform ? 1.0f : 0.0f);
+        if (t && f.transform) {
+            p.setUniform4fv("u_mul", f.mul, 1);
+            p.setUniform4fv("u_add", f.add, 1);
+        }
+        c.known = true;
+        setBlend(f.blend);
+    }
+    if (!mesh.vertexBuffer) {
+        gl_.GenBuffers(1, &mesh.vertexBuffer);
+        if (mesh.indexCount)
+            gl_.GenBuffers(1, &mesh.indexBuffer);
+        bindBuffers(mesh.vertexBuffer, mesh.indexBuffer);
+        gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.vertices.size() * sizeof(float)), mesh.vertices.data(),
+                       GL_STATIC_DRAW);
+        if (mesh.indexCount)
+            gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint16_t)),
+                           mesh.indices.data(), GL_STATIC_DRAW);
+        if (gl_.GetError() == GL_OUT_OF_MEMORY) {
+            releaseMesh(mesh);
+            return false;
+        }
+    }
+    bindBuffers(mesh.vertexBuffer, mesh.indexBuffer);
+    gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, GPUTriangleMesh::kStride, nullptr);
+    if (own) {
+        gl_.EnableVertexAttribArray(2);
+        gl_.VertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, GPUTriangleMesh::kStride,
+                                reinterpret_cast<const void*>(uintptr_t(8)));
+    }
+    if (mesh.culling != 0) {
+        // The rasteriser keeps the triangles whose area over the stage has
+        // the sign opposite to the culling's; the projection may turn the
+        // stage over on its way to the window.
+        const bool turned = (projection_[0] < 0) != (projection_[1] < 0);
+        const bool keepCounterClockwise = (mesh.culling < 0) != turned;
+        gl_.Enable(GL_CULL_FACE);
+        gl_.CullFace(keepCounterClockwise ? GL_BACK : GL_FRONT);
+    }
+    if (mesh.indexCount)
+        gl_.DrawElements(GL_TRIANGLES, GLsizei(mesh.indexCount), GL_UNSIGNED_SHORT, nullptr);
+    else
+        gl_.DrawArrays(GL_TRIANGLES, 0, GLsizei(mesh.vertexCount / 3 * 3));
+    if (mesh.culling != 0)
+        gl_.Disable(GL_CULL_FACE);
+    if (own)
+        gl_.DisableVertexAttribArray(2);
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include "render/gpu/GPUGlyphAtlas.h"
 #include "render/gpu/GPUShapeCache.h"
 #include "render/gpu/GPUStrokes.h"
+#include "render/gpu/GPUTriangleMesh.h"
 #include "render/raster/Geometry.h"
 #include "render/raster/ShaderFillSpan.h"
 
@@ -48,7 +49,9 @@ public:
         kFilterMatrix = 9, kFilterShadowMask = 10, kFilterShadow = 11,
         kFilterConvolution = 12, kVideoYuv = 13, kStroke = 14,
         // Strokes with the gradient and bitmap fills (kStroke: solid).
-        kStrokeLinear = 15, kStrokeRadial = 16, kStrokeFocal = 17, kStrokeBitmap = 18, kPrograms = 19
+        kStrokeLinear = 15, kStrokeRadial = 16, kStrokeFocal = 17, kStrokeBitmap = 18,
+        // Triangle meshes: a solid colour, or a bitmap at (u t, v t) / t.
+        kMesh = 19, kPrograms = 20
     };
     // The stroke program of a fill program.
     static int32_t strokeProgram(int32_t fill);
@@ -94,6 +97,15 @@ public:
     // tx, ty: x' = a x + c y + tx). Their buffers are made on first use.
     bool drawKept(GPUKeptShape& shape, const float move[6]);
     GPUShapeCache& shapeCache() { return cache_; }
+    // Draws a triangle mesh (GPUTriangleMesh.h) with the fill lent to it for
+    // the frame (frameFill: a solid colour, or a bitmap fill whose rows map
+    // the mesh's own x, y to bitmap pixels), its vertices mapped by move to
+    // stage pixels (corners rounded to units a pixel, as the rasteriser's
+    // device units): one program set-up and one draw call. Its GL buffers
+    // are made on its first draw; releaseMesh gives them back.
+    bool drawTriangleMesh(GPUTriangleMesh& mesh, const float move[6], float units = 1);
+    void releaseMesh(GPUTriangleMesh& mesh);
+    GPUMeshCache& meshCache() { return meshes_; }
     // Draws a stroke from its centre line (GPUStrokes.h): the stroke program
     // moves each vertex along its normal by the mesh's half width and fills
     // it with its colour (solid, gradient or bitmap). False: the fill cannot
@@ -480,6 +492,7 @@ private:
     uint32_t boundArray_ = ~0u, boundElements_ = ~0u;
     bool deleteKept_ = true; // false while the context is lost
     GPUShapeCache cache_;
+    GPUMeshCache meshes_;
 };
 
 } // namespace coreplayer

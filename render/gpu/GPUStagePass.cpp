@@ -11,6 +11,8 @@
 #include "render/gl/GPULock.h"
 #include "render/raster/CurveEdgeBuilder.h"
 #include "render/raster/LineStroker.h"
+#include "render/raster/GraphicsCommands.h"
+#include "render/raster/GraphicsPathData.h"
 #include "render/raster/RColor.h"
 #include "render/raster/REdge.h"
 
@@ -120,6 +122,23 @@ bool affineOf(const KeptShapeQuery& q, double out[6])
         if (!std::isfinite(out[i]))
             return false;
     return true;
+}
+
+// The hash of a triangle list's key (megabytes for large meshes, hashed
+// every frame): eight bytes a step.
+uint64_t meshKeyHash(const uint8_t* key, size_t length)
+{
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, key + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    for (; i < length; ++i)
+        h = (h ^ key[i]) * 0x100000001B3ull;
+    return h ^ (h >> 32);
 }
 
 } // namespace
@@ -274,6 +293,191 @@ void GPUStagePass::filedShape(const KeptShapeQuery& q, size_t position)
     if (q.bitmaps)
         p.bitmaps = *q.bitmaps;
     pending_.push_back(std::move(p));
+}
+
+bool GPUStagePass::drawsTriangles(const GraphicsCommands& g, const KeptShapeQuery& q, size_t position)
+{
+    double l[6];
+    const GraphicsPathData* d = g.pathStore();
+    if (!device_ || !d || !q.colorTransform || !q.matrix || !affineOf(q, l))
+        return false;
+    // One fill and the triangle batches it fills, nothing else.
+    const uint32_t* fill = nullptr;
+    bool ended = false;
+    batches_.clear();
+    key_.clear();
+    const uint8_t tag[4] = {'T', 'R', 'I', 'S'};
+    key_.insert(key_.end(), tag, tag + 4);
+    auto bytes = [&](const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        key_.insert(key_.end(), b, b + n);
+    };
+    const uint32_t* r = g.firstRecord();
+    for (uint32_t i = 0; r && i < g.recordCount; ++i, r = GraphicsCommands::nextRecord(r)) {
+        const uint8_t kind = GraphicsCommands::recordKind(r), size = GraphicsCommands::recordSize(r);
+        if (size == 0)
+            return false;
+        if (kind == GraphicsCommands::kMarker || kind == GraphicsCommands::kUnused)
+            break;
+        switch (kind) {
+        case GraphicsCommands::kMoveTo:
+            // drawTriangles begins each batch with a path break.
+            if (!GraphicsCommands::recordByte(r, 2))
+                return false;
+            continue;
+        case GraphicsCommands::kEndFill:
+            ended = fill != nullptr;
+            continue;
+        case GraphicsCommands::kBeginFill:
+        case GraphicsCommands::kBitmapFill:
+            if (fill || ended || (kind == GraphicsCommands::kBitmapFill && GraphicsCommands::recordByte(r, 5)))
+                return false;
+            if (kind == GraphicsCommands::kBitmapFill && (!g.fillBitmap(r)))
+                return false;
+            fill = r;
+            bytes(r, size_t(size) * 4);
+            if (kind == GraphicsCommands::kBitmapFill) {
+                const MATRIX& m = g.bitmapMatrix(r);
+                bytes(&m, sizeof m);
+            }
+            break;
+        case GraphicsCommands::kTriangleBatch: {
+            if (!fill || ended)
+                return false;
+            const TriangleRange t = GraphicsCommands::triangleRange(r);
+            if (t.firstVertex < 0 || t.endVertex > int32_t(d->data.size()) || t.firstVertex > t.endVertex ||
+                t.firstIndex < 0 || t.endIndex > int32_t(d->commands.size()) || t.firstIndex > t.endIndex ||
+                t.firstUvt < 0 || t.endUvt > int32_t(d->uvt.size()) || t.firstUvt > t.endUvt ||
+                !std::isfinite(t.culling))
+                return false;
+            bytes(r, size_t(size) * 4);
+            bytes(d->data.data() + t.firstVertex, size_t(t.endVertex - t.firstVertex) * sizeof(float));
+            bytes(d->commands.data() + t.firstIndex, size_t(t.endIndex - t.firstIndex) * sizeof(int32_t));
+            if (GraphicsCommands::recordKind(fill) == GraphicsCommands::kBitmapFill)
+                bytes(d->uvt.data() + t.firstUvt, size_t(t.endUvt - t.firstUvt) * sizeof(float));
+            batches_.push_back(r);
+            break;
+        }
+        default:
+            return false;
+        }
+        if (key_.size() > (size_t(1) << 26))
+            return false;
+    }
+    if (!fill || batches_.empty())
+        return false;
+    // Meshes past half the mesh cache's budget are left to the plain path
+    // (and its limits).
+    size_t meshBytes = 0;
+    for (const uint32_t* b : batches_) {
+        const TriangleRange t = GraphicsCommands::triangleRange(b);
+        const size_t vertices = size_t(t.endVertex - t.firstVertex) / 2, indices = size_t(t.endIndex - t.firstIndex);
+        meshBytes += vertices >= size_t(GPUTriangleMesh::kMaxIndexedVertices) && indices
+                     ? indices * GPUTriangleMesh::kStride
+                     : vertices * GPUTriangleMesh::kStride + indices * 2;
+    }
+    if (meshBytes > GPUMeshCache::kMaxBytes / 2)
+        return false;
+    const double units = q.aaFactor > 0 ? q.aaFactor : 1;
+    double move[6];
+    for (int k = 0; k < 6; ++k)
+        move[k] = l[k] / units;
+    Pending p;
+    if (!meshFill(g, fill, q, move, p.meshFill))
+        return false;
+    const uint64_t hash = meshKeyHash(key_.data(), key_.size());
+    GPUKeptMeshList* list = device_->meshCache().find(key_, hash);
+    if (!list) {
+        auto made = std::make_unique<GPUKeptMeshList>();
+        const bool bitmap = GraphicsCommands::recordKind(fill) == GraphicsCommands::kBitmapFill;
+        GPUColorFill colour;
+        GPUBitmapFill picture;
+        if (bitmap) {
+            picture.repeat = GraphicsCommands::recordByte(fill, 6) ? 1 : 0;
+            picture.smooth = GraphicsCommands::recordByte(fill, 7) ? 1 : 0;
+            picture.setMatrix(g.bitmapMatrix(fill));
+        }
+        for (const uint32_t* b : batches_) {
+            const TriangleRange t = GraphicsCommands::triangleRange(b);
+            GPUMeshDescription desc;
+            desc.vertices = d->data.data() + t.firstVertex;
+            desc.vertexCount = (t.endVertex - t.firstVertex) / 2;
+            // As the rasteriser maps them: (u, v, t) when there are three a
+            // vertex, (u, v) when there are at least two.
+            const int32_t n = desc.vertexCount, uvt = t.endUvt - t.firstUvt;
+            if (bitmap && n > 0 && uvt >= 2 * n) {
+                desc.uvt = d->uvt.data() + t.firstUvt;
+                desc.uvtHasT = uvt == 3 * n;
+            }
+            if (t.endIndex > t.firstIndex) {
+                desc.indices = d->commands.data() + t.firstIndex;
+                desc.indexCount = t.endIndex - t.firstIndex;
+            }
+            desc.culling = t.culling > 0 ? 1 : t.culling < 0 ? -1 : 0;
+            desc.fill = bitmap ? static_cast<const GPUFill*>(&picture) : &colour;
+            if (auto mesh = buildTriangleMesh(desc)) {
+                made->meshes.push_back(std::move(mesh));
+                ++stats_.meshesBuilt;
+            }
+        }
+        made->key = key_;
+        made->hash = hash;
+        list = device_->meshCache().insert(std::move(made));
+    }
+    p.position = position;
+    p.meshes = list;
+    p.units = int32_t(units);
+    for (int k = 0; k < 6; ++k)
+        p.move[k] = float(move[k]);
+    if (q.clip) {
+        p.clipped = true;
+        p.clip = *q.clip;
+    }
+    pending_.push_back(std::move(p));
+    ++stats_.meshLists;
+    return true;
+}
+
+bool GPUStagePass::meshFill(const GraphicsCommands& g, const uint32_t* r, const KeptShapeQuery& q, const double m[6],
+                            GPUMeshFill& out)
+{
+    const ColorTransform* ct = q.colorTransform;
+    if (GraphicsCommands::recordKind(r) == GraphicsCommands::kBeginFill) {
+        const uint32_t rgb = static_cast<uint32_t>(GraphicsCommands::recordInt32(r, 8));
+        const int alpha = (GraphicsCommands::recordInt16(r, 6) / 100) & 255;
+        rows_.setKind(RColor::kSolid);
+        rows_.setSolid(ct, int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255), alpha);
+        return device_->describeFill(rows_, out);
+    }
+    RFillBitmap* b = g.fillBitmap(r);
+    if (!b)
+        return false;
+    rows_.setKind(RColor::kBitmap);
+    RBitmapFill* f = rows_.bitmapFill();
+    f->bitmap = b;
+    f->matrix = g.bitmapMatrix(r);
+    f->fillType = static_cast<int16_t>(0x40 | (GraphicsCommands::recordByte(r, 6) ? 1 : 0) |
+                                       (GraphicsCommands::recordByte(r, 7) ? 0 : 2));
+    if (ct)
+        f->colorTransform = *ct;
+    else
+        ColorTransform::setIdentity(f->colorTransform);
+    b->prepareForDrawing();
+    prepareBitmapFillColour(&rows_, *q.matrix, q.aaFactor);
+    if (rows_.kind != RColor::kBitmap || !device_->describeFill(rows_, out) || out.program != GPURenderDevice::kBitmap)
+        return false;
+    // The rows map stage pixels; the mesh's points are the drawing's own.
+    auto compose = [&](float* row) {
+        const double a = row[0], c = row[1], t = row[2];
+        row[0] = float(a * m[0] + c * m[1]);
+        row[1] = float(a * m[2] + c * m[3]);
+        row[2] = float(a * m[4] + c * m[5] + t);
+    };
+    compose(out.mapX);
+    compose(out.mapY);
+    // The nearest rows are this frame's own, of the pixels drawn on.
+    out.nearDrawn = out.nearest;
+    return true;
 }
 
 void GPUStagePass::lendBitmaps(GPUKeptShape& shape, const Pending* p)
@@ -633,9 +837,23 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
     auto drawKept = [&](size_t position) {
         for (; next < pending_.size() && pending_[next].position <= position; ++next) {
             const Pending& p = pending_[next];
-            if (!p.kept && p.position == position)
+            if (!p.kept && !p.meshes && p.position == position)
                 break; // kept after the drawing is tessellated
-            if (p.kept) {
+            if (p.meshes) {
+                if (!syncLayers(kNoLayers) || !syncMasks(kNoMasks))
+                    return false;
+                device_->setMaskTest(0);
+                device_->setClip(p.clipped ? &p.clip : nullptr, units);
+                for (auto& m : p.meshes->meshes) {
+                    m->frameFill = &p.meshFill;
+                    const bool drawn = m->draw(*device_, p.move, float(p.units));
+                    m->frameFill = nullptr;
+                    if (!drawn)
+                        return false;
+                    ++stats_.meshDraws;
+                    stats_.triangles += uint64_t(m->indexCount ? m->indexCount : m->vertexCount) / 3;
+                }
+            } else if (p.kept) {
                 if (!syncLayers(kNoLayers) || !syncMasks(kNoMasks))
                     return false;
                 device_->setMaskTest(0);

@@ -63,6 +63,9 @@ struct GPUStageStatistics {
     uint64_t surfacesDrawn = 0;   // cached surfaces whose subtree was drawn into their texture
     uint64_t surfacesKept = 0;    // cached surfaces drawn from their texture as it was
     uint64_t releases = 0;        // times everything kept on the GPU was given back
+    uint64_t meshLists = 0;       // drawing lists of triangles drawn as meshes
+    uint64_t meshesBuilt = 0;     // triangle meshes built
+    uint64_t meshDraws = 0;       // triangle meshes drawn
 };
 
 class GPUStagePass final : public ViewStageDrawer, private RenderCaptureSink {
@@ -89,6 +92,11 @@ private:
     void drawings(RenderPaint& paint, const std::vector<REdge*>& edges, bool complete) override;
     bool keptShape(const KeptShapeQuery& shape, size_t position) override;
     void filedShape(const KeptShapeQuery& shape, size_t position) override;
+    bool drawsTriangles(const GraphicsCommands& list, const KeptShapeQuery& shape, size_t position) override;
+    // The fill of a triangle list for this frame, as the rasteriser would
+    // colour it (false: one the meshes cannot draw).
+    bool meshFill(const GraphicsCommands& list, const uint32_t* fill, const KeptShapeQuery& q, const double move[6],
+                  GPUMeshFill& out);
     bool runsFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& scale, int32_t width,
                      int32_t height) override;
     bool takesStrokeLines() const override { return shaderStrokes_; }
@@ -108,7 +116,10 @@ private:
     // keep.
     struct Pending {
         size_t position = 0;
-        GPUKeptShape* kept = nullptr; // null: keep the drawing
+        GPUKeptShape* kept = nullptr; // null: keep the drawing (unless meshes)
+        // A triangle list's meshes, drawn with meshFill.
+        GPUKeptMeshList* meshes = nullptr;
+        GPUMeshFill meshFill;
         float move[6] = {};
         std::vector<uint8_t> key;
         uint64_t hash = 0;
@@ -140,6 +151,7 @@ private:
     void keep(const Pending& p, const std::vector<GPUFillMesh>& meshes, const std::vector<GPUStrokeMesh>& strokes);
     std::vector<Pending> pending_;
     std::vector<uint8_t> key_;
+    std::vector<const uint32_t*> batches_;
     void appendLinear(const double m[6]);
     // The shapes (keys without the matrix) whose drawings hold strokes.
     static constexpr size_t kMaxStroked = 65536;

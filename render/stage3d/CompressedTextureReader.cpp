@@ -153,6 +153,99 @@ void decodeETC1(const uint8_t* blocks, bool alpha, int32_t width, int32_t height
         }
 }
 
+uint32_t pvrtcBlockIndex(uint32_t x, uint32_t y, uint32_t across, uint32_t down)
+{
+    // Bits of y and x interleaved (y lowest) over the smaller side; the high
+    // bits of the longer side's coordinate above them.
+    const uint32_t smaller = std::min(across, down);
+    uint32_t index = 0, bit = 1, out = 1, shift = 0;
+    for (; bit < smaller; bit <<= 1, out <<= 2, ++shift) {
+        if (y & bit)
+            index |= out;
+        if (x & bit)
+            index |= out << 1;
+    }
+    return index | ((across > down ? x : y) >> shift) << (2 * shift);
+}
+
+namespace {
+
+struct PVRColour {
+    int32_t r, g, b, a; // 5-bit colours, 4-bit alpha
+};
+
+// Colour A (low half of the colour word) or B (high half): opaque 5:5:5
+// (A's blue of 4 bits) or translucent 3:4:4:4 (A's blue of 3 bits), widened
+// to 5 bits and 4 bits of alpha by bit replication.
+PVRColour pvrColour(uint32_t word, bool second)
+{
+    const uint32_t c = second ? word >> 16 : word & 0xffff;
+    PVRColour out;
+    if (c & 0x8000) {
+        out.r = int32_t(c >> 10 & 31);
+        out.g = int32_t(c >> 5 & 31);
+        const uint32_t b = second ? c & 31 : (c >> 1 & 15) << 1 | (c >> 4 & 1);
+        out.b = int32_t(b);
+        out.a = 15;
+    } else {
+        const uint32_t r = c >> 8 & 15, g = c >> 4 & 15;
+        out.a = int32_t((c >> 12 & 7) << 1);
+        out.r = int32_t(r << 1 | r >> 3);
+        out.g = int32_t(g << 1 | g >> 3);
+        const uint32_t b = second ? c & 15 : c >> 1 & 7;
+        out.b = int32_t(second ? (b << 1 | b >> 3) : (b << 2 | b >> 1));
+    }
+    return out;
+}
+
+uint32_t word32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+} // namespace
+
+void decodePVRTC(const uint8_t* blocks, int32_t width, int32_t height, uint8_t* pixels)
+{
+    const int32_t bw = blocksAcross(width, true), bh = blocksAcross(height, true);
+    auto block = [&](int32_t x, int32_t y) {
+        x = (x % bw + bw) % bw;
+        y = (y % bh + bh) % bh;
+        return blocks + size_t(pvrtcBlockIndex(uint32_t(x), uint32_t(y), uint32_t(bw), uint32_t(bh))) * 8;
+    };
+    for (int32_t py = 0; py < height; py++)
+        for (int32_t px = 0; px < width; px++) {
+            // The four blocks whose centres surround the pixel.
+            const int32_t gx = px - 2, gy = py - 2;
+            const int32_t bx0 = gx >= 0 ? gx / 4 : -1, by0 = gy >= 0 ? gy / 4 : -1;
+            const int32_t fx = gx - bx0 * 4, fy = gy - by0 * 4;
+            const uint8_t* corner[4] = {block(bx0, by0), block(bx0 + 1, by0), block(bx0, by0 + 1), block(bx0 + 1, by0 + 1)};
+            const int32_t weight[4] = {(4 - fx) * (4 - fy), fx * (4 - fy), (4 - fx) * fy, fx * fy};
+            int32_t ends[2][4] = {};
+            for (int e = 0; e < 2; e++) {
+                int32_t sum[4] = {};
+                for (int k = 0; k < 4; k++) {
+                    const PVRColour c = pvrColour(word32(corner[k] + 4), e == 1);
+                    sum[0] += weight[k] * c.b;
+                    sum[1] += weight[k] * c.g;
+                    sum[2] += weight[k] * c.r;
+                    sum[3] += weight[k] * c.a;
+                }
+                // Sixteenths of 5-bit colours and 4-bit alpha to 8 bits.
+                for (int k = 0; k < 3; k++)
+                    ends[e][k] = (sum[k] >> 6) + (sum[k] >> 1);
+                ends[e][3] = (sum[3] >> 4) + sum[3];
+            }
+            const uint8_t* own = block(px / 4, py / 4);
+            const uint32_t bits = word32(own) >> (2 * ((py & 3) * 4 + (px & 3))) & 3;
+            const bool punchThrough = (own[4] & 1) != 0;
+            static const int32_t kWeights[2][4] = {{0, 3, 5, 8}, {0, 4, 4, 8}};
+            const int32_t m = kWeights[punchThrough][bits];
+            uint8_t* out = pixels + (size_t(py) * size_t(width) + size_t(px)) * 4;
+            for (int k = 0; k < 4; k++)
+                out[k] = uint8_t((ends[0][k] * (8 - m) + ends[1][k] * m) / 8);
+            if (punchThrough && bits == 2)
+                out[3] = 0;
+        }
+}
+
 CompressedTextureReader::CompressedTextureReader(const uint8_t* bytes, size_t length, bool allowAlphaFormats)
     : input_(bytes), length_(bytes ? length : 0), allowAlpha_(allowAlphaFormats)
 {
@@ -245,10 +338,10 @@ bool CompressedTextureReader::readRawLevel(int32_t level, uint8_t* out, bool* ab
         if (target_ == kTargetPixels) {
             if (decoded)
                 continue;
-            if (part == kTargetPVRTC)
-                return false; // no software decoder for this encoding
             if (part == kTargetDXT)
                 decodeS3TC(data, hasAlpha(), w, h, out);
+            else if (part == kTargetPVRTC)
+                decodePVRTC(data, w, h, out);
             else
                 decodeETC1(data, hasAlpha(), w, h, out);
             decoded = true;
@@ -311,6 +404,19 @@ bool decodeLzma(const uint8_t* data, uint32_t length, std::vector<uint8_t>& out,
     return result == SZ_OK && produced == expected && status != LZMA_STATUS_NEEDS_MORE_INPUT;
 }
 
+// An LZMA section of each bytes a block, copied into every block (stride
+// bytes apart) at offset.
+bool scatterLzma(const uint8_t* data, uint32_t length, size_t blocks, size_t each, uint8_t* target, size_t stride,
+                 size_t offset)
+{
+    std::vector<uint8_t> bytes;
+    if (!decodeLzma(data, length, bytes, blocks * each))
+        return false;
+    for (size_t b = 0; b < blocks; b++)
+        std::memcpy(target + b * stride + offset, bytes.data() + b * each, each);
+    return true;
+}
+
 // A JPEG XR endpoint image of the pixel format (last GUID byte) no larger
 // than across x down pixels, as 8-bit ARGB words.
 bool decodeEndpoints(const uint8_t* data, uint32_t length, uint8_t format, int32_t across, int32_t down, ImagePixels& out)
@@ -328,62 +434,22 @@ inline uint32_t bits6(uint32_t v) { return (v * 63 + 127) / 255; }
 
 } // namespace
 
-// The parts of a packed level (formats 2 and 4), each a run of sections
-// behind their lengths: the DXT part (LZMA indices and JPEG XR endpoints)
-// is read for the DXT and the software targets; the PVRTC and ETC1 parts
-// are skipped by their lengths, and those targets fail.
-bool CompressedTextureReader::readPackedLevel(int32_t level, uint8_t* out, bool* absent)
+// The DXT part: colour indices and 5:6:5 endpoints, and for DXT5 the alpha
+// indices and endpoints, into blocks of 8 or 16 bytes in rows.
+bool CompressedTextureReader::packedDXT(const Section* dxt, int32_t w, int32_t h, uint8_t* target)
 {
-    const int32_t w = std::max(1, (1 << log2Width_) >> level), h = std::max(1, (1 << log2Height_) >> level);
     const int32_t bw = blocksAcross(w, false), bh = blocksAcross(h, false);
     const size_t blocks = size_t(bw) * size_t(bh);
     const bool alpha = format_ == 4;
-    *absent = true;
-    struct Section {
-        const uint8_t* data;
-        uint32_t length;
-    };
-    auto next = [&](Section& s) { return readSection(&s.data, &s.length); };
-    // DXT: format 2 indices, endpoints; format 4 alpha indices, alpha
-    // endpoints, colour indices, colour endpoints.
-    Section dxt[4];
-    const int dxtSections = alpha ? 4 : 2;
-    for (int i = 0; i < dxtSections; i++)
-        if (!next(dxt[i]))
-            return false;
-    for (int i = 0; i < 6; i++) { // PVRTC, then ETC1: three sections each
-        Section skip;
-        if (!next(skip))
-            return false;
-    }
-    // Their blocks are not rebuilt here: the core falls back to DXT or
-    // to decoded pixels.
-    if (target_ == kTargetPVRTC || target_ == kTargetETC1)
-        return false;
-    bool anyDxt = false;
-    for (int i = 0; i < dxtSections; i++)
-        anyDxt = anyDxt || dxt[i].length != 0;
-    if (!anyDxt)
-        return true;
-    *absent = false;
     const size_t blockBytes = alpha ? 16 : 8;
-    uint8_t* target = out;
-    if (target_ == kTargetPixels) {
-        blocks_.assign(blocks * blockBytes, 0);
-        target = blocks_.data();
-    }
     std::vector<uint8_t> bytes;
     ImagePixels image;
     // Colour indices and endpoints, at this offset in each block.
     const size_t colour = alpha ? 8 : 0;
     const Section& indices = dxt[alpha ? 2 : 0];
     const Section& endpoints = dxt[alpha ? 3 : 1];
-    if (indices.length) {
-        if (!decodeLzma(indices.data, indices.length, bytes, blocks * 4))
-            return false;
-        for (size_t b = 0; b < blocks; b++)
-            std::memcpy(target + b * blockBytes + colour + 4, bytes.data() + b * 4, 4);
-    }
+    if (indices.length && !scatterLzma(indices.data, indices.length, blocks, 4, target, blockBytes, colour + 4))
+        return false;
     if (endpoints.length) {
         if (!decodeEndpoints(endpoints.data, endpoints.length, 0x0A, bw, 2 * bh, image))
             return false;
@@ -397,12 +463,8 @@ bool CompressedTextureReader::readPackedLevel(int32_t level, uint8_t* out, bool*
                 block[second ? 3 : 1] |= uint8_t(word >> 8);
             }
     }
-    if (alpha && dxt[0].length) {
-        if (!decodeLzma(dxt[0].data, dxt[0].length, bytes, blocks * 6))
-            return false;
-        for (size_t b = 0; b < blocks; b++)
-            std::memcpy(target + b * blockBytes + 2, bytes.data() + b * 6, 6);
-    }
+    if (alpha && dxt[0].length && !scatterLzma(dxt[0].data, dxt[0].length, blocks, 6, target, blockBytes, 2))
+        return false;
     if (alpha && dxt[1].length) {
         if (!decodeEndpoints(dxt[1].data, dxt[1].length, 0x08, bw, 2 * bh, image))
             return false;
@@ -413,8 +475,154 @@ bool CompressedTextureReader::readPackedLevel(int32_t level, uint8_t* out, bool*
                 block[second ? 1 : 0] = uint8_t(image.argb[size_t(y) * size_t(image.width) + size_t(x)] >> 16);
             }
     }
-    if (target_ == kTargetPixels)
-        decodeS3TC(blocks_.data(), alpha, w, h, out);
+    return true;
+}
+
+// The PVRTC part: flag bits and modulation words in the blocks' (Morton)
+// order, and 5:5:5 endpoints as colours A and B, opaque without alpha.
+bool CompressedTextureReader::packedPVRTC(const Section* pvr, int32_t w, int32_t h, uint8_t* target)
+{
+    const int32_t bw = blocksAcross(w, true), bh = blocksAcross(h, true);
+    const size_t blocks = size_t(bw) * size_t(bh);
+    const bool rgb = format_ == 2;
+    std::vector<uint8_t> bytes;
+    if (pvr[0].length) {
+        if (!decodeLzma(pvr[0].data, pvr[0].length, bytes, blocks))
+            return false;
+        for (size_t b = 0; b < blocks; b++) {
+            uint8_t* block = target + b * 8;
+            const uint8_t f = bytes[b];
+            block[4] |= f & 1;
+            block[5] |= uint8_t((f >> 1 & 1) << 7);
+            block[7] |= uint8_t((f >> 2 & 1) << 7);
+        }
+    }
+    if (pvr[1].length && !scatterLzma(pvr[1].data, pvr[1].length, blocks, 4, target, 8, 0))
+        return false;
+    if (pvr[2].length) {
+        ImagePixels image;
+        if (!decodeEndpoints(pvr[2].data, pvr[2].length, 0x09, bw, 2 * bh, image))
+            return false;
+        for (int32_t y = 0; y < image.height; y++)
+            for (int32_t x = 0; x < image.width; x++) {
+                const uint32_t c = image.argb[size_t(y) * size_t(image.width) + size_t(x)];
+                const uint32_t c0 = bits5(c & 255), c1 = bits5(c >> 8 & 255), c2 = bits5(c >> 16 & 255);
+                const bool second = y >= bh;
+                uint8_t* block = target + size_t(pvrtcBlockIndex(uint32_t(x), uint32_t(second ? y - bh : y),
+                                                                 uint32_t(bw), uint32_t(bh))) * 8;
+                uint32_t word = word32(block + 4);
+                if (second)
+                    word |= c0 << 16 | c1 << 21 | c2 << 26 | (rgb ? 0x80000000u : 0);
+                else
+                    word |= c2 << 10 | c1 << 5 | (c0 & 0x1e) | (rgb ? 0x8000u : 0);
+                put32(block + 4, word);
+            }
+    }
+    return true;
+}
+
+// The ETC1 part (with alpha: twice the block rows): control bytes and pixel
+// indices, and 5:5:5 endpoints as base colours, differential (the second
+// as its difference from the first, -4 to 3) or individual (4 bits each).
+bool CompressedTextureReader::packedETC1(const Section* etc, int32_t w, int32_t h, uint8_t* target)
+{
+    const int32_t bw = blocksAcross(w, false), rows = blocksAcross(h, false) * (format_ == 4 ? 2 : 1);
+    const size_t blocks = size_t(bw) * size_t(rows);
+    std::vector<uint8_t> bytes;
+    if (etc[0].length) {
+        if (!decodeLzma(etc[0].data, etc[0].length, bytes, blocks))
+            return false;
+        for (size_t b = 0; b < blocks; b++)
+            target[b * 8 + 3] |= bytes[b];
+    }
+    if (etc[1].length && !scatterLzma(etc[1].data, etc[1].length, blocks, 4, target, 8, 4))
+        return false;
+    if (etc[2].length) {
+        ImagePixels image;
+        if (!decodeEndpoints(etc[2].data, etc[2].length, 0x09, bw, 2 * rows, image))
+            return false;
+        for (int32_t y = 0; y < image.height; y++)
+            for (int32_t x = 0; x < image.width; x++) {
+                const uint32_t c = image.argb[size_t(y) * size_t(image.width) + size_t(x)];
+                const uint32_t c0 = bits5(c & 255), c1 = bits5(c >> 8 & 255), c2 = bits5(c >> 16 & 255);
+                const bool second = y >= rows;
+                uint8_t* block = target + (size_t(second ? y - rows : y) * size_t(bw) + size_t(x)) * 8;
+                uint32_t word = word32(block);
+                const bool differential = (word >> 25 & 1) != 0;
+                if (!second) {
+                    word |= differential ? c0 << 19 | c1 << 11 | c2 << 3
+                                         : (c0 >> 1) << 20 | (c1 >> 1) << 12 | (c2 >> 1) << 4;
+                } else if (!differential) {
+                    word |= (c0 >> 1) << 16 | (c1 >> 1) << 8 | (c2 >> 1);
+                } else {
+                    const int32_t first[3] = {int32_t(word >> 19 & 31), int32_t(word >> 11 & 31), int32_t(word >> 3 & 31)};
+                    const int32_t now[3] = {int32_t(c0), int32_t(c1), int32_t(c2)};
+                    const int shifts[3] = {16, 8, 0};
+                    for (int k = 0; k < 3; k++)
+                        word |= uint32_t(std::clamp(now[k] - first[k], -4, 3) & 7) << shifts[k];
+                }
+                put32(block, word);
+            }
+    }
+    return true;
+}
+
+// The parts of a packed level (formats 2 and 4), each a run of sections
+// behind their lengths: DXT (LZMA indices and JPEG XR endpoints), PVRTC
+// (LZMA flag bits and modulation, endpoints) and ETC1 (LZMA control bytes
+// and pixel indices, endpoints). The target's part is rebuilt into blocks
+// (the software target: the first part with data, then decoded); the
+// others are skipped by their lengths.
+bool CompressedTextureReader::readPackedLevel(int32_t level, uint8_t* out, bool* absent)
+{
+    const int32_t w = std::max(1, (1 << log2Width_) >> level), h = std::max(1, (1 << log2Height_) >> level);
+    const bool alpha = format_ == 4;
+    *absent = true;
+    // DXT: format 2 indices, endpoints; format 4 alpha indices, alpha
+    // endpoints, colour indices, colour endpoints. PVRTC and ETC1: three
+    // sections each.
+    Section parts[3][4];
+    const int counts[3] = {alpha ? 4 : 2, 3, 3};
+    for (int part = 0; part < 3; part++)
+        for (int i = 0; i < counts[part]; i++)
+            if (!readSection(&parts[part][i].data, &parts[part][i].length))
+                return false;
+    auto present = [&](int part) {
+        for (int i = 0; i < counts[part]; i++)
+            if (parts[part][i].length)
+                return true;
+        return false;
+    };
+    int32_t part = target_;
+    if (target_ == kTargetPixels) {
+        part = -1;
+        for (int p = 0; p < 3 && part < 0; p++)
+            if (present(p))
+                part = p;
+        if (part < 0)
+            return true;
+    }
+    if (!present(part))
+        return true;
+    *absent = false;
+    uint8_t* target = out;
+    if (target_ == kTargetPixels) {
+        blocks_.assign(levelSizeFor(part, level), 0);
+        target = blocks_.data();
+    }
+    const bool built = part == kTargetDXT     ? packedDXT(parts[0], w, h, target)
+                       : part == kTargetPVRTC ? packedPVRTC(parts[1], w, h, target)
+                                              : packedETC1(parts[2], w, h, target);
+    if (!built)
+        return false;
+    if (target_ == kTargetPixels) {
+        if (part == kTargetDXT)
+            decodeS3TC(blocks_.data(), alpha, w, h, out);
+        else if (part == kTargetPVRTC)
+            decodePVRTC(blocks_.data(), w, h, out);
+        else
+            decodeETC1(blocks_.data(), alpha, w, h, out);
+    }
     return true;
 }
 
@@ -485,6 +693,11 @@ bool CompressedTextureReader::levelAbsent(int32_t level, int32_t face) const
     if (target_ < 0 || level < 0 || level >= levels_ || face < 0 || face >= faces())
         return true;
     return absent_[size_t(face) * size_t(levels_) + size_t(level)] != 0;
+}
+
+bool CompressedTextureReader::allAbsent() const
+{
+    return target_ < 0 || std::all_of(absent_.begin(), absent_.end(), [](uint8_t a) { return a != 0; });
 }
 
 } // namespace coreplayer

@@ -1,13 +1,12 @@
 #pragma once
 // The runtime's compressed texture container ("VXF"): the header checks, the
 // output buffer of one target encoding behind a 52-byte PVR header, and the
-// software decoding of S3TC blocks to 32-bit pixels.
+// software decoding of DXT, PVRTC and ETC1 blocks to 32-bit pixels.
 //
-// Raw block files (formats 3 and 5) are read for every target, JPEG XR
-// pictures (formats 0 and 1) as 32-bit pixels, and of the packed block
-// formats (2 and 4: LZMA sections and JPEG XR endpoint images) the DXT part
-// (their PVRTC and ETC1 targets fail); a software target fails when the
-// first present raw part is PVRTC.
+// Raw block files (formats 3 and 5) and packed ones (2 and 4: LZMA sections
+// and JPEG XR endpoint images) are read for every target, JPEG XR pictures
+// (formats 0 and 1) as 32-bit pixels; the software target decodes the first
+// part with data (DXT, PVRTC or ETC1).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -28,6 +27,8 @@ public:
     size_t levelSize(int32_t level) const;
     // Every section of the target's part was empty.
     bool levelAbsent(int32_t level, int32_t face) const;
+    // Every level of every face is absent for the parsed target.
+    bool allAbsent() const;
 
     int32_t format() const { return format_; }
     int32_t levels() const { return levels_; }
@@ -48,6 +49,14 @@ private:
     bool readRawLevel(int32_t level, uint8_t* out, bool* absent);
     bool readPixelLevel(int32_t level, uint8_t* out, bool* absent);
     bool readPackedLevel(int32_t level, uint8_t* out, bool* absent);
+    struct Section {
+        const uint8_t* data = nullptr;
+        uint32_t length = 0;
+    };
+    // A packed part's sections rebuilt into the blocks of a w x h level.
+    bool packedDXT(const Section* sections, int32_t w, int32_t h, uint8_t* blocks);
+    bool packedPVRTC(const Section* sections, int32_t w, int32_t h, uint8_t* blocks);
+    bool packedETC1(const Section* sections, int32_t w, int32_t h, uint8_t* blocks);
     size_t levelSizeFor(int32_t target, int32_t level) const;
     void writeHeader();
 
@@ -74,5 +83,12 @@ void decodeS3TC(const uint8_t* blocks, bool dxt5, int32_t width, int32_t height,
 // alpha the first channel of the blocks of the doubled rows' second half.
 void decodeETC1Block(const uint8_t block[8], uint8_t out[64]);
 void decodeETC1(const uint8_t* blocks, bool alpha, int32_t width, int32_t height, uint8_t* pixels);
+// The index of PVRTC block (x, y) of a level of across x down blocks
+// (Morton order: y's bits below x's over the smaller side).
+uint32_t pvrtcBlockIndex(uint32_t x, uint32_t y, uint32_t across, uint32_t down);
+// PVRTC 4 bpp blocks of a w x h level (at least 2 x 2 blocks, in Morton
+// order) into w x h pixels: colours A and B interpolated between the
+// centres of the four nearest blocks, each pixel modulated between them.
+void decodePVRTC(const uint8_t* blocks, int32_t width, int32_t height, uint8_t* pixels);
 
 } // namespace coreplayer

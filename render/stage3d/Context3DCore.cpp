@@ -802,7 +802,10 @@ bool Context3DCore::uploadCompressedTexture(TextureResource* t, const uint8_t* b
             for (const Try& x : tries) {
                 if (!(uint32_t(backendCapabilities()) & x.bit) || (x.target == kTargetPVRTC && !cube && !square))
                     continue;
-                if (reader.parse(x.target)) {
+                // A target whose part the file leaves out everywhere would
+                // upload nothing: the next one (or the software decoding)
+                // takes the part the file has.
+                if (reader.parse(x.target) && !reader.allAbsent()) {
                     mode = int32_t(x.bit);
                     break;
                 }

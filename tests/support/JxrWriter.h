@@ -16,14 +16,14 @@
 
 namespace qeltest {
 
-enum class JxrPixels { Bgr24, Bgra32Interleaved, Bgra32Planar, Gray8, Bgr565 };
+enum class JxrPixels { Bgr24, Bgra32Interleaved, Bgra32Planar, Gray8, Bgr565, Bgr555 };
 
 // sample(x, y, channel) gives each byte (channels in memory order: B, G, R, A;
-// for 5:6:5 the low, then the high byte of the pixel's word).
+// for 5:6:5 and 5:5:5 the low, then the high byte of the pixel's word).
 // Empty when the encoder fails.
 inline std::vector<uint8_t> writeJxr(int width, int height, JxrPixels kind, int quantisation,
                                      const std::function<int(int, int, int)>& sample) {
-    const int channels = kind == JxrPixels::Bgr24 ? 3 : kind == JxrPixels::Gray8 ? 1 : kind == JxrPixels::Bgr565 ? 2 : 4;
+    const int channels = kind == JxrPixels::Bgr24 ? 3 : kind == JxrPixels::Gray8 ? 1 : kind == JxrPixels::Bgr565 || kind == JxrPixels::Bgr555 ? 2 : 4;
     const size_t stride = size_t(width) * size_t(channels);
     std::vector<uint8_t> pixels(stride * size_t(height));
     for (int y = 0; y < height; ++y)
@@ -51,6 +51,7 @@ inline std::vector<uint8_t> writeJxr(int width, int height, JxrPixels kind, int 
         const PKPixelFormatGUID format = kind == JxrPixels::Bgr24    ? GUID_PKPixelFormat24bppBGR
                                          : kind == JxrPixels::Gray8  ? GUID_PKPixelFormat8bppGray
                                          : kind == JxrPixels::Bgr565 ? GUID_PKPixelFormat16bppRGB565
+                                         : kind == JxrPixels::Bgr555 ? GUID_PKPixelFormat16bppRGB555
                                                                      : GUID_PKPixelFormat32bppBGRA;
         if (!Failed(encoder->SetPixelFormat(encoder, format)) && !Failed(encoder->SetSize(encoder, width, height)) &&
             !Failed(encoder->SetResolution(encoder, 96, 96)) &&

@@ -72,6 +72,28 @@ public class CompressedUploads extends Sprite {
         out.writeBytes(body);
         return out;
     }
+    // A raw container whose only blocks are PVRTC (2 x 2 blocks for 4 x 4):
+    // colour A opaque red, B opaque blue, rows 0-1 modulated to A, rows 2-3
+    // to B; a device without PVRTC decodes it in software.
+    private static function pvrtcContainer():ByteArray {
+        var body:ByteArray = new ByteArray();
+        body.writeByte(3);
+        body.writeByte(2);
+        body.writeByte(2);
+        body.writeByte(1);
+        length24(body, 0);
+        length24(body, 32);
+        for (var b:int = 0; b < 4; b++) {
+            body.writeByte(0x00); body.writeByte(0x00); body.writeByte(0xFF); body.writeByte(0xFF);
+            body.writeByte(0x00); body.writeByte(0xFC); body.writeByte(0x1F); body.writeByte(0x80);
+        }
+        length24(body, 0);
+        var out:ByteArray = new ByteArray();
+        out.writeUTFBytes("VXF");
+        length24(out, body.length);
+        out.writeBytes(body);
+        return out;
+    }
     private static function length24(b:ByteArray, n:int):void {
         b.writeByte(n >> 16);
         b.writeByte(n >> 8);
@@ -153,6 +175,9 @@ public class CompressedUploads extends Sprite {
         attempt("cube into 2D", function ():void { t.uploadCompressedTextureFromByteArray(container(2, 1, true), 0); });
         attempt("good at offset 3", function ():void { t.uploadCompressedTextureFromByteArray(shifted, 3); });
         trace("drawn: " + draw(t));
+        var pvrtc:Texture = c.createTexture(4, 4, Context3DTextureFormat.COMPRESSED, false);
+        attempt("PVRTC only", function ():void { pvrtc.uploadCompressedTextureFromByteArray(pvrtcContainer(), 0); });
+        trace("PVRTC drawn: " + draw(pvrtc));
 
         // Asynchronous: the events come on a later frame.
         later = c.createTexture(4, 4, Context3DTextureFormat.COMPRESSED, false);

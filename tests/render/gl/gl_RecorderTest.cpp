@@ -205,10 +205,10 @@ public:
     explicit RecordingDevice(const GLApi& gl) : GLDevice(gl) {}
     const GLConfig* configurations(int32_t, int32_t& count) override
     {
-        static const GLConfig kConfigs[] = {{8, 8, 8, 8, 32, 24, 8, 0, 0, false, 0}, {8, 8, 8, 8, 32, 0, 0, 0, 0, false, 1}};
-        count = 2;
-        return kConfigs;
+        count = int32_t(configs.size());
+        return configs.data();
     }
+    std::vector<GLConfig> configs = {{8, 8, 8, 8, 32, 24, 8, 0, 0, false, 0}, {8, 8, 8, 8, 32, 0, 0, 0, 0, false, 1}};
     bool chooseConfiguration(int32_t, int32_t index) override
     {
         chosen = index;
@@ -845,6 +845,72 @@ TEST_F(RenderGL, AntialiasLevelsScissorRectanglesAndTheTransparentClear)
         if (c.name == "ClearColor")
             colours.push_back(c.args);
     EXPECT_EQ(colours, (std::vector<std::vector<int64_t>>{{0x33, 0x66, 0x99, 255}, {0, 0, 0, 0}}));
+}
+
+// Applying the configuration: a device that lets the window be drawn into
+// takes the window configuration of the level (falling to a lower level
+// without one) and passes its index, and samples coverage only when that
+// configuration has coverage samples and no colour samples; a device that
+// wants an offscreen target takes the offscreen configuration at the level
+// of the window row of its mode table (falling to 0), with the cell's
+// coverage mark, and gives the target that level (single-sampled for a
+// direct display).
+TEST_F(RenderGL, ApplyingTakesTheWindowOrTheOffscreenPathByLevel)
+{
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("apply.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+    const GLConfig plain{8, 8, 8, 8, 32, 24, 8, 0, 0, false, 0}, shallow{8, 8, 8, 8, 32, 0, 0, 0, 0, false, 1},
+        multisampled{8, 8, 8, 8, 32, 24, 8, 4, 0, false, 2}, coverage{8, 8, 8, 8, 32, 24, 8, 0, 4, false, 3},
+        twoSamples{8, 8, 8, 8, 32, 24, 8, 2, 0, false, 2};
+    struct Case {
+        const char* name;
+        bool gpu, offscreen;
+        int32_t maxLevel, factor;
+        std::vector<GLConfig> configs;
+        std::vector<GLMultisampleMode> modes;
+        int chosen;
+        int32_t level;
+        bool coverageSampled, offscreenInUse, singleSampled;
+    } cases[] = {
+        {"window, level 0", true, false, 1, 1, {plain, shallow, multisampled}, {}, 0, 0, false, false, false},
+        {"window, level 1", true, false, 1, 2, {plain, shallow, multisampled, coverage}, {}, 2, 1, false, false, false},
+        {"window, coverage only", true, false, 1, 2, {plain, shallow, coverage}, {}, 2, 1, true, false, false},
+        {"window, level 2", true, false, 2, 4, {plain, shallow, multisampled}, {}, 2, 2, false, false, false},
+        {"window, level 2 falls to 1", true, false, 2, 4, {plain, shallow, twoSamples}, {}, 2, 1, false, false, false},
+        {"window, no level 1", true, false, 1, 2, {plain, shallow}, {}, 0, 0, false, false, false},
+        {"offscreen, level 1 cell", true, true, 1, 2, {plain, shallow, multisampled},
+         {GLMultisampleMode{0, 0, 4, 0, true}}, 1, 1, true, true, false},
+        {"offscreen, level 2 falls to the level 1 cell", true, true, 2, 4, {plain, shallow},
+         {GLMultisampleMode{0, 2, 0, 0, false}}, 1, 1, false, true, false},
+        {"offscreen, no cell", true, true, 1, 2, {plain, shallow}, {}, 1, 0, false, true, false},
+        {"offscreen, direct display", false, true, 1, 2, {plain, shallow}, {GLMultisampleMode{0, 2, 0, 0, false}}, 1, 0,
+         false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = std::make_unique<RecordingDevice>(api);
+        RecordingDevice* dev = device.get();
+        dev->maxLevel = c.maxLevel;
+        dev->offscreen = c.offscreen;
+        dev->configs = c.configs;
+        dev->extraModes = c.modes;
+        std::unique_ptr<GLDisplay> d;
+        if (c.gpu)
+            d = std::make_unique<GLGPUDisplay>(view, 80, 60, std::move(device));
+        else
+            d = std::make_unique<GLDirectDisplay>(view, 80, 60, std::move(device));
+        ASSERT_TRUE(d->initialise());
+        d->setAntialiasingQuality(c.factor, true);
+        EXPECT_EQ(dev->chosen, c.chosen);
+        EXPECT_EQ(d->antialiasLevelApplied(), c.level);
+        EXPECT_EQ(d->coverageSampled(), c.coverageSampled);
+        ASSERT_EQ(d->offscreenTarget() != nullptr, c.offscreenInUse);
+        if (c.offscreenInUse) {
+            EXPECT_EQ(d->offscreenTarget()->antialiasLevelRequested(), c.level);
+            EXPECT_EQ(d->offscreenTarget()->singleSampledRequested(), c.singleSampled);
+        }
+    }
 }
 
 TEST_F(RenderGL, QuadBlitterCachesProgramsAndUniforms)

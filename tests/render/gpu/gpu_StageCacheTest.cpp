@@ -34,6 +34,7 @@
 #include "render/raster/GraphicsCommands.h"
 #include "render/gpu/GPUStagePass.h"
 #include "tests/render/gpu/CountingGL.h"
+#include "tests/render/gpu/PatternBitmap.h"
 #include "tests/support/BitmapTags.h"
 #include "tests/support/FontTags.h"
 #include "tests/support/MovieWriter.h"
@@ -1805,4 +1806,126 @@ TEST_F(GPUStagePictureTest, KeptPicturesShowTheirChanges)
         EXPECT_EQ(draw(pass), four);
         expectLikePlainPass(four, "still", 20);
     }
+}
+
+
+class GPUStageMeshTest : public GPUStageCacheTest {
+protected:
+    // A grid of cells x cells quads over size pixels at the object's
+    // origin, its corners bent a little, as drawTriangles gets it.
+    static void gridMesh(int cells, double size, std::vector<double>& v, std::vector<int32_t>& idx,
+                         std::vector<double>& uv, bool withT)
+    {
+        v.clear();
+        idx.clear();
+        uv.clear();
+        for (int j = 0; j <= cells; ++j)
+            for (int i = 0; i <= cells; ++i) {
+                const double x = i * size / cells, y = j * size / cells;
+                v.push_back(x + 1.5 * std::sin(y * 0.2));
+                v.push_back(y + 1.5 * std::cos(x * 0.2));
+                uv.push_back(double(i) / cells);
+                uv.push_back(double(j) / cells);
+                if (withT)
+                    uv.push_back(1.0 / (1.0 + 0.5 * j / cells));
+            }
+        for (int j = 0; j < cells; ++j)
+            for (int i = 0; i < cells; ++i) {
+                const int32_t a = j * (cells + 1) + i;
+                idx.insert(idx.end(), {a, a + 1, a + cells + 2, a, a + cells + 2, a + cells + 1});
+            }
+    }
+};
+
+// drawTriangles lists in gpu mode are built into meshes once and drawn with
+// one GL draw each a frame, however many triangles they have: a
+// translucent solid mesh, an unsmoothed bitmap mapped by (u, v) and culled,
+// a smoothed one in perspective (u, v, t), and one without texture
+// coordinates (the fill's own matrix). Moved, turned and colour
+// transformed they are drawn from the meshes kept, as the software
+// renderer draws them; a list whose commands change is built again.
+TEST_F(GPUStageMeshTest, TriangleListsAreBuiltOnceAndDrawnInOneCallEach)
+{
+    // The stage's own shapes (strokes among them) differ from the software
+    // frame along their edges: that many pixels may differ besides the
+    // meshes' 1 %.
+    size_t baseline = 0;
+    {
+        GPUStagePass plain;
+        baseline = againstSoftware(draw(plain), software()).second;
+    }
+    const size_t allowed = baseline + size_t(kWidth) * kHeight / 100;
+    auto bitmap = std::make_shared<gputest::PatternBitmap>(32);
+    std::vector<double> v, uv;
+    std::vector<int32_t> idx;
+    // Two pixels a texel.
+    const MATRIX fillMatrix{MATRIX::kFixedOne * 40, 0, 0, MATRIX::kFixedOne * 40, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        SObject* o = child(k);
+        ASSERT_NE(o, nullptr);
+        SObjectGraphicsOwner owner(o);
+        GraphicsCommands* g = o->getGraphics();
+        g->clear(&owner);
+        gridMesh(24, 40, v, idx, uv, k == 2);
+        if (k == 0)
+            g->beginFill(&owner, 0x3080c0, 60, false);
+        else
+            g->bitmapFill(&owner, bitmap, fillMatrix, k == 2, k != 1, false);
+        g->drawTriangles(&owner, v.data(), int32_t(v.size()), idx.data(), int32_t(idx.size()),
+                         k == 3 ? nullptr : uv.data(), k == 3 ? 0 : int32_t(uv.size()), k == 1 ? 1.0f : 0.0f);
+        g->endFill(&owner);
+        o->markChanged(SObject::kChangeGeneral);
+    }
+    GPUStagePass pass;
+    int64_t first = 0;
+    draw(pass);
+    const GPUStageStatistics one = pass.statistics();
+    EXPECT_EQ(one.meshLists, 4u);
+    EXPECT_EQ(one.meshesBuilt, 4u);
+    EXPECT_EQ(one.meshDraws, 4u);
+    drawCounted(pass, first);
+    // Moved by parts of a pixel, one turned, one colour transformed.
+    for (int k = 0; k < 4; ++k)
+        transform(k, k == 2 ? 1.1 : 1.0, 7 + 3 * k, 5);
+    {
+        SObject* o = child(2);
+        MATRIX m = o->matrix;
+        MATRIX turn{56756, 32768, -32768, 56756, 0, 0, 0};
+        MATRIX t;
+        MATRIX::concat(turn, m, t);
+        o->setMatrix(t);
+        ColorTransform ct;
+        ColorTransform::setIdentity(ct);
+        ct.rMul = 128;
+        ct.bAdd = 40;
+        ct.flags = 1;
+        child(3)->setColorTransform(ct);
+    }
+    int64_t moved = 0;
+    const std::vector<uint8_t> picture = drawCounted(pass, moved);
+    EXPECT_EQ(pass.statistics().meshesBuilt, 4u) << "moved meshes are not built again";
+    EXPECT_EQ(pass.statistics().meshDraws, 12u);
+    // One call a mesh: the shapes' own draws and no more.
+    EXPECT_LE(moved, first + 2);
+    const auto [interior, over] = againstSoftware(picture, software());
+    EXPECT_LE(interior, 2);
+    EXPECT_LE(over, allowed);
+    EXPECT_GT(coveredPixels(picture), size_t(kWidth) * kHeight / 10);
+
+    // New commands: built again.
+    {
+        SObject* o = child(0);
+        SObjectGraphicsOwner owner(o);
+        GraphicsCommands* g = o->getGraphics();
+        g->clear(&owner);
+        gridMesh(8, 30, v, idx, uv, false);
+        g->beginFill(&owner, 0xc04020, 100, false);
+        g->drawTriangles(&owner, v.data(), int32_t(v.size()), idx.data(), int32_t(idx.size()), nullptr, 0, -1.0f);
+        o->markChanged(SObject::kChangeGeneral);
+    }
+    const std::vector<uint8_t> changed = draw(pass);
+    EXPECT_EQ(pass.statistics().meshesBuilt, 5u);
+    const auto [interior2, over2] = againstSoftware(changed, software());
+    EXPECT_LE(interior2, 2);
+    EXPECT_LE(over2, allowed);
 }

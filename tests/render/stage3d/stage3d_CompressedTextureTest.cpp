@@ -201,7 +201,7 @@ TEST(CompressedTexture, S3TCBlocksDecode)
 TEST(CompressedTexture, SoftwareTargetDecodesTheFirstPresentPart)
 {
     // 8x2 in format 3, two levels: the blocks of level 0 are red and blue,
-    // level 1 (4x1) has only a PVRTC part, which is no S3TC.
+    // level 1 (4x1) has only a PVRTC part, decoded in software too.
     const std::vector<uint8_t> level0 = {0x00, 0xF8, 0, 0, 0, 0, 0, 0, 0x1F, 0x00, 0, 0, 0, 0, 0, 0};
     {
         File f(3, 3, 1, 1);
@@ -222,7 +222,13 @@ TEST(CompressedTexture, SoftwareTargetDecodesTheFirstPresentPart)
     File f(3, 3, 1, 2);
     f.section(level0).absent().absent().absent().section(filled(32, 0)).absent();
     CompressedTextureReader reader(f.bytes.data(), f.bytes.size(), false);
-    EXPECT_FALSE(reader.parse(kTargetPixels));
+    ASSERT_TRUE(reader.parse(kTargetPixels));
+    EXPECT_FALSE(reader.levelAbsent(1, 0));
+    const uint8_t* level1 = reader.levelDataOffset(1, 0);
+    const std::vector<uint8_t> pvr = filled(32, 0);
+    std::vector<uint8_t> want(4 * 4);
+    decodePVRTC(pvr.data(), 4, 1, want.data());
+    EXPECT_EQ(std::vector<uint8_t>(level1, level1 + 16), want);
     EXPECT_TRUE(reader.parse(kTargetDXT));
     EXPECT_TRUE(reader.levelAbsent(1, 0));
 }
@@ -435,10 +441,12 @@ TEST(CompressedTexture, PackedDXTPartsRebuildTheirBlocks)
                 EXPECT_EQ(std::vector<uint8_t>(block, block + 8), a) << "block " << b;
             }
         }
-        // No PVRTC or ETC1 blocks are rebuilt from a packed file.
+        // The file has no PVRTC or ETC1 part: those targets find the level
+        // absent.
         for (int32_t other : {kTargetPVRTC, kTargetETC1}) {
             CompressedTextureReader r(f.bytes.data(), f.bytes.size(), true);
-            EXPECT_FALSE(r.parse(other)) << other;
+            ASSERT_TRUE(r.parse(other)) << other;
+            EXPECT_TRUE(r.levelAbsent(0, 0)) << other;
         }
         // The software target decodes the same blocks.
         CompressedTextureReader pixels(f.bytes.data(), f.bytes.size(), true);
@@ -467,3 +475,197 @@ TEST(CompressedTexture, PackedDXTPartsRebuildTheirBlocks)
 }
 
 } // namespace
+
+namespace {
+
+// A PVRTC block: modulation word, colour word (A low, B high).
+void pvrBlock(uint8_t* block, uint32_t modulation, uint32_t colours)
+{
+    for (int i = 0; i < 4; i++) {
+        block[i] = uint8_t(modulation >> (8 * i));
+        block[4 + i] = uint8_t(colours >> (8 * i));
+    }
+}
+
+} // namespace
+
+// PVRTC 4 bpp in software, from the format's arithmetic: blocks in Morton
+// order; A and B interpolated between the centres of the four nearest
+// blocks (wrapping at the edges) and expanded from 5 bits; modulation
+// weights 0, 3/8, 5/8 and 1, or 0, 1/2, 1/2 with alpha 0, and 1 in
+// punch-through blocks; translucent 3:4:4:4 colours.
+TEST(CompressedTexture, PVRTCBlocksDecode)
+{
+    EXPECT_EQ(pvrtcBlockIndex(1, 0, 2, 2), 2u);
+    EXPECT_EQ(pvrtcBlockIndex(0, 1, 2, 2), 1u);
+    EXPECT_EQ(pvrtcBlockIndex(3, 1, 4, 2), 7u); // 4 x 2: the high bit of x above
+    EXPECT_EQ(pvrtcBlockIndex(1, 3, 2, 4), 7u);
+    EXPECT_EQ(pvrtcBlockIndex(2, 1, 4, 4), 9u);
+
+    // 8 x 8 (2 x 2 blocks), all blocks alike: A opaque red, B opaque blue;
+    // row y of every block has modulation value y (punch-through: mode bit).
+    for (const bool punch : {false, true}) {
+        SCOPED_TRACE(punch ? "punch-through" : "standard");
+        std::vector<uint8_t> blocks(4 * 8);
+        const uint32_t modulation = 0x00000000u | 0x55u << 8 | 0xAAu << 16 | 0xFFu << 24;
+        for (int b = 0; b < 4; b++)
+            pvrBlock(blocks.data() + b * 8, modulation, 0x801F0000u | 0xFC00u | (punch ? 1 : 0));
+        std::vector<uint8_t> px(8 * 8 * 4);
+        decodePVRTC(blocks.data(), 8, 8, px.data());
+        const std::vector<uint8_t> want[2][4] = {
+            {pixel(0, 0, 255, 255), pixel(95, 0, 159, 255), pixel(159, 0, 95, 255), pixel(255, 0, 0, 255)},
+            {pixel(0, 0, 255, 255), pixel(127, 0, 127, 255), pixel(127, 0, 127, 0), pixel(255, 0, 0, 255)}};
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++)
+                ASSERT_EQ(std::vector<uint8_t>(&px[size_t(y * 8 + x) * 4], &px[size_t(y * 8 + x) * 4] + 4),
+                          want[punch][y % 4])
+                    << x << ", " << y;
+    }
+
+    // Interpolation: blocks (0, 0) and (1, 1) have A green 0, blocks (1, 0)
+    // and (0, 1) green 31; modulation 0 everywhere.
+    std::vector<uint8_t> blocks(4 * 8);
+    for (int by = 0; by < 2; by++)
+        for (int bx = 0; bx < 2; bx++)
+            pvrBlock(blocks.data() + pvrtcBlockIndex(uint32_t(bx), uint32_t(by), 2, 2) * 8, 0,
+                     0x80008000u | ((bx ^ by) ? 31u << 5 : 0u));
+    std::vector<uint8_t> px(8 * 8 * 4);
+    decodePVRTC(blocks.data(), 8, 8, px.data());
+    auto green = [&](int x, int y) { return px[size_t(y * 8 + x) * 4 + 1]; };
+    EXPECT_EQ(green(2, 2), 0);   // block (0, 0)'s centre
+    EXPECT_EQ(green(6, 2), 255); // block (1, 0)'s
+    // Halfway across: 8 sixteenths of 31, (248 >> 6) + (248 >> 1).
+    EXPECT_EQ(green(4, 2), 127);
+    EXPECT_EQ(green(0, 2), 127); // wrapped: between block 1 and block 0
+    // A quarter of the way from (2, 2) to (6, 2): 4 sixteenths of 31.
+    EXPECT_EQ(green(3, 2), (124 >> 6) + (124 >> 1));
+    // Between all four: 8 of 16.
+    EXPECT_EQ(green(4, 4), 127);
+
+    // Translucent colours: A 3:4:4:4 (alpha 7, red 15, green 0, blue 7) and
+    // B (alpha 3, blue 15); modulation 0 and 3.
+    std::vector<uint8_t> t(4 * 8);
+    for (int b = 0; b < 4; b++)
+        pvrBlock(t.data() + b * 8, 0xFF000000u, 0x300Fu << 16 | 0x7F0Eu);
+    decodePVRTC(t.data(), 8, 8, px.data());
+    // A: alpha 14 of 15 (238), red 31 (255), blue 31 (7 widened: 28 | 3).
+    EXPECT_EQ(std::vector<uint8_t>(&px[0], &px[0] + 4), pixel(255, 0, 255, 238));
+    // B: alpha 6 of 15 (102), blue 31.
+    EXPECT_EQ(std::vector<uint8_t>(&px[size_t(3 * 8) * 4], &px[size_t(3 * 8) * 4] + 4), pixel(255, 0, 0, 102));
+}
+
+// A file whose only blocks are PVRTC gives pixels on a device without
+// S3TC or PVRTC (the software target): raw (format 3) and packed (format
+// 2: flag bits, modulation and 5:5:5 endpoints rebuilt into blocks, which
+// the PVRTC target copies as they are).
+TEST(CompressedTexture, PVRTCPartsDecodeInSoftware)
+{
+    using qeltest::JxrPixels;
+    std::vector<uint8_t> raw(4 * 8);
+    for (int b = 0; b < 4; b++)
+        pvrBlock(raw.data() + b * 8, 0xFFFFFFFFu, 0x801F0000u | 0xFC00u);
+    {
+        File f(3, 3, 3, 1);
+        f.absent().section(raw).absent();
+        CompressedTextureReader reader(f.bytes.data(), f.bytes.size(), false);
+        ASSERT_TRUE(reader.parse(kTargetPixels));
+        const uint8_t* px = reader.levelDataOffset(0, 0);
+        for (int i = 0; i < 64; i++)
+            ASSERT_EQ(std::vector<uint8_t>(px + i * 4, px + i * 4 + 4), pixel(255, 0, 0, 255)) << i;
+    }
+    // Packed 8 x 8: 2 x 2 blocks, each with its own flags, modulation and
+    // endpoints (the endpoint image is 2 x 4: first endpoints above).
+    const int bw = 2, bh = 2;
+    std::vector<uint8_t> flags(4), modulation(16);
+    for (int b = 0; b < 4; b++)
+        flags[size_t(b)] = uint8_t(b == 3 ? 1 : 0); // block 3 punch-through
+    for (size_t i = 0; i < modulation.size(); i++)
+        modulation[i] = uint8_t(i * 37 + 11);
+    // Endpoint channels (5 bits): c0 blue, c1 green, c2 red, by block (x, y).
+    auto value = [](int x, int y, int c) { return (x * 7 + y * 11 + c * 5 + 3) & 31; };
+    const auto endpoints = qeltest::writeJxr(bw, 2 * bh, JxrPixels::Bgr555, 1, [&](int x, int y, int c) {
+        const uint32_t word = uint32_t(value(x, y, 0) | value(x, y, 1) << 5 | value(x, y, 2) << 10);
+        return c == 0 ? int(word & 255) : int(word >> 8);
+    });
+    ASSERT_FALSE(endpoints.empty());
+    File f(2, 3, 3, 1);
+    f.absent().absent(); // no DXT part
+    f.section(lzmaSection(flags)).section(lzmaSection(modulation)).section(endpoints);
+    f.absent().absent().absent(); // no ETC1 part
+    CompressedTextureReader reader(f.bytes.data(), f.bytes.size(), false);
+    ASSERT_TRUE(reader.parse(kTargetPVRTC));
+    ASSERT_EQ(reader.levelSize(0), 32u);
+    const uint8_t* blocks = reader.levelDataOffset(0, 0);
+    for (int y = 0; y < bh; y++)
+        for (int x = 0; x < bw; x++) {
+            const uint32_t i = pvrtcBlockIndex(uint32_t(x), uint32_t(y), bw, bh);
+            const uint8_t* block = blocks + i * 8;
+            SCOPED_TRACE(i);
+            EXPECT_EQ(std::vector<uint8_t>(block, block + 4),
+                      std::vector<uint8_t>(modulation.begin() + i * 4, modulation.begin() + i * 4 + 4));
+            const uint32_t a = uint32_t(value(x, y, 2) << 10 | value(x, y, 1) << 5 | (value(x, y, 0) & 0x1e)) | 0x8000u;
+            const uint32_t b = uint32_t(value(x, y + bh, 0) << 16 | value(x, y + bh, 1) << 21 | value(x, y + bh, 2) << 26) |
+                               0x80000000u;
+            const uint32_t word = uint32_t(block[4]) | uint32_t(block[5]) << 8 | uint32_t(block[6]) << 16 |
+                                  uint32_t(block[7]) << 24;
+            EXPECT_EQ(word, a | b | flags[i]);
+        }
+    const std::vector<uint8_t> copied(blocks, blocks + 32);
+    CompressedTextureReader pixels(f.bytes.data(), f.bytes.size(), false);
+    ASSERT_TRUE(pixels.parse(kTargetPixels));
+    std::vector<uint8_t> want(8 * 8 * 4);
+    decodePVRTC(copied.data(), 8, 8, want.data());
+    const uint8_t* got = pixels.levelDataOffset(0, 0);
+    EXPECT_EQ(std::vector<uint8_t>(got, got + want.size()), want);
+}
+
+// The ETC1 part of a packed file rebuilt into blocks: control bytes ORed
+// into byte 3, pixel indices, and 5:5:5 endpoints as individual (4 bits a
+// channel) or differential base colours (the second as its difference
+// from the first, clamped to -4 ... 3), then decoded as libetc1 decodes.
+TEST(CompressedTexture, PackedETC1PartsRebuildTheirBlocks)
+{
+    using qeltest::JxrPixels;
+    const int bw = 2, bh = 1; // 8 x 4
+    const std::vector<uint8_t> control = {0x02 | 0x01 | 0x40, 0x00 | 0x24};
+    std::vector<uint8_t> indices(8);
+    for (size_t i = 0; i < indices.size(); i++)
+        indices[i] = uint8_t(i * 41 + 5);
+    // By block: first endpoint (blue, green, red), second endpoint.
+    const int ends[2][2][3] = {{{10, 20, 30}, {12, 14, 31}}, {{31, 0, 17}, {2, 9, 16}}};
+    const auto endpoints = qeltest::writeJxr(bw, 2 * bh, JxrPixels::Bgr555, 1, [&](int x, int y, int c) {
+        const int* e = ends[x][y];
+        const uint32_t word = uint32_t(e[0] | e[1] << 5 | e[2] << 10);
+        return c == 0 ? int(word & 255) : int(word >> 8);
+    });
+    ASSERT_FALSE(endpoints.empty());
+    File f(2, 3, 2, 1);
+    for (int i = 0; i < 5; i++)
+        f.absent(); // no DXT or PVRTC part
+    f.section(lzmaSection(control)).section(lzmaSection(indices)).section(endpoints);
+    CompressedTextureReader reader(f.bytes.data(), f.bytes.size(), false);
+    ASSERT_TRUE(reader.parse(kTargetETC1));
+    const uint8_t* blocks = reader.levelDataOffset(0, 0);
+    // Block 0, differential: base 5-bit colours, differences clamped.
+    const uint32_t diff0 = uint32_t(std::clamp(12 - 10, -4, 3) & 7) << 16 | uint32_t(std::clamp(14 - 20, -4, 3) & 7) << 8 |
+                           uint32_t(std::clamp(31 - 30, -4, 3) & 7);
+    const uint32_t word0 = 0x43u << 24 | 10u << 19 | 20u << 11 | 30u << 3 | diff0;
+    // Block 1, individual: the top four bits of each channel.
+    const uint32_t word1 = 0x24u << 24 | (31u >> 1) << 20 | (0u >> 1) << 12 | (17u >> 1) << 4 | (2u >> 1) << 16 |
+                           (9u >> 1) << 8 | (16u >> 1);
+    for (int b = 0; b < 2; b++) {
+        const uint8_t* block = blocks + b * 8;
+        const uint32_t word = uint32_t(block[0]) | uint32_t(block[1]) << 8 | uint32_t(block[2]) << 16 | uint32_t(block[3]) << 24;
+        EXPECT_EQ(word, b == 0 ? word0 : word1) << b;
+        EXPECT_EQ(std::vector<uint8_t>(block + 4, block + 8),
+                  std::vector<uint8_t>(indices.begin() + b * 4, indices.begin() + b * 4 + 4))
+            << b;
+    }
+    const std::vector<uint8_t> copied(blocks, blocks + 16);
+    CompressedTextureReader pixels(f.bytes.data(), f.bytes.size(), false);
+    ASSERT_TRUE(pixels.parse(kTargetPixels));
+    std::vector<uint8_t> want(8 * 4 * 4);
+    decodeETC1(copied.data(), false, 8, 4, want.data());
+    const uint8_t* got = pixels.levelDataOffset(0, 0);
+    EXPECT_EQ(std::vector<uint8_t>(got, got + want.size()), want);
+}
