@@ -1314,9 +1314,13 @@ void PlayerAvmCore::broadcastThrottle(const char* state, double targetFrameRate)
 void PlayerAvmCore::executeQueuedActions(int rootFrame) {
     if (!started() || verifyErrorSeen_)
         return;
+    // The pass that builds the document ends with "init" on the root's
+    // loader info.
+    bool rootBuilt = false;
     if (documentPending_) {
         documentPending_ = false;
         constructDocument();
+        rootBuilt = documentObject_ != nullptr;
     }
     if (displaySide_)
         guarded([&] { displaySide_->constructPlaced(); });
@@ -1342,6 +1346,8 @@ void PlayerAvmCore::executeQueuedActions(int rootFrame) {
         });
     }
     broadcast(kConstExitFrame);
+    if (rootBuilt && glueClass_)
+        guarded([&] { callGlue("rootInit", 0, nullptr); });
 }
 
 void PlayerAvmCore::runQueuedActionsNow() {
