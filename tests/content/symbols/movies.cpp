@@ -160,6 +160,18 @@ int main(int argc, char** argv) {
              m.showFrame().showFrame().showFrame();
              return m.swf.build();
          }},
+        {"MissingDocumentClass", [](Movie& m) {
+             // Frame 1: the compiled block (no class of the root's name),
+             // the root bound to a class nothing defines, a second block
+             // that traces; frame 2: a third block that traces.
+             m.tag(movietags::kDoABC2, doAbc2Body(0, "content", m.abc));
+             m.tag(movietags::kSymbolClass, symbolClassBody({{0, "NoSuchDocument"}}));
+             m.tag(movietags::kDoABC2, doAbc2Body(0, "second", traceBlock("the second block's entry script runs")));
+             m.showFrame();
+             m.tag(movietags::kDoABC2, doAbc2Body(0, "third", traceBlock("frame 2's block runs")));
+             m.showFrame().showFrame();
+             return m.swf.build();
+         }},
         {"BindingsWaitTwice", [](Movie& m) {
              // Frame 1 binds a class nothing defines, beside a block that
              // traces; frame 2 binds another such class beside a second
