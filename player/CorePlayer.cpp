@@ -254,6 +254,10 @@ LoadResult CorePlayer::loadRootMovieBytes(std::vector<uint8_t> bytes, const std:
         std::string error;
         PlayerMovieFactory factory = config_.movieFactory ? config_.movieFactory : &RootMovie::create;
         loadingRoot_ = true;
+        struct Loaded {
+            PlayerMovie*& movie;
+            ~Loaded() { movie = nullptr; }
+        } loaded{rootInLoad_};
         std::unique_ptr<PlayerMovie> movie = factory(*this, std::move(bytes), url, error);
         loadingRoot_ = false;
         if (!movie) {

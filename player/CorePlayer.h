@@ -146,6 +146,11 @@ public:
     // A root movie from bytes already read; `url` names it (may be empty).
     LoadResult loadRootMovieBytes(std::vector<uint8_t> bytes, const std::string& url);
     PlayerMovie* rootMovie() const { return rootMovie_.get(); }
+    // The root movie, also while its first frame is being read (its code
+    // may run then, before it becomes the player's root movie).
+    PlayerMovie* rootMovieOrLoading() const { return rootMovie_ ? rootMovie_.get() : rootInLoad_; }
+    // Called by the root movie as it starts to read its first frame.
+    void rootMovieLoading(PlayerMovie* movie) { rootInLoad_ = movie; }
     // Level 0 is the root movie's timeline (null without one); there are no
     // other levels yet.
     ScriptPlayer* findLevel(int level) override;
@@ -803,6 +808,7 @@ private:
     DebuggerAgentRef debuggerAgent_;
     bool haltRequested_ = false;
     bool loadingRoot_ = false; // the root movie's first frame is being read
+    PlayerMovie* rootInLoad_ = nullptr; // that movie, until it is the root
     bool halted_ = false;
     std::unique_ptr<GradRampHashTable> rampCache_;
     struct NativeWindow {
