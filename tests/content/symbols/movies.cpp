@@ -172,6 +172,24 @@ int main(int argc, char** argv) {
              m.showFrame().showFrame();
              return m.swf.build();
          }},
+        {"DuplicateIds", [](Movie& m) {
+             // Shape 10 is defined twice, the second time 30 pixels wide in
+             // blue; binary data 20 twice, "first" then "second". Both are
+             // placed or bound after the second definition.
+             m.tag(tags::kDefineShape3, square(10));
+             ShapeWriter wide(3);
+             const int blue = wide.addFill(FillStyle::solid(0xFF0000FF));
+             wide.startRecords();
+             wide.styleChange().moveTo(0, 0).fill1(blue).end();
+             wide.lineTo(600, 0).lineTo(0, 200).lineTo(-600, 0).lineTo(0, -200).endShape();
+             m.tag(tags::kDefineShape3, defineShapeBody(10, {0, 600, 0, 200}, wide));
+             m.tag(87, binaryData(20, "first"));
+             m.tag(87, binaryData(20, "second"));
+             m.swf.raw(place(1, 10, "shape"));
+             m.script({{20, "DuplicateData"}});
+             m.showFrame().showFrame();
+             return m.swf.build();
+         }},
         {"BindingsWaitTwice", [](Movie& m) {
              // Frame 1 binds a class nothing defines, beside a block that
              // traces; frame 2 binds another such class beside a second
