@@ -114,8 +114,8 @@ std::u16string normaliseVariableText(std::string_view bytes, int swfVersion, boo
     return out;
 }
 
-void parseQueryVariables(ScriptRuntime& rt, ScriptObject* object, std::string_view text, const QueryParseOptions& o) {
-    if (!object) return;
+void forEachQueryVariable(std::string_view text, const QueryParseOptions& o,
+                          const std::function<void(const std::u16string&, const std::u16string&)>& each) {
     // Zero-terminated text: nothing after a zero byte counts.
     if (size_t z = text.find('\0'); z != std::string_view::npos) text = text.substr(0, z);
     for (size_t i = 0; i < text.size(); ++i)
@@ -146,11 +146,16 @@ void parseQueryVariables(ScriptRuntime& rt, ScriptObject* object, std::string_vi
         while (p < text.size() && text[p] != '&') p = urlDecodeChar(text, p, value, d);
         if (p < text.size()) ++p; // the "&"
         if (name.empty()) continue;
-        const std::u16string n = normaliseVariableText(name, o.swfVersion, useCodePage);
-        const std::u16string v = normaliseVariableText(value, o.swfVersion, useCodePage);
+        each(normaliseVariableText(name, o.swfVersion, useCodePage), normaliseVariableText(value, o.swfVersion, useCodePage));
+    }
+}
+
+void parseQueryVariables(ScriptRuntime& rt, ScriptObject* object, std::string_view text, const QueryParseOptions& o) {
+    if (!object) return;
+    forEachQueryVariable(text, o, [&](const std::u16string& n, const std::u16string& v) {
         if (ScriptString* key = rt.intern(n)) object->setMember(key, rt.string(v));
         if (o.alsoSet) o.alsoSet(utf8(n), utf8(v));
-    }
+    });
 }
 
 } // namespace avm1

@@ -34,6 +34,11 @@ struct QueryParseOptions {
     std::function<void(const std::string& name, const std::string& value)> alsoSet;
 };
 
+// Each pair of the text decoded, name and value as script text (pairs
+// without a name are left out); the click tag is told as below.
+void forEachQueryVariable(std::string_view text, const QueryParseOptions& options,
+                          const std::function<void(const std::u16string& name, const std::u16string& value)>& each);
+
 // Sets one string member of the object per pair.
 void parseQueryVariables(ScriptRuntime& rt, ScriptObject* object, std::string_view text, const QueryParseOptions& options);
 

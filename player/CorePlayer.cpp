@@ -67,6 +67,27 @@ void CorePlayer::construct() {
     shutDown_ = false;
     contentInvalid_ = false;
     creationTime_ = currentTimeMs();
+    // A cache configured to hold nothing is emptied as the player starts.
+    if (config_.assetCache.assetCacheSizeMB == 0)
+        assetCache();
+}
+
+AssetCache* CorePlayer::assetCache() {
+    if (!assetCache_ && !config_.assetCacheDirectory.empty() && !shutDown_) {
+        AssetCacheSettings s = config_.assetCache;
+        if (settings_) {
+            // Kilobytes; -1 when the user set none.
+            const int kb = settings_->getInt("secureCrossDomainCacheSize");
+            s.userLimitKB = kb >= 0 ? kb : -1;
+        }
+        assetCache_ = std::make_unique<AssetCache>(config_.assetCacheDirectory, s);
+    }
+    return assetCache_.get();
+}
+
+int64_t CorePlayer::trimAssetCache() {
+    AssetCache* cache = assetCache();
+    return cache ? cache->trim() : 0;
 }
 
 CorePlayer::~CorePlayer() {
@@ -254,6 +275,10 @@ LoadResult CorePlayer::loadRootMovieBytes(std::vector<uint8_t> bytes, const std:
         std::string error;
         PlayerMovieFactory factory = config_.movieFactory ? config_.movieFactory : &RootMovie::create;
         loadingRoot_ = true;
+        struct Loaded {
+            PlayerMovie*& movie;
+            ~Loaded() { movie = nullptr; }
+        } loaded{rootInLoad_};
         std::unique_ptr<PlayerMovie> movie = factory(*this, std::move(bytes), url, error);
         loadingRoot_ = false;
         if (!movie) {
@@ -423,6 +448,7 @@ void CorePlayer::shutdown() {
     ASyncManager::shared().sweep(this);
     unloadRootContent();
     settings_.reset();
+    assetCache_.reset();
     // Views draw the display list: they go before it.
     closeNativeWindows();
     releaseDisplayList();

@@ -18,6 +18,7 @@
 #include "player/DoActionsManager.h"
 #include "player/NetworkDetector.h"
 #include "player/LegacyScriptSide.h"
+#include "player/movie/AssetCache.h"
 #include "player/movie/MovieHost.h"
 #include "render/raster/Geometry.h"
 
@@ -102,6 +103,10 @@ struct PlayerSettings {
     // The maker's own domain: content whose root movie comes from a host
     // inside it sees the maker's diagnostics (isRootFromVendorSite).
     std::string vendorDomainSuffix = "vexli.com";
+    // The folder of the signed library cache (empty: no cache) and the
+    // configuration's say over it ("LocalFileReadDisable", "AssetCacheSize").
+    std::string assetCacheDirectory;
+    AssetCacheSettings assetCache;
 };
 
 // The outcome of loading a root movie.
@@ -146,6 +151,11 @@ public:
     // A root movie from bytes already read; `url` names it (may be empty).
     LoadResult loadRootMovieBytes(std::vector<uint8_t> bytes, const std::string& url);
     PlayerMovie* rootMovie() const { return rootMovie_.get(); }
+    // The root movie, also while its first frame is being read (its code
+    // may run then, before it becomes the player's root movie).
+    PlayerMovie* rootMovieOrLoading() const { return rootMovie_ ? rootMovie_.get() : rootInLoad_; }
+    // Called by the root movie as it starts to read its first frame.
+    void rootMovieLoading(PlayerMovie* movie) { rootInLoad_ = movie; }
     // Level 0 is the root movie's timeline (null without one); there are no
     // other levels yet.
     ScriptPlayer* findLevel(int level) override;
@@ -364,6 +374,12 @@ public:
     void setLegacyScriptFactory(LegacyScriptFactory factory) { legacyFactory_ = factory; }
     void movieStarted(ScriptPlayer* movie) override;
     SettingsManager* settings() { return settings_.get(); }
+    // The signed library cache, made on first need (null without a cache
+    // folder). Its limit follows the configuration, else the user setting
+    // "secureCrossDomainCacheSize".
+    AssetCache* assetCache();
+    // Evicts libraries until the cache is within its limit; the size left.
+    int64_t trimAssetCache();
     const PlayerSettings& config() const { return config_; }
     QzGC::GC* gc() const { return gc_; }
     TelemetryConnection* telemetry() const { return config_.telemetry; }
@@ -743,6 +759,7 @@ private:
     LegacyScriptFactory legacyFactory_ = nullptr;
     std::unique_ptr<LegacyScriptSide> ownedLegacyScript_;
     std::unique_ptr<SettingsManager> settings_;
+    std::unique_ptr<AssetCache> assetCache_;
     std::unique_ptr<FrameStatistics> stats_;
 
     // Frame timing.
@@ -806,6 +823,7 @@ private:
     DebuggerAgentRef debuggerAgent_;
     bool haltRequested_ = false;
     bool loadingRoot_ = false; // the root movie's first frame is being read
+    PlayerMovie* rootInLoad_ = nullptr; // that movie, until it is the root
     bool halted_ = false;
     std::unique_ptr<GradRampHashTable> rampCache_;
     struct NativeWindow {

@@ -154,7 +154,7 @@ bool PointerInput::send(const char* type, bool bubbles, SObject* target, SObject
 
 void updateRoll(const DisplayList& list, RollState& state, SObject* target, const RollNames& names, bool innerFirst,
                 const std::function<void(const char*, bool, SObject*, SObject*)>& send, SObject* stage,
-                const std::function<bool(const SObject&, const SObject&)>& shares)
+                const std::function<bool(const SObject&, const SObject&)>& shares, SObject* outRelated)
 {
     if (target == state.over && (target || state.chain.empty()))
         return;
@@ -181,12 +181,13 @@ void updateRoll(const DisplayList& list, RollState& state, SObject* target, cons
     }
     if (previous)
         send(names.out, true, previous, target);
+    SObject* rollRelated = target ? target : outRelated;
     if (innerFirst || target) {
         for (SObject* o : oldChain)
-            send(names.rollOut, false, o, target);
+            send(names.rollOut, false, o, rollRelated);
     } else {
         for (auto it = oldChain.rbegin(); it != oldChain.rend(); ++it)
-            send(names.rollOut, false, *it, target);
+            send(names.rollOut, false, *it, rollRelated);
     }
     if (!target)
         return;

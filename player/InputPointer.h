@@ -43,10 +43,12 @@ struct RollNames {
 // innerFirst is clear. send(type, bubbles, target, related). stage: the
 // object above the list's root (the chains end with it; it counts as live).
 // shares: whether an ancestor's code and the target's may script each other;
-// the chain of a target ends below the first that may not.
+// the chain of a target ends below the first that may not. outRelated:
+// the related object of the roll-outs when the state leaves for no target
+// (a touch's end names the object under the point).
 void updateRoll(const DisplayList& list, RollState& state, SObject* target, const RollNames& names, bool innerFirst,
                 const std::function<void(const char*, bool, SObject*, SObject*)>& send, SObject* stage = nullptr,
-                const std::function<bool(const SObject&, const SObject&)>& shares = {});
+                const std::function<bool(const SObject&, const SObject&)>& shares = {}, SObject* outRelated = nullptr);
 
 // One drag: what moves, how, and the point where it last moved.
 struct DragState {

@@ -186,7 +186,8 @@ bool TouchInput::dispatchTouch(const TouchEventData& data)
         case TouchEventData::kProximityEnd:
             if (hovering_) {
                 handled = send("proximityEnd", true, target, nullptr, data);
-                updateRoll(list_, proximity_.roll, nullptr, kProximityNames, true, sendRoll(data), stageObject, shares);
+                updateRoll(list_, proximity_.roll, nullptr, kProximityNames, true, sendRoll(data), stageObject, shares,
+                           found);
                 hovering_ = false;
             }
             break;
@@ -209,7 +210,8 @@ bool TouchInput::dispatchTouch(const TouchEventData& data)
             const bool menu = found && buttons_ && found == target && buttons_->trackAsMenu(*found);
             if ((begin && begin == target) || menu)
                 handled |= send("touchTap", true, target, nullptr, data);
-            updateRoll(list_, it->second.roll, nullptr, kTouchNames, true, sendRoll(data), stageObject, shares);
+            // The roll-outs of a touch's end name the object under the point.
+            updateRoll(list_, it->second.roll, nullptr, kTouchNames, true, sendRoll(data), stageObject, shares, found);
             states_.erase(it);
             break;
         }

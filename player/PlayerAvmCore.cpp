@@ -1163,19 +1163,30 @@ void PlayerAvmCore::runQueuedScripts(const ScriptPlayer* movie) {
     }
     // The classes of the frame's SymbolClass entries, looked up (a class
     // defined by a block of the frame starts its script to be found). The
-    // document class is looked up, and reported, when the document is built:
-    // looking it up here would start a lazy block's script before anything
-    // needs it.
+    // document class of the root must be a Sprite; one that is missing or
+    // is none leaves the root unbound (a later entry may name another).
     bool failed = false;
     for (const PendingBinding& b : takeEntriesOf(pendingBindings_, movie)) {
         if (!code)
             break;
-        if (!movie && b.className == documentClass_)
-            continue;
+        const bool document = !movie && b.className == documentClass_;
         guardedIn(context, [&] {
-            if (findClassOf(movie, b.className.c_str()))
+            ClassClosure* cls = findClassOf(movie, b.className.c_str());
+            if (cls && document) {
+                ClassClosure* sprite = findClass("tevix.display.Sprite");
+                if (sprite && !cls->ivtable()->traits()->subtypeof(sprite->ivtable()->traits())) {
+                    failed = true;
+                    documentClass_.clear();
+                    if (settings_.host)
+                        settings_.host->setContentInvalid();
+                    playerToplevel_->throwTypeError(2023, internStringUTF8(b.className.c_str()));
+                }
+            }
+            if (cls)
                 return;
             failed = true;
+            if (document)
+                documentClass_.clear();
             playerToplevel_->throwReferenceError(1014, internStringUTF8(b.className.c_str()));
         });
     }
@@ -1314,9 +1325,13 @@ void PlayerAvmCore::broadcastThrottle(const char* state, double targetFrameRate)
 void PlayerAvmCore::executeQueuedActions(int rootFrame) {
     if (!started() || verifyErrorSeen_)
         return;
+    // The pass that builds the document ends with "init" on the root's
+    // loader info.
+    bool rootBuilt = false;
     if (documentPending_) {
         documentPending_ = false;
         constructDocument();
+        rootBuilt = documentObject_ != nullptr;
     }
     if (displaySide_)
         guarded([&] { displaySide_->constructPlaced(); });
@@ -1342,6 +1357,8 @@ void PlayerAvmCore::executeQueuedActions(int rootFrame) {
         });
     }
     broadcast(kConstExitFrame);
+    if (rootBuilt && glueClass_)
+        guarded([&] { callGlue("rootInit", 0, nullptr); });
 }
 
 void PlayerAvmCore::runQueuedActionsNow() {

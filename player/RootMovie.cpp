@@ -11,6 +11,7 @@ RootMovie::RootMovie(CorePlayer& player, const std::string& url) : movie_(&playe
 std::unique_ptr<PlayerMovie> RootMovie::create(CorePlayer& player, std::vector<uint8_t>&& bytes, const std::string& url,
                                                std::string& error) {
     auto root = std::make_unique<RootMovie>(player, url);
+    player.rootMovieLoading(root.get());
     ScriptPlayer& m = root->movie_;
     // The movie's timeline root is a node of its own at depth 0 under the
     // stage's root, beside what script adds to the stage.

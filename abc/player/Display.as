@@ -41,6 +41,11 @@ use namespace player_internal;
 [native("loader_rootFacts")]
 internal native function rootFacts():Array;
 
+// The variables of a query text, name and value by turns, decoded as the
+// player decodes a movie's query for content of that SWF version.
+[native("loader_queryPairs")]
+internal native function queryPairs(query:String, swfVersion:int):Array;
+
 [native("player_contextOfObject")]
 internal native function contextOfObject(d:DisplayObject):int;
 // A player compatibility switch of the running code (a bit of its word).
@@ -133,8 +138,9 @@ public class LoaderInfo extends EventDispatcher {
         m_loaded = true;
     }
 
-    // name=value pairs after the URL's "?" (up to a "#"), decoded; a pair
-    // whose escapes are broken keeps its text as it is.
+    // name=value pairs after the URL's "?" (up to a "#"), decoded as the
+    // player decodes query text: "+" a space, escapes as bytes of UTF-8,
+    // a broken escape dropped with what it spoils.
     player_internal static function queryVariables(url:String):Object {
         var out:Object = {};
         if (url == null) return out;
@@ -143,17 +149,8 @@ public class LoaderInfo extends EventDispatcher {
         var query:String = url.AS3::substring(at + 1);
         var hash:int = query.AS3::indexOf("#");
         if (hash >= 0) query = query.AS3::substring(0, hash);
-        for each (var pair:String in query.AS3::split("&")) {
-            if (pair.length == 0) continue;
-            var eq:int = pair.AS3::indexOf("=");
-            var name:String = eq < 0 ? pair : pair.AS3::substring(0, eq);
-            var value:String = eq < 0 ? "" : pair.AS3::substring(eq + 1);
-            try {
-                name = decodeURIComponent(name.AS3::split("+").AS3::join(" "));
-                value = decodeURIComponent(value.AS3::split("+").AS3::join(" "));
-            } catch (e:Error) {}
-            out[name] = value;
-        }
+        var pairs:Array = queryPairs(query, codeSwfVersion());
+        for (var i:int = 0; i + 1 < pairs.length; i += 2) out[pairs[i]] = pairs[i + 1];
         return out;
     }
 

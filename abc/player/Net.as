@@ -22,6 +22,11 @@ import tevix.utils.Timer;
 use namespace player_internal;
 use namespace AS3;
 
+// The bytes of the signed library cache's copy of the digest's library,
+// appended to into; false when the cache has none.
+[native("net_cachedComponent")]
+internal native function cachedComponent(digest:String, url:String, into:ByteArray):Boolean;
+
 [native("net_streamLoad")]
 internal native function streamLoad(url:String, method:String, headerText:String, body:ByteArray, bodyText:String, explicitType:Boolean, errorBody:Boolean,
                                     followRedirects:Boolean, manageCookies:Boolean, useCache:Boolean, authenticate:Boolean, idleTimeout:Number, userAgent:String,
@@ -310,6 +315,9 @@ public class URLStream extends EventDispatcher implements IDataInput {
     // the alert did not hand out is plain verification.
     player_internal var m_certificateTicket:String = null;
 
+    // The running load is served from the signed library cache.
+    private var m_cached:Boolean = false;
+
     public function URLStream() {}
 
     public function load(request:URLRequest):void {
@@ -336,6 +344,16 @@ public class URLStream extends EventDispatcher implements IDataInput {
         m_input = new ByteArray();
         m_input.endian = m_endian;
         m_input.objectEncoding = m_encoding;
+        // A library the signed cache holds comes from there, not the
+        // network: it completes at the next poll.
+        if (request.digest != null && cachedComponent(request.digest, m_url, m_input)) {
+            m_cached = true;
+            m_id = -1;
+            m_poll = new Timer(1);
+            m_poll.addEventListener(TimerEvent.TIMER, poll);
+            m_poll.start();
+            return;
+        }
         var o:Array = request.loadOptions();
         var login:Array = request.credentials(m_url);
         m_id = streamLoad(m_url, request.method, headers[0], body, bodyText, headers[2],
@@ -349,6 +367,13 @@ public class URLStream extends EventDispatcher implements IDataInput {
 
     private function poll(e:TimerEvent):void {
         if (m_id == 0) return;
+        if (m_cached) {
+            m_cached = false;
+            stopPolling();
+            dispatchEvent(new HTTPStatusEvent(HTTPStatusEvent.HTTP_STATUS, false, false, 0));
+            dispatchEvent(new Event(Event.COMPLETE));
+            return;
+        }
         var id:int = m_id;
         var events:Array = streamPoll(id, m_input);
         if (m_discard) m_input.clear();
@@ -402,7 +427,8 @@ public class URLStream extends EventDispatcher implements IDataInput {
     }
 
     private function drop():void {
-        if (m_id != 0) streamClose(m_id);
+        if (m_id != 0 && !m_cached) streamClose(m_id);
+        m_cached = false;
         stopPolling();
         m_input = null;
     }

@@ -214,6 +214,12 @@ public final class PlayerGlue {
         return rootLoaderInfo;
     }
 
+    // Called by the player after the frame pass that built the document:
+    // the root movie's loader info hears "init".
+    player_internal static function rootInit():void {
+        if (rootLoaderInfo != null) rootLoaderInfo.send(new Event(Event.INIT));
+    }
+
     // Called by the player: true when the error is still to be written to
     // the console (nobody prevented the event's default). The event goes
     // over the chain of loaders of the faulting movie (code context

@@ -4,6 +4,7 @@
 #include "api/display/DisplayBinding.h"
 #include "api/display/DisplayObjects.h"
 #include "api/display/NetService.h"
+#include "avm1/QueryVariables.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/SecuritySandbox.h"
@@ -911,6 +912,27 @@ Atom loader_rootFacts(MethodEnv* env) {
                      core->intToAtom(frame.ymax / 20),
                      core->intToAtom(root->isAS3() ? 3 : 2)};
     return env->toplevel()->newArray(8, parts)->toAtom();
+}
+
+Atom loader_queryPairs(MethodEnv* env, String* query, int32_t swfVersion) {
+    // The movie's query variables as the player decodes them, name and
+    // value by turns.
+    ScriptObject* out = env->toplevel()->newArray();
+    if (!query)
+        return out->toAtom();
+    AvmCore* core = env->core();
+    const std::string text = utf8(query);
+    avm1::QueryParseOptions o;
+    o.swfVersion = swfVersion;
+    uint32_t at = 0;
+    avm1::forEachQueryVariable(text, o, [&](const std::u16string& name, const std::u16string& value) {
+        auto make = [&](const std::u16string& t) {
+            return core->newStringUTF16(reinterpret_cast<const uint16_t*>(t.data()), int32_t(t.size()))->toAtom();
+        };
+        out->setUintProperty(at++, make(name));
+        out->setUintProperty(at++, make(value));
+    });
+    return out->toAtom();
 }
 
 void loader_rootBytes(MethodEnv* env, ScriptObject* into) {

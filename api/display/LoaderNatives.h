@@ -133,6 +133,7 @@ void loader_unload(skarvel::MethodEnv* env, skarvel::ScriptObject* content, bool
 // [url, bytesLoaded, bytesTotal, swfVersion, frameRate, width, height,
 // scriptVersion] of the root movie; null while there is none.
 skarvel::Atom loader_rootFacts(skarvel::MethodEnv* env);
+skarvel::Atom loader_queryPairs(skarvel::MethodEnv* env, skarvel::String* query, int32_t swfVersion);
 // Appends the root movie's loaded bytes (its body unpacked) to `into`.
 void loader_rootBytes(skarvel::MethodEnv* env, skarvel::ScriptObject* into);
 // The loaded movie's code context the object's class was defined in; -1

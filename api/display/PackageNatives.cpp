@@ -9,6 +9,7 @@
 #include "player/SettingsManager.h"
 #include "player/URLRequestQueue.h"
 #include "player/UrlDomains.h"
+#include "player/kit/TevixString.h"
 
 #include "platform/base/CodePages.h"
 #include "platform/base/Entropy.h"
@@ -276,27 +277,12 @@ ScriptObject* net_soundLoadCheck(MethodEnv* env, String* urlText, bool post, Str
 }
 
 String* player_escapeMultiByte(MethodEnv* env, String* s, bool useCodePage) {
-    std::string bytes = s ? text(s) : std::string("null");
+    const std::string bytes = s ? text(s) : std::string("null");
     auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
-    if (useCodePage && core->settings().swfVersion > 5) {
-        if (char* page = toSystemCodePage(bytes.c_str(), false)) {
-            bytes = page;
-            std::free(page);
-        }
-    }
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size() * 3);
-    for (unsigned char c : bytes) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return env->core()->newStringUTF8(out.c_str(), int32_t(out.size()));
+    // Text the system code page cannot hold is escaped as its UTF-8 bytes.
+    coreplayer::TevixString out;
+    out.appendEscaped(bytes.c_str(), core->settings().swfVersion, 0, useCodePage ? 1 : 0);
+    return env->core()->newStringUTF8(out.isNull() ? "" : out.c_str(), out.length());
 }
 
 String* player_unescapeMultiByte(MethodEnv* env, String* s, bool useCodePage) {

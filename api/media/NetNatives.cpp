@@ -26,10 +26,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <strings.h>
 #include <sys/stat.h>
 #include <vector>
@@ -109,6 +113,46 @@ void closeScriptLoadsOf(const AvmCore* core) {
     if (coreplayer::NetService* service = coreplayer::netService())
         for (int32_t id : ids)
             service->close(id);
+}
+
+bool net_cachedComponent(MethodEnv* env, String* digest, String* url, ScriptObject* into) {
+    // The player's own URLStream asks, for a request that names a digest:
+    // the cached library's bytes when the cache holds that digest and the
+    // file still has it (a file changed on disk is not served).
+    if (!playerCodeAt(env, 0) || !digest || !into)
+        return false;
+    auto& core = *static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    auto* player = dynamic_cast<coreplayer::CorePlayer*>(core.settings().host);
+    coreplayer::AssetCache* cache = player ? player->assetCache() : nullptr;
+    const std::string hex = text(digest);
+    if (!cache || hex.size() != 64)
+        return false;
+    uint8_t want[32];
+    for (size_t i = 0; i < 32; ++i) {
+        auto nibble = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+        const int hi = nibble(hex[2 * i]), lo = nibble(hex[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        want[i] = uint8_t(hi << 4 | lo);
+    }
+    const std::string path = cache->lookup(want, url ? text(url).c_str() : nullptr);
+    if (path.empty())
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> data((std::istreambuf_iterator<char>(in)), {});
+    if (!in.eof() && in.fail())
+        return false;
+    uint8_t got[32];
+    coreplayer::AssetCache::sha256(reinterpret_cast<const uint8_t*>(data.data()), data.size(), got);
+    if (std::memcmp(got, want, sizeof got) != 0)
+        return false;
+    ByteArray& bytes = static_cast<ByteArrayObject*>(into)->getByteArray();
+    const uint32_t position = bytes.getPosition();
+    bytes.setPosition(bytes.getLength());
+    if (!data.empty())
+        bytes.write(data.data(), uint32_t(data.size()));
+    bytes.setPosition(position);
+    return true;
 }
 
 int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* headerText, ScriptObject* body,

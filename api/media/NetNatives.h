@@ -11,6 +11,7 @@
 
 // Whether the player's own code called the running URLStream.load.
 bool net_streamFromPlayer(skarvel::MethodEnv* env);
+bool net_cachedComponent(skarvel::MethodEnv* env, skarvel::String* digest, skarvel::String* url, skarvel::ScriptObject* into);
 // Starts a load; `body` is a ByteArray, or null with `bodyText` (or none).
 int32_t net_streamLoad(skarvel::MethodEnv* env, skarvel::String* url, skarvel::String* method,
                        skarvel::String* headerText, skarvel::ScriptObject* body, skarvel::String* bodyText,

@@ -814,7 +814,7 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         // bytes are kept with the body inflated: they go out as a plain SWF.
         // Script content has no separate debug file: SwdBytes stays empty.
         DataRecorder r;
-        coreplayer::PlayerMovie* root = player_ ? player_->rootMovie() : nullptr;
+        coreplayer::PlayerMovie* root = player_ ? player_->rootMovieOrLoading() : nullptr;
         coreplayer::ScriptPlayer* movie = root ? root->scriptPlayer() : nullptr;
         if (id == kInGetSwf && index == 0 && script_ && movie && movie->data() && movie->bytesInBuffer() >= 8) {
             const uint8_t* bytes = movie->data();

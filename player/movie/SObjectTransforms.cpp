@@ -10,6 +10,7 @@
 #include "player/movie/DisplayList.h"
 #include "player/movie/DrawTransformState.h"
 #include "player/movie/SObject.h"
+#include "player/movie/StaticTextSnapshot.h"
 #include "render/raster/GraphicsCommands.h"
 
 namespace coreplayer {
@@ -270,12 +271,18 @@ void SObject::boundsUnderMatrix(const MATRIX& m, SRECT& out) const
     } else if (std::memcmp(&shapeBounds, &edgeBounds, sizeof(SRECT)) == 0 || !hasLinearScale(m)) {
         MATRIX::transformRect(m, edgeBounds, out);
     } else {
-        strokedBounds(*this, shapeBounds, edgeBounds, m, out, aux().graphics ? 0 : 255);
+        // A drawing's own strokes: bit 0 scaling, bit 1 not scaling.
+        const GraphicsCommands* g = aux().graphics;
+        strokedBounds(*this, shapeBounds, edgeBounds, m, out,
+                      g ? (g->hasScalingStroke ? 1 : 0) | (g->hasRestrictedScaleStroke ? 2 : 0) : 255);
     }
     if (characterKind == kEditText && !SRECT::isEmpty(out)) {
         int32_t f = antialiasFactor();
         out = SRECT{out.xmin - f, out.xmax + f, out.ymin - f, out.ymax + f};
     }
+    // Selected static text reaches as far as its highlight.
+    if (characterKind == kStaticText)
+        addStaticTextSelectionBounds(*this, m, out);
 }
 
 } // namespace coreplayer

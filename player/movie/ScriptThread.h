@@ -208,6 +208,7 @@ protected:
     void setTextRenderSettings();
     void readFontName(CharacterDef* font, int code);
     void defineSound(int code);
+    void defineSoundFrom(SWFStream& reader, int code);
     void startSound(int code);
     // The StartSound or StartSound2 whose body r is at.
     void startSoundFrom(SWFStream& r, int code);

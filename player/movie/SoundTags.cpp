@@ -10,17 +10,19 @@
 
 namespace coreplayer {
 
-void ScriptThread::defineSound(int code) {
-    const uint16_t id = reader_.readU16();
-    CharacterDef* c = movie_->createCharacter(id, reader_.tagStart());
+void ScriptThread::defineSound(int code) { defineSoundFrom(reader_, code); }
+
+void ScriptThread::defineSoundFrom(SWFStream& reader, int code) {
+    const uint16_t id = reader.readU16();
+    CharacterDef* c = movie_->createCharacter(id, reader.tagStart());
     if (!c) return;
     c->kind = kCharSound;
     c->tag = static_cast<uint16_t>(code);
     SoundKindData& s = c->kindData.sound;
-    s.format = reader_.readU8();
-    s.sampleCount = static_cast<int32_t>(reader_.readU32());
+    s.format = reader.readU8();
+    s.sampleCount = static_cast<int32_t>(reader.readU32());
     const int nibble = s.format >> 4;
-    if (nibble == 2) s.seekSamples = reader_.readU16();
+    if (nibble == 2) s.seekSamples = reader.readU16();
     if (nibble > 11 || nibble == 9 || nibble == 10) {
         movie_->releaseCharacter(id, true);
         return;
@@ -32,13 +34,13 @@ void ScriptThread::defineSound(int code) {
         s.format = 0xBE;
         s.sampleCount = static_cast<int32_t>(std::min<int64_t>(int64_t(uint32_t(s.sampleCount)) * 441 / 160, INT32_MAX));
     }
-    const int32_t p = reader_.position();
-    if (p > reader_.end()) {
-        reader_.setError();
+    const int32_t p = reader.position();
+    if (p > reader.end()) {
+        reader.setError();
         return;
     }
     s.data = movie_->data() + p;
-    s.dataLength = reader_.end() - p;
+    s.dataLength = reader.end() - p;
     c->data = s.data;
     c->dataLength = s.dataLength;
 }
@@ -145,6 +147,17 @@ int ScriptThread::feedStreamSound() {
         case 1:
             ++s->framesFed;
             return 1;
+        case 14:
+        case 1022:
+            // A sound defined ahead of the timeline: the StartSound that
+            // follows it here must find it (the timeline's own pass over
+            // the tag later finds it defined).
+            defineSoundFrom(r, code);
+            if (r.error()) {
+                r.clearError();
+                markContentInvalid("a DefineSound tag reads past its end");
+            }
+            break;
         case 15:
         case 89:
             // The next pass's sounds wait for the timeline to begin it: a

@@ -75,6 +75,39 @@ void forEachStaticTextGlyph(SObject& k, bool withMatrix, const std::function<boo
     }
 }
 
+void addStaticTextSelectionBounds(const SObject& text, const MATRIX& m, SRECT& out) {
+    const StaticTextSelection* selection = staticTextSelection(text);
+    if (!selection || !selection->selectedCount)
+        return;
+    const GlyphMap L{MATRIX::getA(m), MATRIX::getB(m), MATRIX::getC(m), MATRIX::getD(m), double(m.tx), double(m.ty)};
+    forEachStaticTextGlyph(const_cast<SObject&>(text), false, [&](const PlacedStaticGlyph& p) {
+        double x0, y0, x1, y1;
+        if (!p.selected || !p.box(x0, y0, x1, y1))
+            return true;
+        // 32 twips of text space in the glyph's em units.
+        const double em = p.toSpace.a * p.toSpace.d - p.toSpace.b * p.toSpace.c;
+        const double grow = em > 0 ? 32 / std::sqrt(em) : 0;
+        x0 -= grow, y0 -= grow, x1 += grow, y1 += grow;
+        if (x1 < x0 || y1 < y0)
+            return true;
+        const GlyphMap M = L.after(p.toSpace);
+        double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+        for (int i = 0; i < 4; ++i) {
+            double x, y;
+            M.map(i & 1 ? x1 : x0, i & 2 ? y1 : y0, x, y);
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+        const SRECT box{int32_t(std::floor(left)), int32_t(std::ceil(right)), int32_t(std::floor(top)),
+                        int32_t(std::ceil(bottom))};
+        if (SRECT::isEmpty(out))
+            out = box;
+        else
+            out = SRECT{std::min(out.xmin, box.xmin), std::max(out.xmax, box.xmax), std::min(out.ymin, box.ymin),
+                        std::max(out.ymax, box.ymax)};
+        return true;
+    });
+}
+
 // ---- selection ---------------------------------------------------------------
 
 namespace {

@@ -55,6 +55,13 @@ struct PlacedStaticGlyph {
 // false to stop.
 void forEachStaticTextGlyph(SObject& text, bool withMatrix, const std::function<bool(const PlacedStaticGlyph&)>& f);
 
+// Adds to out the highlight of the object's selected characters under m
+// (character twips to the bounds' space): each layout box grown by 32 twips
+// on each side. Nothing without a selection.
+struct MATRIX;
+struct SRECT;
+void addStaticTextSelectionBounds(const SObject& text, const MATRIX& m, SRECT& out);
+
 // ---- the selection of one static text object --------------------------------
 // Characters first..last (inclusive) of a text of runLength characters;
 // a range outside the text or reversed changes nothing. Marks the object

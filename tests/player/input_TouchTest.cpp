@@ -77,7 +77,7 @@ TEST(TouchInput, TouchPointsInEachInputMode)
         {kInputTouchPoint,
          "mouseDown a\ntouchBegin a #1\ntouchMove a #1\n"
          "touchRollOver a #1\ntouchRollOver stage #1\ntouchOver a #1\nmouseUp a\nclick a\ntouchEnd a #1\ntouchTap a #1\n"
-         "touchOut a #1\ntouchRollOut a #1\ntouchRollOut stage #1\n"},
+         "touchOut a #1\ntouchRollOut a #1 rel a\ntouchRollOut stage #1 rel a\n"},
         {kInputGesture, "mouseDown a\nmouseUp a\nclick a\n"},
         {kInputNone, "mouseDown a\nmouseUp a\nclick a\n"},
     };
@@ -117,8 +117,8 @@ TEST(TouchInput, TwoPointsTapsAndPointsThatNeverBegan)
     r.rec.take();
     r.point(1, TouchEventData::kEnd, 320, 110);
     r.point(2, TouchEventData::kEnd, 311, 111);
-    EXPECT_EQ(r.rec.take(), "touchEnd b #1\ntouchOut b #1\ntouchRollOut b #1\ntouchRollOut stage #1\n"
-                            "touchEnd b #2\ntouchTap b #2\ntouchOut b #2\ntouchRollOut b #2\ntouchRollOut stage #2\n")
+    EXPECT_EQ(r.rec.take(), "touchEnd b #1\ntouchOut b #1\ntouchRollOut b #1 rel b\ntouchRollOut stage #1 rel b\n"
+                            "touchEnd b #2\ntouchTap b #2\ntouchOut b #2\ntouchRollOut b #2 rel b\ntouchRollOut stage #2 rel b\n")
         << "only the point that began on b taps it";
     EXPECT_EQ(r.touch.liveTouchPoints(), 0u);
 

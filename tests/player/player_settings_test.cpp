@@ -6,6 +6,8 @@
 #include "player/UrlAccess.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 using namespace coreplayer;
 using namespace qelplayertest;
@@ -148,6 +150,60 @@ TEST_F(Settings, TheDebuggersConnectionSettingsRoundTripThroughTheStore) {
     EXPECT_EQ(back.machine, "");
     EXPECT_EQ(back.port, 0);
     player.writeDebuggerSettings(d);
+}
+
+} // namespace
+
+// The player's signed library cache: made over its folder on first need,
+// emptied as the player starts when the configuration gives it 0 MB, and
+// limited by the user setting (kilobytes) when the configuration is silent.
+namespace {
+
+class LibraryCache : public PlayerFixture {};
+
+void seedEntry(const std::string& folder, char fill, size_t bytes) {
+    const std::string name(40, fill);
+    std::ofstream(folder + "/" + name + ".swz", std::ios::binary) << std::string(bytes, 'x');
+    std::string record = std::string("0") + '\0' + "1000" + '\0' + "1" + '\0' + std::string(64, fill) + '\0';
+    std::ofstream(folder + "/" + name + ".heu", std::ios::binary) << record;
+    // The cache counts its size again.
+    std::filesystem::remove(folder + "/cacheSize.txt");
+}
+
+TEST_F(LibraryCache, ThePlayerMakesTrimsAndEmptiesItsCache) {
+    const std::string root = dir + "/AssetCache", folder = root + "/ABCDEFGH";
+    std::filesystem::create_directories(folder);
+    seedEntry(folder, 'A', 10000); // 3 blocks and its record: 16384 bytes
+    seedEntry(folder, 'B', 10000);
+    {
+        PlayerSettings s = settings();
+        CorePlayer player(s);
+        EXPECT_EQ(player.assetCache(), nullptr) << "no folder, no cache";
+    }
+    {
+        PlayerSettings s = settings();
+        s.assetCacheDirectory = root;
+        CorePlayer player(s);
+        // Nothing is touched before the cache is needed.
+        EXPECT_TRUE(std::filesystem::exists(folder + "/" + std::string(40, 'A') + ".swz"));
+        player.settings()->setInt("secureCrossDomainCacheSize", 20);
+        ASSERT_NE(player.assetCache(), nullptr);
+        EXPECT_EQ(player.assetCache()->directory(), folder);
+        EXPECT_EQ(player.assetCache()->getLimit(), 20 * 1024);
+        // 32768 bytes over a limit of 20480: the oldest entries go until
+        // 32768 - 0.6 x 20480 = 20480 bytes are freed, both of them.
+        EXPECT_EQ(player.trimAssetCache(), 0);
+        EXPECT_FALSE(std::filesystem::exists(folder + "/" + std::string(40, 'A') + ".swz"));
+    }
+    seedEntry(folder, 'C', 100);
+    {
+        PlayerSettings s = settings();
+        s.assetCacheDirectory = root;
+        s.assetCache.assetCacheSizeMB = 0;
+        CorePlayer player(s);
+        EXPECT_FALSE(std::filesystem::exists(folder + "/" + std::string(40, 'C') + ".swz"));
+        EXPECT_EQ(player.assetCache()->getLimit(), 0);
+    }
 }
 
 } // namespace

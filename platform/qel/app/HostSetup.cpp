@@ -314,6 +314,10 @@ RunSettings::RunSettings(HostSetup& setup)
     playerSettings.adaptRateTrigger = config.AdaptRateTrigger;
     playerSettings.adaptRateMax = config.AdaptRateMax;
     playerSettings.scriptStuckTimeout = config.ScriptStuckTimeoutMs / 1000;
+    // The signed library cache is the user's, shared by every application.
+    playerSettings.assetCacheDirectory = applicationDataRoot() + "/AssetCache";
+    playerSettings.assetCache.localFileReadDisable = config.LocalFileReadDisable;
+    playerSettings.assetCache.assetCacheSizeMB = config.assetCacheSizeSet ? config.AssetCacheSize : -1;
     // A test harness on a loaded machine (or a sanitizer build) stretches
     // every script time limit by this factor; what the limits do is unchanged.
     if (const char* scale = std::getenv("QEL_SCRIPT_TIME_SCALE"); scale && *scale) {

@@ -7,8 +7,9 @@ namespace {
 
 using BlocksTest = BridgeFixture;
 
-// A lazy block's scripts run only when one of its names is first needed;
-// others run when the frame's blocks are handed over.
+// A lazy block's scripts run only when one of its names is first needed
+// (the root's class is, at the frame's pass); others run when the frame's
+// blocks are handed over.
 TEST_F(BlocksTest, LazyBlocksRunWhenFirstNamed) {
     struct Case {
         const char* name;
@@ -31,8 +32,9 @@ TEST_F(BlocksTest, LazyBlocksRunWhenFirstNamed) {
         if (!c.documentClass)
             tags.symbols.clear();
         loadTags(tags);
-        // Handed over: nothing of a lazy block has run yet.
-        EXPECT_EQ(lines.empty(), c.flags == 1) << joined();
+        // Handed over: nothing of a lazy block has run yet, unless it
+        // defines the root's class (looked up with the frame's bindings).
+        EXPECT_EQ(lines.empty(), c.flags == 1 && !c.documentClass) << joined();
         frames(2);
         EXPECT_EQ(joined(), c.expected);
     }

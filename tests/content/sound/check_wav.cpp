@@ -142,6 +142,18 @@ std::vector<int16_t> expectedMix(const std::string& name) {
         for (int32_t f = 0; f < 1024; ++f)
             for (int c = 0; c < 2; ++c) out[f * 2 + c] = int16_t((int64_t(32768) * f / 1024 * out[f * 2 + c]) >> 15);
     }
+    if (name == "StreamLateSound") {
+        // StreamSound's mix, with the sawtooth event sound that frame 4
+        // starts: the feeder meets it as the mixer asks for that frame's
+        // block (stream frame 3 x 1764 = 5292), in the buffer of 1024 frames
+        // then being mixed; an event sound started there sounds from the
+        // next buffer, frame 6144.
+        out = expectedMix("StreamSound");
+        const std::vector<int16_t> saw = soundfamily::stereoSaw();
+        const size_t from = (3 * soundfamily::kStreamBlockFrames + 1023) / 1024 * 1024;
+        if (out.size() < (from + saw.size() / 2) * 2) out.resize((from + saw.size() / 2) * 2, 0);
+        for (size_t i = 0; i < saw.size(); ++i) out[from * 2 + i] = saturate(int32_t(out[from * 2 + i]) + saw[i]);
+    }
     if (name == "PcmRates") {
         // The 22050 Hz shorts on the left, the 48000 Hz floats (as the
         // array reads them, times 32767) on the right.

@@ -244,6 +244,26 @@ int main(int argc, char** argv) {
              m.showFrame();
              return m.swf.build();
          }},
+        {"StreamLateSound", [](Movie& m) {
+             // The stream of StreamSound; frame 4 also defines the
+             // sawtooth event sound and starts it, a frame the stream's
+             // feeder reads before the timeline does.
+             streamMovie(m, 25, 0x3F, soundfamily::kStreamBlockFrames);
+             const std::vector<int16_t> saw = soundfamily::streamSaw();
+             for (int f = 0; f < soundfamily::kStreamBlocks; ++f) {
+                 if (f == 3) {
+                     m.tag(movietags::kDefineSound,
+                           defineSoundBody(1, 0x3F, 2205, soundfamily::bytesOf(soundfamily::stereoSaw())));
+                     m.tag(movietags::kStartSound, startSoundBody(1));
+                 }
+                 std::vector<int16_t> block(saw.begin() + f * soundfamily::kStreamBlockFrames * 2,
+                                            saw.begin() + (f + 1) * soundfamily::kStreamBlockFrames * 2);
+                 m.tag(movietags::kSoundStreamBlock, soundfamily::bytesOf(block));
+                 m.showFrame();
+             }
+             for (int f = 0; f < 5; ++f) m.showFrame();
+             return m.swf.build();
+         }},
         {"StreamSound", [](Movie& m) {
              sawStream(m, soundfamily::kStreamBlocks);
              // Frames without blocks, so that the last block is heard whole

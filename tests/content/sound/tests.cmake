@@ -9,7 +9,7 @@ add_dependencies(qel_content_movies sound_check_wav)
 # per second end at 501 ms) and the movie's suffix (built by movies.cpp or
 # compiled alone).
 foreach(entry "EventSounds;12;22094;built.swf" "NestedTransforms;6;11025;built.swf" "ScriptSpriteTransform;6;11025;built.swf"
-              "RootSoundTransform;12;22094;built.swf" "SoundTiming;12;22094;built.swf" "RemovedClipSound;12;22094;built.swf" "ScriptSounds;20;36779;built.swf" "StreamSound;20;35280;built.swf"
+              "RootSoundTransform;12;22094;built.swf" "SoundTiming;12;22094;built.swf" "RemovedClipSound;12;22094;built.swf" "ScriptSounds;20;36779;built.swf" "StreamSound;20;35280;built.swf" "StreamLateSound;20;35280;built.swf"
               "DynamicSound;250;459390;swf" "PcmRates;16;29415;swf")
   list(GET entry 0 name)
   list(GET entry 1 frames)

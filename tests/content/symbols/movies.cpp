@@ -160,6 +160,36 @@ int main(int argc, char** argv) {
              m.showFrame().showFrame().showFrame();
              return m.swf.build();
          }},
+        {"MissingDocumentClass", [](Movie& m) {
+             // Frame 1: the compiled block (no class of the root's name),
+             // the root bound to a class nothing defines, a second block
+             // that traces; frame 2: a third block that traces.
+             m.tag(movietags::kDoABC2, doAbc2Body(0, "content", m.abc));
+             m.tag(movietags::kSymbolClass, symbolClassBody({{0, "NoSuchDocument"}}));
+             m.tag(movietags::kDoABC2, doAbc2Body(0, "second", traceBlock("the second block's entry script runs")));
+             m.showFrame();
+             m.tag(movietags::kDoABC2, doAbc2Body(0, "third", traceBlock("frame 2's block runs")));
+             m.showFrame().showFrame();
+             return m.swf.build();
+         }},
+        {"DuplicateIds", [](Movie& m) {
+             // Shape 10 is defined twice, the second time 30 pixels wide in
+             // blue; binary data 20 twice, "first" then "second". Both are
+             // placed or bound after the second definition.
+             m.tag(tags::kDefineShape3, square(10));
+             ShapeWriter wide(3);
+             const int blue = wide.addFill(FillStyle::solid(0xFF0000FF));
+             wide.startRecords();
+             wide.styleChange().moveTo(0, 0).fill1(blue).end();
+             wide.lineTo(600, 0).lineTo(0, 200).lineTo(-600, 0).lineTo(0, -200).endShape();
+             m.tag(tags::kDefineShape3, defineShapeBody(10, {0, 600, 0, 200}, wide));
+             m.tag(87, binaryData(20, "first"));
+             m.tag(87, binaryData(20, "second"));
+             m.swf.raw(place(1, 10, "shape"));
+             m.script({{20, "DuplicateData"}});
+             m.showFrame().showFrame();
+             return m.swf.build();
+         }},
         {"BindingsWaitTwice", [](Movie& m) {
              // Frame 1 binds a class nothing defines, beside a block that
              // traces; frame 2 binds another such class beside a second

@@ -1,3 +1,4 @@
+#include "render/raster/GraphicsCommands.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -343,6 +344,36 @@ TEST(DisplayTransforms, BoundsUnderAMatrixGrowByTheTransformedStroke)
     t->boundsUnderMatrix(id, r);
     EXPECT_EQ(r.xmin, 100);
     EXPECT_EQ(r.xmax, 1100);
+
+    // A drawing's own stroke flags decide under a scaling matrix (x 2, y
+    // 0.5): the half width 20 twips gives len 40, (80, 20) under the linear
+    // part. Scaling strokes grow by the scaled distance, (57 + 1) / 2 = 29
+    // (82 truncated, times 1/sqrt 2); non-scaling strokes by the larger
+    // component, (80 + 1) / 2 = 40; both by the larger of the two and the
+    // unscaled width (20 x 4 / 20 = 4). SWF 10 adds (4 + 1) / 2 on the right.
+    struct Drawn {
+        uint16_t lineFlags[2];
+        int count;
+        int32_t growth;
+    } drawn[] = {{{0}, 1, 29}, {{6}, 1, 40}, {{0, 6}, 2, 40}};
+    for (const Drawn& d : drawn) {
+        DisplayTestHost drawHost;
+        DisplayList drawList(&drawHost, 4);
+        SObject* g = Placement::placeObject(drawList, drawList.getRoot(), placeAt(drawHost.define(SObject::kStaticText, 10, shape), 1));
+        ASSERT_TRUE(g);
+        g->edgeBounds = edges;
+        GraphicsCommands* cmds = g->getGraphics();
+        for (int i = 0; i < d.count; ++i)
+            cmds->lineStyle(nullptr, 2, 0, 100, false, d.lineFlags[i], 3 << 8);
+        MATRIX m;
+        MATRIX::setIdentity(m, false);
+        MATRIX::setValues(m, 2, 0, 0, 0.5, 0, 0);
+        SRECT b;
+        g->boundsUnderMatrix(m, b);
+        EXPECT_EQ(b.xmin, -40 - d.growth) << d.lineFlags[0];
+        EXPECT_EQ(b.xmax, 2040 + d.growth + 2) << d.lineFlags[0];
+        EXPECT_EQ(b.ymin, -10 - d.growth) << d.lineFlags[0];
+    }
 }
 
 TEST(DisplayTransforms, ScriptChildListFollowsTheChain)

@@ -1,0 +1,4 @@
+package {
+import tevix.utils.ByteArray;
+public class DuplicateData extends ByteArray {}
+}
