@@ -891,15 +891,16 @@ public class DisplayObjectContainer extends InteractiveObject {
         if (child is Stage) PlayerGlue.throwError(ArgumentError, 2150);
         if (hasAncestor(child)) PlayerGlue.throwError(ArgumentError, 2150);
         if (child.parentUnchecked === this) {
-            // A move within the list: no events. The count itself puts it
+            // A move within the list sends no removal, but the addition
+            // events go out as for any insertion. The count itself puts it
             // last.
             insertChild(child, index < count ? index : count - 1);
-            return child;
+        } else {
+            if (child.parentUnchecked != null) child.parentUnchecked.removeChild(child);
+            // A listener of the removal may have changed this list.
+            if (index > numChildren) index = numChildren;
+            insertChild(child, index);
         }
-        if (child.parentUnchecked != null) child.parentUnchecked.removeChild(child);
-        // A listener of the removal may have changed this list.
-        if (index > numChildren) index = numChildren;
-        insertChild(child, index);
         child.dispatchEvent(new Event(Event.ADDED, true));
         if (child.parentUnchecked === this && stage != null) PlayerGlue.stageSubtree(child, Event.ADDED_TO_STAGE);
         return child;
