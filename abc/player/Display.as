@@ -2034,7 +2034,7 @@ public class Stage3D extends EventDispatcher {
         Context3D.player_internal::recordRequest(mode, level);
     }
     private function startService():void {
-        m_service = new Timer(0, 1);
+        m_service = Timer.paced(0, 1);
         m_service.addEventListener(TimerEvent.TIMER, serve);
         m_service.start();
     }

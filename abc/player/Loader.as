@@ -201,7 +201,7 @@ public class Loader extends DisplayObjectContainer {
             if (answer > 0) {
                 m_policyId = answer;
                 m_policyRequest = request;
-                m_policyPoll = new Timer(1);
+                m_policyPoll = Timer.paced(1);
                 m_policyPoll.addEventListener(TimerEvent.TIMER, policyPolled);
                 m_policyPoll.start();
                 return;
@@ -416,7 +416,7 @@ public class Loader extends DisplayObjectContainer {
         m_urlLoad = false;
         m_pendingBytes = new ByteArray();
         m_pendingBytes.writeBytes(bytes, 0, bytes.length);
-        m_pending = new Timer(0, 1);
+        m_pending = Timer.paced(0, 1);
         m_pending.addEventListener(TimerEvent.TIMER, bytesDue);
         m_pending.start();
     }
@@ -717,7 +717,7 @@ public class Loader extends DisplayObjectContainer {
                 m_decoding = pixels;
                 m_decodingBytes = bytes;
                 m_decodingFacts = facts;
-                m_decodePoll = new Timer(1);
+                m_decodePoll = Timer.paced(1);
                 m_decodePoll.addEventListener(TimerEvent.TIMER, decodePolled);
                 m_decodePoll.start();
                 return;

@@ -70,7 +70,7 @@ internal native function eventObjects(list:int):Array;
 
 // The core's running timers (see runTimers).
 [native("player_timerStart")]
-internal native function timerStart(t:Timer, delay:Number):Number;
+internal native function timerStart(t:Timer, delay:Number, paced:Boolean):Number;
 [native("player_timerStop")]
 internal native function timerStop(id:Number):void;
 // updateAfterEvent: the stage is drawn once the event's handling ends.
@@ -80,7 +80,7 @@ internal native function requestUpdateAfterEvent():void;
 [native("player_renderAfterEvent")]
 internal native function renderAfterEvent():void;
 [native("player_timersDue")]
-internal native function timersDue(now:Number):Array;
+internal native function timersDue(now:Number, fast:Boolean):Array;
 [native("player_runningTimers")]
 internal native function runningTimers():Array;
 
@@ -772,13 +772,12 @@ public final class PlayerGlue {
     }
 
     // Timers due on the player's clock: each running timer fires at most
-    // once per pass, earliest due first, then in the order they were
-    // started. The core keeps the running timers (a heap by due time and
+    // once per pass, in the order they were started. The core keeps the running timers (a heap by due time and
     // start order); each start of a timer has an id of its own, so one
     // stopped or started again by an earlier handler of the pass does not
     // fire in it.
-    player_internal static function addTimer(t:Timer, delay:Number):Number {
-        return timerStart(t, delay);
+    player_internal static function addTimer(t:Timer, delay:Number, paced:Boolean = false):Number {
+        return timerStart(t, delay, paced);
     }
 
     player_internal static function removeTimer(id:Number):void {
@@ -813,8 +812,10 @@ public final class PlayerGlue {
         due.length = 0;
     }
 
-    player_internal static function runTimers(now:Number):void {
-        var due:Array = timersDue(now);
+    // A pass between frames (fast) runs only the timers faster than the
+    // frame rate.
+    player_internal static function runTimers(now:Number, fast:Boolean = false):void {
+        var due:Array = timersDue(now, fast);
         for (var i:int = 0; i < due.length; i += 2) {
             var t:Timer = due[i];
             if (t.m_timerId !== due[i + 1]) continue; // stopped or restarted by an earlier one

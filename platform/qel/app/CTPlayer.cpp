@@ -35,6 +35,8 @@
 #include "vm/AvmCore.h"
 #include "vm/builtins/DataIO.h"
 #include "vm/String.h"
+#include <algorithm>
+#include <limits>
 
 namespace qelapp {
 
@@ -314,6 +316,20 @@ void CTPlayer::pollNetConnections() {
     enter([this] {
         callGlue("pollNetConnections", {});
         if (auto* side = dynamic_cast<avm1::PlayerScriptSide*>(legacyScriptSide())) side->pollNetwork(currentTimeMs());
+    });
+}
+
+double CTPlayer::nextTimerWake() {
+    double wake = std::numeric_limits<double>::infinity();
+    if (bridge_) wake = bridge_->core().nextFastTimerWake();
+    if (coreplayer::LegacyScriptSide* side = legacyScriptSide()) wake = std::min(wake, side->nextFastTimerWake(currentTimeMs()));
+    return wake;
+}
+
+void CTPlayer::runTimersBetweenFrames() {
+    enter([this] {
+        if (bridge_) bridge_->core().runFastTimers();
+        if (coreplayer::LegacyScriptSide* side = legacyScriptSide()) side->betweenFrames(currentTimeMs());
     });
 }
 

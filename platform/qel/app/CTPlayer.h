@@ -189,6 +189,11 @@ public:
     // their answers and statuses reaching script as in a frame's timer pass;
     // the legacy connections take theirs too.
     void pollNetConnections();
+    // Timers faster than the frame rate run between frames too: when the
+    // next of script's or legacy script's wants its pass (player ms; +inf
+    // when none does), and that pass.
+    double nextTimerWake();
+    void runTimersBetweenFrames();
     // Once a tick, when the player watches the network (a connection
     // started, or content listens for "networkChange"): after a change the
     // native application hears "networkChange" and every connection of

@@ -847,6 +847,12 @@ int runHost(const qelhost::HostOptions& options) {
         while (!ended && frame < frameLimit) {
             double tickAt = nextTickMs();
             if (tickAt > endMs) break;
+            // A script timer faster than the frame rate is due before the
+            // frame: the host wakes for its pass between frames alone (never
+            // while a frame is overdue).
+            const double timerAt = std::ceil(player.nextTimerWake());
+            const bool timersOnly = timerAt < tickAt && timerAt < std::ceil(player.nextFrameTime()) && timerAt > clock.nowMs();
+            if (timersOnly) tickAt = timerAt;
             audioUntilMs = tickAt;
             if (isVirtual) {
                 // Loads content started come in before virtual time moves on,
@@ -876,6 +882,12 @@ int runHost(const qelhost::HostOptions& options) {
                 }
                 // What script did between frames may end the run as a frame's script does.
                 if (polled && runEnds()) break;
+            }
+            if (timersOnly) {
+                player.enter(pumpAudio);
+                player.runTimersBetweenFrames();
+                if (runEnds()) break;
+                continue;
             }
             // The microphone's sound up to the tick's time arrives, and on the
             // virtual clock the capture threads take it before the tick runs.
