@@ -18,6 +18,9 @@ const PlayerBlockTables& playerBlockTables();
 void player_trace(skarvel::MethodEnv* env, skarvel::Atom* rest, int32_t restCount);
 // getTimer(): milliseconds since the player started, on its clock.
 int32_t player_getTimer(skarvel::MethodEnv* env);
+// The deepest nesting of event flows on one display dispatcher: the root
+// movie's ScriptLimits recursion depth, 256 without one.
+int32_t player_maxRecursion(skarvel::MethodEnv* env);
 // The player's clock in milliseconds (timers schedule on it).
 double player_now(skarvel::MethodEnv* env);
 // getDefinitionByName(name): ReferenceError 1065 when nothing has the name.
