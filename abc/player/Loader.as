@@ -416,6 +416,10 @@ public class Loader extends DisplayObjectContainer {
         m_urlLoad = false;
         m_pendingBytes = new ByteArray();
         m_pendingBytes.writeBytes(bytes, 0, bytes.length);
+        // The bytes are handed over in the call: their total, then all of
+        // them; the movie is built from them on the next pass.
+        progress(0, m_pendingBytes.length);
+        progress(m_pendingBytes.length, m_pendingBytes.length);
         m_pending = Timer.paced(0, 1);
         m_pending.addEventListener(TimerEvent.TIMER, bytesDue);
         m_pending.start();
@@ -461,8 +465,6 @@ public class Loader extends DisplayObjectContainer {
         m_pending = null;
         var copy:ByteArray = m_pendingBytes;
         m_pendingBytes = null;
-        progress(0, copy.length);
-        progress(copy.length, copy.length);
         finish(copy);
     }
 
