@@ -15,7 +15,9 @@ import tevix.display.LoaderInfo;
 import tevix.display.MovieClip;
 import tevix.display.NativeWindow;
 import tevix.display.Stage;
+import tevix.display.InteractiveObject;
 import tevix.text.TextField;
+import tevix.text.ime.IIMEClient;
 import tevix.utils.Dictionary;
 import tevix.utils.Timer;
 import tevix.net.NetConnection;
@@ -275,6 +277,65 @@ public final class PlayerGlue {
             if (event.m_stopImmediate) return false;
         }
         return !event.m_stop;
+    }
+
+    // The platform's input method for a focused object that is no text
+    // field: script supplies the client that takes the composition when it
+    // hears "imeStartComposition"; the client is kept until the
+    // composition is confirmed. False when nothing took the input.
+    private static var s_imeClient:IIMEClient = null;
+    private static var s_imeTarget:InteractiveObject = null;
+    private static var s_imeConfirming:Boolean = false;
+
+    private static function imeFocus():InteractiveObject {
+        var focused:InteractiveObject = theStage != null ? theStage.focus : null;
+        return focused is TextField ? null : focused;
+    }
+
+    private static function imeClientFor(target:InteractiveObject):IIMEClient {
+        if (s_imeClient != null && s_imeTarget === target) return s_imeClient;
+        s_imeClient = null;
+        s_imeTarget = null;
+        if (target == null || target.stage == null || !target.willTrigger(IMEEvent.IME_START_COMPOSITION)) return null;
+        var start:IMEEvent = new IMEEvent(IMEEvent.IME_START_COMPOSITION, true, false, "", null);
+        try {
+            target.dispatchEvent(start);
+        } catch (e:*) {
+            uncaught(e, target);
+        }
+        if (start.imeClient == null) return null;
+        s_imeClient = start.imeClient;
+        s_imeTarget = target;
+        return s_imeClient;
+    }
+
+    player_internal static function imeCompose(text:String, selBegin:String, selEnd:String):Boolean {
+        var client:IIMEClient = imeClientFor(imeFocus());
+        if (client == null) return false;
+        try {
+            client.updateComposition(text, null, int(selBegin), int(selEnd));
+        } catch (e:*) {}
+        return true;
+    }
+
+    player_internal static function imeConfirm(text:String):Boolean {
+        var target:InteractiveObject = imeFocus();
+        var client:IIMEClient = s_imeTarget === target ? s_imeClient : null;
+        if (client == null || s_imeConfirming) return false;
+        try {
+            client.confirmComposition(text, false);
+        } catch (e:*) {}
+        s_imeConfirming = true;
+        try {
+            target.dispatchEvent(new TextEvent(TextEvent.TEXT_INPUT, true, true, text));
+        } catch (e:*) {
+            uncaught(e, target);
+        } finally {
+            s_imeConfirming = false;
+        }
+        s_imeClient = null;
+        s_imeTarget = null;
+        return true;
     }
 
     // The one stage; the root movie's document object hangs under it.

@@ -333,6 +333,18 @@ void CTPlayer::runTimersBetweenFrames() {
     });
 }
 
+bool CTPlayer::imeCompose(const std::string& text, int32_t selBegin, int32_t selEnd) {
+    bool taken = false;
+    enter([&] { taken = callGlue("imeCompose", {text, std::to_string(selBegin), std::to_string(selEnd)}); });
+    return taken;
+}
+
+bool CTPlayer::imeConfirm(const std::string& text) {
+    bool taken = false;
+    enter([&] { taken = callGlue("imeConfirm", {text}); });
+    return taken;
+}
+
 void CTPlayer::queueRootScriptBlock(const std::vector<uint8_t>& abc, uint32_t flags, const std::string& name) {
     if (bridge_) bridge_->core().loadAbcBlock(nullptr, abc.data(), abc.size(), flags, name.c_str());
 }

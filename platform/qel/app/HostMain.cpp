@@ -675,15 +675,25 @@ int runHost(const qelhost::HostOptions& options) {
                 case qelhost::InputKind::Gesture: stageInput->gesture(e.name, e.x, e.y); break;
                 case qelhost::InputKind::Keyboard: stageInput->softKeyboardClosed(); break;
                 case qelhost::InputKind::Compose:
-                case qelhost::InputKind::Confirm:
+                case qelhost::InputKind::Confirm: {
+                    // A focused text field takes the composition; any other
+                    // focused object's script IME client may.
+                    bool taken = false;
                     if (coreplayer::TextFieldInput* fields = textFields()) {
                         std::u16string text = coreplayer::decodeText(e.text, 10);
                         if (e.kind == qelhost::InputKind::Compose)
-                            fields->compose(text, e.id, static_cast<int32_t>(e.x));
+                            taken = fields->compose(text, e.id, static_cast<int32_t>(e.x));
                         else
-                            fields->confirmComposition(text);
+                            taken = fields->confirmComposition(text);
+                    }
+                    if (!taken) {
+                        if (e.kind == qelhost::InputKind::Compose)
+                            player.imeCompose(e.text, e.id, static_cast<int32_t>(e.x));
+                        else
+                            player.imeConfirm(e.text);
                     }
                     break;
+                }
                 default: break;
                 }
             });
