@@ -19,6 +19,7 @@ import tevix.events.player_internal;
 import tevix.display3D.Context3D;
 import tevix.text.TextField;
 import tevix.text.TextSnapshot;
+import tevix.text.engine.TextLine;
 import tevix.geom.ColorTransform;
 import tevix.geom.Matrix;
 import tevix.geom.Matrix3D;
@@ -47,6 +48,8 @@ internal native function contextOfObject(d:DisplayObject):int;
 [native("player_playerSwitch")]
 internal native function playerSwitch(mask:uint):Boolean;
 internal const kUnknownLabelRefused:uint = 0x1;
+// A TextLine reads tabChildren as false.
+internal const kTextLineNoTabChildren:uint = 0x10;
 // Made by `new` (then named "instance" and a number when it has no name).
 [native("player_scriptMade")]
 internal native function scriptMade(d:DisplayObject):Boolean;
@@ -864,7 +867,10 @@ public class DisplayObjectContainer extends InteractiveObject {
 
     // True until set; a change is announced with "tabChildrenChange".
     private var m_tabChildren:Boolean = true;
-    public function get tabChildren():Boolean { return m_tabChildren; }
+    public function get tabChildren():Boolean {
+        if (this is TextLine && playerSwitch(kTextLineNoTabChildren)) return false;
+        return m_tabChildren;
+    }
     public function set tabChildren(enable:Boolean):void {
         if (enable == m_tabChildren) return;
         m_tabChildren = enable;
