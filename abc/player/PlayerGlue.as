@@ -77,7 +77,11 @@ internal native function timerStart(t:Timer, delay:Number, paced:Boolean):Number
 internal native function timerStop(id:Number):void;
 // updateAfterEvent: the stage is drawn once the event's handling ends.
 [native("player_updateAfterEvent")]
-internal native function requestUpdateAfterEvent():void;
+internal native function requestUpdateAfterEventNative():void;
+internal function requestUpdateAfterEvent():void {
+    PlayerGlue.updateAsked = true;
+    requestUpdateAfterEventNative();
+}
 // After a timer event: the stage drawn when one of its handlers asked.
 [native("player_renderAfterEvent")]
 internal native function renderAfterEvent():void;
@@ -337,6 +341,9 @@ public final class PlayerGlue {
         s_imeTarget = null;
         return true;
     }
+
+    // A handler asked for the stage to be drawn after its event.
+    player_internal static var updateAsked:Boolean = false;
 
     // The one stage; the root movie's document object hangs under it.
     player_internal static var theStage:Stage = null;
@@ -868,7 +875,11 @@ public final class PlayerGlue {
             } catch (e:*) {
                 uncaught(e, t);
             }
-            renderAfterEvent();
+            // Only a handler that asked for it draws the stage.
+            if (updateAsked) {
+                updateAsked = false;
+                renderAfterEvent();
+            }
         }
         due.length = 0;
     }
@@ -877,15 +888,25 @@ public final class PlayerGlue {
     // frame rate.
     player_internal static function runTimers(now:Number, fast:Boolean = false):void {
         var due:Array = timersDue(now, fast);
-        for (var i:int = 0; i < due.length; i += 2) {
+        var n:int = due.length;
+        // The start each was taken for: one stopped or restarted by an
+        // earlier handler of the pass has another (or none).
+        var ids:Array = new Array(n);
+        var i:int;
+        for (i = 0; i < n; i++) ids[i] = Timer(due[i]).m_timerId;
+        for (i = 0; i < n; i++) {
             var t:Timer = due[i];
-            if (t.m_timerId !== due[i + 1]) continue; // stopped or restarted by an earlier one
+            if (t.m_timerId !== ids[i]) continue;
             try {
                 t.fire();
             } catch (e:*) {
                 uncaught(e, t);
             }
-            renderAfterEvent();
+            // Only a handler that asked for it draws the stage.
+            if (updateAsked) {
+                updateAsked = false;
+                renderAfterEvent();
+            }
         }
         // Emptied for the reason broadcastCopies gives: a stale word naming
         // it would keep the timers, their listeners and their movies.

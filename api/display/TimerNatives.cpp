@@ -35,10 +35,8 @@ ScriptObject* player_timersDue(MethodEnv* env, double now, bool fast) {
     // list while it allocates.
     ScriptObject* out = env->toplevel()->newArray(0);
     uint32_t at = 0;
-    for (const auto& d : due) {
+    for (const auto& d : due)
         out->setUintProperty(at++, d.timer->toAtom());
-        out->setUintProperty(at++, env->core()->doubleToAtom(d.id));
-    }
     return out;
 }
 
