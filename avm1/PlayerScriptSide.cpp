@@ -1,6 +1,7 @@
 #include "avm1/PlayerScriptSide.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -203,6 +204,11 @@ void PlayerScriptSide::betweenFrames(double nowMs) {
     rt_.currentTimeMs = nowMs;
     timers.runFastTimers();
     upkeep();
+}
+
+double PlayerScriptSide::nextFastTimerWake(double nowMs) const {
+    return rt_.timers().fastCount() == 0 ? std::numeric_limits<double>::infinity()
+                                         : coreplayer::nextTimerTickAfter(nowMs);
 }
 
 void PlayerScriptSide::pollNetwork(double nowMs) {

@@ -86,6 +86,7 @@ public:
 
     void actionPhase(double nowMs, double frameIntervalMs, double nextFrameMs) override;
     void betweenFrames(double nowMs) override;
+    double nextFastTimerWake(double nowMs) const override;
     // Between frames on the real clock, when the host heard that a
     // connection's socket has news: the connections take their answers now
     // rather than at the next frame (the host calls it outside script and

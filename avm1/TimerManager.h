@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "avm1/ScriptRuntime.h"
+#include "player/TimerSchedule.h"
 
 namespace avm1 {
 
@@ -42,24 +43,17 @@ public:
 
 private:
     struct Timer {
-        double interval;
+        coreplayer::TimerSchedule when;
         bool repeat;
-        double nextTime = 0;
         bool done = false;
-        bool scheduled = false;
         uint32_t addedInPass = 0;
-        bool tickPattern[32] = {};
-        double alignedTime = 0;
-        bool alignedToFrame = false;
         std::unique_ptr<ScriptRoot> target;
         ScriptString* method;
         std::vector<std::unique_ptr<ScriptRoot>> args;
     };
-    double effective(const Timer& t) const;
-    double planned(const Timer& t) const;
-    bool isFast(const Timer& t) const { return frameIntervalMs > effective(t); }
-    void buildTickPattern(Timer& t) const;
-    void schedule(Timer& t);
+    double effective(const Timer& t) const { return t.when.effective(clamp); }
+    bool isFast(const Timer& t) const { return t.when.isFast(clamp, frameIntervalMs); }
+    void schedule(Timer& t) { t.when.schedule(rt_.currentTimeMs, clamp, frameIntervalMs, nextFrameTimeMs); }
     void runPass(bool fast);
     void countFastTimers();
     void fire(Timer& t);

@@ -7,70 +7,17 @@
 
 namespace avm1 {
 
-double TimerManager::effective(const Timer& t) const {
-    return clamp && t.interval < kClampedInterval ? kClampedInterval : t.interval;
-}
-
-double TimerManager::planned(const Timer& t) const {
-    if (clamp && isFast(t)) return t.alignedTime;
-    return t.nextTime + effective(t);
-}
-
-void TimerManager::buildTickPattern(Timer& t) const {
-    const double i = effective(t);
-    double b = i;
-    for (bool& tick : t.tickPattern) {
-        b -= kClampedInterval;
-        tick = b <= 0;
-        if (tick) b += i;
-    }
-}
-
-void TimerManager::schedule(Timer& t) {
-    const double now = rt_.currentTimeMs;
-    const double e = effective(t);
-    if (!t.scheduled) {
-        t.nextTime = now;
-    } else {
-        const double p = planned(t);
-        t.nextTime = p;
-        // More than two intervals off: re-phase to now plus the remainder.
-        if (e > 0 && (now > p + 2 * e || now < p - 2 * e)) {
-            double r = std::fmod(p - now, e);
-            if (r < 0) r += e;
-            t.nextTime = now + r;
-        }
-    }
-    if (isFast(t)) {
-        // Due on the first marked 60 Hz tick after the due time, or on the
-        // next frame when that tick is the one just before it.
-        const int64_t tick = static_cast<int64_t>((t.nextTime + 1) * 0.06);
-        const int64_t frameTick = static_cast<int64_t>(nextFrameTimeMs * 0.06);
-        int64_t i = 0;
-        while (i < 32 && !t.tickPattern[static_cast<size_t>((tick + i + 1) & 31)]) ++i;
-        if (frameTick - 1 - tick == i) {
-            t.alignedTime = nextFrameTimeMs;
-            t.alignedToFrame = true;
-        } else {
-            t.alignedTime = static_cast<double>(tick + i + 1) * kClampedInterval;
-            t.alignedToFrame = false;
-        }
-    }
-    t.scheduled = true;
-}
-
 double TimerManager::add(ScriptAtom target, ScriptString* method, int32_t intervalMs, bool repeat,
                          std::span<const ScriptAtom> args) {
     const double id = nextId_;
     if (timers_.count(id)) return 0;
     Timer& t = timers_[id];
-    t.interval = intervalMs;
+    t.when.reset(intervalMs, clamp);
     t.repeat = repeat;
     t.addedInPass = passCounter_;
     t.target = std::make_unique<ScriptRoot>(rt_, target);
     t.method = method;
     for (ScriptAtom a : args) t.args.push_back(std::make_unique<ScriptRoot>(rt_, a));
-    buildTickPattern(t);
     schedule(t);
     nextId_ += 1;
     if (isFast(t)) {
@@ -103,8 +50,8 @@ void TimerManager::runPass(bool fast) {
         Timer& t = it->second;
         if (t.done) continue;
         if (fast && effective(t) > frameIntervalMs) continue;
-        if (rt_.currentTimeMs < std::floor(planned(t))) continue;
-        if (t.addedInPass == passCounter_ && (rt_.contentVersion() > 12 || t.interval != 0)) continue;
+        if (!t.when.dueAt(rt_.currentTimeMs, clamp, frameIntervalMs)) continue;
+        if (t.addedInPass == passCounter_ && (rt_.contentVersion() > 12 || t.when.interval != 0)) continue;
         schedule(t);
         fire(t);
     }

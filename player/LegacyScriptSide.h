@@ -4,6 +4,7 @@
 // model's memory upkeep at a point where no native code holds its values)
 // and the pass between frames for timers faster than the frame rate.
 
+#include <limits>
 #include <memory>
 
 namespace coreplayer {
@@ -18,6 +19,9 @@ public:
     // nowMs: the player's clock; nextFrameMs: when the next frame is due.
     virtual void actionPhase(double nowMs, double frameIntervalMs, double nextFrameMs) = 0;
     virtual void betweenFrames(double nowMs) = 0;
+    // When a timer faster than the frame rate wants betweenFrames (player
+    // ms, after nowMs); +inf when none does.
+    virtual double nextFastTimerWake(double /*nowMs*/) const { return std::numeric_limits<double>::infinity(); }
     // A movie goes: its interval timers are removed.
     virtual void forgetMovie(const ScriptPlayer* /*movie*/) {}
     // A legacy movie became the root or was loaded (it has started).

@@ -1408,15 +1408,32 @@ void PlayerAvmCore::frameScriptsDue(skarvel::ScriptObject* clip) {
         displaySide_->scriptClipFrame(clip);
 }
 
-void PlayerAvmCore::runTimers() {
-    if (!glueClass_ || !(timers_.nextDue() <= nowMs()))
+void PlayerAvmCore::syncTimerFrameTiming() {
+    if (auto* player = dynamic_cast<CorePlayer*>(settings_.host)) {
+        const double interval = player->frameInterval();
+        if (interval > 0)
+            timers_.frameIntervalMs = interval;
+        timers_.nextFrameTimeMs = player->nextFrameTime();
+    }
+}
+
+void PlayerAvmCore::runTimerPass(bool fast) {
+    const double now = nowMs();
+    if (!glueClass_ || !(timers_.nextDue() <= now))
         return;
+    syncTimerFrameTiming();
     guarded([&] {
-        Atom argv[1] = {doubleToAtom(nowMs())};
-        callGlue("runTimers", 1, argv);
+        Atom argv[2] = {doubleToAtom(now), fast ? trueAtom : falseAtom};
+        callGlue("runTimers", 2, argv);
     });
 }
 
+void PlayerAvmCore::runTimers() { runTimerPass(false); }
+
+void PlayerAvmCore::runFastTimers() { runTimerPass(true); }
+
 double PlayerAvmCore::nextTimerDue() { return timers_.nextDue(); }
+
+double PlayerAvmCore::nextFastTimerWake() { return timers_.nextFastWake(nowMs()); }
 
 } // namespace coreplayer

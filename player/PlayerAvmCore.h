@@ -388,10 +388,17 @@ public:
     // "throttle" with the state ("throttle", "pause" or "resume") and the
     // frame rate the player now runs at.
     void broadcastThrottle(const char* state, double targetFrameRate) override;
-    // Timers due on the player's clock.
+    // Timers due on the player's clock: the frame's pass, and the pass
+    // between frames, which runs the timers faster than the frame rate.
     void runTimers();
+    void runFastTimers();
     // The earliest due time of a running timer (player ms), +inf when none.
     double nextTimerDue();
+    // When a timer faster than the frame rate wants a pass between frames
+    // (player ms, after now); +inf when none does.
+    double nextFastTimerWake();
+    // The timers see the root movie's frame interval and next frame time.
+    void syncTimerFrameTiming();
     // The running script timers (the glue's Timer natives use them).
     ScriptTimerList& timers() { return timers_; }
 
@@ -450,6 +457,7 @@ private:
     skarvel::ClassClosure* findClass(const char* qualifiedName);
     // A static method of PlayerGlue in the block's private namespace.
     skarvel::Atom callGlue(const char* method, int32_t argc, skarvel::Atom* args);
+    void runTimerPass(bool fast);
     void constructDocument();
     // A context put in the weak table; its index, or -1 when it is full.
     int32_t storeContext(skarvel::CodeContext* context);

@@ -3,6 +3,7 @@
 #include "gc/GC.h"
 #include "gc/GCObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,7 +29,7 @@ int32_t ScriptTimerList::slotOf(Id id) const {
     return static_cast<int32_t>(at);
 }
 
-ScriptTimerList::Id ScriptTimerList::start(skarvel::ScriptObject* timer, double due, double delay) {
+ScriptTimerList::Id ScriptTimerList::start(skarvel::ScriptObject* timer, double now, double delay, bool paced) {
     uint32_t at;
     if (!free_.empty()) {
         at = free_.back();
@@ -41,14 +42,20 @@ ScriptTimerList::Id ScriptTimerList::start(skarvel::ScriptObject* timer, double 
     // Counted as well as traced: a reap of counted objects looks at no root.
     QzGC::incrementRefOf(timer);
     s.timer = timer;
-    s.due = due;
-    s.delay = delay;
+    s.paced = paced;
+    s.when.reset(delay, clamp);
+    schedule(s, now);
     s.serial = ++serial_;
     s.generation = (s.generation + 1) & kGenerationMask;
-    heap_.push_back(at);
-    s.heapAt = static_cast<int32_t>(heap_.size() - 1);
-    siftUp(heap_.size() - 1);
+    push(at);
+    counted(s, 1);
     return double(s.generation) * kGenerationUnit + double(at + 1);
+}
+
+void ScriptTimerList::push(uint32_t at) {
+    heap_.push_back(at);
+    slots_[at].heapAt = static_cast<int32_t>(heap_.size() - 1);
+    siftUp(heap_.size() - 1);
 }
 
 void ScriptTimerList::stop(Id id) {
@@ -57,6 +64,7 @@ void ScriptTimerList::stop(Id id) {
         return;
     Slot& s = slots_[size_t(at)];
     removeAt(size_t(s.heapAt));
+    counted(s, -1);
     QzGC::decrementRefOf(s.timer);
     s.timer = nullptr;
     s.heapAt = -1;
@@ -67,28 +75,56 @@ double ScriptTimerList::nextDue() const {
     return heap_.empty() ? std::numeric_limits<double>::infinity() : slots_[heap_[0]].due;
 }
 
-void ScriptTimerList::takeDue(double now, std::vector<Due>& out) {
+double ScriptTimerList::nextFastWake(double now) {
+    if (countedFrameInterval_ != frameIntervalMs)
+        countFast();
+    return fastCount_ == 0 ? std::numeric_limits<double>::infinity() : nextTimerTickAfter(now);
+}
+
+void ScriptTimerList::countFast() {
+    countedFrameInterval_ = frameIntervalMs;
+    fastCount_ = 0;
+    for (uint32_t at : heap_)
+        if (isFast(slots_[at]))
+            ++fastCount_;
+}
+
+void ScriptTimerList::counted(const Slot& s, int delta) {
+    if (countedFrameInterval_ != frameIntervalMs || !isFast(s))
+        return;
+    if (delta > 0)
+        ++fastCount_;
+    else if (fastCount_ > 0)
+        --fastCount_;
+}
+
+void ScriptTimerList::takeDue(double now, bool fast, std::vector<Due>& out) {
     if (heap_.empty() || slots_[heap_[0]].due > now)
         return;
-    // Taken off in firing order, then put back one delay on: a timer due
-    // again by `now` (a delay of 0, or a clock that jumped) waits for the
-    // next pass.
+    // Taken off, then put back at their next due time: a timer due again
+    // by `now` (a delay of 0) waits for the next pass. A pass between
+    // frames leaves the timers no faster than the frame rate for the frame.
     std::vector<uint32_t>& taken = taken_;
+    std::vector<uint32_t>& passed = passedOver_;
     taken.clear();
+    passed.clear();
     while (!heap_.empty() && slots_[heap_[0]].due <= now) {
         uint32_t at = heap_[0];
         removeAt(0);
-        taken.push_back(at);
-        const Slot& s = slots_[at];
-        out.push_back({s.timer, double(s.generation) * kGenerationUnit + double(at + 1)});
+        if (fast && !isFast(slots_[at]))
+            passed.push_back(at);
+        else
+            taken.push_back(at);
     }
+    std::sort(taken.begin(), taken.end(), [&](uint32_t a, uint32_t b) { return slots_[a].serial < slots_[b].serial; });
     for (uint32_t at : taken) {
         Slot& s = slots_[at];
-        s.due += s.delay;
-        heap_.push_back(at);
-        s.heapAt = static_cast<int32_t>(heap_.size() - 1);
-        siftUp(heap_.size() - 1);
+        out.push_back({s.timer, double(s.generation) * kGenerationUnit + double(at + 1)});
+        schedule(s, now);
+        push(at);
     }
+    for (uint32_t at : passed)
+        push(at);
 }
 
 void ScriptTimerList::running(std::vector<skarvel::ScriptObject*>& out) const {

@@ -44,7 +44,7 @@ internal class CameraRegistry {
         if (byId[id] === undefined) ids.push(id);
         byId[id] = camera;
         if (ticker != null) return;
-        ticker = new Timer(1);
+        ticker = Timer.paced(1);
         ticker.addEventListener(TimerEvent.TIMER, tick);
         ticker.start();
     }

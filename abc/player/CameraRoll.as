@@ -82,7 +82,7 @@ public class CameraRoll extends EventDispatcher {
 
     // Dispatches `e` on a later turn.
     private function later(e:Event):void {
-        var t:Timer = new Timer(1, 1);
+        var t:Timer = Timer.paced(1, 1);
         t.addEventListener(TimerEvent.TIMER, function (te:TimerEvent):void { dispatchEvent(e); });
         t.start();
     }
@@ -110,7 +110,7 @@ public class CameraRoll extends EventDispatcher {
             later(error(2041));
             return;
         }
-        m_poll = new Timer(15);
+        m_poll = Timer.paced(15);
         m_poll.addEventListener(TimerEvent.TIMER, poll);
         m_poll.start();
     }

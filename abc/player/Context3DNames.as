@@ -330,7 +330,7 @@ public class Context3D extends EventDispatcher {
     player_internal function queueUpload(texture:TextureBase):void {
         if (m_pendingUploads.indexOf(texture) < 0) m_pendingUploads.push(texture);
         if (m_poll != null) return;
-        m_poll = new Timer(0, 1);
+        m_poll = Timer.paced(0, 1);
         m_poll.addEventListener(TimerEvent.TIMER, pollUploads);
         m_poll.start();
     }

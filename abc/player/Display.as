@@ -19,6 +19,7 @@ import tevix.events.player_internal;
 import tevix.display3D.Context3D;
 import tevix.text.TextField;
 import tevix.text.TextSnapshot;
+import tevix.text.engine.TextLine;
 import tevix.geom.ColorTransform;
 import tevix.geom.Matrix;
 import tevix.geom.Matrix3D;
@@ -52,7 +53,11 @@ internal native function contextOfObject(d:DisplayObject):int;
 [native("player_playerSwitch")]
 internal native function playerSwitch(mask:uint):Boolean;
 internal const kUnknownLabelRefused:uint = 0x1;
+// A TextLine reads tabChildren as false.
+internal const kTextLineNoTabChildren:uint = 0x10;
 // Made by `new` (then named "instance" and a number when it has no name).
+[native("player_isMovieRoot")]
+internal native function isMovieRoot(d:DisplayObject):Boolean;
 [native("player_scriptMade")]
 internal native function scriptMade(d:DisplayObject):Boolean;
 
@@ -513,10 +518,14 @@ public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
         var l:Loader = PlayerGlue.loaderOfContext(contextOfObject(this));
         return l != null ? l.contentLoaderInfo : PlayerGlue.rootInfo();
     }
+    // The first movie root at or above the object: a loaded movie's or
+    // image's content, the root movie's document, or the stage (which is
+    // the root of what script adds to it); null off every movie.
     public function get root():DisplayObject {
-        var d:DisplayObject = this;
-        while (d.parentUnchecked != null && !(d.parentUnchecked is Stage) && d.m_contentInfo == null) d = d.parentUnchecked;
-        return d;
+        for (var d:DisplayObject = this; d != null; d = d.parentUnchecked) {
+            if (d.m_contentInfo != null || d is Stage || isMovieRoot(d)) return d;
+        }
+        return null;
     }
     // The stage when the object hangs under it, else null.
     public function get stage():Stage { return topUnchecked as Stage; }
@@ -861,7 +870,10 @@ public class DisplayObjectContainer extends InteractiveObject {
 
     // True until set; a change is announced with "tabChildrenChange".
     private var m_tabChildren:Boolean = true;
-    public function get tabChildren():Boolean { return m_tabChildren; }
+    public function get tabChildren():Boolean {
+        if (this is TextLine && playerSwitch(kTextLineNoTabChildren)) return false;
+        return m_tabChildren;
+    }
     public function set tabChildren(enable:Boolean):void {
         if (enable == m_tabChildren) return;
         m_tabChildren = enable;
@@ -888,15 +900,16 @@ public class DisplayObjectContainer extends InteractiveObject {
         if (child is Stage) PlayerGlue.throwError(ArgumentError, 2150);
         if (hasAncestor(child)) PlayerGlue.throwError(ArgumentError, 2150);
         if (child.parentUnchecked === this) {
-            // A move within the list: no events. The count itself puts it
+            // A move within the list sends no removal, but the addition
+            // events go out as for any insertion. The count itself puts it
             // last.
             insertChild(child, index < count ? index : count - 1);
-            return child;
+        } else {
+            if (child.parentUnchecked != null) child.parentUnchecked.removeChild(child);
+            // A listener of the removal may have changed this list.
+            if (index > numChildren) index = numChildren;
+            insertChild(child, index);
         }
-        if (child.parentUnchecked != null) child.parentUnchecked.removeChild(child);
-        // A listener of the removal may have changed this list.
-        if (index > numChildren) index = numChildren;
-        insertChild(child, index);
         child.dispatchEvent(new Event(Event.ADDED, true));
         if (child.parentUnchecked === this && stage != null) PlayerGlue.stageSubtree(child, Event.ADDED_TO_STAGE);
         return child;
@@ -2030,7 +2043,7 @@ public class Stage3D extends EventDispatcher {
         Context3D.player_internal::recordRequest(mode, level);
     }
     private function startService():void {
-        m_service = new Timer(0, 1);
+        m_service = Timer.paced(0, 1);
         m_service.addEventListener(TimerEvent.TIMER, serve);
         m_service.start();
     }

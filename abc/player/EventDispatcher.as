@@ -20,6 +20,9 @@ public interface IEventDispatcher {
 
 // A bound method's weak form (it holds its receiver weakly), or null for
 // any other function.
+[native("player_maxRecursion")]
+internal native function maxRecursion():int;
+
 [native("player_weakListener")]
 internal native function weakListener(f:Function):Function;
 
@@ -81,8 +84,9 @@ internal final class ListenerRecord {
 // The listeners of one priority within a phase group: type -> Array of
 // ListenerRecord, in registration order. A bucket stays once made.
 internal final class FlowLimits {
-    // Deepest nesting of event flows on one display dispatcher.
-    public static const maxDepth:int = 256;
+    // Deepest nesting of event flows on one display dispatcher: the movie's
+    // ScriptLimits recursion depth, 256 without one.
+    public static function get maxDepth():int { return maxRecursion(); }
     // Past this many records of a type in one bucket, or this many buckets,
     // a phase group's records of the type are indexed by listener key.
     public static const indexFrom:int = 16;

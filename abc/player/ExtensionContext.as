@@ -88,7 +88,7 @@ public final class ExtensionContext extends EventDispatcher {
         c.m_handle = handle;
         s_live[c] = true;
         if (s_poll == null) {
-            s_poll = new Timer(1);
+            s_poll = Timer.paced(1);
             s_poll.addEventListener(TimerEvent.TIMER, deliverStatus);
             s_poll.start();
         }

@@ -439,7 +439,7 @@ public class File extends FileReference {
     private function startTask(op:int, other:String, flag:Boolean):void {
         if (m_task != 0) PlayerGlue.throwError(IllegalOperationError, 2037);
         m_task = fileOpAsync(op, m_nativePath, other, flag);
-        m_poll = new Timer(1);
+        m_poll = Timer.paced(1);
         m_poll.addEventListener(TimerEvent.TIMER, pollTask);
         m_poll.start();
     }

@@ -85,7 +85,7 @@ internal final class FileDialogs {
 
     // Runs `then` on the next timer phase.
     public static function later(then:Function):void {
-        var t:Timer = new Timer(1, 1);
+        var t:Timer = Timer.paced(1, 1);
         t.addEventListener(TimerEvent.TIMER, function (e:TimerEvent):void { t.stop(); then(); });
         t.start();
     }
@@ -376,7 +376,7 @@ public class FileReference extends EventDispatcher {
     }
 
     private function startPolling(handler:Function):void {
-        m_poll = new Timer(1);
+        m_poll = Timer.paced(1);
         m_poll.addEventListener(TimerEvent.TIMER, handler);
         m_poll.start();
     }

@@ -110,7 +110,7 @@ public class FileStream extends EventDispatcher implements IDataInput, IDataOutp
         m_id = streamOpen(path, m_flags, true, m_readAhead);
         m_closed = false;
         m_async = true;
-        m_poll = new Timer(1);
+        m_poll = Timer.paced(1);
         m_poll.addEventListener(TimerEvent.TIMER, poll);
         m_poll.start();
     }
@@ -187,7 +187,7 @@ public class FileStream extends EventDispatcher implements IDataInput, IDataOutp
         m_flushPosted = true;
         s_flushes.push(this);
         if (s_flushTimer == null) {
-            s_flushTimer = new Timer(0, 1);
+            s_flushTimer = Timer.paced(0, 1);
             s_flushTimer.addEventListener(TimerEvent.TIMER, runFlushes);
         }
         if (!s_flushTimer.running) {

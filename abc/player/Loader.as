@@ -201,7 +201,7 @@ public class Loader extends DisplayObjectContainer {
             if (answer > 0) {
                 m_policyId = answer;
                 m_policyRequest = request;
-                m_policyPoll = new Timer(1);
+                m_policyPoll = Timer.paced(1);
                 m_policyPoll.addEventListener(TimerEvent.TIMER, policyPolled);
                 m_policyPoll.start();
                 return;
@@ -416,7 +416,11 @@ public class Loader extends DisplayObjectContainer {
         m_urlLoad = false;
         m_pendingBytes = new ByteArray();
         m_pendingBytes.writeBytes(bytes, 0, bytes.length);
-        m_pending = new Timer(0, 1);
+        // The bytes are handed over in the call: their total, then all of
+        // them; the movie is built from them on the next pass.
+        progress(0, m_pendingBytes.length);
+        progress(m_pendingBytes.length, m_pendingBytes.length);
+        m_pending = Timer.paced(0, 1);
         m_pending.addEventListener(TimerEvent.TIMER, bytesDue);
         m_pending.start();
     }
@@ -461,8 +465,6 @@ public class Loader extends DisplayObjectContainer {
         m_pending = null;
         var copy:ByteArray = m_pendingBytes;
         m_pendingBytes = null;
-        progress(0, copy.length);
-        progress(copy.length, copy.length);
         finish(copy);
     }
 
@@ -717,7 +719,7 @@ public class Loader extends DisplayObjectContainer {
                 m_decoding = pixels;
                 m_decodingBytes = bytes;
                 m_decodingFacts = facts;
-                m_decodePoll = new Timer(1);
+                m_decodePoll = Timer.paced(1);
                 m_decodePoll.addEventListener(TimerEvent.TIMER, decodePolled);
                 m_decodePoll.start();
                 return;

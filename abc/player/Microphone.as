@@ -67,7 +67,7 @@ public final class Microphone extends EventDispatcher {
         s_objects[handle] = mic;
         micWantSamples(handle, false);
         if (s_ticker == null) {
-            s_ticker = new Timer(1);
+            s_ticker = Timer.paced(1);
             s_ticker.addEventListener(TimerEvent.TIMER, tick);
             s_ticker.start();
         }

@@ -360,7 +360,7 @@ public class URLStream extends EventDispatcher implements IDataInput {
                           hasEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS), o[0], o[1], o[2], o[3], o[4], o[5],
                           m_mediaLoad, login == null ? null : login[0], login == null ? null : login[1],
                           player ? m_certificateTicket : null);
-        m_poll = new Timer(1);
+        m_poll = Timer.paced(1);
         m_poll.addEventListener(TimerEvent.TIMER, poll);
         m_poll.start();
     }

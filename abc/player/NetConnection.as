@@ -715,7 +715,7 @@ public class NetConnection extends EventDispatcher {
         if (m_bodies.length >= kMaxBodies) flushRemoting();
         else if (m_flush == null) {
             // Posted in the timer phase, after this frame's scripts.
-            m_flush = new Timer(1, 1);
+            m_flush = Timer.paced(1, 1);
             m_flush.addEventListener(TimerEvent.TIMER, flushTimer);
             m_flush.start();
         }
@@ -930,7 +930,7 @@ public class NetConnection extends EventDispatcher {
 
     private function schedulePoll():void {
         if (m_poll != null) return;
-        m_poll = new Timer(1);
+        m_poll = Timer.paced(1);
         m_poll.addEventListener(TimerEvent.TIMER, pollOnce);
         m_poll.start();
         s_polling.push(this);

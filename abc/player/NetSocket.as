@@ -139,7 +139,7 @@ public class Socket extends EventDispatcher implements IDataInput, IDataOutput {
         m_input.endian = m_output.endian = m_endian;
         m_input.objectEncoding = m_output.objectEncoding = m_encoding;
         m_id = target.length == 0 || port < 0 ? 0 : openConnection(target, port);
-        m_poll = new Timer(1);
+        m_poll = Timer.paced(1);
         m_poll.addEventListener(TimerEvent.TIMER, poll);
         m_poll.start();
     }
@@ -528,7 +528,7 @@ public class LocalConnection extends EventDispatcher {
             lcAllowDomains(m_id, m_allowedInsecure, true);
         }
         if (m_poll == null) {
-            m_poll = new Timer(1);
+            m_poll = Timer.paced(1);
             m_poll.addEventListener(TimerEvent.TIMER, poll);
             m_poll.start();
         }

@@ -1861,7 +1861,7 @@ public class NetStream extends EventDispatcher {
     // ---- reports --------------------------------------------------------
     private function startTicking():void {
         if (m_ticker != null) return;
-        m_ticker = new Timer(1);
+        m_ticker = Timer.paced(1);
         m_ticker.addEventListener(TimerEvent.TIMER, tick);
         m_ticker.start();
     }

@@ -286,7 +286,7 @@ public class NativeWindow extends EventDispatcher {
             closeForGood();
             return;
         }
-        var t:Timer = new Timer(0, 1);
+        var t:Timer = Timer.paced(0, 1);
         t.addEventListener(TimerEvent.TIMER, function (e:TimerEvent):void { closeForGood(); });
         t.start();
     }
@@ -999,7 +999,7 @@ internal final class InputMediaStream extends EventDispatcher implements IDataIn
         if (!m_idle) return;
         m_idle = false;
         m_view = null; // readable from the first step on
-        m_steps = new Timer(0);
+        m_steps = Timer.paced(0);
         m_steps.addEventListener(TimerEvent.TIMER, step);
         m_steps.start();
     }
@@ -1031,7 +1031,7 @@ internal final class InputMediaStream extends EventDispatcher implements IDataIn
         if (m_idle) return;
         stopSteps();
         m_idle = true;
-        var later:Timer = new Timer(0, 1);
+        var later:Timer = Timer.paced(0, 1);
         later.addEventListener(TimerEvent.TIMER, function (e:TimerEvent):void { dispatchEvent(new Event(Event.CLOSE)); });
         later.start();
     }
@@ -1115,14 +1115,14 @@ public class CameraUI extends EventDispatcher {
             handleUnavailableFeature();
             return;
         }
-        m_poll = new Timer(15);
+        m_poll = Timer.paced(15);
         m_poll.addEventListener(TimerEvent.TIMER, poll);
         m_poll.start();
     }
     // The refusal reaches the listeners a moment later, never inside launch.
     private function handleUnavailableFeature():void {
         if (errorTimer == null) {
-            errorTimer = new Timer(20, 1);
+            errorTimer = Timer.paced(20, 1);
             errorTimer.addEventListener(TimerEvent.TIMER, fireUnavailableError);
         }
         errorTimer.reset();
@@ -1314,7 +1314,7 @@ public class RemoteNotifier extends EventDispatcher {
             m_from = pushCount();
             if (s_listening.length == 0) {
                 s_next = m_from;
-                s_timer = new Timer(15);
+                s_timer = Timer.paced(15);
                 s_timer.addEventListener(TimerEvent.TIMER, poll);
                 s_timer.start();
             }

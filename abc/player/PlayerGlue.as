@@ -15,7 +15,9 @@ import tevix.display.LoaderInfo;
 import tevix.display.MovieClip;
 import tevix.display.NativeWindow;
 import tevix.display.Stage;
+import tevix.display.InteractiveObject;
 import tevix.text.TextField;
+import tevix.text.ime.IIMEClient;
 import tevix.utils.Dictionary;
 import tevix.utils.Timer;
 import tevix.net.NetConnection;
@@ -70,17 +72,21 @@ internal native function eventObjects(list:int):Array;
 
 // The core's running timers (see runTimers).
 [native("player_timerStart")]
-internal native function timerStart(t:Timer, delay:Number):Number;
+internal native function timerStart(t:Timer, delay:Number, paced:Boolean):Number;
 [native("player_timerStop")]
 internal native function timerStop(id:Number):void;
 // updateAfterEvent: the stage is drawn once the event's handling ends.
 [native("player_updateAfterEvent")]
-internal native function requestUpdateAfterEvent():void;
+internal native function requestUpdateAfterEventNative():void;
+internal function requestUpdateAfterEvent():void {
+    PlayerGlue.updateAsked = true;
+    requestUpdateAfterEventNative();
+}
 // After a timer event: the stage drawn when one of its handlers asked.
 [native("player_renderAfterEvent")]
 internal native function renderAfterEvent():void;
 [native("player_timersDue")]
-internal native function timersDue(now:Number):Array;
+internal native function timersDue(now:Number, fast:Boolean):Array;
 [native("player_runningTimers")]
 internal native function runningTimers():Array;
 
@@ -282,6 +288,68 @@ public final class PlayerGlue {
         }
         return !event.m_stop;
     }
+
+    // The platform's input method for a focused object that is no text
+    // field: script supplies the client that takes the composition when it
+    // hears "imeStartComposition"; the client is kept until the
+    // composition is confirmed. False when nothing took the input.
+    private static var s_imeClient:IIMEClient = null;
+    private static var s_imeTarget:InteractiveObject = null;
+    private static var s_imeConfirming:Boolean = false;
+
+    private static function imeFocus():InteractiveObject {
+        var focused:InteractiveObject = theStage != null ? theStage.focus : null;
+        return focused is TextField ? null : focused;
+    }
+
+    private static function imeClientFor(target:InteractiveObject):IIMEClient {
+        if (s_imeClient != null && s_imeTarget === target) return s_imeClient;
+        s_imeClient = null;
+        s_imeTarget = null;
+        if (target == null || target.stage == null || !target.willTrigger(IMEEvent.IME_START_COMPOSITION)) return null;
+        var start:IMEEvent = new IMEEvent(IMEEvent.IME_START_COMPOSITION, true, false, "", null);
+        try {
+            target.dispatchEvent(start);
+        } catch (e:*) {
+            uncaught(e, target);
+        }
+        if (start.imeClient == null) return null;
+        s_imeClient = start.imeClient;
+        s_imeTarget = target;
+        return s_imeClient;
+    }
+
+    player_internal static function imeCompose(text:String, selBegin:String, selEnd:String):Boolean {
+        var client:IIMEClient = imeClientFor(imeFocus());
+        if (client == null) return false;
+        try {
+            client.updateComposition(text, null, int(selBegin), int(selEnd));
+        } catch (e:*) {}
+        return true;
+    }
+
+    player_internal static function imeConfirm(text:String):Boolean {
+        var target:InteractiveObject = imeFocus();
+        var client:IIMEClient = s_imeTarget === target ? s_imeClient : null;
+        if (client == null || s_imeConfirming) return false;
+        try {
+            client.confirmComposition(text, false);
+        } catch (e:*) {}
+        s_imeConfirming = true;
+        try {
+            target.dispatchEvent(new TextEvent(TextEvent.TEXT_INPUT, true, true, text));
+        } catch (e:*) {
+            uncaught(e, target);
+        } finally {
+            s_imeConfirming = false;
+        }
+        s_imeClient = null;
+        s_imeTarget = null;
+        return true;
+    }
+
+    // A handler asked for the stage to be drawn after its event.
+    player_internal static var updateAsked:Boolean = false;
 
     // The one stage; the root movie's document object hangs under it.
     player_internal static var theStage:Stage = null;
@@ -778,13 +846,12 @@ public final class PlayerGlue {
     }
 
     // Timers due on the player's clock: each running timer fires at most
-    // once per pass, earliest due first, then in the order they were
-    // started. The core keeps the running timers (a heap by due time and
+    // once per pass, in the order they were started. The core keeps the running timers (a heap by due time and
     // start order); each start of a timer has an id of its own, so one
     // stopped or started again by an earlier handler of the pass does not
     // fire in it.
-    player_internal static function addTimer(t:Timer, delay:Number):Number {
-        return timerStart(t, delay);
+    player_internal static function addTimer(t:Timer, delay:Number, paced:Boolean = false):Number {
+        return timerStart(t, delay, paced);
     }
 
     player_internal static function removeTimer(id:Number):void {
@@ -814,22 +881,38 @@ public final class PlayerGlue {
             } catch (e:*) {
                 uncaught(e, t);
             }
-            renderAfterEvent();
+            // Only a handler that asked for it draws the stage.
+            if (updateAsked) {
+                updateAsked = false;
+                renderAfterEvent();
+            }
         }
         due.length = 0;
     }
 
-    player_internal static function runTimers(now:Number):void {
-        var due:Array = timersDue(now);
-        for (var i:int = 0; i < due.length; i += 2) {
+    // A pass between frames (fast) runs only the timers faster than the
+    // frame rate.
+    player_internal static function runTimers(now:Number, fast:Boolean = false):void {
+        var due:Array = timersDue(now, fast);
+        var n:int = due.length;
+        // The start each was taken for: one stopped or restarted by an
+        // earlier handler of the pass has another (or none).
+        var ids:Array = new Array(n);
+        var i:int;
+        for (i = 0; i < n; i++) ids[i] = Timer(due[i]).m_timerId;
+        for (i = 0; i < n; i++) {
             var t:Timer = due[i];
-            if (t.m_timerId !== due[i + 1]) continue; // stopped or restarted by an earlier one
+            if (t.m_timerId !== ids[i]) continue;
             try {
                 t.fire();
             } catch (e:*) {
                 uncaught(e, t);
             }
-            renderAfterEvent();
+            // Only a handler that asked for it draws the stage.
+            if (updateAsked) {
+                updateAsked = false;
+                renderAfterEvent();
+            }
         }
         // Emptied for the reason broadcastCopies gives: a stale word naming
         // it would keep the timers, their listeners and their movies.

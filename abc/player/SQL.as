@@ -283,7 +283,7 @@ internal final class SQLErrors {
         if (Security.sandboxType != Security.APPLICATION) PlayerGlue.throwError(SecurityError, 3205);
     }
     public static function later(then:Function):void {
-        var t:Timer = new Timer(1, 1);
+        var t:Timer = Timer.paced(1, 1);
         t.addEventListener(TimerEvent.TIMER, function (e:TimerEvent):void { t.stop(); then(); });
         t.start();
     }
@@ -372,7 +372,7 @@ public class SQLConnection extends EventDispatcher {
         byTicket[ticket] = then;
         m_waitingCount++;
         if (m_poll == null) {
-            m_poll = new Timer(1);
+            m_poll = Timer.paced(1);
             m_poll.addEventListener(TimerEvent.TIMER, takeAnswers);
             m_poll.start();
         }

@@ -114,7 +114,7 @@ public class SensorBase extends EventDispatcher {
     // without update listeners keeps the default pace for it.
     private function startTimer():void {
         stopTimer();
-        m_timer = new Timer(m_updateListeners > 0 ? m_interval : 100);
+        m_timer = Timer.paced(m_updateListeners > 0 ? m_interval : 100);
         m_timer.addEventListener(TimerEvent.TIMER, poll);
         m_timer.start();
     }

@@ -281,7 +281,7 @@ public class Sound extends EventDispatcher {
 
     // Runs the step on the player's clock until it stops waiting.
     private function wait(step:Function):void {
-        var t:Timer = new Timer(1);
+        var t:Timer = Timer.paced(1);
         m_waiting = t;
         t.addEventListener(TimerEvent.TIMER, function (e:TimerEvent):void {
             if (m_waiting != t) {

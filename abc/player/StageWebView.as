@@ -245,7 +245,7 @@ internal final class WebViewController {
     // A page the view has at once still arrives on a later timer service,
     // as every load does.
     private function finishLater(url:String, text:String):void {
-        m_finish = new Timer(0, 1);
+        m_finish = Timer.paced(0, 1);
         m_finish.addEventListener(TimerEvent.TIMER, function (e:TimerEvent):void {
             m_finish = null;
             if (m_loading) arrived(url, text);
@@ -806,7 +806,7 @@ public final class StageWebView extends EventDispatcher {
         live();
         m_disposed = true;
         if (m_disposeTimer != null) return;
-        m_disposeTimer = new Timer(0, 1);
+        m_disposeTimer = Timer.paced(0, 1);
         m_disposeTimer.addEventListener(TimerEvent.TIMER, finishDispose);
         m_disposeTimer.start();
     }

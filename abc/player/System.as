@@ -50,7 +50,6 @@ internal native function avm1LoadingSetting():int;
 internal native function collectGarbage(imminence:Number):void;
 
 public final class ApplicationDomain {
-    private static var s_current:ApplicationDomain = null;
     private var m_parent:ApplicationDomain;
     // The code context this one stands for: a loaded movie's (its index),
     // -1 the running movie's, -2 none until a Loader loads code into it.
@@ -62,28 +61,29 @@ public final class ApplicationDomain {
         m_parent = parentDomain;
     }
 
-    // One domain stands for the root movie's domain; code of a loaded
-    // movie gets the domain its code runs in.
+    // Each read makes a new object for the running code's domain: the
+    // root movie's, or that of the loaded movie whose code runs.
     public static function get currentDomain():ApplicationDomain {
         var running:int = PlayerGlue.currentContext();
-        if (running >= 0) {
-            var d:ApplicationDomain = new ApplicationDomain(null);
-            d.m_loaded = running;
-            return d;
-        }
-        if (s_current == null) {
-            s_current = new ApplicationDomain(null);
-            s_current.m_loaded = -1;
-        }
-        return s_current;
+        var d:ApplicationDomain = new ApplicationDomain(null);
+        d.m_loaded = running >= 0 ? running : -1;
+        return d;
     }
 
-    public function get parentDomain():ApplicationDomain { return m_parent; }
+    // A new object for the parent on each read, as currentDomain gives.
+    public function get parentDomain():ApplicationDomain {
+        if (m_parent == null) return null;
+        var d:ApplicationDomain = new ApplicationDomain(m_parent.m_parent);
+        d.m_loaded = m_parent.m_loaded;
+        d.m_code = m_parent.m_code;
+        return d;
+    }
 
-    // A domain no code was loaded into answers null.
+    // A domain no code was loaded into answers null (before any check of
+    // the name).
     public function getDefinition(name:String):Object {
-        if (name == null) PlayerGlue.throwError(TypeError, 2007, "definitionName");
         if (m_loaded == -2) return null;
+        if (name == null) PlayerGlue.throwError(TypeError, 2007, "definitionName");
         checkDomainAccess("getDefinition");
         return m_loaded >= 0 ? loadedLookup(m_loaded, name, true) : domainLookup(name, true);
     }

@@ -28,6 +28,15 @@ public class Timer extends EventDispatcher {
     // The code context of the movie whose code started it (-1 the root's):
     // unloading that movie with unloadAndStop stops it.
     player_internal var m_context:int = -1;
+    // A timer of the player's own machinery (a poll, a deferred step): it
+    // runs in the frames' passes only, never between frames.
+    player_internal var m_paced:Boolean = false;
+
+    player_internal static function paced(delay:Number, repeatCount:int = 0):Timer {
+        var t:Timer = new Timer(delay, repeatCount);
+        t.m_paced = true;
+        return t;
+    }
 
     public function Timer(delay:Number, repeatCount:int = 0) {
         if (!(delay >= 0) || !isFinite(delay)) PlayerGlue.throwError(RangeError, 2066);
@@ -58,7 +67,7 @@ public class Timer extends EventDispatcher {
         if (m_running) return;
         m_running = true;
         m_context = PlayerGlue.currentContext();
-        m_timerId = PlayerGlue.addTimer(this, m_delay);
+        m_timerId = PlayerGlue.addTimer(this, m_delay, m_paced);
     }
 
     public function stop():void {

@@ -281,15 +281,8 @@ CharacterDef* libraryBitmapOfClass(ScriptObject* object) {
     if (!c)
         return nullptr;
     CharacterDef* r = c->resolved();
-    if (!r || r->kind != kCharBitmap) {
-        ClassClosure* cls = DisplayBinding::of(core).findClass("tevix.errors.InvalidSWFError");
-        if (!cls)
-            object->toplevel()->throwTypeError(1034);
-        std::string url = c->player ? c->player->url() : std::string();
-        String* text[1] = {core.internStringUTF8(url.c_str())};
-        Atom argv[3] = {cls->toAtom(), core.formatErrorMessageArgs(2136, text, 1)->toAtom(), core.intToAtom(2136)};
-        core.throwAtom(cls->construct(2, argv));
-    }
+    if (!r || r->kind != kCharBitmap)
+        throwInvalidSwf(core, object, c->player ? c->player->url() : std::string());
     return r;
 }
 

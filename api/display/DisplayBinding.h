@@ -46,6 +46,9 @@ public:
     static SObject* lookup(const skarvel::ScriptObject* object, DisplayBinding** owner);
     // The script object of a node, made when it has none.
     skarvel::ScriptObject* scriptObjectFor(SObject* node);
+    // A node whose class cannot show it keeps no script object: it is
+    // reported once, and forgotten when it goes.
+    void refuse(SObject* node);
     // The node the constructor now running binds to, taken once.
     // The pending node, for an object whose instance traits are these.
     SObject* takePending(skarvel::Traits* traits);

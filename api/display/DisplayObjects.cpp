@@ -157,13 +157,21 @@ void stopUnlessClip(DisplayBinding& binding, SObject* node, Traits* own) {
         node->thread->stop();
 }
 
+bool isInstanceOf(DisplayBinding& binding, Traits* own, const char* qualifiedName) {
+    ClassClosure* cls = binding.findClass(qualifiedName);
+    return cls && own->subtypeof(cls->ivtable()->traits());
+}
+
 // An instance of a class that SymbolClass binds to a display character shows
 // that character: its node is placed, off the display list, from the
-// character, and a sprite's first frame places its children.
+// character, and a sprite's first frame places its children. A Sprite
+// bound to a character that is no sprite is refused (2136).
 SObject* libraryNodeFor(PlayerAvmCore& core, DisplayBinding& binding, DisplayObjectObject* object) {
     Traits* own = object->traits();
     CharacterDef* def = core.characterOfClass(own);
     def = def ? def->resolved() : nullptr;
+    if (def && def->kind != kCharSprite && def->kind != kCharInstance && isInstanceOf(binding, own, "tevix.display.Sprite"))
+        throwInvalidSwf(core, object, def->player ? def->player->url() : std::string());
     const char* base = def ? baseClassOfCharacter(def->kind) : nullptr;
     ClassClosure* baseClass = base ? binding.findClass(base) : nullptr;
     if (!baseClass || !own->subtypeof(baseClass->ivtable()->traits()))
@@ -237,7 +245,36 @@ SObject* makeNodeFor(PlayerAvmCore& core, DisplayBinding& binding, DisplayObject
     return node;
 }
 
+// A timeline's node shows what its script object's class can: a Shape shows
+// a shape; a Sprite a sprite, or (before SWF 12 content) a shape.
+void checkTimelineKind(PlayerAvmCore& core, DisplayBinding& binding, DisplayObjectObject* object, SObject* node) {
+    Traits* own = object->traits();
+    const int32_t kind = node->characterKind;
+    bool refused = false;
+    if (kind == SObject::kShape) {
+        constexpr uint32_t kShapeAsSpriteRefused = 0x40;
+        auto* flags = static_cast<const PlayerCompatibilityFlags*>(core.currentCompatibilityFlags());
+        refused = flags && (flags->playerWord & kShapeAsSpriteRefused) && isInstanceOf(binding, own, "tevix.display.Sprite");
+    } else if (kind == SObject::kSprite || kind == SObject::kLoadedMovie || kind == SObject::kTimelineRoot) {
+        refused = isInstanceOf(binding, own, "tevix.display.Shape");
+    }
+    if (refused) {
+        binding.refuse(node);
+        CharacterDef* def = node->character;
+        throwInvalidSwf(core, object, def && def->player ? def->player->url() : std::string());
+    }
+}
+
 } // namespace
+
+void throwInvalidSwf(PlayerAvmCore& core, ScriptObject* object, const std::string& url) {
+    ClassClosure* cls = DisplayBinding::of(core).findClass("tevix.errors.InvalidSWFError");
+    if (!cls)
+        object->toplevel()->throwTypeError(1034);
+    String* text[1] = {core.internStringUTF8(url.c_str())};
+    Atom argv[3] = {cls->toAtom(), core.formatErrorMessageArgs(2136, text, 1)->toAtom(), core.intToAtom(2136)};
+    core.throwAtom(cls->construct(2, argv));
+}
 
 void DisplayObjectObject::ctor() {
     auto& core = *static_cast<PlayerAvmCore*>(this->core());
@@ -258,6 +295,8 @@ void DisplayObjectObject::ctor() {
     bool timelineNode = node != nullptr;
     if (!node && !Placement::scriptMayMakeObject())
         toplevel()->throwError(1000);
+    if (timelineNode && node != b.stageRoot())
+        checkTimelineKind(core, b, this, node);
     if (!node)
         node = makeNodeFor(core, b, this);
     b.bind(node, this);
@@ -435,6 +474,11 @@ void DisplayBinding::linkChanged(ScriptObject* a, ScriptObject* b) {
         gc->writeBarrier(b, &scratch, a ? a : b);
 }
 
+void DisplayBinding::refuse(SObject* node) {
+    refused_.insert(node);
+    node->flags |= SObject::kScriptWatched;
+}
+
 SObject* DisplayBinding::takePending(Traits* traits) {
     if (pendingTraits_ && traits != pendingTraits_)
         return nullptr;
@@ -507,8 +551,7 @@ ScriptObject* DisplayBinding::scriptObjectFor(SObject* node) {
         return nullptr;
     if (made && !isDisplayObject(made)) {
         // The node keeps no script object; its end is heard to forget it.
-        refused_.insert(node);
-        node->flags |= SObject::kScriptWatched;
+        refuse(node);
         String* name = cls->ivtable()->traits()->name();
         core_.guardedIn(core_.contextOfNode(node), [&] { made->toplevel()->throwTypeError(2022, name); });
         return nullptr;

@@ -19,6 +19,7 @@
 #include "vm/ScriptObject.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace coreplayer {
@@ -217,6 +218,10 @@ public:
 
 // Drops the blend shader the object gave its node (DisplaySurfaces.cpp).
 void releaseBlendShader(const DisplayObjectObject* object);
+
+// InvalidSWFError 2136 naming the movie at `url`: a class bound to a
+// character its instances cannot show.
+[[noreturn]] void throwInvalidSwf(PlayerAvmCore& core, skarvel::ScriptObject* object, const std::string& url);
 
 // Makes the node of a script-constructed object whose class is (or extends)
 // the registered one; the nearest registered class wins. The node is fresh

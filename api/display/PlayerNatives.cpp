@@ -82,6 +82,12 @@ void player_trace(MethodEnv* env, Atom* rest, int32_t restCount) {
 
 int32_t player_getTimer(MethodEnv* env) { return playerCore(env)->timerMs(); }
 
+int32_t player_maxRecursion(MethodEnv* env) {
+    auto* player = dynamic_cast<coreplayer::CorePlayer*>(playerCore(env)->settings().host);
+    const int32_t depth = player ? player->maxRecursion() : 0;
+    return depth > 0 ? depth : 256;
+}
+
 double player_now(MethodEnv* env) { return playerCore(env)->nowMs(); }
 
 Atom player_getDefinitionByName(MethodEnv* env, String* name) {
@@ -410,6 +416,11 @@ Atom player_listenerKey(MethodEnv*, ScriptObject* f) {
 bool player_playerSwitch(MethodEnv* env, uint32_t mask) {
     auto* flags = static_cast<const coreplayer::PlayerCompatibilityFlags*>(env->core()->currentCompatibilityFlags());
     return flags && (flags->playerWord & mask) == mask;
+}
+
+bool player_isMovieRoot(MethodEnv*, ScriptObject* object) {
+    coreplayer::SObject* n = coreplayer::nodeOf(object);
+    return n && (n->characterKind == coreplayer::SObject::kLoadedMovie || n->characterKind == coreplayer::SObject::kTimelineRoot);
 }
 
 bool player_scriptMade(MethodEnv* env, ScriptObject* object) {

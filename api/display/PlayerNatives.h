@@ -18,6 +18,9 @@ const PlayerBlockTables& playerBlockTables();
 void player_trace(skarvel::MethodEnv* env, skarvel::Atom* rest, int32_t restCount);
 // getTimer(): milliseconds since the player started, on its clock.
 int32_t player_getTimer(skarvel::MethodEnv* env);
+// The deepest nesting of event flows on one display dispatcher: the root
+// movie's ScriptLimits recursion depth, 256 without one.
+int32_t player_maxRecursion(skarvel::MethodEnv* env);
 // The player's clock in milliseconds (timers schedule on it).
 double player_now(skarvel::MethodEnv* env);
 // getDefinitionByName(name): ReferenceError 1065 when nothing has the name.
@@ -71,6 +74,9 @@ bool player_playerSwitch(skarvel::MethodEnv* env, uint32_t mask);
 // Whether script made the object with `new`; such an object without a name
 // is given one ("instance" and the player's next number).
 bool player_scriptMade(skarvel::MethodEnv* env, skarvel::ScriptObject* object);
+// Whether the object's node is a movie's main timeline (the root movie's or
+// a loaded one's).
+bool player_isMovieRoot(skarvel::MethodEnv* env, skarvel::ScriptObject* object);
 
 void player_reportUnheard(skarvel::MethodEnv* env, skarvel::Atom event, skarvel::String* type, skarvel::String* detail);
 // The timeline behind a movie clip, by operation (frames one-based): 0 the

@@ -18,26 +18,25 @@ coreplayer::ScriptTimerList& timersOf(MethodEnv* env) {
 
 } // namespace
 
-double player_timerStart(MethodEnv* env, ScriptObject* timer, double delay) {
+double player_timerStart(MethodEnv* env, ScriptObject* timer, double delay, bool paced) {
     if (!timer)
         env->toplevel()->throwNullArgumentError("timer");
     auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
-    return core->timers().start(timer, core->nowMs() + delay, delay);
+    core->syncTimerFrameTiming();
+    return core->timers().start(timer, core->nowMs(), delay, paced);
 }
 
 void player_timerStop(MethodEnv* env, double id) { timersOf(env).stop(id); }
 
-ScriptObject* player_timersDue(MethodEnv* env, double now) {
+ScriptObject* player_timersDue(MethodEnv* env, double now, bool fast) {
     std::vector<coreplayer::ScriptTimerList::Due> due;
-    timersOf(env).takeDue(now, due);
+    timersOf(env).takeDue(now, fast, due);
     // The array is made before it is filled: the timers stay held by the
     // list while it allocates.
     ScriptObject* out = env->toplevel()->newArray(0);
     uint32_t at = 0;
-    for (const auto& d : due) {
+    for (const auto& d : due)
         out->setUintProperty(at++, d.timer->toAtom());
-        out->setUintProperty(at++, env->core()->doubleToAtom(d.id));
-    }
     return out;
 }
 

@@ -35,6 +35,8 @@
 #include "vm/AvmCore.h"
 #include "vm/builtins/DataIO.h"
 #include "vm/String.h"
+#include <algorithm>
+#include <limits>
 
 namespace qelapp {
 
@@ -315,6 +317,32 @@ void CTPlayer::pollNetConnections() {
         callGlue("pollNetConnections", {});
         if (auto* side = dynamic_cast<avm1::PlayerScriptSide*>(legacyScriptSide())) side->pollNetwork(currentTimeMs());
     });
+}
+
+double CTPlayer::nextTimerWake() {
+    double wake = std::numeric_limits<double>::infinity();
+    if (bridge_) wake = bridge_->core().nextFastTimerWake();
+    if (coreplayer::LegacyScriptSide* side = legacyScriptSide()) wake = std::min(wake, side->nextFastTimerWake(currentTimeMs()));
+    return wake;
+}
+
+void CTPlayer::runTimersBetweenFrames() {
+    enter([this] {
+        if (bridge_) bridge_->core().runFastTimers();
+        if (coreplayer::LegacyScriptSide* side = legacyScriptSide()) side->betweenFrames(currentTimeMs());
+    });
+}
+
+bool CTPlayer::imeCompose(const std::string& text, int32_t selBegin, int32_t selEnd) {
+    bool taken = false;
+    enter([&] { taken = callGlue("imeCompose", {text, std::to_string(selBegin), std::to_string(selEnd)}); });
+    return taken;
+}
+
+bool CTPlayer::imeConfirm(const std::string& text) {
+    bool taken = false;
+    enter([&] { taken = callGlue("imeConfirm", {text}); });
+    return taken;
 }
 
 void CTPlayer::queueRootScriptBlock(const std::vector<uint8_t>& abc, uint32_t flags, const std::string& name) {

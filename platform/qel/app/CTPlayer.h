@@ -189,6 +189,16 @@ public:
     // their answers and statuses reaching script as in a frame's timer pass;
     // the legacy connections take theirs too.
     void pollNetConnections();
+    // Timers faster than the frame rate run between frames too: when the
+    // next of script's or legacy script's wants its pass (player ms; +inf
+    // when none does), and that pass.
+    double nextTimerWake();
+    void runTimersBetweenFrames();
+    // The input method's composition (selection begin and end within it)
+    // and its confirmation, for a focused object that is no text field:
+    // the script IME client it names takes them. False when none does.
+    bool imeCompose(const std::string& text, int32_t selBegin, int32_t selEnd);
+    bool imeConfirm(const std::string& text);
     // Once a tick, when the player watches the network (a connection
     // started, or content listens for "networkChange"): after a change the
     // native application hears "networkChange" and every connection of

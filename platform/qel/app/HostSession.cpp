@@ -297,15 +297,25 @@ void HostSession::deliverToStage(const qelhost::InputEvent& e) {
         case qelhost::InputKind::Gesture: stageInput_->gesture(e.name, e.x, e.y); break;
         case qelhost::InputKind::Keyboard: stageInput_->softKeyboardClosed(); break;
         case qelhost::InputKind::Compose:
-        case qelhost::InputKind::Confirm:
+        case qelhost::InputKind::Confirm: {
+            // A focused text field takes the composition; any other
+            // focused object's script IME client may.
+            bool taken = false;
             if (coreplayer::TextFieldInput* fields = textFields()) {
                 std::u16string text = coreplayer::decodeText(e.text, 10);
                 if (e.kind == qelhost::InputKind::Compose)
-                    fields->compose(text, e.id, static_cast<int32_t>(e.x));
+                    taken = fields->compose(text, e.id, static_cast<int32_t>(e.x));
                 else
-                    fields->confirmComposition(text);
+                    taken = fields->confirmComposition(text);
+            }
+            if (!taken) {
+                if (e.kind == qelhost::InputKind::Compose)
+                    player().imeCompose(e.text, e.id, static_cast<int32_t>(e.x));
+                else
+                    player().imeConfirm(e.text);
             }
             break;
+        }
         default: break;
         }
     });
@@ -524,8 +534,21 @@ void HostSession::runFrames() {
     while (!ended_ && frame_ < frameLimit_) {
         double tickAt = nextTickMs();
         if (tickAt > endMs_) break;
+        // A script timer faster than the frame rate is due before the
+        // frame: the host wakes for its pass between frames alone (never
+        // while a frame is overdue).
+        const double timerAt = std::ceil(player.nextTimerWake());
+        const bool timersOnly =
+            timerAt < tickAt && timerAt < std::ceil(player.nextFrameTime()) && timerAt > clock.nowMs();
+        if (timersOnly) tickAt = timerAt;
         audioUntilMs_ = tickAt;
         if (!waitForTick(tickAt)) break;
+        if (timersOnly) {
+            player.enter([this] { pumpAudio(); });
+            player.runTimersBetweenFrames();
+            if (runEnds()) break;
+            continue;
+        }
         // The microphone's sound up to the tick's time arrives, and on the
         // virtual clock the capture threads take it before the tick runs.
         microphones_.pump(clock.nowMs(), settings_.isVirtual ? kIoWaitMs : 0);

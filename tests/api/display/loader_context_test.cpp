@@ -28,11 +28,13 @@ TEST(LoaderContextTest, RootInfoFactsAndContextChecks) {
     for (int made = 3; made < 73; made++)
         many += "child: constructed, made " + std::to_string(made) + "\n";
     // The root movie is application content: its url is app:/contexts.swf.
+    // Every read of currentDomain and parentDomain is a new object, so the
+    // movie's identity comparisons of domains are false.
     // The second load's fresh domain is a child of the running code's,
     // which holds the child's class by then: the parent's definition wins.
     EXPECT_EQ(run.out, "root: url app:/con.../contexts.swf, loaderURL same true\n"
                        "root: bytes true, swf 13, as 3, rate 24, size 550x400, type application/x-quellbarn-tevix\n"
-                       "root: parameters 0, a fresh copy true, domain true, loader null\n"
+                       "root: parameters 0, a fresh copy true, domain false, loader null\n"
                        "context: false null null null null onDemand true\n"
                        "jpeg context: 0.5 true true\n"
                        "fresh domain: null false false\n"
@@ -46,10 +48,10 @@ TEST(LoaderContextTest, RootInfoFactsAndContextChecks) {
                        "loadBytes, policy other: 2008 ArgumentError\n"
                        "loadBytes, policy null: no error\n"
                        "loadBytes, context filled in: no error\n"
-                       "filled in: domain's parent is the current one true\n"
+                       "filled in: domain's parent is the current one false\n"
                        "root: content is the document true\n"
                        "child: constructed, made 1\n"
-                       "same domain: class seen here true, info's domain true, parameters same two, loaderURL true, "
+                       "same domain: class seen here true, info's domain false, parameters same two, loaderURL true, "
                        "url true\n"
                        "child: constructed, made 2\n"
                        "requested parent: content under it true, loader children 0, its loader info the loader's true, "

@@ -16,7 +16,9 @@ public class CycleOrder extends MovieClip {
                    3, function():void { trace("script 4 at " + currentFrame); });
     for each (var t:String in [Event.ENTER_FRAME, Event.FRAME_CONSTRUCTED, Event.EXIT_FRAME, Event.RENDER])
       addEventListener(t, function(e:Event):void { trace(e.type + " " + currentFrame); });
-    var timer:Timer = new Timer(1, 2);
+    // Due at the second and third frames' own times (24 frames a second),
+    // so it fires in their timer passes.
+    var timer:Timer = new Timer(41, 2);
     timer.addEventListener(TimerEvent.TIMER, function(e:Event):void { trace("timer " + currentFrame); });
     timer.start();
   }

@@ -4,9 +4,11 @@ import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.events.TimerEvent;
 import tevix.utils.Timer;
-// The order timers fire in: earliest due first, then the order they were
-// started; each at most once per pass; one stopped by an earlier handler of
-// the same pass does not fire; one started in a pass waits for the next.
+// The order timers fire in: those due in a pass in the order they were
+// started; each at most once per pass; timers faster than the frame rate
+// also run between frames, on 60 Hz ticks; one stopped by an earlier
+// handler of the same pass does not fire; one started in a pass waits for
+// the next.
 public class TimerOrder extends Sprite {
   private var log:Array = [];
   private var frames:int = 0;

@@ -117,6 +117,19 @@ Bytes place3(uint16_t depth, int id, const std::string& className, const std::st
     return tag(movietags::kPlaceObject3, w.take());
 }
 
+// Shape 10 bound to a Sprite class and sprite 11 (holding the shape) to a
+// Shape class; frame 2 places both.
+Bytes kindChecks(Movie& m) {
+    m.tag(tags::kDefineShape3, square(10));
+    m.tag(movietags::kDefineSprite, defineSpriteBody(11, 1, join({place(1, 10), tag(tags::kShowFrame, {})})));
+    m.script({{10, "ShapeAsSprite"}, {11, "SpriteAsShape"}});
+    m.showFrame();
+    m.swf.raw(place(1, 10, "shape"));
+    m.swf.raw(place(2, 11, "sprite"));
+    m.showFrame().showFrame();
+    return m.swf.build();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -204,6 +217,7 @@ int main(int argc, char** argv) {
              m.showFrame().showFrame().showFrame();
              return m.swf.build();
          }},
+        {"KindChecks", kindChecks},
         {"NotDisplaySymbol", [](Movie& m) {
              // A sprite placed by the root whose class is no display object.
              m.tag(tags::kDefineShape3, square(10));

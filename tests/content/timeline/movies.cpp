@@ -91,6 +91,12 @@ int main(int argc, char** argv) {
          }},
         {"LoadedBackgroundTagged", [](Movie& m) { return loadedBackground(m, true); }},
         {"LoadedBackgroundUntagged", [](Movie& m) { return loadedBackground(m, false); }},
+        {"DispatchDepthLimit", [](Movie& m) {
+             // ScriptLimits: recursion 10, a time-out of 15 seconds.
+             m.tag(65, ByteWriter().u16(10).u16(15).take());
+             m.script().showFrame().showFrame();
+             return m.swf.build();
+         }},
         {"MovieSettings", [](Movie& m) {
              // ScriptLimits: recursion 1000, a time-out of one second; the
              // child at depth 1 gets tab index 7, the empty depth 2 nothing.

@@ -9,9 +9,9 @@ import tevix.utils.clearTimeout;
 import tevix.utils.getTimer;
 import tevix.utils.setInterval;
 import tevix.utils.setTimeout;
-// What content sees of timers: the order of timers due in one pass (due
-// time, then start order, the timers started, stopped, restarted and
-// re-timed by handlers of the pass), repeat counts and timerComplete,
+// What content sees of timers: the order of timers due in one pass (start
+// order, the timers started, stopped, restarted and re-timed by handlers of
+// the pass; those faster than the frame rate also run between frames), repeat counts and timerComplete,
 // delay and repeatCount changes, reset, the event a listener gets, errors
 // in listeners, intervals and timeouts beside timers, and the delays
 // refused. Each frame's log is one line.
