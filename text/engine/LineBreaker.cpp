@@ -289,10 +289,13 @@ void Paragraph::analyse() {
             size_t j = i + 1;
             uint8_t script = scriptOf(text_[i]);
             if (script == 126) script = 0;
-            while (j < runEnd && levels_[j] == levels_[i] && rotations_[j] == rotations_[i]) {
-                // A combining mark stays with its base whatever block it is in.
+            while (j < runEnd) {
+                // A character inside an atom (a mark, a prepended character's
+                // follower) stays with it whatever its level or block.
+                bool inAtom = !startsAtom(text_.data(), n, j);
+                if (!inAtom && (levels_[j] != levels_[i] || rotations_[j] != rotations_[i])) break;
                 uint8_t s = scriptOf(text_[j]);
-                if (s != 126 && s != 0 && !isMark(text_[j])) {
+                if (!inAtom && s != 126 && s != 0 && !isMark(text_[j])) {
                     if (script == 0) script = s;
                     else if (s != script) break;
                 }
