@@ -459,7 +459,8 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
         int32_t tcase = int32_t(num(core, runs, b + kRunCase));
         if (tcase >= 0 && tcase <= 3) pr.caseCode = uint8_t(tcase);
         else if (tcase <= 6) pr.caseTransform = uint8_t(tcase - 3);
-        pr.caseFlags = (rec->flags & 2) ? kCaseTurkic : 0;
+        // Turkic casing follows the element's own locale.
+        pr.caseFlags = pr.locale && (pr.locale->flags & 2) ? kCaseTurkic : 0;
         if (pr.end > pr.start) prs.push_back(std::move(pr));
     }
     // In lines turned to run down ("rotate90") automatic characters upright
