@@ -916,6 +916,16 @@ void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts
             double k = ef && ef->unitsPerEm() ? 1.0 / ef->unitsPerEm() : 1.0 / 2048;
             toEm.push_back({k, 0, 0, k});
         }
+        if (ef && ef->unitsPerEm()) {
+            font.syntheticItalic = ef->syntheticItalic();
+            font.boldStroke = double(ef->syntheticBoldStroke()) / ef->unitsPerEm();
+        }
+        if (font.syntheticItalic) {
+            // The shear comes before the font's own matrix.
+            std::array<double, 4>& m = toEm.back();
+            m[2] += 0.2 * m[0];
+            m[3] += 0.2 * m[1];
+        }
         engineFonts.push_back(ef);
         d->fonts.push_back(std::move(font));
     }
@@ -951,6 +961,9 @@ void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts
                 bx0 = std::min(bx0, ex), bx1 = std::max(bx1, ex), by0 = std::min(by0, ey), by1 = std::max(by1, ey);
             }
         }
+        // A synthetic bold stroke reaches past the outline.
+        const double stroke = d->fonts[g.font].boldStroke * g.size;
+        bx0 -= stroke, by0 -= stroke, bx1 += stroke, by1 += stroke;
         // The box turned with the glyph.
         for (int t = 0; t < (g.rotation & 3); ++t) {
             double x0 = -by1, x1 = -by0;
