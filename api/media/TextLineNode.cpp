@@ -4,6 +4,7 @@
 #include "player/movie/RenderNode.h"
 #include "player/movie/RenderPass.h"
 #include "player/movie/StaticText.h"
+#include "text/AgingImageCache.h"
 #include "text/engine/CffFont.h"
 
 #include <ft2build.h>
@@ -11,6 +12,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -62,17 +64,24 @@ struct ImageKeyHash {
     }
 };
 
-// The images of every line's glyphs; dropped whole past their budget.
-struct ImageCache {
-    std::unordered_map<ImageKey, std::shared_ptr<GlyphImage>, ImageKeyHash> images;
-    size_t bytes = 0;
-    static constexpr size_t kBudget = 16u << 20;
-};
+// The images of every line's glyphs, sharing the glyph image budget of
+// text fields (about 10 MB), the least recent going first; images unused
+// for 30 seconds go at the next draw.
+using ImageCache = AgingImageCache<ImageKey, ImageKeyHash, GlyphImage>;
+constexpr size_t kImageBudget = 10480000;
+constexpr uint64_t kImageUnusedMs = 30000;
 
 ImageCache& imageCache()
 {
-    static ImageCache cache;
+    static ImageCache cache(kImageBudget);
     return cache;
+}
+
+uint64_t nowMs()
+{
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
 }
 
 FT_Library outlineLibrary()
@@ -304,6 +313,9 @@ public:
                 keys[f] ^= 1ull << 62;
         }
         ImageCache& cache = imageCache();
+        const uint64_t now = nowMs();
+        if (now > kImageUnusedMs)
+            cache.purgeOlderThan(now - kImageUnusedMs);
         for (const TextLineGlyph& g : line->glyphs) {
             if (g.font >= line->fonts.size())
                 continue;
@@ -369,25 +381,14 @@ public:
                          {fixed16(place.a * size), fixed16(place.b * size), fixed16(place.c * size), fixed16(place.d * size)},
                          uint8_t(fx * 4), uint8_t(fy * 4), uint8_t(hinted)};
             std::shared_ptr<GlyphImage> img;
-            if (cached) {
-                auto it = cache.images.find(key);
-                if (it != cache.images.end()) {
-                    img = it->second;
-                }
-            }
+            if (cached)
+                img = cache.find(key, now);
             if (!img) {
                 img = std::make_shared<GlyphImage>();
                 if (!renderImage(font, cff, g.glyph, size, place, fx, fy, hinted, embolden, key, *img))
                     continue;
-                if (cached) {
-                    const size_t bytes = img->coverage.size() + sizeof(GlyphImage) + 64;
-                    if (cache.bytes + bytes > ImageCache::kBudget) {
-                        cache.images.clear();
-                        cache.bytes = 0;
-                    }
-                    cache.images.emplace(key, img);
-                    cache.bytes += bytes;
-                }
+                if (cached)
+                    cache.insert(key, img, img->coverage.size() + sizeof(GlyphImage) + 64, now);
             }
             if (img->width > 0 && img->height > 0)
                 blend(picture, *img, int32_t(wx) - gx + img->left, int32_t(wy) - gy - img->top, premultiplied);
