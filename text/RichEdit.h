@@ -323,10 +323,16 @@ public:
     int32_t selectionBegin() const { return selBegin_; }
     int32_t selectionEnd() const { return selEnd_; }
     // Focus keeps the selection: losing it remembers the selection and
-    // collapses it to 0..0; gaining it selects the remembered one again (the
-    // whole text when none was remembered).
+    // collapses it to 0..0 (unless the field always shows its selection);
+    // gaining it selects the remembered one again (the whole text when none
+    // was remembered).
     void setFocus(bool focused);
     bool hasFocus() const { return focused_; }
+    // A field that always shows its selection keeps drawing it without the
+    // focus. Set on an unfocused field it shows the remembered selection
+    // (the whole text when none), set off it hides it (remembered first).
+    void setAlwaysShowSelection(bool on);
+    bool alwaysShowSelection() const { return alwaysShowSelection_; }
     // The remembered selection takes the live one.
     void rememberSelection();
     // The selection script reads: the live one while focused, else the
@@ -446,6 +452,7 @@ private:
     uint32_t flags_ = 0;
     int autoSize_ = kAutoNone;
     bool condenseWhite_ = false;
+    bool alwaysShowSelection_ = false;
     bool allowLargeSizes_ = false;
     bool imagesAllowed_ = true;
     bool imageObjects_ = false;

@@ -255,7 +255,8 @@ void RichEdit::setFocus(bool focused)
         return;
     if (!focused) {
         rememberSelection();
-        setSelection(0, 0);
+        if (!alwaysShowSelection_)
+            setSelection(0, 0);
         focused_ = false;
         return;
     }
@@ -264,6 +265,23 @@ void RichEdit::setFocus(bool focused)
         setSelection(0, length_);
     else
         setSelection(std::clamp(rememberedBegin_, 0, length_), std::clamp(rememberedEnd_, 0, length_));
+}
+
+void RichEdit::setAlwaysShowSelection(bool on)
+{
+    if (on == alwaysShowSelection_)
+        return;
+    alwaysShowSelection_ = on;
+    if (focused_)
+        return;
+    if (!on) {
+        rememberSelection();
+        setSelection(0, 0);
+    } else if (rememberedBegin_ < 0 && rememberedEnd_ < 0) {
+        setSelection(0, length_);
+    } else {
+        setSelection(std::clamp(rememberedBegin_, 0, length_), std::clamp(rememberedEnd_, 0, length_));
+    }
 }
 
 void RichEdit::rememberSelection()

@@ -632,10 +632,9 @@ public class TextField extends InteractiveObject {
     public function set selectable(value:Boolean):void { textSetFlag(this, 0x1000, !value); }
     public function get useRichTextClipboard():Boolean { return textFlag(this, 0x100000); }
     public function set useRichTextClipboard(value:Boolean):void { textSetFlag(this, 0x100000, value); }
-    // The field draws its selection whether focused or not; kept as set.
-    private var m_alwaysShowSelection:Boolean = false;
-    public function get alwaysShowSelection():Boolean { return m_alwaysShowSelection; }
-    public function set alwaysShowSelection(value:Boolean):void { m_alwaysShowSelection = value; }
+    // The field draws its selection whether focused or not.
+    public function get alwaysShowSelection():Boolean { return textFlag(this, 0x20000000); }
+    public function set alwaysShowSelection(value:Boolean):void { textSetFlag(this, 0x20000000, value); }
     public function get condenseWhite():Boolean { return textFlag(this, 0x40000000); }
     public function set condenseWhite(value:Boolean):void { textSetFlag(this, 0x40000000, value); }
     public function get mouseWheelEnabled():Boolean { return false; }

@@ -138,8 +138,6 @@ struct EmbeddedFace {
     bool bold = false, italic = false;
     EngineFont* font = nullptr;  // the character's face (CharacterDef::getDefineFont4Font)
     CffGlyphRenderer* renderer = nullptr;
-    FT_Library library = nullptr;
-    FT_Face metrics = nullptr;
     // Glyphs whose programs failed draw nothing without being run again;
     // a font whose glyph programs fail again and again (the step budget,
     // the call depth) draws nothing more, so that its text cannot stall
@@ -160,8 +158,6 @@ std::vector<EmbeddedFace*>& embeddedFaces() {
 void clearParagraphs();
 
 void destroyEmbeddedFace(EmbeddedFace* f) {
-    if (f->metrics) FT_Done_Face(f->metrics);
-    if (f->library) FT_Done_FreeType(f->library);
     if (f->renderer) f->renderer->destroy();
     delete f;
 }
@@ -459,7 +455,8 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
         int32_t tcase = int32_t(num(core, runs, b + kRunCase));
         if (tcase >= 0 && tcase <= 3) pr.caseCode = uint8_t(tcase);
         else if (tcase <= 6) pr.caseTransform = uint8_t(tcase - 3);
-        pr.caseFlags = (rec->flags & 2) ? kCaseTurkic : 0;
+        // Turkic casing follows the element's own locale.
+        pr.caseFlags = pr.locale && (pr.locale->flags & 2) ? kCaseTurkic : 0;
         if (pr.end > pr.start) prs.push_back(std::move(pr));
     }
     // In lines turned to run down ("rotate90") automatic characters upright
@@ -919,6 +916,16 @@ void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts
             double k = ef && ef->unitsPerEm() ? 1.0 / ef->unitsPerEm() : 1.0 / 2048;
             toEm.push_back({k, 0, 0, k});
         }
+        if (ef && ef->unitsPerEm()) {
+            font.syntheticItalic = ef->syntheticItalic();
+            font.boldStroke = double(ef->syntheticBoldStroke()) / ef->unitsPerEm();
+        }
+        if (font.syntheticItalic) {
+            // The shear comes before the font's own matrix.
+            std::array<double, 4>& m = toEm.back();
+            m[2] += 0.2 * m[0];
+            m[3] += 0.2 * m[1];
+        }
         engineFonts.push_back(ef);
         d->fonts.push_back(std::move(font));
     }
@@ -954,6 +961,9 @@ void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts
                 bx0 = std::min(bx0, ex), bx1 = std::max(bx1, ex), by0 = std::min(by0, ey), by1 = std::max(by1, ey);
             }
         }
+        // A synthetic bold stroke reaches past the outline.
+        const double stroke = d->fonts[g.font].boldStroke * g.size;
+        bx0 -= stroke, by0 -= stroke, bx1 += stroke, by1 += stroke;
         // The box turned with the glyph.
         for (int t = 0; t < (g.rotation & 3); ++t) {
             double x0 = -by1, x1 = -by0;
@@ -995,41 +1005,26 @@ bool tengine_embeddedFont(MethodEnv* env, String* name, bool bold, bool italic) 
 }
 
 ScriptObject* tengine_fontMetrics(MethodEnv* env, String* fontName, bool bold, bool italic, bool embedded) {
-    FT_Face face = nullptr;
-    if (embedded) {
-        // The sfnt tables of the font program; a font the engine cannot
-        // read gives the built-in font's.
-        EngineFont* font = resolveEmbeddedFont(env->core(), coreplayer::scriptText(fontName), bold, italic);
-        EmbeddedFace* e = embeddedFaceOf(font);
-        if (e && !e->metrics && !e->library && FT_Init_FreeType(&e->library) == 0) {
-            if (FT_New_Memory_Face(e->library, e->font->fontStream()->data, FT_Long(e->font->fontStream()->size), 0,
-                                   &e->metrics) != 0)
-                e->metrics = nullptr;
-        }
-        face = e ? e->metrics : outlineFace(lastResortFont());
-    } else {
-        EngineFont* font = resolveFont(coreplayer::scriptText(fontName), bold, italic);
-        face = font ? outlineFace(font) : nullptr;
-    }
-    if (!face) return nullptr;
-    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    const TT_HoriHeader* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
-    double upem = face->units_per_EM ? face->units_per_EM : 1000;
-    // Fonts without "OS/2" take the engine font's fallbacks: fixed parts
-    // of the em, in 2048ths, rounded as the engine's 21.11 multiply does.
-    auto em = [upem](int k) { return std::floor(upem * k / 2048.0 + 0.5); };
+    // A font the engine cannot read gives the built-in font's metrics.
+    EngineFont* font = embedded ? resolveEmbeddedFont(env->core(), coreplayer::scriptText(fontName), bold, italic)
+                                : resolveFont(coreplayer::scriptText(fontName), bold, italic);
+    if (!font) font = lastResortFont();
+    if (!font) return nullptr;
+    // The engine font's own values, each with its fallback for fonts
+    // without "OS/2", "hhea" or "post".
+    int32_t ascender = 0, descender = 0, lineGap = 0;
+    font->lineMetrics(&ascender, &descender, &lineGap);
+    const int32_t* box = font->boundingBox();
+    const int32_t* sub = font->subscriptMetrics();
+    const int32_t* super = font->superscriptMetrics();
     double values[14] = {
-        upem,
-        os2 ? double(os2->yStrikeoutPosition) : em(537),
-        os2 ? double(os2->yStrikeoutSize) : em(102),
-        double(face->underline_position),
-        double(face->underline_thickness),
-        double(face->bbox.xMin), double(face->bbox.yMin), double(face->bbox.xMax), double(face->bbox.yMax),
-        os2 ? double(os2->ySubscriptYSize) : em(1331),
-        os2 ? double(os2->ySubscriptYOffset) : em(154),
-        os2 ? double(os2->ySuperscriptYSize) : em(1331),
-        os2 ? double(os2->ySuperscriptYOffset) : em(717),
-        hhea ? double(hhea->Line_Gap) : 0,
+        double(font->unitsPerEm()),
+        double(font->strikeoutMetrics()[0]), double(font->strikeoutMetrics()[1]),
+        double(font->underlineMetrics()[0]), double(font->underlineMetrics()[1]),
+        double(box[0]), double(box[1]), double(box[2]), double(box[3]),
+        double(sub[1]), double(sub[3]),
+        double(super[1]), double(super[3]),
+        double(lineGap),
     };
     ScriptObject* out = env->toplevel()->newArray();
     for (uint32_t i = 0; i < 14; ++i) out->setUintProperty(i, env->core()->doubleToAtom(values[i]));

@@ -185,6 +185,20 @@ RichEdit* editOf(SObject* node)
     return f ? &f->edit : nullptr;
 }
 
+// The field holding the stage focus, which edits take. A focus given by
+// script before the input side was running reached the field without its
+// focus event: the field takes the focus (and its remembered selection)
+// at its first edit, so that the edit and the selection getters agree.
+RichEdit* focusedEditOf(SObject* node)
+{
+    RichEdit* e = editOf(node);
+    if (e && !e->hasFocus()) {
+        e->setFocus(true);
+        node->flags |= SObject::kChanged;
+    }
+    return e;
+}
+
 // Field pixels of a stage point (the field's bounds are in its own space).
 bool fieldPoint(SObject& node, double x, double y, double& fx, double& fy)
 {
@@ -280,7 +294,7 @@ void TextFieldInput::afterEdit(SObject& node, RichEdit& edit, uint32_t editsBefo
 bool TextFieldInput::editKey(const TevixKey& key)
 {
     SObject* node = focus_.stageFocus();
-    RichEdit* edit = editOf(node);
+    RichEdit* edit = focusedEditOf(node);
     if (!edit)
         return false;
     EditKey k;
@@ -291,6 +305,7 @@ bool TextFieldInput::editKey(const TevixKey& key)
     k.option = key.alternate;
     k.command = key.command;
     // Control with X, C, V or A is this host's cut, copy, paste and select all.
+    bool shortcut = false;
     if (!k.special && k.control && !k.option && !k.command) {
         static const struct {
             int32_t letter, command;
@@ -300,6 +315,7 @@ bool TextFieldInput::editKey(const TevixKey& key)
                 k = EditKey();
                 k.code = s.command;
                 k.special = true;
+                shortcut = true;
                 break;
             }
     }
@@ -311,15 +327,17 @@ bool TextFieldInput::editKey(const TevixKey& key)
     if (used || edit->editCount() != before)
         afterEdit(*node, *edit, before);
     // A character (enter and space too) is the field's even when it was
-    // refused or cancelled, so it is not offered to script a second time;
-    // other keys the field leaves alone go on to navigation.
-    return used || !k.special || k.code == kKeyEnter || k.code == kKeySpace;
+    // refused or cancelled, so it is not offered to script a second time,
+    // and so is a shortcut the field refused (cut or copy in a password
+    // field): its letter is not text input. Other keys the field leaves
+    // alone go on to navigation.
+    return used || shortcut || !k.special || k.code == kKeyEnter || k.code == kKeySpace;
 }
 
 bool TextFieldInput::compose(std::u16string_view text, int32_t selBegin, int32_t selEnd)
 {
     SObject* node = focus_.stageFocus();
-    RichEdit* edit = editOf(node);
+    RichEdit* edit = focusedEditOf(node);
     if (!edit)
         return false;
     if (!edit->setComposition(text, selBegin, selEnd))
@@ -336,7 +354,7 @@ bool TextFieldInput::compose(std::u16string_view text, int32_t selBegin, int32_t
 bool TextFieldInput::confirmComposition(std::u16string_view text)
 {
     SObject* node = focus_.stageFocus();
-    RichEdit* edit = editOf(node);
+    RichEdit* edit = focusedEditOf(node);
     if (!edit || !edit->hasComposition())
         return false;
     FieldHooks hooks(core_, *node);

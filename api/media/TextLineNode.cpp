@@ -4,6 +4,7 @@
 #include "player/movie/RenderNode.h"
 #include "player/movie/RenderPass.h"
 #include "player/movie/StaticText.h"
+#include "text/AgingImageCache.h"
 #include "text/engine/CffFont.h"
 
 #include <ft2build.h>
@@ -11,6 +12,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -62,17 +64,24 @@ struct ImageKeyHash {
     }
 };
 
-// The images of every line's glyphs; dropped whole past their budget.
-struct ImageCache {
-    std::unordered_map<ImageKey, std::shared_ptr<GlyphImage>, ImageKeyHash> images;
-    size_t bytes = 0;
-    static constexpr size_t kBudget = 16u << 20;
-};
+// The images of every line's glyphs, sharing the glyph image budget of
+// text fields (about 10 MB), the least recent going first; images unused
+// for 30 seconds go at the next draw.
+using ImageCache = AgingImageCache<ImageKey, ImageKeyHash, GlyphImage>;
+constexpr size_t kImageBudget = 10480000;
+constexpr uint64_t kImageUnusedMs = 30000;
 
 ImageCache& imageCache()
 {
-    static ImageCache cache;
+    static ImageCache cache(kImageBudget);
     return cache;
+}
+
+uint64_t nowMs()
+{
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
 }
 
 FT_Library outlineLibrary()
@@ -92,6 +101,7 @@ struct DeviceOutline {
     std::vector<FT_Vector> points;
     std::vector<char> tags;
     std::vector<short> contours;
+    double embolden = 0; // device pixels a synthetic bold stroke widens the outline by
 
     bool fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, GlyphImage& out) const
     {
@@ -113,6 +123,8 @@ struct DeviceOutline {
         o.tags = const_cast<char*>(tags.data());
         o.contours = const_cast<short*>(contours.data());
         o.flags = FT_OUTLINE_NONE;
+        if (embolden > 0)
+            FT_Outline_Embolden(&o, FT_Pos(std::lround(std::min(embolden, 1024.0) * 64)));
         FT_Bitmap bm{};
         bm.rows = unsigned(h);
         bm.width = unsigned(w);
@@ -132,6 +144,8 @@ struct DeviceOutline {
             x0 = std::min(x0, p.x / 64.0), x1 = std::max(x1, p.x / 64.0);
             y0 = std::min(y0, p.y / 64.0), y1 = std::max(y1, p.y / 64.0);
         }
+        const double grow = std::min(embolden, 1024.0);
+        x0 -= grow, y0 -= grow, x1 += grow, y1 += grow;
         return true;
     }
 };
@@ -294,8 +308,14 @@ public:
                 embedded[f] = textline::embeddedGlyphs(font.name, font.bold, font.italic, &keys[f]);
             else
                 keys[f] = uint64_t(reinterpret_cast<uintptr_t>(font.outline));
+            // One face drawn with and without a synthetic stroke.
+            if (font.boldStroke > 0)
+                keys[f] ^= 1ull << 62;
         }
         ImageCache& cache = imageCache();
+        const uint64_t now = nowMs();
+        if (now > kImageUnusedMs)
+            cache.purgeOlderThan(now - kImageUnusedMs);
         for (const TextLineGlyph& g : line->glyphs) {
             if (g.font >= line->fonts.size())
                 continue;
@@ -314,6 +334,14 @@ public:
             turn(g.rotation, ra, rb, rc, rd);
             const double la = 20 * D.a, lb = -20 * D.b, lc = -20 * D.c, ld = 20 * D.d;
             GlyphPlace place{la * ra + lc * rb, lb * ra + ld * rb, la * rc + lc * rd, lb * rc + ld * rd, 0, 0};
+            if (font.syntheticItalic) {
+                // Synthetic italic: x + 0.2 y in the glyph's own space.
+                place.c += 0.2 * place.a;
+                place.d += 0.2 * place.b;
+            }
+            // The stroke in device pixels: the em fraction at the glyph's size and scale.
+            const double embolden =
+                font.boldStroke * size * std::sqrt(std::fabs(place.a * place.d - place.b * place.c));
             const double largest = size * std::max({std::fabs(place.a), std::fabs(place.b), std::fabs(place.c),
                                                     std::fabs(place.d)});
             const uint32_t premultiplied = premultiply(g.color);
@@ -324,6 +352,7 @@ public:
                 DeviceOutline o;
                 if (!(font.embedded ? cffOutline(cff, g.glyph, size, place, o) : sfntOutline(font.outline, g.glyph, size, place, o)))
                     continue;
+                o.embolden = embolden;
                 double bx0, by0, bx1, by1;
                 if (!o.box(bx0, by0, bx1, by1))
                     continue;
@@ -352,25 +381,14 @@ public:
                          {fixed16(place.a * size), fixed16(place.b * size), fixed16(place.c * size), fixed16(place.d * size)},
                          uint8_t(fx * 4), uint8_t(fy * 4), uint8_t(hinted)};
             std::shared_ptr<GlyphImage> img;
-            if (cached) {
-                auto it = cache.images.find(key);
-                if (it != cache.images.end()) {
-                    img = it->second;
-                }
-            }
+            if (cached)
+                img = cache.find(key, now);
             if (!img) {
                 img = std::make_shared<GlyphImage>();
-                if (!renderImage(font, cff, g.glyph, size, place, fx, fy, hinted, key, *img))
+                if (!renderImage(font, cff, g.glyph, size, place, fx, fy, hinted, embolden, key, *img))
                     continue;
-                if (cached) {
-                    const size_t bytes = img->coverage.size() + sizeof(GlyphImage) + 64;
-                    if (cache.bytes + bytes > ImageCache::kBudget) {
-                        cache.images.clear();
-                        cache.bytes = 0;
-                    }
-                    cache.images.emplace(key, img);
-                    cache.bytes += bytes;
-                }
+                if (cached)
+                    cache.insert(key, img, img->coverage.size() + sizeof(GlyphImage) + 64, now);
             }
             if (img->width > 0 && img->height > 0)
                 blend(picture, *img, int32_t(wx) - gx + img->left, int32_t(wy) - gy - img->top, premultiplied);
@@ -396,10 +414,10 @@ private:
     // (device y down): DefineFont4 glyphs from the engine's renderer (its
     // hinting on request), other fonts from their outlines.
     static bool renderImage(const TextLineFont& font, textline::EmbeddedGlyphs* cff, uint32_t glyph, double size,
-                            const GlyphPlace& place, double fx, double fy, bool hinted, const ImageKey& key,
-                            GlyphImage& out)
+                            const GlyphPlace& place, double fx, double fy, bool hinted, double embolden,
+                            const ImageKey& key, GlyphImage& out)
     {
-        if (font.embedded) {
+        if (font.embedded && !(embolden > 0)) {
             CffTransform t{key.m[0], key.m[1], key.m[2], key.m[3], fixed16(fx), fixed16(-fy)};
             CffBitmap bm;
             if (!textline::embeddedBitmap(cff, glyph, t, hinted, &bm))
@@ -414,7 +432,8 @@ private:
         GlyphPlace p = place;
         p.ox = fx, p.oy = -fy;
         DeviceOutline o;
-        if (!sfntOutline(font.outline, glyph, size, p, o)) {
+        o.embolden = embolden;
+        if (!(font.embedded ? cffOutline(cff, glyph, size, p, o) : sfntOutline(font.outline, glyph, size, p, o))) {
             out.width = out.height = 0; // a glyph without an outline (a space)
             return true;
         }

@@ -31,6 +31,10 @@ struct TextLineFont {
     bool bold = false, italic = false, embedded = false;
     uint32_t renderWord = 0;
     FT_Face outline = nullptr; // system and built-in fonts (kept for the process)
+    // A style the face lacks, drawn: italic sheared by 0.2 of the height,
+    // bold stroked wider by this fraction of the em.
+    bool syntheticItalic = false;
+    double boldStroke = 0;
 };
 
 struct TextLineGlyph {

@@ -41,6 +41,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int32_t kCondenseWhite = 0x40000000;
+// Not a flag of the field either: its always-show-selection setting.
+constexpr int32_t kAlwaysShowSelection = 0x20000000;
 
 RichEdit* fieldOf(Atom field)
 {
@@ -335,6 +337,8 @@ bool player_textFlag(MethodEnv*, Atom field, int32_t bit)
         return false;
     if (bit == kCondenseWhite)
         return e->condenseWhite();
+    if (bit == kAlwaysShowSelection)
+        return e->alwaysShowSelection();
     return e->hasFlag(uint32_t(bit));
 }
 
@@ -345,6 +349,8 @@ void player_textSetFlag(MethodEnv* env, Atom field, int32_t bit, bool on)
         return;
     if (bit == kCondenseWhite)
         e->setCondenseWhite(on);
+    else if (bit == kAlwaysShowSelection)
+        e->setAlwaysShowSelection(on);
     else
         e->setFlag(uint32_t(bit), on);
     changed(env, field);

@@ -496,11 +496,13 @@ public:
         options.colorTransform = colours.transform();
         // Outlines are aliased where the stage samples each pixel once.
         options.antialias = !embedded || ctx.aaFactor > 1;
-        // The focused field shows its selection, and an editable one its caret.
-        if (hasKeyboardFocus(node)) {
+        // The focused field shows its selection (an unfocused one too when it
+        // always shows it), and an editable one its caret.
+        const bool focused = hasKeyboardFocus(node);
+        if (focused || e.alwaysShowSelection())
             options.showSelection = e.isSelectable();
+        if (focused)
             options.showCaret = e.isEditable();
-        }
         const bool advanced = drawsAdvanced(*field, node);
         EmbeddedGlyphDrawer glyphs(field->embedded, e.getSwfVersion(), e.deviceScale(),
                                    advanced ? &field->renderSettings(node.character) : nullptr);
@@ -652,7 +654,7 @@ public:
         mix(uint64_t(uint32_t(b.ymin)) << 32 | uint32_t(b.ymax));
         mix(uint64_t(e.flags()) << 32 | e.borderColor());
         mix(e.backgroundColor());
-        mix(hasKeyboardFocus(node) ? 1 : 2);
+        mix(hasKeyboardFocus(node) ? 1 : e.alwaysShowSelection() ? 3 : 2);
         // The glyph renderer settings and the movie's tables.
         const TextRenderSettings& rs = field->renderSettings(node.character);
         mix(uint64_t(uint32_t(rs.antiAliasType)) << 32 | uint32_t(rs.gridFitType));

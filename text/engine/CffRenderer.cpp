@@ -389,7 +389,16 @@ bool CffGlyphRenderer::prepareSize(EngineStatus* s, uint32_t glyph, const CffTra
     double vstem = font_->stdVW() > 0 ? font_->stdVW() / 65536.0 : (emX > 0 ? 75.0 / emX : 75.0);
     double hstem = (font_->thinHorizontalStems() ? 75.0 : 110.0) / (emY > 0 ? emY : 1.0);
     bool darken = (flags_ & kDarkening) != 0;
-    up_.darkenX = computeDarkening(emX, ppem, vstem, 0, darken);
+    // Synthetic bold: the x amount is at least a pixel's worth of font
+    // units, without darkening.
+    double boldenX = 0;
+    bool darkenX = darken;
+    if (engineFont_ && engineFont_->syntheticBold()) {
+        double upem = engineFont_->unitsPerEm() ? double(engineFont_->unitsPerEm()) : 1000.0;
+        boldenX = upem / ppem;
+        darkenX = false;
+    }
+    up_.darkenX = computeDarkening(emX, ppem, vstem, boldenX, darkenX);
     up_.darkenY = computeDarkening(emY, ppem, hstem, 0, darken);
     if (!std::isfinite(up_.darkenX) || !std::isfinite(up_.darkenY)) up_.darkenX = up_.darkenY = 0;
     double px = ppem * fa, py = ppem * fd;

@@ -167,8 +167,24 @@ void EngineFont::computeMetrics(EngineStatus* s, ByteStream* hhea, ByteStream* o
         lineGap_ = fallbackMetric(upem, 410);
     }
     if (os2) {
+        uint32_t contrast = os2->readU8(s, 36);
+        highContrast_ = contrast >= 5 && contrast <= 9;
+        for (int i = 0; i < 4; ++i) {
+            subscript_[i] = os2->readS16(s, 10 + 2 * i);
+            superscript_[i] = os2->readS16(s, 18 + 2 * i);
+        }
+        strikeout_[0] = os2->readS16(s, 28);
+        strikeout_[1] = os2->readS16(s, 26);
         xHeight_ = readXHeight(s, os2);
         weightClass_ = int32_t(readWeightClass(s, os2));
+    } else {
+        const int32_t sub[4] = {1229, 1331, 0, 154}, super[4] = {1229, 1331, 0, 717};
+        for (int i = 0; i < 4; ++i) {
+            subscript_[i] = fallbackMetric(upem, sub[i]);
+            superscript_[i] = fallbackMetric(upem, super[i]);
+        }
+        strikeout_[0] = fallbackMetric(upem, 537);
+        strikeout_[1] = fallbackMetric(upem, 102);
     }
     if (xHeight_ < 1) xHeight_ = fallbackMetric(upem, 897);
     if (post) {

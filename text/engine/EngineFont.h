@@ -62,6 +62,24 @@ public:
     // round; computed once.
     bool checkVersionString();
     void lineMetrics(int32_t* ascender, int32_t* descender, int32_t* lineGap) const;
+    // The "head" box: x min, y min, x max, y max.
+    const int32_t* boundingBox() const { return bbox_; }
+    // x size, y size, x offset, y offset of sub- and superscripts.
+    const int32_t* subscriptMetrics() const { return subscript_; }
+    const int32_t* superscriptMetrics() const { return superscript_; }
+    // Position and thickness of the underline, position and size of the strikeout.
+    const int32_t* underlineMetrics() const { return underline_; }
+    const int32_t* strikeoutMetrics() const { return strikeout_; }
+    int32_t xHeight() const { return xHeight_; }
+    int32_t weightClass() const { return weightClass_; }
+    // The PANOSE contrast of the face is high (5 to 9).
+    bool highContrast() const { return highContrast_; }
+    // Synthetic bold widens each glyph by its advance and draws it with
+    // its stroke (font units); both 0 without synthetic bold.
+    int32_t syntheticBoldAdvance() const { return synthBold_ ? int32_t(unitsPerEm_ * 3 / 100) : 0; }
+    int32_t syntheticBoldStroke() const {
+        return synthBold_ ? int32_t(unitsPerEm_ * (highContrast_ ? 1 : 2) / 100) : 0;
+    }
     // Baseline positions in font units, y up: 0 ideographic top, 1 ideographic
     // centre, 2 ideographic bottom, 3 roman, 4 ascent line, 5 descent line;
     // from "BASE" where the font has one. Other indices give 0.
@@ -117,6 +135,10 @@ private:
     int32_t ascender_ = 0, descender_ = 0, lineGap_ = 0;
     int32_t baselines_[2][6] = {};
     int32_t underline_[2] = {};
+    int32_t strikeout_[2] = {};
+    int32_t subscript_[4] = {};
+    int32_t superscript_[4] = {};
+    bool highContrast_ = false;
     int32_t xHeight_ = 0;
     int32_t weightClass_ = -1;
     int8_t versionCheck_ = -1;

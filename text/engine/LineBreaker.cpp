@@ -253,6 +253,27 @@ size_t Paragraph::atomAt(size_t textIndex) const {
     return atomOfChar_[textIndex];
 }
 
+namespace {
+// Whether two neighbouring runs of text shape as one: everything that
+// chooses glyphs or places them alike (colour, tracking and breaks aside).
+bool shapesWith(const ParagraphRun& a, const ParagraphRun& b) {
+    auto sameFeatures = [](const std::vector<FeatureSetting>& x, const std::vector<FeatureSetting>& y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                          [](const FeatureSetting& p, const FeatureSetting& q) { return p.tag == q.tag && p.on == q.on; });
+    };
+    return a.font && a.font == b.font && a.fallback == b.fallback && a.locale == b.locale && a.size == b.size &&
+           a.baselineShift == b.baselineShift && a.ligatureLevel == b.ligatureLevel &&
+           a.nonLinearScaling == b.nonLinearScaling && a.kerning == b.kerning && a.caseCode == b.caseCode &&
+           a.caseTransform == b.caseTransform && a.caseFlags == b.caseFlags && a.digitCase == b.digitCase &&
+           a.digitWidth == b.digitWidth && a.proportionalAlternates == b.proportionalAlternates &&
+           a.language == b.language && a.rotation == b.rotation && a.formatRotation == b.formatRotation &&
+           a.turnedRun == b.turnedRun && a.turnedRotation == b.turnedRotation &&
+           a.dominantBaseline == b.dominantBaseline && a.alignmentBaseline == b.alignmentBaseline &&
+           a.trackingLeft == b.trackingLeft && a.trackingRight == b.trackingRight && a.ascent == b.ascent &&
+           a.descent == b.descent && sameFeatures(a.features, b.features);
+}
+} // namespace
+
 void Paragraph::analyse() {
     size_t n = text_.size();
     levels_ = resolveBidiLevels(text_.data(), n, baseLevel_);
@@ -267,7 +288,21 @@ void Paragraph::analyse() {
         if (r.trackingLeft || r.trackingRight) tracking_ = true;
     for (size_t ri = 0; ri < runs_.size(); ++ri) {
         const ParagraphRun& run = runs_[ri];
-        size_t i = std::min(run.start, n), runEnd = std::min(run.end, n);
+        // Following elements of the same font, size, locale, rotation and
+        // baseline settings are shaped with this one: kerning and ligatures
+        // reach across their boundaries. Each atom keeps the run of its
+        // first character.
+        size_t last = ri;
+        if (run.font)
+            while (last + 1 < runs_.size() && runs_[last + 1].start == runs_[last].end &&
+                   shapesWith(runs_[last + 1], run))
+                ++last;
+        size_t i = std::min(run.start, n), runEnd = std::min(runs_[last].end, n);
+        size_t atomRun = ri;
+        auto runOf = [&](size_t c) {
+            while (atomRun < last && c >= runs_[atomRun].end) ++atomRun;
+            return atomRun;
+        };
         while (i < runEnd) {
             if (!run.font) {
                 // A graphic: one atom of its box per character.
@@ -289,10 +324,13 @@ void Paragraph::analyse() {
             size_t j = i + 1;
             uint8_t script = scriptOf(text_[i]);
             if (script == 126) script = 0;
-            while (j < runEnd && levels_[j] == levels_[i] && rotations_[j] == rotations_[i]) {
-                // A combining mark stays with its base whatever block it is in.
+            while (j < runEnd) {
+                // A character inside an atom (a mark, a prepended character's
+                // follower) stays with it whatever its level or block.
+                bool inAtom = !startsAtom(text_.data(), n, j);
+                if (!inAtom && (levels_[j] != levels_[i] || rotations_[j] != rotations_[i])) break;
                 uint8_t s = scriptOf(text_[j]);
-                if (s != 126 && s != 0 && !isMark(text_[j])) {
+                if (!inAtom && s != 126 && s != 0 && !isMark(text_[j])) {
                     if (script == 0) script = s;
                     else if (s != script) break;
                 }
@@ -369,7 +407,7 @@ void Paragraph::analyse() {
                     glyphFonts_.push_back(font);
                 }
                 a.glyphEnd = glyphs_.size();
-                a.run = ri;
+                a.run = runOf(a.start);
                 a.level = levels_[a.start];
                 for (size_t c = a.start; c < a.end; ++c) atomOfChar_[c] = atoms_.size();
                 atoms_.push_back(a);
@@ -383,6 +421,7 @@ void Paragraph::analyse() {
             }
             i = j;
         }
+        ri = last;
     }
     // Break opportunities and word boundaries, by text index.
     struct Source : LineBreakClassSource {

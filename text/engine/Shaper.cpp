@@ -333,8 +333,18 @@ std::vector<uint32_t> decodeUtf8(const std::string& s) {
 bool startsAtom(const uint32_t* text, size_t n, size_t i) {
     if (i == 0 || i >= n) return true;
     uint32_t c = text[i], before = text[i - 1];
-    if (isMark(c) || c == 0x200D || isVariationSelector(c)) return false;
-    if (c == 0x0A && before == 0x0D) return false;
+    uint8_t gc = graphemeClass(c), gb = graphemeClass(before);
+    if (gb == 1 && gc == 2) return false; // CR LF
+    if (gb >= 1 && gb <= 3) return true;  // after CR, LF and controls
+    if (gc >= 1 && gc <= 3) return true;  // before them
+    switch (gb) {                         // Hangul syllables
+    case 5: if (gc == 5 || gc == 6 || gc == 8 || gc == 9) return false; break;
+    case 6: case 8: if (gc == 6 || gc == 7) return false; break;
+    case 7: case 9: if (gc == 7) return false; break;
+    default: break;
+    }
+    if (gc == 4 || gc == 11) return false; // marks, joiners, variation selectors
+    if (gb == 10) return false; // prepend
     // A virama joins the following consonant of its script.
     if (isJoiningVirama(before) && isIndicConsonant(c) && scriptOf(c) == scriptOf(before)) return false;
     return true;
@@ -702,11 +712,10 @@ ShapeResult shapeWithFallback(EngineFont* font, FallbackFontRegistry* registry, 
     std::vector<EngineFont*> fontOf(text.size(), font);
     std::vector<bool> fell(text.size(), false);
     EngineStatus s = 0;
-    // Marks, selectors and joiners take the font of the character before them.
-    auto follows = [&text](size_t i) {
-        uint32_t c = text[i];
-        return i > 0 && (isMark(c) || isVariationSelector(c) || c == 0x200C || c == 0x200D);
-    };
+    // The characters of an atom after its first (marks, selectors, joiners,
+    // the rest of a Hangul syllable, what a prepended character or a virama
+    // joins) take the font of the character before them.
+    auto follows = [&text](size_t i) { return i > 0 && !startsAtom(text.data(), text.size(), i); };
     for (size_t i = 0; i < text.size(); ++i) {
         uint32_t c = text[i];
         if (follows(i)) {
@@ -735,15 +744,16 @@ ShapeResult shapeWithFallback(EngineFont* font, FallbackFontRegistry* registry, 
         }
         if (it) it->release();
     }
-    // A mark its base's font lacks: the whole cluster goes to the first font
-    // of the base's chain that has the base and every mark, so that the
-    // marks stay on their base.
+    // A mark (or other follower) its base's font lacks: the whole atom goes
+    // to the first font of the base's chain that has the base and every
+    // follower, so that the marks stay on their base.
     for (size_t i = 0; i < text.size();) {
         size_t k = i + 1;
         while (k < text.size() && follows(k)) ++k;
         auto hasMarks = [&](EngineFont* f) {
             for (size_t m = i + 1; m < k; ++m)
-                if (isMark(text[m]) && !f->glyphFor(&s, text[m])) return false;
+                if (!isVariationSelector(text[m]) && !isDefaultIgnorable(text[m]) && !f->glyphFor(&s, text[m]))
+                    return false;
             return true;
         };
         if (k > i + 1 && registry && text[i] >= 0x20 && !hasMarks(fontOf[i])) {

@@ -37,6 +37,10 @@ bool isUprightInVertical(uint32_t c) {
     return findRange(unicode_tables::kUprightInVertical, unicode_tables::kUprightInVerticalCount, c) != 0;
 }
 
+uint8_t graphemeClass(uint32_t c) {
+    return findRange(unicode_tables::kGraphemeClasses, unicode_tables::kGraphemeClassCount, c);
+}
+
 uint32_t mirroredChar(uint32_t c) {
     size_t lo = 0, hi = unicode_tables::kMirrorCount;
     while (lo < hi) {

@@ -30,6 +30,10 @@ bool isDefaultIgnorable(uint32_t c);
 // orientation is upright, or upright with a vertical form), rather than
 // turned with the line.
 bool isUprightInVertical(uint32_t c);
+// Grapheme class of the atom rules: 1 CR, 2 LF, 3 control, 4 extend (marks,
+// joiners, variation selectors), 5 L, 6 V, 7 T, 8 LV, 9 LVT, 10 prepend,
+// 11 spacing mark, 0 any other.
+uint8_t graphemeClass(uint32_t c);
 inline bool isMark(uint32_t c) {
     GeneralCategory g = generalCategory(c);
     return g == kGcMn || g == kGcMc || g == kGcMe;
@@ -58,6 +62,8 @@ extern const PropertyRange kScript[];
 extern const size_t kScriptCount;
 extern const PropertyRange kDefaultIgnorable[];
 extern const size_t kDefaultIgnorableCount;
+extern const PropertyRange kGraphemeClasses[];
+extern const size_t kGraphemeClassCount;
 extern const PropertyRange kUprightInVertical[];
 extern const size_t kUprightInVerticalCount;
 extern const MirrorPair kMirror[];

@@ -207,6 +207,13 @@ int main(int argc, char** argv) {
              m.showFrame();
              return m.swf.build();
          }},
+        {"CffMetrics", [](Movie& m) {
+             m.tag(91, fileCffFont(70, "Decorations", "CffDecorations.otf", 0));
+             m.tag(91, fileCffFont(71, "Bare", "CffBare.otf", 0));
+             m.script({});
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"CffFonts", [](Movie& m) {
              m.tag(91, fileCffFont(60, "Units2048", "Cff2048.otf", 0));
              m.tag(91, fileCffFont(61, "Slant", "CffSlant.otf", 0));

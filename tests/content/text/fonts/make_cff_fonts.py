@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Writes the CFF fonts of the CffFonts movie with fontTools:
-make_cff_fonts.py Cff2048.otf CffSlant.otf
+make_cff_fonts.py Cff2048.otf CffSlant.otf [CffDecorations.otf CffBare.otf]
 
 Cff2048.otf: a name-keyed CFF of 2048 units; its glyphs A to D use hint
 stems, local and global subroutines, hint masks, curves and flex.
 CffSlant.otf: 1000 units, one square glyph, a FontMatrix that shears.
+CffDecorations.otf: Cff2048.otf with the underline at -120, 60 units thick
+("post"), and its own strikeout, subscript and superscript ("OS/2").
+CffBare.otf: Cff2048.otf without "OS/2", "hhea" and "post".
 """
 import sys
 import os
@@ -74,3 +77,30 @@ def slant(path):
     f["CFF "].cff.topDictIndex[0].FontMatrix = [0.001, 0, 0.00025, 0.001, 0, 0]
     f.save(path)
 if len(sys.argv) > 2: slant(sys.argv[2])
+
+
+def decorations(src, path):
+    from fontTools.ttLib import TTFont
+    f = TTFont(src)
+    f['post'].underlinePosition, f['post'].underlineThickness = -120, 60
+    os2 = f['OS/2']
+    os2.yStrikeoutPosition, os2.yStrikeoutSize = 600, 90
+    os2.ySubscriptYSize, os2.ySubscriptYOffset = 1400, 300
+    os2.ySuperscriptYSize, os2.ySuperscriptYOffset = 1200, 800
+    f.save(path)
+
+
+def bare(src, path):
+    from fontTools.ttLib import sfnt
+    reader = sfnt.SFNTReader(open(src, 'rb'))
+    tags = sorted(t for t in reader.keys() if t not in ('OS/2', 'hhea', 'post'))
+    with open(path, 'wb') as out:
+        writer = sfnt.SFNTWriter(out, len(tags), reader.sfntVersion)
+        for t in tags:
+            writer[t] = reader[t]
+        writer.close()
+
+
+if len(sys.argv) > 4:
+    decorations(sys.argv[1], sys.argv[3])
+    bare(sys.argv[1], sys.argv[4])
