@@ -3,7 +3,7 @@
 # (run_served_movie.py; the expected lines are in the owner's .trace).
 find_package(Python3 COMPONENTS Interpreter)
 foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid CameraOwner CameraKid LocalFileOwner
-             LocalFileKid)
+             LocalFileKid HostCommandOwner HostCommandKid)
   set(sources ${CMAKE_CURRENT_LIST_DIR}/${name}.as)
   if(name STREQUAL "ImageOwner")
     # The owner it extends, defined before it.
@@ -43,3 +43,6 @@ qel_served_security_test(CameraOwner CameraKid OPTIONS --camera pattern --camera
 # LocalFileOwner, an application movie, reads secret.txt and plays clip.flv
 # by file: URL; LocalFileKid, loaded by it over HTTP, may do neither.
 qel_served_security_test(LocalFileOwner LocalFileKid ${CMAKE_CURRENT_LIST_DIR}/secret.txt @media)
+# HostCommandKid, remote code loaded by the application movie
+# HostCommandOwner, may send only the always-allowed host commands.
+qel_served_security_test(HostCommandOwner HostCommandKid)
