@@ -104,13 +104,16 @@ ResolvedRequest resolveRequest(const NetLoadRequest& r, const std::string& baseU
     return out;
 }
 
-// Content held to its sandbox: a redirect may end only where the sandbox
-// allows outright (the policy answer covered the first URL).
-bool redirectAllowed(const ContentSecurity& requester, const UrlResolution& checked, const std::string& finalUrl) {
+// Content held to its sandbox: a redirect may end where the sandbox allows
+// outright (the policy answer covered the first URL), or, answered
+// kLoadNeedsPolicy, where the final host's policy file grants it.
+int redirectAccess(const ContentSecurity& requester, const UrlResolution& checked, const std::string& finalUrl) {
     if (trustedSandbox(requester.sandbox))
-        return true;
+        return kLoadAllowed;
     UrlResolution final;
-    return final.resolve(finalUrl) && (sameOrigin(final, checked) || scriptLoadAccess(requester, final) == kLoadAllowed);
+    if (!final.resolve(finalUrl))
+        return kLoadRefused;
+    return sameOrigin(final, checked) ? kLoadAllowed : scriptLoadAccess(requester, final);
 }
 
 
@@ -146,36 +149,69 @@ public:
     UrlResolution checkedTarget;
     bool checkRedirects = false;
 
+    // Asks the policy files of a redirect's final URL; the answer comes to
+    // release(). Until then what the stream delivers is held back.
+    std::function<void(const std::string& finalUrl)> askPolicy;
+    bool holding = false;
+    std::vector<NetEvent> held;
+    std::string heldData;
+    std::string heldUrl;
+
+    void emit(NetEvent e) { (holding ? held : events).push_back(std::move(e)); }
+    bool finished() const { return ended && !holding; }
+    void release(bool allowed) {
+        if (!holding)
+            return;
+        holding = false;
+        if (allowed) {
+            data += heldData;
+            for (NetEvent& e : held)
+                events.push_back(std::move(e));
+        } else {
+            provider().close();
+            events.push_back(loadRefusal(requesterUrl, heldUrl, customHeaders));
+            ended = true;
+        }
+        held.clear();
+        heldData.clear();
+    }
+
     bool acceptUrl(const std::string& finalUrl) override {
         if (!URLStream::acceptUrl(finalUrl))
             return false;
         if (checkRedirects) {
-            if (!redirectAllowed(requester, checkedTarget, finalUrl)) {
+            int access = redirectAccess(requester, checkedTarget, finalUrl);
+            if (access == kLoadNeedsPolicy && askPolicy) {
+                holding = true;
+                heldUrl = finalUrl;
+                askPolicy(finalUrl);
+                if (ended)
+                    return false; // refused at once by a policy already known
+            } else if (access != kLoadAllowed) {
                 events.push_back(loadRefusal(requesterUrl, finalUrl, customHeaders));
                 ended = true;
                 return false;
             }
         }
         if (wantsResponseStatus && provider().statusCode() > 0)
-            events.push_back({NetEvent::kResponseStatus, double(provider().statusCode()), 0,
-                              finalUrl + "\n" + responseHeaders});
+            emit({NetEvent::kResponseStatus, double(provider().statusCode()), 0, finalUrl + "\n" + responseHeaders});
         return true;
     }
     void onData(const uint8_t* bytes, size_t n) override {
         if (n == 0)
             return;
-        data.append(reinterpret_cast<const char*>(bytes), n);
+        (holding ? heldData : data).append(reinterpret_cast<const char*>(bytes), n);
         loaded += double(n);
-        events.push_back({NetEvent::kProgress, loaded, total, ""});
+        emit({NetEvent::kProgress, loaded, total, ""});
     }
     void onComplete() override {
-        events.push_back({NetEvent::kHttpStatus, double(provider().statusCode()), 0, ""});
-        events.push_back({NetEvent::kComplete, 0, 0, ""});
+        emit({NetEvent::kHttpStatus, double(provider().statusCode()), 0, ""});
+        emit({NetEvent::kComplete, 0, 0, ""});
         ended = true;
     }
     void onFail() override {
-        events.push_back({NetEvent::kHttpStatus, double(provider().statusCode()), 0, ""});
-        events.push_back({NetEvent::kIOError, 0, 0, "Error #2032: Stream Error. URL: " + url});
+        emit({NetEvent::kHttpStatus, double(provider().statusCode()), 0, ""});
+        emit({NetEvent::kIOError, 0, 0, "Error #2032: Stream Error. URL: " + url});
         ended = true;
     }
 };
@@ -225,7 +261,7 @@ private:
     // The first URL was decided before the stream began; a redirect's final
     // URL is held to the same rule as a load's.
     void ask(const std::string& finalUrl) {
-        bool allowed = !started || redirectAllowed(requester, checkedTarget, finalUrl);
+        bool allowed = !started || redirectAccess(requester, checkedTarget, finalUrl) == kLoadAllowed;
         started = true;
         stream.answerPermission(allowed);
     }
@@ -280,6 +316,22 @@ int32_t ScriptNetService::load(const NetLoadRequest& r) {
     load->checkRedirects = !trustedSandbox(r.requester.sandbox) && !r.media;
     load->wantsResponseStatus = r.deliverErrorBody;
     load->customHeaders = !customHeaderNames(r.headerText).empty();
+    if (load->checkRedirects) {
+        load->askPolicy = [this, id, requester = r.requester, names = customHeaderNames(r.headerText)](
+                              const std::string& finalUrl) {
+            auto rq = std::make_shared<PolicyRequest>();
+            rq->requesterUrl = requester.url;
+            rq->localWithNetwork = requester.sandbox == kSandboxLocalWithNetwork;
+            rq->targetUrl = finalUrl;
+            rq->headerNames = names;
+            rq->needsHeaders = !names.empty();
+            rq->complete = [this, id](bool allowed) {
+                if (auto it = loads_.find(id); it != loads_.end())
+                    it->second->release(allowed);
+            };
+            policies_.check(rq);
+        };
+    }
     Load* l = load.get();
     loads_[id] = std::move(load);
     // A URL that does not resolve goes to the stream, which fails it.
@@ -399,7 +451,7 @@ void ScriptNetService::poll(int32_t id, std::string& data, std::vector<NetEvent>
     l.data.clear();
     events.swap(l.events);
     l.events.clear();
-    if (l.ended)
+    if (l.finished())
         loads_.erase(it); // everything has been handed over
 }
 
@@ -413,12 +465,16 @@ void ScriptNetService::close(int32_t id) {
 }
 
 NetHeaderText ScriptNetService::headerText(const std::vector<std::pair<std::string, std::string>>& headers,
-                                           const std::string* contentType) {
+                                           const std::string* contentType, bool extended) {
     std::vector<std::pair<std::string, std::string>> pairs = headers;
     for (auto& [name, value] : pairs)
         if (!name.empty() && value.empty())
             value = "\"\""; // a named header with no value is sent with an empty quoted one
-    RequestHeaderResult r = buildRequestHeaderText(pairs, contentType);
+    // The extended permission's filter refuses no name (only bad characters).
+    std::function<bool(const std::string&)> none;
+    if (extended)
+        none = [](const std::string&) { return false; };
+    RequestHeaderResult r = buildRequestHeaderText(pairs, contentType, none);
     NetHeaderText out;
     out.text = r.text;
     out.refused = r.refused;

@@ -21,7 +21,7 @@ public:
     void close(int32_t id) override;
     int32_t download(const NetLoadRequest& request, const std::string& path) override;
     NetHeaderText headerText(const std::vector<std::pair<std::string, std::string>>& headers,
-                             const std::string* contentType) override;
+                             const std::string* contentType, bool extended = false) override;
 
     void loadPolicyFile(const std::string& url, const ContentSecurity& requester) override;
     int32_t policyCheck(const std::string& url, const ContentSecurity& requester) override;

@@ -295,6 +295,10 @@ public:
     // Where a request goes: dropped, a recorded browser navigation, or a load.
     void routeUrlRequest(URLRequest& request);
     bool canScriptHostPage(const UrlRequester* requester, bool forSelfWindow);
+    // Whether the requester may script the player's container (host
+    // commands, the external interface): by the allowScriptAccess mode and
+    // the sandboxes of the requester and of the player's own content.
+    bool canScriptContainer(const UrlRequester* requester);
     bool isNavigationSchemeAllowed(const std::string& url, const UrlRequester* requester, bool inUserEvent) const;
     std::string uniqueWindowName(const std::string& windowName);
     // The movie a target path or level names (only the root exists for now).

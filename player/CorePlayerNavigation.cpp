@@ -3,6 +3,7 @@
 #include "player/CorePlayer.h"
 #include "player/LegacyScriptSide.h"
 #include "player/PlayerStream.h"
+#include "player/SecuritySandbox.h"
 #include "player/SettingsManager.h"
 #include "player/StageLayout.h"
 #include "player/URLRequestQueue.h"
@@ -131,6 +132,26 @@ bool CorePlayer::canScriptHostPage(const UrlRequester* r, bool forSelfWindow) {
         return true;
     logLine("Local-with-filesystem content " + r->url.url() + " cannot script the page <unknown>\r\n");
     return false;
+}
+
+bool CorePlayer::canScriptContainer(const UrlRequester* r) {
+    if (!r)
+        return false;
+    if (r->privileged)
+        return true;
+    if (allowNetworking_ != 0 || allowScriptAccess_ == 2)
+        return false;
+    if (r->sandbox == kSandboxLocalTrusted || allowScriptAccess_ == 1)
+        return true;
+    // "sameDomain" (and the unset mode): the requester must share the
+    // sandbox of the player's own content and, off the local file system,
+    // its origin.
+    const UrlRequester own = urlRequesterFor(rootContentSecurity(*this));
+    if (own.sandbox != r->sandbox)
+        return false;
+    if (r->sandbox == kSandboxRemote)
+        return sameOrigin(own.url, r->url);
+    return true;
 }
 
 std::string CorePlayer::uniqueWindowName(const std::string& windowName) {

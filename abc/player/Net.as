@@ -44,7 +44,7 @@ internal native function streamClose(id:int):void;
 [native("net_streamCheck")]
 internal native function streamCheck(url:String, post:Boolean, bodyText:String, body:ByteArray, contentType:String):Array;
 [native("net_headerText")]
-internal native function headerText(names:Array, values:Array, contentType:String):Array;
+internal native function headerText(names:Array, values:Array, contentType:String, extended:Boolean):Array;
 
 public final class URLRequestMethod {
     public static const POST:String = "POST";
@@ -275,6 +275,9 @@ public final class URLRequest {
         if (m_data != null && isGet()) u += (u.indexOf("?") < 0 ? "?" : "") + String(m_data);
         return u;
     }
+    // Whether a header name is kept from a request of content with the
+    // extended HTTP permission: none is.
+    public function shouldFilterHTTPHeader(name:String):Boolean { return false; }
     // [header text, explicit content type]
     player_internal function buildHeaders():Array {
         var names:Array = [], values:Array = [];
@@ -286,7 +289,7 @@ public final class URLRequest {
                 values.push(h.value == null ? "" : h.value);
             }
         }
-        var r:Array = headerText(names, values, m_contentType);
+        var r:Array = headerText(names, values, m_contentType, m_httpAllowed);
         if (r[1] != null) PlayerGlue.throwError(ArgumentError, 2096, r[1]);
         if (String(r[0]).length > 8191) PlayerGlue.throwError(ArgumentError, 2145);
         return r;

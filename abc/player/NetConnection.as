@@ -990,9 +990,11 @@ public class NetConnection extends EventDispatcher {
             if (stream != null) stream.serverMessage(got[i], got[i + 3], payload);
             else if (got[i] == 20 || got[i] == 17 || got[i] == 19 || got[i] == 16) m_commands.push([got[i], payload]);
         }
-        // Up to 16 commands per pump; a malformed one is dropped and the rest
-        // wait for the next pump.
-        for (var n:int = 0; n < 16 && m_commands.length > 0 && m_id == id; n++) {
+        // Up to 16 commands per pump, and no more once 8 ms went to them (a
+        // server's flood of calls leaves the frames their time); a malformed
+        // one is dropped and the rest wait for the next pump.
+        var began:int = getTimer();
+        for (var n:int = 0; n < 16 && m_commands.length > 0 && m_id == id && (n == 0 || getTimer() - began < 8); n++) {
             var c:Array = m_commands.shift();
             if (c[0] == 19 || c[0] == 16) SharedObject.dispatchMessage(this, c[0], c[1], m_sharedObjects.concat());
             else if (!processCommand(c[0], c[1])) break;

@@ -114,6 +114,8 @@ bool player_setSystemClipboard(MethodEnv* env, String* text)
         if (!trusted)
             return false;
     }
-    qelhost::HostClipboard::create(qelhost::HostClipboard::Kind::General)->setText(utf8Of(text));
+    // The legacy text clipboard this writes to holds nothing on this
+    // platform: the system pasteboard stays as it was.
+    (void)text;
     return true;
 }

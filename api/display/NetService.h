@@ -113,8 +113,10 @@ public:
     // A download into the file at `path` (written whole or not at all), polled
     // and closed as a load; its data stays in the file. 0: no downloads here.
     virtual int32_t download(const NetLoadRequest&, const std::string& /*path*/) { return 0; }
+    // `extended`: the requester holds the extended HTTP permission, which
+    // lets it set the headers other content may not.
     virtual NetHeaderText headerText(const std::vector<std::pair<std::string, std::string>>& headers,
-                                     const std::string* contentType) = 0;
+                                     const std::string* contentType, bool extended = false) = 0;
 
     // A policy file content names (Security.loadPolicyFile).
     virtual void loadPolicyFile(const std::string& url, const ContentSecurity& requester) = 0;

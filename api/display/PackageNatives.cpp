@@ -201,6 +201,20 @@ UrlCheck urlCheckOf(MethodEnv* env, String* urlText, bool post, String* bodyText
     return c;
 }
 
+// The application's own content and the runtime's answer through their
+// sandbox's settings, which let every URL through once its scheme and the
+// networking setting pass: an application reads and plays its local files.
+struct SandboxSettings {
+    coreplayer::ApplicationSettingsDomain application;
+    coreplayer::RuntimeSettingsDomain runtime;
+    SandboxSettings(coreplayer::CorePlayer* player, coreplayer::UrlRequester& req) : application(player) {
+        if (!req.settings && req.sandbox == coreplayer::kSandboxApplication)
+            req.settings = &application;
+        else if (!req.settings && req.sandbox == coreplayer::kSandboxRuntime)
+            req.settings = &runtime;
+    }
+};
+
 } // namespace
 
 namespace {
@@ -209,9 +223,10 @@ namespace {
 // else the violation named after `api`, or [0, 0] for a silent refusal.
 ScriptObject* requestCheck(MethodEnv* env, const char* api, String* urlText, bool post, String* bodyText,
                            ScriptObject* body, String* contentType) {
-    const UrlCheck c = urlCheckOf(env, urlText, post, bodyText, body, contentType);
+    UrlCheck c = urlCheckOf(env, urlText, post, bodyText, body, contentType);
     if (!c.player)
         return nullptr;
+    SandboxSettings settings(c.player, c.req);
     const int verdict = urlVerdict(*c.player, c.req, c.url, 1, c.multipart);
     if (verdict == coreplayer::kAccessAllowed)
         return nullptr;
@@ -237,15 +252,7 @@ ScriptObject* net_playCheck(MethodEnv* env, String* name) {
     UrlCheck c = urlCheckOf(env, name, false, nullptr, nullptr, nullptr);
     if (!c.player)
         return nullptr;
-    // The application's own content and the runtime's answer through their
-    // sandbox's settings, which let every name through once its scheme and
-    // the networking setting pass: an application plays its local files.
-    coreplayer::ApplicationSettingsDomain application(c.player);
-    coreplayer::RuntimeSettingsDomain runtime;
-    if (!c.req.settings && c.req.sandbox == coreplayer::kSandboxApplication)
-        c.req.settings = &application;
-    else if (!c.req.settings && c.req.sandbox == coreplayer::kSandboxRuntime)
-        c.req.settings = &runtime;
+    SandboxSettings settings(c.player, c.req);
     const int verdict = coreplayer::checkUrlAccess(c.url, &c.req, *c.player, 3, false);
     if (verdict == coreplayer::kAccessAllowed)
         return nullptr;

@@ -79,7 +79,7 @@ ScriptObject* player_svcommand(MethodEnv* env, String* command, String* args) {
         static_cast<coreplayer::PlayerAvmCore*>(env->core())->runningSecurity().identity;
     const coreplayer::UrlRequester req = coreplayer::urlRequesterFor(from);
     const std::string name = coreplayer::scriptText(command);
-    if (!alwaysAllowed(name) && !player->canScriptHostPage(&req, false)) {
+    if (!alwaysAllowed(name) && !player->canScriptContainer(&req)) {
         std::string page = coreplayer::rootContentSecurity(*player).url;
         if (page.empty())
             page = "<unknown>";

@@ -252,7 +252,8 @@ void net_streamClose(MethodEnv* env, int32_t id) {
         service->close(id);
 }
 
-ScriptObject* net_headerText(MethodEnv* env, ScriptObject* names, ScriptObject* values, String* contentType) {
+ScriptObject* net_headerText(MethodEnv* env, ScriptObject* names, ScriptObject* values, String* contentType,
+                             bool extended) {
     std::vector<std::pair<std::string, std::string>> headers;
     uint32_t n = names ? names->getLengthProperty() : 0;
     for (uint32_t i = 0; i < n; i++)
@@ -261,7 +262,7 @@ ScriptObject* net_headerText(MethodEnv* env, ScriptObject* names, ScriptObject* 
     std::string type = text(contentType);
     coreplayer::NetHeaderText result;
     if (coreplayer::NetService* service = coreplayer::netService())
-        result = service->headerText(headers, contentType ? &type : nullptr);
+        result = service->headerText(headers, contentType ? &type : nullptr, extended);
     else
         result.text = contentType ? type : "application/x-www-form-urlencoded";
     Atom parts[3] = {str(env, result.text), result.refused ? str(env, result.refusedText) : nullObjectAtom,

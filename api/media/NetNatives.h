@@ -28,7 +28,7 @@ void net_streamClose(skarvel::MethodEnv* env, int32_t id);
 void closeScriptLoadsOf(const skarvel::AvmCore* core);
 // [text, refused name or value (or null), explicit content type].
 skarvel::ScriptObject* net_headerText(skarvel::MethodEnv* env, skarvel::ScriptObject* names,
-                                      skarvel::ScriptObject* values, skarvel::String* contentType);
+                                      skarvel::ScriptObject* values, skarvel::String* contentType, bool extended);
 
 // Sockets: an id (0: refused), polled like loads; events are strings.
 int32_t net_socketConnect(skarvel::MethodEnv* env, skarvel::String* host, int32_t port);

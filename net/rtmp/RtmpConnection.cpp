@@ -319,11 +319,26 @@ void RtmpConnection::handleUserControl(FlvMessage* m) {
 void RtmpConnection::pumpWriter() {
     if (!connected_ || state_ == kClosed)
         return;
+    // The output keeps to the peer bandwidth: each pump earns the bytes its
+    // time since the last one is worth at that rate, and a tenth of a
+    // second's worth may wait unspent (so a lone command goes at once).
+    const uint32_t t = now();
+    const int64_t rate = std::max<int64_t>(writer_.peerBandwidth(), 1000);
+    if (!pacing_) {
+        pacing_ = true;
+        sendCredit_ = rate / 10;
+    } else {
+        sendCredit_ = std::min<int64_t>(sendCredit_ + rate * int64_t(uint32_t(t - lastSendMs_)) / 1000, rate / 10);
+    }
+    lastSendMs_ = t;
     // A bounded number of pieces per pump keeps one frame from stalling on a
     // large backlog; the rest goes out at the next pump.
-    for (int i = 0; i < 4096; i++) {
+    for (int i = 0; i < 4096 && sendCredit_ > 0; i++) {
         bool wrote = false;
-        if (FlvMessage* m = writer_.step(wrote))
+        const uint32_t before = writer_.bytesWritten();
+        FlvMessage* m = writer_.step(wrote);
+        sendCredit_ -= int64_t(uint32_t(writer_.bytesWritten() - before));
+        if (m)
             FlvMessage::release(m);
         else if (!wrote)
             break;

@@ -135,6 +135,11 @@ private:
     std::vector<FlvMessage*> streamEvents_;
     std::string in_;
     size_t inAt_ = 0;
+    // Output pacing: the bytes the peer bandwidth lets out by now (a pump
+    // may overdraw it by one piece, repaid from the next pumps' share).
+    int64_t sendCredit_ = 0;
+    uint32_t lastSendMs_ = 0;
+    bool pacing_ = false;
     bool connected_ = false;
     State state_ = kConnecting;
     std::string closeReason_;

@@ -1,6 +1,7 @@
 #include "net/rtmp/RtmpChunkStream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace coreplayer {
@@ -144,7 +145,8 @@ void RtmpWriter::setPeerBandwidth(int32_t bandwidth, int32_t sendBandwidth, int 
         }
         if (apply && value != peerBandwidth_) {
             peerBandwidth_ = value;
-            allowance_ += value;
+            // A server may name up to 2^31 - 1: the sum saturates.
+            allowance_ = int32_t(std::min<int64_t>(int64_t(allowance_) + value, INT32_MAX));
             queueControl(makeControl(FlvMessage::kWindowAckSize, uint32_t(value)));
         }
     }
@@ -222,7 +224,7 @@ bool RtmpWriter::blocked() {
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (!flowControl_ || ackPending_)
         return false;
-    return bytesWritten_ > uint32_t(allowance_) + 10u * uint32_t(peerBandwidth_);
+    return uint64_t(bytesWritten_) > uint64_t(uint32_t(allowance_)) + 10u * uint64_t(uint32_t(peerBandwidth_));
 }
 
 RtmpChunkStream* RtmpWriter::pick(bool& fresh) {

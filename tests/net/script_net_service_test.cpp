@@ -118,10 +118,14 @@ TEST(ScriptNetServiceTest, LoadsRoutedBySandboxAndPolicy) {
         {kGrantMovieHost, &withNetwork, peer + "/bytes/2", "", "securityError", ""},
         {kGrantAll, &withNetwork, peer + "/bytes/2", "", "complete", two},
         {kGrantAll, &withNetwork, "local.txt", "", "securityError", ""},
-        // A redirect ends where the sandbox allows outright, or in error 2048.
+        // A redirect ends where the sandbox allows outright or the final
+        // host's policy grants it, or in error 2048.
         {kGrantNone, &sameHost, "redirect/302?to=/bytes/2", "", "complete", two},
-        {kGrantAll, &sameHost, "redirect/302?to=" + localhostPeer + "/bytes/2", "", "securityError", ""},
-        {kGrantAll, &withNetwork, peer + "/redirect/302?to=" + localhostPeer + "/bytes/2", "", "securityError", ""},
+        {kGrantAll, &sameHost, "redirect/302?to=" + localhostPeer + "/bytes/2", "", "complete", two},
+        {kGrantNone, &sameHost, "redirect/302?to=" + localhostPeer + "/bytes/2", "", "securityError", ""},
+        {kGrantAll, &withNetwork, peer + "/redirect/302?to=" + localhostPeer + "/bytes/2", "", "complete", two},
+        {kGrantMovieHost, &withNetwork, peer + "/redirect/302?to=" + localhostPeer + "/bytes/2", "", "securityError",
+         ""},
         {kGrantNone, &app, peer + "/redirect/302?to=" + localhostPeer + "/bytes/2", "", "complete", two},
         {kGrantNone, &app, peer + "/bytes/2", "", "complete", two},
         {kGrantNone, &app, "missing.txt", "", "ioError", ""},

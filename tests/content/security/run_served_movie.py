@@ -6,7 +6,9 @@ and compares its trace with the expected file.
 usage: run_served_movie.py QEL MOVIE EXPECTED OUTDIR SERVED... -- [qel options...]
 
 A SERVED entry "@media" stands for the clips the netstream movies play
-(clip.flv and the others), made in the served folder.
+(clip.flv and the others), made in the served folder. A folder is served
+with what it holds, except a "locations.nginx" in it: more configuration of
+the server ({port} stands for its port).
 """
 import os
 import shutil
@@ -27,12 +29,18 @@ def main():
     os.makedirs(out, exist_ok=True)
     root = os.path.join(out, "served")
     os.makedirs(root, exist_ok=True)
+    locations = ""
     for f in served:
         if f == "@media":
             make_media(root)
+        elif os.path.isdir(f):
+            shutil.copytree(f, root, dirs_exist_ok=True, ignore=shutil.ignore_patterns("locations.nginx"))
+            extra = os.path.join(f, "locations.nginx")
+            if os.path.exists(extra):
+                locations += open(extra).read()
         else:
             shutil.copyfile(f, os.path.join(root, os.path.basename(f)))
-    run = run_beside_nginx(qel, movie, out, root, options)
+    run = run_beside_nginx(qel, movie, out, root, options, locations)
     want = open(expected).read()
     if run.returncode != 0 or run.stdout != want:
         sys.stdout.write("--- expected\n" + want + "--- got (status %d)\n" % run.returncode + run.stdout)

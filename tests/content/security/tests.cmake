@@ -3,7 +3,7 @@
 # (run_served_movie.py; the expected lines are in the owner's .trace).
 find_package(Python3 COMPONENTS Interpreter)
 foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid CameraOwner CameraKid LocalFileOwner
-             LocalFileKid)
+             LocalFileKid HostCommandOwner HostCommandKid HttpRulesOwner HttpRulesKid)
   set(sources ${CMAKE_CURRENT_LIST_DIR}/${name}.as)
   if(name STREQUAL "ImageOwner")
     # The owner it extends, defined before it.
@@ -43,3 +43,11 @@ qel_served_security_test(CameraOwner CameraKid OPTIONS --camera pattern --camera
 # LocalFileOwner, an application movie, reads secret.txt and plays clip.flv
 # by file: URL; LocalFileKid, loaded by it over HTTP, may do neither.
 qel_served_security_test(LocalFileOwner LocalFileKid ${CMAKE_CURRENT_LIST_DIR}/secret.txt @media)
+# HostCommandKid, remote code loaded by the application movie
+# HostCommandOwner, may send only the always-allowed host commands.
+qel_served_security_test(HostCommandOwner HostCommandKid)
+# HttpRulesOwner, an application movie, sends its own Referer and Range and
+# reads a file: URL; HttpRulesKid, remote, may not set those headers, and
+# its redirects to another host go on only where that host's policy grants.
+qel_served_security_test(HttpRulesOwner HttpRulesKid ${CMAKE_CURRENT_LIST_DIR}/secret.txt
+                         ${CMAKE_CURRENT_LIST_DIR}/http-rules)

@@ -4,8 +4,9 @@ import tevix.desktop.ClipboardFormats;
 import tevix.display.Sprite;
 import tevix.system.System;
 
-// System.setClipboard writes the general clipboard that Clipboard reads
-// (application content may always write); null text is refused.
+// System.setClipboard hands its text to the legacy text clipboard, which
+// holds nothing on this platform: the general clipboard that Clipboard
+// reads keeps its text. Null text is refused.
 public class input_SetClipboard extends Sprite {
     public function input_SetClipboard() {
         try {
@@ -14,6 +15,7 @@ public class input_SetClipboard extends Sprite {
             trace("null: " + e.errorID);
         }
         var general:Clipboard = Clipboard.generalClipboard;
+        general.setData(ClipboardFormats.TEXT_FORMAT, "kept");
         System.setClipboard("copied \u00e9 text");
         trace("general: " + general.getData(ClipboardFormats.TEXT_FORMAT));
         System.setClipboard("");

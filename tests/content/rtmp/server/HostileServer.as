@@ -18,11 +18,13 @@ import tevix.utils.Timer;
 // working (a call still answers); the runner checks the player's peak
 // memory stays small. A refused connect ends in Connect.Failed once the
 // server hangs up; a call made while connecting waits for the server's
-// connect answer.
+// connect answer. The largest peer bandwidth a server can name leaves the
+// connection working.
 public class HostileServer extends Sprite {
   private var ports:Object = {};
   private var modes:Array = ["v6", "v2", "v0", "shorts1", "stall", "chunk0", "unknownctl", "toolong", "chunkbig",
-                             "window0", "userctl", "streams", "deep", "badamf", "flood", "empties", "reject", "early"];
+                             "window0", "userctl", "streams", "deep", "badamf", "flood", "empties", "reject", "early",
+                             "bigbw"];
 
   public function HostileServer() {
     var l:URLLoader = new URLLoader();

@@ -341,6 +341,7 @@ class Conn:
     def __init__(self, sock):
         self.sock = sock
         self.buf = b""
+        self.last_span = 0.0
         self.in_chunk = 128
         self.out_chunk = 128
         self.streams = {}
@@ -405,10 +406,14 @@ class Conn:
             elif st.get("ext"):
                 self.read(4)
             n = min(self.in_chunk, st["len"] - len(st["data"]))
+            if not st["data"]:
+                st["first"] = time.monotonic()
             st["data"] += self.read(n)
             if len(st["data"]) >= st["len"]:
                 data, st["data"] = st["data"], b""
                 self.last_csid = csid
+                # How long the message took to arrive, first chunk to last.
+                self.last_span = time.monotonic() - st["first"]
                 if st["type"] == 1:
                     self.in_chunk = struct.unpack(">I", data[:4])[0]
                     continue

@@ -36,6 +36,14 @@ application peer does:
   early          -> answers connect only after half a second, its description
                     the number of commands that came before the answer (the
                     client should hold them back), then answers those
+  bigbw          -> Set Peer Bandwidth 0x7FFFFFFF in each limit type, twice
+  callflood      -> on the client's call "flood": 2,000 calls of "onFlood",
+                    each carrying 37 KB of AMF0 (an array holding an object
+                    of 1,000 members, each a strict array of two numbers;
+                    74 MB in all), then a call "onFloodEnd"
+  sink           -> announces 250,000 B/s of peer bandwidth; on the client's
+                    call "sink" with N bytes of arguments answers with the
+                    seconds between the call's first and last chunk
 Usage: rtmp_hostile_peer.py PORTFILE
 """
 import os
@@ -53,7 +61,7 @@ import amf0  # noqa: E402
 from rtmp_app_peer import Conn  # noqa: E402
 
 MODES = ["v6", "v2", "v0", "shorts1", "stall", "chunk0", "unknownctl", "toolong", "chunkbig", "window0", "userctl",
-         "streams", "deep", "badamf", "flood", "empties", "reject", "early"]
+         "streams", "deep", "badamf", "flood", "empties", "reject", "early", "bigbw", "callflood", "sink"]
 
 
 def notice(text):
@@ -119,6 +127,13 @@ class Hostile(Conn):
             self.send(5, struct.pack(">I", 0), csid=2)
             for limit in (0, 1, 2):
                 self.send(6, struct.pack(">IB", 0, limit), csid=2)
+        elif m == "bigbw":
+            for _ in range(2):
+                for limit in (0, 1, 2):
+                    self.send(6, struct.pack(">IB", 0x7FFFFFFF, limit), csid=2)
+        elif m == "sink":
+            self.send(5, struct.pack(">I", 250000), csid=2)
+            self.send(6, struct.pack(">IB", 250000, 0), csid=2)
         elif m == "userctl":
             self.send(4, b"", csid=2)
             self.send(4, b"\x00", csid=2)
@@ -181,6 +196,19 @@ class Hostile(Conn):
             args = r.values()
             if name == "add":
                 self.command(["_result", tid, None, sum(args)])
+            elif name == "flood" and m == "callflood":
+                # An object of 1,500 members whose values are strict arrays
+                # of 2 numbers: its text (what a handler taking a String
+                # gets) costs far more than its bytes.
+                members = b"".join(struct.pack(">H", 12) + b"m%011d" % i + b"\x0a" + struct.pack(">I", 2) +
+                                   (b"\x00" + struct.pack(">d", 0.1 * i)) * 2 for i in range(1000))
+                body = b"".join(amf0.encode(v) for v in ["onFlood", 0.0, None]) + b"\x0a" + struct.pack(">I", 1) + \
+                    b"\x03" + members + b"\x00\x00\x09"
+                for _ in range(2000):
+                    self.send(20, body)
+                self.send(20, b"".join(amf0.encode(v) for v in ["onFloodEnd", 0.0, None]))
+            elif name == "sink" and m == "sink":
+                self.command(["_result", tid, None, self.last_span])
 
 
 def serve(sock, mode):

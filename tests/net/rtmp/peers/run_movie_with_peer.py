@@ -204,6 +204,12 @@ def main():
         if web is not None:
             web.shutdown()
     got = run.stdout
+    # Measured figures a movie traces for the log, not for the comparison.
+    lines = got.splitlines(keepends=True)
+    for line in lines:
+        if line.startswith("FIGURES "):
+            sys.stdout.write(line)
+    got = "".join(line for line in lines if not line.startswith("FIGURES "))
     limit = int(os.environ.get("QEL_PEAK_MB", "0"))
     if limit:
         # What a server sent must not cost the player more memory than this
