@@ -332,9 +332,6 @@ int runHost(const qelhost::HostOptions& options) {
         return fail("not an application bundle: " + infoPath + " cannot be read (make one with qelpack)");
     auto info = qelhost::InfoPlist::parse(infoText, error);
     if (!info) return fail(infoPath + ": " + error);
-    if (const qelhost::PlistValue* ns = info->find("CTNamespaceURI");
-        ns && ns->stringValue().rfind(qelhost::kNamespacePrefix, 0) != 0)
-        return fail(infoPath + ": CTNamespaceURI '" + ns->stringValue() + "' is not an application descriptor namespace");
     // The name alerts give the application: its display name, else its
     // bundle name, else the bundle folder's (a bare movie's own name).
     std::string applicationName =
