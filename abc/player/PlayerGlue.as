@@ -627,8 +627,6 @@ public final class PlayerGlue {
         return startContentFile;
     }
 
-    private static const DESCRIPTOR_NAMESPACE:String = "http://ns.vexli.com/qel/application/";
-    private static const DESCRIPTOR_NAMESPACE_END:String = "http://ns.vexli.com/qel/application0";
 
     private static function childText(xml:XML, name:String):String {
         for each (var c:XML in xml.AS3::children()) {
@@ -685,14 +683,8 @@ public final class PlayerGlue {
         }
         if (xml.AS3::nodeKind() != "element" || xml.AS3::localName() != "application")
             return "error:the root element is not <application>";
-        // The element's name holds its namespace's URI (asking for the
-        // namespace itself would set up Namespace's class for nothing).
-        var uri:String = QName(xml.AS3::name()).uri;
-        // The URI starts with the prefix exactly when it lies between the
-        // prefix and the prefix with its last character ("/") raised by one
-        // ("0"), in code-unit order.
-        if (!(uri >= DESCRIPTOR_NAMESPACE && uri < DESCRIPTOR_NAMESPACE_END))
-            return "error:namespace '" + uri + "' is not an application descriptor namespace";
+        // A descriptor in a namespace of no known version starts as well:
+        // the host gives it the API version of the oldest descriptors.
         startDescriptorXML = xml;
         startDescriptorText = null;
         startIdText = childText(xml, "id");

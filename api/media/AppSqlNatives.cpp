@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -422,6 +423,56 @@ std::string withAddedCasts(const std::string& text) {
         if (!changed) break;
     }
     return out;
+}
+
+// LIMIT and OFFSET operands of the statements of script text that read or
+// store rows take the strict numeric conversion: text that reads as no
+// number, and a blob, fail the statement as a store into a numeric column
+// does; what converts is then the engine's (a fraction, NULL: its own
+// mismatch). Statements the schema keeps are left as they are.
+std::string withStrictLimits(const std::string& text) {
+    if (!strcasestr(text.c_str(), "limit")) return text;
+    std::vector<SqlToken> first = sqlTokens(text, 1);
+    if (first.empty()) return text;
+    bool reads = false;
+    for (const char* w : {"select", "insert", "update", "delete", "replace", "with", "values"})
+        if (isWord(text, first[0], w)) reads = true;
+    if (!reads) return text;
+    std::vector<SqlToken> t = sqlTokens(text);
+    // The operands, as [first token, end token) pairs, in text order.
+    std::vector<std::pair<size_t, size_t>> operands;
+    for (size_t i = 0; i < t.size(); i++) {
+        if (!isWord(text, t[i], "limit") && !isWord(text, t[i], "offset")) continue;
+        size_t j = i + 1;
+        int depth = 0;
+        for (; j < t.size(); j++) {
+            if (t[j].kind == '(') depth++;
+            else if (t[j].kind == ')' && depth-- == 0) break;
+            else if (depth == 0 && (t[j].kind == ',' || t[j].kind == ';' || isWord(text, t[j], "offset"))) break;
+        }
+        if (j > i + 1) operands.emplace_back(i + 1, j);
+        // "LIMIT offset, count": the count is an operand too.
+        if (isWord(text, t[i], "limit") && j < t.size() && t[j].kind == ',') {
+            size_t k = j + 1;
+            for (depth = 0; k < t.size(); k++) {
+                if (t[k].kind == '(') depth++;
+                else if (t[k].kind == ')' && depth-- == 0) break;
+                else if (depth == 0 && (t[k].kind == ',' || t[k].kind == ';')) break;
+            }
+            if (k > j + 1) operands.emplace_back(j + 1, k);
+            j = k;
+        }
+        i = j - 1;
+    }
+    if (operands.empty()) return text;
+    std::string out;
+    size_t at = 0;
+    for (auto& [from, to] : operands) {
+        size_t begin = t[from].begin, end = t[to - 1].end;
+        out += text.substr(at, begin - at) + "qel_sqlite_numeric((" + text.substr(begin, end - begin) + "))";
+        at = end;
+    }
+    return out + text.substr(at);
 }
 
 int pragmaInt(sqlite3* db, const char* name) {
@@ -936,6 +987,50 @@ void castByteArrayFunction(sqlite3_context* context, int, sqlite3_value** argv) 
     q.result_blob(context, out.data(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+// The strict numeric conversion of a LIMIT or OFFSET operand: numbers and
+// NULL stay as they are; text that reads as a number (spaces around it
+// allowed) becomes that number, an integer when it is written as one;
+// other text and blobs fail with the store's message.
+void numericFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    const coreplayer::SqliteLib& q = coreplayer::sqlite();
+    int type = q.value_type(argv[0]);
+    if (type == SQLITE_TEXT) {
+        const char* p = reinterpret_cast<const char*>(q.value_text(argv[0]));
+        std::string text = p ? p : "";
+        size_t a = text.find_first_not_of(" \t\n\f\r\v"), b = text.find_last_not_of(" \t\n\f\r\v");
+        std::string n = a == std::string::npos ? "" : text.substr(a, b - a + 1);
+        size_t i = 0, digits = 0;
+        bool integer = true;
+        if (i < n.size() && (n[i] == '+' || n[i] == '-')) i++;
+        for (; i < n.size() && std::isdigit(static_cast<unsigned char>(n[i])); i++) digits++;
+        if (i < n.size() && n[i] == '.') {
+            integer = false;
+            for (i++; i < n.size() && std::isdigit(static_cast<unsigned char>(n[i])); i++) digits++;
+        }
+        if (digits > 0 && i < n.size() && (n[i] == 'e' || n[i] == 'E')) {
+            integer = false;
+            size_t e = i + 1;
+            if (e < n.size() && (n[e] == '+' || n[e] == '-')) e++;
+            size_t expDigits = 0;
+            for (; e < n.size() && std::isdigit(static_cast<unsigned char>(n[e])); e++) expDigits++;
+            i = expDigits ? e : 0;
+        }
+        if (digits > 0 && i == n.size()) {
+            errno = 0;
+            char* end = nullptr;
+            long long v = integer ? std::strtoll(n.c_str(), &end, 10) : 0;
+            if (integer && errno == 0) q.result_int64(context, v);
+            else q.result_double(context, std::strtod(n.c_str(), nullptr));
+            return;
+        }
+    } else if (type != SQLITE_BLOB) {
+        q.result_value(context, argv[0]);
+        return;
+    }
+    q.result_error(context, kNotNumeric, -1);
+    q.result_error_code(context, SQLITE_MISMATCH);
+}
+
 // A stored row that waits for its conversion: table name, row id.
 void convertLaterFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     const coreplayer::SqliteLib& q = coreplayer::sqlite();
@@ -956,6 +1051,8 @@ void prepareHandle(sqlite3* db, Connection& c) {
                                          isByteArrayFunction, nullptr, nullptr);
     coreplayer::sqlite().create_function(db, "qel_sqlite_cast_bytearray", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                          castByteArrayFunction, nullptr, nullptr);
+    coreplayer::sqlite().create_function(db, "qel_sqlite_numeric", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                         numericFunction, nullptr, nullptr);
     refreshStoreChecks(db, c.conversions);
 }
 
@@ -1365,7 +1462,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
     } else {
         if (!hasText) return withUpdates(failure(21, "The statement is not running."));
         // The text as the engine is given it.
-        const std::string effective = withAddedCasts(sql);
+        const std::string effective = withStrictLimits(withAddedCasts(sql));
         auto kept = c.kept.find(cacheId);
         if (kept != c.kept.end() &&
             (finalizeFirst || cacheId == 0 || !coreplayer::sqlite().sql(kept->second) || effective != coreplayer::sqlite().sql(kept->second))) {

@@ -355,26 +355,55 @@ TEST_F(HostProcess, LogFilesAndConfigurationKeys) {
     EXPECT_FALSE(fs::exists(dir.file("rlogs/playerlifeevents.txt")));
 }
 
+// A descriptor in a namespace of no known version starts the application
+// with the API version of the oldest descriptors; one of a known version
+// keeps its own.
+TEST_F(HostProcess, ADescriptorInAForeignNamespaceStartsWithApiVersionOne) {
+    struct Case {
+        const char* name;
+        const char* plistNamespace; // null: the packer's
+        const char* descriptorNamespace;
+        const char* event;
+    } cases[] = {
+        {"Known.bundle", nullptr, nullptr, "namespace API 13)"},
+        {"PlistNs.bundle", "urn:nothing", nullptr, "namespace API 1)"},
+        {"Version.bundle", "http://ns.vexli.com/qel/application/9.9", nullptr, "namespace API 1)"},
+        {"Foreign.bundle", "urn:other", "urn:other", "namespace API 1)"},
+    };
+    for (const Case& c : cases) {
+        std::string app = bundle(c.name);
+        if (c.plistNamespace)
+            dir.write(std::string(c.name) + "/Info.plist",
+                      std::string("<plist><dict><key>CTNamespaceURI</key><string>") + c.plistNamespace +
+                          "</string><key>CTInitialWindowContent</key><string>movie.swf</string>"
+                          "<key>CFBundleIdentifier</key><string>com.vexli.qel.TestApp</string></dict></plist>");
+        if (c.descriptorNamespace)
+            dir.write(std::string(c.name) + "/META-INF/QEL/application.xml",
+                      std::string("<application xmlns=\"") + c.descriptorNamespace +
+                          "\"><id>com.vexli.qel.TestApp</id><versionNumber>1.0</versionNumber></application>");
+        std::string logs = std::string(c.name) + ".logs";
+        ProcessResult r = qel({"--frames", "1", "--log-dir", logs, app});
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        std::string events = slurp(dir.file(logs + "/hostevents.txt"));
+        EXPECT_NE(events.find("root content app:/movie.swf (SWF "), std::string::npos) << c.name << ": " << events;
+        EXPECT_NE(events.find(c.event), std::string::npos) << c.name << ": " << events;
+    }
+}
+
 TEST_F(HostProcess, BadInputFailsClearly) {
     dir.write("notmovie.swf", "hello, this is text");
     dir.write("bad-input.txt", "0 mouse down 1 1\n# fine\n20 mouse fly 1 1\n");
     dir.write("bad-device.txt", "screenWidth = wide\n");
     fs::create_directory(dir.file("empty.bundle"));
     std::string versioned = bundle("Versioned.bundle", "<key>CTMaxSWFMajorVersion</key><string>abc</string>");
-    std::string badNs = bundle("Ns.bundle");
-    dir.write("Ns.bundle/Info.plist",
-              "<plist><dict><key>CTNamespaceURI</key><string>urn:nothing</string>"
-              "<key>CTInitialWindowContent</key><string>movie.swf</string></dict></plist>");
     std::string broken = bundle("Broken.bundle");
     dir.write("Broken.bundle/Info.plist", "<plist><dict><key>CFBundleIdentifier</key>\n<string>x</dict></plist>");
     std::string lost = bundle("Lost.bundle");
     fs::remove(dir.file("Lost.bundle/movie.swf"));
-    // The descriptor the runtime reads at start: damaged, in another
-    // namespace, not an application, or gone.
+    // The descriptor the runtime reads at start: damaged, not an
+    // application, or gone.
     std::string malformed = bundle("Malformed.bundle");
     dir.write("Malformed.bundle/META-INF/QEL/application.xml", "<application xmlns=\"http://ns.vexli.com/qel/application/2.7\"><id>x</application>");
-    std::string foreign = bundle("Foreign.bundle");
-    dir.write("Foreign.bundle/META-INF/QEL/application.xml", "<application xmlns=\"urn:other\"><id>x</id></application>");
     std::string notApp = bundle("NotApp.bundle");
     dir.write("NotApp.bundle/META-INF/QEL/application.xml", "<extension xmlns=\"http://ns.vexli.com/qel/application/2.7\"/>");
     std::string noDescriptor = bundle("NoDescriptor.bundle");
@@ -390,11 +419,9 @@ TEST_F(HostProcess, BadInputFailsClearly) {
         {{"notmovie.swf"}, "notmovie.swf"},
         {{"empty.bundle"}, "not an application bundle"},
         {{versioned}, "3311"},
-        {{badNs}, "CTNamespaceURI"},
         {{broken}, "Info.plist: line 2"},
         {{lost}, "movie.swf"},
         {{malformed}, "META-INF/QEL/application.xml: TypeError: Error #10"},
-        {{foreign}, "namespace 'urn:other' is not an application descriptor namespace"},
         {{notApp}, "not <application>"},
         {{noDescriptor}, "META-INF/QEL/application.xml: IOError: Error #3003"},
         {{folderDescriptor}, "META-INF/QEL/application.xml: IOError: Error #3006"},

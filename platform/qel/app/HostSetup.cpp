@@ -213,11 +213,6 @@ bool HostSetup::readDescriptor() {
         error = infoPath + ": " + error;
         return false;
     }
-    if (const qelhost::PlistValue* ns = info->find("CTNamespaceURI");
-        ns && ns->stringValue().rfind(qelhost::kNamespacePrefix, 0) != 0) {
-        error = infoPath + ": CTNamespaceURI '" + ns->stringValue() + "' is not an application descriptor namespace";
-        return false;
-    }
     // The name alerts give the application: its display name, else its
     // bundle name, else the bundle folder's (a bare movie's own name).
     applicationName = temp.dir.empty() ? fs::path(bundleDir).filename().string() : fs::path(target).stem().string();
