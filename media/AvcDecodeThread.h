@@ -41,6 +41,11 @@ public:
     void wait();
 
     bool take(double t, coreplayer::VideoPicture& out, int64_t* ptsOut = nullptr);
+    // The decoded pictures still to be shown, once the thread is at rest.
+    PictureQueue& pictures() {
+        wait();
+        return decoder_.pictures();
+    }
     // Pictures decoded since the last call (of what was started).
     uint64_t newlyDecoded();
     // Decodes what was handed over, then forgets the decoder's pictures and
