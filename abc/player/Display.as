@@ -56,8 +56,6 @@ internal const kUnknownLabelRefused:uint = 0x1;
 // A TextLine reads tabChildren as false.
 internal const kTextLineNoTabChildren:uint = 0x10;
 // Made by `new` (then named "instance" and a number when it has no name).
-[native("player_isMovieRoot")]
-internal native function isMovieRoot(d:DisplayObject):Boolean;
 [native("player_scriptMade")]
 internal native function scriptMade(d:DisplayObject):Boolean;
 
@@ -518,14 +516,10 @@ public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
         var l:Loader = PlayerGlue.loaderOfContext(contextOfObject(this));
         return l != null ? l.contentLoaderInfo : PlayerGlue.rootInfo();
     }
-    // The first movie root at or above the object: a loaded movie's or
-    // image's content, the root movie's document, or the stage (which is
-    // the root of what script adds to it); null off every movie.
     public function get root():DisplayObject {
-        for (var d:DisplayObject = this; d != null; d = d.parentUnchecked) {
-            if (d.m_contentInfo != null || d is Stage || isMovieRoot(d)) return d;
-        }
-        return null;
+        var d:DisplayObject = this;
+        while (d.parentUnchecked != null && !(d.parentUnchecked is Stage) && d.m_contentInfo == null) d = d.parentUnchecked;
+        return d;
     }
     // The stage when the object hangs under it, else null.
     public function get stage():Stage { return topUnchecked as Stage; }

@@ -418,11 +418,6 @@ bool player_playerSwitch(MethodEnv* env, uint32_t mask) {
     return flags && (flags->playerWord & mask) == mask;
 }
 
-bool player_isMovieRoot(MethodEnv*, ScriptObject* object) {
-    coreplayer::SObject* n = coreplayer::nodeOf(object);
-    return n && (n->characterKind == coreplayer::SObject::kLoadedMovie || n->characterKind == coreplayer::SObject::kTimelineRoot);
-}
-
 bool player_scriptMade(MethodEnv* env, ScriptObject* object) {
     coreplayer::SObject* n = coreplayer::nodeOf(object);
     if (!n || !n->has(coreplayer::SObject::kCreatedByScript))

@@ -74,9 +74,6 @@ bool player_playerSwitch(skarvel::MethodEnv* env, uint32_t mask);
 // Whether script made the object with `new`; such an object without a name
 // is given one ("instance" and the player's next number).
 bool player_scriptMade(skarvel::MethodEnv* env, skarvel::ScriptObject* object);
-// Whether the object's node is a movie's main timeline (the root movie's or
-// a loaded one's).
-bool player_isMovieRoot(skarvel::MethodEnv* env, skarvel::ScriptObject* object);
 
 void player_reportUnheard(skarvel::MethodEnv* env, skarvel::Atom event, skarvel::String* type, skarvel::String* detail);
 // The timeline behind a movie clip, by operation (frames one-based): 0 the

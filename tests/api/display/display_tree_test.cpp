@@ -76,6 +76,13 @@ TEST_F(DisplayTreeTest, ChildListsErrorsAndEventOrder) {
               "  k2 hears addedToStage of k2 phase 2 on stage true parent true\n"
               "move within the list\n"
               "  holder hears added of q phase 3 on stage true parent true\n"
+              // addChildAt of a child the holder holds: no removal, the
+              // addition's events all the same (setChildIndex sends none).
+              "  p hears added of p phase 2 on stage true parent true\n"
+              "  holder hears added of p phase 3 on stage true parent true\n"
+              "  p hears addedToStage of p phase 2 on stage true parent true\n"
+              "  k1 hears addedToStage of k1 phase 2 on stage true parent true\n"
+              "  k2 hears addedToStage of k2 phase 2 on stage true parent true\n"
               "remove from the stage\n"
               "  holder hears removed of holder phase 2 on stage true parent true\n"
               "  holder hears removedFromStage of holder phase 2 on stage true parent true\n"
