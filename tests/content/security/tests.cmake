@@ -3,7 +3,7 @@
 # (run_served_movie.py; the expected lines are in the owner's .trace).
 find_package(Python3 COMPONENTS Interpreter)
 foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid CameraOwner CameraKid LocalFileOwner
-             LocalFileKid)
+             LocalFileKid MirrorOwner MirrorKid)
   set(sources ${CMAKE_CURRENT_LIST_DIR}/${name}.as)
   if(name STREQUAL "ImageOwner")
     # The owner it extends, defined before it.
@@ -43,3 +43,6 @@ qel_served_security_test(CameraOwner CameraKid OPTIONS --camera pattern --camera
 # LocalFileOwner, an application movie, reads secret.txt and plays clip.flv
 # by file: URL; LocalFileKid, loaded by it over HTTP, may do neither.
 qel_served_security_test(LocalFileOwner LocalFileKid ${CMAKE_CURRENT_LIST_DIR}/secret.txt @media)
+# MirrorOwner's and MirrorKid's text lines mirror their events to the stage,
+# where listeners of both movies hear only the lines their code may script.
+qel_served_security_test(MirrorOwner MirrorKid)
