@@ -597,13 +597,14 @@ public class EventDispatcher implements IEventDispatcher {
     // those being called do not change that bucket's sequence. An error a
     // listener throws goes to the player's uncaught-error handling and the
     // next listener runs.
-    player_internal function callListeners(event:Event, capture:Boolean):void {
+    // With mayHear, only the listeners it accepts are called.
+    player_internal function callListeners(event:Event, capture:Boolean, mayHear:Function = null):void {
         var type:String = event.type;
         if (!capture && m_sole != null) {
             // One record: nothing added or removed by it is heard now, as
             // with a bucket's list of one.
             var sole:Function = type != null ? soleFor(type) : null;
-            if (sole == null) return;
+            if (sole == null || (mayHear != null && !mayHear(sole))) return;
             FlowLimits.calls++;
             try {
                 sole(event);
@@ -627,7 +628,7 @@ public class EventDispatcher implements IEventDispatcher {
                 var r:ListenerRecord = list[i];
                 if (r == null) continue;
                 var f:Function = r.live();
-                if (f == null) continue;
+                if (f == null || (mayHear != null && !mayHear(f))) continue;
                 FlowLimits.calls++;
                 try {
                     f(event);

@@ -32,6 +32,9 @@ internal native function engineLineDrawing(line:TextLine, fonts:Array, glyphs:Ar
                                            width:Number, rotation:int):void;
 [native("tengine_fontMetrics")]
 internal native function engineFontMetrics(fontName:String, bold:Boolean, italic:Boolean, embedded:Boolean):Array;
+// Whether a listener's code may script the target (asked quietly).
+[native("tengine_listenerMayHear")]
+internal native function engineListenerMayHear(listener:Function, target:Object):Boolean;
 [native("tengine_embeddedFont")]
 internal native function engineEmbeddedFont(name:String, bold:Boolean, italic:Boolean):Boolean;
 [native("tengine_boundary")]
@@ -1642,8 +1645,8 @@ public final class TextLine extends DisplayObjectContainer {
         return super.hasListenerFor(type);
     }
 
-    override player_internal function callListeners(event:Event, capture:Boolean):void {
-        super.callListeners(event, capture);
+    override player_internal function callListeners(event:Event, capture:Boolean, mayHear:Function = null):void {
+        super.callListeners(event, capture, mayHear);
         if (capture || m_regions == null || event.m_stop || event.m_stopImmediate || event.m_currentTarget !== this)
             return;
         forwardToMirrors(event);
@@ -1697,11 +1700,18 @@ public final class TextLine extends DisplayObjectContainer {
         for (i = 0; i < targets.length; i++) {
             var m:EventDispatcher = targets[i].m_mirror;
             if (m == null || !m.hasListenerFor(e.type)) continue;
-            m.callListeners(e, false);
+            m.callListeners(e, false, listenerCheck(m, e.m_target));
             if (e.m_stopImmediate) break;
         }
         for (i = 0; i < leave.length; i++) mirrorMouseEvent("mouseOut", me, leave[i].m_mirror);
         for (i = 0; i < enter.length; i++) mirrorMouseEvent("mouseOver", me, enter[i].m_mirror);
+    }
+
+    // A mirror that is the stage hears for listeners of any movie: each
+    // listener is heard only when its code may script the event's target.
+    private static function listenerCheck(mirror:EventDispatcher, target:Object):Function {
+        if (!(mirror is Stage)) return null;
+        return function(listener:Function):Boolean { return engineListenerMayHear(listener, target); };
     }
 
     private function mirrorMouseEvent(type:String, from:MouseEvent, mirror:EventDispatcher):void {
@@ -1711,7 +1721,7 @@ public final class TextLine extends DisplayObjectContainer {
         ev.m_target = this;
         ev.m_currentTarget = this;
         ev.m_phase = 2;
-        mirror.callListeners(ev, false);
+        mirror.callListeners(ev, false, listenerCheck(mirror, this));
     }
 
     // Each graphic's companion sprite stands on the baseline at its atom.

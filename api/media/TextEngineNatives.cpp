@@ -1000,6 +1000,17 @@ void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts
     node->markChanged(coreplayer::SObject::kChangeGeneral);
 }
 
+bool tengine_listenerMayHear(MethodEnv* env, ScriptObject* listener, skarvel::Atom target) {
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    ScriptObject* t = AvmCore::atomToScriptObject(target);
+    coreplayer::SObject* node = t ? coreplayer::nodeOf(t) : nullptr;
+    const int32_t theirs = listener ? core->contextOfFunction(listener) : core->runningContext();
+    const int32_t targets = node ? core->contextOfNode(node) : core->runningContext();
+    if (theirs == targets) return true;
+    coreplayer::PlayerAvmCore::ViolationReportsOff quiet(*core);
+    return core->canAccessContexts(theirs, targets);
+}
+
 bool tengine_embeddedFont(MethodEnv* env, String* name, bool bold, bool italic) {
     return findCffCharacter(env->core(), coreplayer::scriptText(name), bold, italic) != nullptr;
 }

@@ -33,6 +33,7 @@ void tengine_lineDrawing(skarvel::MethodEnv* env, skarvel::ScriptObject* line, s
                          int32_t rotation);
 // Whether the running movie has a DefineFont4 font of the name and style.
 bool tengine_embeddedFont(skarvel::MethodEnv* env, skarvel::String* name, bool bold, bool italic);
+bool tengine_listenerMayHear(skarvel::MethodEnv* env, skarvel::ScriptObject* listener, skarvel::Atom target);
 // Metrics of a font in font units: units per em, strikeout position and
 // thickness, underline position and thickness, the bounding box (x min,
 // y min, x max, y max), subscript size and offset, superscript size and

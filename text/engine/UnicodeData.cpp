@@ -1,5 +1,7 @@
 #include "text/engine/UnicodeData.h"
 
+#include <array>
+
 namespace qel::textengine {
 
 namespace {
@@ -38,6 +40,15 @@ bool isUprightInVertical(uint32_t c) {
 }
 
 uint8_t graphemeClass(uint32_t c) {
+    // Most text is Latin: its classes are looked up directly.
+    constexpr uint32_t kDirect = 0x300;
+    static const auto direct = [] {
+        std::array<uint8_t, kDirect> t{};
+        for (uint32_t i = 0; i < kDirect; ++i)
+            t[i] = findRange(unicode_tables::kGraphemeClasses, unicode_tables::kGraphemeClassCount, i);
+        return t;
+    }();
+    if (c < kDirect) return direct[c];
     return findRange(unicode_tables::kGraphemeClasses, unicode_tables::kGraphemeClassCount, c);
 }
 

@@ -3,7 +3,7 @@
 # (run_served_movie.py; the expected lines are in the owner's .trace).
 find_package(Python3 COMPONENTS Interpreter)
 foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid CameraOwner CameraKid LocalFileOwner
-             LocalFileKid HostCommandOwner HostCommandKid HttpRulesOwner HttpRulesKid)
+             LocalFileKid HostCommandOwner HostCommandKid HttpRulesOwner HttpRulesKid MirrorOwner MirrorKid)
   set(sources ${CMAKE_CURRENT_LIST_DIR}/${name}.as)
   if(name STREQUAL "ImageOwner")
     # The owner it extends, defined before it.
@@ -51,3 +51,6 @@ qel_served_security_test(HostCommandOwner HostCommandKid)
 # its redirects to another host go on only where that host's policy grants.
 qel_served_security_test(HttpRulesOwner HttpRulesKid ${CMAKE_CURRENT_LIST_DIR}/secret.txt
                          ${CMAKE_CURRENT_LIST_DIR}/http-rules)
+# MirrorOwner's and MirrorKid's text lines mirror their events to the stage,
+# where listeners of both movies hear only the lines their code may script.
+qel_served_security_test(MirrorOwner MirrorKid)

@@ -11,7 +11,9 @@ import tevix.text.engine.*;
 // half its thickness. "Bare" is the same program without "OS/2", "hhea"
 // and "post": it still lays out, and every value takes its fallback
 // (strikeout 537 and 102, subscript 1331 at 154, superscript 1331 at 717,
-// line gap 410, in 2048ths of the em; no underline).
+// line gap 410, ascent 1481 and descent 558, in 2048ths of the em; no
+// underline). Decorations' line takes its "OS/2" typographic ascender and
+// descender, 1638 and -409.
 public class CffMetrics extends Sprite {
     private static function show(font:String):void {
         var f:ElementFormat = new ElementFormat(new FontDescription(font, "normal", "normal", "embeddedCFF"), 2048);
@@ -26,7 +28,7 @@ public class CffMetrics extends Sprite {
             trace(font + ": error " + e.errorID);
         }
         var l:TextLine = new TextBlock(new TextElement("AB", f)).createTextLine(null, 100000);
-        trace(font + " line: " + (l != null));
+        trace(font + " line: ascent " + l.ascent + " descent " + l.descent);
     }
 
     public function CffMetrics() {

@@ -8,7 +8,8 @@ import tevix.text.engine.*;
 // Case transforms take Turkic casing from the element's own locale, not
 // from the block's justifier: "i" upper-cased under "tr" is I with a dot
 // above (its ink reaches higher than a plain I), "I" lower-cased is the
-// dotless i (its ink starts lower than an i's dot).
+// dotless i (its ink starts lower than an i's dot). A mapping may give
+// more characters than it takes.
 public class TurkicCase extends Sprite {
     private static function top(text:String, locale:String, tcase:String, justifierLocale:String):Number {
         var f:ElementFormat = new ElementFormat(new FontDescription("DejaVu Sans"), 40);
@@ -42,6 +43,13 @@ public class TurkicCase extends Sprite {
                               t == dotless ? "dotless i" : t == plainSmall ? "i" : "other " + t;
             trace(c[0] + ": " + what);
         }
+        // A mapping to two characters: sharp s upper-cased is "SS" (two
+        // DejaVu Sans S of 1300 units at 20.48 pixels), still one character
+        // of the block's text.
+        var sf:ElementFormat = new ElementFormat(new FontDescription("DejaVu Sans"), 20.48);
+        sf.typographicCase = TypographicCase.UPPERCASE;
+        var sl:TextLine = new TextBlock(new TextElement("\u00DF", sf)).createTextLine(null, 1000);
+        trace("sharp s upper-cased: width " + sl.textWidth + ", raw text length " + sl.rawTextLength);
     }
 }
 }

@@ -676,3 +676,44 @@ TEST(CffHinting, HintedExtentsMatchFreeType) {
     }
 }
 } // namespace cfftest
+
+namespace cfftest {
+// A face opened for bold whose "head" is not bold draws synthetic bold: the
+// renderer widens the stems horizontally by a pixel's worth of units (half
+// on each side), without darkening; vertically hardly anything changes.
+TEST(CffDarkening, SyntheticBoldWidensByAPixel) {
+    std::vector<uint8_t> bytes = readFile(kCjkFont);
+    if (bytes.empty()) GTEST_SKIP() << "no " << kCjkFont;
+    EngineStatus s = 0;
+    FontStream* stream =
+        FontStream::createFromMemory(defaultEngineAllocator(), &s, bytes.data(), int64_t(bytes.size()), 0, nullptr);
+    ASSERT_NE(stream, nullptr);
+    EngineFont* plain = EngineFont::open(defaultEngineAllocator(), &s, stream, 0);
+    EngineFont* bold = EngineFont::openStyled(defaultEngineAllocator(), &s, stream, 0, true, false);
+    ASSERT_TRUE(plain && bold);
+    ASSERT_TRUE(bold->syntheticBold());
+    ASSERT_EQ(bold->unitsPerEm(), 1000u);
+    CffGlyphRenderer* a = CffGlyphRenderer::create(defaultEngineAllocator(), &s, plain, CffGlyphRenderer::kGrey, 0);
+    CffGlyphRenderer* b = CffGlyphRenderer::create(defaultEngineAllocator(), &s, bold, CffGlyphRenderer::kGrey, 0);
+    ASSERT_TRUE(a && b);
+    const double px = 1000.0 / 12 / 2 * 0.012; // bolden 1000/12 units, half per side, at 12 px
+    for (uint32_t g : {100u, 1000u, 5000u}) {
+        CffOutline oa, ob;
+        ASSERT_TRUE(a->getGlyphOutline(&s, g, scale(12), &oa)) << s;
+        ASSERT_TRUE(b->getGlyphOutline(&s, g, scale(12), &ob)) << s;
+        // Stems move out by the amount; the extremes of slanted and curved
+        // strokes by less.
+        const double right = (ob.xMax - oa.xMax) / 65536.0, left = (oa.xMin - ob.xMin) / 65536.0;
+        EXPECT_GT(right, 0.15) << "glyph " << g;
+        EXPECT_LE(right, px + 0.01) << "glyph " << g;
+        EXPECT_GT(left, 0.15) << "glyph " << g;
+        EXPECT_LE(left, px + 0.01) << "glyph " << g;
+        EXPECT_LT(std::fabs(ob.yMax - oa.yMax) / 65536.0, 0.15) << "glyph " << g;
+    }
+    a->destroy();
+    b->destroy();
+    bold->destroy();
+    plain->destroy();
+    stream->destroy(stream);
+}
+} // namespace cfftest
