@@ -79,8 +79,8 @@ SystemProxySettings::Dictionary SystemProxySettings::hostSettings() {
         if (u.hasExplicitPort())
             d[prefix + "Port"] = double(u.port());
     };
+    // Secure connections get no proxy setting (see refresh).
     read("http_proxy", "HTTP");
-    read("https_proxy", "HTTPS");
     return d;
 }
 
@@ -102,8 +102,9 @@ void SystemProxySettings::refresh(const Dictionary& settings) {
         if (number((prefix + "Port").c_str(), v))
             port = v >= 0 && v <= 65535 ? int(v) : 0;
     };
+    // Only the HTTP settings are read: the HTTPS ones and the exception list
+    // keep their empty values, so secure connections find no proxy.
     scheme("HTTP", httpEnabled_, httpProxyHost_, httpPort_);
-    scheme("HTTPS", httpsEnabled_, httpsProxyHost_, httpsPort_);
 }
 
 bool SystemProxySettings::getProxyFor(const std::string& host, bool https, std::string& proxyHost,

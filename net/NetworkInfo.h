@@ -66,16 +66,16 @@ public:
     using Value = std::variant<double, std::string>;
     using Dictionary = std::map<std::string, Value>;
 
-    // Reads the host's settings (the http_proxy and https_proxy environment
-    // variables); they are read once: this host sends no notice of changes.
+    // Reads the host's settings (the http_proxy environment variable); they
+    // are read once: this host sends no notice of changes.
     SystemProxySettings();
     // The process's settings, read at first use.
     static const SystemProxySettings& shared();
     explicit SystemProxySettings(const Dictionary& settings) { refresh(settings); }
 
-    // "HTTPEnable" (on only when exactly 1), "HTTPProxy" and "HTTPPort", and
-    // the same with "HTTPS" for secure connections; values of other types
-    // are ignored.
+    // "HTTPEnable" (on only when exactly 1), "HTTPProxy" and "HTTPPort";
+    // values of other types, and the "HTTPS" settings, are ignored (secure
+    // connections find no proxy).
     void refresh(const Dictionary& settings);
     // The host's settings as such a dictionary.
     static Dictionary hostSettings();

@@ -34,6 +34,12 @@ internal native function fileNameFromUrl(url:String):String;
 internal native function fileInfo(path:String):Array;
 [native("file_read")]
 internal native function fileRead(path:String, into:ByteArray):Boolean;
+[native("file_loadStart")]
+internal native function fileLoadStart(path:String):int;
+[native("file_loadPoll")]
+internal native function fileLoadPoll(id:int, into:ByteArray):Array;
+[native("file_loadClose")]
+internal native function fileLoadClose(id:int):void;
 [native("file_write")]
 internal native function fileWrite(path:String, data:ByteArray):Boolean;
 [native("file_refusal")]
@@ -236,6 +242,8 @@ public class FileReference extends EventDispatcher {
     public function cancel():void {
         m_cancelled = true;
         if (m_transfer != 0) streamClose(m_transfer);
+        if (m_fileLoad != 0) fileLoadClose(m_fileLoad);
+        m_fileLoad = 0;
         stopPolling();
         m_loading = null;
         endOperation();
@@ -254,22 +262,52 @@ public class FileReference extends EventDispatcher {
         m_loading = into;
         m_data = null;
         m_cancelled = false;
-        var target:ByteArray = into;
-        FileDialogs.later(function ():void {
-            if (m_loading != target) return; // cancelled
-            dispatchEvent(new Event(Event.OPEN));
-            var ok:Boolean = fileRead(m_path, target);
+        // The file is read on a thread of its own; each poll takes at most
+        // one of its buffers.
+        m_fileLoad = fileLoadStart(m_path);
+        m_loadDelivered = -1;
+        if (m_fileLoad == 0) {
             m_loading = null;
             endOperation();
-            if (!ok) {
-                dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "Error #2038: File I/O Error.", 2038));
-                return;
-            }
-            target.position = 0;
-            dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, target.length, target.length));
-            m_data = target;
-            dispatchEvent(new Event(Event.COMPLETE));
-        });
+            PlayerGlue.throwError(IllegalOperationError, 2037);
+        }
+        startPolling(pollLoad);
+    }
+
+    private var m_fileLoad:int = 0;
+    private var m_loadDelivered:Number = -1; // -1 before the first buffer
+
+    private function pollLoad(e:TimerEvent):void {
+        var id:int = m_fileLoad;
+        var target:ByteArray = m_loading;
+        if (id == 0 || target == null) return;
+        var got:Array = fileLoadPoll(id, target);
+        var state:int = got[0];
+        var size:Number = got[1];
+        if (state == 3) {
+            finishLoad();
+            dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "Error #2038: File I/O Error.", 2038));
+            return;
+        }
+        if (state != 1) return;
+        var first:Boolean = m_loadDelivered < 0;
+        m_loadDelivered = (first ? 0 : m_loadDelivered) + Number(got[2]);
+        if (first) dispatchEvent(new Event(Event.OPEN));
+        if (m_fileLoad != id) return; // cancelled by a handler
+        if (size != 0) dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, m_loadDelivered, size));
+        if (m_fileLoad != id || m_loadDelivered != size) return;
+        finishLoad();
+        target.position = 0;
+        m_data = target;
+        dispatchEvent(new Event(Event.COMPLETE));
+    }
+
+    private function finishLoad():void {
+        stopPolling();
+        if (m_fileLoad != 0) fileLoadClose(m_fileLoad);
+        m_fileLoad = 0;
+        m_loading = null;
+        endOperation();
     }
 
     public function save(data:*, defaultFileName:String = null):void {
@@ -311,15 +349,20 @@ public class FileReference extends EventDispatcher {
             dispatchEvent(new Event(Event.SELECT));
             FileDialogs.later(function ():void {
                 if (m_cancelled) return;
-                dispatchEvent(new Event(Event.OPEN));
                 var ok:Boolean = fileWrite(m_path, bytes);
                 endOperation();
                 if (!ok) {
                     dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "Error #2038: File I/O Error.", 2038));
                     return;
                 }
-                dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, bytes.length, bytes.length));
-                dispatchEvent(new Event(Event.COMPLETE));
+                // The data goes out in chunks of 524288 bytes: "open" at the
+                // first, a "progress" for each.
+                for (var sent:Number = 0; sent < bytes.length && !m_cancelled;) {
+                    if (sent == 0) dispatchEvent(new Event(Event.OPEN));
+                    sent = Math.min(sent + 524288, bytes.length);
+                    dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, sent, bytes.length));
+                }
+                if (!m_cancelled) dispatchEvent(new Event(Event.COMPLETE));
             });
         });
     }
@@ -350,6 +393,16 @@ public class FileReference extends EventDispatcher {
         // A name from the server is only its last path segment, checked like
         // the one script gives, so it stays inside the chosen folder.
         var name:String = defaultFileName != null ? defaultFileName : fileNameFromUrl(url);
+        if (defaultFileName == null) {
+            if (name == "") {
+                endOperation();
+                PlayerGlue.throwError(IllegalOperationError, 2039);
+            }
+            if (!fileValidName(name)) {
+                endOperation();
+                PlayerGlue.throwError(IllegalOperationError, 2087);
+            }
+        }
         var body:String = request.hasBody() ? String(request.data) : null;
         FileDialogs.begin();
         m_cancelled = false;

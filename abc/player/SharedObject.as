@@ -645,7 +645,7 @@ public class SharedObject extends EventDispatcher {
                 case 7: {
                     var code:String = body.readUTF();
                     var level:String = body.readUTF();
-                    answered = true;
+                    // A status is no answer to the changes sent.
                     call = [null, code, level];
                     break;
                 }

@@ -5,6 +5,7 @@
 #include "api/display/InputUI.h"
 #include "api/display/NetService.h"
 #include "api/display/ScriptText.h"
+#include "api/media/AppPlatformFile.h"
 #include "api/media/StageWebViewNatives.h"
 
 #include "player/CorePlayer.h"
@@ -24,12 +25,18 @@
 #include "vm/Utf8String.h"
 #include "vm/builtins/ByteArrayObject.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <set>
 #include <string>
 #include <string_view>
@@ -542,9 +549,9 @@ bool isValidFileName(const std::string& name) {
 std::string fileNameFromUrl(const std::string& url) {
     size_t end = url.find_first_of("?#");
     std::string path = url.substr(0, end);
-    size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return isValidFileName(name) ? name : "download";
+    size_t slash = path.find_last_of("/:");
+    // Empty when the URL names no file; the caller checks the name.
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace coreplayer
@@ -614,6 +621,160 @@ bool file_read(MethodEnv*, String* path, ScriptObject* into) {
     std::fclose(f);
     bytes.setPosition(position);
     return ok;
+}
+
+namespace {
+
+// One load: the reader thread fills one buffer while the main thread takes
+// the other; only the hand-over slot is shared, under the lock.
+struct FileLoad {
+    static constexpr size_t kBuffer = 524288;
+    std::mutex lock;
+    std::atomic<bool> stop{false};
+    bool handed = false;      // `buffer` waits for the main thread
+    bool failed = false;      // the file could not be read
+    std::vector<uint8_t> buffer;
+    uint64_t fileSize = 0;    // set before the thread starts
+    // Counted as background file work (which the virtual clock waits for)
+    // while the thread has a buffer to make, not while its buffer waits.
+    bool counted = false;
+    bool done = false; // the thread reads no more
+    std::thread thread;
+
+    void count(bool on) {
+        if (on == counted)
+            return;
+        counted = on;
+        if (on)
+            coreplayer::appFileWorkBegins();
+        else
+            coreplayer::appFileWorkEnds();
+    }
+
+    void run(std::FILE* file) {
+        std::vector<uint8_t> a, b; // a: to hand over next (empty at first), b: to fill
+        uint64_t total = 0, read = 0;
+        bool allHanded = false;
+        while (!stop) {
+            {
+                std::unique_lock<std::mutex> g(lock);
+                if (handed) {
+                    count(false); // until the main thread takes the buffer
+                    g.unlock();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    continue;
+                }
+                if (allHanded || !file)
+                    break;
+                total += a.size();
+                buffer = std::move(a);
+                a.clear();
+                handed = true;
+                if (total == fileSize) {
+                    done = true; // nothing more to read
+                    count(false);
+                }
+            }
+            if (total == fileSize) {
+                std::fclose(file);
+                file = nullptr;
+                allHanded = true;
+                continue;
+            }
+            size_t n = size_t(std::min<uint64_t>(fileSize - read, kBuffer));
+            b.resize(n);
+            if (std::fread(b.data(), 1, n, file) != n) {
+                std::lock_guard<std::mutex> g(lock);
+                failed = true;
+                break;
+            }
+            read += n;
+            std::swap(a, b);
+        }
+        if (file)
+            std::fclose(file);
+        std::lock_guard<std::mutex> g(lock);
+        done = true;
+        count(false);
+    }
+};
+
+std::map<int32_t, std::unique_ptr<FileLoad>>& fileLoads() {
+    static std::map<int32_t, std::unique_ptr<FileLoad>> loads;
+    return loads;
+}
+
+} // namespace
+
+int32_t file_loadStart(MethodEnv*, String* path) {
+    static int32_t nextId = 1;
+    auto load = std::make_unique<FileLoad>();
+    // The size decides the buffers; a file that cannot be opened or sized
+    // (or is larger than a byte array holds) fails at the first poll.
+    std::FILE* file = nullptr;
+    struct stat st{};
+    if (path && stat(text(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= 0xFFFFFFFFull)
+        file = std::fopen(text(path).c_str(), "rb");
+    if (file)
+        load->fileSize = uint64_t(st.st_size);
+    else
+        load->failed = true;
+    FileLoad* raw = load.get();
+    raw->count(true);
+    try {
+        raw->thread = std::thread([raw, file] { raw->run(file); });
+    } catch (...) {
+        if (file)
+            std::fclose(file);
+        raw->count(false);
+        return 0;
+    }
+    int32_t id = nextId++;
+    fileLoads()[id] = std::move(load);
+    return id;
+}
+
+ScriptObject* file_loadPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
+    AvmCore* core = env->core();
+    int state = 0;
+    double size = 0, appended = 0;
+    auto it = fileLoads().find(id);
+    if (it == fileLoads().end()) {
+        state = 3;
+    } else {
+        FileLoad& l = *it->second;
+        std::lock_guard<std::mutex> g(l.lock);
+        size = double(l.fileSize);
+        if (l.failed) {
+            state = 3;
+        } else if (l.handed) {
+            if (into && !l.buffer.empty()) {
+                ByteArray& bytes = static_cast<ByteArrayObject*>(into)->getByteArray();
+                uint32_t position = bytes.getPosition();
+                bytes.setPosition(bytes.getLength());
+                bytes.write(l.buffer.data(), uint32_t(l.buffer.size()));
+                bytes.setPosition(position);
+            }
+            appended = double(l.buffer.size());
+            l.buffer.clear();
+            l.handed = false;
+            if (!l.done)
+                l.count(true); // the thread hands over its next buffer
+            state = 1;
+        }
+    }
+    Atom parts[3] = {core->intToAtom(state), core->doubleToAtom(size), core->doubleToAtom(appended)};
+    return env->toplevel()->newArray(3, parts);
+}
+
+void file_loadClose(MethodEnv*, int32_t id) {
+    auto it = fileLoads().find(id);
+    if (it == fileLoads().end())
+        return;
+    it->second->stop = true;
+    if (it->second->thread.joinable())
+        it->second->thread.join();
+    fileLoads().erase(it);
 }
 
 bool file_write(MethodEnv*, String* path, ScriptObject* data) {

@@ -120,7 +120,8 @@ void installFileDialogHost(FileDialogHost* host);
 // could leave the chosen folder, no characters file systems refuse.
 bool isValidFileName(const std::string& name);
 // The name a download takes from its URL when script suggests none: the
-// URL path's last segment when it is a valid name, else "download".
+// text after the URL path's last '/' or ':' (empty when it names no file;
+// the caller checks it with isValidFileName).
 std::string fileNameFromUrl(const std::string& url);
 
 } // namespace coreplayer
@@ -141,6 +142,15 @@ skarvel::String* file_nameFromUrl(skarvel::MethodEnv* env, skarvel::String* url)
 skarvel::ScriptObject* file_info(skarvel::MethodEnv* env, skarvel::String* path);
 // Appends the file's bytes to `into`; false when it cannot be read.
 bool file_read(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* into);
+// A file read on a thread of its own in buffers of 524288 bytes: an id for
+// file_loadPoll (0: the thread could not start).
+int32_t file_loadStart(skarvel::MethodEnv* env, skarvel::String* path);
+// Appends the next buffer the thread handed over, if any, to `into`:
+// [state, file size, bytes appended]; state 0 nothing yet, 1 a buffer was
+// taken (the first of a load may be empty), 3 the file could not be read.
+skarvel::ScriptObject* file_loadPoll(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* into);
+// Stops the thread (if it still runs) and forgets the load.
+void file_loadClose(skarvel::MethodEnv* env, int32_t id);
 // Writes all of `data` to the file, replacing it only once the whole is written.
 bool file_write(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* data);
 // A download of the request into `path`: an id polled and closed like a load

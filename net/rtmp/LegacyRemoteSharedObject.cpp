@@ -440,7 +440,7 @@ void handleEvents(ScriptRuntime& rt, RemoteSharedObject& so, AmfByteStream& in) 
             const std::string level = body.readString(2);
             if (body.error()) break;
             deliverStatus(rt, so, code.c_str(), level.c_str());
-            answered = true;
+            // A status is no answer to the changes sent.
             break;
         }
         case kClearEvent:

@@ -72,10 +72,11 @@ TEST(NetworkInfoTest, ProxyForAHost) {
          false, false, "", 0},
         {"https has no proxy", {{"HTTPEnable", 1.0}, {"HTTPProxy", std::string("p")}, {"HTTPPort", 80.0}}, true, false,
          "", 0},
-        {"https with a proxy of its own",
+        // The HTTPS settings are not read.
+        {"https settings given",
          {{"HTTPEnable", 1.0}, {"HTTPProxy", std::string("p")}, {"HTTPPort", 80.0}, {"HTTPSEnable", 1.0},
           {"HTTPSProxy", std::string("sp")}, {"HTTPSPort", 3129.0}},
-         true, true, "sp", 3129},
+         true, false, "", 0},
         {"nothing set", {}, false, false, "", 0},
     };
     for (const Case& c : cases) {
@@ -110,7 +111,7 @@ TEST(NetworkInfoTest, HostSettingsFromTheEnvironment) {
     EXPECT_EQ(proxyOf(false), "proxy.example.net:8080");
     EXPECT_EQ(proxyOf(true), "") << "https has none of its own";
     setenv("https_proxy", "secure.example.net:3129", 1);
-    EXPECT_EQ(proxyOf(true), "secure.example.net:3129");
+    EXPECT_EQ(proxyOf(true), "") << "https_proxy is not read";
     for (int i = 0; i < 2; i++) {
         if (had[i])
             setenv(names[i], kept[i].c_str(), 1);

@@ -33,11 +33,12 @@ TEST(FileNamesTest, DownloadNamesFromUrls) {
         {"http://host/files/report.pdf", "report.pdf"},
         {"http://host/files/report.pdf?x=../../etc/passwd", "report.pdf"},
         {"http://host/get?file=../../escape", "get"},
-        {"http://host/files/", "download"},
-        {"http://host/files/..", "download"},
+        {"http://host/files/", ""},
+        {"http://host/files/..", ".."}, // refused by its caller as no valid name
         {"http://host/a%2F..%2Fb", "a%2F..%2Fb"}, // escapes are kept as they are, so no slash appears
         {"http://host/x#frag/../y", "x"},
-        {"", "download"},
+        {"http://host:8080", "8080"},
+        {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(fileNameFromUrl(c.url), c.name) << c.url;

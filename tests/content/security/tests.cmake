@@ -3,8 +3,13 @@
 # (run_served_movie.py; the expected lines are in the owner's .trace).
 find_package(Python3 COMPONENTS Interpreter)
 foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid CameraOwner CameraKid LocalFileOwner
-             LocalFileKid HostCommandOwner HostCommandKid HttpRulesOwner HttpRulesKid MirrorOwner MirrorKid)
+             LocalFileKid HostCommandOwner HostCommandKid HttpRulesOwner HttpRulesKid MirrorOwner MirrorKid
+             XmlNulOwner XmlNulKid)
   set(sources ${CMAKE_CURRENT_LIST_DIR}/${name}.as)
+  set(version 13)
+  if(name STREQUAL "XmlNulKid")
+    set(version 9)
+  endif()
   if(name STREQUAL "ImageOwner")
     # The owner it extends, defined before it.
     list(PREPEND sources ${CMAKE_CURRENT_LIST_DIR}/StreamOwner.as)
@@ -14,7 +19,7 @@ foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid Cam
     OUTPUT content/security/${name}.abc
     IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
     DEPENDS qel_abc_vm qel_abc_player
-    SWF content/security/${name}.swf SWF_VERSION 13 DOCUMENT_CLASS ${name})
+    SWF content/security/${name}.swf SWF_VERSION ${version} DOCUMENT_CLASS ${name})
   add_dependencies(qel_content_movies qel_abc_content_security_${name})
 endforeach()
 set(security_out ${CMAKE_CURRENT_BINARY_DIR}/content/security)
@@ -54,3 +59,6 @@ qel_served_security_test(HttpRulesOwner HttpRulesKid ${CMAKE_CURRENT_LIST_DIR}/s
 # MirrorOwner's and MirrorKid's text lines mirror their events to the stage,
 # where listeners of both movies hear only the lines their code may script.
 qel_served_security_test(MirrorOwner MirrorKid)
+# XmlNulKid, a SWF 9 movie loaded by XmlNulOwner, cuts its XML sources at
+# their first NUL.
+qel_served_security_test(XmlNulOwner XmlNulKid)

@@ -11,8 +11,9 @@ import tevix.net.URLRequest;
 // Connections through the host's proxy (tinyproxy) with the CONNECT method.
 // 10.9.9.9 cannot be reached straight, only through the proxy: the direct
 // attempt fails and "CONNECT" or "best" go on through the proxy's tunnel,
-// while "none" and "HTTP" stop there. "rtmpt:" tries the tunnel first,
-// "rtmps:" opens TLS inside it.
+// while "none" and "HTTP" stop there. "rtmpt:" tries the tunnel first;
+// "rtmps:" finds no proxy (the host's settings give secure connections
+// none) and fails.
 public class RouteProxy extends Sprite {
   private var ports:Object = {};
   private var steps:Array;

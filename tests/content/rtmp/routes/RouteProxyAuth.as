@@ -10,7 +10,8 @@ import tevix.net.URLRequest;
 
 // A proxy (tinyproxy) that asks for credentials: its tunnel is refused with
 // "NetConnection.Connect.ProxyAuthFailed" before the connection fails;
-// a server reached straight does not need the proxy.
+// a secure connection finds no proxy and fails without asking it; a server
+// reached straight does not need the proxy.
 public class RouteProxyAuth extends Sprite {
   private var ports:Object = {};
   private var steps:Array;

@@ -8,8 +8,8 @@ import tevix.net.URLLoader;
 import tevix.net.URLRequest;
 
 // A server that takes the connection and never answers TLS's handshake
-// (reached through the proxy's tunnel): the handshake gives up after its
-// wait and the connection fails, instead of waiting for ever.
+// (reached straight; secure connections find no proxy): the handshake gives
+// up after its wait and the connection fails, instead of waiting for ever.
 public class RouteSilentTls extends Sprite {
   public function RouteSilentTls() {
     var l:URLLoader = new URLLoader();
@@ -19,9 +19,9 @@ public class RouteSilentTls extends Sprite {
         var f:Array = line.split(" ");
         if (f.length == 2) ports[f[0]] = f[1];
       }
-      trace("rtmps://10.9.9.9:<silent port>/app, proxy type CONNECT:");
+      trace("rtmps://127.0.0.1:<silent port>/app, proxy type CONNECT:");
       var nc:NetConnection = new NetConnection();
-      nc.proxyType = "CONNECT";
+      nc.proxyType = "CONNECT"; // TLS straight to the server
       var started:Number = new Date().time;
       nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
         trace("  status " + e.info.code + " " + e.info.level + " connected " + nc.connected);
@@ -31,7 +31,7 @@ public class RouteSilentTls extends Sprite {
           trace("done");
         }
       });
-      nc.connect("rtmps://10.9.9.9:" + ports.silent + "/app");
+      nc.connect("rtmps://127.0.0.1:" + ports.silent + "/app");
     });
     l.load(new URLRequest("route-ports.txt"));
   }

@@ -23,6 +23,9 @@ application "wrongencoding", which always answers 3), and these calls:
                     order ("name=value", a line each) and the extra
                     arguments
   soLog          -> _result with the shared-object event types received so far
+  soHeld         -> _result with what the peer saw of the change of "b"
+                    after a "statusFirst" (below): "b came after a's
+                    answer", "b came before a's answer" or "no b"
                     on this connection, "1 3 10 2 ..."
   createStream   -> _result 1, then 2, 3... on the connection (the stream id)
   deleteStream   -> logged as a stream command on stream 0 (below)
@@ -123,6 +126,9 @@ a removal as a remove, in a message of its own. Handler calls ("send") the peer 
                     status event {Peer.SharedObject.Notice, status}, then
                     onEcho("after garbage")
   Close          -> a call of the reserved "Close", then onEcho("after Close")
+  statusFirst    -> the next change of "a" is answered by a status event
+                    {Peer.Held, status} at once and by its success only
+                    half a second later
   drop           -> the peer closes the connection
 Usage: rtmp_app_peer.py PORTFILE [BIND_ADDRESS [ADDRESS:PORT...]]
 (listens on a free port of BIND_ADDRESS, 127.0.0.1 by default, and writes
@@ -342,6 +348,9 @@ class Conn:
         self.sock = sock
         self.buf = b""
         self.last_span = 0.0
+        self.status_first = False
+        self.a_answered = False
+        self.held_b = ""
         self.in_chunk = 128
         self.out_chunk = 128
         self.streams = {}
@@ -666,6 +675,8 @@ class Conn:
             self.command(["_result", tid, None, self.connect_text], type_)
         elif name == "soLog":
             self.command(["_result", tid, None, " ".join(self.so_log)], type_)
+        elif name == "soHeld":
+            self.command(["_result", tid, None, self.held_b or "no b"], type_)
         elif name == "lastRequest":
             self.command(["_result", tid, None, previous], type_)
         elif name == "echo":
@@ -719,7 +730,19 @@ class Conn:
                 USERS.get(base, {}).pop(self, None)
             elif t == 3:
                 k, j = _read_utf(body, 0)
-                if k == "locked":
+                if k == "b" and self.status_first and not self.held_b:
+                    self.held_b = "b came after a's answer" if self.a_answered else "b came before a's answer"
+                if k == "a" and self.status_first:
+                    so["slots"][k] = body[j:]
+                    so["version"] += 1
+                    out.append(so_event(7, _utf("Peer.Held") + _utf("status")))
+                    version = so["version"]
+
+                    def answer():
+                        self.a_answered = True
+                        self.so_message(type_, base, version, flags, [so_event(5, _utf("a"))])
+                    threading.Timer(0.5, answer).start()
+                elif k == "locked":
                     out.append(so_event(4, _utf(k) + so["slots"][k]))
                 else:
                     so["slots"][k] = body[j:]
@@ -780,6 +803,8 @@ class Conn:
                     out.append(so_event(6, amf0.encode("onEcho") + amf0.encode("after hostile")))
                 elif handler == "drop":
                     raise EOFError
+                elif handler == "statusFirst":
+                    self.status_first = True
                 elif handler == "Close":
                     out += [so_event(6, amf0.encode("Close")),
                             so_event(6, amf0.encode("onEcho") + amf0.encode("after Close"))]
