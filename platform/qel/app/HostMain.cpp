@@ -395,6 +395,9 @@ int runHost(const qelhost::HostOptions& options) {
     coreplayer::PlayerSettings playerSettings;
     playerSettings.clock = &clock;
     playerSettings.dataDirectory = documents;
+    // Bit 0 of the log categories turns the frame statistics on: their
+    // status line goes to that category's file.
+    playerSettings.statistics = (config.logCategoryMask & 1) != 0;
     playerSettings.adaptRateEnable = config.AdaptRateEnable;
     playerSettings.adaptRateMinRender = config.AdaptRateMinRender;
     playerSettings.adaptRateTrigger = config.AdaptRateTrigger;
@@ -541,15 +544,26 @@ int runHost(const qelhost::HostOptions& options) {
         applyNetworkSettings(player, config, logs);
         bool trace = options.trace;
         bool endTraced = false;
-        player.setTraceSink([trace, &config, &options, &endTraced](const std::string& line) {
+        // Trace output, on standard output when it is shown there.
+        auto shown = [trace](const std::string& line) {
+            if (!trace) return false;
+            std::fputs(line.c_str(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+            return true;
+        };
+        player.setTraceSink([shown, &config, &options, &endTraced](const std::string& line) {
             if (options.endOnTrace && line == *options.endOnTrace) endTraced = true;
-            if (trace) {
-                std::fputs(line.c_str(), stdout);
-                std::fputc('\n', stdout);
-                std::fflush(stdout);
-            } else if (config.ErrorReportingEnable || config.TraceOutputFileEnable) {
+            if (!shown(line) && (config.ErrorReportingEnable || config.TraceOutputFileEnable))
                 qelhost::consolePrint("%s\n", line.c_str());
-            }
+        });
+        // Uncaught errors' reports: beside the trace where it is shown,
+        // else on the console (the trace file) when error reporting is on.
+        player.setErrorSink([shown, &config](const std::string& line) {
+            if (!shown(line) && config.ErrorReportingEnable) qelhost::consolePrint("%s\n", line.c_str());
+        });
+        player.setWarningSink([&config](const std::string& line) {
+            if (config.ErrorReportingEnable) qelhost::consolePrint("%s\n", line.c_str());
         });
 
         // The interface's orientation: the launch image follows the device
