@@ -292,6 +292,13 @@ void PlayerAvmCore::writeConsoleLine(const std::string& line) {
     }
 }
 
+void PlayerAvmCore::writeErrorLine(const std::string& line) {
+    if (settings_.errorLine)
+        settings_.errorLine(line);
+    else
+        writeConsoleLine(line);
+}
+
 double PlayerAvmCore::nowMs() const { return settings_.host ? settings_.host->currentTimeMs() : 0; }
 
 int32_t PlayerAvmCore::timerMs() const {
@@ -635,7 +642,7 @@ void PlayerAvmCore::offerUncaughtError(Atom error, int32_t context) {
             size_t from = 0;
             while (true) {
                 size_t nl = out.find('\n', from);
-                writeConsoleLine(out.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+                writeErrorLine(out.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
                 if (nl == std::string::npos)
                     break;
                 from = nl + 1;
@@ -660,7 +667,7 @@ void PlayerAvmCore::reportUnheardEvent(Atom event, String* type, String* detail)
         });
     }
     if (write)
-        writeConsoleLine(line);
+        writeErrorLine(line);
     reportDepth_--;
 }
 

@@ -139,6 +139,9 @@ struct PlayerAvmSettings {
     MovieHost* host = nullptr;
     // Each console line (trace output and error reports); null: stdout.
     std::function<void(const std::string&)> consoleLine;
+    // Each line of an uncaught error's or unheard event's report; null:
+    // the console line's sink.
+    std::function<void(const std::string&)> errorLine;
     // A script running this long raises ScriptTimeoutError; as long again
     // ends it. 0: no watchdog.
     double scriptTimeoutSeconds = 15;
@@ -203,6 +206,7 @@ public:
     // One of the 504 constant strings, interned at start.
     skarvel::String* constant(int32_t index) const;
     void writeConsoleLine(const std::string& line);
+    void writeErrorLine(const std::string& line);
     double nowMs() const;
     // The clock's reading when the player started: the base of getTimer.
     double startMs() const { return startMs_; }

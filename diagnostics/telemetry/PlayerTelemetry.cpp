@@ -12,6 +12,7 @@
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerMovie.h"
 #include "player/movie/SObject.h"
+#include "render/bitmap/BitmapCache.h"
 #include "vm/ScriptObject.h"
 #include "vm/Traits.h"
 #include "vm/BuiltinClassIds.h"
@@ -71,8 +72,7 @@ PlayerTelemetry::PlayerTelemetry(coreplayer::CorePlayer* player, Telemetry* sess
         session_->writeBool(".player.debugger", debuggerMode);
         session_->writeDouble(".player.global.date", globalsStartMillis);
         session_->writeUint(".player.instance", instance_);
-        if (player_ && player_->rootMovie())
-            session_->writeInt(".player.scriptplayerversion", player_->rootMovie()->swfVersion());
+        sendRootMovieFacts();
         session_->writeUint(".platform.cpucount", uint32_t(getProcessorCount()));
     }
     sendFrameMetrics();
@@ -114,13 +114,40 @@ void PlayerTelemetry::sendChangedMetric(int slot, const char* name, uint64_t val
     lastSent_[size_t(slot)] = value;
 }
 
+const BitmapMemoryCounters& BitmapMemoryCounters::cache() {
+    struct Cache final : BitmapMemoryCounters {
+        uint64_t bytes(int kind) const override { return coreplayer::BitmapCache::shared().totalBytes(kind); }
+    };
+    static const Cache counters;
+    return counters;
+}
+
+// Below a kilobyte in all, every figure is 0.
+BitmapMemoryFigures bitmapMemoryFigures(const BitmapMemoryCounters& counters) {
+    BitmapMemoryFigures f;
+    const uint64_t all = counters.bytes(0);
+    if (all < 1024) return f;
+    auto c = [&](int kind) { return counters.bytes(kind); };
+    f.script = c(15) >> 10;
+    f.bitmap = (all >> 10) - std::min(all >> 10, f.script);
+    f.source = c(17) >> 10;
+    f.cache = c(12) >> 10;
+    f.filter = (c(5) + c(6) + c(10)) >> 10;
+    f.image = (c(1) + c(2) + c(4)) >> 10;
+    f.data = c(3) >> 10;
+    f.display = c(11) >> 10;
+    return f;
+}
+
 void PlayerTelemetry::sendMemoryMetrics() {
     QzGC::GCHeap* heap = QzGC::GCHeap::getHeap();
     QzGC::GC* gc = player_ ? player_->gc() : nullptr;
-    // Bitmap, script and network byte counters are not kept by this player:
-    // their metrics stay 0 and, starting from 0, are never written.
+    const BitmapMemoryFigures bitmaps =
+        bitmapMemoryFigures(bitmapCounters_ ? *bitmapCounters_ : BitmapMemoryCounters::cache());
+    coreplayer::NetStreamService* streams = coreplayer::netStreamService();
+    const uint64_t network = streams ? streams->networkMemoryBytes() >> 10 : 0;
     const uint64_t byteArray = gc ? uint64_t(gc->externalBytes(0)) >> 10 : 0;
-    const uint64_t base = byteArray;
+    const uint64_t base = byteArray + bitmaps.script + bitmaps.bitmap + network;
     if (heap) {
         const uint64_t total = heap->getTotalHeapSize(); // blocks + large allocations - decommitted
         sendChangedMetric(kMemTotal, ".mem.total", base + total * 4);
@@ -136,16 +163,15 @@ void PlayerTelemetry::sendMemoryMetrics() {
         sendChangedMetric(kMemManagedUsed, ".mem.managed.used", uint64_t(gc->getBytesInUse()) >> 10);
     }
     sendChangedMetric(kMemByteArray, ".mem.bytearray", byteArray);
-    sendChangedMetric(kMemBitmap, ".mem.bitmap", 0);
-    sendChangedMetric(kMemBitmapSource, ".mem.bitmap.source", 0);
-    sendChangedMetric(kMemBitmapCache, ".mem.bitmap.cache", 0);
-    sendChangedMetric(kMemBitmapFilter, ".mem.bitmap.filter", 0);
-    sendChangedMetric(kMemBitmapImage, ".mem.bitmap.image", 0);
-    sendChangedMetric(kMemBitmapData, ".mem.bitmap.data", 0);
-    sendChangedMetric(kMemBitmapDisplay, ".mem.bitmap.display", 0);
-    sendChangedMetric(kMemScript, ".mem.script", 0);
-    coreplayer::NetStreamService* streams = coreplayer::netStreamService();
-    sendChangedMetric(kMemNetwork, ".mem.network", streams ? streams->networkMemoryBytes() >> 10 : 0);
+    sendChangedMetric(kMemBitmap, ".mem.bitmap", bitmaps.bitmap);
+    sendChangedMetric(kMemBitmapSource, ".mem.bitmap.source", bitmaps.source);
+    sendChangedMetric(kMemBitmapCache, ".mem.bitmap.cache", bitmaps.cache);
+    sendChangedMetric(kMemBitmapFilter, ".mem.bitmap.filter", bitmaps.filter);
+    sendChangedMetric(kMemBitmapImage, ".mem.bitmap.image", bitmaps.image);
+    sendChangedMetric(kMemBitmapData, ".mem.bitmap.data", bitmaps.data);
+    sendChangedMetric(kMemBitmapDisplay, ".mem.bitmap.display", bitmaps.display);
+    sendChangedMetric(kMemScript, ".mem.script", bitmaps.script);
+    sendChangedMetric(kMemNetwork, ".mem.network", network);
 }
 
 void PlayerTelemetry::serviceSampler() {
@@ -185,9 +211,19 @@ void PlayerTelemetry::detachScript() {
     samplerCore_ = nullptr;
 }
 
+// The root movie's version, once: at the start when the movie is there,
+// else with the first frame after it came.
+void PlayerTelemetry::sendRootMovieFacts() {
+    if (rootMovieSent_ || !player_ || !player_->rootMovie())
+        return;
+    rootMovieSent_ = true;
+    session_->writeInt(".player.scriptplayerversion", player_->rootMovie()->swfVersion());
+}
+
 void PlayerTelemetry::sendFrameMetrics() {
     if (!session_->active())
         return;
+    sendRootMovieFacts();
     serviceSampler();
     sendMemoryMetrics();
     if (!settings_.cpuCapture)

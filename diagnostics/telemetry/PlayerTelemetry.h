@@ -21,6 +21,23 @@ class TracedRoot;
 
 namespace qeldiag {
 
+// The byte counters the memory metrics read: the bitmap cache's, by the kind
+// each cached item reports (kind 0: the sum of all kinds).
+class BitmapMemoryCounters {
+public:
+    static constexpr int kKinds = 19;
+    virtual ~BitmapMemoryCounters() = default;
+    virtual uint64_t bytes(int kind) const = 0;
+    // The player's cache.
+    static const BitmapMemoryCounters& cache();
+};
+
+// The memory metrics of the bitmap counters, in kilobytes.
+struct BitmapMemoryFigures {
+    uint64_t script = 0, bitmap = 0, source = 0, cache = 0, filter = 0, image = 0, data = 0, display = 0;
+};
+BitmapMemoryFigures bitmapMemoryFigures(const BitmapMemoryCounters& counters);
+
 class PlayerTelemetry final : public TelemetryFrameReporter,
                               public coreplayer::TelemetryScriptCommands,
                               private TelemetryCommandHandler {
@@ -45,6 +62,8 @@ public:
     bool displayObjectsStarted() const { return displayObjectsStarted_; }
     uint32_t instance() const { return instance_; }
     const uint8_t* passwordDigest() const { return passwordDigest_.data(); }
+    // The counters the memory metrics read (the bitmap cache's unless set).
+    void setBitmapCounters(const BitmapMemoryCounters* counters) { bitmapCounters_ = counters; }
     // Before the player's script core goes: the sampler lets go of it, and
     // content's command handlers are dropped.
     void detachScript();
@@ -69,6 +88,7 @@ private:
     bool dispatchScriptCommand(TelemetryCommand& command);
     void dropScriptCommands();
     void sendMemoryMetrics();
+    void sendRootMovieFacts();
     void serviceSampler();
 
     coreplayer::CorePlayer* player_;
@@ -86,6 +106,8 @@ private:
     double lastCpuLoad_ = 0;
     uint32_t instance_;
     uint32_t lastBitmapDataId_ = 0;
+    const BitmapMemoryCounters* bitmapCounters_ = nullptr;
+    bool rootMovieSent_ = false;
     std::unique_ptr<TelemetrySampler> sampler_;
     skarvel::AvmCore* samplerCore_ = nullptr;
     struct ScriptCommand {

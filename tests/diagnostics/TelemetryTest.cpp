@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -464,6 +466,77 @@ TEST(PlayerTelemetryTest, RegionsInPixelsWithTheirNames) {
     EXPECT_EQ(regions[3]->className, ".bitmapDataRegion");
     EXPECT_EQ(regions[3]->member("xmax")->integer, 30);
     EXPECT_EQ(regions[3]->member("id")->integer, 2);
+}
+
+namespace {
+
+// Bitmap byte counters set by hand, by kind.
+struct FixedCounters final : BitmapMemoryCounters {
+    std::array<uint64_t, kKinds> c{};
+    uint64_t bytes(int kind) const override { return kind >= 0 && kind < kKinds ? c[size_t(kind)] : 0; }
+};
+
+} // namespace
+
+// The bitmap and script metrics from the cache's byte counters: kilobytes
+// of the kinds each one sums, nothing below a kilobyte in all; each is
+// written when it changes (the bitmap and script parts count into the
+// totals too).
+TEST(PlayerTelemetryTest, BitmapAndScriptMemoryFromTheCacheCounters) {
+    FixedCounters k;
+    // Kinds: 1, 2, 4 images; 3 data; 5, 6, 10 filters; 11 display;
+    // 12 cache; 15 script; 17 source.
+    const uint64_t kb = 1024;
+    k.c = {};
+    k.c[1] = 3 * kb;
+    k.c[2] = 2 * kb;
+    k.c[4] = kb + 512;
+    k.c[3] = 7 * kb;
+    k.c[5] = 1000;
+    k.c[6] = 1000;
+    k.c[10] = 100;
+    k.c[11] = 4 * kb;
+    k.c[12] = 5 * kb + 1023;
+    k.c[15] = 6 * kb;
+    k.c[17] = 9 * kb;
+    k.c[0] = 64 * kb;
+    BitmapMemoryFigures f = bitmapMemoryFigures(k);
+    EXPECT_EQ(f.script, 6u);
+    EXPECT_EQ(f.bitmap, 58u);   // 64 - script
+    EXPECT_EQ(f.source, 9u);
+    EXPECT_EQ(f.cache, 5u);
+    EXPECT_EQ(f.filter, 2u);    // 2100 bytes
+    EXPECT_EQ(f.image, 6u);     // 6656 bytes
+    EXPECT_EQ(f.data, 7u);
+    EXPECT_EQ(f.display, 4u);
+    FixedCounters small = k;
+    small.c[0] = 1023;
+    BitmapMemoryFigures none = bitmapMemoryFigures(small);
+    EXPECT_EQ(none.script + none.bitmap + none.source + none.cache + none.filter + none.image + none.data + none.display,
+              0u);
+
+    FakeTransport t;
+    Telemetry s(&t);
+    s.start();
+    FixedCounters empty;
+    PlayerTelemetry reporter(nullptr, &s, TelemetrySettings{}, false, 0);
+    reporter.setBitmapCounters(&empty);
+    reporter.sendFrameMetrics();
+    reporter.setBitmapCounters(&k);
+    reporter.sendFrameMetrics();
+    reporter.sendFrameMetrics(); // unchanged: nothing again
+    s.flush();
+    std::map<std::string, std::vector<double>> sent;
+    StreamDecoder d;
+    for (const Decoded& r : d.decode(t.sent))
+        if (r.name.rfind(".mem.", 0) == 0)
+            sent[r.name].push_back(r.value.type == kAmfInteger ? double(r.value.integer) : r.value.number);
+    const std::pair<const char*, double> expected[] = {
+        {".mem.bitmap", 58}, {".mem.bitmap.source", 9}, {".mem.bitmap.cache", 5}, {".mem.bitmap.filter", 2},
+        {".mem.bitmap.image", 6}, {".mem.bitmap.data", 7}, {".mem.bitmap.display", 4}, {".mem.script", 6},
+    };
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(sent[name], std::vector<double>{value}) << name;
 }
 
 namespace {

@@ -124,6 +124,8 @@ check(len(objs) > 2 and name_of(objs[1]) == ".tlm.date" and isinstance(objs[1].g
 check(values(objs, ".player.version") == ["11,4,402,265"], "the player's version")
 check(values(objs, ".player.type") == ["Qel"], "the player's type")
 check(len(values(objs, ".player.instance")) == 1, "the player's instance")
+check(values(objs, ".player.scriptplayerversion") == [13], "the root movie's version (%r)"
+      % values(objs, ".player.scriptplayerversion"))
 check(values(objs, ".tlm.category.disable").count("sampler") == 1, "the sampler category is reported off")
 check(any(name_of(r).startswith(".mem.") for r in objs if r.cls == ".value"), "memory metrics arrive")
 spans = [r for r in objs if r.cls == ".span"]

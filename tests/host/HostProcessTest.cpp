@@ -339,8 +339,8 @@ TEST_F(HostProcess, LogFilesAndConfigurationKeys) {
     ProcessResult r = qel({"--frames", "3", "--input", script, "--log-dir", "logs", app});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(slurp(dir.file("logs/playerlifeevents.txt")),
-              "Player offscreen [movie.swf]\r\nPlayer in background [movie.swf]\r\n"
-              "Player in foreground [movie.swf]\r\nPlayer back onscreen [movie.swf]\r\n");
+              "Player offscreen [movie.swf]\r\nPlayer paused [movie.swf]\r\nPlayer in background [movie.swf]\r\n"
+              "Player in foreground [movie.swf]\r\nPlayer back onscreen [movie.swf]\r\nPlayer resumed [movie.swf]\r\n");
     EXPECT_FALSE(fs::exists(dir.file("logs/playerstats.txt")));
     // Standard error went to the trace file; the policy log starts empty.
     EXPECT_TRUE(fs::exists(dir.file("logs/mytrace.txt")));
@@ -388,6 +388,55 @@ TEST_F(HostProcess, ADescriptorInAForeignNamespaceStartsWithApiVersionOne) {
         EXPECT_NE(events.find("root content app:/movie.swf (SWF "), std::string::npos) << c.name << ": " << events;
         EXPECT_NE(events.find(c.event), std::string::npos) << c.name << ": " << events;
     }
+}
+
+// The player's own log lines by their category: pause and resume are life
+// events, the status line (frame statistics on with bit 0) is the
+// statistics category's alone.
+TEST_F(HostProcess, PlayerLogLinesGoToTheirCategories) {
+    std::string app = bundle("App.bundle", "<key>DebugMode</key><true/>");
+    dir.write("App.bundle/qzs.cfg", "EnableFileLogging = 5\n");
+    std::string script = dir.write("in.txt", "0 lifecycle background\n10 lifecycle foreground\n");
+    // 300 frames at 24 per second: past the status line's first 10 seconds.
+    ProcessResult r = qel({"--frames", "300", "--input", script, "--log-dir", "logs", app});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string life = slurp(dir.file("logs/playerlifeevents.txt"));
+    EXPECT_NE(life.find("Player paused [movie.swf]\r\n"), std::string::npos) << life;
+    EXPECT_NE(life.find("Player resumed [movie.swf]\r\n"), std::string::npos) << life;
+    std::string stats = slurp(dir.file("logs/playerstats.txt"));
+    EXPECT_EQ(stats.find("Player "), std::string::npos) << stats;
+    EXPECT_EQ(stats.rfind("ver=10,mode=cpu,vm=2,w=200,h=100,expfps=30.000000,avgfps=", 0), 0u) << stats;
+    EXPECT_NE(stats.find(",url=\"app:/movie.swf\"\r\n"), std::string::npos) << stats;
+}
+
+// Uncaught errors reach the trace file only with error reporting on; the
+// content's trace lines with either setting.
+TEST_F(HostProcess, UncaughtErrorsReachTheTraceFileWithErrorReportingOnly) {
+    fs::copy_file(std::string(HOST_MOVIES) + "/HostUncaught.swf", dir.file("uncaught.swf"));
+    dir.write("application.xml", descriptor("uncaught.swf", "<key>DebugMode</key><true/>"));
+    ASSERT_EQ(runProgram(kQelpack, {"application.xml", "U.bundle"}, dir.path()).status, 0);
+    struct Case {
+        const char* config;
+        bool errors;
+    } cases[] = {
+        {"TraceOutputFileEnable=yes\n", false},
+        {"ErrorReportingEnable=yes\n", true},
+        {"ErrorReportingEnable=yes\nTraceOutputFileEnable=yes\n", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        dir.write("U.bundle/qz.cfg", c.config);
+        std::string logs = "ulogs" + std::to_string(n++);
+        ProcessResult r = qel({"--frames", "3", "--log-dir", logs, dir.file("U.bundle")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string file = slurp(dir.file(logs + "/tevixlog.txt"));
+        EXPECT_NE(file.find("before the error\n"), std::string::npos) << c.config << file;
+        EXPECT_EQ(file.find("nobody catches this") != std::string::npos, c.errors) << c.config << file;
+    }
+    // Shown on standard output, the report comes with the trace.
+    ProcessResult shown = qel({"--trace", "--frames", "3", "--log-dir", "ulogs", "uncaught.swf"});
+    EXPECT_NE(shown.out.find("before the error\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("nobody catches this"), std::string::npos) << shown.out;
 }
 
 TEST_F(HostProcess, BadInputFailsClearly) {

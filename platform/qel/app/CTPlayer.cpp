@@ -1,4 +1,6 @@
 #include "platform/qel/app/CTPlayer.h"
+
+#include "player/FrameStatistics.h"
 #include "platform/qel/app/CTGlobals.h"
 #include "platform/qel/app/CTStandaloneViewController.h"
 
@@ -43,6 +45,8 @@ namespace qelapp {
 namespace {
 // Time the main thread gives queued messages per wake-up.
 constexpr double kMessageBudgetMs = 50;
+constexpr uint32_t kStatisticsCategory = 0; // "playerstats.txt"
+constexpr uint32_t kLifeEventsCategory = 2; // "playerlifeevents.txt"
 } // namespace
 
 CTPlayer::CTPlayer(const coreplayer::PlayerSettings& settings, qelhost::HostRunLoop& runLoop, qelhost::HostEventLog& events)
@@ -168,6 +172,7 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device,
     enter([&] {
         coreplayer::PlayerAvmSettings settings;
         settings.consoleLine = [this](const std::string& line) { traceLine(line); };
+        settings.errorLine = [this](const std::string& line) { errorLine(line); };
         settings.debugger = debugger;
         settings.sampling = sampling;
         settings.autoStartSampling = autoStartSampling;
@@ -224,9 +229,27 @@ void CTPlayer::wakeMainThread(bool frameTimerRunning) {
     runLoop_.post([this] { enter([this] { messages().deliverIfIdle(kMessageBudgetMs); }); });
 }
 
+// The core's log lines by their kind: its pause and resume lines are life
+// events; the status line has a category of its own (logPlayerStatus);
+// the rest are warnings of the player's error reporter.
 void CTPlayer::logLine(const std::string& line) {
     CorePlayer::logLine(line);
-    qelhost::traceLogLine(0, line.c_str());
+    static const char* const kLifeEventLines[] = {"Player paused [", "Player resumed [", "Player forced to pause [",
+                                                  "Player forced to resume ["};
+    for (const char* prefix : kLifeEventLines)
+        if (line.rfind(prefix, 0) == 0) {
+            qelhost::traceLogLine(kLifeEventsCategory, line.c_str());
+            return;
+        }
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (warningSink_) warningSink_(text);
+}
+
+// Kinds 1 and 2: the status line, in the statistics category.
+void CTPlayer::logPlayerStatus(int kind) {
+    if (kind != 1 && kind != 2) return;
+    qelhost::traceLogLine(kStatisticsCategory, statistics().statusLine(*this, tickTime()).c_str());
 }
 
 void CTPlayer::audioPlaybackModeChanged(int32_t mode) {
@@ -465,6 +488,12 @@ int CTPlayer::listenForDebugger(const std::string& host, int port) {
 void CTPlayer::traceLine(const std::string& text) {
     if (coreplayer::PlayerDebuggerAgent* agent = debuggerAgent()) agent->trace(text);
     if (traceSink_) traceSink_(text);
+}
+
+void CTPlayer::errorLine(const std::string& text) {
+    if (!errorSink_) return traceLine(text);
+    if (coreplayer::PlayerDebuggerAgent* agent = debuggerAgent()) agent->trace(text);
+    errorSink_(text);
 }
 
 } // namespace qelapp

@@ -68,6 +68,7 @@ public:
     void navigateToUrl(const std::string& url, const std::string& window) override;
     void wakeMainThread(bool frameTimerRunning) override;
     void logLine(const std::string& line) override;
+    void logPlayerStatus(int kind) override;
     // The audio session follows the mode: the host's event log tells it.
     void audioPlaybackModeChanged(int32_t mode) override;
 
@@ -164,6 +165,12 @@ public:
     using TraceSink = std::function<void(const std::string&)>;
     void setTraceSink(TraceSink sink) { traceSink_ = std::move(sink); }
     void traceLine(const std::string& text);
+    // One line of an uncaught error's report (the player's error
+    // reporter); without a sink of its own it goes where trace output goes.
+    void setErrorSink(TraceSink sink) { errorSink_ = std::move(sink); }
+    // The core's warnings (its log lines other than life events).
+    void setWarningSink(TraceSink sink) { warningSink_ = std::move(sink); }
+    void errorLine(const std::string& text);
     // A glue method of the script side called with string arguments inside
     // the script's guard: its answer as text, nothing when it threw or
     // answered no string.
@@ -217,6 +224,8 @@ private:
     qelhost::HostRunLoop& runLoop_;
     qelhost::HostEventLog& events_;
     TraceSink traceSink_;
+    TraceSink errorSink_;
+    TraceSink warningSink_;
     std::unique_ptr<coreplayer::ScriptBridge> bridge_;
     std::string debuggerAnswer_ = "cancel";
     bool inListenDialog_ = false;

@@ -170,15 +170,26 @@ bool HostSession::launch() {
         microphones_.stopAll();
     };
     applyNetworkSettings(player, setup_.config, setup_.logs);
-    player.setTraceSink([this](const std::string& line) {
+    // Trace output, on standard output when it is shown there.
+    auto shown = [trace = options_.trace](const std::string& line) {
+        if (!trace) return false;
+        std::fputs(line.c_str(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        return true;
+    };
+    player.setTraceSink([this, shown](const std::string& line) {
         if (options_.endOnTrace && line == *options_.endOnTrace) endTraced_ = true;
-        if (options_.trace) {
-            std::fputs(line.c_str(), stdout);
-            std::fputc('\n', stdout);
-            std::fflush(stdout);
-        } else if (setup_.config.ErrorReportingEnable || setup_.config.TraceOutputFileEnable) {
+        if (!shown(line) && (setup_.config.ErrorReportingEnable || setup_.config.TraceOutputFileEnable))
             qelhost::consolePrint("%s\n", line.c_str());
-        }
+    });
+    // Uncaught errors' reports: beside the trace where it is shown, else on
+    // the console (the trace file) when error reporting is on.
+    player.setErrorSink([this, shown](const std::string& line) {
+        if (!shown(line) && setup_.config.ErrorReportingEnable) qelhost::consolePrint("%s\n", line.c_str());
+    });
+    player.setWarningSink([this](const std::string& line) {
+        if (setup_.config.ErrorReportingEnable) qelhost::consolePrint("%s\n", line.c_str());
     });
     return true;
 }

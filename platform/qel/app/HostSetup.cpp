@@ -304,6 +304,9 @@ RunSettings::RunSettings(HostSetup& setup)
 
     playerSettings.clock = &clock;
     playerSettings.dataDirectory = setup.documents;
+    // Bit 0 of the log categories turns the frame statistics on: their
+    // status line goes to that category's file.
+    playerSettings.statistics = (config.logCategoryMask & 1) != 0;
     playerSettings.adaptRateEnable = config.AdaptRateEnable;
     playerSettings.adaptRateMinRender = config.AdaptRateMinRender;
     playerSettings.adaptRateTrigger = config.AdaptRateTrigger;
