@@ -23,7 +23,10 @@ public class SeekPause extends Sprite {
     l.load(new URLRequest("http-port.txt"));
   }
 
-  private function near(t:Number):Boolean { return Math.abs(ns.time - t) < 0.06; }
+  // Within two frames at 24 a second: a seek made by a 10 ms timer runs
+  // between frames (the 60 Hz passes), and the stream plays on from its
+  // target until the status of the next frame.
+  private function near(t:Number):Boolean { return Math.abs(ns.time - t) < 0.085; }
 
   // Runs f once the stream reports the code.
   private function on(code:String, f:Function):void { waitFor = code; then = f; }
