@@ -141,7 +141,12 @@ bool CorePlayer::canScriptContainer(const UrlRequester* r) {
         return true;
     if (allowNetworking_ != 0 || allowScriptAccess_ == 2)
         return false;
-    if (r->sandbox == kSandboxLocalTrusted || allowScriptAccess_ == 1)
+    if (r->sandbox == kSandboxLocalTrusted)
+        return true;
+    // Local content without trust never reaches the container.
+    if (r->sandbox == kSandboxLocalWithFile)
+        return false;
+    if (allowScriptAccess_ == 1)
         return true;
     // "sameDomain" (and the unset mode): the requester must share the
     // sandbox of the player's own content and, off the local file system,

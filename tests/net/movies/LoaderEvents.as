@@ -119,7 +119,9 @@ public class LoaderEvents extends Sprite {
     private function refused():void {
         var r:URLRequest = new URLRequest(base + "/echo");
         try { r.method = "GE T"; } catch (e:Error) { trace("refused: bad method " + e.errorID); }
-        r.requestHeaders = [new URLRequestHeader("Cookie", "a=b")];
+        // Application content may name any header, but a value must hold
+        // printable characters only.
+        r.requestHeaders = [new URLRequestHeader("X-Tab", "a\tb")];
         try { new URLLoader().load(r); } catch (e:Error) { trace("refused: header " + e.errorID + " " + e.message); }
         r.requestHeaders = [new URLRequestHeader("User-Agent", "x")];
         trace("refused: user agent header kept " + r.requestHeaders.length);
