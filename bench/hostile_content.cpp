@@ -132,7 +132,7 @@ void reportFrameCost(benchmark::State& state, const char* movie, int base, int f
 
 void BM_ManyTimersFrameCost(benchmark::State& state) {
     reportFrameCost(state, TIMERS_MOVIE, 2, 200, "frame_ms");
-    state.SetLabel("goal: at most 10 ms a frame with 100,000 timers");
+    state.SetLabel("goal: at most 4 ms a frame with 100,000 timers");
 }
 BENCHMARK(BM_ManyTimersFrameCost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
