@@ -337,7 +337,7 @@ void net_amf0WriteStrict(MethodEnv* env, ScriptObject* into, Atom value) {
 
 namespace {
 
-constexpr uint8_t kAvmPlusMarker = 0x11;
+constexpr uint8_t kSwitchToAmf3Marker = 0x11;
 
 } // namespace
 
@@ -356,7 +356,7 @@ void net_amfWriteValues(MethodEnv* env, ScriptObject* into, ScriptObject* values
     for (uint32_t i = 0; i < length; i++) {
         Atom value = values->getUintProperty(i);
         if (amf3) {
-            bytes.write(&kAvmPlusMarker, 1);
+            bytes.write(&kSwitchToAmf3Marker, 1);
             amf3Writer.writeAtom(value);
         } else {
             amf0.writeValue(value);
@@ -377,7 +377,7 @@ void net_amfReadValues(MethodEnv* env, ScriptObject* from, ScriptObject* out, in
     amf0.setAmf3Input(&amf3Reader);
     for (int32_t n = 0; n < max && bytes.available() > 0; n++) {
         Atom value;
-        if (bytes.getArray()[bytes.getPosition()] == kAvmPlusMarker) {
+        if (bytes.getArray()[bytes.getPosition()] == kSwitchToAmf3Marker) {
             bytes.setPosition(bytes.getPosition() + 1);
             value = amf3Reader.readAtom();
         } else {

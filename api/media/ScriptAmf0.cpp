@@ -518,7 +518,7 @@ Atom ScriptAmf0Input::readValueOf(uint8_t marker) {
     }
     case amf0::kXmlDocument:
         return readXMLDocument();
-    case amf0::kAvmPlus:
+    case amf0::kSwitchToAmf3:
         // The value that follows is AMF3 (byte arrays in media data).
         return amf3Input()->readAtom();
     default:

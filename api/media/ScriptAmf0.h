@@ -33,7 +33,7 @@ enum Marker : uint8_t {
     kRecordset = 14,
     kXmlDocument = 15,
     kTypedObject = 16,
-    kAvmPlus = 17,
+    kSwitchToAmf3 = 17,
 };
 } // namespace amf0
 

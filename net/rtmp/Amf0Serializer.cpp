@@ -18,7 +18,7 @@ namespace {
 enum Marker : uint32_t {
     kNumber = 0, kBoolean = 1, kString = 2, kObject = 3, kNull = 5, kUndefined = 6, kReference = 7,
     kEcmaArray = 8, kObjectEnd = 9, kStrictArray = 10, kDate = 11, kLongString = 12, kUnsupported = 13,
-    kXmlDocument = 15, kTypedObject = 16, kAvmPlus = 17,
+    kXmlDocument = 15, kTypedObject = 16, kSwitchToAmf3 = 17,
 };
 
 // AMF3 markers.
@@ -180,7 +180,7 @@ ScriptAtom Amf0Serializer::readValue() {
         read_.push_back(out);
         return out;
     }
-    case kAvmPlus:
+    case kSwitchToAmf3:
         return readAmf3Value();
     case kObject:
     case kEcmaArray:
