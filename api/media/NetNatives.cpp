@@ -786,7 +786,8 @@ bool file_write(MethodEnv*, String* path, ScriptObject* data) {
     if (!f)
         return false;
     ByteArray& bytes = static_cast<ByteArrayObject*>(data)->getByteArray();
-    bool ok = std::fwrite(bytes.getArray(), 1, bytes.getLength(), f) == bytes.getLength();
+    // An empty ByteArray may have no storage at all.
+    bool ok = bytes.getLength() == 0 || std::fwrite(bytes.getArray(), 1, bytes.getLength(), f) == bytes.getLength();
     ok = std::fclose(f) == 0 && ok;
     // The file is replaced only by the whole of the data.
     if (ok)
