@@ -28,7 +28,9 @@ public dynamic class Object {
             _setPropertyIsEnumerable(this, name, enumerable);
         };
         prototype.isPrototypeOf = function(V:* = undefined):Boolean { return _isPrototypeOf(this, V); };
-        prototype.toString = prototype.toLocaleString = function():String { return _toString(this); };
+        prototype.toString = function():String { return _toString(this); };
+        // The receiver's own text: its toString, whatever that is.
+        prototype.toLocaleString = function():String { return this.toString(); };
         prototype.valueOf = function():* { return this; };
         _dontEnumPrototype(prototype);
     }
