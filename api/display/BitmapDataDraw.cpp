@@ -8,6 +8,7 @@
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/SecuritySandbox.h"
+#include "player/movie/Display3D.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/RenderPass.h"
 #include "player/movie/ScriptPlayer.h"
@@ -245,15 +246,19 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
         paint.raster().averageInLinearLight = linear;
         MATRIX saved = node->matrix;
         node->matrix = MATRIX{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0};
+        // Its own 3D matrix is not applied either; 3D objects inside are
+        // projected with the projection in effect where the node is, or
+        // off the stage with one over the clip.
+        DrawRoot3DScope drawRoot(node, double(clip.xmax - clip.xmin), double(clip.ymax - clip.ymin));
         const uint8_t ownBlend = node->aux().blendMode;
         if (blendsAsLayer(mode))
             node->setBlendMode(uint8_t(mode));
         MATRIX toDevice{fixed(a * factor / 20), fixed(b * factor / 20), fixed(cc * factor / 20),
                         fixed(d * factor / 20), whole(tx * factor), whole(ty * factor), 0};
-        renderSubtree(*node, toDevice, ct, paint);
+        renderSubtree(*node, toDevice, ct, paint, true);
+        paint.finish(nullptr);
         node->matrix = saved;
         node->setBlendMode(ownBlend);
-        paint.finish(nullptr);
     };
     if (blend == kBlendAlpha || blend == kBlendErase) {
         // The source's coverage keeps (alpha) or clears (erase) the pixels

@@ -63,13 +63,26 @@ void ownMatrix(const SObject& o, double m[4][4])
 
 bool isListRoot(const SObject& o) { return o.displayList && o.displayList->getRoot() == &o; }
 
+// The draw in progress, on the thread that draws (draws run on the main
+// thread, and a draw inside a draw keeps the outer one to restore).
+const DrawRoot3DScope* gDrawRoot = nullptr;
+
 } // namespace
+
+DrawRoot3DScope::DrawRoot3DScope(const SObject* a, double w, double h)
+    : drawn(a), clipWidth(w), clipHeight(h), outer(gDrawRoot)
+{
+    gDrawRoot = this;
+}
+
+DrawRoot3DScope::~DrawRoot3DScope() { gDrawRoot = outer; }
 
 void concatenatedMatrix3D(const SObject& o, double out[4][4])
 {
     identity4(out);
     int guard = 0;
-    for (const SObject* a = &o; a && !isListRoot(*a) && guard < 4096; a = a->parent, ++guard) {
+    const SObject* drawn = gDrawRoot ? gDrawRoot->drawn : nullptr;
+    for (const SObject* a = &o; a && a != drawn && !isListRoot(*a) && guard < 4096; a = a->parent, ++guard) {
         double m[4][4];
         ownMatrix(*a, m);
         multiply4(out, m, out);
@@ -104,6 +117,9 @@ StageProjection projectionFor(const SObject& o)
 {
     double w, h;
     stageViewportPixels(o, w, h);
+    // Drawn off the stage: the draw's clip is where the projection lies.
+    if (gDrawRoot && !(o.displayList && o.displayList->stageSurface().hasTarget))
+        w = gDrawRoot->clipWidth, h = gDrawRoot->clipHeight;
     StageProjection p;
     double fov = kDefaultFieldOfView;
     p.centreX = w / 2;

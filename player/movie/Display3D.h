@@ -26,6 +26,20 @@ struct StageProjection {
 // perspective, translation in pixels.
 void concatenatedMatrix3D(const SObject& o, double out[4][4]);
 
+// While a subtree is drawn as a root of its own (into a BitmapData): its
+// 3D descendants' matrices stop at `drawn`, whose own matrix (2D or 3D)
+// is not applied, and where no projection is in effect one for the draw's clip (width and
+// height in pixels, centred on it) stands in for the stage's.
+struct DrawRoot3DScope {
+    DrawRoot3DScope(const SObject* drawn, double clipWidth, double clipHeight);
+    ~DrawRoot3DScope();
+    DrawRoot3DScope(const DrawRoot3DScope&) = delete;
+    DrawRoot3DScope& operator=(const DrawRoot3DScope&) = delete;
+    const SObject* drawn;
+    double clipWidth, clipHeight;
+    const DrawRoot3DScope* outer;
+};
+
 // The projection of the nearest object from o up with its own projection,
 // else the stage's: 55 degrees over the stage's visible width (500 pixels
 // square off a display list), centred on it.

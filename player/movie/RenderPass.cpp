@@ -2554,7 +2554,8 @@ uint64_t renderDescendantProjections(const SObject& node)
     return h.h;
 }
 
-void renderSubtree(SObject& node, const MATRIX& parentToDevice, const ColorTransform& parentColour, RenderPaint& paint)
+void renderSubtree(SObject& node, const MATRIX& parentToDevice, const ColorTransform& parentColour, RenderPaint& paint,
+                   bool projects)
 {
     Visit v(paint, paint.aaFactor());
     DrawTransformState t;
@@ -2563,6 +2564,10 @@ void renderSubtree(SObject& node, const MATRIX& parentToDevice, const ColorTrans
     v.root = node.parent;
     v.rootState = t;
     v.drawnObject = &node;
+    if (projects) {
+        v.hasStage = true;
+        v.stageToDevice = parentToDevice;
+    }
     v.node(node, t);
 }
 

@@ -564,7 +564,10 @@ bool stageUnderlayChanged(DisplayList& list);
 // Draws one subtree (node and its descendants) at the given transform
 // (node's parent space to device units) into a paint; used by the stage
 // pass and by cache surfaces.
-void renderSubtree(SObject& node, const MATRIX& parentToDevice, const ColorTransform& parentColour, RenderPaint& paint);
+// projects: 3D objects inside are projected, parentToDevice standing for the
+// stage's transform (the subtree drawn as a root, DrawRoot3DScope).
+void renderSubtree(SObject& node, const MATRIX& parentToDevice, const ColorTransform& parentColour, RenderPaint& paint,
+                   bool projects = false);
 
 // Drawing one bitmap's pixels into another (m: source pixels to target
 // pixels as a, b, c, d, tx, ty; tx and ty whole twips). A source of the
