@@ -347,8 +347,10 @@ redrawn = [v for v in values(objs, ".rend.update.object") if isinstance(v, Obj)]
 own = [v for v in redrawn if v.get("name") == "root1"]
 check(len(own) >= 2 and own[0].get("modified") is False and all(v.get("modified") is True for v in own[1:])
       and all(v.cls == ".region" for v in own), "a redrawn object reports its region, and later as modified (%r)" % own[:3])
-check(any(v.get("symbolname") == "TelemetryMovie" and v.get("xmax") > v.get("xmin") for v in own),
-      "the region of a drawn object names its class")
+check(own and all(v.get("symbolname") == "TelemetryMovie" for v in own)
+      and any(v.get("xmax") > v.get("xmin") for v in own),
+      "the region of a drawn object names its class, the root's the document class from its first report (%r)"
+      % own[:2])
 lines = [r.get("value") for r in objs if r.cls == ".spanValue" and name_of(r) == ".rend.update.object.text"]
 check(lines and all(isinstance(v, Obj) and v.cls == ".region" and v.get("name") == "line"
                     and v.get("symbolname") == "TextLine" and v.get("xmax") > v.get("xmin") for v in lines)
