@@ -2,6 +2,7 @@
 
 #include "api/display/DisplayBinding.h"
 #include "api/display/PackageNatives.h"
+#include "api/display/PlayerNatives.h"
 #include "api/media/NetStreamService.h"
 #include "diagnostics/telemetry/TelemetryRecords.h"
 #include "gc/GC.h"
@@ -211,13 +212,18 @@ void PlayerTelemetry::detachScript() {
     samplerCore_ = nullptr;
 }
 
-// The root movie's version, once: at the start when the movie is there,
-// else with the first frame after it came.
+// The root movie's version and the platform's part of the capabilities
+// server string its content sees, once: at the start when the movie is
+// there, else with the first frame after it came.
 void PlayerTelemetry::sendRootMovieFacts() {
     if (rootMovieSent_ || !player_ || !player_->rootMovie())
         return;
+    auto* core = dynamic_cast<coreplayer::PlayerAvmCore*>(player_->scriptHost());
+    if (!core)
+        return;
     rootMovieSent_ = true;
     session_->writeInt(".player.scriptplayerversion", player_->rootMovie()->swfVersion());
+    session_->writeString(".platform.capabilities", coreplayer::devicePlatformServerString(core->settings()).c_str());
 }
 
 void PlayerTelemetry::sendFrameMetrics() {
