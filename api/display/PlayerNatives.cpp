@@ -219,6 +219,16 @@ Atom player_deviceValue(MethodEnv* env, String* key) {
     return undefinedAtom;
 }
 
+std::string coreplayer::devicePlatformServerString(const coreplayer::PlayerAvmSettings& s) {
+    avm1::PlatformCapabilities p = devicePlatform(s);
+    const std::string all = avm1::formatServerString(avm1::capabilitiesFor(p), p);
+    size_t from = all.find("&M=");
+    size_t list = from == std::string::npos ? from : all.find("&LS=", from);
+    if (list == std::string::npos)
+        return std::string();
+    return all.substr(from, all.find('&', list + 1) - from);
+}
+
 int32_t player_avm1LoadingSetting(MethodEnv* env) {
     auto* player = dynamic_cast<coreplayer::CorePlayer*>(playerCore(env)->settings().host);
     coreplayer::SettingsManager* settings = player ? player->settings() : nullptr;

@@ -6,11 +6,16 @@
 #include "vm/VmForward.h"
 
 #include <cstdint>
+#include <string>
 
 namespace coreplayer {
 struct PlayerBlockTables;
 // The generated tables of the player's block, for PlayerAvmSettings::block.
 const PlayerBlockTables& playerBlockTables();
+struct PlayerAvmSettings;
+// The part of Capabilities.serverString that the platform adds for the
+// device these settings describe: "&M=" to the end of the "&LS=" list.
+std::string devicePlatformServerString(const PlayerAvmSettings& settings);
 } // namespace coreplayer
 
 // trace(...args): the arguments' string forms joined by a space, one

@@ -439,30 +439,30 @@ std::string withStrictLimits(const std::string& text) {
         if (isWord(text, first[0], w)) reads = true;
     if (!reads) return text;
     std::vector<SqlToken> t = sqlTokens(text);
-    // The operands, as [first token, end token) pairs, in text order.
+    // The operands, as [first token, end token) pairs, in text order: the
+    // one after LIMIT, and the one after its OFFSET or comma ("offset" is
+    // a keyword only there: elsewhere it may name a column).
     std::vector<std::pair<size_t, size_t>> operands;
-    for (size_t i = 0; i < t.size(); i++) {
-        if (!isWord(text, t[i], "limit") && !isWord(text, t[i], "offset")) continue;
-        size_t j = i + 1;
-        int depth = 0;
-        for (; j < t.size(); j++) {
+    auto operandEnd = [&](size_t from, bool stopAtOffset) {
+        size_t j = from;
+        for (int depth = 0; j < t.size(); j++) {
             if (t[j].kind == '(') depth++;
             else if (t[j].kind == ')' && depth-- == 0) break;
-            else if (depth == 0 && (t[j].kind == ',' || t[j].kind == ';' || isWord(text, t[j], "offset"))) break;
+            else if (depth == 0 && (t[j].kind == ',' || t[j].kind == ';' || (stopAtOffset && isWord(text, t[j], "offset"))))
+                break;
         }
+        return j;
+    };
+    for (size_t i = 0; i < t.size(); i++) {
+        if (!isWord(text, t[i], "limit")) continue;
+        size_t j = operandEnd(i + 1, true);
         if (j > i + 1) operands.emplace_back(i + 1, j);
-        // "LIMIT offset, count": the count is an operand too.
-        if (isWord(text, t[i], "limit") && j < t.size() && t[j].kind == ',') {
-            size_t k = j + 1;
-            for (depth = 0; k < t.size(); k++) {
-                if (t[k].kind == '(') depth++;
-                else if (t[k].kind == ')' && depth-- == 0) break;
-                else if (depth == 0 && (t[k].kind == ',' || t[k].kind == ';')) break;
-            }
+        if (j < t.size() && (t[j].kind == ',' || isWord(text, t[j], "offset"))) {
+            size_t k = operandEnd(j + 1, false);
             if (k > j + 1) operands.emplace_back(j + 1, k);
             j = k;
         }
-        i = j - 1;
+        i = j > i ? j - 1 : i;
     }
     if (operands.empty()) return text;
     std::string out;

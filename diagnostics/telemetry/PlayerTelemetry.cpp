@@ -2,6 +2,7 @@
 
 #include "api/display/DisplayBinding.h"
 #include "api/display/PackageNatives.h"
+#include "api/display/PlayerNatives.h"
 #include "api/media/NetStreamService.h"
 #include "diagnostics/telemetry/TelemetryRecords.h"
 #include "gc/GC.h"
@@ -211,13 +212,18 @@ void PlayerTelemetry::detachScript() {
     samplerCore_ = nullptr;
 }
 
-// The root movie's version, once: at the start when the movie is there,
-// else with the first frame after it came.
+// The root movie's version and the platform's part of the capabilities
+// server string its content sees, once: at the start when the movie is
+// there, else with the first frame after it came.
 void PlayerTelemetry::sendRootMovieFacts() {
     if (rootMovieSent_ || !player_ || !player_->rootMovie())
         return;
+    auto* core = dynamic_cast<coreplayer::PlayerAvmCore*>(player_->scriptHost());
+    if (!core)
+        return;
     rootMovieSent_ = true;
     session_->writeInt(".player.scriptplayerversion", player_->rootMovie()->swfVersion());
+    session_->writeString(".platform.capabilities", coreplayer::devicePlatformServerString(core->settings()).c_str());
 }
 
 void PlayerTelemetry::sendFrameMetrics() {
@@ -277,6 +283,21 @@ bool PlayerTelemetry::handleCommand(TelemetryCommand& command) {
 
 // ---- Display-object regions ------------------------------------------------------------------
 
+// The root movie's own object on the stage, drawn before its document
+// class made the script object (it is an instance of that class all the
+// same): the stage's only child without one.
+bool PlayerTelemetry::isRootBeforeItsClass(const coreplayer::SObject& object) const {
+    return !object.scriptObject && object.parent && !object.parent->parent && player_ && player_->rootMovie();
+}
+
+// The document class's own name, without its package.
+std::string PlayerTelemetry::rootClassName() const {
+    auto* core = player_ ? dynamic_cast<coreplayer::PlayerAvmCore*>(player_->scriptHost()) : nullptr;
+    std::string name = core ? core->documentClassName() : std::string();
+    size_t cut = name.find_last_of(".:");
+    return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
 void PlayerTelemetry::writeRegion(const char* name, int64_t startMicros, const coreplayer::SObject* object,
                                   const coreplayer::SRECT& rect, int32_t unitsPerPixel, bool reportedBefore) {
     if (!session_->active() || !displayObjectsStarted_)
@@ -299,6 +320,9 @@ void PlayerTelemetry::writeRegion(const char* name, int64_t startMicros, const c
         if (auto* script = static_cast<const skarvel::ScriptObject*>(object->scriptObject)) {
             className = utf8Of(script->traits()->name());
             region.symbolname = className.c_str();
+        } else if (isRootBeforeItsClass(*object)) {
+            className = rootClassName();
+            if (!className.empty()) region.symbolname = className.c_str();
         }
     }
     if (startMicros != 0)

@@ -89,6 +89,8 @@ private:
     void dropScriptCommands();
     void sendMemoryMetrics();
     void sendRootMovieFacts();
+    bool isRootBeforeItsClass(const coreplayer::SObject& object) const;
+    std::string rootClassName() const;
     void serviceSampler();
 
     coreplayer::CorePlayer* player_;

@@ -7,6 +7,7 @@ password digest, and the display mode each render mode reports. Usage:
 telemetry_peer.py QEL MOVIE.swf [QELPACK]"""
 import hashlib
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -124,8 +125,12 @@ check(len(objs) > 2 and name_of(objs[1]) == ".tlm.date" and isinstance(objs[1].g
 check(values(objs, ".player.version") == ["11,4,402,265"], "the player's version")
 check(values(objs, ".player.type") == ["Qel"], "the player's type")
 check(len(values(objs, ".player.instance")) == 1, "the player's instance")
-check(values(objs, ".player.scriptplayerversion") == [13], "the root movie's version (%r)"
-      % values(objs, ".player.scriptplayerversion"))
+caps = values(objs, ".platform.capabilities")
+check(values(objs, ".player.scriptplayerversion") == [13] and len(caps) == 1
+      and re.fullmatch(r"&M=[^&]+&R=\d+x\d+&COL=color&AR=1&OS=[^&]+&ARCH=ARM&L=[a-z]+&IME=false&PR32=true"
+                       r"&PR64=false&LS=[^&]+", caps[0]),
+      "the root movie's version, then the platform's capabilities string (%r, %r)"
+      % (values(objs, ".player.scriptplayerversion"), caps))
 check(values(objs, ".tlm.category.disable").count("sampler") == 1, "the sampler category is reported off")
 check(any(name_of(r).startswith(".mem.") for r in objs if r.cls == ".value"), "memory metrics arrive")
 spans = [r for r in objs if r.cls == ".span"]
@@ -244,7 +249,7 @@ def kinds_only(prof, rec):
 
 # Content of SWF 9 sends a Dictionary as a plain object of its keys.
 movie9 = movie[:3] + b"\x09" + movie[4:]
-answers9 = {r.get("id"): r for r in run(with_telemetry_tag(movie9, right), frames=16, on_record=kinds_only)
+answers9 = {r.get("id"): r for r in run(with_telemetry_tag(movie9, right), frames=32, on_record=kinds_only)
             if isinstance(r, Obj) and r.cls == ".response"}
 dict9 = answers9.get(40) and isinstance(answers9[40].get("result"), Obj) and answers9[40].get("result").get("dict")
 check(isinstance(dict9, Obj) and dict9.members == {"5": "five"}, "a SWF 9 movie's Dictionary goes as an object (%r)" % dict9)
@@ -347,8 +352,10 @@ redrawn = [v for v in values(objs, ".rend.update.object") if isinstance(v, Obj)]
 own = [v for v in redrawn if v.get("name") == "root1"]
 check(len(own) >= 2 and own[0].get("modified") is False and all(v.get("modified") is True for v in own[1:])
       and all(v.cls == ".region" for v in own), "a redrawn object reports its region, and later as modified (%r)" % own[:3])
-check(any(v.get("symbolname") == "TelemetryMovie" and v.get("xmax") > v.get("xmin") for v in own),
-      "the region of a drawn object names its class")
+check(own and all(v.get("symbolname") == "TelemetryMovie" for v in own)
+      and any(v.get("xmax") > v.get("xmin") for v in own),
+      "the region of a drawn object names its class, the root's the document class from its first report (%r)"
+      % own[:2])
 lines = [r.get("value") for r in objs if r.cls == ".spanValue" and name_of(r) == ".rend.update.object.text"]
 check(lines and all(isinstance(v, Obj) and v.cls == ".region" and v.get("name") == "line"
                     and v.get("symbolname") == "TextLine" and v.get("xmax") > v.get("xmin") for v in lines)

@@ -32,6 +32,10 @@ public class SqlLimits extends Sprite {
     rows("insert into t values (1)");
     rows("insert into t values (2)");
     rows("insert into t values (3)");
+    rows("create table o (offset INTEGER)");
+    rows("insert into o values (5)");
+    rows("insert into o values (6)");
+    rows("insert into o values (7)");
     var cases:Array = [
       ["select a from t order by a limit 'abc'", null],
       ["select a from t order by a limit ' 2 '", null],
@@ -45,7 +49,9 @@ public class SqlLimits extends Sprite {
       ["select a from t order by a limit 1, 'x'", null],
       ["select a from t order by a limit :n", {":n": "abc"}],
       ["select a from t order by a limit :n", {":n": "1"}],
-      ["select a from (select a from t order by a limit (select 'z')) order by a", null]
+      ["select a from (select a from t order by a limit (select 'z')) order by a", null],
+      ["select offset as a from o order by offset limit 1 offset '1'", null],
+      ["select offset as a from o order by offset limit 'two' offset 1", null]
     ];
     for each (var c:Array in cases) trace(c[0] + (c[1] ? " :n=" + c[1][":n"] : "") + " -> " + rows(c[0], c[1]));
   }
