@@ -369,8 +369,9 @@ TEST_F(PlainDescriptorRead, PackagerReadsWhatContentReads) {
         {"a second root", with("a", "") + "<second/>", BothRefuse},
         {"an unterminated comment", with("a", "") + "<!-- open", BothRefuse},
         {"an unterminated CDATA section", with("a<![CDATA[ open", ""), BothRefuse},
+        // Content starts a descriptor of a foreign namespace with API version 1.
         {"a foreign root", app("<id>a</id><initialWindow><content>m.swf</content></initialWindow>", "urn:other"),
-         BothRefuse},
+         PackagerRefuses},
         {"not XML", "not xml", BothRefuse},
     };
     const std::vector<std::string> paths = {dir + "/application.xml", "application.xml", dir, "x"};
