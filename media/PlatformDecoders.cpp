@@ -93,7 +93,7 @@ struct PlatformAvcDecoder::Impl {
     CodecContext codec;
     bool configured = false;
     SwsContext* sws = nullptr;
-    int swsW = 0, swsH = 0, swsFormat = -1;
+    int swsW = 0, swsH = 0, swsFormat = -1, swsSpace = -1, swsRange = -1;
     Frame frame;
     ~Impl() { av().sws_freeContext(sws); }
 
@@ -102,18 +102,31 @@ struct PlatformAvcDecoder::Impl {
         if (w <= 0 || h <= 0 || w > coreplayer::kMaxVideoSide || h > coreplayer::kMaxVideoSide ||
             int64_t(w) * h > PlatformAvcDecoder::kMaxPixels)
             return false;
-        if (!sws || swsW != w || swsH != h || swsFormat != f->format) {
+        // The colour matrix the stream names (BT.709, SMPTE 240M, FCC;
+        // BT.601 for any other or none) and its range.
+        const int space = f->colorspace == AVCOL_SPC_BT709       ? SWS_CS_ITU709
+                          : f->colorspace == AVCOL_SPC_SMPTE240M ? SWS_CS_SMPTE240M
+                          : f->colorspace == AVCOL_SPC_FCC       ? SWS_CS_FCC
+                                                                 : SWS_CS_ITU601;
+        const int full = f->color_range == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P ||
+                         f->format == AV_PIX_FMT_YUVJ422P || f->format == AV_PIX_FMT_YUVJ444P;
+        if (!sws || swsW != w || swsH != h || swsFormat != f->format || swsSpace != space || swsRange != full) {
             av().sws_freeContext(sws);
             // Bilinear, as a plain conversion of the same size picks no
-            // scaling at all: the conversion alone, with the decoder's
-            // default matrix (BT.601, limited range) unless it says other.
+            // scaling at all: the conversion alone.
             sws = av().sws_getContext(w, h, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
                                  nullptr, nullptr);
             swsW = w;
             swsH = h;
             swsFormat = f->format;
+            swsSpace = space;
+            swsRange = full;
             if (!sws)
                 return false;
+            // The output is full-range RGB; brightness 0, contrast and
+            // saturation 1 (16.16).
+            av().sws_setColorspaceDetails(sws, av().sws_getCoefficients(space), full, av().sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                     0, 1 << 16, 1 << 16);
         }
         out.width = w;
         out.height = h;

@@ -26,7 +26,13 @@ def ffmpeg(*args):
 
 
 W, H = 64, 48
-PICTURE = ["-f", "lavfi", "-i", "testsrc=s=%dx%d:r=10:d=2" % (W, H)]
+
+
+def picture(w, h):
+    return ["-f", "lavfi", "-i", "testsrc=s=%dx%d:r=10:d=2" % (w, h)]
+
+
+PICTURE = picture(W, H)
 # A 440 Hz tone with a slow sweep above it, so that a wrong rate or a
 # lost stretch shows.
 def tone(rate, seconds=2):
@@ -49,10 +55,35 @@ CASES = {
     "h264-high-bf0": h264("high", 0, "flv"),
     "h264-high-bf3": h264("high", 3, "flv"),
     "h264-baseline-mp4": h264("baseline", 0, "mp4"),
+    # Pictures that say their colour matrix and range in the stream.
+    "h264-bt709": dict(h264("main", 0, "flv"), make=h264("main", 0, "flv")["make"] + [
+        "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"]),
+    "h264-full-range": dict(h264("main", 0, "flv"), make=h264("main", 0, "flv")["make"][:-4] + [
+        "-pix_fmt", "yuvj420p", "-color_range", "pc", "-g", "10"]),
+    "h264-bt709-full": dict(h264("high", 0, "mp4"), make=h264("high", 0, "mp4")["make"][:-4] + [
+        "-pix_fmt", "yuvj420p", "-color_range", "pc", "-g", "10", "-colorspace", "bt709", "-color_primaries", "bt709",
+        "-color_trc", "bt709"]),
     "h264-high-bf3-mp4": h264("high", 3, "mp4"),
     "sorenson": {"media": "sorenson.flv", "make": PICTURE + ["-c:v", "flv", "-q:v", "3", "-g", "5"], "video": True},
     "sorenson-timeline": {"media": "sorenson.flv", "make": PICTURE + ["-c:v", "flv", "-q:v", "3", "-g", "5"],
                           "video": True, "timeline": True},
+    # Sorenson pictures of the sizes with a code of their own (176x144,
+    # 352x288, 320x240), an 8-bit custom size that is no multiple of 16, a
+    # 16-bit custom size, and the coarsest and finest quantisers (the
+    # finest needs the long escape of large levels).
+    "sorenson-qcif": {"media": "sorenson.flv", "make": picture(176, 144) + ["-c:v", "flv", "-q:v", "3", "-g", "5"],
+                      "video": True, "size": (176, 144)},
+    "sorenson-cif": {"media": "sorenson.flv", "make": picture(352, 288) + ["-c:v", "flv", "-q:v", "4", "-g", "5"],
+                     "video": True, "size": (352, 288)},
+    "sorenson-qvga": {"media": "sorenson.flv", "make": picture(320, 240) + ["-c:v", "flv", "-q:v", "4", "-g", "5"],
+                      "video": True, "size": (320, 240)},
+    "sorenson-100x60": {"media": "sorenson.flv", "make": picture(100, 60) + ["-c:v", "flv", "-q:v", "3", "-g", "5"],
+                        "video": True, "size": (100, 60)},
+    "sorenson-400x226": {"media": "sorenson.flv", "make": picture(400, 226) + ["-c:v", "flv", "-q:v", "5", "-g", "5"],
+                         "video": True, "size": (400, 226)},
+    "sorenson-q31": {"media": "sorenson.flv", "make": PICTURE + ["-c:v", "flv", "-q:v", "31", "-g", "5"], "video": True},
+    "sorenson-q1": {"media": "sorenson.flv", "make": PICTURE + ["-c:v", "flv", "-qmin", "1", "-q:v", "1", "-g", "5"],
+                    "video": True},
     "screen": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv"], "video": True},
     "screen2": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv2"], "video": True},
     # The same frames as VideoFrame tags of a SWF timeline (no byte of
@@ -383,21 +414,26 @@ def check_pictures(trace, media):
     order = [i for i, _ in shown]
     if order != sorted(set(order)):
         faults.append("pictures out of order or repeated: %s" % order)
-    missing = sorted(set(range(len(frames))) - set(order))
+    # A frame the same as the one before it (a coarse quantiser skips every
+    # macroblock) shows no new picture: it is shown with that one.
+    repeats = {i for i in range(1, len(frames)) if frames[i] == frames[i - 1]}
+    missing = sorted(set(range(len(frames))) - set(order) - repeats)
     if missing:
         faults.append("frames never shown: %s" % missing)
     low = [(i, round(s, 1)) for i, s in shown if s < 40]
     if low:
         faults.append("pictures below 40 dB: %s" % low)
     least = min((s for _, s in shown), default=0)
-    return faults, "%d of %d frames shown, least PSNR %.1f dB" % (len(set(order)), len(frames), least)
+    return faults, "%d of %d frames shown, least PSNR %.1f dB" % (len(set(order) | repeats), len(frames), least)
 
 
 def main():
+    global W, H
     qel, movie, checker, outdir = sys.argv[1:5]
     failed = False
     for name in sys.argv[5:]:
         case = CASES[name]
+        W, H = case.get("size", (64, 48))
         work = os.path.join(outdir, name)
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
