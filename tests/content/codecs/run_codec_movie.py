@@ -7,8 +7,9 @@ Video: every picture the movie traces must be one of the file's frames at
 file must be shown. Sound: the mix (a WAV file) against ffmpeg's decode of
 the same file as it plays here: PCM, ADPCM and Nellymoser at the rate bits
 of the stream's audio byte (each sample repeated up to 44100 Hz); G.711,
-Nellymoser 8 and 16 kHz and Speex at the codec's own 8000 or 16000 Hz,
-each packet stretched linearly to 11025 or 22050 Hz; MP3 and AAC as ffmpeg
+Nellymoser 8 and 16 kHz and Speex (against the decoder of its own library)
+at the codec's own 8000 or 16000 Hz, each packet stretched linearly to 11025
+or 22050 Hz; MP3 and AAC as ffmpeg
 makes them 44100 Hz stereo. The SNR of each case is printed.
 
 usage: run_codec_movie.py QEL MOVIE CHECKER OUTDIR CASE...
@@ -112,12 +113,22 @@ CASES = {
     # Speex is decoded by the codec's library with its enhancer, as ffmpeg's
     # decoder does, but the two differ by about 20 dB on a tone; a wrong
     # rate gives less than 1.
-    "speex": {"media": "s.flv", "make": tone(16000) + ["-c:a", "libspeex"], "plays": "stretch", "db": 15},
+    # Speex against the reference decoder's output (the decoder of the
+    # codec's own library, with its perceptual enhancer), sample for sample.
+    "speex": {"media": "s.flv", "make": tone(16000) + ["-c:a", "libspeex"], "plays": "stretch", "db": 90,
+              "decoder": "libspeex"},
     # The same with other rate bits in each audio byte (0xB2, as the
     # microphone writes Speex; 44100 Hz for G.711): the codec's own rate
     # still holds.
-    "speex-b2": {"media": "s.flv", "make": tone(16000) + ["-c:a", "libspeex"], "plays": "stretch", "db": 15,
-                 "header": 0xB2},
+    "speex-b2": {"media": "s.flv", "make": tone(16000) + ["-c:a", "libspeex"], "plays": "stretch", "db": 90,
+                 "header": 0xB2, "decoder": "libspeex"},
+    # Four frames in each packet; a low quality with the voice-activity
+    # detector and discontinuous transmission on.
+    "speex-fpp4": {"media": "s.flv", "make": tone(16000) + ["-c:a", "libspeex", "-frames_per_packet", "4"],
+                   "plays": "stretch", "db": 90, "decoder": "libspeex"},
+    "speex-dtx": {"media": "s.flv", "make": tone(16000) + ["-c:a", "libspeex", "-vad", "1", "-dtx", "1",
+                                                         "-cbr_quality", "2"], "plays": "stretch", "db": 90,
+                  "decoder": "libspeex"},
     "alaw-44": {"media": "s.flv", "make": tone(8000) + ["-c:a", "pcm_alaw"], "plays": "stretch", "db": 90,
                 "header": 0x7E},
     # Nellymoser as a SWF timeline's stream sound, in blocks of whole
@@ -295,9 +306,10 @@ def rewrite_audio_byte(path, byte):
     open(path, "wb").write(d)
 
 
-def decode(media, rate):
-    """ffmpeg's decode of the file's sound as 16-bit mono at its own rate."""
-    raw = subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", media, "-f", "s16le", "-ac", "1", "-ar", str(rate),
+def decode(media, rate, decoder=None):
+    """ffmpeg's decode of the file's sound as 16-bit mono at its own rate
+    (with the named decoder)."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-nostdin"] + (["-c:a", decoder] if decoder else []) + ["-i", media, "-f", "s16le", "-ac", "1", "-ar", str(rate),
                           "-"], capture_output=True, check=True).stdout
     return list(struct.unpack("<%dh" % (len(raw) // 2), raw))
 
@@ -331,7 +343,7 @@ def reference(case, media, path):
         out = [s for s in mono for _ in range(44100 // rate) for _ in range(2)]
     else:
         own = 16000 if codec in (4, 11) else 8000
-        mono = decode(media, own)
+        mono = decode(media, own, case.get("decoder"))
         # What each packet holds at the codec's rate.
         if codec in (4, 5):
             counts = [(len(d) - 1) // 64 * 256 for d in audio]
