@@ -42,6 +42,13 @@ def tone(rate, seconds=2):
             "[0][1]amix=inputs=2,volume=1.6[a]", "-map", "[a]", "-ac", "1"]
 
 
+def two_tones(rate, seconds=2):
+    """440 Hz on the left, 1000 Hz on the right."""
+    return ["-f", "lavfi", "-i", "sine=f=440:d=%g:sample_rate=%d" % (seconds, rate), "-f", "lavfi", "-i",
+            "sine=f=1000:d=%g:sample_rate=%d" % (seconds, rate), "-filter_complex", "[0][1]amerge=inputs=2[a]",
+            "-map", "[a]"]
+
+
 def h264(profile, bframes, ext):
     return {"media": "avc.%s" % ext, "make": PICTURE + ["-c:v", "libx264", "-profile:v", profile, "-bf", str(bframes),
                                                          "-pix_fmt", "yuv420p", "-g", "10"], "video": True}
@@ -103,6 +110,12 @@ CASES = {
     "pcm-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "pcm_s16le"], "plays": "repeat", "db": 90},
     "adpcm-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "adpcm_swf"], "plays": "repeat", "db": 90},
     "adpcm-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "adpcm_swf"], "plays": "repeat", "db": 90},
+    # 8-bit PCM, stereo PCM and ADPCM.
+    "pcm-u8-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "pcm_u8"], "plays": "repeat", "db": 90},
+    "pcm-stereo-44100": {"media": "s.flv", "make": two_tones(44100) + ["-c:a", "pcm_s16le"], "plays": "repeat",
+                         "db": 90},
+    "adpcm-stereo-22050": {"media": "s.flv", "make": two_tones(22050) + ["-c:a", "adpcm_swf"],
+                           "plays": "repeat", "db": 90},
     "nelly-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "nellymoser"], "plays": "repeat", "db": 50},
     "nelly-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "nellymoser"], "plays": "repeat", "db": 50},
     "nelly-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "nellymoser"], "plays": "repeat", "db": 50},
@@ -306,11 +319,12 @@ def rewrite_audio_byte(path, byte):
     open(path, "wb").write(d)
 
 
-def decode(media, rate, decoder=None):
-    """ffmpeg's decode of the file's sound as 16-bit mono at its own rate
-    (with the named decoder)."""
-    raw = subprocess.run(["ffmpeg", "-v", "error", "-nostdin"] + (["-c:a", decoder] if decoder else []) + ["-i", media, "-f", "s16le", "-ac", "1", "-ar", str(rate),
-                          "-"], capture_output=True, check=True).stdout
+def decode(media, rate, decoder=None, channels=1):
+    """ffmpeg's decode of the file's sound as 16-bit mono (or interleaved
+    stereo) at its own rate (with the named decoder)."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-nostdin"] + (["-c:a", decoder] if decoder else []) +
+                         ["-i", media, "-f", "s16le", "-ac", str(channels), "-ar", str(rate), "-"],
+                         capture_output=True, check=True).stdout
     return list(struct.unpack("<%dh" % (len(raw) // 2), raw))
 
 
@@ -339,8 +353,12 @@ def reference(case, media, path):
         out = [s for s in decode(media, 44100) for _ in range(2)]
     elif case["plays"] == "repeat":
         rate = case.get("rate") or (5512 if (header >> 2) & 3 == 0 else 44100 >> (3 - ((header >> 2) & 3)))
-        mono = decode(media, rate)
-        out = [s for s in mono for _ in range(44100 // rate) for _ in range(2)]
+        if header & 1:
+            both = decode(media, rate, channels=2)
+            out = [v for k in range(0, len(both), 2) for _ in range(44100 // rate) for v in both[k:k + 2]]
+        else:
+            mono = decode(media, rate)
+            out = [s for s in mono for _ in range(44100 // rate) for _ in range(2)]
     else:
         own = 16000 if codec in (4, 11) else 8000
         mono = decode(media, own, case.get("decoder"))

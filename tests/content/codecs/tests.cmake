@@ -26,7 +26,7 @@ foreach(entry
     "Screen;screen screen2 screen-timeline screen2-timeline"
     "TimelineResume;sorenson-resume"
     "Sorenson;sorenson sorenson-timeline sorenson-qcif sorenson-cif sorenson-qvga sorenson-100x60 sorenson-400x226 sorenson-q31 sorenson-q1"
-    "PcmAdpcm;pcm-22050 adpcm-11025 adpcm-44100"
+    "PcmAdpcm;pcm-22050 adpcm-11025 adpcm-44100 pcm-u8-11025 pcm-stereo-44100 adpcm-stereo-22050"
     "Nellymoser;nelly-44100 nelly-22050 nelly-11025 nelly-16000 nelly-8000 nelly-swf-stream"
     "Speech;alaw mulaw alaw-44 speex speex-b2 speex-fpp4 speex-dtx"
     "Mp3Aac;mp3-44100 mp3-22050 mp3-11025 mp3-junk mp3-rates aac")
