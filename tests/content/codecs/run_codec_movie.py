@@ -165,6 +165,14 @@ CASES = {
     "mp3-rates": {"media": "rates.mp3", "make": tone(44100, 3) + ["-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"],
                   "then": tone(22050, 3) + ["-c:a", "libmp3lame", "-b:a", "64k", "-write_xing", "0"], "plays": "length"},
     "aac": {"media": "s.flv", "make": tone(44100) + ["-c:a", "aac", "-b:a", "128k"], "plays": "ffmpeg", "db": 60},
+    # Stereo (joint stereo for MP3; a tone on each side) and AAC at a lower
+    # rate.
+    "mp3-stereo": {"media": "s.flv", "make": two_tones(44100) + ["-c:a", "libmp3lame", "-b:a", "128k"],
+                   "plays": "ffmpeg", "db": 60,
+                   "stereo": True},
+    "aac-stereo": {"media": "s.flv", "make": two_tones(44100) + ["-c:a", "aac", "-b:a", "128k"], "plays": "ffmpeg",
+                   "db": 60, "stereo": True},
+    "aac-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "aac", "-b:a", "64k"], "plays": "ffmpeg", "db": 60},
 }
 
 
@@ -350,7 +358,9 @@ def reference(case, media, path):
     codec = header >> 4
     if case["plays"] == "ffmpeg":
         # (The tones are mono: both sides at full level.)
-        out = [s for s in decode(media, 44100) for _ in range(2)]
+        # (The stereo bit of AAC's audio byte is always set.)
+        stereo = case.get("stereo")
+        out = decode(media, 44100, channels=2) if stereo else [s for s in decode(media, 44100) for _ in range(2)]
     elif case["plays"] == "repeat":
         rate = case.get("rate") or (5512 if (header >> 2) & 3 == 0 else 44100 >> (3 - ((header >> 2) & 3)))
         if header & 1:
