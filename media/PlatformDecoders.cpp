@@ -94,6 +94,7 @@ struct PlatformAvcDecoder::Impl {
     bool configured = false;
     SwsContext* sws = nullptr;
     int swsW = 0, swsH = 0, swsFormat = -1, swsSpace = -1, swsRange = -1;
+    std::vector<uint32_t> scratch;
     Frame frame;
     ~Impl() { av().sws_freeContext(sws); }
 
@@ -132,10 +133,23 @@ struct PlatformAvcDecoder::Impl {
         out.height = h;
         out.hasAlpha = false;
         out.pixels.assign(size_t(w) * size_t(h), 0);
-        uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(out.pixels.data()), nullptr, nullptr, nullptr};
-        int dstStride[4] = {w * 4, 0, 0, 0};
+        // The converter writes whole groups of pixels: a width that is no
+        // multiple of 16 goes through rows of a rounded-up stride (and a
+        // spare row), of which the picture's columns are kept.
+        const int padded = (w + 15) & ~15;
+        uint32_t* rows = out.pixels.data();
+        if (padded != w) {
+            scratch.assign(size_t(padded) * size_t(h + 1), 0);
+            rows = scratch.data();
+        }
+        uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(rows), nullptr, nullptr, nullptr};
+        int dstStride[4] = {padded * 4, 0, 0, 0};
         if (av().sws_scale(sws, f->data, f->linesize, 0, h, dst, dstStride) != h)
             return false;
+        if (padded != w)
+            for (int y = 0; y < h; y++)
+                std::memcpy(out.pixels.data() + size_t(y) * size_t(w), rows + size_t(y) * size_t(padded),
+                            size_t(w) * 4);
         // BGRA bytes are 0xAARRGGBB words on this host; alpha is opaque.
         for (uint32_t& px : out.pixels)
             px |= 0xff000000u;

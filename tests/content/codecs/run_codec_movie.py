@@ -63,6 +63,13 @@ CASES = {
     "h264-high-bf0": h264("high", 0, "flv"),
     "h264-high-bf3": h264("high", 3, "flv"),
     "h264-baseline-mp4": h264("baseline", 0, "mp4"),
+    # Sizes that are no multiple of 16 (the stream's cropping) nor of 8.
+    "h264-100x60": {"media": "avc.flv", "make": picture(100, 60) + ["-c:v", "libx264", "-profile:v", "main", "-bf", "2",
+                                                                 "-pix_fmt", "yuv420p", "-g", "10"], "video": True,
+                    "size": (100, 60)},
+    "h264-130x74": {"media": "avc.mp4", "make": picture(130, 74) + ["-c:v", "libx264", "-profile:v", "high", "-bf", "0",
+                                                                 "-pix_fmt", "yuv420p", "-g", "10"], "video": True,
+                    "size": (130, 74)},
     # Pictures that say their colour matrix and range in the stream.
     "h264-bt709": dict(h264("main", 0, "flv"), make=h264("main", 0, "flv")["make"] + [
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"]),
