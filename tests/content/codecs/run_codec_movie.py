@@ -70,6 +70,12 @@ CASES = {
     "h264-130x74": {"media": "avc.mp4", "make": picture(130, 74) + ["-c:v", "libx264", "-profile:v", "high", "-bf", "0",
                                                                  "-pix_fmt", "yuv420p", "-g", "10"], "video": True,
                     "size": (130, 74)},
+    # 4:2:2 and 4:4:4 pictures.
+    "h264-422": {"media": "avc.mp4", "make": picture(100, 60) + ["-c:v", "libx264", "-profile:v", "high422", "-bf", "1",
+                                                              "-pix_fmt", "yuv422p", "-g", "10"], "video": True,
+                 "size": (100, 60)},
+    "h264-444": {"media": "avc.mp4", "make": PICTURE + ["-c:v", "libx264", "-profile:v", "high444", "-bf", "1",
+                                                     "-pix_fmt", "yuv444p", "-g", "10"], "video": True},
     # Pictures that say their colour matrix and range in the stream.
     "h264-bt709": dict(h264("main", 0, "flv"), make=h264("main", 0, "flv")["make"] + [
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"]),

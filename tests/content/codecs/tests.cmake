@@ -22,7 +22,7 @@ add_dependencies(qel_content_movies qel_abc_content_codecs_TimelineVideo)
 find_package(Python3 COMPONENTS Interpreter)
 # One test a group of cases (run_codec_movie.py names them).
 foreach(entry
-    "H264;h264-baseline h264-main-bf0 h264-main-bf1 h264-main-bf3 h264-high-bf0 h264-high-bf3 h264-baseline-mp4 h264-high-bf3-mp4 h264-bt709 h264-full-range h264-bt709-full h264-100x60 h264-130x74"
+    "H264;h264-baseline h264-main-bf0 h264-main-bf1 h264-main-bf3 h264-high-bf0 h264-high-bf3 h264-baseline-mp4 h264-high-bf3-mp4 h264-bt709 h264-full-range h264-bt709-full h264-100x60 h264-130x74 h264-422 h264-444"
     "Screen;screen screen2 screen-timeline screen2-timeline"
     "TimelineResume;sorenson-resume"
     "Sorenson;sorenson sorenson-timeline sorenson-qcif sorenson-cif sorenson-qvga sorenson-100x60 sorenson-400x226 sorenson-q31 sorenson-q1"
