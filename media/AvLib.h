@@ -28,7 +28,8 @@ namespace qelmedia {
     X(avformat_index_get_entries_count) X(avformat_index_get_entry) X(avformat_open_input)
 #define QEL_SWRESAMPLE_FUNCTIONS(X)                                                                                    \
     X(swr_alloc_set_opts2) X(swr_convert) X(swr_free) X(swr_get_out_samples) X(swr_init)
-#define QEL_SWSCALE_FUNCTIONS(X) X(sws_freeContext) X(sws_getContext) X(sws_scale)
+#define QEL_SWSCALE_FUNCTIONS(X)                                                                                       \
+    X(sws_freeContext) X(sws_getCoefficients) X(sws_getContext) X(sws_scale) X(sws_setColorspaceDetails)
 
 struct AvLib {
 #define QEL_AV_MEMBER(name) decltype(&::name) name = nullptr;

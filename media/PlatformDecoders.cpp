@@ -93,7 +93,8 @@ struct PlatformAvcDecoder::Impl {
     CodecContext codec;
     bool configured = false;
     SwsContext* sws = nullptr;
-    int swsW = 0, swsH = 0, swsFormat = -1;
+    int swsW = 0, swsH = 0, swsFormat = -1, swsSpace = -1, swsRange = -1;
+    std::vector<uint32_t> scratch;
     Frame frame;
     ~Impl() { av().sws_freeContext(sws); }
 
@@ -102,27 +103,53 @@ struct PlatformAvcDecoder::Impl {
         if (w <= 0 || h <= 0 || w > coreplayer::kMaxVideoSide || h > coreplayer::kMaxVideoSide ||
             int64_t(w) * h > PlatformAvcDecoder::kMaxPixels)
             return false;
-        if (!sws || swsW != w || swsH != h || swsFormat != f->format) {
+        // The colour matrix the stream names (BT.709, SMPTE 240M, FCC;
+        // BT.601 for any other or none) and its range.
+        const int space = f->colorspace == AVCOL_SPC_BT709       ? SWS_CS_ITU709
+                          : f->colorspace == AVCOL_SPC_SMPTE240M ? SWS_CS_SMPTE240M
+                          : f->colorspace == AVCOL_SPC_FCC       ? SWS_CS_FCC
+                                                                 : SWS_CS_ITU601;
+        const int full = f->color_range == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P ||
+                         f->format == AV_PIX_FMT_YUVJ422P || f->format == AV_PIX_FMT_YUVJ444P;
+        if (!sws || swsW != w || swsH != h || swsFormat != f->format || swsSpace != space || swsRange != full) {
             av().sws_freeContext(sws);
             // Bilinear, as a plain conversion of the same size picks no
-            // scaling at all: the conversion alone, with the decoder's
-            // default matrix (BT.601, limited range) unless it says other.
+            // scaling at all: the conversion alone.
             sws = av().sws_getContext(w, h, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
                                  nullptr, nullptr);
             swsW = w;
             swsH = h;
             swsFormat = f->format;
+            swsSpace = space;
+            swsRange = full;
             if (!sws)
                 return false;
+            // The output is full-range RGB; brightness 0, contrast and
+            // saturation 1 (16.16).
+            av().sws_setColorspaceDetails(sws, av().sws_getCoefficients(space), full, av().sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                     0, 1 << 16, 1 << 16);
         }
         out.width = w;
         out.height = h;
         out.hasAlpha = false;
         out.pixels.assign(size_t(w) * size_t(h), 0);
-        uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(out.pixels.data()), nullptr, nullptr, nullptr};
-        int dstStride[4] = {w * 4, 0, 0, 0};
+        // The converter writes whole groups of pixels: a width that is no
+        // multiple of 16 goes through rows of a rounded-up stride (and a
+        // spare row), of which the picture's columns are kept.
+        const int padded = (w + 15) & ~15;
+        uint32_t* rows = out.pixels.data();
+        if (padded != w) {
+            scratch.assign(size_t(padded) * size_t(h + 1), 0);
+            rows = scratch.data();
+        }
+        uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(rows), nullptr, nullptr, nullptr};
+        int dstStride[4] = {padded * 4, 0, 0, 0};
         if (av().sws_scale(sws, f->data, f->linesize, 0, h, dst, dstStride) != h)
             return false;
+        if (padded != w)
+            for (int y = 0; y < h; y++)
+                std::memcpy(out.pixels.data() + size_t(y) * size_t(w), rows + size_t(y) * size_t(padded),
+                            size_t(w) * 4);
         // BGRA bytes are 0xAARRGGBB words on this host; alpha is opaque.
         for (uint32_t& px : out.pixels)
             px |= 0xff000000u;

@@ -7,8 +7,9 @@ Video: every picture the movie traces must be one of the file's frames at
 file must be shown. Sound: the mix (a WAV file) against ffmpeg's decode of
 the same file as it plays here: PCM, ADPCM and Nellymoser at the rate bits
 of the stream's audio byte (each sample repeated up to 44100 Hz); G.711,
-Nellymoser 8 and 16 kHz and Speex at the codec's own 8000 or 16000 Hz,
-each packet stretched linearly to 11025 or 22050 Hz; MP3 and AAC as ffmpeg
+Nellymoser 8 and 16 kHz and Speex (against the decoder of its own library)
+at the codec's own 8000 or 16000 Hz, each packet stretched linearly to 11025
+or 22050 Hz; MP3 and AAC as ffmpeg
 makes them 44100 Hz stereo. The SNR of each case is printed.
 
 usage: run_codec_movie.py QEL MOVIE CHECKER OUTDIR CASE...
@@ -26,13 +27,26 @@ def ffmpeg(*args):
 
 
 W, H = 64, 48
-PICTURE = ["-f", "lavfi", "-i", "testsrc=s=%dx%d:r=10:d=2" % (W, H)]
+
+
+def picture(w, h):
+    return ["-f", "lavfi", "-i", "testsrc=s=%dx%d:r=10:d=2" % (w, h)]
+
+
+PICTURE = picture(W, H)
 # A 440 Hz tone with a slow sweep above it, so that a wrong rate or a
 # lost stretch shows.
 def tone(rate, seconds=2):
     return ["-f", "lavfi", "-i", "sine=f=440:d=%g:sample_rate=%d" % (seconds, rate), "-f", "lavfi", "-i",
             "sine=f=1000:d=%g:sample_rate=%d" % (seconds, rate), "-filter_complex",
             "[0][1]amix=inputs=2,volume=1.6[a]", "-map", "[a]", "-ac", "1"]
+
+
+def two_tones(rate, seconds=2):
+    """440 Hz on the left, 1000 Hz on the right."""
+    return ["-f", "lavfi", "-i", "sine=f=440:d=%g:sample_rate=%d" % (seconds, rate), "-f", "lavfi", "-i",
+            "sine=f=1000:d=%g:sample_rate=%d" % (seconds, rate), "-filter_complex", "[0][1]amerge=inputs=2[a]",
+            "-map", "[a]"]
 
 
 def h264(profile, bframes, ext):
@@ -49,10 +63,48 @@ CASES = {
     "h264-high-bf0": h264("high", 0, "flv"),
     "h264-high-bf3": h264("high", 3, "flv"),
     "h264-baseline-mp4": h264("baseline", 0, "mp4"),
+    # Sizes that are no multiple of 16 (the stream's cropping) nor of 8.
+    "h264-100x60": {"media": "avc.flv", "make": picture(100, 60) + ["-c:v", "libx264", "-profile:v", "main", "-bf", "2",
+                                                                 "-pix_fmt", "yuv420p", "-g", "10"], "video": True,
+                    "size": (100, 60)},
+    "h264-130x74": {"media": "avc.mp4", "make": picture(130, 74) + ["-c:v", "libx264", "-profile:v", "high", "-bf", "0",
+                                                                 "-pix_fmt", "yuv420p", "-g", "10"], "video": True,
+                    "size": (130, 74)},
+    # 4:2:2 and 4:4:4 pictures.
+    "h264-422": {"media": "avc.mp4", "make": picture(100, 60) + ["-c:v", "libx264", "-profile:v", "high422", "-bf", "1",
+                                                              "-pix_fmt", "yuv422p", "-g", "10"], "video": True,
+                 "size": (100, 60)},
+    "h264-444": {"media": "avc.mp4", "make": PICTURE + ["-c:v", "libx264", "-profile:v", "high444", "-bf", "1",
+                                                     "-pix_fmt", "yuv444p", "-g", "10"], "video": True},
+    # Pictures that say their colour matrix and range in the stream.
+    "h264-bt709": dict(h264("main", 0, "flv"), make=h264("main", 0, "flv")["make"] + [
+        "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"]),
+    "h264-full-range": dict(h264("main", 0, "flv"), make=h264("main", 0, "flv")["make"][:-4] + [
+        "-pix_fmt", "yuvj420p", "-color_range", "pc", "-g", "10"]),
+    "h264-bt709-full": dict(h264("high", 0, "mp4"), make=h264("high", 0, "mp4")["make"][:-4] + [
+        "-pix_fmt", "yuvj420p", "-color_range", "pc", "-g", "10", "-colorspace", "bt709", "-color_primaries", "bt709",
+        "-color_trc", "bt709"]),
     "h264-high-bf3-mp4": h264("high", 3, "mp4"),
     "sorenson": {"media": "sorenson.flv", "make": PICTURE + ["-c:v", "flv", "-q:v", "3", "-g", "5"], "video": True},
     "sorenson-timeline": {"media": "sorenson.flv", "make": PICTURE + ["-c:v", "flv", "-q:v", "3", "-g", "5"],
                           "video": True, "timeline": True},
+    # Sorenson pictures of the sizes with a code of their own (176x144,
+    # 352x288, 320x240), an 8-bit custom size that is no multiple of 16, a
+    # 16-bit custom size, and the coarsest and finest quantisers (the
+    # finest needs the long escape of large levels).
+    "sorenson-qcif": {"media": "sorenson.flv", "make": picture(176, 144) + ["-c:v", "flv", "-q:v", "3", "-g", "5"],
+                      "video": True, "size": (176, 144)},
+    "sorenson-cif": {"media": "sorenson.flv", "make": picture(352, 288) + ["-c:v", "flv", "-q:v", "4", "-g", "5"],
+                     "video": True, "size": (352, 288)},
+    "sorenson-qvga": {"media": "sorenson.flv", "make": picture(320, 240) + ["-c:v", "flv", "-q:v", "4", "-g", "5"],
+                      "video": True, "size": (320, 240)},
+    "sorenson-100x60": {"media": "sorenson.flv", "make": picture(100, 60) + ["-c:v", "flv", "-q:v", "3", "-g", "5"],
+                        "video": True, "size": (100, 60)},
+    "sorenson-400x226": {"media": "sorenson.flv", "make": picture(400, 226) + ["-c:v", "flv", "-q:v", "5", "-g", "5"],
+                         "video": True, "size": (400, 226)},
+    "sorenson-q31": {"media": "sorenson.flv", "make": PICTURE + ["-c:v", "flv", "-q:v", "31", "-g", "5"], "video": True},
+    "sorenson-q1": {"media": "sorenson.flv", "make": PICTURE + ["-c:v", "flv", "-qmin", "1", "-q:v", "1", "-g", "5"],
+                    "video": True},
     "screen": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv"], "video": True},
     "screen2": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv2"], "video": True},
     # The same frames as VideoFrame tags of a SWF timeline (no byte of
@@ -71,6 +123,12 @@ CASES = {
     "pcm-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "pcm_s16le"], "plays": "repeat", "db": 90},
     "adpcm-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "adpcm_swf"], "plays": "repeat", "db": 90},
     "adpcm-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "adpcm_swf"], "plays": "repeat", "db": 90},
+    # 8-bit PCM, stereo PCM and ADPCM.
+    "pcm-u8-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "pcm_u8"], "plays": "repeat", "db": 90},
+    "pcm-stereo-44100": {"media": "s.flv", "make": two_tones(44100) + ["-c:a", "pcm_s16le"], "plays": "repeat",
+                         "db": 90},
+    "adpcm-stereo-22050": {"media": "s.flv", "make": two_tones(22050) + ["-c:a", "adpcm_swf"],
+                           "plays": "repeat", "db": 90},
     "nelly-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "nellymoser"], "plays": "repeat", "db": 50},
     "nelly-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "nellymoser"], "plays": "repeat", "db": 50},
     "nelly-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "nellymoser"], "plays": "repeat", "db": 50},
@@ -81,12 +139,22 @@ CASES = {
     # Speex is decoded by the codec's library with its enhancer, as ffmpeg's
     # decoder does, but the two differ by about 20 dB on a tone; a wrong
     # rate gives less than 1.
-    "speex": {"media": "s.flv", "make": tone(16000) + ["-c:a", "libspeex"], "plays": "stretch", "db": 15},
+    # Speex against the reference decoder's output (the decoder of the
+    # codec's own library, with its perceptual enhancer), sample for sample.
+    "speex": {"media": "s.flv", "make": tone(16000) + ["-c:a", "libspeex"], "plays": "stretch", "db": 90,
+              "decoder": "libspeex"},
     # The same with other rate bits in each audio byte (0xB2, as the
     # microphone writes Speex; 44100 Hz for G.711): the codec's own rate
     # still holds.
-    "speex-b2": {"media": "s.flv", "make": tone(16000) + ["-c:a", "libspeex"], "plays": "stretch", "db": 15,
-                 "header": 0xB2},
+    "speex-b2": {"media": "s.flv", "make": tone(16000) + ["-c:a", "libspeex"], "plays": "stretch", "db": 90,
+                 "header": 0xB2, "decoder": "libspeex"},
+    # Four frames in each packet; a low quality with the voice-activity
+    # detector and discontinuous transmission on.
+    "speex-fpp4": {"media": "s.flv", "make": tone(16000) + ["-c:a", "libspeex", "-frames_per_packet", "4"],
+                   "plays": "stretch", "db": 90, "decoder": "libspeex"},
+    "speex-dtx": {"media": "s.flv", "make": tone(16000) + ["-c:a", "libspeex", "-vad", "1", "-dtx", "1",
+                                                         "-cbr_quality", "2"], "plays": "stretch", "db": 90,
+                  "decoder": "libspeex"},
     "alaw-44": {"media": "s.flv", "make": tone(8000) + ["-c:a", "pcm_alaw"], "plays": "stretch", "db": 90,
                 "header": 0x7E},
     # Nellymoser as a SWF timeline's stream sound, in blocks of whole
@@ -110,6 +178,14 @@ CASES = {
     "mp3-rates": {"media": "rates.mp3", "make": tone(44100, 3) + ["-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"],
                   "then": tone(22050, 3) + ["-c:a", "libmp3lame", "-b:a", "64k", "-write_xing", "0"], "plays": "length"},
     "aac": {"media": "s.flv", "make": tone(44100) + ["-c:a", "aac", "-b:a", "128k"], "plays": "ffmpeg", "db": 60},
+    # Stereo (joint stereo for MP3; a tone on each side) and AAC at a lower
+    # rate.
+    "mp3-stereo": {"media": "s.flv", "make": two_tones(44100) + ["-c:a", "libmp3lame", "-b:a", "128k"],
+                   "plays": "ffmpeg", "db": 60,
+                   "stereo": True},
+    "aac-stereo": {"media": "s.flv", "make": two_tones(44100) + ["-c:a", "aac", "-b:a", "128k"], "plays": "ffmpeg",
+                   "db": 60, "stereo": True},
+    "aac-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "aac", "-b:a", "64k"], "plays": "ffmpeg", "db": 60},
 }
 
 
@@ -264,10 +340,12 @@ def rewrite_audio_byte(path, byte):
     open(path, "wb").write(d)
 
 
-def decode(media, rate):
-    """ffmpeg's decode of the file's sound as 16-bit mono at its own rate."""
-    raw = subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", media, "-f", "s16le", "-ac", "1", "-ar", str(rate),
-                          "-"], capture_output=True, check=True).stdout
+def decode(media, rate, decoder=None, channels=1):
+    """ffmpeg's decode of the file's sound as 16-bit mono (or interleaved
+    stereo) at its own rate (with the named decoder)."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-nostdin"] + (["-c:a", decoder] if decoder else []) +
+                         ["-i", media, "-f", "s16le", "-ac", str(channels), "-ar", str(rate), "-"],
+                         capture_output=True, check=True).stdout
     return list(struct.unpack("<%dh" % (len(raw) // 2), raw))
 
 
@@ -293,14 +371,20 @@ def reference(case, media, path):
     codec = header >> 4
     if case["plays"] == "ffmpeg":
         # (The tones are mono: both sides at full level.)
-        out = [s for s in decode(media, 44100) for _ in range(2)]
+        # (The stereo bit of AAC's audio byte is always set.)
+        stereo = case.get("stereo")
+        out = decode(media, 44100, channels=2) if stereo else [s for s in decode(media, 44100) for _ in range(2)]
     elif case["plays"] == "repeat":
         rate = case.get("rate") or (5512 if (header >> 2) & 3 == 0 else 44100 >> (3 - ((header >> 2) & 3)))
-        mono = decode(media, rate)
-        out = [s for s in mono for _ in range(44100 // rate) for _ in range(2)]
+        if header & 1:
+            both = decode(media, rate, channels=2)
+            out = [v for k in range(0, len(both), 2) for _ in range(44100 // rate) for v in both[k:k + 2]]
+        else:
+            mono = decode(media, rate)
+            out = [s for s in mono for _ in range(44100 // rate) for _ in range(2)]
     else:
         own = 16000 if codec in (4, 11) else 8000
-        mono = decode(media, own)
+        mono = decode(media, own, case.get("decoder"))
         # What each packet holds at the codec's rate.
         if codec in (4, 5):
             counts = [(len(d) - 1) // 64 * 256 for d in audio]
@@ -383,21 +467,26 @@ def check_pictures(trace, media):
     order = [i for i, _ in shown]
     if order != sorted(set(order)):
         faults.append("pictures out of order or repeated: %s" % order)
-    missing = sorted(set(range(len(frames))) - set(order))
+    # A frame the same as the one before it (a coarse quantiser skips every
+    # macroblock) shows no new picture: it is shown with that one.
+    repeats = {i for i in range(1, len(frames)) if frames[i] == frames[i - 1]}
+    missing = sorted(set(range(len(frames))) - set(order) - repeats)
     if missing:
         faults.append("frames never shown: %s" % missing)
     low = [(i, round(s, 1)) for i, s in shown if s < 40]
     if low:
         faults.append("pictures below 40 dB: %s" % low)
     least = min((s for _, s in shown), default=0)
-    return faults, "%d of %d frames shown, least PSNR %.1f dB" % (len(set(order)), len(frames), least)
+    return faults, "%d of %d frames shown, least PSNR %.1f dB" % (len(set(order) | repeats), len(frames), least)
 
 
 def main():
+    global W, H
     qel, movie, checker, outdir = sys.argv[1:5]
     failed = False
     for name in sys.argv[5:]:
         case = CASES[name]
+        W, H = case.get("size", (64, 48))
         work = os.path.join(outdir, name)
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)

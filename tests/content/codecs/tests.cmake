@@ -22,14 +22,14 @@ add_dependencies(qel_content_movies qel_abc_content_codecs_TimelineVideo)
 find_package(Python3 COMPONENTS Interpreter)
 # One test a group of cases (run_codec_movie.py names them).
 foreach(entry
-    "H264;h264-baseline h264-main-bf0 h264-main-bf1 h264-main-bf3 h264-high-bf0 h264-high-bf3 h264-baseline-mp4 h264-high-bf3-mp4"
+    "H264;h264-baseline h264-main-bf0 h264-main-bf1 h264-main-bf3 h264-high-bf0 h264-high-bf3 h264-baseline-mp4 h264-high-bf3-mp4 h264-bt709 h264-full-range h264-bt709-full h264-100x60 h264-130x74 h264-422 h264-444"
     "Screen;screen screen2 screen-timeline screen2-timeline"
     "TimelineResume;sorenson-resume"
-    "Sorenson;sorenson sorenson-timeline"
-    "PcmAdpcm;pcm-22050 adpcm-11025 adpcm-44100"
+    "Sorenson;sorenson sorenson-timeline sorenson-qcif sorenson-cif sorenson-qvga sorenson-100x60 sorenson-400x226 sorenson-q31 sorenson-q1"
+    "PcmAdpcm;pcm-22050 adpcm-11025 adpcm-44100 pcm-u8-11025 pcm-stereo-44100 adpcm-stereo-22050"
     "Nellymoser;nelly-44100 nelly-22050 nelly-11025 nelly-16000 nelly-8000 nelly-swf-stream"
-    "Speech;alaw mulaw alaw-44 speex speex-b2"
-    "Mp3Aac;mp3-44100 mp3-22050 mp3-11025 mp3-junk mp3-rates aac")
+    "Speech;alaw mulaw alaw-44 speex speex-b2 speex-fpp4 speex-dtx"
+    "Mp3Aac;mp3-44100 mp3-22050 mp3-11025 mp3-junk mp3-rates aac mp3-stereo aac-stereo aac-22050")
   list(GET entry 0 name)
   list(GET entry 1 cases)
   separate_arguments(cases UNIX_COMMAND "${cases}")
