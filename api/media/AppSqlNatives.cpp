@@ -373,6 +373,16 @@ std::string withRowIdAliases(const std::string& text) {
 
 char affinityOf(const char* declared);
 
+// Whether the script text's statement reads or stores rows (the statements
+// the schema keeps are left as they are, so other programs can read the file).
+bool readsOrStoresRows(const std::string& text) {
+    std::vector<SqlToken> first = sqlTokens(text, 1);
+    if (first.empty()) return false;
+    for (const char* w : {"select", "insert", "update", "delete", "replace", "with", "values"})
+        if (isWord(text, first[0], w)) return true;
+    return false;
+}
+
 // CAST to the added types, in the statements of script text that read or
 // store rows: to a type of DATE, BOOLEAN or OBJECT affinity the value stays
 // as it is (with no affinity, as a cast leaves it); to one of BYTEARRAY
@@ -382,12 +392,7 @@ char affinityOf(const char* declared);
 // the file.
 std::string withAddedCasts(const std::string& text) {
     if (!strcasestr(text.c_str(), "cast")) return text;
-    std::vector<SqlToken> first = sqlTokens(text, 1);
-    if (first.empty()) return text;
-    bool reads = false;
-    for (const char* w : {"select", "insert", "update", "delete", "replace", "with", "values"})
-        if (isWord(text, first[0], w)) reads = true;
-    if (!reads) return text;
+    if (!readsOrStoresRows(text)) return text;
     std::string out = text;
     for (int rounds = 0; rounds < 10000; rounds++) {
         std::vector<SqlToken> t = sqlTokens(out);
@@ -432,12 +437,7 @@ std::string withAddedCasts(const std::string& text) {
 // mismatch). Statements the schema keeps are left as they are.
 std::string withStrictLimits(const std::string& text) {
     if (!strcasestr(text.c_str(), "limit")) return text;
-    std::vector<SqlToken> first = sqlTokens(text, 1);
-    if (first.empty()) return text;
-    bool reads = false;
-    for (const char* w : {"select", "insert", "update", "delete", "replace", "with", "values"})
-        if (isWord(text, first[0], w)) reads = true;
-    if (!reads) return text;
+    if (!readsOrStoresRows(text)) return text;
     std::vector<SqlToken> t = sqlTokens(text);
     // The operands, as [first token, end token) pairs, in text order: the
     // one after LIMIT, and the one after its OFFSET or comma ("offset" is
