@@ -40,4 +40,10 @@ if(Python3_Interpreter_FOUND AND EXISTS ${corpus_root})
              COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/corpus-check npm
                      --qel $<TARGET_FILE:qel> --owed ${corpus_dir}/names-owed.txt ${movie})
   endforeach()
+else()
+  # Without the shared corpus (a checkout of its own) the corpus tests are
+  # one test that reports itself skipped, saying why.
+  add_test(NAME corpus.absent
+           COMMAND sh -c "echo 'the shared corpus is not beside the checkout (../shared/corpus): its movies are not run'; exit 77")
+  set_tests_properties(corpus.absent PROPERTIES SKIP_RETURN_CODE 77)
 endif()
