@@ -718,6 +718,7 @@ void GC::resetAfterAbort() {
     }
     markStackOverflow_ = false;
     markerActive_ = 0;
+    exactScanDepth_ = 0;
 }
 
 GCScopedEnter::GCScopedEnter(GC* gc, int mode) {
