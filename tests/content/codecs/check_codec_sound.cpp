@@ -6,43 +6,24 @@
 // With FROM, the SNR counts the reference from that frame on (a stream
 // sound fades in over its first mixing buffer).
 // Prints "snr <dB> offset <frames>"; fails below MIN_DB.
+#include "tests/support/Pcm16Samples.h"
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-namespace {
+using qeltest::loadPcm16;
 
-std::vector<int16_t> load(const char* path, long skip) {
-    std::vector<int16_t> samples;
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
-        return samples;
-    std::fseek(f, skip, SEEK_SET);
-    int16_t buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 2, 4096, f)) > 0)
-        samples.insert(samples.end(), buffer, buffer + n);
-    std::fclose(f);
-    return samples;
-}
-
-long firstLoud(const std::vector<int16_t>& s) {
-    for (size_t i = 0; i < s.size(); i++)
-        if (std::abs(s[i]) > 256)
-            return long(i / 2);
-    return -1;
-}
-
-} // namespace
+// The first frame of the sound, past the noise floor of the decodes.
+static long firstLoud(const std::vector<int16_t>& s) { return qeltest::firstLoudFrame(s, 256); }
 
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: check_codec_sound MIX.wav REFERENCE.raw MIN_DB\n");
         return 2;
     }
-    const std::vector<int16_t> mix = load(argv[1], 44), ref = load(argv[2], 0);
+    const std::vector<int16_t> mix = loadPcm16(argv[1], 44), ref = loadPcm16(argv[2], 0);
     const double minDb = std::atof(argv[3]);
     const long from = argc > 4 ? std::atol(argv[4]) : 0;
     const long mixFrames = long(mix.size() / 2), refFrames = long(ref.size() / 2);

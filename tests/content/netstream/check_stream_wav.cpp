@@ -3,6 +3,7 @@
 // form): the stream's sound must be in the mix whole, at one offset, at a
 // signal-to-noise ratio of 60 dB or more.
 //   check_stream_wav MIX.wav REFERENCE.raw
+#include "tests/support/Pcm16Samples.h"
 #include "tests/support/ToolUsage.h"
 #include <cmath>
 #include <cstdint>
@@ -10,36 +11,16 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
+using qeltest::loadPcm16;
 
-std::vector<int16_t> load(const char* path, long skip) {
-    std::vector<int16_t> samples;
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
-        return samples;
-    std::fseek(f, skip, SEEK_SET);
-    int16_t buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 2, 4096, f)) > 0)
-        samples.insert(samples.end(), buffer, buffer + n);
-    std::fclose(f);
-    return samples;
-}
-
-long firstLoud(const std::vector<int16_t>& s) {
-    for (size_t i = 0; i < s.size(); i++)
-        if (std::abs(s[i]) > 64)
-            return long(i / 2);
-    return -1;
-}
-
-} // namespace
+// The first frame of the sound, past the noise floor of the decodes.
+static long firstLoud(const std::vector<int16_t>& s) { return qeltest::firstLoudFrame(s, 64); }
 
 int main(int argc, char** argv) {
     if (int status = qeltest::checkToolArguments(argc, argv, argc >= 3, "netstream_check_wav MIX.wav REFERENCE.raw");
         status >= 0)
         return status;
-    const std::vector<int16_t> mix = load(argv[1], 44), ref = load(argv[2], 0);
+    const std::vector<int16_t> mix = loadPcm16(argv[1], 44), ref = loadPcm16(argv[2], 0);
     const long mixFrames = long(mix.size() / 2), refFrames = long(ref.size() / 2);
     const long m0 = firstLoud(mix), r0 = firstLoud(ref);
     if (m0 < 0 || r0 < 0 || refFrames < 4096) {
