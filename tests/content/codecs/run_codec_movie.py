@@ -252,10 +252,9 @@ def swf_tag(code, body):
     return struct.pack("<HI", code << 6 | 63, len(body)) + body
 
 
-def timeline_movie(movie, media, out):
-    """The compiled movie with a video character of the file's frames on
-    its timeline: DefineVideoStream, the character placed as "v", one
-    VideoFrame a frame."""
+def movie_head_and_tags(movie):
+    """An uncompressed SWF's file bytes, its header after the file length
+    (frame size, rate, count) and its tags up to the first ShowFrame or End."""
     d = open(movie, "rb").read()
     assert d[:3] == b"FWS"
     nbits = d[8] >> 3
@@ -271,6 +270,14 @@ def timeline_movie(movie, media, out):
             break
         tags.append(d[at:start + n])
         at = start + n
+    return d, head, tags
+
+
+def timeline_movie(movie, media, out):
+    """The compiled movie with a video character of the file's frames on
+    its timeline: DefineVideoStream, the character placed as "v", one
+    VideoFrame a frame."""
+    d, head, tags = movie_head_and_tags(movie)
     frames = [b[1:] for kind, b in flv_tags(media) if kind == 9 and b]
     codec = [b for kind, b in flv_tags(media) if kind == 9 and b][0][0] & 15
     body = b"".join(tags)
@@ -291,21 +298,8 @@ def stream_sound_movie(movie, media, out):
     """The compiled movie with the file's sound as its timeline's stream
     sound: SoundStreamHead2, then a SoundStreamBlock a frame holding the
     whole packets due by the frame's end, then half a second of frames."""
-    d = open(movie, "rb").read()
-    nbits = d[8] >> 3
-    rect = (5 + 4 * nbits + 7) // 8
-    head, at, tags = d[8:8 + rect + 4], 8 + rect + 4, []
-    fps = d[8 + rect + 1]
-    while at < len(d):
-        code, n = struct.unpack("<H", d[at:at + 2])[0] >> 6, struct.unpack("<H", d[at:at + 2])[0] & 63
-        start = at + 2
-        if n == 63:
-            n = struct.unpack("<I", d[at + 2:at + 6])[0]
-            start = at + 6
-        if code in (0, 1):
-            break
-        tags.append(d[at:start + n])
-        at = start + n
+    d, head, tags = movie_head_and_tags(movie)
+    fps = head[-3]
     audio = [b for kind, b in flv_tags(media) if kind == 8 and b]
     header = audio[0][0]
     # Samples of each (Nellymoser) packet, and the stream's rate.
