@@ -100,6 +100,11 @@ public class Loader extends DisplayObjectContainer {
     private var m_pending:Timer = null;
     private var m_pendingBytes:ByteArray = null;
     private var m_opened:Boolean = false;
+    // A local file's stream has opened only once its data (or its end)
+    // comes: a missing file fails before it opens, with no status.
+    private var m_localFile:Boolean = false;
+    private var m_heldOpen:Boolean = false;
+    private var m_heldStatus:HTTPStatusEvent = null;
     private var m_domain:ApplicationDomain = null;
     private var m_uncaught:UncaughtErrorEvents = null;
     // Where the content goes instead of this loader (content of SWF 11
@@ -232,6 +237,9 @@ public class Loader extends DisplayObjectContainer {
         var s:URLStream = new URLStream();
         s.m_media = true;
         m_stream = s;
+        m_localFile = localURL(request.url, ownURL());
+        m_heldOpen = false;
+        m_heldStatus = null;
         s.addEventListener(Event.OPEN, streamOpened);
         s.addEventListener(ProgressEvent.PROGRESS, streamProgress);
         s.addEventListener(HTTPStatusEvent.HTTP_STATUS, streamStatus);
@@ -244,12 +252,38 @@ public class Loader extends DisplayObjectContainer {
     // Events of a stream a later load or close replaced are dropped.
     private function streamOpened(e:Event):void {
         if (e.target != m_stream) return;
+        if (m_localFile) {
+            m_heldOpen = true;
+            return;
+        }
         m_opened = true;
         m_info.send(new Event(Event.OPEN));
+    }
+    // What a local file's stream held back goes out before its first data.
+    private function releaseOpen():void {
+        if (!m_heldOpen) return;
+        m_heldOpen = false;
+        m_opened = true;
+        var s:URLStream = m_stream;
+        m_info.send(new Event(Event.OPEN));
+        var status:HTTPStatusEvent = m_heldStatus;
+        m_heldStatus = null;
+        if (status != null && m_stream == s) m_info.send(status);
+    }
+    private static function schemeOf(url:String):String {
+        var m:Array = url == null ? null : /^([A-Za-z][A-Za-z0-9+.\-]*):/.exec(url);
+        return m == null ? null : String(m[1]).AS3::toLowerCase();
+    }
+    private static function localURL(url:String, base:String):Boolean {
+        var scheme:String = schemeOf(url);
+        if (scheme == null) scheme = schemeOf(base);
+        return scheme == "file" || scheme == "app" || scheme == "app-storage";
     }
     private function streamProgress(e:ProgressEvent):void {
         var s:URLStream = m_stream;
         if (e.target != s) return;
+        releaseOpen();
+        if (m_stream != s) return;
         if (s.bytesAvailable > 0) s.readBytes(m_received, m_received.length, s.bytesAvailable);
         var state:int = feedMovie(e.bytesTotal);
         progress(e.bytesLoaded, e.bytesTotal);
@@ -335,7 +369,9 @@ public class Loader extends DisplayObjectContainer {
     private function streamStatus(e:HTTPStatusEvent):void {
         if (e.target != m_stream) return;
         m_status = e.status;
-        m_info.send(new HTTPStatusEvent(HTTPStatusEvent.HTTP_STATUS, false, false, e.status));
+        var status:HTTPStatusEvent = new HTTPStatusEvent(HTTPStatusEvent.HTTP_STATUS, false, false, e.status);
+        if (m_heldOpen) m_heldStatus = status;
+        else m_info.send(status);
     }
     // After redirects the content's URL is the one its data came from.
     private function streamResponse(e:HTTPStatusEvent):void {
@@ -348,13 +384,18 @@ public class Loader extends DisplayObjectContainer {
         if (e.target != m_stream) return;
         m_stream = null;
         dropMovie();
-        // A stream that never opened failed to find the URL (2035); one that
-        // had opened, a missing local file among them, did not complete (2036).
+        // A stream that never opened failed to find the URL (2035), a
+        // missing local file among them; one that had opened did not
+        // complete (2036).
+        m_heldOpen = false;
+        m_heldStatus = null;
         fail(m_opened ? 2036 : 2035);
     }
     private function streamEnded(e:Event):void {
         var s:URLStream = m_stream;
         if (e.target != s) return;
+        releaseOpen();
+        if (m_stream != s) return;
         var bytes:ByteArray = m_received;
         if (s.bytesAvailable > 0) s.readBytes(bytes, bytes.length, s.bytesAvailable);
         s.close();
@@ -675,6 +716,11 @@ public class Loader extends DisplayObjectContainer {
         }
     }
 
+    private static function swfSignature(bytes:ByteArray):Boolean {
+        if (bytes.length < 3 || bytes[1] != 0x57 || bytes[2] != 0x53) return false;
+        return bytes[0] == 0x46 || bytes[0] == 0x43 || bytes[0] == 0x5A;
+    }
+
     // A movie's content comes with its first frame placed and its timeline
     // playing on; an image's is a Bitmap.
     private function finish(bytes:ByteArray):void {
@@ -696,6 +742,9 @@ public class Loader extends DisplayObjectContainer {
             return;
         }
         if (facts == null) {
+            // Data of no type the player knows arrived whole: the load
+            // completes, and then its content is an unknown type.
+            if (!swfSignature(bytes)) m_info.send(new Event(Event.COMPLETE));
             fail(2124);
             return;
         }
@@ -709,6 +758,13 @@ public class Loader extends DisplayObjectContainer {
         // too large for a bitmap) fails as an unknown type does.
         var pixels:BitmapData = null;
         if (facts[1] == 0) {
+            // A JPEG shows at most the player's largest bitmap: 2880 pixels a
+            // side for content below SWF 10, 8192 below 13.
+            if (facts[0] == "image/jpeg") {
+                var most:int = loadingVersion() >= 13 ? 107374182 : loadingVersion() < 10 ? 2880 : 8192;
+                if (facts[3] > most) facts[3] = most;
+                if (facts[4] > most) facts[4] = most;
+            }
             pixels = imageData(bytes, int(facts[3]), int(facts[4]), facts[0] != "image/jpeg", m_decodeOnLoad);
             if (pixels == null) {
                 fail(2124);

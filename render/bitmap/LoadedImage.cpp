@@ -126,8 +126,10 @@ LoadedImage::DecodeState LoadedImage::pollDecode() {
 }
 
 bool LoadedImage::adopt(ImagePixels& pixels) {
-    if (pixels.width != width() || pixels.height != height() ||
-        pixels.argb.size() != size_t(width()) * size_t(height()))
+    // A file larger than the bitmap (an image limited to the player's
+    // largest bitmap) gives its top left corner.
+    if (pixels.width < width() || pixels.height < height() ||
+        pixels.argb.size() != size_t(pixels.width) * size_t(pixels.height))
         return false;
     bool made;
     try {
@@ -139,7 +141,7 @@ bool LoadedImage::adopt(ImagePixels& pixels) {
         return false;
     setHasAlpha(alpha_);
     for (int32_t y = 0; y < height(); y++) {
-        const uint32_t* from = &pixels.argb[size_t(y) * size_t(width())];
+        const uint32_t* from = &pixels.argb[size_t(y) * size_t(pixels.width)];
         uint32_t* to = reinterpret_cast<uint32_t*>(row(y));
         if (alpha_) {
             std::memcpy(to, from, size_t(width()) * 4);

@@ -63,6 +63,7 @@ TEST(LoaderHttpTest, MoviesOverHttpAndTheirErrors) {
               "unknown: open\n"
               "unknown: progress 100/100\n"
               "unknown: httpStatus 200\n"
+              "unknown: complete\n"
               "unknown: ioError 2124 Error #2124: Loaded file is an unknown type. URL: <peer>/bytes/100\n"
               "unknown: content null, children 0\n"
               "http: done\n")

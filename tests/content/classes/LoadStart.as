@@ -1,5 +1,6 @@
 // What a loader's info tells before anything arrived, as LoadStart9 and
-// LoadStart13 see it, and the events of a load whose file is missing.
+// LoadStart13 see it, and the events of a load whose local file is missing
+// (it never opens: 2035).
 package {
 import tevix.display.Loader;
 import tevix.display.LoaderInfo;
