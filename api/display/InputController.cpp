@@ -363,7 +363,9 @@ TevixKey keyForScriptCode(uint32_t keyCode)
 void InputController::key(int phase, uint32_t keyCode)
 {
     UserEventScope user(player_, phase == 1 || phase == 3);
-    TevixKey k = keyForScriptCode(keyCode);
+    // Bit 16 names the key of a character rather than a script key code.
+    TevixKey k = keyCode & 0x10000u ? TevixKey(static_cast<int32_t>(keyCode & 0xFFFFu), false)
+                                    : keyForScriptCode(keyCode);
     const uint32_t modifier = keyCode == 16 ? uint32_t(kShiftKey) : keyCode == 17 ? uint32_t(kControlKey) : keyCode == 18 ? uint32_t(kAltKey) : 0u;
     if (modifier && phase == 1)
         modifiers_ |= modifier;

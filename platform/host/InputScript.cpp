@@ -72,7 +72,9 @@ std::string InputEvent::describe() const {
     case InputKind::Mouse: return t + "mouse " + phaseName(phase) + " " + formatNumber(x) + " " + formatNumber(y);
     case InputKind::Touch:
         return t + "touch " + phaseName(phase) + " " + std::to_string(id) + " " + formatNumber(x) + " " + formatNumber(y);
-    case InputKind::Key: return t + "key " + phaseName(phase) + " " + std::to_string(id);
+    case InputKind::Key:
+        return t + "key " + phaseName(phase) + " " +
+               (id & kKeyCharacter ? std::string(1, char(id & 0xFF)) : std::to_string(id));
     case InputKind::Gesture: return t + "gesture " + name + " " + formatNumber(x) + " " + formatNumber(y);
     case InputKind::Rotate: return t + "rotate " + name;
     case InputKind::Resize: return t + "resize " + formatNumber(x) + " " + formatNumber(y);
@@ -150,8 +152,13 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
             e.kind = InputKind::Key;
             e.phase = phase(arg(0));
             if (e.phase != InputPhase::Down && e.phase != InputPhase::Up) return fail("'" + arg(0) + "' is not down or up");
-            if (arg(1).size() == 1 && !std::isdigit(static_cast<unsigned char>(arg(1)[0])))
-                e.id = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(arg(1)[0])));
+            const unsigned char c = arg(1).size() == 1 ? static_cast<unsigned char>(arg(1)[0]) : 0;
+            // A letter is its key's code; another character (punctuation,
+            // '~') is the key that types it.
+            if (c && std::isalpha(c))
+                e.id = std::toupper(c);
+            else if (c > 32 && c < 127 && !std::isdigit(c))
+                e.id = kKeyCharacter | c;
             else if (!integer(arg(1), e.id, 0, 0xFFFF)) return fail("bad key code '" + arg(1) + "'");
         } else if (cmd == "gesture") {
             if (argc < 1 || argc > 3) return fail("gesture takes a name and up to two numbers");

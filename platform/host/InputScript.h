@@ -37,6 +37,10 @@ enum class InputKind {
 
 enum class InputPhase { None, Down, Move, Up };
 
+// A key event's id with this bit names a character's key (the character in
+// the low 16 bits) rather than a script key code.
+constexpr int32_t kKeyCharacter = 0x10000;
+
 struct InputEvent {
     double timeMs = 0;
     int line = 0;

@@ -18,6 +18,7 @@ TEST(InputScript, ReadsEveryCommand) {
                                 "16 mouse up 11 21\n"
                                 "20 touch down 3 1 2\r\n"
                                 "30 key down a\n"
+                                "30 key down ~\n"
                                 "30 key up 13\n"
                                 "40 gesture zoom 1.5\n"
                                 "41 gesture twoFingerTap\n"
@@ -28,7 +29,7 @@ TEST(InputScript, ReadsEveryCommand) {
                                 "90 picture shot.png\n",
                                 error);
     ASSERT_TRUE(s) << error;
-    ASSERT_EQ(s->events.size(), 13u);
+    ASSERT_EQ(s->events.size(), 14u);
     const InputEvent& first = s->events[0];
     EXPECT_EQ(first.kind, InputKind::Mouse);
     EXPECT_EQ(first.phase, InputPhase::Down);
@@ -37,12 +38,15 @@ TEST(InputScript, ReadsEveryCommand) {
     EXPECT_EQ(s->events[3].kind, InputKind::Touch);
     EXPECT_EQ(s->events[3].id, 3);
     EXPECT_EQ(s->events[4].id, 'A');
-    EXPECT_EQ(s->events[5].id, 13);
-    EXPECT_EQ(s->events[6].x, 1.5);
-    EXPECT_EQ(s->events[8].name, "rotatedLeft");
-    EXPECT_EQ(s->events[10].text, "hello   world");
-    EXPECT_EQ(s->events[11].id, 1);
-    EXPECT_EQ(s->events[12].text, "shot.png");
+    // A character other than a letter names the key that types it.
+    EXPECT_EQ(s->events[5].id, kKeyCharacter | '~');
+    EXPECT_EQ(s->events[5].describe(), "30 key down ~");
+    EXPECT_EQ(s->events[6].id, 13);
+    EXPECT_EQ(s->events[7].x, 1.5);
+    EXPECT_EQ(s->events[9].name, "rotatedLeft");
+    EXPECT_EQ(s->events[11].text, "hello   world");
+    EXPECT_EQ(s->events[12].id, 1);
+    EXPECT_EQ(s->events[13].text, "shot.png");
     EXPECT_EQ(s->events[1].describe(), "16 mouse move 11 21");
 }
 
