@@ -716,8 +716,16 @@ public class Loader extends DisplayObjectContainer {
         }
     }
 
-    private static function swfSignature(bytes:ByteArray):Boolean {
-        if (bytes.length < 3 || bytes[1] != 0x57 || bytes[2] != 0x53) return false;
+    // All the data arrived but makes no content. Data of no type the player
+    // knows, and a movie whose file header could not be read, complete and
+    // then are an unknown type; a movie damaged past its header only fails.
+    private function unknownContent(bytes:ByteArray):void {
+        var drops:int = m_drops;
+        if (!movieHeader(bytes)) m_info.send(new Event(Event.COMPLETE));
+        if (drops == m_drops) fail(2124);
+    }
+    private static function movieHeader(bytes:ByteArray):Boolean {
+        if (bytes.length < 8 || bytes[1] != 0x57 || bytes[2] != 0x53 || bytes[3] == 0) return false;
         return bytes[0] == 0x46 || bytes[0] == 0x43 || bytes[0] == 0x5A;
     }
 
@@ -742,10 +750,7 @@ public class Loader extends DisplayObjectContainer {
             return;
         }
         if (facts == null) {
-            // Data of no type the player knows arrived whole: the load
-            // completes, and then its content is an unknown type.
-            if (!swfSignature(bytes)) m_info.send(new Event(Event.COMPLETE));
-            fail(2124);
+            unknownContent(bytes);
             return;
         }
         if (facts.length == 1) {
