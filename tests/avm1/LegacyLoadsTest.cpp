@@ -18,6 +18,7 @@
 #include "net/PlayerURLStream.h"
 #include "net/ScriptNetService.h"
 #include "player/StageLayout.h"
+#include "player/View.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/MovieSoundMixer.h"
 #include "platform/host/HostClipboard.h"
@@ -61,10 +62,10 @@ void record(NativeCall& c) {
 
 // A movie of one named clip "inside" that shows a green 40-pixel square;
 // `forScriptVM` makes it a version 9 movie marked for the script VM, with
-// a block of script-VM code first.
-std::vector<uint8_t> childMovie(int fps = 10, bool forScriptVM = false) {
+// a block of script-VM code first; otherwise it is of `version`.
+std::vector<uint8_t> childMovie(int fps = 10, bool forScriptVM = false, int version = 6) {
     namespace tags = qeltest::tags;
-    qeltest::SwfMovie m(forScriptVM ? 9 : 6, 200 * 20, 100 * 20, uint16_t(fps << 8));
+    qeltest::SwfMovie m(forScriptVM ? 9 : version, 200 * 20, 100 * 20, uint16_t(fps << 8));
     if (forScriptVM) {
         m.tag(69, {0x08, 0, 0, 0});
         // DoABC: lazy flag, an empty name, and no usable code.
@@ -340,10 +341,11 @@ protected:
 class LegacyHttpLoads : public LegacyLoads {
 protected:
     std::string rootContentUrl() const override { return qelnettest::peerUrl("/clips.swf"); }
-    // The child movie from the root's own host in level 2 and from
-    // "localhost" (another domain) in level 3; answers the second's URL.
+    // The child movie (of version 9: not one the root scripts whatever
+    // its domain) from the root's own host in level 2 and from "localhost"
+    // (another domain) in level 3; answers the second's URL.
     std::string loadOwnAndOtherLevels() {
-        EXPECT_TRUE(qelnettest::configurePeer("/child.swf", movie));
+        EXPECT_TRUE(qelnettest::configurePeer("/child.swf", childMovie(10, false, 9)));
         std::string other = qelnettest::peerUrl("/child.swf");
         other.replace(other.find("127.0.0.1"), 9, "localhost");
         EXPECT_EQ(loadClip(qelnettest::peerUrl("/child.swf"), num(2)), "true");
@@ -792,6 +794,50 @@ TEST_F(LegacyHttpLoads, SoundsOfAnotherDomainsMovieAreLeftAlone) {
     }
 }
 
+TEST_F(LegacyHttpLoads, AllowDomainLetsTheRootScriptAnotherDomainsMovie) {
+    // Level 3 (version 9, from "localhost") is scripted by the root only once
+    // its own code allowed the root's domain; the root's own grants and
+    // another host's do not count. A version 6 movie of another domain may
+    // be scripted at once.
+    const std::string other = loadOwnAndOtherLevels();
+    coreplayer::ScriptPlayer* foreign = player->findLevel(3);
+    ASSERT_NE(foreign, nullptr);
+    ASSERT_TRUE(qelnettest::configurePeer("/child6.swf", childMovie()));
+    std::string other6 = qelnettest::peerUrl("/child6.swf");
+    other6.replace(other6.find("127.0.0.1"), 9, "localhost");
+    EXPECT_EQ(loadClip(other6, num(4)), "true");
+    pumpLoads();
+    ASSERT_NE(player->findLevel(4), nullptr);
+
+    ScriptAtom security = get(rt().getMember(rt().global, "System"), "security");
+    auto volumeAfterSet = [&](const char* level) {
+        const ScriptAtom target[1] = {str(level)};
+        ScriptRoot sound(rt(), rt().construct(rt().getMember(rt().global, "Sound"), target));
+        call(sound.get(), "setVolume", {num(10)});
+        const std::string v = text(call(sound.get(), "getVolume"));
+        call(sound.get(), "setVolume", {num(100)});
+        return v;
+    };
+    auto allowFrom = [&](coreplayer::ScriptPlayer* movie, const char* method, std::vector<ScriptAtom> args) {
+        rt().callingTimeline = movie ? movie->rootObject() : nullptr;
+        const std::string answer = text(call(security, method, args));
+        rt().callingTimeline = nullptr;
+        return answer;
+    };
+    EXPECT_EQ(volumeAfterSet("_level4"), "10");
+    EXPECT_EQ(volumeAfterSet("_level3"), "100");
+    EXPECT_EQ(allowFrom(nullptr, "allowDomain", {str("localhost")}), "true");
+    EXPECT_EQ(allowFrom(foreign, "allowDomain", {}), "undefined");
+    EXPECT_EQ(allowFrom(foreign, "allowDomain", {ScriptAtom::null()}), "undefined");
+    EXPECT_EQ(allowFrom(foreign, "allowInsecureDomain", {str("example.com")}), "true");
+    EXPECT_EQ(volumeAfterSet("_level3"), "100");
+    EXPECT_EQ(allowFrom(foreign, "allowDomain", {ScriptAtom::null(), str(qelnettest::peerUrl("/clips.swf").c_str())}),
+              "true");
+    EXPECT_EQ(volumeAfterSet("_level3"), "10");
+    EXPECT_EQ(volumeAfterSet("_level2"), "10");
+    (void)other;
+}
+
 namespace {
 
 // A mixer whose sounds are those of the movies named; it records the
@@ -953,8 +999,9 @@ TEST_F(LegacyHttpLoads, HostResolutionAnswersTheObject) {
     EXPECT_EQ(heard, (std::vector<std::string>{"onResolveSuccess " + own, "onResolveFailure " + other}));
 }
 
-// System.setClipboard reaches the device's pasteboard only from a user's
-// action here (the root is remote content); otherwise it leaves warning 101.
+// System.setClipboard is taken only from a user's action here (the root is
+// remote content); otherwise it leaves warning 101. Taken or not, the
+// device's pasteboard keeps what it held, as the script side's does.
 // showRedrawRegions switches the outlines and their colour, made opaque.
 TEST_F(LegacyHttpLoads, ClipboardAndRedrawRegions) {
     auto pasteboard = qelhost::HostClipboard::create(qelhost::HostClipboard::Kind::General);
@@ -970,7 +1017,8 @@ TEST_F(LegacyHttpLoads, ClipboardAndRedrawRegions) {
     EXPECT_EQ(pasteboard->text().value_or(""), "before");
     call(system, "setClipboard", {str("copied")});
     player->setUserEvent(false);
-    EXPECT_EQ(pasteboard->text().value_or(""), "copied");
+    EXPECT_EQ(player->debuggerWarnings().size(), warned + 1);
+    EXPECT_EQ(pasteboard->text().value_or(""), "before");
 
     ScriptAtom show = rt().getMember(rt().global, "showRedrawRegions");
     rt().call(show, ScriptAtom::undefined(), std::vector<ScriptAtom>{ScriptAtom::boolean(true), num(0x00FF00)});
@@ -980,6 +1028,75 @@ TEST_F(LegacyHttpLoads, ClipboardAndRedrawRegions) {
     EXPECT_EQ(player->redrawRegionColor(), 0xFFFF0000u);
     rt().call(show, ScriptAtom::undefined(), std::vector<ScriptAtom>{ScriptAtom::boolean(false)});
     EXPECT_FALSE(player->showRedrawRegions());
+}
+
+namespace {
+
+// A window client with an input method that takes what it is handed and
+// says what it was asked.
+struct InputMethodClient final : coreplayer::ViewClient {
+    std::vector<std::string>* asked = nullptr;
+    bool on = false;
+    std::string mode = "JAPANESE_HIRAGANA";
+    void drawBounds(int32_t& w, int32_t& h) override { w = h = 40; }
+    void present(const coreplayer::SurfacePixels&, const coreplayer::SRECT*, int) override {}
+    bool isTextEntryActive() override { return on; }
+    bool setTextEntryActive(bool v) override {
+        asked->push_back(v ? "enable" : "disable");
+        on = v;
+        return true;
+    }
+    std::string inputConversionMode() override { return mode; }
+    bool setInputConversionMode(const std::string& m) override {
+        asked->push_back("mode " + m);
+        mode = m;
+        return true;
+    }
+    bool setCompositionText(const std::u16string& t) override {
+        asked->push_back("compose " + std::string(t.begin(), t.end()));
+        return true;
+    }
+    bool convertComposition() override {
+        asked->push_back("convert");
+        return true;
+    }
+};
+
+} // namespace
+
+// System.IME goes to the window view's client: without a view every answer
+// is false or "UNKNOWN"; the setters take only a boolean or a text.
+TEST_F(LegacyLoads, InputMethodGoesToTheWindowsViewClient) {
+    ScriptAtom ime = get(rt().getMember(rt().global, "System"), "IME");
+    auto all = [&]() {
+        std::vector<std::string> answers;
+        answers.push_back(text(call(ime, "getEnabled")));
+        answers.push_back(text(call(ime, "setEnabled", {ScriptAtom::boolean(true)})));
+        answers.push_back(text(call(ime, "getConversionMode")));
+        answers.push_back(text(call(ime, "setConversionMode", {str("KOREAN")})));
+        answers.push_back(text(call(ime, "setCompositionString", {str("ka")})));
+        answers.push_back(text(call(ime, "doConversion")));
+        std::string line;
+        for (const std::string& a : answers) line += (line.empty() ? "" : " ") + a;
+        return line;
+    };
+    ASSERT_EQ(player->windowHost(), nullptr);
+    EXPECT_EQ(all(), "false false UNKNOWN false false false");
+
+    std::vector<std::string> asked;
+    ASSERT_NE(player->makeNativeWindow(*player->mainDisplayList()), nullptr);
+    auto client = std::make_unique<InputMethodClient>();
+    client->asked = &asked;
+    player->windowHost()->setClient(std::move(client));
+    EXPECT_EQ(all(), "false true JAPANESE_HIRAGANA true true true");
+    EXPECT_EQ(text(call(ime, "getEnabled")), "true");
+    EXPECT_EQ(text(call(ime, "getConversionMode")), "KOREAN");
+    // Other kinds of argument are refused before the client hears them.
+    EXPECT_EQ(text(call(ime, "setEnabled", {str("false")})), "false");
+    EXPECT_EQ(text(call(ime, "setEnabled")), "false");
+    EXPECT_EQ(text(call(ime, "setConversionMode", {num(3)})), "false");
+    EXPECT_EQ(text(call(ime, "setCompositionString", {ScriptAtom::null()})), "false");
+    EXPECT_EQ(asked, (std::vector<std::string>{"enable", "mode KOREAN", "compose ka", "convert"}));
 }
 
 // LoadVars: load takes a text's pairs in and tells onLoad; sendAndLoad
