@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "api/display/BitmapNatives.h"
 #include "api/display/NetService.h"
 #include "avm1/GeometryGlue.h"
+#include "net/LegacyXMLSocket.h"
 #include "net/PlayerURLStream.h"
 #include "net/ScriptNetService.h"
 #include "player/StageLayout.h"
@@ -28,6 +30,7 @@
 #include "render/bitmap/JPEGDecoder.h"
 #include "render/bitmap/PNGDecoder.h"
 #include "tests/net/net_peers.h"
+#include "tests/net/nginx_peer.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/JpegWriter.h"
 
@@ -38,6 +41,9 @@ namespace {
 // Bitmap characters draw through the display glue's library of bitmaps,
 // which the glue installs when it is linked in (as in the host program).
 [[maybe_unused]] const auto kLinksTheBitmapGlue = &coreplayer::bitmapDataOfCharacter;
+
+// The legacy XMLSocket, as the host program adds it.
+const bool kXMLSockets = (coreplayer::installLegacyXMLSockets(), true);
 
 // What the recording listener methods heard, one line per call: the event,
 // then its arguments (a clip as its target path).
@@ -1028,6 +1034,93 @@ TEST_F(LegacyHttpLoads, ClipboardAndRedrawRegions) {
     EXPECT_EQ(player->redrawRegionColor(), 0xFFFF0000u);
     rt().call(show, ScriptAtom::undefined(), std::vector<ScriptAtom>{ScriptAtom::boolean(false)});
     EXPECT_FALSE(player->showRedrawRegions());
+}
+
+namespace {
+
+// A socket peer that answers a policy-file request with a policy granting
+// every port, and on any other connection sends "a", a zero byte and "b",
+// later "c" and a zero byte, then echoes the first three bytes it gets and
+// closes.
+struct XMLSocketPeer {
+    std::string script = "/tmp/qelxmlsocket" + std::to_string(getpid()) + ".sh";
+    std::unique_ptr<qelnettest::EchoPeer> peer;
+    XMLSocketPeer() {
+        std::ofstream f(script);
+        f << "if IFS= read -r -d '' -t 1 first; then\n"
+             "  [ \"$first\" = '<policy-file-request/>' ] && "
+             "printf \"<cross-domain-policy><allow-access-from domain='*' to-ports='*'/></cross-domain-policy>\\0\"\n"
+             "  exit 0\n"
+             "fi\n"
+             "printf 'a\\0b'; sleep 0.3; printf 'c\\0'; head -c 3\n";
+        f.close();
+        peer = std::make_unique<qelnettest::EchoPeer>("SYSTEM:bash " + script);
+    }
+    ~XMLSocketPeer() { std::remove(script.c_str()); }
+};
+
+} // namespace
+
+// XMLSocket over a loopback peer: the policy check, messages split at zero
+// bytes across chunks (onData, and through the class's own onData the
+// parsed onXML), send's zero byte, onClose; a port nothing listens on is
+// reported false only at the time-out (at least 250 ms); a port above 65535
+// starts nothing.
+TEST_F(LegacyHttpLoads, XMLSocketTalksToAPeer) {
+    coreplayer::installScriptNetService();
+    XMLSocketPeer peer;
+    ASSERT_GT(peer.peer->port(), 0);
+    std::vector<std::string> got;
+    ScriptRoot socket(rt(), rt().construct(rt().getMember(rt().global, "XMLSocket"), {}));
+    ASSERT_TRUE(socket.get().isObject());
+    auto listen = [&](ScriptAtom target, const char* name) {
+        rt().setMember(target.object(), name,
+                       rt().objectValue(rt().newHostFunction([&got, name](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                           std::string line = name;
+                           for (ScriptAtom x : a) line += " " + r.toUtf8(x);
+                           got.push_back(line);
+                           return ScriptAtom::undefined();
+                       })));
+    };
+    for (const char* name : {"onConnect", "onData", "onClose"}) listen(socket.get(), name);
+    auto waitFor = [&](size_t lines, double atLeastMs = 0) {
+        const double start = clock.nowMs();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while ((got.size() < lines || clock.nowMs() - start < atLeastMs) && std::chrono::steady_clock::now() < until) {
+            runUntil(*player, clock.nowMs() + 10, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    EXPECT_EQ(text(call(socket.get(), "connect", {str("127.0.0.1")})), "false");
+    EXPECT_EQ(text(call(socket.get(), "connect", {str("127.0.0.1"), num(65536)})), "false");
+    EXPECT_EQ(text(call(socket.get(), "connect", {str("127.0.0.1"), num(peer.peer->port())})), "true");
+    waitFor(3);
+    ASSERT_EQ(got, (std::vector<std::string>{"onConnect true", "onData a", "onData bc"}));
+    call(socket.get(), "send", {str("x"), str("y")});
+    waitFor(5);
+    EXPECT_EQ(got, (std::vector<std::string>{"onConnect true", "onData a", "onData bc", "onData xy", "onClose"}));
+
+    // The class's own onData parses the message for onXML.
+    ScriptRoot second(rt(), rt().construct(rt().getMember(rt().global, "XMLSocket"), {}));
+    listen(second.get(), "onXML");
+    got.clear();
+    EXPECT_EQ(text(call(second.get(), "connect", {ScriptAtom::null(), num(peer.peer->port())})), "true");
+    waitFor(2);
+    call(second.get(), "close");
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0], "onXML a");
+
+    // Nothing listens: false, once the time-out (100 counts as 250) passed.
+    ScriptRoot refused(rt(), rt().construct(rt().getMember(rt().global, "XMLSocket"), {}));
+    listen(refused.get(), "onConnect");
+    rt().setMember(refused.get().object(), "timeout", num(100));
+    got.clear();
+    const double started = clock.nowMs();
+    EXPECT_EQ(text(call(refused.get(), "connect", {str("127.0.0.1"), num(qelnettest::freeLoopbackPort())})), "true");
+    waitFor(1);
+    EXPECT_EQ(got, (std::vector<std::string>{"onConnect false"}));
+    EXPECT_GE(clock.nowMs() - started, 250);
+    (void)kXMLSockets;
 }
 
 namespace {
