@@ -1,9 +1,7 @@
 #include "net/LegacyXMLSocket.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "avm1/PlayerHost.h"
 #include "avm1/ScriptObject.h"
 #include "avm1/ScriptRuntime.h"
+#include "net/LegacyObjectList.h"
 #include "player/CorePlayer.h"
 #include "player/SecuritySandbox.h"
 #include "player/UrlResolution.h"
@@ -53,15 +52,14 @@ struct SocketData final : avm1::NativeData {
     }
 };
 
-std::map<ScriptRuntime*, std::set<SocketData*>>& liveSockets() {
-    static std::map<ScriptRuntime*, std::set<SocketData*>> sockets;
+LegacyObjectList<SocketData>& liveSockets() {
+    static LegacyObjectList<SocketData> sockets;
     return sockets;
 }
 
 SocketData::~SocketData() {
     detach();
-    auto it = liveSockets().find(rt);
-    if (it != liveSockets().end()) it->second.erase(this);
+    liveSockets().forget(this);
 }
 
 SocketData* socketOf(ScriptAtom v) {
@@ -164,14 +162,7 @@ bool startConnect(NativeCall& c, SocketData& s) {
 void dispatchXMLSocket(NativeCall& c) {
     ScriptRuntime& rt = c.rt;
     if (c.selector == Construct) {
-        ScriptObject* o = c.thisValue.object();
-        if (!c.constructing || !o) return;
-        auto data = std::make_unique<SocketData>();
-        data->rt = &rt;
-        data->owner = o;
-        liveSockets()[&rt].insert(data.get());
-        o->setKind(kXMLSocketKind);
-        o->nativeData = std::move(data);
+        liveSockets().bind(c, kXMLSocketKind);
         return;
     }
     SocketData* s = socketOf(c.thisValue);
@@ -194,14 +185,10 @@ void dispatchXMLSocket(NativeCall& c) {
 
 // What the sockets of a runtime heard, and the connect time-outs.
 void serviceSockets(ScriptRuntime& rt, bool frame) {
-    auto it = liveSockets().find(&rt);
     NetService* service = netService();
-    if (it == liveSockets().end() || !service) return;
-    const std::vector<SocketData*> sockets(it->second.begin(), it->second.end());
-    auto alive = [&](SocketData* s) {
-        auto at = liveSockets().find(&rt);
-        return at != liveSockets().end() && at->second.count(s) != 0;
-    };
+    if (!service) return;
+    const std::vector<SocketData*> sockets = liveSockets().of(rt);
+    auto alive = [&](SocketData* s) { return liveSockets().contains(rt, s); };
     for (SocketData* s : sockets) {
         if (!alive(s)) continue;
         ScriptRoot keep(rt, rt.objectValue(s->owner));
@@ -240,15 +227,7 @@ void serviceSockets(ScriptRuntime& rt, bool frame) {
 void frameSockets(ScriptRuntime& rt) { serviceSockets(rt, true); }
 void pollSockets(ScriptRuntime& rt) { serviceSockets(rt, false); }
 
-void shutdownSockets(ScriptRuntime& rt) {
-    auto it = liveSockets().find(&rt);
-    if (it == liveSockets().end()) return;
-    for (SocketData* s : it->second) {
-        s->detach();
-        s->rt = nullptr;
-    }
-    liveSockets().erase(it);
-}
+void shutdownSockets(ScriptRuntime& rt) { liveSockets().release(rt, [](SocketData& s) { s.detach(); }); }
 
 void installLegacyXMLSocketNatives(ScriptRuntime& rt) {
     const avm1::NativeMethod methods[] = {{"connect", Connect}, {"send", Send}, {"close", Close}};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "api/display/BitmapNatives.h"
 #include "api/display/NetService.h"
 #include "avm1/GeometryGlue.h"
+#include "net/LegacyLocalConnection.h"
 #include "net/LegacyXMLSocket.h"
 #include "net/PlayerURLStream.h"
 #include "net/ScriptNetService.h"
@@ -43,7 +45,7 @@ namespace {
 [[maybe_unused]] const auto kLinksTheBitmapGlue = &coreplayer::bitmapDataOfCharacter;
 
 // The legacy XMLSocket, as the host program adds it.
-const bool kXMLSockets = (coreplayer::installLegacyXMLSockets(), true);
+const bool kXMLSockets = (coreplayer::installLegacyXMLSockets(), coreplayer::installLegacyLocalConnections(), true);
 
 // What the recording listener methods heard, one line per call: the event,
 // then its arguments (a clip as its target path).
@@ -1120,6 +1122,68 @@ TEST_F(LegacyHttpLoads, XMLSocketTalksToAPeer) {
     waitFor(1);
     EXPECT_EQ(got, (std::vector<std::string>{"onConnect false"}));
     EXPECT_GE(clock.nowMs() - started, 250);
+    (void)kXMLSockets;
+}
+
+// LocalConnection: names with a colon or not text are refused, the
+// reserved method names in any case too; a message reaches the listener's
+// method with its arguments and the sender hears "status", or "error" once
+// nobody listens; isPerUser cannot change once the object was used.
+TEST_F(LegacyHttpLoads, LocalConnectionCarriesMessagesBetweenObjects) {
+    std::vector<std::string> got;
+    auto make = [&]() { return std::make_unique<ScriptRoot>(rt(), rt().construct(rt().getMember(rt().global, "LocalConnection"), {})); };
+    auto listen = [&](ScriptAtom target, const char* name) {
+        rt().setMember(target.object(), name,
+                       rt().objectValue(rt().newHostFunction([&got, name](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                           std::string line = name;
+                           for (ScriptAtom x : a)
+                               line += " " + (x.isObject() ? "level=" + r.toUtf8(r.getMember(x.object(), "level")) : r.toUtf8(x));
+                           got.push_back(line);
+                           return ScriptAtom::undefined();
+                       })));
+    };
+    auto waitFor = [&](size_t lines) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (got.size() < lines && std::chrono::steady_clock::now() < until) {
+            runUntil(*player, clock.nowMs() + 20, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    auto receiver = make(), sender = make();
+    ASSERT_TRUE(receiver->get().isObject());
+    listen(receiver->get(), "hello");
+    listen(sender->get(), "onStatus");
+    const std::string name = "_qelLegacy" + std::to_string(getpid());
+    EXPECT_EQ(text(call(receiver->get(), "connect", {str("a:b")})), "false");
+    EXPECT_EQ(text(call(receiver->get(), "connect", {str("")})), "false");
+    EXPECT_EQ(text(call(receiver->get(), "connect", {num(5)})), "false");
+    EXPECT_EQ(text(call(receiver->get(), "connect", {str(name.c_str())})), "true");
+    EXPECT_EQ(text(call(receiver->get(), "connect", {str(name.c_str())})), "false"); // listening already
+    EXPECT_EQ(text(call(sender->get(), "send", {str(name.c_str()), str("ONSTATUS")})), "false");
+    EXPECT_EQ(text(call(sender->get(), "send", {str(name.c_str()), str("allowDomain")})), "false");
+    EXPECT_EQ(text(call(sender->get(), "send", {str(name.c_str())})), "undefined");
+    EXPECT_EQ(text(call(sender->get(), "send", {str(name.c_str()), str("hello"), num(1), str("two"), ScriptAtom::boolean(true)})),
+              "true");
+    waitFor(2);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"hello 1 two true", "onStatus level=status"}));
+
+    got.clear();
+    EXPECT_EQ(text(call(receiver->get(), "close")), "true");
+    EXPECT_EQ(text(call(receiver->get(), "close")), "false");
+    EXPECT_EQ(text(call(sender->get(), "send", {str(name.c_str()), str("hello")})), "true");
+    waitFor(1);
+    EXPECT_EQ(got, (std::vector<std::string>{"onStatus level=error"}));
+
+    // isPerUser switches only an object not used yet.
+    const size_t warned = player->debuggerWarnings().size();
+    rt().setMember(sender->get().object(), "isPerUser", ScriptAtom::boolean(true));
+    EXPECT_EQ(text(get(sender->get(), "isPerUser")), "false");
+    ASSERT_EQ(player->debuggerWarnings().size(), warned + 1);
+    EXPECT_EQ(player->debuggerWarnings().back().rfind("102 ", 0), 0u) << player->debuggerWarnings().back();
+    auto fresh = make();
+    rt().setMember(fresh->get().object(), "isPerUser", ScriptAtom::boolean(true));
+    EXPECT_EQ(text(get(fresh->get(), "isPerUser")), "true");
     (void)kXMLSockets;
 }
 
