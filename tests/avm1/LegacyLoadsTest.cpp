@@ -5,6 +5,7 @@
 // Stage's "onResize".
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +17,9 @@
 #include "LegacyClipsFixture.h"
 #include "api/display/BitmapNatives.h"
 #include "api/display/NetService.h"
+#include "api/media/NetNatives.h"
 #include "avm1/GeometryGlue.h"
+#include "net/LegacyFileReference.h"
 #include "net/LegacyLocalConnection.h"
 #include "net/LegacyXMLSocket.h"
 #include "net/PlayerURLStream.h"
@@ -45,7 +48,8 @@ namespace {
 [[maybe_unused]] const auto kLinksTheBitmapGlue = &coreplayer::bitmapDataOfCharacter;
 
 // The legacy XMLSocket, as the host program adds it.
-const bool kXMLSockets = (coreplayer::installLegacyXMLSockets(), coreplayer::installLegacyLocalConnections(), true);
+const bool kXMLSockets = (coreplayer::installLegacyXMLSockets(), coreplayer::installLegacyLocalConnections(),
+                          coreplayer::installLegacyFileReferences(), true);
 
 // What the recording listener methods heard, one line per call: the event,
 // then its arguments (a clip as its target path).
@@ -1185,6 +1189,105 @@ TEST_F(LegacyHttpLoads, LocalConnectionCarriesMessagesBetweenObjects) {
     rt().setMember(fresh->get().object(), "isPerUser", ScriptAtom::boolean(true));
     EXPECT_EQ(text(get(fresh->get(), "isPerUser")), "true");
     (void)kXMLSockets;
+}
+
+namespace {
+
+// A file dialog that answers with the paths it is given (none: cancelled).
+struct AnsweringDialogs final : coreplayer::FileDialogHost {
+    std::vector<std::string> paths;
+    std::vector<bool> asked; // multiple, per dialog
+    bool openFiles(bool multiple, std::vector<std::string>& out) override {
+        asked.push_back(multiple);
+        out = paths;
+        return !paths.empty();
+    }
+};
+
+} // namespace
+
+// FileReference and FileReferenceList: browse only from a user's action
+// (the root is remote content) and with a valid filter list; the dialog's
+// answer reaches the listeners at the next frame, and the chosen file's
+// facts read back; postData keeps its value against "null".
+TEST_F(LegacyHttpLoads, FileReferenceBrowsesThroughTheDialogs) {
+    AnsweringDialogs dialogs;
+    coreplayer::installFileDialogHost(&dialogs);
+    const std::string notes = writeFile("notes.txt", std::vector<uint8_t>(12, 'n'));
+    const std::string more = writeFile("more.bin", std::vector<uint8_t>(3, 'm'));
+    std::vector<std::string> got;
+    ScriptObject* listener = rt().newObject();
+    for (const char* name : {"onSelect", "onCancel"})
+        rt().setMember(listener, name,
+                       rt().objectValue(rt().newHostFunction([&got, name](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom> a) {
+                           got.push_back(std::string(name) + (a.size() == 1 && a[0].isObject() ? " object" : " ?"));
+                           return ScriptAtom::undefined();
+                       })));
+    ScriptRoot file(rt(), rt().construct(rt().getMember(rt().global, "FileReference"), {}));
+    ASSERT_TRUE(file.get().isObject());
+    get(file.get(), "_listeners").object()->pushElement(rt().objectValue(listener));
+    auto filters = [&](int n, bool emptyMac) {
+        ScriptObject* list = rt().newArray();
+        for (int i = 0; i < n; ++i) {
+            ScriptObject* f = rt().newObject();
+            rt().setMember(f, "description", str("Text"));
+            rt().setMember(f, "extension", str("*.txt"));
+            if (emptyMac) rt().setMember(f, "macType", str(""));
+            list->pushElement(rt().objectValue(f));
+        }
+        return rt().objectValue(list);
+    };
+    EXPECT_EQ(text(call(file.get(), "browse")), "false"); // not from a user's action
+    player->setUserEvent(true);
+    EXPECT_EQ(text(call(file.get(), "browse", {filters(1024, false)})), "false");
+    EXPECT_EQ(text(call(file.get(), "browse", {filters(1, true)})), "false");
+    EXPECT_EQ(text(call(file.get(), "browse", {num(3)})), "false");
+    EXPECT_EQ(text(call(file.get(), "upload", {str("http://127.0.0.1/up")})), "false");
+    // Cancelled first, then a file chosen.
+    EXPECT_EQ(text(call(file.get(), "browse", {filters(2, false)})), "true");
+    EXPECT_EQ(text(call(file.get(), "browse")), "false"); // one dialog at a time
+    EXPECT_EQ(text(get(file.get(), "name")), "undefined");
+    runUntil(*player, clock.nowMs() + 100, 10);
+    EXPECT_EQ(got, (std::vector<std::string>{"onCancel object"}));
+    dialogs.paths = {notes};
+    EXPECT_EQ(text(call(file.get(), "browse")), "true");
+    player->setUserEvent(false);
+    runUntil(*player, clock.nowMs() + 100, 10);
+    EXPECT_EQ(got, (std::vector<std::string>{"onCancel object", "onSelect object"}));
+    EXPECT_EQ(text(get(file.get(), "name")), "notes.txt");
+    EXPECT_EQ(text(get(file.get(), "type")), ".txt");
+    EXPECT_EQ(text(get(file.get(), "size")), "12");
+    EXPECT_TRUE(get(file.get(), "creator").isUndefined());
+    struct stat st;
+    ASSERT_EQ(stat(notes.c_str(), &st), 0);
+    const double mtime = double(st.st_mtim.tv_sec) * 1000 + double(st.st_mtim.tv_nsec / 1000000);
+    EXPECT_EQ(text(call(get(file.get(), "modificationDate"), "getTime")), text(num(mtime)));
+    EXPECT_TRUE(get(file.get(), "postData").isUndefined());
+    rt().setMember(file.get().object(), "postData", str("a=1"));
+    rt().setMember(file.get().object(), "postData", str("null"));
+    EXPECT_EQ(text(get(file.get(), "postData")), "a=1");
+    rt().setMember(file.get().object(), "name", str("other"));
+    EXPECT_EQ(text(get(file.get(), "name")), "notes.txt"); // read-only
+
+    // A list's browse fills fileList with one FileReference per file.
+    ScriptRoot list(rt(), rt().construct(rt().getMember(rt().global, "FileReferenceList"), {}));
+    get(list.get(), "_listeners").object()->pushElement(rt().objectValue(listener));
+    dialogs.paths = {notes, more};
+    player->setUserEvent(true);
+    EXPECT_EQ(text(call(list.get(), "browse")), "true");
+    player->setUserEvent(false);
+    got.clear();
+    runUntil(*player, clock.nowMs() + 100, 10);
+    EXPECT_EQ(got, (std::vector<std::string>{"onSelect object"}));
+    ScriptAtom files = get(list.get(), "fileList");
+    ASSERT_TRUE(files.isObject());
+    ASSERT_EQ(files.object()->arrayLength(), 2);
+    ScriptAtom second;
+    ASSERT_TRUE(files.object()->getElement(1, second));
+    EXPECT_EQ(text(get(second, "name")), "more.bin");
+    EXPECT_EQ(text(get(second, "size")), "3");
+    EXPECT_EQ(dialogs.asked, (std::vector<bool>{false, false, true}));
+    coreplayer::installFileDialogHost(nullptr);
 }
 
 namespace {
