@@ -8,6 +8,7 @@
 #include "api/display/NetService.h"
 #include "avm1/LegacyExtensions.h"
 #include "avm1/PlayerHost.h"
+#include "avm1/QueryVariables.h"
 #include "avm1/ScriptObject.h"
 #include "avm1/ScriptRuntime.h"
 #include "net/LegacyObjectList.h"
@@ -86,16 +87,12 @@ void reportConnect(ScriptRuntime& rt, SocketData& s, bool ok) {
 }
 
 // A message's text: older content takes the bytes as they are; from
-// version 6 a byte-order mark selects UTF-16, else the bytes are UTF-8.
+// version 6 a byte-order mark selects UTF-16, else the bytes are UTF-8, or
+// the code page's when content switched it on.
 ScriptAtom messageText(ScriptRuntime& rt, const std::string& m) {
-    if (rt.contentVersion() < 6) {
-        std::u16string t(m.begin(), m.end());
-        for (size_t i = 0; i < m.size(); ++i) t[i] = char16_t(static_cast<unsigned char>(m[i]));
-        return rt.string(std::u16string_view(t));
-    }
     const bool be = m.size() >= 2 && uint8_t(m[0]) == 0xFE && uint8_t(m[1]) == 0xFF;
     const bool le = m.size() >= 2 && uint8_t(m[0]) == 0xFF && uint8_t(m[1]) == 0xFE;
-    if (be || le) {
+    if (rt.contentVersion() >= 6 && (be || le)) {
         std::u16string t;
         for (size_t i = 2; i + 1 < m.size(); i += 2) {
             const uint8_t a = uint8_t(m[i]), b = uint8_t(m[i + 1]);
@@ -103,7 +100,21 @@ ScriptAtom messageText(ScriptRuntime& rt, const std::string& m) {
         }
         return rt.string(std::u16string_view(t));
     }
-    return rt.string(std::string_view(m));
+    return rt.string(std::u16string_view(avm1::normaliseVariableText(m, rt.contentVersion(), rt.useCodepage)));
+}
+
+// A value as the bytes send writes: UTF-8, or the code page's from version
+// 6 when content switched it on (a character it lacks stops the values).
+bool sendBytes(ScriptRuntime& rt, ScriptAtom v, std::string& out) {
+    if (rt.contentVersion() < 6 || !rt.useCodepage) {
+        out += rt.toUtf8(v);
+        return true;
+    }
+    for (char16_t ch : rt.toString16(v)) {
+        if (ch > 0xFF) return false;
+        out.push_back(char(ch));
+    }
+    return true;
 }
 
 // Bytes in: every zero byte ends a message, which goes to onData; what
@@ -173,7 +184,8 @@ void dispatchXMLSocket(NativeCall& c) {
         NetService* service = netService();
         if (!service || s->id == 0) break;
         std::string bytes;
-        for (size_t i = 0; i < c.argc(); ++i) bytes += rt.toUtf8(c.arg(i));
+        for (size_t i = 0; i < c.argc(); ++i)
+            if (!sendBytes(rt, c.arg(i), bytes)) break;
         bytes.push_back('\0');
         service->socketSend(s->id, bytes);
         break;

@@ -1045,7 +1045,8 @@ TEST_F(LegacyHttpLoads, ClipboardAndRedrawRegions) {
 namespace {
 
 // A socket peer that answers a policy-file request with a policy granting
-// every port, and on any other connection sends "a", a zero byte and "b",
+// every port, and on any other connection sends "é" (in UTF-8), a zero byte
+// and "b",
 // later "c" and a zero byte, then echoes the first three bytes it gets and
 // closes.
 struct XMLSocketPeer {
@@ -1058,7 +1059,7 @@ struct XMLSocketPeer {
              "printf \"<cross-domain-policy><allow-access-from domain='*' to-ports='*'/></cross-domain-policy>\\0\"\n"
              "  exit 0\n"
              "fi\n"
-             "printf 'a\\0b'; sleep 0.3; printf 'c\\0'; head -c 3\n";
+             "printf '\\303\\251\\0b'; sleep 0.3; printf 'c\\0'; head -c 3\n";
         f.close();
         peer = std::make_unique<qelnettest::EchoPeer>("SYSTEM:bash " + script);
     }
@@ -1101,20 +1102,27 @@ TEST_F(LegacyHttpLoads, XMLSocketTalksToAPeer) {
     EXPECT_EQ(text(call(socket.get(), "connect", {str("127.0.0.1"), num(65536)})), "false");
     EXPECT_EQ(text(call(socket.get(), "connect", {str("127.0.0.1"), num(peer.peer->port())})), "true");
     waitFor(3);
-    ASSERT_EQ(got, (std::vector<std::string>{"onConnect true", "onData a", "onData bc"}));
+    ASSERT_EQ(got, (std::vector<std::string>{"onConnect true", "onData \u00e9", "onData bc"}));
     call(socket.get(), "send", {str("x"), str("y")});
     waitFor(5);
-    EXPECT_EQ(got, (std::vector<std::string>{"onConnect true", "onData a", "onData bc", "onData xy", "onClose"}));
+    EXPECT_EQ(got, (std::vector<std::string>{"onConnect true", "onData \u00e9", "onData bc", "onData xy", "onClose"}));
 
-    // The class's own onData parses the message for onXML.
+    // The class's own onData parses the message for onXML; with the code
+    // page on, each byte is one character both ways.
+    rt().useCodepage = true;
     ScriptRoot second(rt(), rt().construct(rt().getMember(rt().global, "XMLSocket"), {}));
     listen(second.get(), "onXML");
+    listen(second.get(), "onClose");
     got.clear();
     EXPECT_EQ(text(call(second.get(), "connect", {ScriptAtom::null(), num(peer.peer->port())})), "true");
     waitFor(2);
-    call(second.get(), "close");
     ASSERT_GE(got.size(), 2u);
-    EXPECT_EQ(got[0], "onXML a");
+    EXPECT_EQ(got[0], "onXML \u00c3\u00a9");
+    ScriptAtom eAcute = rt().string(std::u16string_view(u"\u00e9"));
+    call(second.get(), "send", {eAcute, str("z")});
+    waitFor(4);
+    EXPECT_EQ(got, (std::vector<std::string>{"onXML \u00c3\u00a9", "onXML bc", "onXML \u00e9z", "onClose"}));
+    rt().useCodepage = false;
 
     // Nothing listens: false, once the time-out (100 counts as 250) passed.
     ScriptRoot refused(rt(), rt().construct(rt().getMember(rt().global, "XMLSocket"), {}));
