@@ -433,11 +433,13 @@ void ClipLoads::pollPolicyChecks() {
     }
 }
 
-bool ClipLoads::mayRead(CorePlayer& player, const std::string& url, int32_t permission) {
+bool ClipLoads::mayRead(CorePlayer& player, const std::string& url, int32_t permission,
+                        const std::vector<coreplayer::AllowedDomain>& grants) {
     if (permission == 1 || url.empty()) return true;
     coreplayer::SecurityContext caller, owner;
     caller.identity = coreplayer::rootContentSecurity(player);
     owner.identity = coreplayer::contentSecurityFor(url, caller.identity.swfVersion, false);
+    owner.allowed = grants;
     if (coreplayer::canAccess(caller, owner)) return true;
     player.reportDebuggerWarning(url, caller.identity.url, 0);
     return false;
@@ -452,7 +454,9 @@ bool ClipLoads::mayReadPixels(SObject* node, std::string* refusedUrl) {
         return nullptr;
     };
     auto readable = [&](const Loaded& l) {
-        if (mayRead(*player, l.movie->url(), l.permission)) return true;
+        // A movie that allowed the root's domain to script it lets it read
+        // its pixels too.
+        if (mayRead(*player, l.movie->url(), l.permission, side_.securityOf(*l.movie).allowed)) return true;
         if (refusedUrl) *refusedUrl = l.movie->url();
         return false;
     };

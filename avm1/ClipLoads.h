@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "avm1/ScriptRuntime.h"
+#include "player/SecuritySandbox.h"
 
 namespace coreplayer {
 class CorePlayer;
@@ -82,7 +83,9 @@ public:
     bool mayReadPixels(coreplayer::SObject* node, std::string* refusedUrl = nullptr);
     // Whether the root content may read data loaded from `url` (absolute)
     // with that policy verdict (0 none asked); a refusal is reported.
-    static bool mayRead(coreplayer::CorePlayer& player, const std::string& url, int32_t permission);
+    // `grants`: the domains the content at the URL allowed to script it.
+    static bool mayRead(coreplayer::CorePlayer& player, const std::string& url, int32_t permission,
+                        const std::vector<coreplayer::AllowedDomain>& grants = {});
 
     struct Record;
     class Target;

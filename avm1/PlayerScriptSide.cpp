@@ -110,6 +110,18 @@ void installAllNatives(ScriptRuntime& rt) {
     installMicrophoneNatives(rt);
     installCameraNatives(rt);
     installLegacyExtensions(rt);
+    // Every class number of the player's table makes function objects;
+    // those whose dispatcher is not built here (privileged content's
+    // queries, classes of services this device lacks) do nothing, as class
+    // 2107 does.
+    static const int kTableClasses[] = {101,  105,  667,  104,  113,  110,  106,  107,  250,  251,  252,  253,
+                                        1999, 2100, 2101, 2108, 2102, 2104, 2106, 2107, 2150, 2151, 2200, 2204,
+                                        2205, 13,   12,   666,  901,  1100, 1101, 1102, 1103, 1105, 1106, 1107,
+                                        1108, 1109, 1110, 1111, 1112, 2401, 2198, 100,  1021, 1066, 1067, 103,
+                                        200,  102,  2,    3,    1,    4,    9,    700,  800,  900,  5,    11,
+                                        500,  300,  301,  400,  600,  112,  14,   15};
+    for (int cls : kTableClasses)
+        if (!rt.hasNativeClass(cls)) rt.registerNativeClass(cls, [](NativeCall&) {});
 }
 
 SObject* displayObjectNode(const ScriptObject* o) {
@@ -295,6 +307,47 @@ namespace avm1 {
 SoundMixState& PlayerScriptSide::soundState(coreplayer::ScriptThread* timeline) {
     if (!timeline) return globalSound_;
     return timeline->soundState()->mix;
+}
+
+std::string PlayerScriptSide::grantKey(const coreplayer::ContentSecurity& who) const {
+    return who.swfVersion >= 8 ? "movie " + who.url : "domain " + coreplayer::securityDomainOf(who);
+}
+
+int PlayerScriptSide::allowDomains(const std::vector<std::string>& domains, bool insecure) {
+    if (!player_) return 0;
+    coreplayer::ScriptThread* timeline = timelineOf(callingClip());
+    coreplayer::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
+    const coreplayer::ContentSecurity who =
+        movie ? securityOf(*movie).identity : coreplayer::rootContentSecurity(*player_);
+    if (!insecure && who.swfVersion <= 6 && who.sandbox != coreplayer::kSandboxApplication) insecure = true;
+    coreplayer::SecurityContext grantor;
+    const int taken = coreplayer::allowDomains(grantor, domains, insecure);
+    std::vector<coreplayer::AllowedDomain>& list = grants_[grantKey(who)];
+    list.insert(list.end(), grantor.allowed.begin(), grantor.allowed.end());
+    return taken;
+}
+
+coreplayer::SecurityContext PlayerScriptSide::securityOf(const coreplayer::ScriptPlayer& movie) const {
+    coreplayer::SecurityContext s;
+    s.identity = player_ && &movie == player_->findLevel(0)
+                     ? coreplayer::rootContentSecurity(*player_)
+                     : coreplayer::contentSecurityFor(movie.url(), movie.version(), false);
+    auto add = [&](const std::string& key) {
+        auto it = grants_.find(key);
+        if (it != grants_.end()) s.allowed.insert(s.allowed.end(), it->second.begin(), it->second.end());
+    };
+    add("movie " + s.identity.url);
+    if (s.identity.swfVersion <= 7) add("domain " + coreplayer::securityDomainOf(s.identity));
+    return s;
+}
+
+bool PlayerScriptSide::mayScriptMovie(const coreplayer::ScriptPlayer& movie) const {
+    coreplayer::ScriptPlayer* root = player_ ? player_->findLevel(0) : nullptr;
+    if (!root || &movie == root || movie.url().empty()) return true;
+    const coreplayer::SecurityContext caller = securityOf(*root);
+    if (movie.url() == caller.identity.url) return true;
+    if (!movie.isAS3() && movie.version() <= 8 && caller.identity.swfVersion <= 8) return true;
+    return coreplayer::canAccess(caller, securityOf(movie));
 }
 
 coreplayer::MovieSoundMixer* PlayerScriptSide::soundMixer() const {

@@ -22,6 +22,7 @@
 #include "avm1/ScriptRuntime.h"
 #include "avm1/SoundNatives.h"
 #include "player/LegacyScriptSide.h"
+#include "player/SecuritySandbox.h"
 
 namespace coreplayer {
 class BitmapDataImpl;
@@ -146,6 +147,21 @@ public:
     // Set once content made, copied or loaded a BitmapData.
     bool bitmapEffects = false;
 
+    // ---- Script access between movies ----------------------------------
+    // System.security.allowDomain (insecure: allowInsecureDomain) of the
+    // acting movie (the calling timeline's, else the root's): from version 8
+    // the movie's own grants, before that its domain's, which every movie
+    // of that domain shares. A plain allowDomain of version 6 or less also
+    // lets http content reach https content. The count of domains taken.
+    int allowDomains(const std::vector<std::string>& domains, bool insecure);
+    // The rights of a movie's code: its identity and the domains it (and,
+    // up to version 7, its domain) allowed to script it.
+    coreplayer::SecurityContext securityOf(const coreplayer::ScriptPlayer& movie) const;
+    // Whether the running code (the root content's) may script the movie:
+    // movies of version 8 or less may always script each other; otherwise
+    // the movie's domain or grants decide.
+    bool mayScriptMovie(const coreplayer::ScriptPlayer& movie) const;
+
     // ---- PlayerHost -----------------------------------------------------
     bool displayObjectMember(ScriptObject* object, ScriptString* name, ScriptAtom& out) override;
     bool setDisplayObjectMember(ScriptObject* object, ScriptString* name, ScriptAtom value) override;
@@ -222,6 +238,9 @@ private:
     coreplayer::MovieSoundMixer* mixerOverride_ = nullptr;
     SoundMixState globalSound_;
     std::map<std::u16string, std::unique_ptr<ScriptRoot>> classes_;
+    // allowDomain grants by movie URL ("movie ...") or domain ("domain ...").
+    std::map<std::string, std::vector<coreplayer::AllowedDomain>> grants_;
+    std::string grantKey(const coreplayer::ContentSecurity& who) const;
     // Keeps each bound object alive while its node lives.
     std::unordered_map<coreplayer::SObject*, std::unique_ptr<ScriptRoot>> bound_;
     // The rendering quality and sound buffer time script sets (the player

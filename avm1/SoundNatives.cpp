@@ -256,24 +256,13 @@ void startSoundLoad(NativeCall& c, SoundData& data, PlayerScriptSide& side) {
     });
 }
 
-// Whether legacy code (the root content's) may change the sounds of the
-// timeline's movie: one of a domain it may not script is left alone, and
-// the refusal is told to a debugger with both URLs.
-// Whether the running code (the root content's) may reach the movie's
-// sounds under the strict rule.
-bool mayAccessMovie(coreplayer::CorePlayer& player, const coreplayer::ScriptPlayer& movie) {
-    if (&movie == player.findLevel(0) || movie.url().empty()) return true;
-    coreplayer::SecurityContext caller, owner;
-    caller.identity = coreplayer::rootContentSecurity(player);
-    if (movie.url() == caller.identity.url) return true;
-    owner.identity = coreplayer::contentSecurityFor(movie.url(), movie.version(), false);
-    return coreplayer::canAccess(caller, owner);
-}
-
+// Legacy code (the root content's) changes the sounds of a timeline's
+// movie only when it may script that movie; a refusal is told to a
+// debugger with both URLs.
 bool mayControl(PlayerScriptSide& side, ScriptThread* timeline) {
     coreplayer::CorePlayer* player = side.corePlayer();
     coreplayer::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
-    if (!player || !movie || mayAccessMovie(*player, *movie)) return true;
+    if (!player || !movie || side.mayScriptMovie(*movie)) return true;
     player->reportDebuggerWarning(movie->url(), coreplayer::rootContentSecurity(*player).url, 0);
     return false;
 }
@@ -358,7 +347,7 @@ void dispatchSound(NativeCall& c) {
             // player's sounds; another domain's play on.
             mixer->stopStreamSound(owner);
             for (const coreplayer::ScriptPlayer* movie : mixer->soundingMovies(player))
-                if (mayAccessMovie(*player, *movie)) mixer->stopSoundsOfMovie(movie);
+                if (side->mayScriptMovie(*movie)) mixer->stopSoundsOfMovie(movie);
         }
         break;
     }
@@ -445,7 +434,7 @@ void dispatchSound(NativeCall& c) {
         bool hidden = false;
         if (coreplayer::CorePlayer* player = side->corePlayer(); player && mixer)
             for (const coreplayer::ScriptPlayer* movie : mixer->soundingMovies(nullptr))
-                hidden = hidden || !mayAccessMovie(*player, *movie);
+                hidden = hidden || !side->mayScriptMovie(*movie);
         c.result = ScriptAtom::boolean(hidden);
         break;
     }

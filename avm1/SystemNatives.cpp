@@ -9,8 +9,9 @@
 #include <memory>
 
 #include "avm1/PlayerHost.h"
-#include "platform/host/HostClipboard.h"
+#include "avm1/PlayerScriptSide.h"
 #include "player/CorePlayer.h"
+#include "player/View.h"
 #include "player/SecuritySandbox.h"
 
 namespace avm1 {
@@ -130,12 +131,25 @@ std::string formatServerString(const CapabilitiesRecord& r, const PlatformCapabi
 
 namespace {
 
-enum SecurityMethod : int { LoadPolicyFile = 2, SandboxType = 5 };
+enum SecurityMethod : int { AllowDomain = 0, AllowInsecureDomain = 1, LoadPolicyFile = 2, SandboxType = 5 };
 
 void dispatchSecurity(NativeCall& c) {
     ScriptRuntime& rt = c.rt;
     coreplayer::CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
     switch (c.selector) {
+    case AllowDomain:
+    case AllowInsecureDomain: {
+        // The acting movie lets code of the domains named (or of every
+        // domain, "*") script it; true when any was named.
+        auto* side = dynamic_cast<PlayerScriptSide*>(rt.player);
+        std::vector<std::string> domains;
+        for (size_t i = 0; i < c.argc(); ++i)
+            if (!c.arg(i).isUndefinedOrNull()) domains.push_back(rt.toUtf8(c.arg(i)));
+        if (!side || domains.empty()) break;
+        side->allowDomains(domains, c.selector == AllowInsecureDomain);
+        c.result = ScriptAtom::boolean(true);
+        break;
+    }
     case LoadPolicyFile: {
         // The file is fetched for the running content's later checks.
         if (!c.argc() || c.arg(0).isUndefinedOrNull()) break;
@@ -153,8 +167,10 @@ void dispatchSecurity(NativeCall& c) {
 }
 
 // System.setClipboard: only trusted content (a user's action, or content
-// of the trusted sandboxes) reaches the device's pasteboard; other content
-// leaves warning 101 for a connected debugger.
+// of the trusted sandboxes) may hand its text to the player's legacy text
+// clipboard; other content leaves warning 101 for a connected debugger.
+// That clipboard keeps nothing on this device, as the script side's
+// setClipboard and text-field copy: the system pasteboard stays as it was.
 void dispatchClipboard(NativeCall& c) {
     coreplayer::CorePlayer* player = c.rt.player ? c.rt.player->corePlayer() : nullptr;
     if (c.selector != 0 || c.argc() != 1 || !player) return;
@@ -164,7 +180,45 @@ void dispatchClipboard(NativeCall& c) {
         player->reportDebuggerWarning(std::string(), who.url, 101);
         return;
     }
-    qelhost::HostClipboard::create(qelhost::HostClipboard::Kind::General)->setText(c.rt.toUtf8(c.arg(0)));
+}
+
+// System.IME: each call goes to the client of the player's window view;
+// without a view the answers are false and "UNKNOWN".
+enum InputMethodMethod : int {
+    GetEnabled = 0, SetEnabled, GetConversionMode, SetConversionMode, SetCompositionString, DoConversion
+};
+
+void dispatchInputMethod(NativeCall& c) {
+    ScriptRuntime& rt = c.rt;
+    coreplayer::CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
+    coreplayer::View* view = player ? player->windowHost() : nullptr;
+    coreplayer::ViewClient* client = view ? view->client() : nullptr;
+    const bool textArgument = c.argc() && c.arg(0).isText();
+    switch (c.selector) {
+    case GetEnabled: c.result = ScriptAtom::boolean(client && client->isTextEntryActive()); break;
+    case SetEnabled:
+        c.result = ScriptAtom::boolean(client && c.argc() && c.arg(0).isBoolean() &&
+                                       client->setTextEntryActive(rt.toBoolean(c.arg(0))));
+        break;
+    case GetConversionMode: c.result = rt.string(client ? client->inputConversionMode() : "UNKNOWN"); break;
+    case SetConversionMode:
+        c.result = ScriptAtom::boolean(client && textArgument && client->setInputConversionMode(rt.toUtf8(c.arg(0))));
+        break;
+    case SetCompositionString:
+        c.result = ScriptAtom::boolean(client && textArgument && client->setCompositionText(rt.toString16(c.arg(0))));
+        break;
+    case DoConversion: c.result = ScriptAtom::boolean(client && client->convertComposition()); break;
+    default: break;
+    }
+}
+
+// Class 1999, selector 0: false when the calling timeline's display list
+// has a window view with a client; otherwise undefined.
+void dispatchViewClientQuery(NativeCall& c) {
+    PlayerHost* p = c.rt.player;
+    coreplayer::CorePlayer* player = p ? p->corePlayer() : nullptr;
+    coreplayer::View* view = player ? player->windowHost() : nullptr;
+    if (c.selector == 0 && view && view->client() && p->hasCallingDisplayList()) c.result = ScriptAtom::boolean(false);
 }
 
 // showRedrawRegions (on, colour): the player outlines what it redraws, in
@@ -180,6 +234,10 @@ void installSecurityNatives(ScriptRuntime& rt, ScriptObject* system) {
     rt.registerNativeClass(kSecurityNatives, dispatchSecurity);
     ScriptObject* security = rt.newObject();
     rt.setMember(system, "security", rt.objectValue(security));
+    rt.setMember(security, "allowDomain", rt.objectValue(rt.newNativeFunction(kSecurityNatives, AllowDomain)),
+                 VarFlags::DontEnum);
+    rt.setMember(security, "allowInsecureDomain",
+                 rt.objectValue(rt.newNativeFunction(kSecurityNatives, AllowInsecureDomain)), VarFlags::DontEnum);
     rt.setMember(security, "loadPolicyFile", rt.objectValue(rt.newNativeFunction(kSecurityNatives, LoadPolicyFile)),
                  VarFlags::DontEnum);
     security->addProperty(rt.intern("sandboxType"), rt.objectValue(rt.newNativeFunction(kSecurityNatives, SandboxType)),
@@ -197,6 +255,14 @@ void installSystemNatives(ScriptRuntime& rt, const PlatformCapabilities& platfor
     installSecurityNatives(rt, system);
     rt.registerNativeClass(kClipboardNatives, dispatchClipboard);
     rt.setMember(system, "setClipboard", rt.objectValue(rt.newNativeFunction(kClipboardNatives, 0)), VarFlags::DontEnum);
+    rt.registerNativeClass(kInputMethodNatives, dispatchInputMethod);
+    ScriptObject* ime = rt.newObject();
+    rt.setMember(system, "IME", rt.objectValue(ime), VarFlags::DontEnum);
+    static const char* const kImeMethods[] = {"getEnabled", "setEnabled", "getConversionMode",
+                                              "setConversionMode", "setCompositionString", "doConversion"};
+    for (int i = 0; i < 6; ++i)
+        rt.setMember(ime, kImeMethods[i], rt.objectValue(rt.newNativeFunction(kInputMethodNatives, i)), VarFlags::DontEnum);
+    rt.registerNativeClass(kViewClientQueryNatives, dispatchViewClientQuery);
     rt.registerNativeClass(kRedrawRegionNatives, dispatchRedrawRegions);
     rt.setMember(rt.global, "showRedrawRegions", rt.objectValue(rt.newNativeFunction(kRedrawRegionNatives, 1)),
                  VarFlags::DontEnum);

@@ -48,6 +48,10 @@ constexpr int kCapabilitiesNatives = 11;
 // System.security: loadPolicyFile and the sandboxType getter.
 constexpr int kSecurityNatives = 12;
 constexpr int kClipboardNatives = 1066, kRedrawRegionNatives = 1021;
+// System.IME: the host view's text input method.
+constexpr int kInputMethodNatives = 13;
+// A query of the window's view client.
+constexpr int kViewClientQueryNatives = 1999;
 // Native class 15 (reached through ASnative): a host's permission check,
 // answered by "onResolveSuccess" or "onResolveFailure" on the object.
 void installHostResolutionNatives(ScriptRuntime& rt);

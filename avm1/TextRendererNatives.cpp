@@ -140,6 +140,8 @@ void dispatchTextRenderer(NativeCall& c) {
 
 void installTextRendererNatives(ScriptRuntime& rt) {
     rt.registerNativeClass(kTextRendererNatives, dispatchTextRenderer);
+    // Class 2151 is served by the same dispatcher.
+    rt.registerNativeClass(kTextRendererNatives + 1, dispatchTextRenderer);
     ScriptObject* text = packageObject(rt, {"tevix", "text"});
     ScriptObject* cls = rt.newObject();
     rt.setMember(cls, "setAdvancedAntiAliasingTable", rt.objectValue(rt.newNativeFunction(kTextRendererNatives, SetTable)),

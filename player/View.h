@@ -6,6 +6,7 @@
 // surface) and the present of what was redrawn.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "player/DisplayContext.h"
@@ -54,6 +55,15 @@ public:
     virtual std::unique_ptr<DisplayContext> createDisplayContext(View& view, bool accelerated, uint32_t mode,
                                                                  int32_t width, int32_t height, int32_t pixelWidth,
                                                                  int32_t pixelHeight);
+    // The host's text input method: whether text entry is on, its
+    // conversion mode, and the composition content hands it. A host
+    // without one answers false and "UNKNOWN".
+    virtual bool isTextEntryActive() { return false; }
+    virtual bool setTextEntryActive(bool /*on*/) { return false; }
+    virtual std::string inputConversionMode() { return "UNKNOWN"; }
+    virtual bool setInputConversionMode(const std::string& /*mode*/) { return false; }
+    virtual bool setCompositionText(const std::u16string& /*text*/) { return false; }
+    virtual bool convertComposition() { return false; }
     // A surface while the window has no display context (asked only with
     // flag 0x100): a CPU surface unless the host makes its own.
     virtual std::unique_ptr<BitmapSurface> createBitmapSurface(int32_t width, int32_t height, int32_t format,

@@ -536,6 +536,7 @@ bool FileDialogHost::saveTarget(const std::string& name, std::string& path) {
 }
 
 void installFileDialogHost(FileDialogHost* host) { gDialogs = host ? host : &gDefaultDialogs; }
+FileDialogHost& fileDialogHost() { return *gDialogs; }
 
 bool isValidFileName(const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.size() > 255)

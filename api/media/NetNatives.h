@@ -115,6 +115,8 @@ struct FileDialogHost {
     virtual bool saveTarget(const std::string& name, std::string& path);
 };
 void installFileDialogHost(FileDialogHost* host);
+// The installed host (the default one when none was).
+FileDialogHost& fileDialogHost();
 
 // A name a save or download may suggest: no folder parts, nothing that
 // could leave the chosen folder, no characters file systems refuse.

@@ -5,8 +5,11 @@
 // Stage's "onResize".
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,10 +17,15 @@
 #include "LegacyClipsFixture.h"
 #include "api/display/BitmapNatives.h"
 #include "api/display/NetService.h"
+#include "api/media/NetNatives.h"
 #include "avm1/GeometryGlue.h"
+#include "net/LegacyFileReference.h"
+#include "net/LegacyLocalConnection.h"
+#include "net/LegacyXMLSocket.h"
 #include "net/PlayerURLStream.h"
 #include "net/ScriptNetService.h"
 #include "player/StageLayout.h"
+#include "player/View.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/MovieSoundMixer.h"
 #include "platform/host/HostClipboard.h"
@@ -27,6 +35,7 @@
 #include "render/bitmap/JPEGDecoder.h"
 #include "render/bitmap/PNGDecoder.h"
 #include "tests/net/net_peers.h"
+#include "tests/net/nginx_peer.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/JpegWriter.h"
 
@@ -37,6 +46,10 @@ namespace {
 // Bitmap characters draw through the display glue's library of bitmaps,
 // which the glue installs when it is linked in (as in the host program).
 [[maybe_unused]] const auto kLinksTheBitmapGlue = &coreplayer::bitmapDataOfCharacter;
+
+// The legacy XMLSocket, as the host program adds it.
+const bool kXMLSockets = (coreplayer::installLegacyXMLSockets(), coreplayer::installLegacyLocalConnections(),
+                          coreplayer::installLegacyFileReferences(), true);
 
 // What the recording listener methods heard, one line per call: the event,
 // then its arguments (a clip as its target path).
@@ -61,10 +74,10 @@ void record(NativeCall& c) {
 
 // A movie of one named clip "inside" that shows a green 40-pixel square;
 // `forScriptVM` makes it a version 9 movie marked for the script VM, with
-// a block of script-VM code first.
-std::vector<uint8_t> childMovie(int fps = 10, bool forScriptVM = false) {
+// a block of script-VM code first; otherwise it is of `version`.
+std::vector<uint8_t> childMovie(int fps = 10, bool forScriptVM = false, int version = 6) {
     namespace tags = qeltest::tags;
-    qeltest::SwfMovie m(forScriptVM ? 9 : 6, 200 * 20, 100 * 20, uint16_t(fps << 8));
+    qeltest::SwfMovie m(forScriptVM ? 9 : version, 200 * 20, 100 * 20, uint16_t(fps << 8));
     if (forScriptVM) {
         m.tag(69, {0x08, 0, 0, 0});
         // DoABC: lazy flag, an empty name, and no usable code.
@@ -340,10 +353,11 @@ protected:
 class LegacyHttpLoads : public LegacyLoads {
 protected:
     std::string rootContentUrl() const override { return qelnettest::peerUrl("/clips.swf"); }
-    // The child movie from the root's own host in level 2 and from
-    // "localhost" (another domain) in level 3; answers the second's URL.
+    // The child movie (of version 9: not one the root scripts whatever
+    // its domain) from the root's own host in level 2 and from "localhost"
+    // (another domain) in level 3; answers the second's URL.
     std::string loadOwnAndOtherLevels() {
-        EXPECT_TRUE(qelnettest::configurePeer("/child.swf", movie));
+        EXPECT_TRUE(qelnettest::configurePeer("/child.swf", childMovie(10, false, 9)));
         std::string other = qelnettest::peerUrl("/child.swf");
         other.replace(other.find("127.0.0.1"), 9, "localhost");
         EXPECT_EQ(loadClip(qelnettest::peerUrl("/child.swf"), num(2)), "true");
@@ -792,6 +806,50 @@ TEST_F(LegacyHttpLoads, SoundsOfAnotherDomainsMovieAreLeftAlone) {
     }
 }
 
+TEST_F(LegacyHttpLoads, AllowDomainLetsTheRootScriptAnotherDomainsMovie) {
+    // Level 3 (version 9, from "localhost") is scripted by the root only once
+    // its own code allowed the root's domain; the root's own grants and
+    // another host's do not count. A version 6 movie of another domain may
+    // be scripted at once.
+    const std::string other = loadOwnAndOtherLevels();
+    coreplayer::ScriptPlayer* foreign = player->findLevel(3);
+    ASSERT_NE(foreign, nullptr);
+    ASSERT_TRUE(qelnettest::configurePeer("/child6.swf", childMovie()));
+    std::string other6 = qelnettest::peerUrl("/child6.swf");
+    other6.replace(other6.find("127.0.0.1"), 9, "localhost");
+    EXPECT_EQ(loadClip(other6, num(4)), "true");
+    pumpLoads();
+    ASSERT_NE(player->findLevel(4), nullptr);
+
+    ScriptAtom security = get(rt().getMember(rt().global, "System"), "security");
+    auto volumeAfterSet = [&](const char* level) {
+        const ScriptAtom target[1] = {str(level)};
+        ScriptRoot sound(rt(), rt().construct(rt().getMember(rt().global, "Sound"), target));
+        call(sound.get(), "setVolume", {num(10)});
+        const std::string v = text(call(sound.get(), "getVolume"));
+        call(sound.get(), "setVolume", {num(100)});
+        return v;
+    };
+    auto allowFrom = [&](coreplayer::ScriptPlayer* movie, const char* method, std::vector<ScriptAtom> args) {
+        rt().callingTimeline = movie ? movie->rootObject() : nullptr;
+        const std::string answer = text(call(security, method, args));
+        rt().callingTimeline = nullptr;
+        return answer;
+    };
+    EXPECT_EQ(volumeAfterSet("_level4"), "10");
+    EXPECT_EQ(volumeAfterSet("_level3"), "100");
+    EXPECT_EQ(allowFrom(nullptr, "allowDomain", {str("localhost")}), "true");
+    EXPECT_EQ(allowFrom(foreign, "allowDomain", {}), "undefined");
+    EXPECT_EQ(allowFrom(foreign, "allowDomain", {ScriptAtom::null()}), "undefined");
+    EXPECT_EQ(allowFrom(foreign, "allowInsecureDomain", {str("example.com")}), "true");
+    EXPECT_EQ(volumeAfterSet("_level3"), "100");
+    EXPECT_EQ(allowFrom(foreign, "allowDomain", {ScriptAtom::null(), str(qelnettest::peerUrl("/clips.swf").c_str())}),
+              "true");
+    EXPECT_EQ(volumeAfterSet("_level3"), "10");
+    EXPECT_EQ(volumeAfterSet("_level2"), "10");
+    (void)other;
+}
+
 namespace {
 
 // A mixer whose sounds are those of the movies named; it records the
@@ -953,8 +1011,9 @@ TEST_F(LegacyHttpLoads, HostResolutionAnswersTheObject) {
     EXPECT_EQ(heard, (std::vector<std::string>{"onResolveSuccess " + own, "onResolveFailure " + other}));
 }
 
-// System.setClipboard reaches the device's pasteboard only from a user's
-// action here (the root is remote content); otherwise it leaves warning 101.
+// System.setClipboard is taken only from a user's action here (the root is
+// remote content); otherwise it leaves warning 101. Taken or not, the
+// device's pasteboard keeps what it held, as the script side's does.
 // showRedrawRegions switches the outlines and their colour, made opaque.
 TEST_F(LegacyHttpLoads, ClipboardAndRedrawRegions) {
     auto pasteboard = qelhost::HostClipboard::create(qelhost::HostClipboard::Kind::General);
@@ -970,7 +1029,8 @@ TEST_F(LegacyHttpLoads, ClipboardAndRedrawRegions) {
     EXPECT_EQ(pasteboard->text().value_or(""), "before");
     call(system, "setClipboard", {str("copied")});
     player->setUserEvent(false);
-    EXPECT_EQ(pasteboard->text().value_or(""), "copied");
+    EXPECT_EQ(player->debuggerWarnings().size(), warned + 1);
+    EXPECT_EQ(pasteboard->text().value_or(""), "before");
 
     ScriptAtom show = rt().getMember(rt().global, "showRedrawRegions");
     rt().call(show, ScriptAtom::undefined(), std::vector<ScriptAtom>{ScriptAtom::boolean(true), num(0x00FF00)});
@@ -980,6 +1040,331 @@ TEST_F(LegacyHttpLoads, ClipboardAndRedrawRegions) {
     EXPECT_EQ(player->redrawRegionColor(), 0xFFFF0000u);
     rt().call(show, ScriptAtom::undefined(), std::vector<ScriptAtom>{ScriptAtom::boolean(false)});
     EXPECT_FALSE(player->showRedrawRegions());
+}
+
+namespace {
+
+// A socket peer that answers a policy-file request with a policy granting
+// every port, and on any other connection sends "é" (in UTF-8), a zero byte
+// and "b",
+// later "c" and a zero byte, then echoes the first three bytes it gets and
+// closes.
+struct XMLSocketPeer {
+    std::string script = "/tmp/qelxmlsocket" + std::to_string(getpid()) + ".sh";
+    std::unique_ptr<qelnettest::EchoPeer> peer;
+    XMLSocketPeer() {
+        std::ofstream f(script);
+        f << "if IFS= read -r -d '' -t 1 first; then\n"
+             "  [ \"$first\" = '<policy-file-request/>' ] && "
+             "printf \"<cross-domain-policy><allow-access-from domain='*' to-ports='*'/></cross-domain-policy>\\0\"\n"
+             "  exit 0\n"
+             "fi\n"
+             "printf '\\303\\251\\0b'; sleep 0.3; printf 'c\\0'; head -c 3\n";
+        f.close();
+        peer = std::make_unique<qelnettest::EchoPeer>("SYSTEM:bash " + script);
+    }
+    ~XMLSocketPeer() { std::remove(script.c_str()); }
+};
+
+} // namespace
+
+// XMLSocket over a loopback peer: the policy check, messages split at zero
+// bytes across chunks (onData, and through the class's own onData the
+// parsed onXML), send's zero byte, onClose; a port nothing listens on is
+// reported false only at the time-out (at least 250 ms); a port above 65535
+// starts nothing.
+TEST_F(LegacyHttpLoads, XMLSocketTalksToAPeer) {
+    coreplayer::installScriptNetService();
+    XMLSocketPeer peer;
+    ASSERT_GT(peer.peer->port(), 0);
+    std::vector<std::string> got;
+    ScriptRoot socket(rt(), rt().construct(rt().getMember(rt().global, "XMLSocket"), {}));
+    ASSERT_TRUE(socket.get().isObject());
+    auto listen = [&](ScriptAtom target, const char* name) {
+        rt().setMember(target.object(), name,
+                       rt().objectValue(rt().newHostFunction([&got, name](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                           std::string line = name;
+                           for (ScriptAtom x : a) line += " " + r.toUtf8(x);
+                           got.push_back(line);
+                           return ScriptAtom::undefined();
+                       })));
+    };
+    for (const char* name : {"onConnect", "onData", "onClose"}) listen(socket.get(), name);
+    auto waitFor = [&](size_t lines, double atLeastMs = 0) {
+        const double start = clock.nowMs();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while ((got.size() < lines || clock.nowMs() - start < atLeastMs) && std::chrono::steady_clock::now() < until) {
+            runUntil(*player, clock.nowMs() + 10, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    EXPECT_EQ(text(call(socket.get(), "connect", {str("127.0.0.1")})), "false");
+    EXPECT_EQ(text(call(socket.get(), "connect", {str("127.0.0.1"), num(65536)})), "false");
+    EXPECT_EQ(text(call(socket.get(), "connect", {str("127.0.0.1"), num(peer.peer->port())})), "true");
+    waitFor(3);
+    ASSERT_EQ(got, (std::vector<std::string>{"onConnect true", "onData \u00e9", "onData bc"}));
+    call(socket.get(), "send", {str("x"), str("y")});
+    waitFor(5);
+    EXPECT_EQ(got, (std::vector<std::string>{"onConnect true", "onData \u00e9", "onData bc", "onData xy", "onClose"}));
+
+    // The class's own onData parses the message for onXML; with the code
+    // page on, each byte is one character both ways.
+    rt().useCodepage = true;
+    ScriptRoot second(rt(), rt().construct(rt().getMember(rt().global, "XMLSocket"), {}));
+    listen(second.get(), "onXML");
+    listen(second.get(), "onClose");
+    got.clear();
+    EXPECT_EQ(text(call(second.get(), "connect", {ScriptAtom::null(), num(peer.peer->port())})), "true");
+    waitFor(2);
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0], "onXML \u00c3\u00a9");
+    ScriptAtom eAcute = rt().string(std::u16string_view(u"\u00e9"));
+    call(second.get(), "send", {eAcute, str("z")});
+    waitFor(4);
+    EXPECT_EQ(got, (std::vector<std::string>{"onXML \u00c3\u00a9", "onXML bc", "onXML \u00e9z", "onClose"}));
+    rt().useCodepage = false;
+
+    // Nothing listens: false, once the time-out (100 counts as 250) passed.
+    ScriptRoot refused(rt(), rt().construct(rt().getMember(rt().global, "XMLSocket"), {}));
+    listen(refused.get(), "onConnect");
+    rt().setMember(refused.get().object(), "timeout", num(100));
+    got.clear();
+    const double started = clock.nowMs();
+    EXPECT_EQ(text(call(refused.get(), "connect", {str("127.0.0.1"), num(qelnettest::freeLoopbackPort())})), "true");
+    waitFor(1);
+    EXPECT_EQ(got, (std::vector<std::string>{"onConnect false"}));
+    EXPECT_GE(clock.nowMs() - started, 250);
+    (void)kXMLSockets;
+}
+
+// LocalConnection: names with a colon or not text are refused, the
+// reserved method names in any case too; a message reaches the listener's
+// method with its arguments and the sender hears "status", or "error" once
+// nobody listens; isPerUser cannot change once the object was used.
+TEST_F(LegacyHttpLoads, LocalConnectionCarriesMessagesBetweenObjects) {
+    std::vector<std::string> got;
+    auto make = [&]() { return std::make_unique<ScriptRoot>(rt(), rt().construct(rt().getMember(rt().global, "LocalConnection"), {})); };
+    auto listen = [&](ScriptAtom target, const char* name) {
+        rt().setMember(target.object(), name,
+                       rt().objectValue(rt().newHostFunction([&got, name](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                           std::string line = name;
+                           for (ScriptAtom x : a)
+                               line += " " + (x.isObject() ? "level=" + r.toUtf8(r.getMember(x.object(), "level")) : r.toUtf8(x));
+                           got.push_back(line);
+                           return ScriptAtom::undefined();
+                       })));
+    };
+    auto waitFor = [&](size_t lines) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (got.size() < lines && std::chrono::steady_clock::now() < until) {
+            runUntil(*player, clock.nowMs() + 20, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    auto receiver = make(), sender = make();
+    ASSERT_TRUE(receiver->get().isObject());
+    listen(receiver->get(), "hello");
+    listen(sender->get(), "onStatus");
+    const std::string name = "_qelLegacy" + std::to_string(getpid());
+    EXPECT_EQ(text(call(receiver->get(), "connect", {str("a:b")})), "false");
+    EXPECT_EQ(text(call(receiver->get(), "connect", {str("")})), "false");
+    EXPECT_EQ(text(call(receiver->get(), "connect", {num(5)})), "false");
+    EXPECT_EQ(text(call(receiver->get(), "connect", {str(name.c_str())})), "true");
+    EXPECT_EQ(text(call(receiver->get(), "connect", {str(name.c_str())})), "false"); // listening already
+    EXPECT_EQ(text(call(sender->get(), "send", {str(name.c_str()), str("ONSTATUS")})), "false");
+    EXPECT_EQ(text(call(sender->get(), "send", {str(name.c_str()), str("allowDomain")})), "false");
+    EXPECT_EQ(text(call(sender->get(), "send", {str(name.c_str())})), "undefined");
+    EXPECT_EQ(text(call(sender->get(), "send", {str(name.c_str()), str("hello"), num(1), str("two"), ScriptAtom::boolean(true)})),
+              "true");
+    waitFor(2);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"hello 1 two true", "onStatus level=status"}));
+
+    got.clear();
+    EXPECT_EQ(text(call(receiver->get(), "close")), "true");
+    EXPECT_EQ(text(call(receiver->get(), "close")), "false");
+    EXPECT_EQ(text(call(sender->get(), "send", {str(name.c_str()), str("hello")})), "true");
+    waitFor(1);
+    EXPECT_EQ(got, (std::vector<std::string>{"onStatus level=error"}));
+
+    // isPerUser switches only an object not used yet.
+    const size_t warned = player->debuggerWarnings().size();
+    rt().setMember(sender->get().object(), "isPerUser", ScriptAtom::boolean(true));
+    EXPECT_EQ(text(get(sender->get(), "isPerUser")), "false");
+    ASSERT_EQ(player->debuggerWarnings().size(), warned + 1);
+    EXPECT_EQ(player->debuggerWarnings().back().rfind("102 ", 0), 0u) << player->debuggerWarnings().back();
+    auto fresh = make();
+    rt().setMember(fresh->get().object(), "isPerUser", ScriptAtom::boolean(true));
+    EXPECT_EQ(text(get(fresh->get(), "isPerUser")), "true");
+    (void)kXMLSockets;
+}
+
+namespace {
+
+// A file dialog that answers with the paths it is given (none: cancelled).
+struct AnsweringDialogs final : coreplayer::FileDialogHost {
+    std::vector<std::string> paths;
+    std::vector<bool> asked; // multiple, per dialog
+    bool openFiles(bool multiple, std::vector<std::string>& out) override {
+        asked.push_back(multiple);
+        out = paths;
+        return !paths.empty();
+    }
+};
+
+} // namespace
+
+// FileReference and FileReferenceList: browse only from a user's action
+// (the root is remote content) and with a valid filter list; the dialog's
+// answer reaches the listeners at the next frame, and the chosen file's
+// facts read back; postData keeps its value against "null".
+TEST_F(LegacyHttpLoads, FileReferenceBrowsesThroughTheDialogs) {
+    AnsweringDialogs dialogs;
+    coreplayer::installFileDialogHost(&dialogs);
+    const std::string notes = writeFile("notes.txt", std::vector<uint8_t>(12, 'n'));
+    const std::string more = writeFile("more.bin", std::vector<uint8_t>(3, 'm'));
+    std::vector<std::string> got;
+    ScriptObject* listener = rt().newObject();
+    for (const char* name : {"onSelect", "onCancel"})
+        rt().setMember(listener, name,
+                       rt().objectValue(rt().newHostFunction([&got, name](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom> a) {
+                           got.push_back(std::string(name) + (a.size() == 1 && a[0].isObject() ? " object" : " ?"));
+                           return ScriptAtom::undefined();
+                       })));
+    ScriptRoot file(rt(), rt().construct(rt().getMember(rt().global, "FileReference"), {}));
+    ASSERT_TRUE(file.get().isObject());
+    get(file.get(), "_listeners").object()->pushElement(rt().objectValue(listener));
+    auto filters = [&](int n, bool emptyMac) {
+        ScriptObject* list = rt().newArray();
+        for (int i = 0; i < n; ++i) {
+            ScriptObject* f = rt().newObject();
+            rt().setMember(f, "description", str("Text"));
+            rt().setMember(f, "extension", str("*.txt"));
+            if (emptyMac) rt().setMember(f, "macType", str(""));
+            list->pushElement(rt().objectValue(f));
+        }
+        return rt().objectValue(list);
+    };
+    EXPECT_EQ(text(call(file.get(), "browse")), "false"); // not from a user's action
+    player->setUserEvent(true);
+    EXPECT_EQ(text(call(file.get(), "browse", {filters(1024, false)})), "false");
+    EXPECT_EQ(text(call(file.get(), "browse", {filters(1, true)})), "false");
+    EXPECT_EQ(text(call(file.get(), "browse", {num(3)})), "false");
+    EXPECT_EQ(text(call(file.get(), "upload", {str("http://127.0.0.1/up")})), "false");
+    // Cancelled first, then a file chosen.
+    EXPECT_EQ(text(call(file.get(), "browse", {filters(2, false)})), "true");
+    EXPECT_EQ(text(call(file.get(), "browse")), "false"); // one dialog at a time
+    EXPECT_EQ(text(get(file.get(), "name")), "undefined");
+    runUntil(*player, clock.nowMs() + 100, 10);
+    EXPECT_EQ(got, (std::vector<std::string>{"onCancel object"}));
+    dialogs.paths = {notes};
+    EXPECT_EQ(text(call(file.get(), "browse")), "true");
+    player->setUserEvent(false);
+    runUntil(*player, clock.nowMs() + 100, 10);
+    EXPECT_EQ(got, (std::vector<std::string>{"onCancel object", "onSelect object"}));
+    EXPECT_EQ(text(get(file.get(), "name")), "notes.txt");
+    EXPECT_EQ(text(get(file.get(), "type")), ".txt");
+    EXPECT_EQ(text(get(file.get(), "size")), "12");
+    EXPECT_TRUE(get(file.get(), "creator").isUndefined());
+    struct stat st;
+    ASSERT_EQ(stat(notes.c_str(), &st), 0);
+    const double mtime = double(st.st_mtim.tv_sec) * 1000 + double(st.st_mtim.tv_nsec / 1000000);
+    EXPECT_EQ(text(call(get(file.get(), "modificationDate"), "getTime")), text(num(mtime)));
+    EXPECT_TRUE(get(file.get(), "postData").isUndefined());
+    rt().setMember(file.get().object(), "postData", str("a=1"));
+    rt().setMember(file.get().object(), "postData", str("null"));
+    EXPECT_EQ(text(get(file.get(), "postData")), "a=1");
+    rt().setMember(file.get().object(), "name", str("other"));
+    EXPECT_EQ(text(get(file.get(), "name")), "notes.txt"); // read-only
+
+    // A list's browse fills fileList with one FileReference per file.
+    ScriptRoot list(rt(), rt().construct(rt().getMember(rt().global, "FileReferenceList"), {}));
+    get(list.get(), "_listeners").object()->pushElement(rt().objectValue(listener));
+    dialogs.paths = {notes, more};
+    player->setUserEvent(true);
+    EXPECT_EQ(text(call(list.get(), "browse")), "true");
+    player->setUserEvent(false);
+    got.clear();
+    runUntil(*player, clock.nowMs() + 100, 10);
+    EXPECT_EQ(got, (std::vector<std::string>{"onSelect object"}));
+    ScriptAtom files = get(list.get(), "fileList");
+    ASSERT_TRUE(files.isObject());
+    ASSERT_EQ(files.object()->arrayLength(), 2);
+    ScriptAtom second;
+    ASSERT_TRUE(files.object()->getElement(1, second));
+    EXPECT_EQ(text(get(second, "name")), "more.bin");
+    EXPECT_EQ(text(get(second, "size")), "3");
+    EXPECT_EQ(dialogs.asked, (std::vector<bool>{false, false, true}));
+    coreplayer::installFileDialogHost(nullptr);
+}
+
+namespace {
+
+// A window client with an input method that takes what it is handed and
+// says what it was asked.
+struct InputMethodClient final : coreplayer::ViewClient {
+    std::vector<std::string>* asked = nullptr;
+    bool on = false;
+    std::string mode = "JAPANESE_HIRAGANA";
+    void drawBounds(int32_t& w, int32_t& h) override { w = h = 40; }
+    void present(const coreplayer::SurfacePixels&, const coreplayer::SRECT*, int) override {}
+    bool isTextEntryActive() override { return on; }
+    bool setTextEntryActive(bool v) override {
+        asked->push_back(v ? "enable" : "disable");
+        on = v;
+        return true;
+    }
+    std::string inputConversionMode() override { return mode; }
+    bool setInputConversionMode(const std::string& m) override {
+        asked->push_back("mode " + m);
+        mode = m;
+        return true;
+    }
+    bool setCompositionText(const std::u16string& t) override {
+        asked->push_back("compose " + std::string(t.begin(), t.end()));
+        return true;
+    }
+    bool convertComposition() override {
+        asked->push_back("convert");
+        return true;
+    }
+};
+
+} // namespace
+
+// System.IME goes to the window view's client: without a view every answer
+// is false or "UNKNOWN"; the setters take only a boolean or a text.
+TEST_F(LegacyLoads, InputMethodGoesToTheWindowsViewClient) {
+    ScriptAtom ime = get(rt().getMember(rt().global, "System"), "IME");
+    auto all = [&]() {
+        std::vector<std::string> answers;
+        answers.push_back(text(call(ime, "getEnabled")));
+        answers.push_back(text(call(ime, "setEnabled", {ScriptAtom::boolean(true)})));
+        answers.push_back(text(call(ime, "getConversionMode")));
+        answers.push_back(text(call(ime, "setConversionMode", {str("KOREAN")})));
+        answers.push_back(text(call(ime, "setCompositionString", {str("ka")})));
+        answers.push_back(text(call(ime, "doConversion")));
+        std::string line;
+        for (const std::string& a : answers) line += (line.empty() ? "" : " ") + a;
+        return line;
+    };
+    ASSERT_EQ(player->windowHost(), nullptr);
+    EXPECT_EQ(all(), "false false UNKNOWN false false false");
+
+    std::vector<std::string> asked;
+    ASSERT_NE(player->makeNativeWindow(*player->mainDisplayList()), nullptr);
+    auto client = std::make_unique<InputMethodClient>();
+    client->asked = &asked;
+    player->windowHost()->setClient(std::move(client));
+    EXPECT_EQ(all(), "false true JAPANESE_HIRAGANA true true true");
+    EXPECT_EQ(text(call(ime, "getEnabled")), "true");
+    EXPECT_EQ(text(call(ime, "getConversionMode")), "KOREAN");
+    // Other kinds of argument are refused before the client hears them.
+    EXPECT_EQ(text(call(ime, "setEnabled", {str("false")})), "false");
+    EXPECT_EQ(text(call(ime, "setEnabled")), "false");
+    EXPECT_EQ(text(call(ime, "setConversionMode", {num(3)})), "false");
+    EXPECT_EQ(text(call(ime, "setCompositionString", {ScriptAtom::null()})), "false");
+    EXPECT_EQ(asked, (std::vector<std::string>{"enable", "mode KOREAN", "compose ka", "convert"}));
 }
 
 // LoadVars: load takes a text's pairs in and tells onLoad; sendAndLoad

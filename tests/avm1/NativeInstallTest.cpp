@@ -212,3 +212,27 @@ TEST(NativeInstall, HooksAreFoundByNameWithFewAndMany) {
         expectLastMade(live);
     }
 }
+
+// Every class number of the player's table makes functions, also those
+// whose dispatcher does nothing here; numbers outside it make none.
+TEST(NativeInstall, EveryTableClassMakesFunctions) {
+    ScriptRuntime rt(8, 8);
+    installAllNatives(rt);
+    std::string missing;
+    for (int cls : {101, 105, 667, 104, 113, 110, 106, 107, 250, 251, 252, 253, 1999, 2100, 2101, 2108, 2102, 2104, 2106,
+                    2107, 2150, 2151, 2200, 2204, 2205, 13, 12, 666, 901, 1100, 1101, 1102, 1103, 1105, 1106, 1107, 1108,
+                    1109, 1110, 1111, 1112, 2401, 2198, 100, 1021, 1066, 1067, 103, 200, 102, 2, 3, 1, 4, 9, 700, 800,
+                    900, 5, 11, 500, 300, 301, 400, 600, 112, 14, 15})
+        if (!rt.hasNativeClass(cls)) missing += std::to_string(cls) + " ";
+    EXPECT_EQ(missing, "");
+    for (int cls : {0, 6, 2103, 9999}) EXPECT_FALSE(rt.hasNativeClass(cls)) << cls;
+    // An empty class's function can be called and answers undefined; 2151
+    // is the text renderer's second number.
+    ScriptAtom asnative = rt.getMember(rt.global, "ASnative");
+    for (int cls : {2107, 2401, 2198, 1999}) {
+        const ScriptAtom args[2] = {rt.integer(cls), rt.integer(0)};
+        ScriptAtom f = rt.call(asnative, ScriptAtom::undefined(), args);
+        ASSERT_TRUE(f.isObject()) << cls;
+        EXPECT_TRUE(rt.call(f, ScriptAtom::undefined(), {}).isUndefined()) << cls;
+    }
+}

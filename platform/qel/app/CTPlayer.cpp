@@ -12,6 +12,9 @@
 #include "net/NetworkInfo.h"
 #include "net/ScriptNetService.h"
 #include "player/View.h"
+#include "net/LegacyFileReference.h"
+#include "net/LegacyLocalConnection.h"
+#include "net/LegacyXMLSocket.h"
 #include "net/rtmp/LegacyNetConnection.h"
 #include "net/rtmp/LegacyNetGroup.h"
 #include "net/rtmp/LegacyNetStream.h"
@@ -159,6 +162,9 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device,
     coreplayer::installLegacyNetConnections(); // and the legacy NetConnection, over the same connections
     coreplayer::installLegacyNetStreams(); // and its NetStream, over NetStream's engine
     coreplayer::installLegacyNetGroups(); // and its NetGroup, over the RTMFP connections
+    coreplayer::installLegacyXMLSockets(); // and the legacy XMLSocket, over the same sockets
+    coreplayer::installLegacyLocalConnections(); // and the legacy LocalConnection, over the shared blocks
+    coreplayer::installLegacyFileReferences(); // and the legacy FileReference, over the file dialogs
     coreplayer::installScriptRtmfpService(); // and its RTMFP ones, over those
     coreplayer::installNetworkChangeDetector(); // what tells them and the application of network changes
     qeldevice::installIcuGlobalization(); // the locale engine of tevix.globalization
