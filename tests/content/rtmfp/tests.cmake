@@ -196,10 +196,10 @@ qel_rtmfp_movie(RtmfpGroupLossy)
 qel_rtmfp_test_with(run_rtmfp_lossy.py "" GroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy
                     RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy)
 set_tests_properties(content.rtmfp.GroupLossy PROPERTIES TIMEOUT 180)
-# The same while the relay maps every member anew 11 s after the start
-# (during the posts): the sessions between members follow their far ends
+# The same while the relay maps every member anew as the first post arrives
+# (so during the posts): the sessions between members follow their far ends
 # to the new addresses once probed there, and every post still arrives.
-qel_rtmfp_test_with(run_rtmfp_lossy.py --remap=11 GroupLossyMoves RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy
+qel_rtmfp_test_with(run_rtmfp_lossy.py --remap GroupLossyMoves RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy
                     RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy)
 set_tests_properties(content.rtmfp.GroupLossyMoves PROPERTIES TIMEOUT 180)
 # The direct streams of DirectStreams through the same relay.
