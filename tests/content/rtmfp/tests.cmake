@@ -293,3 +293,10 @@ qel_rtmfp_test(GroupStreamBound RtmfpGroupStreamBound RtmfpGroupStreamBoundPubli
 qel_rtmfp_movie(RtmfpGroupSwitch)
 qel_rtmfp_movie(RtmfpGroupSwitchB RtmfpGroupSwitch)
 qel_rtmfp_test(GroupSwitch RtmfpGroupSwitch RtmfpGroupSwitchB)
+# A member joins its group three times, with specifiers that differ only
+# after the marker (one without the posting password): one group, each
+# NetGroup told of the neighbour first, each hearing the posts; the one
+# without the password cannot post.
+qel_rtmfp_movie(RtmfpGroupHandles)
+qel_rtmfp_movie(RtmfpGroupHandlesB RtmfpGroupHandles)
+qel_rtmfp_test(GroupHandles RtmfpGroupHandles RtmfpGroupHandlesB)
