@@ -300,3 +300,8 @@ qel_rtmfp_test(GroupSwitch RtmfpGroupSwitch RtmfpGroupSwitchB)
 qel_rtmfp_movie(RtmfpGroupHandles)
 qel_rtmfp_movie(RtmfpGroupHandlesB RtmfpGroupHandles)
 qel_rtmfp_test(GroupHandles RtmfpGroupHandles RtmfpGroupHandlesB)
+# Object replication between two members: an object said to be had and
+# then wanted is asked for, and so is one wanted again after it was had.
+qel_rtmfp_movie(RtmfpGroupWants)
+qel_rtmfp_movie(RtmfpGroupWantsB RtmfpGroupWants)
+qel_rtmfp_test(GroupWants RtmfpGroupWants RtmfpGroupWantsB)
