@@ -142,7 +142,10 @@ protected:
             dup2(err, 2);
             setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
             const std::string movie = folder + "/" + name;
-            execl(QEL_PATH, QEL_PATH, "--trace", "--clock", "real", "--seconds", "60", "--end-on-trace", "done",
+            // It ends at its "done"; the limit is only for a run gone wrong,
+            // and wide: this side's frames run slower than the wall clock
+            // on a loaded machine, and the partner waits for them.
+            execl(QEL_PATH, QEL_PATH, "--trace", "--clock", "real", "--seconds", "300", "--end-on-trace", "done",
                   "--camera", "pattern", movie.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -196,10 +196,10 @@ qel_rtmfp_movie(RtmfpGroupLossy)
 qel_rtmfp_test_with(run_rtmfp_lossy.py "" GroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy
                     RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy)
 set_tests_properties(content.rtmfp.GroupLossy PROPERTIES TIMEOUT 180)
-# The same while the relay maps every member anew 11 s after the start
-# (during the posts): the sessions between members follow their far ends
+# The same while the relay maps every member anew as the first post arrives
+# (so during the posts): the sessions between members follow their far ends
 # to the new addresses once probed there, and every post still arrives.
-qel_rtmfp_test_with(run_rtmfp_lossy.py --remap=11 GroupLossyMoves RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy
+qel_rtmfp_test_with(run_rtmfp_lossy.py --remap GroupLossyMoves RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy
                     RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy RtmfpGroupLossy)
 set_tests_properties(content.rtmfp.GroupLossyMoves PROPERTIES TIMEOUT 180)
 # The direct streams of DirectStreams through the same relay.
@@ -293,3 +293,15 @@ qel_rtmfp_test(GroupStreamBound RtmfpGroupStreamBound RtmfpGroupStreamBoundPubli
 qel_rtmfp_movie(RtmfpGroupSwitch)
 qel_rtmfp_movie(RtmfpGroupSwitchB RtmfpGroupSwitch)
 qel_rtmfp_test(GroupSwitch RtmfpGroupSwitch RtmfpGroupSwitchB)
+# A member joins its group three times, with specifiers that differ only
+# after the marker (one without the posting password): one group, each
+# NetGroup told of the neighbour first, each hearing the posts; the one
+# without the password cannot post.
+qel_rtmfp_movie(RtmfpGroupHandles)
+qel_rtmfp_movie(RtmfpGroupHandlesB RtmfpGroupHandles)
+qel_rtmfp_test(GroupHandles RtmfpGroupHandles RtmfpGroupHandlesB)
+# Object replication between two members: an object said to be had and
+# then wanted is asked for, and so is one wanted again after it was had.
+qel_rtmfp_movie(RtmfpGroupWants)
+qel_rtmfp_movie(RtmfpGroupWantsB RtmfpGroupWants)
+qel_rtmfp_test(GroupWants RtmfpGroupWants RtmfpGroupWantsB)

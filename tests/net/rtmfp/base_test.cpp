@@ -384,6 +384,112 @@ TEST(RtmfpBase, CountedRangesOverASet) {
     EXPECT_EQ(t, "[3,4]x1[5,9]x2[10,14]x1[15,20]x0");
 }
 
+// Random operations on range sets and counted lists against a plain model:
+// one flag or count per number, over numbers 0..47 and the 16 highest of
+// the 64-bit line (both ends, where adjacency saturates).
+namespace {
+constexpr int kModelLow = 48, kModelHigh = 16, kModelSize = kModelLow + kModelHigh;
+uint64_t modelValue(int i) { return i < kModelLow ? uint64_t(i) : ~uint64_t(0) - uint64_t(kModelSize - 1 - i); }
+struct RangeModel {
+    bool in[kModelSize] = {};
+    // A range given by two model positions: it holds every number between
+    // them, the unmodelled middle too (never probed).
+    static void pick(uint32_t& seed, int& a, int& b) {
+        seed = seed * 1103515245u + 12345u;
+        a = int((seed >> 8) % kModelSize);
+        seed = seed * 1103515245u + 12345u;
+        b = int((seed >> 8) % kModelSize);
+        if (b < a) std::swap(a, b);
+    }
+};
+// Whether a set holds exactly the model's numbers, in ranges that neither
+// overlap nor touch.
+bool sameAs(const RangeSet& s, const bool* in) {
+    for (int i = 0; i < kModelSize; ++i)
+        if (s.contains(modelValue(i)) != in[i])
+            return false;
+    const std::vector<Range>& r = s.ranges();
+    for (size_t i = 0; i < r.size(); ++i) {
+        if (r[i].high < r[i].low) return false;
+        if (i && r[i - 1].high + 1 >= r[i].low) return false; // overlapping or touching
+    }
+    return true;
+}
+} // namespace
+
+TEST(RtmfpBase, RangeSetsAndCountsAgreeWithAPlainModel) {
+    uint32_t seed = 88;
+    for (int round = 0; round < 300; ++round) {
+        RangeSet s, t;
+        RangeModel ms, mt;
+        CountedRangeList counted;
+        int counts[kModelSize] = {};
+        for (int step = 0; step < 12; ++step) {
+            int a, b;
+            RangeModel::pick(seed, a, b);
+            const uint64_t lo = modelValue(a), hi = modelValue(b);
+            const int op = int((seed >> 4) % 4);
+            if (op == 0) {
+                s.add(lo, hi);
+                for (int i = a; i <= b; ++i) ms.in[i] = true;
+            } else if (op == 1) {
+                s.remove(lo, hi);
+                for (int i = a; i <= b; ++i) ms.in[i] = false;
+            } else if (op == 2) {
+                t.add(lo, hi);
+                for (int i = a; i <= b; ++i) mt.in[i] = true;
+            } else {
+                counted.addCounted(lo, hi);
+                for (int i = a; i <= b; ++i) ++counts[i];
+            }
+            ASSERT_TRUE(sameAs(s, ms.in)) << "round " << round << " step " << step;
+        }
+        RangeSet u, d, c, x;
+        for (RangeSet* copy : {&u, &d, &c, &x})
+            copy->addAll(&s);
+        u.addAll(&t);
+        d.subtract(&t);
+        c.addComplementOf(&t);
+        x.intersectWith(&t);
+        bool mu[kModelSize], md[kModelSize], mc[kModelSize], mx[kModelSize];
+        for (int i = 0; i < kModelSize; ++i) {
+            mu[i] = ms.in[i] || mt.in[i];
+            md[i] = ms.in[i] && !mt.in[i];
+            mc[i] = ms.in[i] || !mt.in[i];
+            mx[i] = ms.in[i] && mt.in[i];
+        }
+        EXPECT_TRUE(sameAs(u, mu)) << round;
+        EXPECT_TRUE(sameAs(d, md)) << round;
+        EXPECT_TRUE(sameAs(c, mc)) << round;
+        EXPECT_TRUE(sameAs(x, mx)) << round;
+        // The counts laid over the second set cover it exactly, in order.
+        std::vector<CountedRange> over;
+        counted.countsOver(t, over);
+        std::vector<uint64_t> covered;
+        for (size_t k = 0; k < over.size(); ++k) {
+            ASSERT_LE(over[k].low, over[k].high);
+            if (k) {
+                ASSERT_LT(over[k - 1].high, over[k].low) << round;
+            }
+        }
+        for (int i = 0; i < kModelSize; ++i) {
+            const uint64_t v = modelValue(i);
+            int found = -1, pieces = 0;
+            for (const CountedRange& piece : over)
+                if (piece.low <= v && v <= piece.high) {
+                    found = piece.count;
+                    ++pieces;
+                }
+            if (mt.in[i]) {
+                EXPECT_EQ(pieces, 1) << round << " at " << i;
+                EXPECT_EQ(found, counts[i]) << round << " at " << i;
+            } else {
+                EXPECT_EQ(pieces, 0) << round << " at " << i;
+            }
+        }
+    }
+}
+
 namespace {
 struct Fired {
     std::vector<uint32_t> at;

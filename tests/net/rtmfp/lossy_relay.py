@@ -19,7 +19,8 @@ never lost or reordered. The same seed
 gives the same choices. With --remap, SECONDS after the start every end
 gets a new outer socket for what it sends to ends other than the server
 (as a NAT that maps it anew): the old one then carries the server's
-traffic alone, and what other ends still send there is lost. At the end (SIGTERM, or idle for 60 s) it prints
+traffic alone, and what other ends still send there is lost. SIGUSR1 does
+the same at once (once). At the end (SIGTERM, or idle for 60 s) it prints
 what it carried and dropped to stderr."""
 import heapq
 import random
@@ -43,6 +44,7 @@ class Relay:
         self.carried = self.dropped = 0
         self.server = target
         self.remap_at = time.monotonic() + remap if remap is not None else None
+        self.remapped = False
         self.peer_outer = {}  # end -> its outer socket towards other ends, once remapped
         self.server_only = set()  # outer sockets left to the server's traffic
         self.refused = 0
@@ -71,12 +73,15 @@ class Relay:
 
     def remap(self):
         """Every end known now gets a new outer socket towards the other ends."""
+        self.remap_at = None
+        if self.remapped:
+            return
+        self.remapped = True
         for end, old in list(self.outer_of.items()):
             new = self.socket()
             self.outers[new] = end
             self.peer_outer[end] = new
             self.server_only.add(old)
-        self.remap_at = None
         print("relay: %d ends mapped anew" % len(self.peer_outer), file=sys.stderr, flush=True)
 
     def carry(self, out, data, to, now, server=False):
@@ -139,6 +144,8 @@ def main():
         sys.exit(0)
 
     signal.signal(signal.SIGTERM, report)
+    # Remapped at the next turn of the loop (at most half a second later).
+    signal.signal(signal.SIGUSR1, lambda *_: setattr(relay, "remap_at", time.monotonic()))
     relay.run()
     report()
 

@@ -10,16 +10,19 @@ OUTDIR/delivery.txt. Exits 77 where no namespace can be made.
 $RTMFP_RELAY_LOSS sets another loss; $RTMFP_NO_RELAY gives the movies the
 server's own port (no relay), for comparison.
 
-With --remap=SECONDS the relay maps every end anew for the paths between
-players that many seconds after the start (lossy_relay.py --remap): the
-sessions between them must follow their far ends to the new addresses.
+With --remap the relay maps every end anew for the paths between players
+(lossy_relay.py, SIGUSR1) as soon as a movie traces its first "delay" line,
+so while posts are on their way: the sessions between them must follow
+their far ends to the new addresses.
 
-usage: run_rtmfp_lossy.py [--remap=SECONDS] QEL OUTDIR MOVIE EXPECTED [...]
+usage: run_rtmfp_lossy.py [--remap] QEL OUTDIR MOVIE EXPECTED [...]
 """
 import os
+import signal
 import statistics
 import subprocess
 import sys
+import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -29,9 +32,9 @@ import run_rtmfp_movies as movies  # noqa: E402
 def inside():
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
     args = sys.argv[1:]
-    remap = []
-    if args and args[0].startswith("--remap="):
-        remap = [args[0]]
+    remap = False
+    if args and args[0] == "--remap":
+        remap = True
         args = args[1:]
     qel, out = args[:2]
     pairs = list(zip(args[2::2], args[3::2]))
@@ -41,7 +44,7 @@ def inside():
     port = server.stdout.readline().strip()
     relay = subprocess.Popen([sys.executable, os.path.join(HERE, "lossy_relay.py"), port,
                               "--loss=" + os.environ.get("RTMFP_RELAY_LOSS", "0.05"), "--delay=5", "--jitter=20",
-                              "--seed=88"] + remap, stdout=subprocess.PIPE,
+                              "--seed=88"], stdout=subprocess.PIPE,
                              stderr=open(os.path.join(out, "relay.log"), "w"), text=True)
     front = relay.stdout.readline().strip()
     if not port or not front:
@@ -50,6 +53,17 @@ def inside():
         f.write(port if os.environ.get("RTMFP_NO_RELAY") else front)
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
     runs = []
+    outputs = []
+    remapped = threading.Event()
+
+    def collect(stream, lines, watch):
+        for line in stream:
+            lines.append(line)
+            if watch and line.startswith("delay ") and not remapped.is_set():
+                remapped.set()
+                relay.send_signal(signal.SIGUSR1)
+
+    readers = []
     try:
         for n, (movie, expected) in enumerate(pairs):
             copy = os.path.join(out, "%d-%s" % (n, os.path.basename(movie)))
@@ -58,7 +72,17 @@ def inside():
             runs.append(subprocess.Popen([qel, "--trace", "--clock", "real", "--seconds", "100", "--end-on-trace",
                                           "done", copy], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                          env=env))
-        results = [r.communicate(timeout=130) for r in runs]
+            got, err = [], []
+            outputs.append((got, err))
+            readers += [threading.Thread(target=collect, args=(runs[-1].stdout, got, remap)),
+                        threading.Thread(target=collect, args=(runs[-1].stderr, err, False))]
+        for t in readers:
+            t.start()
+        for r in runs:
+            r.wait(timeout=130)
+        for t in readers:
+            t.join()
+        results = [("".join(got), "".join(err)) for got, err in outputs]
     finally:
         for r in runs:
             if r.poll() is None:

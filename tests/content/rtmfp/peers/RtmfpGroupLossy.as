@@ -11,11 +11,14 @@ import tevix.net.URLRequest;
 import tevix.utils.Timer;
 
 // One of eight members of a group, every path between them through a relay
-// that loses and reorders datagrams. Once linked (and 8 s more for the
-// others to link), it posts three short posts (sent whole) and three long
+// that loses and reorders datagrams. Once linked to every other member (so
+// that every member is linked to it and sees its posts, however late the
+// others joined), it posts three short posts (sent whole) and three long
 // ones (announced and fetched), 400 ms apart, each with the time it was
 // posted; it ends once it has every other member's six, and traces the
 // delivery time of each ("delay" lines, gathered by the test's runner).
+// A member that is still not linked to all 20 s after its first link posts
+// all the same (the posts then go through the others).
 public class RtmfpGroupLossy extends Sprite {
   public static const MEMBERS:int = 8;
   public static const POSTS:int = 6;
@@ -24,6 +27,7 @@ public class RtmfpGroupLossy extends Sprite {
   private var nc:NetConnection;
   private var group:NetGroup;
   private var started:Boolean = false;
+  private var waiting:Boolean = false;
   private var seen:Object = {};
   private var count:int = 0;
   private var duplicates:int = 0;
@@ -68,8 +72,11 @@ public class RtmfpGroupLossy extends Sprite {
   private function groupStatus(e:NetStatusEvent):void {
     var info:Object = e.info;
     if (info.code == "NetGroup.Neighbor.Connect" && !started) {
-      started = true;
-      later(8000, function():void { post(0); });
+      if (!waiting) {
+        waiting = true;
+        later(20000, startPosting);
+      }
+      if (group.neighborCount >= MEMBERS - 1) startPosting();
     } else if (info.code == "NetGroup.Posting.Notify") {
       // "member:index:time", then the padding of a long post.
       var parts:Array = String(info.message).split(":");
@@ -81,6 +88,12 @@ public class RtmfpGroupLossy extends Sprite {
       trace("delay " + (parts.length > 3 ? "long" : "short") + " " + delay);
       if (count == (MEMBERS - 1) * POSTS) later(2000, finish);
     }
+  }
+
+  private function startPosting():void {
+    if (started) return;
+    started = true;
+    post(0);
   }
 
   private function post(i:int):void {

@@ -15,12 +15,16 @@ import tevix.utils.Timer;
 // onPeerConnect; it closes the second one's stream, which then no longer
 // counts; at two peer streams (maxPeerConnections) the fourth is refused
 // before any stream is made. Its subscriber sends with the publisher's
-// reliability where it set none of its own.
+// reliability where it set none of its own. The greetings go out partially
+// reliable (data may be lost rather than late), so they are sent again and
+// again, numbered, until the subscriber stops playing: through a lossy path
+// some never arrive.
 public class RtmfpPublisher extends Sprite {
   private var nc:NetConnection;
   private var ns:NetStream;
   private var asked:int = 0;
   private var closed:int = 0;
+  private var greeter:Timer;
 
   public function RtmfpPublisher() {
     var l:URLLoader = new URLLoader();
@@ -64,7 +68,7 @@ public class RtmfpPublisher extends Sprite {
     client.onPeerConnect = function(subscriber:NetStream):Boolean {
       asked++;
       trace("onPeerConnect " + asked + ": " + (asked == 1 ? "yes" : "no"));
-      // Data that may be lost rather than late: on loopback it all arrives.
+      // Data that may be lost rather than late.
       subscriber.dataReliable = false;
       if (asked == 2) {
         // The refused stream is closed here: it counts no more.
@@ -89,8 +93,16 @@ public class RtmfpPublisher extends Sprite {
         ns.videoReliable = true;
         ns.dataReliable = true;
         trace("  after the publisher's video and data: " + reliability(sub));
-        for (var i:int = 1; i <= 3; i++) ns.send("greet", "hello", i, {n: i});
+        var sent:int = 0;
+        greeter = new Timer(100);
+        greeter.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void {
+          sent++;
+          ns.send("greet", "hello", sent, {n: sent});
+        });
+        greeter.start();
         ns.send("onStatus", "reserved: never called");
+      } else if (e.info.code == "NetStream.Play.Stop") {
+        greeter.stop();
       }
     });
     ns.audioReliable = false;

@@ -19,6 +19,7 @@ public class RtmfpSubscriber extends Sprite {
   private var farID:String;
   private var first:NetStream, second:NetStream, third:NetStream, fourth:NetStream;
   private var greets:int = 0;
+  private var lastGreet:Number = 0;
 
   public function RtmfpSubscriber() {
     var l:URLLoader = new URLLoader();
@@ -70,9 +71,15 @@ public class RtmfpSubscriber extends Sprite {
   private function play():NetStream {
     var s:NetStream = new NetStream(nc, farID);
     var client:Object = {};
+    // The publisher numbers its greetings and sends them until the play
+    // stops; those lost on the way never come (they are partially
+    // reliable), the rest come once each, in order.
     client.greet = function(text:String, n:Number, o:Object):void {
+      if (greets >= 3) return;
       greets++;
-      trace(which(s) + ": greet(" + text + ", " + n + ", " + o.n + ")");
+      trace(which(s) + ": greet " + greets + " (" + text + ", in order " + (n > lastGreet) + ", numbers agree " +
+            (o.n == n) + ")");
+      lastGreet = n;
       if (greets == 3) {
         // The peer flows' round trip was measured; loss rates are shares.
         var info:Object = s.info;
