@@ -1337,6 +1337,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         // packet to packet (Nellymoser's transform overlaps its blocks).
         const bool restart = header != decoderHeader || !(mp3 || codec == 4 || codec == 5 || codec == 6 || codec == 11);
         if (header != decoderHeader) {
+            widening.reset();
             decoder = createSoundDecoder(format & 0xfff0);
             decoderHeader = header;
             audioCodec = codec;
@@ -1358,13 +1359,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             decoder->attach(&input, restart, false);
             speech.clear();
             const int32_t frames = decodeSpeechPacket(*decoder, format, speech);
-            const int channels = speech.size() == size_t(frames) ? 1 : 2;
-            for (int32_t i = 0; i < frames; i++)
-                for (int k = 0; k < 44100 / speechRate; k++) {
-                    decoded.push_back(speech[size_t(i) * channels]);
-                    decoded.push_back(speech[size_t(i) * channels + channels - 1]);
-                }
-            pushScaled();
+            const bool stereo = speech.size() != size_t(frames);
+            // 16-bit frames at 11025 or 22050 Hz.
+            const int32_t speechFormat = 2 | (stereo ? 1 : 0) | (speechRate == 22050 ? 8 : 4);
+            widenDecoded(reinterpret_cast<const uint8_t*>(speech.data()), frames, speechFormat);
         } else {
             decoder->attach(&input, restart, false);
             decodeAvailable(format);
@@ -1441,22 +1439,33 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
 
     // Everything the decoder can give now, widened to 44100 Hz stereo.
     void decodeAvailable(int32_t format) {
-        const int bpf = soundBytesPerFrame(format);
-        const int shift = soundRateShift(format);
         scratch.resize(size_t(4096) * 4);
         for (int guard = 0; guard < 4096; guard++) {
             const int32_t got = decoder->decode(scratch.data(), 4096);
             if (got <= 0)
                 break;
-            for (int32_t i = 0; i < got; i++) {
-                const uint8_t* f = scratch.data() + size_t(i) * bpf;
-                int16_t l, r;
-                soundFramePair(f, format, l, r);
-                for (int k = 0; k < (1 << shift); k++) {
-                    decoded.push_back(l);
-                    decoded.push_back(r);
-                }
-            }
+            widenDecoded(scratch.data(), got, format);
+        }
+    }
+
+    // Decoded frames of `format` widened to 44100 Hz stereo as the mixer
+    // widens a sound of that format (the mean of two neighbours between
+    // them at each doubling), into the mixer's queue.
+    SoundWidening widening;
+    std::vector<int32_t> widenLeft, widenRight;
+    void widenDecoded(const uint8_t* frames, int32_t count, int32_t format) {
+        constexpr int32_t kPiece = 4096;
+        const int bpf = soundBytesPerFrame(format);
+        const int32_t room = kPiece << soundRateShift(format);
+        widenLeft.resize(size_t(room));
+        widenRight.resize(size_t(room));
+        for (int32_t at = 0; at < count; at += kPiece) {
+            const int32_t n = std::min(kPiece, count - at);
+            const size_t base = decoded.size();
+            decoded.resize(base + size_t(room) * 2);
+            const int32_t out = widenSoundFrames(widening, frames + size_t(at) * bpf, n, format, widenLeft.data(),
+                                                 widenRight.data(), room, decoded.data() + base);
+            decoded.resize(base + size_t(out) * 2);
             pushScaled();
         }
     }

@@ -163,9 +163,11 @@ void G711Concealer::concealFrame(int16_t* out) {
         std::memcpy(history_ + kHistory - overlap_, pitchBuffer_ + pitchEnd_ - overlap_, size_t(overlap_) * 2);
         getSynthetic(out, frameSize_);
     } else if (eraseCount_ == 1 || eraseCount_ == 2) {
+        // The signal read on from where the last frame ended, to be faded
+        // into this one; the longer repetition starts from there too.
         int16_t tail[kDelay];
-        getSynthetic(tail, overlap_);
         int16_t offset = pitchOffset_;
+        getSynthetic(tail, overlap_);
         while (offset > pitch_) offset = int16_t(offset - pitch_);
         pitchOffset_ = offset;
         pitchLength_ = int16_t(pitchLength_ + pitch_);

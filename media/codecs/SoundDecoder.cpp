@@ -531,6 +531,54 @@ int32_t decodeSpeechPacket(SoundDecoder& decoder, int32_t format, std::vector<in
     return stretched;
 }
 
+int32_t widenSoundFrames(SoundWidening& state, const uint8_t* in, int32_t frames, int32_t format, int32_t* L,
+                         int32_t* R, int32_t room, int16_t* out) {
+    const bool stereo = soundStereo(format), wide = sound16Bit(format);
+    const int shift = soundRateShift(format);
+    frames = std::min(frames, room);
+    if (stereo && wide && shift == 0) {
+        std::memcpy(out, in, size_t(frames) * 4);
+        return frames;
+    }
+    for (int32_t i = 0; i < frames; ++i) {
+        if (wide) {
+            int16_t v[2];
+            std::memcpy(v, in + size_t(i) * (stereo ? 4 : 2), stereo ? 4 : 2);
+            L[i] = v[0];
+            R[i] = stereo ? v[1] : v[0];
+        } else {
+            L[i] = in[size_t(i) * (stereo ? 2 : 1)];
+            R[i] = stereo ? in[size_t(i) * 2 + 1] : L[i];
+        }
+    }
+    if (frames <= 0) return 0;
+    const int32_t last[2] = {L[frames - 1], R[frames - 1]};
+    if (!state.previousValid) {
+        state.previous[0] = L[0];
+        state.previous[1] = R[0];
+    }
+    int32_t n = frames;
+    for (int s = 0; s < shift && n * 2 <= room; ++s) {
+        for (int32_t k = n - 1; k >= 0; --k) {
+            const int32_t pl = k > 0 ? L[k - 1] : state.previous[0];
+            const int32_t pr = k > 0 ? R[k - 1] : state.previous[1];
+            L[2 * k + 1] = L[k];
+            R[2 * k + 1] = R[k];
+            L[2 * k] = (pl + L[k]) / 2;
+            R[2 * k] = (pr + R[k]) / 2;
+        }
+        n *= 2;
+    }
+    state.previous[0] = last[0];
+    state.previous[1] = last[1];
+    state.previousValid = true;
+    for (int32_t i = 0; i < n; ++i) {
+        out[2 * i] = int16_t(wide ? L[i] : (L[i] - 128) * 256);
+        out[2 * i + 1] = int16_t(wide ? R[i] : (R[i] - 128) * 256);
+    }
+    return n;
+}
+
 int16_t alawToLinear(uint8_t code) {
     code ^= 0x55;
     const int exponent = (code >> 4) & 7;

@@ -47,6 +47,23 @@ inline void soundFramePair(const uint8_t* f, int32_t format, int16_t& l, int16_t
     }
 }
 
+// Widening decoded sound to 44100 Hz stereo 16-bit as the mixer does:
+// while below 44100 Hz the frames are doubled from the end backwards, each
+// new frame the mean of its two neighbours (per side, toward zero) in the
+// sound's own sample size, the frame before the first taken from the last
+// call; then 8-bit samples become 16-bit and mono both sides.
+struct SoundWidening {
+    bool previousValid = false;
+    int32_t previous[2] = {0, 0};
+    void reset() { previousValid = false; }
+};
+// `frames` frames of `format` from `in` to `out` (room for frames << the
+// rate shift stereo frames; doublings that would pass `room` frames are
+// not done); L and R are scratch of `room` values each. Answers the
+// frames written.
+int32_t widenSoundFrames(SoundWidening& state, const uint8_t* in, int32_t frames, int32_t format, int32_t* L,
+                         int32_t* R, int32_t room, int16_t* out);
+
 // The FLV audio codecs a sound may carry (9 and 12 to 15 are not codecs).
 bool isSupportedAudioFormat(int headerByte);
 

@@ -43,8 +43,7 @@ struct SoundMix::Channel {
     bool finished = false;
     bool completionPending = false;
     bool fadeIn = true;
-    bool previousValid = false;
-    int32_t previous[2] = {0, 0};
+    SoundWidening widening;
     bool hasXform = false;
     SoundXform xform;
     // Stream blocks.
@@ -128,7 +127,7 @@ bool SoundMix::addChannel(std::unique_ptr<Channel> channel) {
     }
     if (!startChannel(c)) return false;
     soundAdded_ = true;
-    c.previousValid = false;
+    c.widening.reset();
     retireFinished();
     channels_.push_back(std::move(channel));
     return true;
@@ -846,55 +845,7 @@ void SoundMix::produceDynamic(Channel& c, int16_t* out) {
 }
 
 void SoundMix::convert(Channel& c, const uint8_t* in, int32_t frames, int16_t* out) {
-    const int32_t fmt = c.decodedFormat();
-    const bool stereo = soundStereo(fmt), wide = sound16Bit(fmt);
-    const int shift = soundRateShift(fmt);
-    if (stereo && wide && shift == 0) {
-        std::memcpy(out, in, size_t(frames) * 4);
-        return;
-    }
-    int32_t* L = left_.data();
-    int32_t* R = right_.data();
-    for (int32_t i = 0; i < frames; ++i) {
-        if (wide) {
-            int16_t v[2];
-            std::memcpy(v, in + size_t(i) * (stereo ? 4 : 2), stereo ? 4 : 2);
-            L[i] = v[0];
-            R[i] = stereo ? v[1] : v[0];
-        } else {
-            L[i] = in[size_t(i) * (stereo ? 2 : 1)];
-            R[i] = stereo ? in[size_t(i) * 2 + 1] : L[i];
-        }
-    }
-    if (frames > 0) {
-        int32_t last[2] = {L[frames - 1], R[frames - 1]};
-        if (!c.previousValid) {
-            c.previous[0] = L[0];
-            c.previous[1] = R[0];
-        }
-        // Each doubling puts the mean of two neighbours between them.
-        int32_t n = frames;
-        for (int s = 0; s < shift && n * 2 <= kBufferFrames; ++s) {
-            for (int32_t k = n - 1; k >= 0; --k) {
-                const int32_t pl = k > 0 ? L[k - 1] : c.previous[0];
-                const int32_t pr = k > 0 ? R[k - 1] : c.previous[1];
-                L[2 * k + 1] = L[k];
-                R[2 * k + 1] = R[k];
-                L[2 * k] = (pl + L[k]) / 2;
-                R[2 * k] = (pr + R[k]) / 2;
-            }
-            // The previous frame for the next doubling is the doubled stream's.
-            n *= 2;
-        }
-        c.previous[0] = last[0];
-        c.previous[1] = last[1];
-        c.previousValid = true;
-        frames = n;
-    }
-    for (int32_t i = 0; i < frames; ++i) {
-        out[2 * i] = int16_t(wide ? L[i] : (L[i] - 128) * 256);
-        out[2 * i + 1] = int16_t(wide ? R[i] : (R[i] - 128) * 256);
-    }
+    widenSoundFrames(c.widening, in, frames, c.decodedFormat(), left_.data(), right_.data(), kBufferFrames, out);
 }
 
 void SoundMix::applyEnvelope(Channel& c, int16_t* out) {

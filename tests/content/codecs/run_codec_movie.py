@@ -6,11 +6,12 @@ Video: every picture the movie traces must be one of the file's frames at
 40 dB PSNR or more against ffmpeg's decode, in order, and every frame of the
 file must be shown. Sound: the mix (a WAV file) against ffmpeg's decode of
 the same file as it plays here: PCM, ADPCM and Nellymoser at the rate bits
-of the stream's audio byte (each sample repeated up to 44100 Hz); G.711,
-Nellymoser 8 and 16 kHz and Speex (against the decoder of its own library)
-at the codec's own 8000 or 16000 Hz, each packet stretched linearly to 11025
-or 22050 Hz; MP3 and AAC as ffmpeg
-makes them 44100 Hz stereo. The SNR of each case is printed.
+of the stream's audio byte; G.711, Nellymoser 8 and 16 kHz and Speex
+(against the decoder of its own library) at the codec's own 8000 or 16000
+Hz, each packet stretched linearly to 11025 or 22050 Hz; both then widened
+to 44100 Hz as the mixer does (the mean of two neighbours put between them
+at each doubling); MP3 and AAC as ffmpeg makes them 44100 Hz stereo (MPEG-2
+and 2.5 frames with each sample repeated). The SNR of each case is printed.
 
 usage: run_codec_movie.py QEL MOVIE CHECKER OUTDIR CASE...
 """
@@ -120,18 +121,18 @@ CASES = {
                          "timeline": True, "none": True},
     # Sound: the codec, the rate the file is made at, how it plays, the
     # least SNR (dB) it must reach.
-    "pcm-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "pcm_s16le"], "plays": "repeat", "db": 90},
-    "adpcm-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "adpcm_swf"], "plays": "repeat", "db": 90},
-    "adpcm-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "adpcm_swf"], "plays": "repeat", "db": 90},
+    "pcm-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "pcm_s16le"], "plays": "double", "db": 90},
+    "adpcm-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "adpcm_swf"], "plays": "double", "db": 90},
+    "adpcm-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "adpcm_swf"], "plays": "double", "db": 90},
     # 8-bit PCM, stereo PCM and ADPCM.
-    "pcm-u8-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "pcm_u8"], "plays": "repeat", "db": 90},
-    "pcm-stereo-44100": {"media": "s.flv", "make": two_tones(44100) + ["-c:a", "pcm_s16le"], "plays": "repeat",
+    "pcm-u8-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "pcm_u8"], "plays": "double", "db": 90},
+    "pcm-stereo-44100": {"media": "s.flv", "make": two_tones(44100) + ["-c:a", "pcm_s16le"], "plays": "double",
                          "db": 90},
     "adpcm-stereo-22050": {"media": "s.flv", "make": two_tones(22050) + ["-c:a", "adpcm_swf"],
-                           "plays": "repeat", "db": 90},
-    "nelly-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "nellymoser"], "plays": "repeat", "db": 50},
-    "nelly-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "nellymoser"], "plays": "repeat", "db": 50},
-    "nelly-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "nellymoser"], "plays": "repeat", "db": 50},
+                           "plays": "double", "db": 90},
+    "nelly-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "nellymoser"], "plays": "double", "db": 50},
+    "nelly-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "nellymoser"], "plays": "double", "db": 50},
+    "nelly-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "nellymoser"], "plays": "double", "db": 50},
     "nelly-16000": {"media": "s.flv", "make": tone(16000) + ["-c:a", "nellymoser"], "plays": "stretch", "db": 50},
     "nelly-8000": {"media": "s.flv", "make": tone(8000) + ["-c:a", "nellymoser"], "plays": "stretch", "db": 50},
     "alaw": {"media": "s.flv", "make": tone(8000) + ["-c:a", "pcm_alaw"], "plays": "stretch", "db": 90},
@@ -160,7 +161,7 @@ CASES = {
     # Nellymoser as a SWF timeline's stream sound, in blocks of whole
     # 64-byte packets a frame: the decoder's overlap runs on from block to
     # block.
-    "nelly-swf-stream": {"media": "s.flv", "make": tone(44100) + ["-c:a", "nellymoser"], "plays": "repeat", "db": 50,
+    "nelly-swf-stream": {"media": "s.flv", "make": tone(44100) + ["-c:a", "nellymoser"], "plays": "double", "db": 50,
                          "stream": True},
     "mp3-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "libmp3lame", "-b:a", "128k"], "plays": "ffmpeg",
                   "db": 60},
@@ -177,6 +178,11 @@ CASES = {
                  "plays": "frames"},
     "mp3-rates": {"media": "rates.mp3", "make": tone(44100, 3) + ["-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"],
                   "then": tone(22050, 3) + ["-c:a", "libmp3lame", "-b:a", "64k", "-write_xing", "0"], "plays": "length"},
+    # MP3 of 8000 Hz as FLV's codec 14 (ffmpeg writes none: the frames of
+    # an MP3 it made are put in tags here), each frame's samples held over
+    # 44100 Hz as the decoder converts rates that are not a doubling.
+    "mp3-8000": {"media": "s.flv", "make": tone(8000) + ["-c:a", "libmp3lame", "-b:a", "16k", "-write_xing", "0"],
+                 "plays": "hold", "mp3-in-flv": 0xE2, "db": 60},
     "aac": {"media": "s.flv", "make": tone(44100) + ["-c:a", "aac", "-b:a", "128k"], "plays": "ffmpeg", "db": 60},
     # Stereo (joint stereo for MP3; a tone on each side) and AAC at a lower
     # rate.
@@ -199,13 +205,16 @@ def flv_tags(path):
 
 
 def mp3_frames(d):
-    """The MP3 frames of the bytes (MPEG-1 layer 3): (sample rate, bytes)."""
+    """The MP3 frames of the bytes (layer 3 of MPEG-1, 2 or 2.5): (sample
+    rate, bytes, samples)."""
     rates, kbits = [44100, 48000, 32000], [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320]
     at, out = 0, []
     while at + 4 <= len(d):
-        if d[at] == 0xFF and d[at + 1] & 0xE0 == 0xE0:
+        version = (d[at + 1] >> 3) & 3
+        if (d[at] == 0xFF and d[at + 1] & 0xE0 == 0xE0 and version != 1 and (d[at + 2] >> 2) & 3 != 3 and
+                0 < d[at + 2] >> 4 < 15):
             mpeg1 = d[at + 1] & 8
-            rate = rates[(d[at + 2] >> 2) & 3] // (1 if mpeg1 else 2)
+            rate = rates[(d[at + 2] >> 2) & 3] // (1 if mpeg1 else 2 if version == 2 else 4)
             kb = kbits[d[at + 2] >> 4] if mpeg1 else [0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160][d[at + 2] >> 4]
             n = (144 if mpeg1 else 72) * kb * 1000 // rate + ((d[at + 2] >> 1) & 1)
             out.append((rate, d[at:at + n], 1152 if mpeg1 else 576))
@@ -323,6 +332,35 @@ def stream_sound_movie(movie, media, out):
     open(out, "wb").write(b"FWS" + d[3:4] + struct.pack("<I", 8 + len(head) + len(body)) + head + body)
 
 
+def mp3_in_flv(mp3, path, byte):
+    """The frames of an MP3 file as FLV audio tags under the audio byte."""
+    out = bytearray(b"FLV\x01\x04\x00\x00\x00\x09\x00\x00\x00\x00")
+    ms = 0.0
+    for rate, frame, samples in mp3_frames(open(mp3, "rb").read()):
+        body = bytes([byte]) + frame
+        t = int(ms)
+        out += bytes([8]) + len(body).to_bytes(3, "big") + (t & 0xFFFFFF).to_bytes(3, "big") + bytes([t >> 24])
+        out += b"\x00\x00\x00" + body + (11 + len(body)).to_bytes(4, "big")
+        ms += samples * 1000 / rate
+    open(path, "wb").write(out)
+
+
+def hold(samples, rate):
+    """The decoder's conversion of a rate that is not a doubling: the
+    sample taken last is written while the phase is negative."""
+    out, phase, held, i = [], 0, 0, 0
+    while True:
+        if phase < 0:
+            phase += rate
+            out.append(held)
+            continue
+        if i >= len(samples):
+            return out
+        held = samples[i]
+        i += 1
+        phase -= 44100
+
+
 def rewrite_audio_byte(path, byte):
     d = bytearray(open(path, "rb").read())
     p = struct.unpack(">I", d[5:9])[0] + 4
@@ -358,6 +396,29 @@ def stretch(samples, out_count):
     return out
 
 
+def widen(sides, rate, eight_bit=False):
+    """The mixer's widening of a sound at rate to 44100 Hz: each doubling
+    puts the mean (toward zero) of two neighbours between them, the first
+    frame's neighbour before it being the first frame itself; sides are
+    the samples of each side, the result 44100 Hz stereo interleaved."""
+    out = []
+    for side in sides:
+        if eight_bit:
+            # Doubled in the sound's own 8-bit unsigned samples.
+            side = [(v >> 8) + 128 for v in side]
+        for _ in range(round(math.log2(44100 / rate))):
+            doubled = []
+            prev = side[0] if side else 0
+            for v in side:
+                doubled += [int((prev + v) / 2), v]
+                prev = v
+            side = doubled
+        out.append([(v - 128) * 256 for v in side] if eight_bit else side)
+    if len(out) == 1:
+        out.append(out[0])
+    return [v for pair in zip(out[0], out[1]) for v in pair]
+
+
 def reference(case, media, path):
     """The 44100 Hz stereo sound the mix must hold, written to path."""
     audio = [d for kind, d in flv_tags(media) if kind == 8 and d]
@@ -368,8 +429,17 @@ def reference(case, media, path):
         # (The stereo bit of AAC's audio byte is always set.)
         stereo = case.get("stereo")
         out = decode(media, 44100, channels=2) if stereo else [s for s in decode(media, 44100) for _ in range(2)]
+    elif case["plays"] == "double":
+        rate = 5512 if (header >> 2) & 3 == 0 else 44100 >> (3 - ((header >> 2) & 3))
+        if header & 1:
+            both = decode(media, rate, channels=2)
+            out = widen([both[0::2], both[1::2]], rate, codec in (0, 3) and not header & 2)
+        else:
+            out = widen([decode(media, rate)], rate, codec in (0, 3) and not header & 2)
+    elif case["plays"] == "hold":
+        out = [v for v in hold(decode(media + ".mp3", 8000), 8000) for _ in (0, 1)]
     elif case["plays"] == "repeat":
-        rate = case.get("rate") or (5512 if (header >> 2) & 3 == 0 else 44100 >> (3 - ((header >> 2) & 3)))
+        rate = case["rate"]
         if header & 1:
             both = decode(media, rate, channels=2)
             out = [v for k in range(0, len(both), 2) for _ in range(44100 // rate) for v in both[k:k + 2]]
@@ -390,14 +460,14 @@ def reference(case, media, path):
         if codec in (7, 8):
             # The G.711 loss concealer holds the last 30 samples back.
             mono = [0] * 30 + mono
-        out, at = [], 0
+        stretched, at = [], 0
         for n in counts:
             part = mono[at:at + n]
             at += n
             if not part:
                 break
-            for s in stretch(part, len(part) * 11025 // 8000):
-                out += [s] * (2 * 44100 // (own * 11025 // 8000))
+            stretched += stretch(part, len(part) * 11025 // 8000)
+        out = widen([stretched], own * 11025 // 8000)
     open(path, "wb").write(struct.pack("<%dh" % len(out), *out))
 
 
@@ -486,12 +556,16 @@ def main():
         os.makedirs(work)
         media = os.path.join(work, case["media"])
         clean = media + ".clean.mp3"
-        ffmpeg(*case["make"], clean if media.endswith(".mp3") else media)
+        if "mp3-in-flv" not in case:
+            ffmpeg(*case["make"], clean if media.endswith(".mp3") else media)
         if "then" in case:
             ffmpeg(*case["then"], media + ".then.mp3")
             open(media, "wb").write(open(clean, "rb").read() + open(media + ".then.mp3", "rb").read())
         elif media.endswith(".mp3"):
             shutil.copy(clean, media)
+        elif "mp3-in-flv" in case:
+            ffmpeg(*case["make"], media + ".mp3")
+            mp3_in_flv(media + ".mp3", media, case["mp3-in-flv"])
         if case.get("plays") == "frames":
             insert_junk(media)
         if "header" in case:

@@ -29,7 +29,7 @@ foreach(entry
     "PcmAdpcm;pcm-22050 adpcm-11025 adpcm-44100 pcm-u8-11025 pcm-stereo-44100 adpcm-stereo-22050"
     "Nellymoser;nelly-44100 nelly-22050 nelly-11025 nelly-16000 nelly-8000 nelly-swf-stream"
     "Speech;alaw mulaw alaw-44 speex speex-b2 speex-fpp4 speex-dtx"
-    "Mp3Aac;mp3-44100 mp3-22050 mp3-11025 mp3-junk mp3-rates aac mp3-stereo aac-stereo aac-22050")
+    "Mp3Aac;mp3-44100 mp3-22050 mp3-11025 mp3-8000 mp3-junk mp3-rates aac mp3-stereo aac-stereo aac-22050")
   list(GET entry 0 name)
   list(GET entry 1 cases)
   separate_arguments(cases UNIX_COMMAND "${cases}")

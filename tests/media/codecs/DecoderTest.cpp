@@ -611,6 +611,38 @@ TEST(SoundDecoderTest, G711ConcealmentRepeatsThePitchAndFades) {
     EXPECT_EQ(c.frameSize(), 80);
 }
 
+TEST(SoundDecoderTest, G711ConcealmentKeepsThePhaseIntoTheNextLostFrames) {
+    // A 40-sample period (200 and 400 Hz at 8 kHz) in 80-sample frames.
+    G711Concealer c;
+    c.init(80);
+    auto wave = [](int n) {
+        return int16_t(7000 * std::sin(2 * M_PI * 200 * n / 8000) + 4000 * std::sin(2 * M_PI * 400 * n / 8000 + 0.5));
+    };
+    int t = 0;
+    for (int f = 0; f < 20; ++f) {
+        int16_t frame[80];
+        for (int i = 0; i < 80; ++i) frame[i] = wave(t++);
+        c.addGoodFrame(frame);
+    }
+    std::vector<int16_t> lost;
+    for (int f = 0; f < 3; ++f) {
+        int16_t frame[80];
+        c.concealFrame(frame);
+        lost.insert(lost.end(), frame, frame + 80);
+    }
+    // What the concealer made, before the output's 30-sample delay.
+    auto s = [&](int j) { return double(lost[size_t(j + G711Concealer::kDelay)]); };
+    // The first lost frame repeats the last period of the sound.
+    for (int j = 0; j < 80; ++j) EXPECT_NEAR(s(j), wave(t + j), 200) << j;
+    // The second goes on where the first stopped (one more period joins
+    // the repetition; its start is where the first frame's reading was),
+    // fading from full level by 0.2 over two frames.
+    for (int i = 0; i < 80; ++i) {
+        const double gain = 1 - i * 0.2 / 160;
+        EXPECT_NEAR(s(80 + i), gain * s(40 + i % 40), 300) << i;
+    }
+}
+
 TEST(SoundDecoderTest, G711DecodesOfAnySizeStayInOrderBehindTheDelay) {
     // Requests longer than the concealer's history are split; a split whose
     // last part ran one sample over the history let that sample skip the
