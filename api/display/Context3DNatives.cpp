@@ -716,8 +716,13 @@ int32_t stage3d_present(MethodEnv* env, int32_t context, bool errorChecking)
         return failed(e);
     record(env, Stage3DCall::Present, [](Stage3DCallRecord&) {});
     // The presented frame is what the stage shows of the slot (opaque: the
-    // back buffer's alpha does not see through to the stage colour).
-    if (c->width > 0 && c->height > 0) {
+    // back buffer's alpha does not see through to the stage colour): the
+    // back end's own texture where the window's display can sample it, else
+    // read back.
+    int32_t tw = 0, th = 0;
+    if (const uint32_t texture = c->core().backendPresentedTexture(tw, th)) {
+        stage3DLayers().showTexture(c->slot, context, texture, tw, th);
+    } else if (c->width > 0 && c->height > 0) {
         std::vector<uint32_t> pixels(size_t(c->width) * size_t(c->height));
         if (c->core().backendDrawToBitmap(pixels.data(), c->width, c->height, c->width)) {
             for (uint32_t& p : pixels)

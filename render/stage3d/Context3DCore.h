@@ -134,6 +134,14 @@ public:
     virtual bool backendPresentToDisplay() { return false; }
     // Reads the back buffer, top row first, as 0xAARRGGBB words.
     virtual bool backendDrawToBitmap(uint32_t* pixels, int32_t width, int32_t height, int32_t rowWords) = 0;
+    // The last presented frame as a texture the window's display can sample
+    // where it is (row 0 the top, opaque), with its size; 0 when the frame
+    // must be read back instead.
+    virtual uint32_t backendPresentedTexture(int32_t& width, int32_t& height) const
+    {
+        width = height = 0;
+        return 0;
+    }
     virtual int32_t backendRenderModeCode() const { return 23; }
     virtual std::string backendDriverText() const = 0;
     virtual bool backendDeviceLost() const { return false; }

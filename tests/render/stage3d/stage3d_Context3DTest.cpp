@@ -922,3 +922,125 @@ TEST_F(Context3DBackendGL, UnchangedStateIsNotSentAgain)
     EXPECT_GT(g_stateCalls, before);
     EXPECT_EQ(centre(), lit);
 }
+
+namespace {
+
+int g_readPixels = 0, g_copies = 0;
+PFNGLREADPIXELSPROC g_readPixelsReal = nullptr;
+PFNGLCOPYTEXSUBIMAGE2DPROC g_copyReal = nullptr;
+void GL_APIENTRY countedReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum f, GLenum t, void* p)
+{
+    g_readPixels++;
+    g_readPixelsReal(x, y, w, h, f, t, p);
+}
+void GL_APIENTRY countedCopy(GLenum target, GLint level, GLint xo, GLint yo, GLint x, GLint y, GLsizei w, GLsizei h)
+{
+    g_copies++;
+    g_copyReal(target, level, xo, yo, x, y, w, h);
+}
+
+// A Stage3D context on a device of its own that shares the window device's
+// objects, as the host makes it for a direct view.
+class SharingTarget final : public Stage3DTarget {
+public:
+    explicit SharingTarget(qelapp::EGLDevice& d) : device_(d), api_(d.gl())
+    {
+        g_readPixelsReal = api_.ReadPixels, g_copyReal = api_.CopyTexSubImage2D;
+        api_.ReadPixels = countedReadPixels, api_.CopyTexSubImage2D = countedCopy;
+    }
+    const GLApi& gl() const override { return api_; }
+    void* entryPoint(const char* name) override { return device_.entryPoint(name); }
+    bool enter() override { return device_.makeCurrent(); }
+    void present(uint32_t texture, int32_t w, int32_t h) override { shown = texture, width = w, height = h; }
+    bool stateDisturbed() override { return true; }
+    bool sharesTexturesWithDisplay() const override { return device_.sharesWithWindow(); }
+    uint32_t shown = 0;
+    int32_t width = 0, height = 0;
+
+private:
+    qelapp::EGLDevice& device_;
+    GLApi api_;
+};
+
+// The texture's pixels read in the window device's own context (0xAARRGGBB,
+// top row first).
+std::vector<uint32_t> readInWindow(qelapp::EGLDevice& window, GLuint texture, int32_t w, int32_t h)
+{
+    EXPECT_TRUE(window.makeCurrent());
+    const GLApi& gl = window.gl();
+    GLuint fb = 0;
+    gl.GenFramebuffers(1, &fb);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fb);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    EXPECT_EQ(gl.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.DeleteFramebuffers(1, &fb);
+    std::vector<uint32_t> out(size_t(w) * size_t(h));
+    for (size_t i = 0; i < out.size(); i++)
+        out[i] = uint32_t(rgba[i * 4 + 3]) << 24 | uint32_t(rgba[i * 4]) << 16 | uint32_t(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
+    return out;
+}
+
+} // namespace
+
+// With a context sharing the window device's objects, a present copies the
+// back buffer into a texture on the GPU (nothing read back) that the
+// window's context sees as the presented frame, opaque, while the back
+// buffer goes on to the next frame. Without the window (or without sharing)
+// the frame is left to be read back.
+TEST_F(Context3DBackendGL, PresentLeavesTheFrameOnTheGPUForTheWindowsContext)
+{
+    std::string error;
+    std::unique_ptr<qelapp::EGLDevice> window = qelapp::EGLDevice::create(error);
+    ASSERT_TRUE(window) << error;
+    window->becomeWindow();
+    std::unique_ptr<qelapp::EGLDevice> device = qelapp::EGLDevice::create(error, window.get());
+    ASSERT_TRUE(device) << error;
+    ASSERT_TRUE(device->sharesWithWindow()) << "EGL shares contexts on this host";
+    EXPECT_FALSE(device_->sharesWithWindow()) << "a device made without sharing";
+    SharingTarget target(*device);
+    auto backend = std::make_unique<Context3DBackend>(target, 0);
+    ASSERT_TRUE(backend->backendInitialise());
+    {
+        Scene s(*backend, 0.9f);
+        EXPECT_TRUE(backend->issueClear(64 / 255.0f, 128 / 255.0f, 191 / 255.0f, 0.5f, 1, 0, 7));
+        ASSERT_TRUE(s.draw()) << validationError(*backend);
+        std::vector<uint32_t> drawn(64 * 64);
+        ASSERT_TRUE(backend->backendDrawToBitmap(drawn.data(), 64, 64, 64));
+        g_readPixels = g_copies = 0;
+        bool firstClean = false;
+        ASSERT_TRUE(backend->presentFrame(true, firstClean, nullptr));
+        EXPECT_EQ(g_readPixels, 0) << "a present reads nothing back";
+        EXPECT_EQ(g_copies, 1);
+        int32_t w = 0, h = 0;
+        const uint32_t texture = backend->backendPresentedTexture(w, h);
+        ASSERT_NE(texture, 0u);
+        EXPECT_EQ(target.shown, texture);
+        EXPECT_EQ(w, 64);
+        EXPECT_EQ(h, 64);
+        // The next frame is drawn (not presented): the window still sees the
+        // presented one, opaque where the clear left alpha at one half.
+        EXPECT_TRUE(backend->issueClear(1, 0, 0, 1, 1, 0, 7));
+        ASSERT_TRUE(backend->enter());
+        const std::vector<uint32_t> seen = readInWindow(*window, texture, 64, 64);
+        int differing = 0;
+        for (size_t i = 0; i < seen.size(); i++)
+            differing += seen[i] != (drawn[i] | 0xFF000000u);
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(seen[size_t(60) * 64 + 60], 0xFF4080BFu) << "the clear colour, opaque";
+        EXPECT_NE(seen[size_t(20) * 64 + 20], seen[size_t(60) * 64 + 60]) << "the triangle";
+
+        // The window device gone: the next present leaves its frame to be
+        // read back.
+        window.reset();
+        EXPECT_FALSE(device->sharesWithWindow());
+        s.clear();
+        ASSERT_TRUE(s.draw());
+        ASSERT_TRUE(backend->presentFrame(true, firstClean, nullptr));
+        EXPECT_EQ(backend->backendPresentedTexture(w, h), 0u);
+    }
+    backend.reset();
+}
