@@ -127,6 +127,12 @@ internal native function nativeUploadBitmap(context:int, texture:int, source:Bit
 internal native function nativeCompressedLength(data:ByteArray, offset:int):int;
 [native("stage3d_uploadCompressed")]
 internal native function nativeUploadCompressed(context:int, texture:int, data:ByteArray, offset:int):int;
+[native("stage3d_decodeCompressed")]
+internal native function nativeDecodeCompressed(context:int, texture:int, data:ByteArray, offset:int, length:int):int;
+[native("stage3d_finishCompressed")]
+internal native function nativeFinishCompressed(context:int, texture:int):int;
+[native("stage3d_cancelCompressed")]
+internal native function nativeCancelCompressed(context:int, texture:int):void;
 [native("stage3d_setProgram")]
 internal native function nativeSetProgram(context:int, program:int):int;
 [native("stage3d_setVertexStream")]
@@ -317,6 +323,17 @@ public class Context3D extends EventDispatcher {
     // Compressed containers at the offset (the header already checked).
     player_internal function uploadCompressed(texture:int, data:ByteArray, offset:int):int {
         return m_disposed ? 3694 : nativeUploadCompressed(m_handle, texture, data, offset);
+    }
+    // The asynchronous upload: decoded off the main thread from a copy of
+    // the container, finished (the levels uploaded) on a later frame.
+    player_internal function decodeCompressed(texture:int, data:ByteArray, offset:int, length:int):void {
+        check(nativeDecodeCompressed(m_handle, texture, data, offset, length));
+    }
+    player_internal function finishCompressed(texture:int):int {
+        return m_disposed ? 3694 : nativeFinishCompressed(m_handle, texture);
+    }
+    player_internal function cancelCompressed(texture:int):void {
+        if (!m_disposed) nativeCancelCompressed(m_handle, texture);
     }
     player_internal static function compressedLength(data:ByteArray, offset:int):int {
         var length:int = nativeCompressedLength(data, offset);
@@ -593,9 +610,10 @@ public class TextureBase extends Resource3DBase {
     player_internal function get handle():int { return m_handle; }
 
     // A compressed container: checked and uploaded at once, or with async
-    // checked now, copied, and uploaded on a later frame that then
-    // dispatches "textureReady" or "error" with the error id.
-    private var m_container:ByteArray = null;
+    // checked now, copied and decoded on a thread of its own, and uploaded
+    // on the next frame, which then dispatches "textureReady" or "error"
+    // with the error id.
+    private var m_decoding:Boolean = false;
     player_internal function uploadCompressed(data:ByteArray, byteArrayOffset:uint, async:Boolean):void {
         if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
         if (m_handle == 0) return;
@@ -606,22 +624,22 @@ public class TextureBase extends Resource3DBase {
             return;
         }
         var length:int = Context3D.compressedLength(data, int(byteArrayOffset));
-        m_container = new ByteArray();
-        m_container.writeBytes(data, byteArrayOffset, length);
+        m_context.decodeCompressed(m_handle, data, int(byteArrayOffset), length);
+        m_decoding = true;
         m_context.queueUpload(this);
     }
     // A waiting asynchronous upload is dropped without an event (by a new
     // upload, dispose, or the context's dispose).
     player_internal function cancelUpload():void {
-        if (m_container == null) return;
-        m_container = null;
+        if (!m_decoding) return;
+        m_decoding = false;
+        m_context.cancelCompressed(m_handle);
         m_context.dropUpload(this);
     }
     player_internal function finishUpload():void {
-        var container:ByteArray = m_container;
-        m_container = null;
-        if (container == null || m_handle == 0) return;
-        var id:int = m_context.uploadCompressed(m_handle, container, 0);
+        if (!m_decoding || m_handle == 0) return;
+        m_decoding = false;
+        var id:int = m_context.finishCompressed(m_handle);
         if (id == 0) dispatchEvent(new Event("textureReady"));
         else dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, "Error #" + id, id));
     }

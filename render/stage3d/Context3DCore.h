@@ -98,6 +98,27 @@ inline int32_t vertexFormatBytes(int32_t format)
     }
 }
 
+class CompressedTextureReader;
+
+// A compressed container's decoding, apart from its texture: the facts of
+// the texture it needs, taken when the upload starts, and what it found.
+struct CompressedDecodeJob {
+    CompressedDecodeJob();
+    ~CompressedDecodeJob();
+    std::vector<uint8_t> copy; // the container, when the job owns it
+    const uint8_t* container = nullptr;
+    size_t length = 0;
+    bool chosen = false; // the texture's encoding was chosen before
+    int32_t mode = 0, format = 0;
+    bool cube = false, square = false, checkFormats = false;
+    uint32_t capabilities = 0;
+    // Found: the error (0 none), the encoding and sampler format to set on
+    // the texture (-1: leave it), the decoded levels.
+    int32_t errorId = 0;
+    int32_t chosenMode = -1, samplerFormat = -1;
+    std::unique_ptr<CompressedTextureReader> reader;
+};
+
 // Told of the steps of a compressed container's upload into a texture,
 // once its checks have passed: the begin, every level uploaded (its pixels,
 // format 1, or its blocks in the texture's format) and the end (not told
@@ -212,6 +233,17 @@ public:
     // checks of its header (signature, length within the bytes); 0 with the
     // error when they fail.
     static size_t compressedContainerLength(const uint8_t* bytes, size_t length, int64_t offset, Stage3DError* error);
+
+    // The asynchronous upload in its two steps: the decoding of a job made
+    // on the main thread (its container copied, the texture's facts taken)
+    // runs on any thread and touches only the job; the finish step, on the
+    // main thread, applies the encoding chosen and uploads the levels.
+    // Both fail with the error of the upload.
+    std::unique_ptr<CompressedDecodeJob> makeCompressedDecodeJob(TextureResource* texture, const uint8_t* container,
+                                                                 size_t length) const;
+    static void decodeCompressed(CompressedDecodeJob& job);
+    bool finishCompressedUpload(TextureResource* texture, CompressedDecodeJob& job, Stage3DError* error,
+                                CompressedUploadObserver* observer = nullptr);
 
     // Resources.
     void registerResource(Resource3D* r) { live_.push_back(r); }

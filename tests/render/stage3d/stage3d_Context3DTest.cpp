@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "platform/qel/app/EGLDevice.h"
 #include "render/stage3d/CompressedTextureReader.h"
@@ -707,6 +708,45 @@ TEST(Context3DCore, CompressedUploadPicksTheDevicesEncoding)
         core.setCapabilities(0);
         ASSERT_TRUE(core.uploadCompressedTexture(t.get(), f.data(), f.size(), 0, &e)) << e.id;
         EXPECT_EQ(t->compressionMode(), c.mode);
+    }
+}
+
+// The asynchronous path's two steps: a job takes the texture's facts and
+// its own copy of the container; its decoding runs on another thread and
+// leaves the texture as it was (a draw on the main thread may read it);
+// the finish step sets the encoding chosen and uploads the levels, or fails
+// with the error the synchronous upload gives.
+TEST(Context3DCore, CompressedDecodingRunsOffTheMainThreadAndTheFinishAppliesIt)
+{
+    NullContext3D core(false, 0);
+    core.setCapabilities(0x11);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int32_t id;
+    } cases[] = {
+        {"a 4x4 file", rawContainer(3, 2, 2, 3, kStripes), 0},
+        {"an 8x8 file into the 4x4 texture", rawContainer(3, 3, 3, 1, kStripes), 3679},
+        {"format code 6", {'V', 'X', 'F', 0, 0, 1, 6}, 3677},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref3D<TextureResource> t = Scene::own(core.createTexture(4, 4, kFormatCompressed, false, 0, nullptr));
+        std::unique_ptr<CompressedDecodeJob> job = core.makeCompressedDecodeJob(t.get(), nullptr, c.file.size());
+        job->copy = c.file;
+        job->container = job->copy.data();
+        std::fill(c.file.begin(), c.file.end(), 0); // script may change its bytes at once
+        std::thread worker([&] { Context3DCore::decodeCompressed(*job); });
+        worker.join();
+        EXPECT_FALSE(t->compressionChosen()) << "the decoding leaves the texture alone";
+        EXPECT_FALSE(t->isComplete(true));
+        Stage3DError e;
+        EXPECT_EQ(core.finishCompressedUpload(t.get(), *job, &e), c.id == 0);
+        EXPECT_EQ(e.id, c.id);
+        if (c.id == 0) {
+            EXPECT_EQ(t->compressionMode(), 1) << "the device's S3TC";
+            EXPECT_TRUE(t->isComplete(false)) << "every level";
+        }
     }
 }
 
