@@ -306,7 +306,7 @@ int32_t stage3d_createResource(MethodEnv* env, int32_t context, int32_t kind, in
     return handle;
 }
 
-void stage3d_releaseResource(MethodEnv* env, int32_t context, int32_t resource)
+void stage3d_releaseResource(MethodEnv* env, int32_t context, int32_t resource, bool collected)
 {
     ScriptContext* c = contextOf(env, context);
     if (!c)
@@ -323,10 +323,12 @@ void stage3d_releaseResource(MethodEnv* env, int32_t context, int32_t resource)
         call = Stage3DCall::ProgramDispose;
     else if (auto* t = dynamic_cast<TextureResource*>(it->second))
         call = t->isCube() ? Stage3DCall::CubeTextureDispose : Stage3DCall::TextureDispose;
-    record(env, call, [&](Stage3DCallRecord& v) { v.id(id).flag(false); });
+    record(env, call, [&](Stage3DCallRecord& v) { v.id(id).flag(collected); });
     it->second->release();
     c->resources.erase(it);
 }
+
+double stage3d_collections(MethodEnv* env) { return double(env->core()->GetGC()->policy().collections()); }
 
 int32_t stage3d_uploadProgram(MethodEnv* env, int32_t context, int32_t program, ScriptObject* vertex, ScriptObject* fragment)
 {

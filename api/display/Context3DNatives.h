@@ -30,7 +30,11 @@ int32_t stage3d_clear(skarvel::MethodEnv* env, int32_t context, double r, double
 // the error id.
 int32_t stage3d_createResource(skarvel::MethodEnv* env, int32_t context, int32_t kind, int32_t a, int32_t b, int32_t c,
                                bool d, int32_t streamingLevels);
-void stage3d_releaseResource(skarvel::MethodEnv* env, int32_t context, int32_t resource);
+// A resource script disposed, or whose script object the collector took
+// (collected: its dispose record says so).
+void stage3d_releaseResource(skarvel::MethodEnv* env, int32_t context, int32_t resource, bool collected);
+// The collections of the player's heap so far.
+double stage3d_collections(skarvel::MethodEnv* env);
 int32_t stage3d_uploadProgram(skarvel::MethodEnv* env, int32_t context, int32_t program, skarvel::ScriptObject* vertex,
                               skarvel::ScriptObject* fragment);
 // Vertices: little-endian floats, or doubles (a vector's values); indices:
