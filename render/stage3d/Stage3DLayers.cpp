@@ -58,6 +58,16 @@ void Stage3DLayers::forget(int32_t context)
         }
 }
 
+void Stage3DLayers::forgetTextures()
+{
+    for (auto& [slot, l] : layers_)
+        if (l.texture) {
+            l.texture = 0;
+            l.width = l.height = 0;
+            ++generation_;
+        }
+}
+
 void Stage3DLayers::stageLayers(std::vector<GLStageLayer>& out)
 {
     out.clear();

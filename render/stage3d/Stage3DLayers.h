@@ -24,6 +24,9 @@ public:
     void showTexture(int32_t slot, int32_t context, uint32_t texture, int32_t width, int32_t height);
     // The context went away: its slot shows nothing until the next present.
     void forget(int32_t context);
+    // A new window display, which does not share the old one's objects: the
+    // slots shown as textures show nothing until their next present.
+    void forgetTextures();
 
     void stageLayers(std::vector<GLStageLayer>& out) override;
     uint64_t layerGeneration() const override { return generation_; }

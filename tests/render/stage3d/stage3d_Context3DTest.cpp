@@ -15,6 +15,7 @@
 #include "render/stage3d/CompressedTextureReader.h"
 #include "render/stage3d/Context3DBackend.h"
 #include "render/stage3d/NullContext3D.h"
+#include "render/stage3d/Stage3DLayers.h"
 #include "tests/render/stage3d/VGALAssembler.h"
 #include "tests/render/stage3d/VGALInterpreter.h"
 
@@ -1083,4 +1084,62 @@ TEST_F(Context3DBackendGL, PresentLeavesTheFrameOnTheGPUForTheWindowsContext)
         EXPECT_EQ(backend->backendPresentedTexture(w, h), 0u);
     }
     backend.reset();
+}
+
+// The stage's Stage3D layers: a slot shows the presented frame of the
+// context placed in it, as pixels or as a texture of a context sharing the
+// display's objects; a hidden slot keeps what it showed; another context in
+// the slot, the context's end or a new window display (textures only)
+// leave it showing nothing until the next present.
+TEST(Stage3DLayersTest, PresentedFramesAsPixelsOrTexturesAndWhatForgetsThem)
+{
+    Stage3DLayers layers;
+    std::vector<GLStageLayer> out;
+    auto shown = [&] {
+        layers.stageLayers(out);
+        return out;
+    };
+    layers.place(0, 7, 10, 20, true);
+    layers.place(1, 8, 0, 0, true);
+    EXPECT_TRUE(shown().empty()) << "nothing presented yet";
+    layers.showTexture(0, 7, 42, 64, 32);
+    layers.show(1, 8, std::vector<uint32_t>(16, 0xFF00FF00u), 4, 4);
+    ASSERT_EQ(shown().size(), 2u);
+    EXPECT_EQ(out[0].texture, 42u);
+    EXPECT_EQ(out[0].pixels, nullptr);
+    EXPECT_EQ(out[0].width, 64);
+    EXPECT_EQ(out[0].x, 10);
+    EXPECT_EQ(out[1].texture, 0u);
+    ASSERT_NE(out[1].pixels, nullptr);
+
+    const uint64_t before = layers.layerGeneration();
+    layers.showTexture(0, 9, 43, 64, 32); // not the slot's context
+    layers.showTexture(0, 7, 0, 64, 32);  // no texture
+    EXPECT_EQ(layers.layerGeneration(), before);
+    layers.place(0, 7, 10, 20, false);
+    layers.showTexture(0, 7, 44, 64, 32); // hidden: ignored
+    layers.place(0, 7, 10, 20, true);
+    ASSERT_EQ(shown().size(), 2u);
+    EXPECT_EQ(out[0].texture, 42u);
+
+    // Pixels after a texture and the other way round.
+    layers.show(0, 7, std::vector<uint32_t>(4, 1), 2, 2);
+    ASSERT_EQ(shown().size(), 2u);
+    EXPECT_EQ(out[0].texture, 0u);
+    layers.showTexture(0, 7, 45, 2, 2);
+    ASSERT_EQ(shown().size(), 2u);
+    EXPECT_EQ(out[0].texture, 45u);
+
+    const uint64_t g = layers.layerGeneration();
+    layers.forgetTextures();
+    EXPECT_GT(layers.layerGeneration(), g);
+    ASSERT_EQ(shown().size(), 1u) << "the pixels of slot 1 stay";
+    EXPECT_NE(out[0].pixels, nullptr);
+    layers.showTexture(0, 7, 46, 2, 2);
+    EXPECT_EQ(shown().size(), 2u);
+
+    layers.place(0, 11, 10, 20, true); // another context in the slot
+    EXPECT_EQ(shown().size(), 1u);
+    layers.forget(8);
+    EXPECT_TRUE(shown().empty());
 }
