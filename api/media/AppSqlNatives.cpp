@@ -219,6 +219,10 @@ Outcome failureOf(sqlite3* db, int code) {
         if (int detail = storeRefusal(message)) return failure(SQLITE_MISMATCH, message, detail);
     std::vector<std::string> args;
     int detail = engineDetail(message, args);
+    // A second row with the same primary key.
+    if (detail < 0 && (code & 0xFF) == SQLITE_CONSTRAINT &&
+        coreplayer::sqlite().extended_errcode(db) == SQLITE_CONSTRAINT_PRIMARYKEY)
+        detail = 2410;
     return failure(code, message, detail, args);
 }
 

@@ -36,7 +36,9 @@ public class SqlDetails extends Sprite {
         "alter table t add column a", "alter table t add column p unique", "alter table v add column q",
         "create table sqlite_x (a)", "create temp table main.z (a)", "select raise(abort, 'x')",
         "create view v2 as select ?", "create trigger tr3 instead of insert on t begin select 1; end",
-        "select * from t join t as t2 using (zz)", "detach nothing_attached"]) {
+        "select * from t join t as t2 using (zz)", "detach nothing_attached",
+        "insert into t values (1, 'one', 1)", "insert into t values (1, 'again', 2)", "insert into t values (2, 'two', 1)",
+        "create table k (name TEXT PRIMARY KEY)", "insert into k values ('x')", "insert into k values ('x')"]) {
       trace(q + " -> " + run(q));
     }
   }
