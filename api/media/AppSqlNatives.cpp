@@ -196,6 +196,9 @@ int engineDetail(const std::string& message, std::vector<std::string>& args) {
         {"database % is already in use", 2106},
         {"cannot detach database %", 2203},
         {"database % is locked", 2204},
+        {"qualified table names are not allowed on INSERT, UPDATE, and DELETE statements within triggers", 2512},
+        {"the INDEXED BY clause is not allowed on UPDATE or DELETE statements within triggers", 2513},
+        {"the NOT INDEXED clause is not allowed on UPDATE or DELETE statements within triggers", 2514},
     };
     for (const Form& f : forms)
         if (matchesForm(message, f.text, args)) return f.id;

@@ -38,7 +38,10 @@ public class SqlDetails extends Sprite {
         "create view v2 as select ?", "create trigger tr3 instead of insert on t begin select 1; end",
         "select * from t join t as t2 using (zz)", "detach nothing_attached",
         "insert into t values (1, 'one', 1)", "insert into t values (1, 'again', 2)", "insert into t values (2, 'two', 1)",
-        "create table k (name TEXT PRIMARY KEY)", "insert into k values ('x')", "insert into k values ('x')"]) {
+        "create table k (name TEXT PRIMARY KEY)", "insert into k values ('x')", "insert into k values ('x')",
+        "create trigger q after insert on k begin delete from main.k; end", "create index ki on k (name)",
+        "create trigger q after insert on k begin delete from k indexed by ki; end",
+        "create trigger q after insert on k begin delete from k not indexed; end"]) {
       trace(q + " -> " + run(q));
     }
   }
