@@ -104,30 +104,104 @@ Outcome failure(int code, const std::string& details, int detailId = -1, const s
 }
 
 // The detail id and arguments of the engine's common messages, read back
-// from the message the engine formatted.
+// from the message the engine formatted: each `%` of a form is one argument
+// (the shortest text that lets the rest match).
+bool matchesForm(const std::string& message, const char* form, std::vector<std::string>& args) {
+    std::vector<std::string> pieces(1);
+    for (const char* c = form; *c; ++c) {
+        if (*c == '%')
+            pieces.emplace_back();
+        else
+            pieces.back() += *c;
+    }
+    if (message.compare(0, pieces[0].size(), pieces[0]) != 0) return false;
+    std::vector<std::string> found;
+    size_t at = pieces[0].size();
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        const std::string& piece = pieces[i];
+        size_t end;
+        if (i + 1 == pieces.size()) {
+            if (message.size() < at + piece.size() ||
+                message.compare(message.size() - piece.size(), piece.size(), piece) != 0)
+                return false;
+            end = message.size() - piece.size();
+        } else {
+            end = message.find(piece, at + 1);
+            if (end == std::string::npos) return false;
+        }
+        found.push_back(message.substr(at, end - at));
+        at = end + piece.size();
+    }
+    if (pieces.size() == 1 && message.size() != at) return false;
+    args.insert(args.end(), found.begin(), found.end());
+    return true;
+}
+
 int engineDetail(const std::string& message, std::vector<std::string>& args) {
-    struct Pattern {
-        const char* prefix;
-        const char* suffix;
+    struct Form {
+        const char* text;
         int id;
     };
-    static const Pattern patterns[] = {
-        {"no such table: ", "", 2013},          {"near \"", "\": syntax error", 2003},
-        {"no such column: ", "", 2036},         {"table ", " already exists", 2061},
-        {"index ", " already exists", 2062},    {"no such index: ", "", 2081},
-        {"no such function: ", "", 2094},       {"no such savepoint: ", "", 2508},
-        {"unrecognized token: \"", "\"", 2209}, {"no such collation sequence: ", "", 2067},
-        {"no such database: ", "", 2408},       {"table \"", "\" has more than one primary key", 2065},
+    static const Form forms[] = {
+        {"no such table: %", 2013},
+        {"near \"%\": syntax error", 2003},
+        {"no such column: %", 2036},
+        {"table % has no column named %", 2409},
+        {"table % has % columns but % values were supplied", 2100},
+        {"% values for % columns", 2100},
+        {"table \"%\" has more than one primary key", 2065},
+        {"table % already exists", 2061},
+        {"table % may not be modified", 2088},
+        {"table % may not be indexed", 2076},
+        {"table % may not be altered", 2045},
+        {"view % may not be altered", 2403},
+        {"view % is circularly defined", 2069},
+        {"use DROP VIEW to delete view %", 2072},
+        {"cannot modify % because it is a view", 2089},
+        {"index % already exists", 2062},
+        {"no such index: %", 2081},
+        {"index associated with UNIQUE or PRIMARY KEY constraint cannot be dropped", 2082},
+        {"no such function: %", 2094},
+        {"wrong number of arguments to function %()", 2095},
+        {"misuse of aggregate function %()", 2406},
+        {"misuse of aggregate: %()", 2407},
+        {"aggregate functions are not allowed in the GROUP BY clause", 2024},
+        {"SELECTs to the left and right of % do not have the same number of result columns", 2022},
+        {"% % BY term out of range - should be between 1 and %", 2016},
+        {"% ORDER BY term does not match any column in the result set", 2019},
+        {"no such savepoint: %", 2508},
+        {"no such trigger: %", 2034},
+        {"trigger % already exists", 2030},
+        {"cannot create trigger on system table", 2031},
+        {"cannot create INSTEAD OF trigger on table: %", 2033},
+        {"cannot join using column % - column not present in both tables", 2011},
+        {"unrecognized token: \"%\"", 2209},
+        {"no such collation sequence: %", 2067},
+        {"no such database: %", 2408},
+        {"unknown database %", 2408},
+        {"duplicate column name: %", 2064},
+        {"object name reserved for internal use: %", 2402},
+        {"Cannot add a PRIMARY KEY column", 2046},
+        {"Cannot add a UNIQUE column", 2047},
+        {"Cannot add a NOT NULL column with default value NULL", 2048},
+        {"Cannot add a column with non-constant default", 2049},
+        {"Cannot add a column to a view", 2050},
+        {"default value of column [%] is not constant", 2404},
+        {"temporary table name must be unqualified", 2060},
+        {"RAISE() may only be used within a trigger-program", 2099},
+        {"parameters are not allowed in views", 2068},
+        {"too many SQL variables", 2091},
+        {"variable number must be between ?1 and ?%", 2090},
+        {"AUTOINCREMENT is only allowed on an INTEGER PRIMARY KEY", 2066},
+        {"database % is already in use", 2106},
+        {"cannot detach database %", 2203},
+        {"database % is locked", 2204},
+        {"qualified table names are not allowed on INSERT, UPDATE, and DELETE statements within triggers", 2512},
+        {"the INDEXED BY clause is not allowed on UPDATE or DELETE statements within triggers", 2513},
+        {"the NOT INDEXED clause is not allowed on UPDATE or DELETE statements within triggers", 2514},
     };
-    if (message == "AUTOINCREMENT is only allowed on an INTEGER PRIMARY KEY") return 2066;
-    for (const Pattern& p : patterns) {
-        size_t a = std::strlen(p.prefix), b = std::strlen(p.suffix);
-        if (message.size() >= a + b && message.compare(0, a, p.prefix) == 0 &&
-            message.compare(message.size() - b, b, p.suffix) == 0) {
-            args.push_back(message.substr(a, message.size() - a - b));
-            return p.id;
-        }
-    }
+    for (const Form& f : forms)
+        if (matchesForm(message, f.text, args)) return f.id;
     const std::string notNull = "NOT NULL constraint failed: ";
     if (message.compare(0, notNull.size(), notNull) == 0) {
         std::string rest = message.substr(notNull.size());
@@ -148,6 +222,10 @@ Outcome failureOf(sqlite3* db, int code) {
         if (int detail = storeRefusal(message)) return failure(SQLITE_MISMATCH, message, detail);
     std::vector<std::string> args;
     int detail = engineDetail(message, args);
+    // A second row with the same primary key.
+    if (detail < 0 && (code & 0xFF) == SQLITE_CONSTRAINT &&
+        coreplayer::sqlite().extended_errcode(db) == SQLITE_CONSTRAINT_PRIMARYKEY)
+        detail = 2410;
     return failure(code, message, detail, args);
 }
 

@@ -12,7 +12,7 @@ namespace coreplayer {
     X(result_blob) X(result_int) X(result_null) X(result_value) X(user_data) X(value_blob) X(value_bytes) X(value_int) X(value_type) X(bind_int) X(bind_null) X(bind_parameter_count) X(bind_parameter_index)               \
     X(bind_parameter_name) X(bind_text) X(changes) X(close) X(close_v2) X(column_blob) X(column_bytes)                 \
     X(column_count) X(column_decltype) X(column_double) X(column_int) X(column_name) X(column_table_name)              \
-    X(column_text) X(column_type) X(complete) X(errmsg) X(exec) X(file_control) X(finalize) X(get_autocommit)          \
+    X(column_text) X(column_type) X(complete) X(errmsg) X(extended_errcode) X(exec) X(file_control) X(finalize) X(get_autocommit)          \
     X(last_insert_rowid) X(open_v2) X(prepare_v2) X(randomness) X(set_authorizer) X(sql) X(step) X(stmt_readonly)      \
     X(table_column_metadata) X(total_changes) X(update_hook) X(vfs_find) X(vfs_register)         \
     X(db_config) X(bind_int64) X(value_int64) X(value_text) X(result_error) X(result_error_code) X(result_int64) X(result_double)

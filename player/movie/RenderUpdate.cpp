@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "player/movie/Display3D.h"
 #include "player/movie/DisplayList.h"
@@ -39,11 +40,13 @@ struct StageRenderer::Walk {
 
     // Records a drawn item (a node, or a node drawn through its own surface
     // with its whole subtree) and dirties its old and new area on a change.
-    void note(const SObject& o, uint64_t signature, const SRECT& bounds, bool changed)
+    // True when its area is redrawn.
+    bool note(const SObject& o, uint64_t signature, const SRECT& bounds, bool changed)
     {
         Record& r = self.records_[&o];
         bool fresh = r.generation == 0;
-        if (fresh || changed || r.signature != signature || !sameRect(r.bounds, bounds)) {
+        const bool redrawn = fresh || changed || r.signature != signature || !sameRect(r.bounds, bounds);
+        if (redrawn) {
             if (!fresh)
                 dirty(r.bounds);
             dirty(bounds);
@@ -55,6 +58,23 @@ struct StageRenderer::Walk {
         r.signature = signature;
         r.bounds = bounds;
         r.generation = self.generation_;
+        return redrawn;
+    }
+
+    // The nodes of a surface's subtree with their own bounds on the stage
+    // (gathered only while the region observer listens).
+    std::vector<std::pair<const SObject*, SRECT>>* inside = nullptr;
+
+    // A surface drawn again: each node inside is redrawn where it lies on
+    // the stage, the surface's place and all.
+    void tellInside(const std::vector<std::pair<const SObject*, SRECT>>& nodes, bool redrawn)
+    {
+        for (const auto& [node, bounds] : nodes) {
+            auto [it, fresh] = self.toldInside_.try_emplace(node, self.generation_);
+            it->second = self.generation_;
+            if (redrawn || fresh)
+                self.regionObserver_->nodeRedrawn(*node, bounds, aa, !fresh);
+        }
     }
 
     static uint64_t ownSignature(const SObject& o, const DrawTransformState& t, uint64_t context)
@@ -111,7 +131,12 @@ struct StageRenderer::Walk {
             RenderHash h;
             h.add(sig);
             bool inner = changed;
+            std::vector<std::pair<const SObject*, SRECT>> nodesInside;
+            std::vector<std::pair<const SObject*, SRECT>>* outer = inside;
+            if (self.regionObserver_ && shown)
+                inside = &nodesInside;
             subtree(o, t, h, b, inner, true);
+            inside = outer;
             if (shown) {
                 outsetForSurface(o, b);
                 // The pass files the picture over the surface's whole box
@@ -130,7 +155,13 @@ struct StageRenderer::Walk {
             } else {
                 SRECT::setEmpty(b);
             }
-            note(o, h.h, b, inner);
+            const bool redrawn = note(o, h.h, b, inner);
+            if (!nodesInside.empty()) {
+                if (outer)
+                    outer->insert(outer->end(), nodesInside.begin(), nodesInside.end());
+                else
+                    tellInside(nodesInside, redrawn);
+            }
             o.bounds = b;
             o.setFlag(SObject::kDrawn, !SRECT::isEmpty(b));
             return;
@@ -210,6 +241,8 @@ struct StageRenderer::Walk {
         SRECT::setEmpty(nb);
         if (o.has(SObject::kVisible) || top || o.aux().clipDepth > 0)
             deviceContentBounds(o, t.matrix, nb);
+        if (inside && !top && o.has(SObject::kVisible))
+            inside->emplace_back(&o, nb);
         o.flags &= ~(SObject::kChanged | SObject::kChildChanged);
         DrawTransformState inner = t;
         applyScrollOffset(o, inner.matrix);
@@ -280,6 +313,7 @@ void StageRenderer::calculate(DisplayList& list, int32_t width, int32_t height)
             ++it;
         }
     }
+    std::erase_if(toldInside_, [this](const auto& told) { return told.second != generation_; });
     list.changedSinceCalc = false;
 }
 

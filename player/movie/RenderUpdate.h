@@ -64,6 +64,9 @@ private:
     int32_t listFactor_ = 0;
     uint32_t background_ = 0;
     std::unordered_map<const SObject*, Record> records_;
+    // Nodes drawn inside a surface that the region observer heard of, by the
+    // generation that last met them.
+    std::unordered_map<const SObject*, uint32_t> toldInside_;
     RenderPlaneCache planes_;
     SRECT drawn_[4]{};
     int drawnCount_ = 0;

@@ -1,5 +1,6 @@
 package {
 import tevix.display.BitmapData;
+import tevix.display.Shape;
 import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.geom.Point;
@@ -30,6 +31,25 @@ public class TelemetryMovie extends Sprite {
     kept.y = 20;
     kept.name = "kept";
     kept.cacheAsBitmap = true;
+    // Drawn inside the kept surface, and one more surface inside that:
+    // their regions lie where they show on the stage.
+    var inner:Sprite = new Sprite();
+    inner.graphics.beginFill(0x336699);
+    inner.graphics.drawRect(0, 0, 6, 6);
+    inner.graphics.endFill();
+    inner.x = 5;
+    inner.y = 5;
+    inner.name = "inner";
+    inner.cacheAsBitmap = true;
+    var dot:Shape = new Shape();
+    dot.graphics.beginFill(0x669933);
+    dot.graphics.drawRect(0, 0, 2, 2);
+    dot.graphics.endFill();
+    dot.x = 2;
+    dot.y = 3;
+    dot.name = "dot";
+    inner.addChild(dot);
+    kept.addChild(inner);
     addChild(kept);
     // A text-engine line reports its regions under its own name.
     var line:TextLine = new TextBlock(new TextElement("line", new ElementFormat(new FontDescription(), 12)))

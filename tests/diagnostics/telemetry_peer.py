@@ -367,6 +367,11 @@ check(rebuilt and len(cached) > len(rebuilt)
       and all([v.get(k) for k in ("xmin", "xmax", "ymin", "ymax")] == [20, 40, 20, 40] for v in rebuilt + cached)
       and rebuilt[0].get("symbolname") == "Sprite" and all(v.get("modified") is True for v in cached),
       "a cached surface reports its rebuilds and, more often, its draws from the cache (%r, %r)" % (rebuilt, cached[:2]))
+inside = {n: [v for v in redrawn if v.get("name") == n] for n in ("inner", "dot")}
+check([[v.get(k) for k in ("xmin", "xmax", "ymin", "ymax")] for v in inside["inner"][:1] + inside["dot"][:1]]
+      == [[25, 31, 25, 31], [27, 29, 28, 30]]
+      and inside["inner"][0].get("modified") is False and inside["dot"][0].get("symbolname") == "Shape",
+      "objects drawn inside (nested) cached surfaces report where they lie on the stage (%r)" % inside)
 made = [v for v in values(objs, ".player.bitmapdata") if isinstance(v, Obj)]
 check(len(made) == 1 and made[0].cls == ".bitmapDataRegion" and made[0].get("id") >= 1
       and [made[0].get(k) for k in ("xmin", "xmax", "ymin", "ymax")] == [0, 30, 0, 20],

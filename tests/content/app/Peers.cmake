@@ -81,7 +81,9 @@ if(MODE STREQUAL "crypt")
 elseif(MODE STREQUAL "shell")
   file(MAKE_DIRECTORY "${store}")
   execute_process(COMMAND ${SQLITE3} "${store}/shell.db"
-    "create table s (i integer, t text, r real, b boolean, d date, n numeric, x); insert into s values (1, 'one', 1.5, 1, '2010-03-04', '12', x'0401'); insert into s values (2, 'two', -2, 0, 2455260.5, 'abc', null);"
+    "create table s (i integer, t text, r real, b boolean, d date, n numeric, x); insert into s values (1, 'one', 1.5, 1, '2010-03-04', '12', x'0401'); insert into s values (2, 'two', -2, 0, 2455260.5, 'abc', null);
+     create table m (k integer, w xml); insert into m values (1, 5), (2, 2.5), (3, '<a>b</a>'), (4, ''), (5, '<a>');
+     pragma writable_schema = on; update sqlite_master set sql = replace(sql, 'w xml', 'w TEXTXML') where name = 'm';"
     RESULT_VARIABLE rc)
   run_movie(${DIR}/SqlShell.peer.expected)
   shell_query("${store}/layer.db" "select typeof(i), i, typeof(t), t, typeof(r), r, typeof(n), n, typeof(b), b, typeof(o), hex(o), typeof(z), z from l; pragma page_size;" ${DIR}/SqlShell.peer.shell)

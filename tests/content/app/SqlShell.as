@@ -33,6 +33,13 @@ public class SqlShell extends Sprite {
         }
         trace("shell row: " + cells.join(" "));
       }
+      // A column whose declared type the stock engine reads as TEXT and this
+      // system as XML ("TEXTXML"), in a file made where the XML affinity was
+      // applied: numbers stay numbers, the markup reads as XML.
+      var typed:Array = [];
+      for each (var m:Object in exec(c, "select w from m order by k"))
+        typed.push((m.w is XML ? "XML " + (m.w as XML).toXMLString() : String(m.w)) + ":" + typeof m.w);
+      trace("TEXTXML cells: " + typed.join(" "));
       c.close();
     }
     c.open(store.resolvePath("layer.db"));
