@@ -1187,6 +1187,44 @@ TEST_F(LegacyHttpLoads, LocalConnectionCarriesMessagesBetweenObjects) {
     waitFor(1);
     EXPECT_EQ(got, (std::vector<std::string>{"onStatus level=error"}));
 
+    // A sender of another domain (a script-VM object of another movie):
+    // the listener's allowDomain decides, asked with the sender's domain.
+    std::vector<std::string> asked;
+    bool allow = false;
+    rt().setMember(receiver->get().object(), "allowDomain",
+                   rt().objectValue(rt().newHostFunction([&](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                       asked.push_back(a.empty() ? "?" : r.toUtf8(a[0]));
+                       return ScriptAtom::boolean(allow);
+                   })));
+    EXPECT_EQ(text(call(receiver->get(), "connect", {str(name.c_str())})), "true");
+    coreplayer::installScriptNetService();
+    coreplayer::NetService* service = coreplayer::netService();
+    ASSERT_NE(service, nullptr);
+    static const int otherPlayer = 0;
+    const int32_t foreign = service->lcCreate(&otherPlayer, false);
+    const coreplayer::ContentSecurity other{"http://other.example.com/m.swf", coreplayer::kSandboxRemote, 9};
+    auto sendFromOther = [&](size_t heardBefore) {
+        got.clear();
+        EXPECT_TRUE(service->lcSend(foreign, other, name, "hello", {coreplayer::LcValue::num(7)}));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        uint32_t tick = 1;
+        while (asked.size() <= heardBefore && std::chrono::steady_clock::now() < until) {
+            std::vector<coreplayer::LcEvent> events;
+            service->lcPoll(foreign, tick++, events);
+            runUntil(*player, clock.nowMs() + 20, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    sendFromOther(0);
+    EXPECT_EQ(asked, (std::vector<std::string>{"other.example.com"}));
+    EXPECT_EQ(got, (std::vector<std::string>{}));
+    allow = true;
+    sendFromOther(1);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(got, (std::vector<std::string>{"hello 7"}));
+    service->lcDestroy(foreign);
+    EXPECT_EQ(text(call(receiver->get(), "close")), "true");
+
     // isPerUser switches only an object not used yet.
     const size_t warned = player->debuggerWarnings().size();
     rt().setMember(sender->get().object(), "isPerUser", ScriptAtom::boolean(true));
