@@ -1334,6 +1334,53 @@ TEST_F(LegacyHttpLoads, FileReferenceBrowsesThroughTheDialogs) {
     EXPECT_EQ(text(get(second, "size")), "3");
     EXPECT_EQ(dialogs.asked, (std::vector<bool>{false, false, true}));
     coreplayer::installFileDialogHost(nullptr);
+
+    // Upload: the file as a multipart POST with postData's pairs (empty
+    // ones left out, '+' and %XX decoded); the peer's answer is the
+    // request it saw.
+    coreplayer::installScriptNetService();
+    for (const char* name : {"onOpen", "onProgress", "onComplete", "onUploadCompleteData", "onHTTPError", "onIOError",
+                             "onSecurityError"})
+        rt().setMember(listener, name,
+                       rt().objectValue(rt().newHostFunction([&got, name](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                           std::string line = name;
+                           for (size_t i = 1; i < a.size(); ++i) line += " " + r.toUtf8(a[i]);
+                           got.push_back(line);
+                           return ScriptAtom::undefined();
+                       })));
+    auto uploadEnds = [&](std::vector<ScriptAtom> args) {
+        got.clear();
+        const std::string started = text(call(file.get(), "upload", args));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (started == "true" && (got.empty() || (got.back().rfind("onUploadCompleteData", 0) != 0 &&
+                                                     got.back().rfind("onHTTPError", 0) != 0 &&
+                                                     got.back().rfind("onIOError", 0) != 0)) &&
+               std::chrono::steady_clock::now() < until) {
+            runUntil(*player, clock.nowMs() + 20, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return started;
+    };
+    EXPECT_EQ(text(call(file.get(), "upload", {str(qelnettest::peerUrl("/echo").c_str()), str("null")})), "false");
+    EXPECT_EQ(text(call(file.get(), "upload", {str(qelnettest::peerUrl("/echo").c_str()), str("")})), "false");
+    EXPECT_EQ(uploadEnds({str("ftp://127.0.0.1/up")}), "false");
+    EXPECT_EQ(got, (std::vector<std::string>{"onIOError"}));
+    rt().setMember(file.get().object(), "postData", str("a=1&b=&c=x+y%21"));
+    EXPECT_EQ(uploadEnds({str(qelnettest::peerUrl("/echo").c_str()), str("up")}), "true");
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0], "onOpen");
+    EXPECT_EQ(got[1], "onProgress 12 12");
+    EXPECT_EQ(got[2], "onComplete");
+    const std::string& echo = got[3];
+    for (const char* part : {"\"method\": \"POST\"", "multipart/form-data; boundary=----------",
+                             "name=\\\"Filename\\\"\\r\\n\\r\\nnotes.txt\\r\\n--",
+                             "name=\\\"a\\\"\\r\\n\\r\\n1\\r\\n--", "name=\\\"c\\\"\\r\\n\\r\\nx y!\\r\\n--",
+                             "name=\\\"up\\\"; filename=\\\"notes.txt\\\"\\r\\nContent-Type: application/octet-stream\\r\\n\\r\\nnnnnnnnnnnnn\\r\\n--",
+                             "name=\\\"Upload\\\"\\r\\n\\r\\nSubmit Query\\r\\n--"})
+        EXPECT_NE(echo.find(part), std::string::npos) << part << "\n" << echo;
+    EXPECT_EQ(echo.find("name=\\\"b\\\""), std::string::npos) << echo;
+    EXPECT_EQ(uploadEnds({str(qelnettest::peerUrl("/status/500").c_str())}), "true");
+    EXPECT_EQ(got, (std::vector<std::string>{"onOpen", "onHTTPError 500"}));
 }
 
 namespace {
