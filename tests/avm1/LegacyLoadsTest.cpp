@@ -1417,6 +1417,14 @@ struct InputMethodClient final : coreplayer::ViewClient {
 
 } // namespace
 
+// Content of a local file that may not reach the network opens no socket.
+TEST_F(LegacyLoads, LocalFileContentOpensNoSocket) {
+    ASSERT_EQ(coreplayer::rootContentSecurity(*player).sandbox, coreplayer::kSandboxLocalWithFile);
+    ScriptRoot socket(rt(), rt().construct(rt().getMember(rt().global, "XMLSocket"), {}));
+    EXPECT_EQ(text(call(socket.get(), "connect", {str("127.0.0.1"), num(80)})), "false");
+    EXPECT_EQ(text(call(socket.get(), "connect", {ScriptAtom::null(), num(80)})), "false");
+}
+
 // System.IME goes to the window view's client: without a view every answer
 // is false or "UNKNOWN"; the setters take only a boolean or a text.
 TEST_F(LegacyLoads, InputMethodGoesToTheWindowsViewClient) {
