@@ -11,6 +11,7 @@
 #include "api/media/NetNatives.h"
 #include "avm1/LegacyExtensions.h"
 #include "avm1/PlayerHost.h"
+#include "avm1/PlayerScriptSide.h"
 #include "avm1/QueryVariables.h"
 #include "avm1/ScriptObject.h"
 #include "avm1/ScriptRuntime.h"
@@ -39,6 +40,7 @@ constexpr int32_t kMaxFilters = 1023;
 struct FileData final : NativeData {
     ScriptRuntime* rt = nullptr;
     ScriptObject* owner = nullptr;
+    ContentSecurity who; // the code's that made the object
     std::string path, name, postData;
     bool hasPostData = false;
     bool dialogPending = false;
@@ -200,7 +202,7 @@ bool startUpload(NativeCall& c, FileData& d) {
     if (!player || !service || d.path.empty() || !c.argc() || d.uploadId != 0) return false;
     const std::string field = c.argc() < 2 ? std::string("Filedata") : rt.toUtf8(c.arg(1));
     if (field.empty() || field == "null") return false;
-    const ContentSecurity who = rootContentSecurity(*player);
+    const ContentSecurity& who = d.who;
     UrlResolution base, target;
     const bool hasBase = base.resolve(who.url);
     if (!target.resolve(rt.toUtf8(c.arg(0)), hasBase ? &base : nullptr) ||
@@ -271,6 +273,7 @@ void dispatchFileReference(NativeCall& c) {
     if (c.selector == Construct) {
         FileData* d = liveFiles().bind(c, kFileReferenceKind);
         if (!d) return;
+        if (auto* side = dynamic_cast<PlayerScriptSide*>(rt.player)) d->who = side->actingIdentity();
         ScriptObject* self = d->owner;
         const struct {
             const char* name;
@@ -379,6 +382,7 @@ void frameDialogs(ScriptRuntime& rt) {
                 if (!files) break;
                 ScriptAtom file = rt.construct(rt.getMember(rt.global, "FileReference"), {});
                 if (FileData* f = dataOf(file, kFileReferenceKind)) {
+                    f->who = d->who;
                     f->path = p;
                     f->name = baseName(p);
                 }

@@ -1225,6 +1225,16 @@ TEST_F(LegacyHttpLoads, LocalConnectionCarriesMessagesBetweenObjects) {
     service->lcDestroy(foreign);
     EXPECT_EQ(text(call(receiver->get(), "close")), "true");
 
+    // An object made by another domain's movie (level 3, from "localhost")
+    // acts under that movie's domain.
+    loadOwnAndOtherLevels();
+    ASSERT_NE(player->findLevel(3), nullptr);
+    rt().callingTimeline = player->findLevel(3)->rootObject();
+    auto childs = make();
+    rt().callingTimeline = nullptr;
+    EXPECT_EQ(text(call(childs->get(), "domain")), "localhost");
+    EXPECT_NE(text(call(receiver->get(), "domain")), "localhost");
+
     // isPerUser switches only an object not used yet.
     const size_t warned = player->debuggerWarnings().size();
     rt().setMember(sender->get().object(), "isPerUser", ScriptAtom::boolean(true));
