@@ -313,12 +313,16 @@ std::string PlayerScriptSide::grantKey(const coreplayer::ContentSecurity& who) c
     return who.swfVersion >= 8 ? "movie " + who.url : "domain " + coreplayer::securityDomainOf(who);
 }
 
-int PlayerScriptSide::allowDomains(const std::vector<std::string>& domains, bool insecure) {
-    if (!player_) return 0;
+coreplayer::ContentSecurity PlayerScriptSide::actingIdentity() const {
+    if (!player_) return {};
     coreplayer::ScriptThread* timeline = timelineOf(callingClip());
     coreplayer::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
-    const coreplayer::ContentSecurity who =
-        movie ? securityOf(*movie).identity : coreplayer::rootContentSecurity(*player_);
+    return movie ? securityOf(*movie).identity : coreplayer::rootContentSecurity(*player_);
+}
+
+int PlayerScriptSide::allowDomains(const std::vector<std::string>& domains, bool insecure) {
+    if (!player_) return 0;
+    const coreplayer::ContentSecurity who = actingIdentity();
     if (!insecure && who.swfVersion <= 6 && who.sandbox != coreplayer::kSandboxApplication) insecure = true;
     coreplayer::SecurityContext grantor;
     const int taken = coreplayer::allowDomains(grantor, domains, insecure);

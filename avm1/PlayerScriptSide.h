@@ -154,6 +154,9 @@ public:
     // of that domain shares. A plain allowDomain of version 6 or less also
     // lets http content reach https content. The count of domains taken.
     int allowDomains(const std::vector<std::string>& domains, bool insecure);
+    // The identity the running code acts under: that of the calling
+    // timeline's movie, else the root content's.
+    coreplayer::ContentSecurity actingIdentity() const;
     // The rights of a movie's code: its identity and the domains it (and,
     // up to version 7, its domain) allowed to script it.
     coreplayer::SecurityContext securityOf(const coreplayer::ScriptPlayer& movie) const;

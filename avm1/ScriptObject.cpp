@@ -332,13 +332,17 @@ void ScriptObject::setLength(int32_t n) {
     // length empties them and is stored as given.
     if (kind_ == ObjectKind::Array && n < old) {
         const int32_t from = std::max(n, 0);
-        // Walk the records rather than the indices: a huge length costs nothing.
+        // Walk the records rather than the indices (a huge length costs
+        // nothing), then delete lowest first, hooks and all.
+        std::vector<ScriptString*> gone;
         for (ScriptVariable& v : vars_)
             if (v.name && v.name->hasIndex && v.name->arrayIndex >= from && v.name->arrayIndex < old &&
-                !(v.flags & VarFlags::DontDelete)) {
-                if (index_) index_->remove(vars_, v.name);
-                clearRecord(v);
-            }
+                !(v.flags & VarFlags::DontDelete))
+                gone.push_back(v.name);
+        std::sort(gone.begin(), gone.end(),
+                  [](const ScriptString* a, const ScriptString* b) { return a->arrayIndex < b->arrayIndex; });
+        for (ScriptString* name : gone) deleteMember(name);
+        rec = findVariable(rt_.nLength);
     }
     if (!rec) rec = addRecord(rt_.nLength, VarFlags::DontEnum | VarFlags::DontDelete);
     assignCounted(rec->value, rt_.integer(n));

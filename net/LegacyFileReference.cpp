@@ -2,17 +2,23 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "api/display/NetService.h"
 #include "api/media/NetNatives.h"
 #include "avm1/LegacyExtensions.h"
 #include "avm1/PlayerHost.h"
+#include "avm1/PlayerScriptSide.h"
+#include "avm1/QueryVariables.h"
 #include "avm1/ScriptObject.h"
 #include "avm1/ScriptRuntime.h"
 #include "net/LegacyObjectList.h"
 #include "player/CorePlayer.h"
 #include "player/SecuritySandbox.h"
+#include "player/UrlResolution.h"
 
 namespace coreplayer {
 
@@ -34,10 +40,17 @@ constexpr int32_t kMaxFilters = 1023;
 struct FileData final : NativeData {
     ScriptRuntime* rt = nullptr;
     ScriptObject* owner = nullptr;
+    ContentSecurity who; // the code's that made the object
     std::string path, name, postData;
     bool hasPostData = false;
     bool dialogPending = false;
     bool cancelled = false;
+    // An upload under way: the load, the file's size, the status and the
+    // answer so far.
+    int32_t uploadId = 0;
+    double uploadSize = 0;
+    int32_t status = 0;
+    std::string answer;
     ~FileData() override;
     void forEachHeldValue(const std::function<void(ScriptAtom)>&) const override {}
 };
@@ -46,7 +59,11 @@ LegacyObjectList<FileData>& liveFiles() {
     static LegacyObjectList<FileData> all;
     return all;
 }
-FileData::~FileData() { liveFiles().forget(this); }
+FileData::~FileData() {
+    if (uploadId != 0)
+        if (NetService* service = netService()) service->close(uploadId);
+    liveFiles().forget(this);
+}
 
 FileData* dataOf(ScriptAtom v, uint8_t kind) {
     ScriptObject* o = v.object();
@@ -107,11 +124,156 @@ ScriptAtom dateOf(ScriptRuntime& rt, double ms) {
     return rt.construct(rt.getMember(rt.global, "Date"), args);
 }
 
+void tell(ScriptRuntime& rt, ScriptObject* self, const char* name, std::vector<ScriptAtom> more = {}) {
+    const ScriptAtom selfValue = rt.objectValue(self);
+    ScriptRoot keep(rt, selfValue);
+    std::vector<ScriptAtom> args{selfValue};
+    args.insert(args.end(), more.begin(), more.end());
+    broadcastMessage(rt, self, rt.intern(std::string_view(name)), args);
+}
+
+// The boundary: ten '-' and thirty characters from a hash of the clock.
+std::string makeBoundary(double nowMs) {
+    uint32_t h = uint32_t(int64_t(nowMs)) * 2654435761u;
+    h ^= h >> 15;
+    std::string b(10, '-');
+    for (int i = 0; i < 10; ++i) {
+        const int a = int(h & 7);
+        b.push_back(char(((h & 1) ? 'D' : 'a') + a));
+        b.push_back(char(((h & 2) ? 'F' : 'e') + a));
+        b.push_back(char('0' + a));
+        h = uint32_t(int32_t(h) >> 3);
+    }
+    return b;
+}
+
+// One part of postData decoded ('+' a space, %XX a byte), as text of the
+// running content.
+std::string formText(ScriptRuntime& rt, const std::string& part) {
+    std::string bytes;
+    for (size_t i = 0; i < part.size(); ++i) {
+        const char ch = part[i];
+        auto hex = [](char x) { return x >= '0' && x <= '9' ? x - '0' : x >= 'a' && x <= 'f' ? x - 'a' + 10 : x >= 'A' && x <= 'F' ? x - 'A' + 10 : -1; };
+        if (ch == '+') {
+            bytes.push_back(' ');
+        } else if (ch == '%' && i + 2 < part.size() && hex(part[i + 1]) >= 0 && hex(part[i + 2]) >= 0) {
+            bytes.push_back(char(hex(part[i + 1]) * 16 + hex(part[i + 2])));
+            i += 2;
+        } else {
+            bytes.push_back(ch);
+        }
+    }
+    const std::u16string t = normaliseVariableText(bytes, rt.contentVersion(), rt.useCodepage);
+    return rt.toUtf8(rt.string(std::u16string_view(t)));
+}
+
+// The multipart body: the file's name, the pairs of postData, the file
+// under the field name, the closing "Upload" part.
+std::string multipartBody(ScriptRuntime& rt, const FileData& d, const std::string& field, const std::string& boundary,
+                          const std::string& file) {
+    std::string b = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"Filename\"\r\n\r\n" + d.name + "\r\n--";
+    const std::string& v = d.postData;
+    for (size_t at = 0; d.hasPostData && at < v.size();) {
+        const size_t nameEnd = v.find_first_of("=&", at);
+        const std::string name = v.substr(at, nameEnd == std::string::npos ? std::string::npos : nameEnd - at);
+        std::string value;
+        size_t next = nameEnd == std::string::npos ? v.size() : nameEnd + 1;
+        if (nameEnd != std::string::npos && v[nameEnd] == '=') {
+            const size_t valueEnd = v.find('&', next);
+            value = v.substr(next, valueEnd == std::string::npos ? std::string::npos : valueEnd - next);
+            next = valueEnd == std::string::npos ? v.size() : valueEnd + 1;
+        }
+        at = next;
+        const std::string n = formText(rt, name), x = formText(rt, value);
+        if (n.empty() || x.empty()) continue;
+        b += boundary + "\r\nContent-Disposition: form-data; name=\"" + n + "\"\r\n\r\n" + x + "\r\n--";
+    }
+    b += boundary + "\r\nContent-Disposition: form-data; name=\"" + field + "\"; filename=\"" + d.name +
+         "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+    b += file;
+    b += "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"Upload\"\r\n\r\nSubmit Query\r\n--" + boundary + "--";
+    return b;
+}
+
+bool startUpload(NativeCall& c, FileData& d) {
+    ScriptRuntime& rt = c.rt;
+    CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
+    NetService* service = netService();
+    if (!player || !service || d.path.empty() || !c.argc() || d.uploadId != 0) return false;
+    const std::string field = c.argc() < 2 ? std::string("Filedata") : rt.toUtf8(c.arg(1));
+    if (field.empty() || field == "null") return false;
+    const ContentSecurity& who = d.who;
+    UrlResolution base, target;
+    const bool hasBase = base.resolve(who.url);
+    if (!target.resolve(rt.toUtf8(c.arg(0)), hasBase ? &base : nullptr) ||
+        target.kind() != UrlResolution::kHttp) {
+        tell(rt, d.owner, "onIOError");
+        return false;
+    }
+    std::ifstream in(d.path, std::ios::binary);
+    std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    NetLoadRequest r;
+    r.url = target.url();
+    r.requester = who;
+    r.requesterVersion = who.swfVersion;
+    r.method = "POST";
+    const std::string boundary = makeBoundary(rt.currentTimeMs);
+    r.headerText = "multipart/form-data; boundary=" + boundary;
+    r.explicitContentType = true;
+    r.deliverErrorBody = true;
+    r.body = multipartBody(rt, d, field, boundary, file);
+    r.bodyGiven = true;
+    d.uploadSize = double(file.size());
+    d.status = 0;
+    d.answer.clear();
+    d.cancelled = false;
+    d.uploadId = in ? service->load(r) : 0;
+    if (d.uploadId == 0) tell(rt, d.owner, "onIOError");
+    return true;
+}
+
+// An upload's news: onOpen, then at its end onProgress and onComplete (and
+// the answer) for a status of 200 to 299, else onHTTPError with the status
+// or onIOError; a refusal by the sandbox is onSecurityError.
+void serviceUpload(ScriptRuntime& rt, FileData& d) {
+    NetService* service = netService();
+    if (!service || d.uploadId == 0) return;
+    std::vector<NetEvent> events;
+    service->poll(d.uploadId, d.answer, events);
+    for (const NetEvent& e : events) {
+        if (!liveFiles().contains(rt, &d) || d.uploadId == 0) return;
+        if (e.kind == NetEvent::kOpen) {
+            tell(rt, d.owner, "onOpen");
+        } else if (e.kind == NetEvent::kHttpStatus) {
+            d.status = int32_t(e.loaded);
+        } else if (e.kind == NetEvent::kComplete || e.kind == NetEvent::kIOError || e.kind == NetEvent::kSecurityError) {
+            service->close(d.uploadId);
+            d.uploadId = 0;
+            const std::string answer = std::move(d.answer);
+            d.answer.clear();
+            if (e.kind == NetEvent::kSecurityError) {
+                tell(rt, d.owner, "onSecurityError", {rt.string(std::string_view("securitySandboxError"))});
+            } else if (e.kind == NetEvent::kComplete && d.status >= 200 && d.status <= 299) {
+                tell(rt, d.owner, "onProgress", {rt.number(d.uploadSize), rt.number(d.uploadSize)});
+                tell(rt, d.owner, "onComplete");
+                if (!answer.empty()) tell(rt, d.owner, "onUploadCompleteData", {rt.string(std::string_view(answer))});
+            } else if (!d.cancelled) {
+                if (d.status != 0)
+                    tell(rt, d.owner, "onHTTPError", {rt.number(d.status)});
+                else
+                    tell(rt, d.owner, "onIOError");
+            }
+            return;
+        }
+    }
+}
+
 void dispatchFileReference(NativeCall& c) {
     ScriptRuntime& rt = c.rt;
     if (c.selector == Construct) {
         FileData* d = liveFiles().bind(c, kFileReferenceKind);
         if (!d) return;
+        if (auto* side = dynamic_cast<PlayerScriptSide*>(rt.player)) d->who = side->actingIdentity();
         ScriptObject* self = d->owner;
         const struct {
             const char* name;
@@ -139,11 +301,14 @@ void dispatchFileReference(NativeCall& c) {
     const double modified = known ? double(st.st_mtim.tv_sec) * 1000 + double(st.st_mtim.tv_nsec / 1000000) : 0;
     switch (c.selector) {
     case Browse: c.result = ScriptAtom::boolean(startBrowse(c, *d)); break;
-    case Upload:
+    case Upload: c.result = ScriptAtom::boolean(startUpload(c, *d)); break;
     case Download: c.result = ScriptAtom::boolean(false); break;
     case Cancel:
         d->cancelled = true;
         d->dialogPending = false;
+        if (d->uploadId != 0)
+            if (NetService* service = netService()) service->close(d->uploadId);
+        d->uploadId = 0;
         break;
     case GetName:
         if (!d->name.empty()) c.result = rt.string(std::string_view(d->name));
@@ -197,6 +362,7 @@ void dispatchFileReferenceList(NativeCall& c) {
 // onSelect; without a choice, onCancel.
 void frameDialogs(ScriptRuntime& rt) {
     for (FileData* d : liveFiles().of(rt)) {
+        if (liveFiles().contains(rt, d) && d->uploadId != 0) serviceUpload(rt, *d);
         if (!liveFiles().contains(rt, d) || !d->dialogPending) continue;
         d->dialogPending = false;
         ScriptObject* self = d->owner;
@@ -216,6 +382,7 @@ void frameDialogs(ScriptRuntime& rt) {
                 if (!files) break;
                 ScriptAtom file = rt.construct(rt.getMember(rt.global, "FileReference"), {});
                 if (FileData* f = dataOf(file, kFileReferenceKind)) {
+                    f->who = d->who;
                     f->path = p;
                     f->name = baseName(p);
                 }

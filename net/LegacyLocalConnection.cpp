@@ -9,6 +9,7 @@
 
 #include "avm1/LegacyExtensions.h"
 #include "avm1/PlayerHost.h"
+#include "avm1/PlayerScriptSide.h"
 #include "avm1/ScriptObject.h"
 #include "avm1/ScriptRuntime.h"
 #include "net/LegacyObjectList.h"
@@ -76,6 +77,7 @@ LcValue toMessage(ScriptRuntime& rt, ScriptAtom v) {
 struct LcData final : avm1::NativeData, LocalConnectionClient {
     ScriptRuntime* rt = nullptr;
     ScriptObject* owner = nullptr;
+    ContentSecurity who; // the code's that made the object
     bool perUser = false, used = false, listening = false;
 
     ~LcData() override {
@@ -132,13 +134,14 @@ bool sameNoCase(const std::string& a, const char* b) {
 void dispatchLocalConnection(NativeCall& c) {
     ScriptRuntime& rt = c.rt;
     if (c.selector == Construct) {
-        liveObjects().bind(c, kLocalConnectionKind);
+        if (LcData* d = liveObjects().bind(c, kLocalConnectionKind))
+            if (auto* side = dynamic_cast<PlayerScriptSide*>(rt.player)) d->who = side->actingIdentity();
         return;
     }
     LcData* d = dataOf(c.thisValue);
     CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
     if (!d || !player) return;
-    const ContentSecurity who = rootContentSecurity(*player);
+    const ContentSecurity& who = d->who;
     const bool networking = player->allowNetworking() != kAllowNetworkingNone;
     switch (c.selector) {
     case Connect: {

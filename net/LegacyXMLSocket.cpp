@@ -8,6 +8,7 @@
 #include "api/display/NetService.h"
 #include "avm1/LegacyExtensions.h"
 #include "avm1/PlayerHost.h"
+#include "avm1/PlayerScriptSide.h"
 #include "avm1/QueryVariables.h"
 #include "avm1/ScriptObject.h"
 #include "avm1/ScriptRuntime.h"
@@ -35,6 +36,7 @@ constexpr int kDefaultTimeoutMs = 20000, kMinTimeoutMs = 250, kMaxTimeoutMs = 60
 struct SocketData final : avm1::NativeData {
     ScriptRuntime* rt = nullptr;
     ScriptObject* owner = nullptr;
+    ContentSecurity who; // the code's that made the object
     int32_t id = 0; // the service's socket (0: none)
     bool connected = false;
     bool timing = false; // a connect result is awaited
@@ -146,7 +148,7 @@ bool startConnect(NativeCall& c, SocketData& s) {
     if (c.argc() != 2 || !player || !service) return false;
     const int32_t port = rt.toInt32(c.arg(1));
     if (port > 65535 || port < 0) return false;
-    const ContentSecurity who = rootContentSecurity(*player);
+    const ContentSecurity& who = s.who;
     std::string host = c.arg(0).isUndefinedOrNull() ? std::string() : rt.toUtf8(c.arg(0));
     if (host.empty()) {
         UrlResolution own;
@@ -173,7 +175,8 @@ bool startConnect(NativeCall& c, SocketData& s) {
 void dispatchXMLSocket(NativeCall& c) {
     ScriptRuntime& rt = c.rt;
     if (c.selector == Construct) {
-        liveSockets().bind(c, kXMLSocketKind);
+        if (SocketData* s = liveSockets().bind(c, kXMLSocketKind))
+            if (auto* side = dynamic_cast<avm1::PlayerScriptSide*>(rt.player)) s->who = side->actingIdentity();
         return;
     }
     SocketData* s = socketOf(c.thisValue);

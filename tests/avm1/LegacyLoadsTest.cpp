@@ -1187,6 +1187,54 @@ TEST_F(LegacyHttpLoads, LocalConnectionCarriesMessagesBetweenObjects) {
     waitFor(1);
     EXPECT_EQ(got, (std::vector<std::string>{"onStatus level=error"}));
 
+    // A sender of another domain (a script-VM object of another movie):
+    // the listener's allowDomain decides, asked with the sender's domain.
+    std::vector<std::string> asked;
+    bool allow = false;
+    rt().setMember(receiver->get().object(), "allowDomain",
+                   rt().objectValue(rt().newHostFunction([&](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                       asked.push_back(a.empty() ? "?" : r.toUtf8(a[0]));
+                       return ScriptAtom::boolean(allow);
+                   })));
+    EXPECT_EQ(text(call(receiver->get(), "connect", {str(name.c_str())})), "true");
+    coreplayer::installScriptNetService();
+    coreplayer::NetService* service = coreplayer::netService();
+    ASSERT_NE(service, nullptr);
+    static const int otherPlayer = 0;
+    const int32_t foreign = service->lcCreate(&otherPlayer, false);
+    const coreplayer::ContentSecurity other{"http://other.example.com/m.swf", coreplayer::kSandboxRemote, 9};
+    auto sendFromOther = [&](size_t heardBefore) {
+        got.clear();
+        EXPECT_TRUE(service->lcSend(foreign, other, name, "hello", {coreplayer::LcValue::num(7)}));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        uint32_t tick = 1;
+        while (asked.size() <= heardBefore && std::chrono::steady_clock::now() < until) {
+            std::vector<coreplayer::LcEvent> events;
+            service->lcPoll(foreign, tick++, events);
+            runUntil(*player, clock.nowMs() + 20, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    sendFromOther(0);
+    EXPECT_EQ(asked, (std::vector<std::string>{"other.example.com"}));
+    EXPECT_EQ(got, (std::vector<std::string>{}));
+    allow = true;
+    sendFromOther(1);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(got, (std::vector<std::string>{"hello 7"}));
+    service->lcDestroy(foreign);
+    EXPECT_EQ(text(call(receiver->get(), "close")), "true");
+
+    // An object made by another domain's movie (level 3, from "localhost")
+    // acts under that movie's domain.
+    loadOwnAndOtherLevels();
+    ASSERT_NE(player->findLevel(3), nullptr);
+    rt().callingTimeline = player->findLevel(3)->rootObject();
+    auto childs = make();
+    rt().callingTimeline = nullptr;
+    EXPECT_EQ(text(call(childs->get(), "domain")), "localhost");
+    EXPECT_NE(text(call(receiver->get(), "domain")), "localhost");
+
     // isPerUser switches only an object not used yet.
     const size_t warned = player->debuggerWarnings().size();
     rt().setMember(sender->get().object(), "isPerUser", ScriptAtom::boolean(true));
@@ -1296,6 +1344,53 @@ TEST_F(LegacyHttpLoads, FileReferenceBrowsesThroughTheDialogs) {
     EXPECT_EQ(text(get(second, "size")), "3");
     EXPECT_EQ(dialogs.asked, (std::vector<bool>{false, false, true}));
     coreplayer::installFileDialogHost(nullptr);
+
+    // Upload: the file as a multipart POST with postData's pairs (empty
+    // ones left out, '+' and %XX decoded); the peer's answer is the
+    // request it saw.
+    coreplayer::installScriptNetService();
+    for (const char* name : {"onOpen", "onProgress", "onComplete", "onUploadCompleteData", "onHTTPError", "onIOError",
+                             "onSecurityError"})
+        rt().setMember(listener, name,
+                       rt().objectValue(rt().newHostFunction([&got, name](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                           std::string line = name;
+                           for (size_t i = 1; i < a.size(); ++i) line += " " + r.toUtf8(a[i]);
+                           got.push_back(line);
+                           return ScriptAtom::undefined();
+                       })));
+    auto uploadEnds = [&](std::vector<ScriptAtom> args) {
+        got.clear();
+        const std::string started = text(call(file.get(), "upload", args));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (started == "true" && (got.empty() || (got.back().rfind("onUploadCompleteData", 0) != 0 &&
+                                                     got.back().rfind("onHTTPError", 0) != 0 &&
+                                                     got.back().rfind("onIOError", 0) != 0)) &&
+               std::chrono::steady_clock::now() < until) {
+            runUntil(*player, clock.nowMs() + 20, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return started;
+    };
+    EXPECT_EQ(text(call(file.get(), "upload", {str(qelnettest::peerUrl("/echo").c_str()), str("null")})), "false");
+    EXPECT_EQ(text(call(file.get(), "upload", {str(qelnettest::peerUrl("/echo").c_str()), str("")})), "false");
+    EXPECT_EQ(uploadEnds({str("ftp://127.0.0.1/up")}), "false");
+    EXPECT_EQ(got, (std::vector<std::string>{"onIOError"}));
+    rt().setMember(file.get().object(), "postData", str("a=1&b=&c=x+y%21"));
+    EXPECT_EQ(uploadEnds({str(qelnettest::peerUrl("/echo").c_str()), str("up")}), "true");
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0], "onOpen");
+    EXPECT_EQ(got[1], "onProgress 12 12");
+    EXPECT_EQ(got[2], "onComplete");
+    const std::string& echo = got[3];
+    for (const char* part : {"\"method\": \"POST\"", "multipart/form-data; boundary=----------",
+                             "name=\\\"Filename\\\"\\r\\n\\r\\nnotes.txt\\r\\n--",
+                             "name=\\\"a\\\"\\r\\n\\r\\n1\\r\\n--", "name=\\\"c\\\"\\r\\n\\r\\nx y!\\r\\n--",
+                             "name=\\\"up\\\"; filename=\\\"notes.txt\\\"\\r\\nContent-Type: application/octet-stream\\r\\n\\r\\nnnnnnnnnnnnn\\r\\n--",
+                             "name=\\\"Upload\\\"\\r\\n\\r\\nSubmit Query\\r\\n--"})
+        EXPECT_NE(echo.find(part), std::string::npos) << part << "\n" << echo;
+    EXPECT_EQ(echo.find("name=\\\"b\\\""), std::string::npos) << echo;
+    EXPECT_EQ(uploadEnds({str(qelnettest::peerUrl("/status/500").c_str())}), "true");
+    EXPECT_EQ(got, (std::vector<std::string>{"onOpen", "onHTTPError 500"}));
 }
 
 namespace {
@@ -1331,6 +1426,14 @@ struct InputMethodClient final : coreplayer::ViewClient {
 };
 
 } // namespace
+
+// Content of a local file that may not reach the network opens no socket.
+TEST_F(LegacyLoads, LocalFileContentOpensNoSocket) {
+    ASSERT_EQ(coreplayer::rootContentSecurity(*player).sandbox, coreplayer::kSandboxLocalWithFile);
+    ScriptRoot socket(rt(), rt().construct(rt().getMember(rt().global, "XMLSocket"), {}));
+    EXPECT_EQ(text(call(socket.get(), "connect", {str("127.0.0.1"), num(80)})), "false");
+    EXPECT_EQ(text(call(socket.get(), "connect", {ScriptAtom::null(), num(80)})), "false");
+}
 
 // System.IME goes to the window view's client: without a view every answer
 // is false or "UNKNOWN"; the setters take only a boolean or a text.

@@ -247,6 +247,18 @@ TEST(ObjectModel, ArrayLengthUpkeep) {
     rt.setMember(a, "length", rt.integer(-2));
     EXPECT_EQ(a->arrayLength(), -2);
     EXPECT_EQ(names(rt, a), "-1");
+    // Elements cut off go whole: an element with accessors loses them.
+    ScriptObject* hooked = rt.newArray();
+    for (int i = 0; i < 3; ++i) hooked->pushElement(rt.integer(i));
+    ScriptAtom getter = fn(rt, [](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom>) { return r.integer(99); });
+    ASSERT_TRUE(hooked->addProperty(rt.intern("2"), getter, ScriptAtom::null()));
+    EXPECT_EQ(rt.toInt32(rt.getMember(hooked, "2")), 99);
+    hooked->setLength(1);
+    EXPECT_EQ(names(rt, hooked), "0");
+    EXPECT_EQ(hooked->findHook(rt.intern("2")), nullptr);
+    rt.setMember(hooked, "2", rt.integer(5));
+    EXPECT_EQ(rt.toInt32(rt.getMember(hooked, "2")), 5);
+    EXPECT_EQ(hooked->arrayLength(), 3);
     ScriptObject* plain = rt.newObject();
     for (int i = 0; i < 3; ++i) plain->pushElement(rt.integer(i));
     plain->setLength(1);
