@@ -4,6 +4,7 @@
 #include "api/display/DisplayBinding.h"
 #include "api/display/LoaderNatives.h"
 #include "avm1/SystemNatives.h"
+#include "platform/base/LocaleTag.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayHost.h"
 #include "player/movie/EmbeddedFont.h"
@@ -48,17 +49,17 @@ std::string utf8(String* s) {
 // The first preferred language as content sees it: the listed languages
 // stay, the two Chinese scripts become their regions, anything else "xu".
 std::string contentLanguage(const std::string& languages) {
+    // The first preferred language as language and script (the script a
+    // region implies included: "zh-TW" is Traditional Chinese).
     std::string first = languages.substr(0, languages.find(';'));
-    for (char& c : first)
-        if (c == '_')
-            c = '-';
-    if (first.empty())
-        first = "en";
-    if (first.rfind("zh-Hant", 0) == 0)
+    LocaleTag tag;
+    tag.parse(first.empty() ? "en" : first.c_str());
+    const std::string parsed = tag.script.empty() ? tag.language : tag.language + "-" + tag.script;
+    if (parsed == "zh-Hant")
         return "zh-TW";
-    if (first.rfind("zh-Hans", 0) == 0)
+    if (parsed == "zh-Hans")
         return "zh-CN";
-    std::string lang = first.substr(0, first.find('-'));
+    const std::string& lang = tag.language;
     static const char* const kKept[] = {"en", "ja", "fr", "de", "ko", "es", "it", "pt", "ru",
                                         "sv", "pl", "hu", "cs", "tr", "fi", "da", "no", "nl"};
     for (const char* k : kKept)

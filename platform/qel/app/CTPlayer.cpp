@@ -29,6 +29,7 @@
 #include "platform/host/HostRunLoop.h"
 #include "platform/qel/app/EGLDevice.h"
 #include "platform/qel/app/PlainDescriptor.h"
+#include "platform/base/LocaleTag.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/LogOutput.h"
 #include "player/MessageQueue.h"
@@ -194,9 +195,10 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device,
         settings.device.screenWidth = device.screenWidthPixels();
         settings.device.screenHeight = device.screenHeightPixels();
         settings.device.screenDPI = device.dpi;
-        settings.device.languages.clear();
-        for (const std::string& language : device.languages)
-            settings.device.languages += (settings.device.languages.empty() ? "" : ";") + language;
+        // The device's list as language tags: each entry parsed and written
+        // again, those that are no tag left out, "en" when none is left.
+        setPreferredLanguagesSetting(device.languages);
+        settings.device.languages = getPreferredLanguages();
         settings.device.systemName = device.systemName;
         settings.device.systemVersion = device.systemVersion;
         settings.device.model = device.model;
