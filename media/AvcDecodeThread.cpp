@@ -4,7 +4,10 @@
 
 namespace qelmedia {
 
-AvcDecodeThread::AvcDecodeThread() : thread_(&AvcDecodeThread::run, this) {}
+AvcDecodeThread::AvcDecodeThread() : AvcDecodeThread(std::make_unique<PlatformAvcDecoder>()) {}
+
+AvcDecodeThread::AvcDecodeThread(std::unique_ptr<QueuedPictureDecoder> decoder)
+    : decoder_(std::move(decoder)), thread_(&AvcDecodeThread::run, this) {}
 
 AvcDecodeThread::~AvcDecodeThread() {
     {
@@ -64,9 +67,9 @@ void AvcDecodeThread::run() {
         hold.unlock();
         bool ok = true;
         if (u.drain)
-            decoder_.drain();
+            decoder_->drain();
         else
-            ok = decoder_.decode(u.bytes.data(), u.bytes.size(), u.ptsMs);
+            ok = decoder_->decode(u.bytes.data(), u.bytes.size(), u.ptsMs);
         hold.lock();
         if (!ok)
             refused_++;
@@ -78,12 +81,12 @@ void AvcDecodeThread::run() {
 
 bool AvcDecodeThread::take(double t, coreplayer::VideoPicture& out, int64_t* ptsOut) {
     wait();
-    return decoder_.take(t, out, ptsOut);
+    return decoder_->pictures().take(t, out, ptsOut);
 }
 
 uint64_t AvcDecodeThread::newlyDecoded() {
     wait();
-    const uint64_t d = decoder_.decoded();
+    const uint64_t d = decoder_->decoded();
     const uint64_t n = d - counted_;
     counted_ = d;
     return n;
@@ -94,12 +97,12 @@ void AvcDecodeThread::flush() {
     // have had it: a configuration among it holds for what follows.
     start();
     wait();
-    decoder_.flush();
+    decoder_->flush();
 }
 
 std::string AvcDecodeThread::describe() {
     wait();
-    return decoder_.describe();
+    return decoder_->describe();
 }
 
 uint64_t AvcDecodeThread::refused() {

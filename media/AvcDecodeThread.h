@@ -1,6 +1,7 @@
 #pragma once
-// A stream's H.264 decoding on a thread of its own. The stream hands over,
-// once a frame, the messages it takes from its buffer (in decoding order);
+// A stream's video decoding (H.264, or the software codecs) on a thread of
+// its own. The stream hands over, once a frame, the messages it takes from
+// its buffer (in decoding order);
 // the thread decodes them beside the main thread while that runs the
 // frame's script and draws, and the stream takes the pictures due at the
 // next frame. What the thread has decoded when a picture is taken is always
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,12 +23,14 @@ namespace qelmedia {
 
 class AvcDecodeThread {
 public:
+    // H.264 by default; otherwise the decoder given.
     AvcDecodeThread();
+    explicit AvcDecodeThread(std::unique_ptr<QueuedPictureDecoder> decoder);
     ~AvcDecodeThread();
     AvcDecodeThread(const AvcDecodeThread&) = delete;
     AvcDecodeThread& operator=(const AvcDecodeThread&) = delete;
 
-    // One AVC message for the next batch, decoded at decodeMs, its picture
+    // One video message for the next batch, decoded at decodeMs, its picture
     // shown at ptsMs.
     void decode(const uint8_t* data, size_t length, int64_t ptsMs, int64_t decodeMs);
     // The pictures held back for reordering come out after the batch.
@@ -44,7 +48,7 @@ public:
     // The decoded pictures still to be shown, once the thread is at rest.
     PictureQueue& pictures() {
         wait();
-        return decoder_.pictures();
+        return decoder_->pictures();
     }
     // Pictures decoded since the last call (of what was started).
     uint64_t newlyDecoded();
@@ -64,7 +68,7 @@ private:
     };
     void run();
 
-    PlatformAvcDecoder decoder_;
+    std::unique_ptr<QueuedPictureDecoder> decoder_;
     std::vector<Unit> next_; // main thread only
     std::mutex lock_;
     std::condition_variable wake_, idle_;

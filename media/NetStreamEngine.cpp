@@ -44,6 +44,10 @@ constexpr double kNoticeIntervalMs = 100;
 // H.264 pictures are decoded this far ahead of their time: the decoder
 // holds some back to put them in presentation order.
 constexpr double kAvcLookaheadMs = 250;
+// The other codecs' pictures go to the decoding thread this far ahead of
+// their time, so that those due at the next frame are decoded beside this
+// one's work.
+constexpr double kSoftwareLookaheadMs = 100;
 // Tags moved from the download into the play buffer per tick.
 constexpr int kTagsPerTick = 256;
 // What a server stream holds of messages not yet due: a server that sends
@@ -283,10 +287,12 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
 
     // Pictures.
     std::shared_ptr<coreplayer::VideoFeed> feed = std::make_shared<coreplayer::VideoFeed>();
-    std::unique_ptr<coreplayer::VideoFrameDecoder> video;
     int32_t videoCodec = 0;
-    // H.264 and AAC go to the platform's decoders.
+    // The pictures are decoded on a thread of the stream (H.264 by the
+    // platform's decoder, the others by the software ones), of the codec
+    // avcCodec; AAC goes to the platform's decoder.
     std::unique_ptr<AvcDecodeThread> avc;
+    int32_t avcCodec = -1;
     std::unique_ptr<PlatformAacDecoder> aac;
     bool avcDrained = false;
     // The size of the pictures shown since the play began; a new one is
@@ -1242,9 +1248,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         startReported = false;
         reports.clear();
         completePending = false;
-        video.reset();
         platform.reset();
         avc.reset();
+        avcCodec = -1;
         aac.reset();
         if (!keepPicture)
             feed->clear();
@@ -1563,46 +1569,34 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     void takePacket(const FlvTag& tag, int kind) { takePacket(tag.timestamp, tag.data.size(), kind); }
 
     // ---- pictures -------------------------------------------------------
-    // Decodes a picture; true when it was shown (H.264 pictures are shown
-    // by showAvcDue).
-    bool showPicture(const FlvTag& tag) {
+    // Hands a picture to the decoding thread (presentDue hands the frame's
+    // messages over; showAvcDue shows the pictures when they are due).
+    void showPicture(const FlvTag& tag) {
         if (tag.data.size() < 2)
-            return false;
+            return;
         const int codec = tag.videoCodec();
-        if (codec == coreplayer::kVideoCodecH264) {
-            videoCodec = codec;
-            if (!avc)
-                avc = std::make_unique<AvcDecodeThread>();
-            // Decoded on the stream's thread (presentDue hands the frame's
-            // messages over).
+        videoCodec = codec;
+        if (!avc || codec != avcCodec) {
+            std::unique_ptr<AvcDecodeThread> next;
+            if (codec == coreplayer::kVideoCodecH264) {
+                next = std::make_unique<AvcDecodeThread>();
+            } else {
+                auto software = std::make_unique<SoftwarePictureDecoder>(codec);
+                if (software->usable())
+                    next = std::make_unique<AvcDecodeThread>(std::move(software));
+            }
+            if (avc) {
+                // What the old codec decoded still shows at its time.
+                avc->start();
+                decodedFrames += double(avc->newlyDecoded());
+                if (next)
+                    avc->pictures().moveAllTo(next->pictures());
+            }
+            avc = std::move(next);
+            avcCodec = codec;
+        }
+        if (avc)
             avc->decode(tag.data.data(), tag.data.size(), tag.presentationTime(), tag.timestamp);
-            return false;
-        }
-        if (!video || codec != videoCodec) {
-            video.reset();
-            videoCodec = codec;
-            if (coreplayer::VideoDecoderFactory* factory = coreplayer::videoDecoderFactory())
-                video = factory->create(codec);
-            // The feed copies each picture's planes: its pixels are made
-            // only when something draws them on the CPU.
-            if (video)
-                video->setPixelsOnDemand(true);
-        }
-        if (!video)
-            return false;
-        if (coreplayer::decodeFlvVideoMessage(*video, tag.data.data(), tag.data.size()) ==
-            coreplayer::VideoDecodeResult::kDecoded) {
-            decodedFrames++;
-            feed->setCodecInfo(video->describe(), true);
-            feed->present(video->picture());
-            noteSize(video->picture());
-            return true;
-        }
-        if (video->picture().empty() && !feed->picture().empty()) {
-            // A picture too large to show: nothing is shown.
-            feed->clear();
-        }
-        return false;
     }
 
     // Decodes the pictures due by the stream time, skipping to the last
@@ -1619,11 +1613,19 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             // H.264 goes to its decoder by decode time, ahead of the
             // pictures' own times; the pictures come out by theirs.
             auto isAvc = [](const FlvTag& tag) { return tag.videoCodec() == coreplayer::kVideoCodecH264; };
-            size_t n = 0;
-            while (n < l.size() && !beyondHorizon(l[n]) &&
-                   (isAvc(l[n]) ? double(l[n].timestamp) <= t + kAvcLookaheadMs
-                                : double(l[n].presentationTime()) <= t))
+            // The others only while a decoder of theirs runs, and not without
+            // a buffer (its late pictures are passed over by their times).
+            auto ahead = [&](const FlvTag& tag) {
+                if (isAvc(tag))
+                    return kAvcLookaheadMs;
+                return avc && avcCodec == tag.videoCodec() && !zeroBuffer() ? kSoftwareLookaheadMs : 0.0;
+            };
+            size_t n = 0, dueNow = 0;
+            while (n < l.size() && !beyondHorizon(l[n]) && double(l[n].timestamp) <= t + ahead(l[n])) {
+                if (double(l[n].presentationTime()) <= t)
+                    dueNow = n + 1;
                 n++;
+            }
             drain = avc && !avcDrained && ended && n == l.size();
             if (drain)
                 avcDrained = true;
@@ -1652,12 +1654,14 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                 stepping = false;
             // H.264 pictures come out of the decoder in showing order: the
             // time of the one shown is noted when it is (showAvcDue).
-            if (n && !isAvc(l[n - 1]))
-                lastFrameTime = double(l[n - 1].presentationTime());
+            // The others' time is the last one due now (also one that does
+            // not decode); those handed over ahead note theirs when shown.
+            if (dueNow && !isAvc(l[dueNow - 1]))
+                lastFrameTime = double(l[dueNow - 1].presentationTime());
             for (size_t i = from; i < n; i++) {
                 // Without a buffer a late stream skips the disposable
                 // pictures due, all but the last one due.
-                if (zeroBuffer() && i + 1 < n && l[i].frameType() == 3 && !isAvc(l[i])) {
+                if (zeroBuffer() && i + 1 < dueNow && l[i].frameType() == 3 && !isAvc(l[i])) {
                     droppedFrames++;
                     continue;
                 }
@@ -1668,8 +1672,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         // The time of the last picture shown now, -1 when none was.
         double shownAt = -1;
         for (const FlvTag& tag : due)
-            if ((tag.frameType() != 5 || tag.videoCodec() == coreplayer::kVideoCodecH264) && showPicture(tag))
-                shownAt = double(tag.presentationTime());
+            if (tag.frameType() != 5 || tag.videoCodec() == coreplayer::kVideoCodecH264)
+                showPicture(tag);
         if (avc) {
             if (drain)
                 avc->drain();

@@ -1,6 +1,7 @@
 #include "media/PlatformDecoders.h"
 
 #include "media/AvLib.h"
+#include "media/codecs/VideoDecoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -435,6 +436,34 @@ void PlatformAacDecoder::flush() {
         av().avcodec_flush_buffers(impl_->codec.ctx);
     if (impl_->swr)
         av().swr_init(impl_->swr);
+}
+
+SoftwarePictureDecoder::SoftwarePictureDecoder(int32_t codec) {
+    if (coreplayer::VideoDecoderFactory* factory = coreplayer::videoDecoderFactory())
+        decoder_ = factory->create(codec);
+}
+
+bool SoftwarePictureDecoder::decode(const uint8_t* data, size_t length, int64_t ptsMs) {
+    if (!decoder_)
+        return false;
+    if (coreplayer::decodeFlvVideoMessage(*decoder_, data, length) != coreplayer::VideoDecodeResult::kDecoded) {
+        // A picture too large to show leaves none: nothing is shown from then.
+        if (decoder_->picture().empty() && showing_) {
+            showing_ = false;
+            queue_.push(ptsMs, coreplayer::VideoPicture());
+        }
+        return false;
+    }
+    const coreplayer::VideoPicture& made = decoder_->picture();
+    coreplayer::VideoPicture picture;
+    picture.width = made.width;
+    picture.height = made.height;
+    picture.hasAlpha = made.hasAlpha;
+    picture.pixels = made.argb();
+    decoded_++;
+    showing_ = !picture.empty();
+    queue_.push(ptsMs, std::move(picture));
+    return true;
 }
 
 } // namespace qelmedia

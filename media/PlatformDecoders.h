@@ -44,7 +44,44 @@ private:
     size_t bytes_ = 0;
 };
 
-class PlatformAvcDecoder {
+// A video decoder whose pictures wait in a queue for their times: what a
+// stream's decode thread runs.
+class QueuedPictureDecoder {
+public:
+    virtual ~QueuedPictureDecoder() = default;
+    // One FLV video message whose picture shows at ptsMs; false when refused.
+    virtual bool decode(const uint8_t* data, size_t length, int64_t ptsMs) = 0;
+    // The pictures held back for reordering come out (end of stream).
+    virtual void drain() {}
+    virtual PictureQueue& pictures() = 0;
+    // Pictures decoded since the decoder was made.
+    virtual uint64_t decoded() const = 0;
+    // A seek: the pictures waiting are forgotten.
+    virtual void flush() = 0;
+    virtual std::string describe() const = 0;
+};
+
+// Sorenson, VP6 and screen video through the software decoders: each
+// decoded picture's pixels are made at once and queued (the decoder's own
+// planes hold only until its next frame).
+class SoftwarePictureDecoder : public QueuedPictureDecoder {
+public:
+    explicit SoftwarePictureDecoder(int32_t codec);
+    bool decode(const uint8_t* data, size_t length, int64_t ptsMs) override;
+    PictureQueue& pictures() override { return queue_; }
+    uint64_t decoded() const override { return decoded_; }
+    void flush() override { queue_.clear(); }
+    std::string describe() const override { return decoder_ ? decoder_->describe() : std::string(); }
+    bool usable() const { return decoder_ != nullptr; }
+
+private:
+    std::unique_ptr<coreplayer::VideoFrameDecoder> decoder_;
+    PictureQueue queue_;
+    uint64_t decoded_ = 0;
+    bool showing_ = false;
+};
+
+class PlatformAvcDecoder : public QueuedPictureDecoder {
 public:
     static constexpr size_t kMaxQueued = PictureQueue::kMaxQueued;
     static constexpr size_t kMaxQueuedBytes = PictureQueue::kMaxQueuedBytes;
@@ -60,29 +97,28 @@ public:
     // picture shows at ptsMs. False when the message is refused (malformed,
     // NAL units before any configuration, a configuration the decoder
     // cannot open); the decoder then goes on with the next message.
-    bool decode(const uint8_t* data, size_t length, int64_t ptsMs);
+    bool decode(const uint8_t* data, size_t length, int64_t ptsMs) override;
     // The same below the FLV framing: a decoder configuration (an
     // AVCDecoderConfigurationRecord, or nothing for Annex B streams), then
     // the coded data of one access unit.
     bool configure(const uint8_t* config, size_t length);
     bool decodeUnit(const uint8_t* data, size_t length, int64_t ptsMs);
     // The pictures still held back for reordering come out (end of stream).
-    void drain();
+    void drain() override;
     // The latest decoded picture whose time is at or before t: true when
     // one was taken into `out` (those before it are dropped).
     bool take(double t, coreplayer::VideoPicture& out, int64_t* ptsOut = nullptr) {
         return queue_.take(t, out, ptsOut);
     }
     // The pictures waiting for their time.
-    PictureQueue& pictures() { return queue_; }
+    PictureQueue& pictures() override { return queue_; }
     size_t queued() const { return queue_.size(); }
     // Forgets the pictures and the decoder's state, keeping the
     // configuration (a seek: the next key frame starts again).
-    void flush();
-    // Pictures decoded since the decoder was made.
-    uint64_t decoded() const { return decoded_; }
+    void flush() override;
+    uint64_t decoded() const override { return decoded_; }
     const std::string& lastError() const { return error_; }
-    std::string describe() const { return "Platform,H264,libavcodec,,"; }
+    std::string describe() const override { return "Platform,H264,libavcodec,,"; }
 
     struct Impl;
 

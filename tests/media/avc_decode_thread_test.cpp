@@ -1,10 +1,12 @@
-// The stream's H.264 decoding thread against the decoder used directly, on
-// ffmpeg's clips (B-pictures and none): taken once a frame as the stream
-// does (what a frame takes is decoded beside the next frame's work, what is
-// due at once before), the same pictures come out at the same frames, with
-// the same pixels, and the same count is decoded.
+// The stream's video decoding thread against the decoders used directly,
+// on ffmpeg's clips (H.264 with B-pictures and without, Sorenson, screen
+// video): taken once a frame as the stream does (what a frame takes is
+// decoded beside the next frame's work, what is due at once before), the
+// same pictures come out at the same frames, with the same pixels, and the
+// same count is decoded.
 #include "media/AvcDecodeThread.h"
 #include "media/FlvReader.h"
+#include "media/codecs/VideoDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -159,3 +161,78 @@ TEST(AvcDecodeThread, FlushForgetsWhatWaits) {
 }
 
 } // namespace
+
+namespace {
+
+struct SoftwareFactory final : coreplayer::VideoDecoderFactory {
+    std::unique_ptr<coreplayer::VideoFrameDecoder> create(int32_t codec) override {
+        return coreplayer::createVideoFrameDecoder(codec);
+    }
+};
+
+} // namespace
+
+// The other codecs on the same thread, against their decoder called at the
+// pictures' own times (as the stream did on the main thread): handed over
+// 100 ms ahead, the same pictures show at the same frames.
+TEST(AvcDecodeThread, SoftwareCodecsShowWhatTheirDecoderShows) {
+    SoftwareFactory factory;
+    coreplayer::setVideoDecoderFactory(&factory);
+    for (const char* codec : {"flv -q:v 4 -g 12", "flashsv"}) {
+        const std::string file = "/tmp/qel-soft-thread-" + std::to_string(getpid()) + ".flv";
+        const std::string make = std::string("ffmpeg -v error -y -f lavfi -i testsrc2=s=160x120:r=30:d=3 -c:v ") + codec +
+                                 " " + file + " 2>/dev/null";
+        if (std::system(make.c_str()) != 0)
+            GTEST_SKIP() << "no ffmpeg";
+        const std::vector<FlvTag> tags = videoTags(file);
+        std::remove(file.c_str());
+        ASSERT_GT(tags.size(), 80u) << codec;
+
+        std::unique_ptr<coreplayer::VideoFrameDecoder> direct = factory.create(tags[0].videoCodec());
+        ASSERT_TRUE(direct) << codec;
+        std::vector<Shown> plain;
+        uint64_t decodedDirect = 0;
+        size_t next = 0;
+        for (int frame = 0; frame < 400; frame++) {
+            const double t = frame * 1000.0 / 60;
+            int64_t pts = -1;
+            while (next < tags.size() && tags[next].presentationTime() <= t) {
+                const FlvTag& tag = tags[next++];
+                if (coreplayer::decodeFlvVideoMessage(*direct, tag.data.data(), tag.data.size()) ==
+                    coreplayer::VideoDecodeResult::kDecoded) {
+                    decodedDirect++;
+                    pts = tag.presentationTime();
+                }
+            }
+            if (pts >= 0)
+                plain.push_back({frame, pts, checksum(direct->picture())});
+        }
+
+        AvcDecodeThread thread(std::make_unique<SoftwarePictureDecoder>(tags[0].videoCodec()));
+        std::vector<Shown> threaded;
+        uint64_t counted = 0;
+        next = 0;
+        for (int frame = 0; frame < 400; frame++) {
+            const double t = frame * 1000.0 / 60;
+            while (next < tags.size() && tags[next].timestamp <= t + 100) {
+                thread.decode(tags[next].data.data(), tags[next].data.size(), tags[next].presentationTime(),
+                              tags[next].timestamp);
+                next++;
+            }
+            if (thread.batchNeededBy(t))
+                thread.start();
+            counted += thread.newlyDecoded();
+            coreplayer::VideoPicture p;
+            int64_t pts = -1;
+            if (thread.take(t, p, &pts))
+                threaded.push_back({frame, pts, checksum(p)});
+            thread.start();
+        }
+        counted += thread.newlyDecoded();
+
+        EXPECT_TRUE(threaded == plain) << codec << ": " << threaded.size() << " against " << plain.size();
+        EXPECT_EQ(counted, decodedDirect) << codec;
+        EXPECT_GT(plain.size(), 80u) << codec;
+    }
+    coreplayer::setVideoDecoderFactory(nullptr);
+}

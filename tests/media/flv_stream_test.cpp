@@ -263,7 +263,9 @@ TEST(NetStreamEnginePictures, DuePicturesReachTheFeedAndALateStreamSkipsToItsLas
     const double started = now;
     engine.tick(id, now = started + 620, out);
     EXPECT_EQ(feed->picture().height, 7);
-    EXPECT_EQ(MarkDecoder::decoded, (std::vector<int>{1, 6, 7}));
+    // The pictures within 100 ms of their time are decoded ahead, on the
+    // stream's decoding thread: frame 2 with the first, frame 8 with 7.
+    EXPECT_EQ(MarkDecoder::decoded, (std::vector<int>{1, 2, 6, 7, 8}));
     // A closed stream leaves its last picture to the video that shows it.
     engine.close(id);
     EXPECT_EQ(feed->picture().height, 7);
@@ -380,7 +382,8 @@ TEST(NetStreamEnginePictures, AServerPlaySeeksInsideItsBufferAndHoldsAtASwitchPo
     double now = 0;
     for (int i = 0; i < 3; i++)
         engine.tick(id, now += 10, out);
-    ASSERT_EQ(MarkDecoder::decoded, (std::vector<int>{1}));
+    // The first picture, and the next one decoded ahead of its time.
+    ASSERT_EQ(MarkDecoder::decoded, (std::vector<int>{1, 2}));
     EXPECT_FALSE(engine.seekInBuffer(id, 5000));
     EXPECT_FALSE(engine.seekInBuffer(id, 2900)); // the latest message is not inside
     ASSERT_TRUE(engine.seekInBuffer(id, 1720));
@@ -390,7 +393,7 @@ TEST(NetStreamEnginePictures, AServerPlaySeeksInsideItsBufferAndHoldsAtASwitchPo
         engine.tick(id, now += 10, out);
     // Key frame 16 at 1500 ms, then 17 and 18 up to 1720 ms (skipped to at once).
     EXPECT_EQ(MarkDecoder::decoded.front(), 1);
-    EXPECT_EQ(MarkDecoder::decoded[1], 16);
+    EXPECT_EQ(MarkDecoder::decoded[2], 16);
     std::vector<std::string> seen = codes(out);
     // The first picture's size is told too; the seek's notices are looked at.
     std::erase(seen, "NetStream.Video.DimensionChange");

@@ -719,7 +719,7 @@ TEST_F(LegacyRtmfpTest, GroupStreamPublishWhilePlayingClosesThePlay) {
     call(video, "attachVideo", {ns});
     play([&] { return heardLine("connection NetStream.Connect.Success (stream)"); }, 5000);
     call(ns, "play", {str("a")});
-    play([&] { return fromA >= 5 && rt().toNumber(get(ns, "decodedFrames")) >= 20; }, 30000);
+    play([&] { return fromA >= 5 && rt().toNumber(get(ns, "decodedFrames")) >= 24; }, 30000);
     EXPECT_GE(fromA, 5) << all() << partnerTrace();
     EXPECT_TRUE(reports.empty());
     call(ns, "publish", {str("b")});
