@@ -333,6 +333,10 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
     std::vector<uint32_t> seen(colours_.size(), 0);
     uint32_t seenMark = 0;
     std::vector<int32_t> running; // colours whose span has begun, in no order
+    // The band above's segments' keys and spans.
+    std::vector<uint64_t> keys;
+    std::vector<BandSpan> spans;
+    bool spansKnown = false;
     size_t next = 0;
     size_t k = 0;
     double y = ys[0];
@@ -355,10 +359,16 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
                      active.end());
         while (next < segments_.size() && segments_[next].y0 <= y) {
             if (segments_[next].y1 > y)
-                active.push_back(Active{&segments_[next], 0, 0, true});
+            {
+                const Segment& g = segments_[next];
+                const uint64_t key = uint64_t(uint32_t(g.colour1)) << 32 | uint64_t(uint32_t(g.colour2 + 1) & 0xffffff) << 8 |
+                                     uint64_t(g.rule) << 1 | uint64_t(g.direction > 0);
+                active.push_back(Active{&g, 0, 0, true, key});
+            }
             ++next;
         }
         if (active.empty()) {
+            spansKnown = false;
             y = yEvent;
             ++k;
             continue;
@@ -413,14 +423,33 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
                         active[i].moved = true;
                     }
         }
+        // A band whose segments have, one for one, the colours, rules and
+        // directions of the band above has its spans between the same
+        // entries (most bands: where one segment of an outline ends and
+        // the next begins).
+        bool same = spansKnown && keys.size() == active.size();
+        for (size_t i = 0; same && i < active.size(); ++i)
+            same = keys[i] == active[i].key;
+        if (same) {
+            for (const BandSpan& b : spans)
+                span(b.colour, active[b.left], active[b.right], y, yBottom);
+            endBand();
+            ++band_;
+            y = yBottom;
+            if (yBottom >= yEvent)
+                ++k;
+            continue;
+        }
+        keys.resize(active.size());
+        for (size_t i = 0; i < active.size(); ++i)
+            keys[i] = active[i].key;
+        spans.clear();
+        spansKnown = true;
         // Left to right: each segment changes the colours it bounds, and the
         // colours inside until the next segment get that trapezoid.
         // (Only the colours of the band's segments can have a winding.)
-        for (const Active& a : active) {
-            wind[size_t(a.s->colour1)] = 0;
-            if (a.s->colour2 >= 0)
-                wind[size_t(a.s->colour2)] = 0;
-        }
+        // (Windings are all 0 here: each band leaves only the colours
+        // inside at its right end with one, and resets them.)
         inside.clear();
         // The colours seen: those inside from the topmost opaque one up
         // (floorOrder, its order). changed: the colours seen changed at
@@ -499,12 +528,15 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
                 }
                 const Active& l = active[size_t(runStart[size_t(c)])];
                 span(c, l, active[i], y, yBottom);
+                spans.push_back(BandSpan{c, uint32_t(runStart[size_t(c)]), uint32_t(i)});
                 runStart[size_t(c)] = -1;
             }
             running.resize(still);
         }
-        for (int32_t c : inside)
+        for (int32_t c : inside) {
             where[size_t(c)] = -1;
+            wind[size_t(c)] = 0;
+        }
         endBand();
         ++band_;
         y = yBottom;

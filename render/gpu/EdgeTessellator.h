@@ -95,7 +95,13 @@ private:
     struct Active {
         const Segment* s;
         double xt, xb;
-        bool moved; // xb was moved off the segment (crossings taken together)
+        bool moved;   // xb was moved off the segment (crossings taken together)
+        uint64_t key; // the segment's colours, rule and direction (what the spans depend on)
+    };
+    // The spans of a band, by active index.
+    struct BandSpan {
+        int32_t colour;
+        uint32_t left, right;
     };
     bool flatten(const REdge* edges, double unitsPerPixel);
     void addSegment(double x0, double y0, double x1, double y1, const REdge& e);
