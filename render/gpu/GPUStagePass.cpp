@@ -257,6 +257,7 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
         p.clipped = true;
         p.clip = *q.clip;
     }
+    p.mask = q.mask;
     const double units = q.aaFactor > 0 ? q.aaFactor : 1;
     const float move[6] = {float(d[0]), float(d[1]), float(d[2]), float(d[3]), float(tx / units), float(ty / units)};
     std::memcpy(p.move, move, sizeof move);
@@ -833,7 +834,7 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
     static const std::vector<RColor*> kNoMasks;
     static const std::vector<LayerLevel> kNoLayers;
     // The kept shapes filed before the drawing at position (they lie in no
-    // mask and no layer).
+    // layer; shapes may lie in a mask).
     auto drawKept = [&](size_t position) {
         for (; next < pending_.size() && pending_[next].position <= position; ++next) {
             const Pending& p = pending_[next];
@@ -854,9 +855,16 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
                     stats_.triangles += uint64_t(m->indexCount ? m->indexCount : m->vertexCount) / 3;
                 }
             } else if (p.kept) {
-                if (!syncLayers(kNoLayers) || !syncMasks(kNoMasks))
+                // A shape kept in a mask is drawn in the mask's stencil bits
+                // (its mask was drawn before it).
+                if (p.mask)
+                    maskChain(paint, p.mask, chain_);
+                if (!syncLayers(kNoLayers) || !syncMasks(p.mask ? chain_ : kNoMasks))
                     return false;
-                device_->setMaskTest(0);
+                uint32_t bits = 0;
+                for (const MaskLevel& m : masks_)
+                    bits |= m.bit;
+                device_->setMaskTest(bits);
                 device_->setClip(p.clipped ? &p.clip : nullptr, units);
                 lendBitmaps(*p.kept, &p);
                 const bool drawn = device_->drawKept(*p.kept, p.move);

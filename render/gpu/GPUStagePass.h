@@ -138,6 +138,7 @@ private:
         int32_t aaFactor = 1;
         bool clipped = false;
         SRECT clip{0, 0, 0, 0}; // device units
+        RColor* mask = nullptr; // a kept shape drawn in this mask (clip colour)
         // The bitmaps the fills draw this frame: shape characters' as their
         // fill ids find them, lists' and pictures' as filed (a kept shape's
         // in the order of its bitmaps).

@@ -1046,6 +1046,41 @@ TEST_F(GPUStageCacheTest, StillAndMovedShapesAreDrawnFromTheCache)
     expectLikePlainPass(scaled, "scaled");
 }
 
+// Shapes in a mask (the first solid shape a clip layer over the four
+// depths above it, solid shapes too): still and moved,
+// every masked shape is drawn from the cache in the mask's stencil bit; the
+// mask alone is built each frame.
+TEST_F(GPUStageCacheTest, ShapesInAMaskAreDrawnFromTheCache)
+{
+    SObject* mask = child(0);
+    mask->setClipDepth(uint16_t(mask->depth + 4));
+    mask->markChanged(SObject::kChangeGeneral);
+    // The masked shapes partly over the mask.
+    for (int i = 1; i <= 4; ++i)
+        transform(i, 1.0, -600 * i + 110 * i, 60 * i - 120);
+    GPUStagePass pass;
+    const std::vector<uint8_t> first = draw(pass);
+    ASSERT_EQ(pass.statistics().framesDrawn, 1u);
+    EXPECT_GE(pass.statistics().masks, 1u);
+    expectLikePlainPass(first, "masked, first");
+    const GPUStageStatistics one = pass.statistics();
+    const std::vector<uint8_t> still = draw(pass);
+    EXPECT_LE(pass.statistics().tessellations - one.tessellations, 1u);
+    EXPECT_EQ(pass.statistics().keptDraws - one.keptDraws, uint64_t(3 * kEach - 1));
+    expectLikePlainPass(still, "masked, still");
+    for (int i = 1; i <= 4; ++i)
+        transform(i, 1.0, 37 * i - 90, 41 - 23 * i);
+    const GPUStageStatistics two = pass.statistics();
+    const std::vector<uint8_t> moved = draw(pass);
+    EXPECT_EQ(pass.statistics().framesDeclined, 0u);
+    EXPECT_LE(pass.statistics().tessellations - two.tessellations, 1u);
+    EXPECT_EQ(pass.statistics().keptDraws - two.keptDraws, uint64_t(3 * kEach - 1));
+    EXPECT_NE(moved, still);
+    expectLikePlainPass(moved, "masked, moved");
+    mask->setClipDepth(0);
+    mask->markChanged(SObject::kChangeGeneral);
+}
+
 // Shapes that change scale every frame make new cache entries each time:
 // with a budget of about two frames of them, the cache evicts and stays
 // within it frame after frame, and every frame draws what a fresh pass
