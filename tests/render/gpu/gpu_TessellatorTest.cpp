@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "tests/render/gpu/GpuMovieShapes.h"
@@ -365,6 +366,31 @@ TEST(EdgeTessellatorTest, AnOpaqueOutlineIsTriangulatedWhole)
     ASSERT_EQ(meshes.size(), 1u);
     EXPECT_EQ(meshes[0].indices.size() / 3, comb.size() - 2);
     expectMatchesRules(s, 1.0, 64, "comb");
+}
+
+TEST(EdgeTessellatorTest, ManyOverlappingOutlinesInOpaqueAndTranslucentFills)
+{
+    // Rings of jittered corners in four fills (three opaque, one
+    // translucent) over one another, crossing everywhere: chains, spans
+    // across hidden outlines and the trapezoids of the translucent fill.
+    for (unsigned seed : {1u, 2u, 3u}) {
+        EdgeSet s;
+        RColor* fills[4] = {s.colour(1), s.colour(2), s.colour(3), s.colour(4)};
+        fills[2]->setSolid(nullptr, 200, 40, 40, 120);
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int32_t> centre(100, 700), radius(40, 220);
+        std::uniform_real_distribution<double> jitter(0.6, 1.3);
+        for (int ring = 0; ring < 60; ++ring) {
+            const int32_t cx = centre(rng), cy = centre(rng), r = radius(rng);
+            std::vector<std::pair<int32_t, int32_t>> p;
+            for (int i = 0; i < 12; ++i) {
+                const double a = 2 * M_PI * i / 12, k = jitter(rng);
+                p.emplace_back(cx + int32_t(r * k * std::cos(a)), cy + int32_t(r * k * std::sin(a)));
+            }
+            s.polygon(p, fills[ring % 4], uint8_t(ring % 2 ? 2 : 1)); // non-zero for two fills, even-odd for two
+        }
+        expectMatchesRules(s, 1.0, 40, "rings, seed " + std::to_string(seed));
+    }
 }
 
 TEST(EdgeTessellatorTest, LimitsRefuseInsteadOfGrowing)
