@@ -64,12 +64,11 @@ RenderCaptureSink* keepingSink(RenderPaint* paint)
                : nullptr;
 }
 RenderCaptureSink* keepingSink(RenderPaint& paint) { return keepingSink(&paint); }
-// The same for shape characters, which may also be kept in a mask (the
-// query says which).
+// The same for shape characters, which may also be kept in a mask and in
+// blend layers (the query says which).
 RenderCaptureSink* keepingShapeSink(RenderPaint* paint)
 {
-    return paint && paint->captureSink && paint->capture == paint->sinkCapture && !paint->clipColourInUse() &&
-                   !paint->layers.depth
+    return paint && paint->captureSink && paint->capture == paint->sinkCapture && !paint->clipColourInUse()
                ? paint->captureSink
                : nullptr;
 }
@@ -273,6 +272,7 @@ public:
             query.colorTransform = &ctx.colorTransform;
             query.clip = paint->clip ? paint->captureClipRect(paint->clip) : nullptr;
             query.mask = paint->clip && !query.clip ? paint->clip : nullptr;
+            query.layers = paint->layers.depth ? &paint->layers : nullptr;
             if (sink->keptShape(query, paint->capture->size()))
                 return;
         }

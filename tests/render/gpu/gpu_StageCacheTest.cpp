@@ -1081,6 +1081,42 @@ TEST_F(GPUStageCacheTest, ShapesInAMaskAreDrawnFromTheCache)
     mask->markChanged(SObject::kChangeGeneral);
 }
 
+// Shapes with blend modes of their own: multiply and screen (drawn straight
+// in), difference (composited in its layer), on solid shapes (drawn from
+// the cache) and gradients (built again in their layers); still and moved,
+// the pictures those of a fresh pass.
+TEST_F(GPUStageCacheTest, ShapesInBlendLayersAreDrawnFromTheCache)
+{
+    const std::pair<int, uint8_t> blends[] = {{1, 3}, {2, 4}, {3, 7}, {7, 3}, {8, 7}};
+    for (const auto& [i, mode] : blends) {
+        child(i)->setBlendMode(mode);
+        child(i)->markChanged(SObject::kChangeGeneral);
+    }
+    // Over their neighbours, so that the modes show.
+    for (const auto& [i, mode] : blends)
+        transform(i, 1.0, -300, 0);
+    GPUStagePass pass;
+    const std::vector<uint8_t> first = draw(pass);
+    ASSERT_EQ(pass.statistics().framesDrawn, 1u);
+    expectLikePlainPass(first, "blended, first");
+    const GPUStageStatistics one = pass.statistics();
+    const std::vector<uint8_t> still = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations - one.tessellations, 2u); // the gradients
+    EXPECT_EQ(pass.statistics().keptDraws - one.keptDraws, uint64_t(3 * kEach - 2));
+    EXPECT_EQ(pass.statistics().directBlends - one.directBlends, 3u); // multiply and screen
+    EXPECT_GT(pass.statistics().layers, one.layers);                 // difference
+    expectLikePlainPass(still, "blended, still");
+    for (const auto& [i, mode] : blends)
+        transform(i, 1.0, 37 * i - 90, 41 - 23 * i);
+    const GPUStageStatistics two = pass.statistics();
+    const std::vector<uint8_t> moved = draw(pass);
+    EXPECT_EQ(pass.statistics().framesDeclined, 0u);
+    EXPECT_EQ(pass.statistics().tessellations - two.tessellations, 2u);
+    EXPECT_EQ(pass.statistics().keptDraws - two.keptDraws, uint64_t(3 * kEach - 2));
+    EXPECT_NE(moved, still);
+    expectLikePlainPass(moved, "blended, moved");
+}
+
 // Shapes that change scale every frame make new cache entries each time:
 // with a budget of about two frames of them, the cache evicts and stays
 // within it frame after frame, and every frame draws what a fresh pass
