@@ -683,6 +683,28 @@ protected:
         EXPECT_LE(far, total / farShare) << what;
     }
 
+    // A still frame and one with the movers moved: each tessellates
+    // tessellated drawings and draws kept ones from the cache, declines
+    // nothing and draws what a fresh pass draws.
+    void expectStillAndMovedFromTheCache(GPUStagePass& pass, const std::vector<int>& movers, uint64_t tessellated,
+                                         uint64_t kept, const std::string& what)
+    {
+        std::vector<uint8_t> previous;
+        for (const char* when : {"still", "moved"}) {
+            if (!previous.empty())
+                for (int i : movers)
+                    transform(i, 1.0, 37 * i - 90, 41 - 23 * i);
+            const GPUStageStatistics before = pass.statistics();
+            const std::vector<uint8_t> frame = draw(pass);
+            EXPECT_EQ(pass.statistics().framesDeclined, 0u) << what << ", " << when;
+            EXPECT_EQ(pass.statistics().tessellations - before.tessellations, tessellated) << what << ", " << when;
+            EXPECT_EQ(pass.statistics().keptDraws - before.keptDraws, kept) << what << ", " << when;
+            if (!previous.empty())
+                EXPECT_NE(frame, previous) << what << ", " << when;
+            expectLikePlainPass(frame, (what + ", " + when).c_str());
+            previous = frame;
+        }
+    }
     SObject* child(int i)
     {
         // The shapes are on the root movie's timeline.
@@ -1063,20 +1085,8 @@ TEST_F(GPUStageCacheTest, ShapesInAMaskAreDrawnFromTheCache)
     ASSERT_EQ(pass.statistics().framesDrawn, 1u);
     EXPECT_GE(pass.statistics().masks, 1u);
     expectLikePlainPass(first, "masked, first");
-    const GPUStageStatistics one = pass.statistics();
-    const std::vector<uint8_t> still = draw(pass);
-    EXPECT_LE(pass.statistics().tessellations - one.tessellations, 1u);
-    EXPECT_EQ(pass.statistics().keptDraws - one.keptDraws, uint64_t(3 * kEach - 1));
-    expectLikePlainPass(still, "masked, still");
-    for (int i = 1; i <= 4; ++i)
-        transform(i, 1.0, 37 * i - 90, 41 - 23 * i);
-    const GPUStageStatistics two = pass.statistics();
-    const std::vector<uint8_t> moved = draw(pass);
-    EXPECT_EQ(pass.statistics().framesDeclined, 0u);
-    EXPECT_LE(pass.statistics().tessellations - two.tessellations, 1u);
-    EXPECT_EQ(pass.statistics().keptDraws - two.keptDraws, uint64_t(3 * kEach - 1));
-    EXPECT_NE(moved, still);
-    expectLikePlainPass(moved, "masked, moved");
+    // The mask alone is built each frame.
+    expectStillAndMovedFromTheCache(pass, {1, 2, 3, 4}, 1, 3 * kEach - 1, "masked");
     mask->setClipDepth(0);
     mask->markChanged(SObject::kChangeGeneral);
 }
@@ -1100,21 +1110,10 @@ TEST_F(GPUStageCacheTest, ShapesInBlendLayersAreDrawnFromTheCache)
     ASSERT_EQ(pass.statistics().framesDrawn, 1u);
     expectLikePlainPass(first, "blended, first");
     const GPUStageStatistics one = pass.statistics();
-    const std::vector<uint8_t> still = draw(pass);
-    EXPECT_EQ(pass.statistics().tessellations - one.tessellations, 2u); // the gradients
-    EXPECT_EQ(pass.statistics().keptDraws - one.keptDraws, uint64_t(3 * kEach - 2));
-    EXPECT_EQ(pass.statistics().directBlends - one.directBlends, 3u); // multiply and screen
+    // The gradients are built again.
+    expectStillAndMovedFromTheCache(pass, {1, 2, 3, 7, 8}, 2, 3 * kEach - 2, "blended");
+    EXPECT_EQ(pass.statistics().directBlends - one.directBlends, 6u); // multiply and screen, two frames
     EXPECT_GT(pass.statistics().layers, one.layers);                 // difference
-    expectLikePlainPass(still, "blended, still");
-    for (const auto& [i, mode] : blends)
-        transform(i, 1.0, 37 * i - 90, 41 - 23 * i);
-    const GPUStageStatistics two = pass.statistics();
-    const std::vector<uint8_t> moved = draw(pass);
-    EXPECT_EQ(pass.statistics().framesDeclined, 0u);
-    EXPECT_EQ(pass.statistics().tessellations - two.tessellations, 2u);
-    EXPECT_EQ(pass.statistics().keptDraws - two.keptDraws, uint64_t(3 * kEach - 2));
-    EXPECT_NE(moved, still);
-    expectLikePlainPass(moved, "blended, moved");
 }
 
 // Shapes that change scale every frame make new cache entries each time:
