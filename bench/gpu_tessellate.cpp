@@ -1,5 +1,5 @@
 // Tessellating shapes for the GPU beside the software edge building of the
-// same shapes (the goal: within 3 times): the DefineShape tags of the sample
+// same shapes (the goal: within 10 times): the DefineShape tags of the sample
 // movie (0), a large generated shape of lines and curves with eight fills
 // (1), and the DefineShape tags of the GPU test movies (2), edges built at
 // the stage's four units a pixel.
@@ -7,81 +7,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
-#include "player/movie/ShapeEdges.h"
 #include "render/gpu/EdgeTessellator.h"
-#include "render/raster/REdgeAllocator.h"
-#include "tests/support/SwfWriter.h"
-#include "tests/support/TestShapeHost.h"
+#include "tests/render/gpu/GpuMovieShapes.h"
 
 using namespace coreplayer;
 
 namespace {
 
-struct ShapeData {
-    std::vector<uint8_t> records; // styles and records
-    int version = 1;              // 1..4 (DefineShape .. DefineShape4)
-};
-
-// The shape tags of a SWF file (plain or zlib).
-std::vector<ShapeData> shapesOfMovie(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<ShapeData> out;
-    if (file.size() < 8 || (file[0] != 'F' && file[0] != 'C') || file[1] != 'W' || file[2] != 'S')
-        return out;
-    uLongf length = file[4] | file[5] << 8 | file[6] << 16 | uLongf(file[7]) << 24;
-    std::vector<uint8_t> body;
-    if (file[0] == 'C') {
-        body.resize(length > 8 ? length - 8 : 0);
-        if (uncompress(body.data(), &length, file.data() + 8, uLong(file.size() - 8)) != Z_OK && length == 0)
-            return out;
-        body.resize(length);
-    } else {
-        body.assign(file.begin() + 8, file.end());
-    }
-    if (body.empty())
-        return out;
-    size_t pos = (5 + (body[0] >> 3) * 4 + 7) / 8 + 4; // frame rectangle, rate and count
-    while (pos + 2 <= body.size()) {
-        const uint16_t code = uint16_t(body[pos] | body[pos + 1] << 8);
-        pos += 2;
-        uint32_t len = code & 0x3f;
-        if (len == 0x3f) {
-            if (pos + 4 > body.size())
-                break;
-            std::memcpy(&len, &body[pos], 4);
-            pos += 4;
-        }
-        const uint16_t type = code >> 6;
-        if (pos + len > body.size() || type == 0)
-            break;
-        const int version = type == 2 ? 1 : type == 22 ? 2 : type == 32 ? 3 : type == 83 ? 4 : 0;
-        if (version) {
-            size_t p = pos + 2; // the id
-            auto skipRect = [&] { p += (5 + (body[p] >> 3) * 4 + 7) / 8; };
-            skipRect();
-            if (version == 4) {
-                skipRect();
-                p += 1; // flags
-            }
-            if (p < pos + len)
-                out.push_back(ShapeData{std::vector<uint8_t>(body.begin() + long(p), body.begin() + long(pos + len)), version});
-        }
-        pos += len;
-    }
-    return out;
-}
+using gputest::ShapeData;
+using gputest::shapesOfMovie;
 
 // Outlines of the kind movies hold: 500 closed contours, each a ring of 40
 // lines and curves around its own centre (glyph- and blob-like), in eight
@@ -142,15 +81,7 @@ const std::vector<ShapeData>& shapeSet(int which)
 
 void build(const ShapeData& s, REdgeAllocator& allocator, RRasterizer& rasterizer, ShapeDrawing& drawing)
 {
-    static qeltest::TestShapeHost host;
-    const MATRIX m = qeltest::fixedMatrix(0x3333, 0x3333, 4000, 4000); // twips to units of 4 a pixel
-    ShapeParser parser(&host, s.records.data(), 0, int32_t(s.records.size()), m);
-    parser.rgba = s.version >= 3;
-    parser.lineStyleMode = s.version >= 4 ? 2 : 0;
-    parser.rasterizer = &rasterizer;
-    ShapeEdgeOptions options;
-    options.allocator = &allocator;
-    buildShapeEdges(parser, drawing, options, true, true);
+    gputest::buildShapeEdges(s, allocator, rasterizer, drawing); // twips to units of 4 a pixel
 }
 
 void BM_SoftwareEdges(benchmark::State& state)

@@ -64,6 +64,14 @@ RenderCaptureSink* keepingSink(RenderPaint* paint)
                : nullptr;
 }
 RenderCaptureSink* keepingSink(RenderPaint& paint) { return keepingSink(&paint); }
+// The same for shape characters, which may also be kept in a mask and in
+// blend layers (the query says which).
+RenderCaptureSink* keepingShapeSink(RenderPaint* paint)
+{
+    return paint && paint->captureSink && paint->capture == paint->sinkCapture && !paint->clipColourInUse()
+               ? paint->captureSink
+               : nullptr;
+}
 
 template <typename T>
 void appendBytes(std::vector<uint8_t>& out, const T& v)
@@ -248,7 +256,7 @@ public:
         parser.morphRatio = node.aux().ratio;
         // A stage sink that kept this shape's drawing draws it itself.
         RenderPaint* paint = ctx.paint;
-        RenderCaptureSink* sink = !ctx.clipLayer ? keepingSink(paint) : nullptr;
+        RenderCaptureSink* sink = !ctx.clipLayer ? keepingShapeSink(paint) : nullptr;
         KeptShapeQuery query;
         std::vector<std::pair<uint16_t, RFillBitmap*>> bitmaps;
         if (sink) {
@@ -263,6 +271,8 @@ public:
             query.matrix = &ctx.matrix;
             query.colorTransform = &ctx.colorTransform;
             query.clip = paint->clip ? paint->captureClipRect(paint->clip) : nullptr;
+            query.mask = paint->clip && !query.clip ? paint->clip : nullptr;
+            query.layers = paint->layers.depth ? &paint->layers : nullptr;
             if (sink->keptShape(query, paint->capture->size()))
                 return;
         }

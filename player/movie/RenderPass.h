@@ -390,6 +390,12 @@ struct KeptShapeQuery {
     // samples them.
     const MATRIX* deviceToBitmap = nullptr;
     const SRECT* clip = nullptr;    // keptShape: the device rectangle it is clipped to (null: none)
+    // keptShape, shape characters: the mask (clip colour) it is drawn in,
+    // null when none; a sink that cannot draw in masks declines such shapes.
+    RColor* mask = nullptr;
+    // keptShape, shape characters: the blend layers it is drawn in (null:
+    // none), as the pass has them now.
+    const LayerStack* layers = nullptr;
     const ColorTransform* colorTransform = nullptr;
     bool strokes = false;           // filedShape: the drawing holds strokes
     bool snapped = false;           // filedShape: some of them snap to pixels (kept for whole-pixel moves only)

@@ -50,7 +50,7 @@ void EdgeTessellator::addSegment(double x0, double y0, double x1, double y1, con
         std::swap(y0, y1);
         dir = int8_t(-dir);
     }
-    Segment s{x0, y0, x1, y1, colourIndex(e.colour1), colourIndex(e.colour2), e.fillRule, dir};
+    Segment s{x0, y0, x1, y1, (x1 - x0) / (y1 - y0), colourIndex(e.colour1), colourIndex(e.colour2), e.fillRule, dir};
     segments_.push_back(s);
 }
 
@@ -108,48 +108,185 @@ void EdgeTessellator::emit(int32_t colour, double xlt, double xrt, double xlb, d
     b.indexCount += 6;
 }
 
-void EdgeTessellator::span(int32_t colour, const Segment* left, const Segment* right, double xlt, double xrt,
-                           double xlb, double xrb, double yt, double yb)
+void EdgeTessellator::span(int32_t colour, const Active& l, const Active& r, double yt, double yb)
 {
-    // Only opaque solid colours: where the sides of a trapezoid carried down
-    // and of the pieces beside it round apart, a sample may be covered
-    // twice, which only a colour that blends would show.
+    const double xlt = l.xt, xrt = r.xt, xlb = l.xb, xrb = r.xb;
+    if (!(xrt - xlt > 1e-9) && !(xrb - xlb > 1e-9))
+        return;
+    // Only opaque solid colours chain: a chain's sides pass the corners of
+    // the pieces beside it, and where those round apart a sample may be
+    // covered twice, which only a colour that blends would show.
     if (!opaque_[size_t(colour)]) {
         emit(colour, xlt, xrt, xlb, xrb, yt, yb);
         return;
     }
-    std::vector<OpenSpan>& spans = open_[size_t(left - segments_.data())];
-    OpenSpan* found = nullptr;
-    for (OpenSpan& o : spans)
-        if (o.right == right && o.colour == colour) {
-            found = &o;
-            break;
-        }
-    // A band whose lower ends were moved off their segments (crossings
-    // taken together) starts trapezoids of its own: carried down to such
-    // an end, a trapezoid's sides would leave the segments above it.
-    if (found && bandOnSegments_ && found->band + 1 == band_ && found->yb == yt && found->xlb == xlt &&
-        found->xrb == xrt) {
-        float* v = meshes_[size_t(colour)].vertices.data() + found->vertex;
-        v[4] = float(xlb), v[5] = float(yb), v[6] = float(xrb), v[7] = float(yb);
-        found->band = band_, found->xlb = xlb, found->xrb = xrb, found->yb = yb;
-        return;
+    const size_t c = size_t(colour);
+    // Chains longer than this end, so that one always fits a batch.
+    const size_t longest = std::max<size_t>(2, std::min<size_t>(1024, (limits_.batchVertices - 4) / 2));
+    std::vector<uint32_t>& before = previous_[c];
+    uint32_t& at = cursor_[c];
+    while (at < before.size() && chains_[before[at]].xlb < xlt)
+        ++at;
+    if (!chainListed_[c]) {
+        chainListed_[c] = 1;
+        chainColours_.push_back(colour);
     }
-    GPUFillMesh& m = meshes_[size_t(colour)];
-    const size_t before = m.vertices.size();
-    emit(colour, xlt, xrt, xlb, xrb, yt, yb);
-    if (m.vertices.size() == before)
+    if (at < before.size()) {
+        const uint32_t id = before[at];
+        Chain& ch = chains_[id];
+        if (ch.xlb == xlt && ch.xrb == xrt && ch.yb == yt && ch.band + 1 == band_ && ch.left.size() < 2 * longest &&
+            ch.right.size() < 2 * longest) {
+            // A new segment on a side is a corner of the polygon; along one
+            // segment the sides need none, unless the band's lower end left
+            // the segment. (A chain whose lower end left its segment goes
+            // on only where the next band begins exactly there.)
+            if (ch.l != l.s || l.moved)
+                ch.left.insert(ch.left.end(), {xlt, yt});
+            if (ch.r != r.s || r.moved)
+                ch.right.insert(ch.right.end(), {xrt, yt});
+            ch.l = l.s, ch.r = r.s, ch.xlb = xlb, ch.xrb = xrb, ch.yb = yb, ch.band = band_;
+            before[at] = UINT32_MAX; // continued
+            ++at;
+            current_[c].push_back(id);
+            return;
+        }
+    }
+    uint32_t id;
+    if (!freeChains_.empty()) {
+        id = freeChains_.back();
+        freeChains_.pop_back();
+    } else {
+        id = uint32_t(chains_.size());
+        chains_.emplace_back();
+    }
+    Chain& ch = chains_[id];
+    ch.colour = colour;
+    ch.left.assign({xlt, yt});
+    ch.right.assign({xrt, yt});
+    ch.l = l.s, ch.r = r.s, ch.xlb = xlb, ch.xrb = xrb, ch.yb = yb, ch.band = band_;
+    current_[c].push_back(id);
+}
+
+void EdgeTessellator::closeChain(uint32_t id)
+{
+    Chain& ch = chains_[id];
+    ch.left.insert(ch.left.end(), {ch.xlb, ch.yb});
+    ch.right.insert(ch.right.end(), {ch.xrb, ch.yb});
+    const size_t nl = ch.left.size() / 2;
+    size_t rFirst = 0, rEnd = ch.right.size() / 2;
+    // Sides meeting in a point at the top or the bottom share it.
+    if (ch.right[0] == ch.left[0] && ch.right[1] == ch.left[1])
+        rFirst = 1;
+    if (rEnd > rFirst && ch.right[2 * rEnd - 2] == ch.left[2 * nl - 2] && ch.right[2 * rEnd - 1] == ch.left[2 * nl - 1])
+        --rEnd;
+    // Both sides go down strictly (each band has height): merged by y they
+    // are the polygon's vertices in sweep order, the left one first on a tie.
+    polygon_.clear();
+    size_t i = 0, j = rFirst;
+    while (i < nl || j < rEnd) {
+        const bool takeLeft = j == rEnd || (i < nl && (ch.left[2 * i + 1] < ch.right[2 * j + 1] ||
+                                                       (ch.left[2 * i + 1] == ch.right[2 * j + 1] &&
+                                                        ch.left[2 * i] <= ch.right[2 * j])));
+        if (takeLeft) {
+            polygon_.push_back({ch.left[2 * i], ch.left[2 * i + 1], 0});
+            ++i;
+        } else {
+            polygon_.push_back({ch.right[2 * j], ch.right[2 * j + 1], 1});
+            ++j;
+        }
+    }
+    const size_t n = polygon_.size();
+    const int32_t colour = ch.colour;
+    freeChains_.push_back(id);
+    if (n < 3)
         return;
-    const OpenSpan now{right, colour, band_, before, xlb, xrb, yb};
-    if (found)
-        *found = now;
-    else
-        spans.push_back(now);
+    GPUFillMesh& m = meshes_[size_t(colour)];
+    if (m.batches.empty() || m.batches.back().vertexCount + n > limits_.batchVertices) {
+        GPUTriangleBatch b;
+        b.firstVertex = uint32_t(m.vertices.size() / 2);
+        b.firstIndex = uint32_t(m.indices.size());
+        m.batches.push_back(b);
+    }
+    GPUTriangleBatch& b = m.batches.back();
+    const uint32_t base = b.vertexCount;
+    for (const PolygonVertex& v : polygon_)
+        m.vertices.insert(m.vertices.end(), {float(v.x), float(v.y)});
+    const size_t indicesBefore = m.indices.size();
+    auto triangle = [&](uint32_t p, uint32_t q, uint32_t r) {
+        m.indices.insert(m.indices.end(), {uint16_t(base + p), uint16_t(base + q), uint16_t(base + r)});
+    };
+    // The stack triangulation of a monotone polygon: the stack holds a
+    // chain of vertices none of which sees the next vertex yet.
+    stack_.assign({0, 1});
+    for (uint32_t k = 2; k + 1 < n; ++k) {
+        const PolygonVertex& v = polygon_[k];
+        if (v.side != polygon_[stack_.back()].side) {
+            // Across: it sees the whole stack.
+            for (size_t s = stack_.size() - 1; s > 0; --s)
+                triangle(k, stack_[s], stack_[s - 1]);
+            const uint32_t top = stack_.back();
+            stack_.assign({top, k});
+            continue;
+        }
+        uint32_t last = stack_.back();
+        stack_.pop_back();
+        while (!stack_.empty()) {
+            const PolygonVertex& s = polygon_[stack_.back()];
+            const PolygonVertex& l = polygon_[last];
+            const double cross = (v.x - s.x) * (l.y - s.y) - (v.y - s.y) * (l.x - s.x);
+            // Collinear vertices go with a triangle of no area.
+            if (v.side == 0 ? cross < 0 : cross > 0)
+                break;
+            triangle(k, last, stack_.back());
+            last = stack_.back();
+            stack_.pop_back();
+        }
+        stack_.push_back(last);
+        stack_.push_back(k);
+    }
+    for (size_t s = 0; s + 1 < stack_.size(); ++s)
+        triangle(uint32_t(n - 1), stack_[s], stack_[s + 1]);
+    b.vertexCount += uint32_t(n);
+    b.indexCount += uint32_t(m.indices.size() - indicesBefore);
+}
+
+void EdgeTessellator::endBand()
+{
+    size_t kept = 0;
+    for (int32_t colour : chainColours_) {
+        const size_t c = size_t(colour);
+        for (uint32_t id : previous_[c])
+            if (id != UINT32_MAX)
+                closeChain(id);
+        previous_[c].swap(current_[c]);
+        current_[c].clear();
+        cursor_[c] = 0;
+        if (!previous_[c].empty())
+            chainColours_[kept++] = colour;
+        else
+            chainListed_[c] = 0;
+    }
+    chainColours_.resize(kept);
+}
+
+void EdgeTessellator::closeAllChains()
+{
+    for (int32_t colour : chainColours_) {
+        const size_t c = size_t(colour);
+        for (auto* list : {&previous_[c], &current_[c]}) {
+            for (uint32_t id : *list)
+                if (id != UINT32_MAX)
+                    closeChain(id);
+            list->clear();
+        }
+        cursor_[c] = 0;
+        chainListed_[c] = 0;
+    }
+    chainColours_.clear();
 }
 
 bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::vector<GPUFillMesh>& out)
 {
-    open_.clear();
     band_ = 0;
     segments_.clear();
     colours_.clear();
@@ -164,6 +301,11 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
     meshes_.resize(colours_.size());
     order_.resize(colours_.size());
     opaque_.resize(colours_.size());
+    previous_.resize(std::max(previous_.size(), colours_.size()));
+    current_.resize(std::max(current_.size(), colours_.size()));
+    cursor_.assign(colours_.size(), 0);
+    chainListed_.assign(colours_.size(), 0);
+    chainColours_.clear();
     for (size_t i = 0; i < colours_.size(); ++i) {
         order_[i] = colours_[i]->order;
         opaque_[i] = colours_[i]->hidesBelow() && colours_[i]->kind == RColor::kSolid;
@@ -174,7 +316,6 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
         return true;
 
     std::sort(segments_.begin(), segments_.end(), [](const Segment& a, const Segment& b) { return a.y0 < b.y0; });
-    open_.assign(segments_.size(), {});
     std::vector<double> ys;
     ys.reserve(segments_.size() * 2);
     for (const Segment& s : segments_) {
@@ -188,6 +329,14 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
     std::vector<int32_t> wind(colours_.size(), 0);
     std::vector<int32_t> inside; // colours inside at the current x
     std::vector<int32_t> where(colours_.size(), -1);
+    std::vector<int32_t> runStart(colours_.size(), -1);
+    std::vector<uint32_t> seen(colours_.size(), 0);
+    uint32_t seenMark = 0;
+    std::vector<int32_t> running; // colours whose span has begun, in no order
+    // The band above's segments' keys and spans.
+    std::vector<uint64_t> keys;
+    std::vector<BandSpan> spans;
+    bool spansKnown = false;
     size_t next = 0;
     size_t k = 0;
     double y = ys[0];
@@ -196,10 +345,11 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
             return s.x0;
         if (yy >= s.y1)
             return s.x1;
-        return s.x0 + (s.x1 - s.x0) * ((yy - s.y0) / (s.y1 - s.y0));
+        return s.x0 + (yy - s.y0) * s.slope;
     };
     while (k + 1 < ys.size()) {
         if (++bandCount_ > limits_.maxBands) {
+            closeAllChains();
             meshes_.clear();
             return false;
         }
@@ -209,17 +359,26 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
                      active.end());
         while (next < segments_.size() && segments_[next].y0 <= y) {
             if (segments_[next].y1 > y)
-                active.push_back(Active{&segments_[next], 0, 0});
+            {
+                const Segment& g = segments_[next];
+                const uint64_t key = uint64_t(uint32_t(g.colour1)) << 32 | uint64_t(uint32_t(g.colour2 + 1) & 0xffffff) << 8 |
+                                     uint64_t(g.rule) << 1 | uint64_t(g.direction > 0);
+                active.push_back(Active{&g, 0, 0, true, key});
+            }
             ++next;
         }
         if (active.empty()) {
+            spansKnown = false;
             y = yEvent;
             ++k;
             continue;
         }
+        // The band above ended at y: its lower ends are this band's upper
+        // ones, unless they were moved (or the segment is new).
         for (Active& a : active) {
-            a.xt = xAt(*a.s, y);
+            a.xt = a.moved ? xAt(*a.s, y) : a.xb;
             a.xb = xAt(*a.s, yEvent);
+            a.moved = false;
         }
         // The order of the band above still holds (bands end at crossings):
         // only segments that came in are out of place, so insertion sorts.
@@ -248,10 +407,8 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
         // A band of no height would never advance, and crossings packed
         // closer than the least band height are taken together.
         const double minStep = std::max({limits_.minBandHeight, 1e-7, std::fabs(y) * 1e-12});
-        bandOnSegments_ = true;
         if (yBottom < yEvent) {
             const bool taken = yBottom < y + minStep;
-            bandOnSegments_ = !taken;
             yBottom = std::min(yEvent, std::max(yBottom, y + minStep));
             for (Active& a : active)
                 a.xb = xAt(*a.s, yBottom);
@@ -261,23 +418,57 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
             // order of its top instead.
             if (taken)
                 for (size_t i = 1; i < active.size(); ++i)
-                    active[i].xb = std::max(active[i].xb, active[i - 1].xb);
+                    if (active[i].xb < active[i - 1].xb) {
+                        active[i].xb = active[i - 1].xb;
+                        active[i].moved = true;
+                    }
         }
+        // A band whose segments have, one for one, the colours, rules and
+        // directions of the band above has its spans between the same
+        // entries (most bands: where one segment of an outline ends and
+        // the next begins).
+        bool same = spansKnown && keys.size() == active.size();
+        for (size_t i = 0; same && i < active.size(); ++i)
+            same = keys[i] == active[i].key;
+        if (same) {
+            for (const BandSpan& b : spans)
+                span(b.colour, active[b.left], active[b.right], y, yBottom);
+            endBand();
+            ++band_;
+            y = yBottom;
+            if (yBottom >= yEvent)
+                ++k;
+            continue;
+        }
+        keys.resize(active.size());
+        for (size_t i = 0; i < active.size(); ++i)
+            keys[i] = active[i].key;
+        spans.clear();
+        spansKnown = true;
         // Left to right: each segment changes the colours it bounds, and the
         // colours inside until the next segment get that trapezoid.
         // (Only the colours of the band's segments can have a winding.)
-        for (const Active& a : active) {
-            wind[size_t(a.s->colour1)] = 0;
-            if (a.s->colour2 >= 0)
-                wind[size_t(a.s->colour2)] = 0;
-        }
+        // (Windings are all 0 here: each band leaves only the colours
+        // inside at its right end with one, and resets them.)
         inside.clear();
+        // The colours seen: those inside from the topmost opaque one up
+        // (floorOrder, its order). changed: the colours seen changed at
+        // this segment; a colour below the floor coming or going changes
+        // nothing seen.
+        bool changed = false;
+        int64_t floorOrder = INT64_MIN;
         auto set = [&](int32_t c, bool in) {
             if (c < 0)
                 return;
+            const int64_t order = order_[size_t(c)];
             if (in && where[size_t(c)] < 0) {
                 where[size_t(c)] = int32_t(inside.size());
                 inside.push_back(c);
+                if (order >= floorOrder) {
+                    changed = true;
+                    if (opaque_[size_t(c)])
+                        floorOrder = order;
+                }
             } else if (!in && where[size_t(c)] >= 0) {
                 const int32_t at = where[size_t(c)];
                 const int32_t last = inside.back();
@@ -285,10 +476,20 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
                 where[size_t(last)] = at;
                 inside.pop_back();
                 where[size_t(c)] = -1;
+                if (order >= floorOrder) {
+                    changed = true;
+                    if (opaque_[size_t(c)] && order == floorOrder) {
+                        floorOrder = INT64_MIN;
+                        for (int32_t d : inside)
+                            if (opaque_[size_t(d)] && order_[size_t(d)] > floorOrder)
+                                floorOrder = order_[size_t(d)];
+                    }
+                }
             }
         };
         for (size_t i = 0; i < active.size(); ++i) {
             const Segment& s = *active[i].s;
+            changed = false;
             if (s.rule == 2) {
                 wind[size_t(s.colour1)] += s.direction;
                 set(s.colour1, wind[size_t(s.colour1)] != 0);
@@ -300,26 +501,49 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
                     set(s.colour2, wind[size_t(s.colour2)] != 0);
                 }
             }
+            // What lies under an opaque colour is never seen: only the
+            // topmost opaque colour and those above it are seen up to the
+            // next segment. A colour seen on both sides of a segment spans
+            // it: its span runs from the segment where it began to be seen
+            // to the one where it stops. (Where no colour came in or went
+            // out, the same ones are seen.)
+            if (!changed && i + 1 < active.size())
+                continue;
+            ++seenMark;
             if (i + 1 < active.size() && !inside.empty()) {
-                // What lies under an opaque colour is never seen: only the
-                // topmost opaque colour and those above it get the span.
-                int64_t floor = INT64_MIN;
                 for (int32_t c : inside)
-                    if (opaque_[size_t(c)] && order_[size_t(c)] > floor)
-                        floor = order_[size_t(c)];
-                for (int32_t c : inside)
-                    if (order_[size_t(c)] >= floor)
-                        span(c, active[i].s, active[i + 1].s, active[i].xt, active[i + 1].xt, active[i].xb,
-                             active[i + 1].xb, y, yBottom);
+                    if (order_[size_t(c)] >= floorOrder) {
+                        seen[size_t(c)] = seenMark;
+                        if (runStart[size_t(c)] < 0) {
+                            runStart[size_t(c)] = int32_t(i);
+                            running.push_back(c);
+                        }
+                    }
             }
+            size_t still = 0;
+            for (int32_t c : running) {
+                if (seen[size_t(c)] == seenMark) {
+                    running[still++] = c;
+                    continue;
+                }
+                const Active& l = active[size_t(runStart[size_t(c)])];
+                span(c, l, active[i], y, yBottom);
+                spans.push_back(BandSpan{c, uint32_t(runStart[size_t(c)]), uint32_t(i)});
+                runStart[size_t(c)] = -1;
+            }
+            running.resize(still);
         }
-        for (int32_t c : inside)
+        for (int32_t c : inside) {
             where[size_t(c)] = -1;
+            wind[size_t(c)] = 0;
+        }
+        endBand();
         ++band_;
         y = yBottom;
         if (yBottom >= yEvent)
             ++k;
     }
+    closeAllChains();
     std::stable_sort(meshes_.begin(), meshes_.end(),
                      [](const GPUFillMesh& a, const GPUFillMesh& b) { return a.order < b.order; });
     for (GPUFillMesh& m : meshes_)

@@ -7,13 +7,19 @@
 // cuts the plane into bands at every segment end and every crossing of two
 // segments, so that inside a band no two segments cross. Walking a band
 // from left to right with the colours' fill rules (both colours toggled,
-// even-odd, non-zero winding) gives the trapezoids each colour covers; each
-// becomes two triangles. Self-intersecting and degenerate outlines need no
-// special case: crossings are band boundaries (down to a sixteenth of a
-// pixel apart), and zero-height or zero-width pieces give nothing.
+// even-odd, non-zero winding) gives the span each colour covers between
+// the segment where it begins to be seen and the one where it stops.
+// Self-intersecting and degenerate outlines need no special case:
+// crossings are band boundaries (down to a sixteenth of a pixel apart),
+// and zero-height or zero-width pieces give nothing.
 //
 // Where an opaque solid colour lies over others, those below it get no
-// triangles there: what is drawn is what is seen.
+// triangles there: what is drawn is what is seen. An opaque solid colour's
+// spans that continue each other from band to band (their corners meet)
+// form a chain, a y-monotone polygon with a corner only where a side moves
+// to another segment, triangulated whole when the chain ends (the stack
+// triangulation of monotone polygons: as many triangles as corners less
+// two). A colour that blends keeps a trapezoid a span (two triangles).
 //
 // Meshes are split into batches of at most 65,535 vertices, so every batch
 // draws with 16-bit indices.
@@ -81,6 +87,7 @@ public:
 private:
     struct Segment {
         double x0, y0, x1, y1; // y0 < y1
+        double slope;          // dx / dy
         int32_t colour1, colour2;
         uint8_t rule;
         int8_t direction;
@@ -88,28 +95,52 @@ private:
     struct Active {
         const Segment* s;
         double xt, xb;
+        bool moved;   // xb was moved off the segment (crossings taken together)
+        uint64_t key; // the segment's colours, rule and direction (what the spans depend on)
+    };
+    // The spans of a band, by active index.
+    struct BandSpan {
+        int32_t colour;
+        uint32_t left, right;
     };
     bool flatten(const REdge* edges, double unitsPerPixel);
     void addSegment(double x0, double y0, double x1, double y1, const REdge& e);
     int32_t colourIndex(RColor* c);
     void emit(int32_t colour, double xlt, double xrt, double xlb, double xrb, double yt, double yb);
-    // An opaque colour's span between the same two segments in the band
-    // just above (its trapezoid ending where this band begins, on both
-    // segments) is that trapezoid carried down: one trapezoid while neither
-    // segment ends, whatever the bands other segments cut.
-    void span(int32_t colour, const Segment* left, const Segment* right, double xlt, double xrt, double xlb, double xrb,
-              double yt, double yb);
-    struct OpenSpan {
-        const Segment* right;
-        int32_t colour;
-        size_t band;   // the band that last carried it
-        size_t vertex; // of the trapezoid's first vertex in its mesh (floats)
-        double xlb, xrb, yb;
+    // One colour's span of a band, from segment left to segment right. An
+    // opaque solid colour's spans continue the chains of the band above
+    // that end where they begin; chains are y-monotone polygons, each
+    // triangulated once whole when it ends.
+    void span(int32_t colour, const Active& left, const Active& right, double yt, double yb);
+    struct Chain {
+        int32_t colour = -1;
+        std::vector<double> left, right; // x, y pairs, top to bottom; the last points are added when it ends
+        const Segment* l = nullptr;
+        const Segment* r = nullptr;
+        double xlb = 0, xrb = 0, yb = 0;
+        size_t band = 0;
     };
-    // By left segment (its index): the spans it bounds on the left.
-    std::vector<std::vector<OpenSpan>> open_;
+    // Ends the chain: its monotone polygon becomes triangles of its colour.
+    void closeChain(uint32_t id);
+    // Ends the chains of the band above that no span of this band continued.
+    void endBand();
+    void closeAllChains();
+    std::vector<Chain> chains_;
+    std::vector<uint32_t> freeChains_;
+    // By colour: the open chains of the band above, the ones of this band
+    // (both left to right), and how far this band's spans have looked.
+    std::vector<std::vector<uint32_t>> previous_, current_;
+    std::vector<uint32_t> cursor_;
+    std::vector<int32_t> chainColours_; // colours with open chains
+    std::vector<uint8_t> chainListed_;
     size_t band_ = 0;
-    bool bandOnSegments_ = true; // the band's lower ends lie on their segments
+    // Scratch of the triangulation.
+    struct PolygonVertex {
+        double x, y;
+        uint8_t side; // 0 left, 1 right
+    };
+    std::vector<PolygonVertex> polygon_;
+    std::vector<uint32_t> stack_;
 
     TessellationLimits limits_;
     std::vector<Segment> segments_;

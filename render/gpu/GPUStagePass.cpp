@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <unordered_map>
 
 #include "player/movie/DisplayList.h"
 #include "player/movie/ShapeParser.h"
@@ -219,6 +220,23 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
     // Drawn from: it counts as drawn this frame (a rejected one may be
     // replaced by the drawing built instead).
     Pending p;
+    if (q.layers) {
+        if (!layerPath(q.layers, p.layers, p.layersHidden))
+            return false; // shader blends: the drawing goes to the software renderer
+        if (!p.layers.empty()) {
+            // Only solid colours are drawn from the cache in layers (other
+            // fills are built again there).
+            if (!kept->strokeMeshes.empty())
+                return false;
+            for (const GPUKeptMesh& m : kept->meshes)
+                if (m.fill.program != GPURenderDevice::kSolid)
+                    return false;
+            p.group = (int64_t(p.layers[0].level) << 16 | uint16_t(p.layers[0].id)) + 1;
+            if (p.layers.size() == 1 && !p.layersHidden && !p.layers[0].hasTransform &&
+                GPURenderDevice::blendsDirectly(p.layers[0].mode) && kept->meshes.size() == 1 && kept->strokeMeshes.empty())
+                p.directMode = p.layers[0].mode;
+        }
+    }
     // Its bitmaps must still be the pixels it was made from: a shape's as
     // its ids find them now, a list's and a picture's as the query has them
     // (a picture's own bitmap is drawn whatever its pixels).
@@ -257,6 +275,7 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
         p.clipped = true;
         p.clip = *q.clip;
     }
+    p.mask = q.mask;
     const double units = q.aaFactor > 0 ? q.aaFactor : 1;
     const float move[6] = {float(d[0]), float(d[1]), float(d[2]), float(d[3]), float(tx / units), float(ty / units)};
     std::memcpy(p.move, move, sizeof move);
@@ -705,7 +724,8 @@ void GPUStagePass::findDirectBlends(const std::vector<REdge*>& edges, const std:
     const size_t n = edges.size();
     direct_.assign(n, 0);
     // The outermost group of each drawing (0: none; masks are skipped over).
-    std::vector<int64_t> group(n, 0);
+    groups_.assign(n, 0);
+    std::vector<int64_t>& group = groups_;
     std::vector<uint8_t> isMask(n, 0);
     // The first centre line of each drawing (a stroke of its own colour:
     // such drawings are not of one colour).
@@ -829,11 +849,37 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
         }
     findDirectBlends(edges, paint.captureStrokes);
     inSurfaces(paint, edges);
+    // Kept shapes in blend groups: one drawn straight in must be alone in
+    // its group, and a drawing whose group holds a kept shape too is
+    // composited with it. (Inside surfaces drawn this frame nothing is drawn
+    // straight in.)
+    {
+        std::unordered_map<int64_t, int32_t> members;
+        for (const Pending& p : pending_)
+            if (p.kept && p.group)
+                ++members[p.group];
+        if (!members.empty()) {
+            for (size_t i = 0; i < edges.size(); ++i)
+                if (groups_[i]) {
+                    auto found = members.find(groups_[i]);
+                    if (found != members.end()) {
+                        ++found->second;
+                        direct_[i] = 0;
+                    }
+                }
+            bool surfaces = false;
+            for (const RenderSurfacePicture* sp : paint.captureSurfaces)
+                surfaces = surfaces || !sp->kept;
+            for (Pending& p : pending_)
+                if (p.directMode && (surfaces || members[p.group] != 1))
+                    p.directMode = 0;
+        }
+    }
     size_t next = 0;
     static const std::vector<RColor*> kNoMasks;
     static const std::vector<LayerLevel> kNoLayers;
-    // The kept shapes filed before the drawing at position (they lie in no
-    // mask and no layer).
+    // The kept shapes filed before the drawing at position (shapes may lie
+    // in a mask and in blend layers).
     auto drawKept = [&](size_t position) {
         for (; next < pending_.size() && pending_[next].position <= position; ++next) {
             const Pending& p = pending_[next];
@@ -854,12 +900,27 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
                     stats_.triangles += uint64_t(m->indexCount ? m->indexCount : m->vertexCount) / 3;
                 }
             } else if (p.kept) {
-                if (!syncLayers(kNoLayers) || !syncMasks(kNoMasks))
+                // An alpha or erase layer in no group of its own is not
+                // drawn on the stage.
+                if (p.layersHidden)
+                    continue;
+                // A shape kept in a mask is drawn in the mask's stencil bits
+                // (its mask was drawn before it), one in blend layers in its
+                // layers or straight in with its mode.
+                if (p.mask)
+                    maskChain(paint, p.mask, chain_);
+                if (!syncLayers(p.directMode ? kNoLayers : p.layers) || !syncMasks(p.mask ? chain_ : kNoMasks))
                     return false;
-                device_->setMaskTest(0);
+                uint32_t bits = 0;
+                for (const MaskLevel& m : masks_)
+                    bits |= m.bit;
+                device_->setMaskTest(bits);
                 device_->setClip(p.clipped ? &p.clip : nullptr, units);
                 lendBitmaps(*p.kept, &p);
+                device_->setDrawBlendMode(p.directMode);
+                stats_.directBlends += p.directMode != 0;
                 const bool drawn = device_->drawKept(*p.kept, p.move);
+                device_->setDrawBlendMode(0);
                 lendBitmaps(*p.kept, nullptr);
                 if (!drawn)
                     return false;

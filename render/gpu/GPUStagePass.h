@@ -114,6 +114,13 @@ private:
     // What the frame asked of the cache, in filing order: a kept shape to
     // draw before the drawing at position, or the drawing at position to
     // keep.
+    struct LayerLevel {
+        int32_t level = 0;
+        int16_t id = 0;
+        int32_t mode = 1;
+        bool hasTransform = false;
+        ColorTransform transform{};
+    };
     struct Pending {
         size_t position = 0;
         GPUKeptShape* kept = nullptr; // null: keep the drawing (unless meshes)
@@ -138,6 +145,15 @@ private:
         int32_t aaFactor = 1;
         bool clipped = false;
         SRECT clip{0, 0, 0, 0}; // device units
+        RColor* mask = nullptr; // a kept shape drawn in this mask (clip colour)
+        // A kept shape drawn in blend layers: their path, whether an alpha
+        // or erase layer hides it, its outermost group (0: none) and the
+        // mode it may be drawn straight in with (a one-colour shape alone in
+        // a layer of its own; 0: composited in its layers).
+        std::vector<LayerLevel> layers;
+        bool layersHidden = false;
+        int64_t group = 0;
+        int32_t directMode = 0;
         // The bitmaps the fills draw this frame: shape characters' as their
         // fill ids find them, lists' and pictures' as filed (a kept shape's
         // in the order of its bitmaps).
@@ -163,13 +179,6 @@ private:
         uint32_t bit = 0;
         float bounds[4] = {1e30f, 1e30f, -1e30f, -1e30f};
     };
-    struct LayerLevel {
-        int32_t level = 0;
-        int16_t id = 0;
-        int32_t mode = 1;
-        bool hasTransform = false;
-        ColorTransform transform{};
-    };
     // The mask clips (outermost first) a colour is drawn inside: its chain
     // up to its rectangle clip, which the scissor does.
     void maskChain(RenderPaint& paint, RColor* first, std::vector<RColor*>& out) const;
@@ -185,6 +194,7 @@ private:
     // the opaque stage), or 0.
     void findDirectBlends(const std::vector<REdge*>& edges, const std::vector<RenderStrokeLine>& lines);
     std::vector<int32_t> direct_;
+    std::vector<int64_t> groups_; // by drawing: its outermost blend group (0: none)
     // Drawings inside cached surfaces are drawn straight in with no blend
     // mode (direct_ 0).
     void inSurfaces(RenderPaint& paint, const std::vector<REdge*>& edges);

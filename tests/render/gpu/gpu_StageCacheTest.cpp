@@ -683,6 +683,28 @@ protected:
         EXPECT_LE(far, total / farShare) << what;
     }
 
+    // A still frame and one with the movers moved: each tessellates
+    // tessellated drawings and draws kept ones from the cache, declines
+    // nothing and draws what a fresh pass draws.
+    void expectStillAndMovedFromTheCache(GPUStagePass& pass, const std::vector<int>& movers, uint64_t tessellated,
+                                         uint64_t kept, const std::string& what)
+    {
+        std::vector<uint8_t> previous;
+        for (const char* when : {"still", "moved"}) {
+            if (!previous.empty())
+                for (int i : movers)
+                    transform(i, 1.0, 37 * i - 90, 41 - 23 * i);
+            const GPUStageStatistics before = pass.statistics();
+            const std::vector<uint8_t> frame = draw(pass);
+            EXPECT_EQ(pass.statistics().framesDeclined, 0u) << what << ", " << when;
+            EXPECT_EQ(pass.statistics().tessellations - before.tessellations, tessellated) << what << ", " << when;
+            EXPECT_EQ(pass.statistics().keptDraws - before.keptDraws, kept) << what << ", " << when;
+            if (!previous.empty())
+                EXPECT_NE(frame, previous) << what << ", " << when;
+            expectLikePlainPass(frame, (what + ", " + when).c_str());
+            previous = frame;
+        }
+    }
     SObject* child(int i)
     {
         // The shapes are on the root movie's timeline.
@@ -1044,6 +1066,54 @@ TEST_F(GPUStageCacheTest, StillAndMovedShapesAreDrawnFromTheCache)
     EXPECT_EQ(pass.statistics().keptDraws - kept, uint64_t(3 * kEach - 1));
     EXPECT_EQ(pass.statistics().tessellations - tess, 1u);
     expectLikePlainPass(scaled, "scaled");
+}
+
+// Shapes in a mask (the first solid shape a clip layer over the four
+// depths above it, solid shapes too): still and moved,
+// every masked shape is drawn from the cache in the mask's stencil bit; the
+// mask alone is built each frame.
+TEST_F(GPUStageCacheTest, ShapesInAMaskAreDrawnFromTheCache)
+{
+    SObject* mask = child(0);
+    mask->setClipDepth(uint16_t(mask->depth + 4));
+    mask->markChanged(SObject::kChangeGeneral);
+    // The masked shapes partly over the mask.
+    for (int i = 1; i <= 4; ++i)
+        transform(i, 1.0, -600 * i + 110 * i, 60 * i - 120);
+    GPUStagePass pass;
+    const std::vector<uint8_t> first = draw(pass);
+    ASSERT_EQ(pass.statistics().framesDrawn, 1u);
+    EXPECT_GE(pass.statistics().masks, 1u);
+    expectLikePlainPass(first, "masked, first");
+    // The mask alone is built each frame.
+    expectStillAndMovedFromTheCache(pass, {1, 2, 3, 4}, 1, 3 * kEach - 1, "masked");
+    mask->setClipDepth(0);
+    mask->markChanged(SObject::kChangeGeneral);
+}
+
+// Shapes with blend modes of their own: multiply and screen (drawn straight
+// in), difference (composited in its layer), on solid shapes (drawn from
+// the cache) and gradients (built again in their layers); still and moved,
+// the pictures those of a fresh pass.
+TEST_F(GPUStageCacheTest, ShapesInBlendLayersAreDrawnFromTheCache)
+{
+    const std::pair<int, uint8_t> blends[] = {{1, 3}, {2, 4}, {3, 7}, {7, 3}, {8, 7}};
+    for (const auto& [i, mode] : blends) {
+        child(i)->setBlendMode(mode);
+        child(i)->markChanged(SObject::kChangeGeneral);
+    }
+    // Over their neighbours, so that the modes show.
+    for (const auto& [i, mode] : blends)
+        transform(i, 1.0, -300, 0);
+    GPUStagePass pass;
+    const std::vector<uint8_t> first = draw(pass);
+    ASSERT_EQ(pass.statistics().framesDrawn, 1u);
+    expectLikePlainPass(first, "blended, first");
+    const GPUStageStatistics one = pass.statistics();
+    // The gradients are built again.
+    expectStillAndMovedFromTheCache(pass, {1, 2, 3, 7, 8}, 2, 3 * kEach - 2, "blended");
+    EXPECT_EQ(pass.statistics().directBlends - one.directBlends, 6u); // multiply and screen, two frames
+    EXPECT_GT(pass.statistics().layers, one.layers);                 // difference
 }
 
 // Shapes that change scale every frame make new cache entries each time:

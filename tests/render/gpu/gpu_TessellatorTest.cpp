@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <random>
 #include <string>
 
+#include "tests/render/gpu/GpuMovieShapes.h"
 #include "tests/render/gpu/GpuTestEdges.h"
 
 using namespace coreplayer;
@@ -21,9 +24,11 @@ namespace {
 // Every colour of the set: at grid points (units), covered once where it is
 // inside and not hidden by an opaque colour above it, and not at all
 // elsewhere; the triangles stay inside the edges' bounds.
-void expectMatchesRules(EdgeSet& set, double unitsPerPixel, int grid, const std::string& name)
+// margin: points whose answer changes within this distance (units) are
+// not checked.
+void expectMatchesRules(const REdge* edges, const std::vector<const RColor*>& colours, double unitsPerPixel, int grid,
+                        const std::string& name, double margin = 0)
 {
-    REdge* edges = set.head();
     EdgeTessellator t;
     std::vector<GPUFillMesh> meshes;
     ASSERT_TRUE(t.tessellate(edges, unitsPerPixel, meshes)) << name;
@@ -42,10 +47,10 @@ void expectMatchesRules(EdgeSet& set, double unitsPerPixel, int grid, const std:
             ASSERT_LE(m.vertices[i + 1] * unitsPerPixel, y1 + 1e-3 * std::fabs(y1) + 1) << name;
         }
     }
-    for (const auto& c : set.colours) {
+    for (const RColor* c : colours) {
         const GPUFillMesh* mesh = nullptr;
         for (const GPUFillMesh& m : meshes)
-            if (m.colour == c.get())
+            if (m.colour == c)
                 mesh = &m;
         int wrong = 0, checked = 0;
         for (int gy = 0; gy < grid; ++gy)
@@ -54,10 +59,17 @@ void expectMatchesRules(EdgeSet& set, double unitsPerPixel, int grid, const std:
                 const double x = x0 + (x1 - x0) * (gx + 0.31830988) / grid;
                 const double y = y0 + (y1 - y0) * (gy + 0.27182818) / grid;
                 // Inside by its rule and not under an opaque colour above.
-                bool in = insideByEdges(edges, c.get(), x, y);
-                for (const auto& d : set.colours)
-                    if (in && d->order > c->order && d->hidesBelow() && insideByEdges(edges, d.get(), x, y))
-                        in = false;
+                auto seen = [&](double px, double py) {
+                    bool in = insideByEdges(edges, c, px, py);
+                    for (const RColor* d : colours)
+                        if (in && d->order > c->order && d->hidesBelow() && insideByEdges(edges, d, px, py))
+                            in = false;
+                    return in;
+                };
+                const bool in = seen(x, y);
+                if (margin > 0 && (seen(x - margin, y - margin) != in || seen(x + margin, y - margin) != in ||
+                                   seen(x - margin, y + margin) != in || seen(x + margin, y + margin) != in))
+                    continue;
                 const int n = mesh ? coverage(*mesh, x / unitsPerPixel, y / unitsPerPixel) : 0;
                 wrong += n != (in ? 1 : 0);
                 ++checked;
@@ -66,6 +78,14 @@ void expectMatchesRules(EdgeSet& set, double unitsPerPixel, int grid, const std:
         // outline may fall either way.
         EXPECT_LE(wrong, checked / 100) << name << ": " << wrong << " of " << checked << " points";
     }
+}
+
+void expectMatchesRules(EdgeSet& set, double unitsPerPixel, int grid, const std::string& name)
+{
+    std::vector<const RColor*> colours;
+    for (const auto& c : set.colours)
+        colours.push_back(c.get());
+    expectMatchesRules(set.head(), colours, unitsPerPixel, grid, name);
 }
 
 std::vector<std::pair<int32_t, int32_t>> star(int32_t cx, int32_t cy, int32_t r)
@@ -293,6 +313,86 @@ TEST(EdgeTessellatorTest, MeshesComeInStackingOrderAndOpaqueFillsHideWhatIsBelow
     EXPECT_NEAR(meshArea(meshes[2]), 40.0 * 10.0, 1e-3);
 }
 
+TEST(EdgeTessellatorTest, AnOpaqueOutlineIsTriangulatedWhole)
+{
+    // A 40-gon and a comb (a monotone polygon with reflex corners on one
+    // side): an opaque solid colour gets as many triangles as corners less
+    // two, covering the area exactly once; under a translucent colour the
+    // 40-gon stays a trapezoid a band.
+    for (bool translucent : {false, true}) {
+        EdgeSet s;
+        RColor* c = s.colour(1);
+        if (translucent)
+            c->setSolid(nullptr, 10, 20, 30, 100);
+        std::vector<std::pair<int32_t, int32_t>> gon;
+        double area = 0;
+        for (int i = 0; i < 40; ++i) {
+            const double a = 2 * M_PI * (i + 0.5) / 40;
+            gon.emplace_back(int32_t(std::lround(400 + 300 * std::cos(a))), int32_t(std::lround(400 + 300 * std::sin(a))));
+        }
+        for (size_t i = 0; i < gon.size(); ++i) {
+            const auto& p = gon[i];
+            const auto& q = gon[(i + 1) % gon.size()];
+            area += double(p.first) * q.second - double(q.first) * p.second;
+        }
+        area = std::fabs(area) / 2;
+        s.polygon(gon, c, 1);
+        EdgeTessellator t;
+        std::vector<GPUFillMesh> meshes;
+        ASSERT_TRUE(t.tessellate(s.head(), 1.0, meshes));
+        ASSERT_EQ(meshes.size(), 1u);
+        EXPECT_NEAR(meshArea(meshes[0]), area, 1e-3 * area);
+        if (translucent)
+            EXPECT_EQ(meshes[0].indices.size() / 3, 2 * (t.bands() - 0)) << "a trapezoid a band";
+        else
+            EXPECT_EQ(meshes[0].indices.size() / 3, 38u);
+        expectMatchesRules(s, 1.0, 40, translucent ? "translucent 40-gon" : "opaque 40-gon");
+    }
+    // The comb: a straight left side and teeth on the right, each tooth's
+    // inner corner reflex.
+    EdgeSet s;
+    RColor* c = s.colour(1);
+    std::vector<std::pair<int32_t, int32_t>> comb{{0, 0}};
+    for (int i = 0; i < 10; ++i) {
+        comb.emplace_back(100, i * 40 + 10);
+        comb.emplace_back(30 + 5 * i, i * 40 + 25);
+    }
+    comb.emplace_back(100, 410);
+    comb.emplace_back(0, 420);
+    s.polygon(comb, c, 1);
+    EdgeTessellator t;
+    std::vector<GPUFillMesh> meshes;
+    ASSERT_TRUE(t.tessellate(s.head(), 1.0, meshes));
+    ASSERT_EQ(meshes.size(), 1u);
+    EXPECT_EQ(meshes[0].indices.size() / 3, comb.size() - 2);
+    expectMatchesRules(s, 1.0, 64, "comb");
+}
+
+TEST(EdgeTessellatorTest, ManyOverlappingOutlinesInOpaqueAndTranslucentFills)
+{
+    // Rings of jittered corners in four fills (three opaque, one
+    // translucent) over one another, crossing everywhere: chains, spans
+    // across hidden outlines and the trapezoids of the translucent fill.
+    for (unsigned seed : {1u, 2u, 3u}) {
+        EdgeSet s;
+        RColor* fills[4] = {s.colour(1), s.colour(2), s.colour(3), s.colour(4)};
+        fills[2]->setSolid(nullptr, 200, 40, 40, 120);
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int32_t> centre(100, 700), radius(40, 220);
+        std::uniform_real_distribution<double> jitter(0.6, 1.3);
+        for (int ring = 0; ring < 60; ++ring) {
+            const int32_t cx = centre(rng), cy = centre(rng), r = radius(rng);
+            std::vector<std::pair<int32_t, int32_t>> p;
+            for (int i = 0; i < 12; ++i) {
+                const double a = 2 * M_PI * i / 12, k = jitter(rng);
+                p.emplace_back(cx + int32_t(r * k * std::cos(a)), cy + int32_t(r * k * std::sin(a)));
+            }
+            s.polygon(p, fills[ring % 4], uint8_t(ring % 2 ? 2 : 1)); // non-zero for two fills, even-odd for two
+        }
+        expectMatchesRules(s, 1.0, 40, "rings, seed " + std::to_string(seed));
+    }
+}
+
 TEST(EdgeTessellatorTest, LimitsRefuseInsteadOfGrowing)
 {
     EdgeSet s;
@@ -325,6 +425,49 @@ TEST(EdgeTessellatorTest, CurveFlatteningIsBounded)
     std::vector<GPUFillMesh> meshes;
     ASSERT_TRUE(t.tessellate(s.head(), 1.0, meshes));
     EXPECT_LE(t.segments(), size_t(TessellationLimits{}.maxCurveSegments) + 1);
+}
+
+TEST(EdgeTessellatorTest, OtherPeoplesShapesCoverWhatTheirRulesSay)
+{
+    // The shapes of third-party movies (the shared corpus beside the
+    // checkout when there is one, and the project's own third-party
+    // fixtures), drawn at two scales: every colour's triangles against the
+    // crossing count of its edges.
+    std::vector<std::string> movies;
+    const std::filesystem::path corpus(QEL_THIRDPARTY_CORPUS);
+    for (const std::filesystem::path& dir : {corpus, corpus.parent_path() / "npm", std::filesystem::path(QEL_THIRDPARTY_FIXTURES)}) {
+        std::error_code error;
+        for (const auto& e : std::filesystem::directory_iterator(dir, error))
+            if (e.path().extension() == ".swf")
+                movies.push_back(e.path().string());
+    }
+    std::sort(movies.begin(), movies.end());
+    size_t shapes = 0;
+    for (const std::string& movie : movies) {
+        const std::vector<ShapeData> tags = shapesOfMovie(movie);
+        for (size_t i = 0; i < tags.size(); ++i)
+            for (int32_t scale : {0x3333, 0x10000}) {
+                RRasterizer rasterizer(4);
+                REdgeAllocator allocator;
+                ShapeDrawing drawing;
+                buildShapeEdges(tags[i], allocator, rasterizer, drawing, scale);
+                std::vector<const RColor*> colours;
+                for (const REdge* e = drawing.edges; e; e = e->next)
+                    for (const RColor* c : {e->colour1, e->colour2})
+                        if (c && std::find(colours.begin(), colours.end(), c) == colours.end())
+                            colours.push_back(c);
+                if (!colours.empty()) {
+                    // Points nearer the outline than the flattening's
+                    // tolerance (a tenth of a pixel) may fall either way.
+                    expectMatchesRules(drawing.edges, colours, 4.0, 40,
+                                       movie + " shape " + std::to_string(i) + " scale " + std::to_string(scale), 0.6);
+                    ++shapes;
+                }
+                drawing.release(allocator);
+            }
+    }
+    if (shapes == 0)
+        GTEST_SKIP() << "no third-party shapes";
 }
 
 } // namespace
