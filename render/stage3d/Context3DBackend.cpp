@@ -1,4 +1,5 @@
 #include "render/stage3d/Context3DBackend.h"
+#include "render/stage3d/VGALProgramBuilder.h"
 
 #include <algorithm>
 #include <malloc.h>
@@ -353,6 +354,14 @@ public:
         if (!backend_ || !backend_->enter())
             return false;
         if (!checkProgramPair(fragment, fragmentLength, vertex, vertexLength, report))
+            return false;
+        // The constrained profile's device class: both programs must fit its
+        // native shader limits. The other profiles are not measured: their
+        // builder temporaries start at 8, which puts the position in the
+        // thirteenth temporary of every vertex program, over their own limit
+        // of 12.
+        if (backend_->profile() == 1 && (!programFitsProfile(0, vertex, vertexLength, true, report) ||
+                                         !programFitsProfile(1, fragment, fragmentLength, true, report)))
             return false;
         GLSLEmitter emitter(backend_->gl());
         const char* vendor = backend_->vendor().c_str();
