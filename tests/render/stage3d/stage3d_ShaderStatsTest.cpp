@@ -154,8 +154,9 @@ TEST(ShaderStats, VGALProgramsMeasuredAsShaderModelTokens)
             false);
         EXPECT_EQ(programFitsProfile(1, c.program.data(), int32_t(c.program.size()), true, report), c.id == 0);
         EXPECT_EQ(id, c.id);
-        if (c.id)
+        if (c.id) {
             EXPECT_EQ(limit, c.limit);
+        }
     }
     // The default profile's slots are many.
     ShaderErrorReport silent;
