@@ -1106,3 +1106,50 @@ TEST(RtmfpInstance, AnHourOfSilenceBringsAPing) {
     EXPECT_EQ(a.pingReplies, 1);
     EXPECT_EQ(s->state(), PeerSession::kOpen);
 }
+
+// Sessions wait for their turns on the interface by priority: once the
+// window opens again, the waiting data of a priority-6 flow goes out before
+// more of a priority-2 flow that was written first, on the same session
+// and on another.
+TEST(RtmfpFlows, TheSchedulerServesHigherPrioritiesFirst) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000), c(net, "10.0.0.3", 3000);
+    PeerSession* toB = openedSession(net, a, b);
+    PeerSession* toC = openedSession(net, a, c);
+    ASSERT_TRUE(toB && toC);
+    for (PeerSession* high : {toB, toC}) {
+        b.messages.clear();
+        c.messages.clear();
+        Ref<RtmfpSendFlow> low = Ref<RtmfpSendFlow>::share(toB->openFlow(stream(), 2));
+        Ref<RtmfpSendFlow> urgent = Ref<RtmfpSendFlow>::share(high->openFlow(testsupport::streamSignature(4), 6));
+        ASSERT_TRUE(low && urgent);
+        const Bytes l(1000, 'l'), h(1000, 'h');
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(low->write(l.data(), l.size()));
+        // What the window let go at once is on its way; the rest waits.
+        const size_t early = net.queue.size();
+        ASSERT_GT(early, 0u);
+        ASSERT_LT(early, 20u);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(urgent->write(h.data(), h.size()));
+        if (high == toB)
+            EXPECT_EQ(net.queue.size(), early) << "the window is full";
+        net.advance(2000);
+        ASSERT_EQ(b.messages.size(), high == toB ? 25u : 20u);
+        if (high == toB) {
+            // The urgent flow's five come together, right after what had left.
+            std::string order;
+            for (const Bytes& m : b.messages)
+                order += char(m[0]);
+            const size_t first = order.find('h');
+            ASSERT_NE(first, std::string::npos);
+            EXPECT_EQ(order.substr(first, 5), "hhhhh") << order;
+            EXPECT_LE(first, early) << order;
+        } else {
+            EXPECT_EQ(c.messages.size(), 5u);
+        }
+        low->close();
+        urgent->close();
+        net.advance(1000);
+    }
+}
