@@ -66,6 +66,25 @@ RtmfpInstance::RtmfpInstance(InstanceHost& host, InstanceListener& listener, Cry
     silenceTimer_ = newTimer(int32_t(kSilencePeriodMs), 5000, silenceTick, this);
 }
 
+void RtmfpInstance::postWork(int32_t code, RefObject* item) {
+    if (!item)
+        return;
+    pendingWork_.push_back(Ref<RefObject>::share(item));
+    if (!host_.post(code, item))
+        runWork(code, item);
+}
+
+void RtmfpInstance::runWork(int32_t code, RefObject* item) {
+    auto it = std::find_if(pendingWork_.begin(), pendingWork_.end(),
+                           [item](const Ref<RefObject>& w) { return w.get() == item; });
+    if (it == pendingWork_.end())
+        return;
+    Ref<RefObject> held = *it;
+    pendingWork_.erase(it);
+    if (code == kWorkAddressChanged)
+        static_cast<PeerSession*>(item)->tellFlowsAddressChanged();
+}
+
 int RtmfpInstance::requestWrite(PeerSession* session, uint32_t priority, int32_t interfaceId) {
     if (!session || priority > 7)
         return 0;
@@ -1001,8 +1020,13 @@ void PeerSession::onMobilityReply(const uint8_t* v, size_t n, const EndpointAddr
     Ref<PeerSession> hold = Ref<PeerSession>::share(this);
     setFarAddress(from);
     setInterface(interfaceId);
-    // Every flow learns it; an owner's call may close flows, so they are
-    // held and taken from copies of the lists.
+    instance_.postWork(RtmfpInstance::kWorkAddressChanged, this);
+}
+
+void PeerSession::tellFlowsAddressChanged() {
+    Ref<PeerSession> hold = Ref<PeerSession>::share(this);
+    // An owner's call may close flows, so they are held and taken from
+    // copies of the lists.
     std::vector<Ref<RtmfpSendFlow>> sends;
     for (int32_t h = sendFlows_.next(0); h > 0; h = sendFlows_.next(h))
         sends.push_back(Ref<RtmfpSendFlow>::share(static_cast<RtmfpSendFlow*>(sendFlows_.valueAt(h))));

@@ -30,6 +30,10 @@ public:
     virtual uint32_t now() = 0;
     virtual void wake() {}
     virtual void sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t interfaceId) = 0;
+    // Arranges that the instance's runWork(code, item) runs on a later turn
+    // of the network thread; false when this host cannot come back later
+    // (the instance then runs it at once).
+    virtual bool post(int32_t /*code*/, RefObject* /*item*/) { return false; }
 };
 
 class InstanceListener {
@@ -158,6 +162,8 @@ private:
     void checkMobility(const EndpointAddress& from, int32_t interfaceId);
     Bytes mobilityBody(uint32_t counter, const EndpointAddress& to) const;
     void onMobilityReply(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId);
+    // Every open flow of the session is told that it moved.
+    void tellFlowsAddressChanged();
     void setFarAddress(const EndpointAddress& address);
     void setInterface(int32_t interfaceId);
     void sendIIKeying();
@@ -301,6 +307,12 @@ public:
     // interface in turn until nobody waits; one made while the scheduler
     // runs further up the stack is served before that returns.
     int requestWrite(PeerSession* session, uint32_t priority, int32_t interfaceId);
+    // Work put off to a later turn of the network thread (through the
+    // host's post): the item is held until it ran. Codes: 14, a session's
+    // address changed (its flows are told).
+    enum WorkCode { kWorkAddressChanged = 14 };
+    void postWork(int32_t code, RefObject* item);
+    void runWork(int32_t code, RefObject* item);
     int interfaceWritable(int32_t interfaceId);
     // Copied into sessions made afterwards; 0 restores the default.
     void setKeepaliveInterval(uint32_t ms) { keepaliveMs_ = ms ? ms : kDefaultKeepaliveMs; }
@@ -382,6 +394,7 @@ private:
         std::set<PeerSession*> queued[8];
     };
     std::map<int32_t, InterfaceScheduler> schedulers_;
+    std::list<Ref<RefObject>> pendingWork_;
     bool scheduling_ = false;
     PacketWriter writer_;
     uint8_t decrypted_[kReceiveBufferSize + 64] = {};

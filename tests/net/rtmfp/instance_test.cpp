@@ -31,6 +31,14 @@ struct Node : InstanceHost, InstanceListener {
     int sendFlowsMoved = 0, recvFlowsMoved = 0;
     bool acceptFlows = true;
     int acceptMode = 0;
+    // Work the instance puts off waits here until run, when deferred.
+    bool deferWork = false;
+    std::vector<std::pair<int32_t, RefObject*>> work;
+    bool post(int32_t code, RefObject* item) override {
+        if (deferWork)
+            work.emplace_back(code, item);
+        return deferWork;
+    }
     std::vector<Bytes> messages;
     std::vector<RtmfpRecvFlow*> newFlows;
     void onNewFlow(RtmfpRecvFlow* f) override {
@@ -1011,8 +1019,15 @@ TEST(RtmfpInstance, AMoveInTheFirstSecondIsFollowedAndTheFlowsAreTold) {
     setV4(moved, "10.0.0.3", 3000);
     b.address.copyFrom(&moved);
     ASSERT_TRUE(t->ping(hi, sizeof hi)); // the one packet from there
+    a.deferWork = true;
     net.deliver();
     EXPECT_TRUE(s->farAddress().equals(&moved));
+    // The flows are told on a later turn of the network thread.
+    EXPECT_EQ(a.sendFlowsMoved + a.recvFlowsMoved, 0);
+    ASSERT_EQ(a.work.size(), 1u);
+    a.instance->runWork(a.work[0].first, a.work[0].second);
+    a.instance->runWork(a.work[0].first, a.work[0].second); // once only
+    a.deferWork = false;
     EXPECT_EQ(a.sendFlowsMoved, 1);
     EXPECT_EQ(a.recvFlowsMoved, 1);
     EXPECT_EQ(b.sendFlowsMoved + b.recvFlowsMoved, 0); // b did not move a
@@ -1132,8 +1147,9 @@ TEST(RtmfpFlows, TheSchedulerServesHigherPrioritiesFirst) {
         ASSERT_LT(early, 20u);
         for (int i = 0; i < 5; ++i)
             ASSERT_TRUE(urgent->write(h.data(), h.size()));
-        if (high == toB)
+        if (high == toB) {
             EXPECT_EQ(net.queue.size(), early) << "the window is full";
+        }
         net.advance(2000);
         ASSERT_EQ(b.messages.size(), high == toB ? 25u : 20u);
         if (high == toB) {
