@@ -817,6 +817,9 @@ int PeerSession::writePacket(int32_t interfaceId, uint32_t priority) {
             continue;
         int r = f->writeFlowPacket(w, instance_.host().now(), packetCounter_);
         if (r == 2) {
+            // The flows of a priority take turns: the one that wrote goes
+            // behind the others.
+            sendFlows_.moveToBack(h);
             wroteData = true;
             if (f->priority_ > 3) {
                 w.addFlags(packetflag::kTimeCritical);

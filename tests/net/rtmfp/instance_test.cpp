@@ -1169,3 +1169,30 @@ TEST(RtmfpFlows, TheSchedulerServesHigherPrioritiesFirst) {
         net.advance(1000);
     }
 }
+
+// Two flows of one priority on a session take turns, a packet each, once
+// both have data waiting.
+TEST(RtmfpFlows, FlowsOfOnePriorityTakeTurns) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
+    Ref<RtmfpSendFlow> first = Ref<RtmfpSendFlow>::share(s->openFlow(stream(), 3));
+    Ref<RtmfpSendFlow> second = Ref<RtmfpSendFlow>::share(s->openFlow(testsupport::streamSignature(4), 3));
+    ASSERT_TRUE(first && second);
+    const Bytes x(1000, 'x'), y(1000, 'y');
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(first->write(x.data(), x.size()));
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(second->write(y.data(), y.size()));
+    net.advance(2000);
+    ASSERT_EQ(b.messages.size(), 24u);
+    std::string order;
+    for (const Bytes& m : b.messages)
+        order += char(m[0]);
+    // What the window let go at once is the first's; then they alternate.
+    const size_t start = order.find('y');
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_LE(start + 8, order.size()) << order;
+    EXPECT_GE(std::count(order.begin() + long(start), order.begin() + long(start) + 8, 'x'), 3) << order;
+}
