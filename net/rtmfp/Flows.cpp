@@ -778,58 +778,83 @@ void PeerSession::updateWindow(uint32_t inFlight, bool loss) {
     cwnd_ = std::max<uint32_t>(cwnd_ + std::min<uint32_t>(increase, 1500), 3072);
 }
 
+// Asks the interface's scheduler for a turn at every priority that has a
+// flow, and at priority 3 when acknowledgements are due.
 void PeerSession::pump() {
-    if (pumping_ || state_ != kOpen)
+    if (state_ != kOpen)
         return;
-    pumping_ = true;
+    bool asked[8] = {};
+    for (int32_t h = sendFlows_.next(0); h > 0; h = sendFlows_.next(h)) {
+        auto* f = static_cast<RtmfpSendFlow*>(sendFlows_.valueAt(h));
+        if (!f->idle())
+            asked[std::min<uint32_t>(f->priority_, 7)] = true;
+    }
+    if (ackNow_)
+        asked[3] = true;
+    for (int priority = 7; priority >= 0 && state_ == kOpen; --priority)
+        if (asked[priority])
+            instance_.requestWrite(this, uint32_t(priority), interface_);
+    if (!needAck_.empty() && !ackNow_ && !ackTimer_ && state_ == kOpen)
+        scheduleAck(nullptr);
+}
+
+// One packet for the scheduler's turn at `priority`: acknowledgements due
+// first, then user data of one flow of that priority, then more
+// acknowledgements as far as they fit. 2 when a packet went out, else 0
+// (nothing to send, the window or burst limit, or another interface).
+int PeerSession::writePacket(int32_t interfaceId, uint32_t priority) {
+    if (state_ != kOpen || interfaceId != interface_)
+        return 0;
     Ref<PeerSession> hold = Ref<PeerSession>::share(this);
     PacketWriter& w = instance_.writer_;
-    for (int guard = 0; guard < 64 && state_ == kOpen; ++guard) {
-        w.beginPacket(packetSizeLimit, false);
-        bool acksFirst = ackNow_ && writeAcks(w);
-        bool wroteData = false;
-        bool mayWrite = (outstandingBytes_ < cwnd_ || lossAllowsOne_) && int(packetsSinceAck_) <= kMaxPacketsWithoutAck;
-        for (int priority = 7; mayWrite && !wroteData && priority >= 0; --priority) {
-            for (int32_t h = sendFlows_.next(0); h > 0; h = sendFlows_.next(h)) {
-                auto* f = static_cast<RtmfpSendFlow*>(sendFlows_.valueAt(h));
-                if (int(f->priority_) != priority)
-                    continue;
-                int r = f->writeFlowPacket(w, instance_.host().now(), packetCounter_);
-                if (r == 2) {
-                    wroteData = true;
-                    if (f->priority_ > 3) {
-                        w.addFlags(packetflag::kTimeCritical);
-                        noteTimeCriticalSent();
-                    }
-                    ++packetCounter_;
-                    ++packetsSinceAck_;
-                    lossAllowsOne_ = false;
-                    break;
-                }
-                if (r == 1)
-                    break;
+    w.beginPacket(packetSizeLimit, false);
+    bool acksFirst = ackNow_ && writeAcks(w);
+    bool wroteData = false;
+    bool mayWrite = (outstandingBytes_ < cwnd_ || lossAllowsOne_) && int(packetsSinceAck_) <= kMaxPacketsWithoutAck;
+    for (int32_t h = sendFlows_.next(0); mayWrite && h > 0; h = sendFlows_.next(h)) {
+        auto* f = static_cast<RtmfpSendFlow*>(sendFlows_.valueAt(h));
+        if (std::min<uint32_t>(f->priority_, 7) != priority)
+            continue;
+        int r = f->writeFlowPacket(w, instance_.host().now(), packetCounter_);
+        if (r == 2) {
+            // The flows of a priority take turns: the one that wrote goes
+            // behind the others.
+            sendFlows_.moveToBack(h);
+            wroteData = true;
+            if (f->priority_ > 3) {
+                w.addFlags(packetflag::kTimeCritical);
+                noteTimeCriticalSent();
             }
-        }
-        if (!acksFirst && (ackNow_ || wroteData))
-            writeAcks(w);
-        if (needAck_.empty()) {
-            ackNow_ = false;
-            dataSinceAck_ = false;
-        }
-        if (w.chunkBytes() == 0)
+            ++packetCounter_;
+            ++packetsSinceAck_;
+            lossAllowsOne_ = false;
             break;
-        if (wroteData)
-            armRetransmit();
-        w.addFlags(timeCriticalReverseBit());
-        stamp(w);
-        if (w.sealPacket(instance_.crypto(), crypto_, farId_, instance_.host().now())) {
-            instance_.sendDatagram(w.data(), w.length(), farAddress_, interface_);
-            lastSendTime_ = instance_.host().now();
         }
+        if (r == 1)
+            break;
     }
-    pumping_ = false;
+    if (!acksFirst && (ackNow_ || wroteData))
+        writeAcks(w);
+    if (needAck_.empty()) {
+        ackNow_ = false;
+        dataSinceAck_ = false;
+    }
+    if (w.chunkBytes() == 0) {
+        if (!needAck_.empty() && !ackNow_ && !ackTimer_)
+            scheduleAck(nullptr);
+        return 0;
+    }
+    if (wroteData)
+        armRetransmit();
+    w.addFlags(timeCriticalReverseBit());
+    stamp(w);
+    if (w.sealPacket(instance_.crypto(), crypto_, farId_, instance_.host().now())) {
+        instance_.sendDatagram(w.data(), w.length(), farAddress_, interface_);
+        lastSendTime_ = instance_.host().now();
+    }
     if (!needAck_.empty() && !ackNow_ && !ackTimer_)
         scheduleAck(nullptr);
+    return 2;
 }
 
 bool PeerSession::onUserDataChunk(uint8_t type, const uint8_t* v, size_t n, bool& haveLast, uint64_t& lastFlow,

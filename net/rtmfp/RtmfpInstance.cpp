@@ -66,6 +66,67 @@ RtmfpInstance::RtmfpInstance(InstanceHost& host, InstanceListener& listener, Cry
     silenceTimer_ = newTimer(int32_t(kSilencePeriodMs), 5000, silenceTick, this);
 }
 
+void RtmfpInstance::postWork(int32_t code, RefObject* item) {
+    if (!item)
+        return;
+    pendingWork_.push_back(Ref<RefObject>::share(item));
+    if (!host_.post(code, item))
+        runWork(code, item);
+}
+
+void RtmfpInstance::runWork(int32_t code, RefObject* item) {
+    auto it = std::find_if(pendingWork_.begin(), pendingWork_.end(),
+                           [item](const Ref<RefObject>& w) { return w.get() == item; });
+    if (it == pendingWork_.end())
+        return;
+    Ref<RefObject> held = *it;
+    pendingWork_.erase(it);
+    if (code == kWorkAddressChanged)
+        static_cast<PeerSession*>(item)->tellFlowsAddressChanged();
+}
+
+int RtmfpInstance::requestWrite(PeerSession* session, uint32_t priority, int32_t interfaceId) {
+    if (!session || priority > 7)
+        return 0;
+    InterfaceScheduler& scheduler = schedulers_[interfaceId];
+    if (scheduler.queued[priority].insert(session).second)
+        scheduler.waiting[priority].push_back(Ref<PeerSession>::share(session));
+    if (scheduling_)
+        return 1;
+    // Every interface in turn until nobody waits anywhere (what the packets
+    // written start, acknowledgements or a flow's next data on another
+    // session, waits on its own interface meanwhile).
+    scheduling_ = true;
+    for (bool again = true; again;) {
+        again = false;
+        for (auto& [id, each] : schedulers_)
+            while (interfaceWritable(id) == 2)
+                again = true;
+    }
+    scheduling_ = false;
+    return 1;
+}
+
+int RtmfpInstance::interfaceWritable(int32_t interfaceId) {
+    auto it = schedulers_.find(interfaceId);
+    if (it == schedulers_.end())
+        return 0;
+    InterfaceScheduler& scheduler = it->second;
+    for (int priority = 7; priority >= 0; --priority) {
+        std::deque<Ref<PeerSession>>& waiting = scheduler.waiting[priority];
+        while (!waiting.empty()) {
+            Ref<PeerSession> sender = waiting.front();
+            waiting.pop_front();
+            if (sender->writePacket(interfaceId, uint32_t(priority)) == 2) {
+                waiting.push_back(sender);
+                return 2;
+            }
+            scheduler.queued[priority].erase(sender.get());
+        }
+    }
+    return 0;
+}
+
 void RtmfpInstance::sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to,
                                  int32_t interfaceId) {
     host_.sendDatagram(bytes, length, to, interfaceId);
@@ -959,8 +1020,13 @@ void PeerSession::onMobilityReply(const uint8_t* v, size_t n, const EndpointAddr
     Ref<PeerSession> hold = Ref<PeerSession>::share(this);
     setFarAddress(from);
     setInterface(interfaceId);
-    // Every flow learns it; an owner's call may close flows, so they are
-    // held and taken from copies of the lists.
+    instance_.postWork(RtmfpInstance::kWorkAddressChanged, this);
+}
+
+void PeerSession::tellFlowsAddressChanged() {
+    Ref<PeerSession> hold = Ref<PeerSession>::share(this);
+    // An owner's call may close flows, so they are held and taken from
+    // copies of the lists.
     std::vector<Ref<RtmfpSendFlow>> sends;
     for (int32_t h = sendFlows_.next(0); h > 0; h = sendFlows_.next(h))
         sends.push_back(Ref<RtmfpSendFlow>::share(static_cast<RtmfpSendFlow*>(sendFlows_.valueAt(h))));

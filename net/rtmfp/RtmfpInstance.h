@@ -30,6 +30,10 @@ public:
     virtual uint32_t now() = 0;
     virtual void wake() {}
     virtual void sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t interfaceId) = 0;
+    // Arranges that the instance's runWork(code, item) runs on a later turn
+    // of the network thread; false when this host cannot come back later
+    // (the instance then runs it at once).
+    virtual bool post(int32_t /*code*/, RefObject* /*item*/) { return false; }
 };
 
 class InstanceListener {
@@ -108,9 +112,10 @@ private:
     friend class RtmfpInstance;
     friend class RtmfpSendFlow;
     friend class RtmfpRecvFlow;
-    // Writes packets while flows have data, acknowledgements are due and
-    // the window and burst limits allow.
+    // Asks for the interface's turns that its flows and acknowledgements
+    // need (the instance's scheduler then calls writePacket).
     void pump();
+    int writePacket(int32_t interfaceId, uint32_t priority);
     bool writeAcks(PacketWriter& w);
     void stamp(PacketWriter& w);
     void scheduleAck(RtmfpRecvFlow* flow);
@@ -157,6 +162,8 @@ private:
     void checkMobility(const EndpointAddress& from, int32_t interfaceId);
     Bytes mobilityBody(uint32_t counter, const EndpointAddress& to) const;
     void onMobilityReply(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId);
+    // Every open flow of the session is told that it moved.
+    void tellFlowsAddressChanged();
     void setFarAddress(const EndpointAddress& address);
     void setInterface(int32_t interfaceId);
     void sendIIKeying();
@@ -212,7 +219,6 @@ private:
     bool retransmitArmed_ = false;
     Timer* ackTimer_ = nullptr;
     uint32_t lastAckTime_ = 0;
-    bool pumping_ = false;
     size_t storedBytes_ = 0;
     uint32_t keepaliveMs_, retransmitGiveUpMs_;
     uint32_t lastSendTime_ = 0;
@@ -290,6 +296,24 @@ public:
     size_t sessionCount() const { return size_t(sessions_.count()); }
     void shutdown();
     bool shuttingDown() const { return shuttingDown_; }
+    // Sessions that want to send on an interface wait there by priority
+    // (7 first, each at most once a priority) and write one packet a turn:
+    // a session that wrote goes to the back of its priority, one with
+    // nothing to write leaves it. requestWrite is 0 for a priority above
+    // 7. interfaceWritable gives 2 when a packet went out (its sender
+    // waits again), 0 when nobody could write and nobody waits. A UDP
+    // socket here takes every datagram it is given (one it drops is made
+    // good by retransmission), so a request is served at once, every
+    // interface in turn until nobody waits; one made while the scheduler
+    // runs further up the stack is served before that returns.
+    int requestWrite(PeerSession* session, uint32_t priority, int32_t interfaceId);
+    // Work put off to a later turn of the network thread (through the
+    // host's post): the item is held until it ran. Codes: 14, a session's
+    // address changed (its flows are told).
+    enum WorkCode { kWorkAddressChanged = 14 };
+    void postWork(int32_t code, RefObject* item);
+    void runWork(int32_t code, RefObject* item);
+    int interfaceWritable(int32_t interfaceId);
     // Copied into sessions made afterwards; 0 restores the default.
     void setKeepaliveInterval(uint32_t ms) { keepaliveMs_ = ms ? ms : kDefaultKeepaliveMs; }
     void setRetransmitGiveUp(uint32_t ms) { retransmitGiveUpMs_ = ms ? ms : kDefaultRetransmitGiveUpMs; }
@@ -365,6 +389,13 @@ private:
     Timer* secondsTimer_ = nullptr;
     Timer* silenceTimer_ = nullptr;
     uint32_t lastSendTime_ = 0;
+    struct InterfaceScheduler {
+        std::deque<Ref<PeerSession>> waiting[8];
+        std::set<PeerSession*> queued[8];
+    };
+    std::map<int32_t, InterfaceScheduler> schedulers_;
+    std::list<Ref<RefObject>> pendingWork_;
+    bool scheduling_ = false;
     PacketWriter writer_;
     uint8_t decrypted_[kReceiveBufferSize + 64] = {};
 };

@@ -499,6 +499,20 @@ void RtmfpSession::sendDatagram(const uint8_t* bytes, size_t length, const Endpo
         turn_->send(bytes, length, to); // dropped until the relay is allocated
 }
 
+bool RtmfpSession::post(int32_t code, rtmfp::RefObject* item) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!running_)
+            return false;
+        jobs_.push_back([this, code, item] {
+            if (instance_)
+                instance_->runWork(code, item);
+        });
+    }
+    jobPipe_.signal();
+    return true;
+}
+
 void RtmfpSession::post(std::function<void()> job) {
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -135,6 +135,8 @@ private:
     uint32_t now() override;
     void sendDatagram(const uint8_t* bytes, size_t length, const rtmfp::EndpointAddress& to,
                       int32_t interfaceId) override;
+    // Work the instance puts off: a job of the network thread's next turns.
+    bool post(int32_t code, rtmfp::RefObject* item) override;
     // InstanceListener
     void onSessionOpened(rtmfp::PeerSession* session) override;
     void onSessionClosed(rtmfp::PeerSession* session) override;

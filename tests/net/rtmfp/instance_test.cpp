@@ -31,6 +31,14 @@ struct Node : InstanceHost, InstanceListener {
     int sendFlowsMoved = 0, recvFlowsMoved = 0;
     bool acceptFlows = true;
     int acceptMode = 0;
+    // Work the instance puts off waits here until run, when deferred.
+    bool deferWork = false;
+    std::vector<std::pair<int32_t, RefObject*>> work;
+    bool post(int32_t code, RefObject* item) override {
+        if (deferWork)
+            work.emplace_back(code, item);
+        return deferWork;
+    }
     std::vector<Bytes> messages;
     std::vector<RtmfpRecvFlow*> newFlows;
     void onNewFlow(RtmfpRecvFlow* f) override {
@@ -1011,8 +1019,15 @@ TEST(RtmfpInstance, AMoveInTheFirstSecondIsFollowedAndTheFlowsAreTold) {
     setV4(moved, "10.0.0.3", 3000);
     b.address.copyFrom(&moved);
     ASSERT_TRUE(t->ping(hi, sizeof hi)); // the one packet from there
+    a.deferWork = true;
     net.deliver();
     EXPECT_TRUE(s->farAddress().equals(&moved));
+    // The flows are told on a later turn of the network thread.
+    EXPECT_EQ(a.sendFlowsMoved + a.recvFlowsMoved, 0);
+    ASSERT_EQ(a.work.size(), 1u);
+    a.instance->runWork(a.work[0].first, a.work[0].second);
+    a.instance->runWork(a.work[0].first, a.work[0].second); // once only
+    a.deferWork = false;
     EXPECT_EQ(a.sendFlowsMoved, 1);
     EXPECT_EQ(a.recvFlowsMoved, 1);
     EXPECT_EQ(b.sendFlowsMoved + b.recvFlowsMoved, 0); // b did not move a
@@ -1105,4 +1120,79 @@ TEST(RtmfpInstance, AnHourOfSilenceBringsAPing) {
     net.advance(20000);
     EXPECT_EQ(a.pingReplies, 1);
     EXPECT_EQ(s->state(), PeerSession::kOpen);
+}
+
+// Sessions wait for their turns on the interface by priority: once the
+// window opens again, the waiting data of a priority-6 flow goes out before
+// more of a priority-2 flow that was written first, on the same session
+// and on another.
+TEST(RtmfpFlows, TheSchedulerServesHigherPrioritiesFirst) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000), c(net, "10.0.0.3", 3000);
+    PeerSession* toB = openedSession(net, a, b);
+    PeerSession* toC = openedSession(net, a, c);
+    ASSERT_TRUE(toB && toC);
+    for (PeerSession* high : {toB, toC}) {
+        b.messages.clear();
+        c.messages.clear();
+        Ref<RtmfpSendFlow> low = Ref<RtmfpSendFlow>::share(toB->openFlow(stream(), 2));
+        Ref<RtmfpSendFlow> urgent = Ref<RtmfpSendFlow>::share(high->openFlow(testsupport::streamSignature(4), 6));
+        ASSERT_TRUE(low && urgent);
+        const Bytes l(1000, 'l'), h(1000, 'h');
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(low->write(l.data(), l.size()));
+        // What the window let go at once is on its way; the rest waits.
+        const size_t early = net.queue.size();
+        ASSERT_GT(early, 0u);
+        ASSERT_LT(early, 20u);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(urgent->write(h.data(), h.size()));
+        if (high == toB) {
+            EXPECT_EQ(net.queue.size(), early) << "the window is full";
+        }
+        net.advance(2000);
+        ASSERT_EQ(b.messages.size(), high == toB ? 25u : 20u);
+        if (high == toB) {
+            // The urgent flow's five come together, right after what had left.
+            std::string order;
+            for (const Bytes& m : b.messages)
+                order += char(m[0]);
+            const size_t first = order.find('h');
+            ASSERT_NE(first, std::string::npos);
+            EXPECT_EQ(order.substr(first, 5), "hhhhh") << order;
+            EXPECT_LE(first, early) << order;
+        } else {
+            EXPECT_EQ(c.messages.size(), 5u);
+        }
+        low->close();
+        urgent->close();
+        net.advance(1000);
+    }
+}
+
+// Two flows of one priority on a session take turns, a packet each, once
+// both have data waiting.
+TEST(RtmfpFlows, FlowsOfOnePriorityTakeTurns) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
+    Ref<RtmfpSendFlow> first = Ref<RtmfpSendFlow>::share(s->openFlow(stream(), 3));
+    Ref<RtmfpSendFlow> second = Ref<RtmfpSendFlow>::share(s->openFlow(testsupport::streamSignature(4), 3));
+    ASSERT_TRUE(first && second);
+    const Bytes x(1000, 'x'), y(1000, 'y');
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(first->write(x.data(), x.size()));
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(second->write(y.data(), y.size()));
+    net.advance(2000);
+    ASSERT_EQ(b.messages.size(), 24u);
+    std::string order;
+    for (const Bytes& m : b.messages)
+        order += char(m[0]);
+    // What the window let go at once is the first's; then they alternate.
+    const size_t start = order.find('y');
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_LE(start + 8, order.size()) << order;
+    EXPECT_GE(std::count(order.begin() + long(start), order.begin() + long(start) + 8, 'x'), 3) << order;
 }
