@@ -267,14 +267,14 @@ void PictureQueue::push(int64_t pts, coreplayer::VideoPicture&& picture) {
     // In time order (the decoder gives them so; a damaged stream may not).
     auto at = std::upper_bound(queue_.begin(), queue_.end(), pts,
                                [](int64_t v, const auto& e) { return v < e.first; });
-    bytes_ += picture.pixels.size() * 4;
+    bytes_ += picture.heldBytes();
     queue_.insert(at, {pts, std::move(picture)});
     while (queue_.size() > kMaxQueued || (queue_.size() > 1 && bytes_ > kMaxQueuedBytes))
         popFront();
 }
 
 void PictureQueue::popFront() {
-    bytes_ -= std::min(bytes_, queue_.front().second.pixels.size() * 4);
+    bytes_ -= std::min(bytes_, queue_.front().second.heldBytes());
     queue_.pop_front();
 }
 
@@ -304,7 +304,7 @@ bool PictureQueue::take(double t, coreplayer::VideoPicture& out, int64_t* ptsOut
         *ptsOut = queue_[n - 1].first;
     for (size_t i = 0; i + 1 < n; i++)
         popFront();
-    bytes_ -= std::min(bytes_, queue_.front().second.pixels.size() * 4);
+    bytes_ -= std::min(bytes_, queue_.front().second.heldBytes());
     out = std::move(queue_.front().second);
     queue_.pop_front();
     return true;
@@ -441,6 +441,10 @@ void PlatformAacDecoder::flush() {
 SoftwarePictureDecoder::SoftwarePictureDecoder(int32_t codec) {
     if (coreplayer::VideoDecoderFactory* factory = coreplayer::videoDecoderFactory())
         decoder_ = factory->create(codec);
+    // The pixels are made when a renderer asks for them: the GPU renderer
+    // draws the planes.
+    if (decoder_)
+        decoder_->setPixelsOnDemand(true);
 }
 
 bool SoftwarePictureDecoder::decode(const uint8_t* data, size_t length, int64_t ptsMs) {
@@ -459,7 +463,16 @@ bool SoftwarePictureDecoder::decode(const uint8_t* data, size_t length, int64_t 
     picture.width = made.width;
     picture.height = made.height;
     picture.hasAlpha = made.hasAlpha;
-    picture.pixels = made.argb();
+    if (made.pixelsPending && made.convert && made.planes.valid()) {
+        // The planes are copied and the pixels left to be made: a picture
+        // only the GPU renderer shows is never converted on the CPU.
+        picture.planes = made.planes;
+        picture.convert = made.convert;
+        picture.pixelsPending = true;
+        picture.keepPlanes();
+    } else {
+        picture.pixels = made.argb();
+    }
     decoded_++;
     showing_ = !picture.empty();
     queue_.push(ptsMs, std::move(picture));

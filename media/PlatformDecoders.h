@@ -62,8 +62,9 @@ public:
 };
 
 // Sorenson, VP6 and screen video through the software decoders: each
-// decoded picture's pixels are made at once and queued (the decoder's own
-// planes hold only until its next frame).
+// decoded picture is queued with copies of its planes and its pixels still
+// to be made (the decoder's own planes hold only until its next frame), or
+// with its pixels when the decoder made no planes.
 class SoftwarePictureDecoder : public QueuedPictureDecoder {
 public:
     explicit SoftwarePictureDecoder(int32_t codec);

@@ -54,6 +54,40 @@ VideoHandOver videoHandOver(const VideoPicture& picture, const uint32_t* (*makeP
     return h;
 }
 
+RenderVideoPlanes copyVideoPlanes(const RenderVideoPlanes& from, int32_t width, int32_t height,
+                                  std::vector<uint8_t>& bytes, std::vector<int16_t>& terms) {
+    const size_t w = size_t(std::max(0, width)), h = size_t(std::max(0, height));
+    const size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+    bytes.resize(w * h * (from.a ? 2 : 1) + 2 * cw * ch);
+    uint8_t* out = bytes.data();
+    auto copy = [&](const uint8_t* in, int32_t stride, size_t pw, size_t ph) {
+        const uint8_t* start = out;
+        for (size_t y = 0; y < ph; ++y, out += pw) std::copy_n(in + y * size_t(stride), pw, out);
+        return start;
+    };
+    RenderVideoPlanes to = from;
+    to.y = copy(from.y, from.yStride, w, h);
+    to.cb = copy(from.cb, from.cStride, cw, ch);
+    to.cr = copy(from.cr, from.cStride, cw, ch);
+    to.a = from.a ? copy(from.a, from.aStride, w, h) : nullptr;
+    to.yStride = int32_t(w);
+    to.cStride = int32_t(cw);
+    to.aStride = from.a ? int32_t(w) : 0;
+    terms.assign(from.terms, from.terms + 5 * 256);
+    to.terms = terms.data();
+    to.key = to.version = 0;
+    to.makePixels = nullptr;
+    to.pixelSource = nullptr;
+    return to;
+}
+
+void VideoPicture::keepPlanes() {
+    if (!planes.valid() || empty()) return;
+    auto store = std::make_shared<PlaneStore>();
+    planes = copyVideoPlanes(planes, width, height, store->bytes, store->terms);
+    planeStore = std::move(store);
+}
+
 const uint32_t* makeVideoPicturePixels(const void* picture, std::atomic<uint64_t>* made) {
     static std::mutex lock;
     std::lock_guard<std::mutex> hold(lock);
@@ -104,25 +138,8 @@ void VideoFeed::present(const VideoPicture& picture, bool hardware) {
     }
     hardware_ = hardware && !picture_.empty();
     if (picture_.empty() || !from.valid()) return;
-    const size_t w = size_t(picture.width), h = size_t(picture.height);
-    const size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
-    planeBytes_.resize(w * h * (from.a ? 2 : 1) + 2 * cw * ch);
-    uint8_t* out = planeBytes_.data();
-    auto copy = [&](const uint8_t* in, int32_t stride, size_t pw, size_t ph) {
-        const uint8_t* start = out;
-        for (size_t y = 0; y < ph; ++y, out += pw) std::copy_n(in + y * size_t(stride), pw, out);
-        return start;
-    };
     RenderVideoPlanes& to = picture_.planes;
-    to.y = copy(from.y, from.yStride, w, h);
-    to.cb = copy(from.cb, from.cStride, cw, ch);
-    to.cr = copy(from.cr, from.cStride, cw, ch);
-    to.a = from.a ? copy(from.a, from.aStride, w, h) : nullptr;
-    to.yStride = int32_t(w);
-    to.cStride = int32_t(cw);
-    to.aStride = from.a ? int32_t(w) : 0;
-    terms_.assign(from.terms, from.terms + 5 * 256);
-    to.terms = terms_.data();
+    to = copyVideoPlanes(from, picture.width, picture.height, planeBytes_, terms_);
     to.key = key_.value();
     to.version = serial_;
 }

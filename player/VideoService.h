@@ -58,9 +58,26 @@ struct VideoPicture {
     // feed keeps copies of its own), so a copy of the picture must not
     // outlive its maker's next frame.
     RenderVideoPlanes planes;
+    // Copies of the planes a picture keeps past its maker's next frame
+    // (keepPlanes): `planes` then points into them.
+    struct PlaneStore {
+        std::vector<uint8_t> bytes;
+        std::vector<int16_t> terms;
+    };
+    std::shared_ptr<const PlaneStore> planeStore;
+    // Makes `planes` the picture's own, so that the picture may outlive its
+    // maker's next frame with its pixels still pending.
+    void keepPlanes();
+    // What the picture holds in memory: its pixels and its own planes.
+    size_t heldBytes() const { return pixels.size() * 4 + (planeStore ? planeStore->bytes.size() : 0); }
 
     bool empty() const { return width <= 0 || height <= 0; }
 };
+
+// Copies the planes of a width x height picture into `bytes` and `terms`
+// (packed rows), giving the planes over the copies (key and version unset).
+RenderVideoPlanes copyVideoPlanes(const RenderVideoPlanes& from, int32_t width, int32_t height,
+                                  std::vector<uint8_t>& bytes, std::vector<int16_t>& terms);
 
 // A picture as a render pass takes it: its pixels, and its planes when it
 // has them. Pixels still to be made from the planes are not made: the
