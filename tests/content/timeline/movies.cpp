@@ -142,6 +142,37 @@ int main(int argc, char** argv) {
              m.showFrame();
              return m.swf.build();
          }},
+        {"RewindKeeps", [](Movie& m) {
+             // Frame 1: sprites s (depth 1) and t (depth 4) and a square q
+             // (depth 2) at 0,0. Frame 2: s and q moved to 100 and 200
+             // pixels; a sprite r at depth 3. Frame 3: nothing new.
+             ShapeWriter shape(3);
+             int red = shape.addFill(FillStyle::solid(0xFFFF0000));
+             shape.startRecords();
+             shape.styleChange().moveTo(0, 0).fill1(red).end();
+             shape.lineTo(200, 0).lineTo(0, 200).lineTo(-200, 0).lineTo(0, -200).endShape();
+             m.tag(tags::kDefineShape3, defineShapeBody(1, {0, 200, 0, 200}, shape));
+             m.tag(movietags::kDefineSprite, emptySprite(10, 1));
+             m.script();
+             m.swf.raw(place(1, 10, "s"));
+             m.swf.raw(place(2, 1, "q"));
+             m.swf.raw(place(4, 10, "t"));
+             m.showFrame();
+             auto move = [&](uint16_t depth, int32_t x) {
+                 PlaceObject2 p;
+                 p.move = true;
+                 p.depth = depth;
+                 Matrix at = Matrix::translate(x, 0);
+                 p.matrix = &at;
+                 m.tag(tags::kPlaceObject2, placeObject2Body(p));
+             };
+             move(1, 2000);
+             move(2, 4000);
+             m.swf.raw(place(3, 10, "r"));
+             m.showFrame();
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"MovieSettings", [](Movie& m) {
              // ScriptLimits: recursion 1000, a time-out of one second; the
              // child at depth 1 gets tab index 7, the empty depth 2 nothing.
