@@ -1,4 +1,4 @@
-// qel: --frames 30 --input @DIR@/button-states.txt
+// qel: --frames 80 --input @DIR@/button-states.txt
 package {
 import tevix.display.BitmapData;
 import tevix.display.Shape;
@@ -9,8 +9,9 @@ import tevix.events.MouseEvent;
 
 // Two buttons side by side under a pointer that presses on the first,
 // drags off and lets go outside, comes back, moves onto the second in one
-// step and clicks it: the state each shows (up red, over green, down blue)
-// and the events in order.
+// step and clicks it; a menu button (trackAsMenu) entered while the
+// pointer is down, and a disabled one clicked: the state each shows (up
+// red, over green, down blue) and the events in order.
 public class ButtonStates extends Sprite {
   private var buttons:Array = [];
   private var last:String = "";
@@ -24,9 +25,11 @@ public class ButtonStates extends Sprite {
   }
 
   public function ButtonStates() {
-    for (var i:int = 0; i < 2; i++) {
+    for (var i:int = 0; i < 4; i++) {
       var b:SimpleButton = new SimpleButton(square(0xff0000), square(0x00ff00), square(0x0000ff), square(0));
-      b.name = i == 0 ? "A" : "B";
+      b.name = "ABCD".charAt(i);
+      if (i == 2) b.trackAsMenu = true;
+      if (i == 3) b.enabled = false;
       b.x = 50 + 50 * i;
       b.y = 50;
       addChild(b);
