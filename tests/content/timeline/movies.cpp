@@ -173,6 +173,44 @@ int main(int argc, char** argv) {
              m.showFrame();
              return m.swf.build();
          }},
+        {"PlaceRules", [](Movie& m) {
+             // Frame 1: square 1 (10 px) at depth 1, then square 2 (20 px)
+             // at the same depth; square 1 at depth 2; sprite 10 at depth 3;
+             // all unnamed. Frame 2: depth 2 asked to become sprite 10,
+             // depth 1 square 2, depth 3 moved to 300,0.
+             auto square = [&](uint16_t id, int32_t side, uint32_t argb) {
+                 ShapeWriter shape(3);
+                 int fill = shape.addFill(FillStyle::solid(argb));
+                 shape.startRecords();
+                 shape.styleChange().moveTo(0, 0).fill1(fill).end();
+                 shape.lineTo(side, 0).lineTo(0, side).lineTo(-side, 0).lineTo(0, -side).endShape();
+                 m.tag(tags::kDefineShape3, defineShapeBody(id, {0, side, 0, side}, shape));
+             };
+             square(1, 200, 0xFFFF0000);
+             square(2, 400, 0xFF00FF00);
+             m.tag(movietags::kDefineSprite, emptySprite(10, 1));
+             m.script();
+             m.swf.raw(place(1, 1));
+             m.swf.raw(place(1, 2));
+             m.swf.raw(place(2, 1));
+             m.swf.raw(place(3, 10));
+             m.showFrame();
+             auto change = [&](uint16_t depth, int id, const Matrix* at) {
+                 PlaceObject2 p;
+                 p.move = true;
+                 p.depth = depth;
+                 p.characterId = id;
+                 p.matrix = at;
+                 m.tag(tags::kPlaceObject2, placeObject2Body(p));
+             };
+             change(2, 10, nullptr);
+             change(1, 2, nullptr);
+             Matrix away = Matrix::translate(6000, 0);
+             change(3, -1, &away);
+             m.showFrame();
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"MovieSettings", [](Movie& m) {
              // ScriptLimits: recursion 1000, a time-out of one second; the
              // child at depth 1 gets tab index 7, the empty depth 2 nothing.
