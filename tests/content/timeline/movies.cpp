@@ -211,6 +211,13 @@ int main(int argc, char** argv) {
              m.showFrame();
              return m.swf.build();
          }},
+        {"FrameLabelEvents", [](Movie& m) {
+             // Six frames; one scene; labels "two" on frame 2 and "five" on
+             // frame 5 (indexes 1 and 4).
+             m.tag(movietags::kDefineSceneAndFrameLabelData,
+                   sceneAndLabelBody({{0, "Scene 1"}}, {{1, "two"}, {4, "five"}}));
+             return plainFrames(m, 6);
+         }},
         {"MovieSettings", [](Movie& m) {
              // ScriptLimits: recursion 1000, a time-out of one second; the
              // child at depth 1 gets tab index 7, the empty depth 2 nothing.
