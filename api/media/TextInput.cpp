@@ -1,5 +1,6 @@
 #include "api/media/TextInput.h"
 
+#include "api/display/BitmapNatives.h"
 #include "api/display/DisplayBinding.h"
 #include "api/display/DisplayObjects.h"
 #include "api/display/InputController.h"
@@ -326,6 +327,10 @@ bool TextFieldInput::editKey(const TevixKey& key)
     bool used = edit->onKey(k, &hooks);
     if (used || edit->editCount() != before)
         afterEdit(*node, *edit, before);
+    // From SWF 9 on, enter tells of a change even when it changed nothing
+    // (a single-line field).
+    if (k.special && k.code == kKeyEnter && edit->editCount() == before && contentSwfVersion(&core_) >= 9)
+        core_.guarded([&] { dispatchDisplayEvent(core_, node, "change", true, false); });
     // A character (enter and space too) is the field's even when it was
     // refused or cancelled, so it is not offered to script a second time,
     // and so is a shortcut the field refused (cut or copy in a password

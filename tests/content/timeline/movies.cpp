@@ -1,6 +1,7 @@
 // The timelines of the timeline family's movies: root frames, nested clips,
 // children placed and removed by frames.
 #include "tests/content/ContentMovie.h"
+#include "tests/support/BitmapTags.h"
 
 using contentMovie::Bytes;
 using contentMovie::Movie;
@@ -96,6 +97,126 @@ int main(int argc, char** argv) {
              m.tag(65, ByteWriter().u16(10).u16(15).take());
              m.script().showFrame().showFrame();
              return m.swf.build();
+         }},
+        {"PlacementTags", [](Movie& m) {
+             // Frame 1: PlaceObject of a square at depths 1 (no colour
+             // transform) and 2 (red halved); PlaceObject2 of an undefined
+             // id at 3; PlaceObject3 of a bitmap by the image flag at 4 and
+             // of the square at 5 with a name, multiply, cacheAsBitmap and
+             // hidden. Frame 2: RemoveObject of depth 1 naming a wrong id,
+             // RemoveObject2 of depth 2, depth 5 moved.
+             ShapeWriter shape(3);
+             int red = shape.addFill(FillStyle::solid(0xFFFF0000));
+             shape.startRecords();
+             shape.styleChange().moveTo(0, 0).fill1(red).end();
+             shape.lineTo(200, 0).lineTo(0, 200).lineTo(-200, 0).lineTo(0, -200).endShape();
+             m.tag(tags::kDefineShape3, defineShapeBody(1, {0, 200, 0, 200}, shape));
+             m.tag(36, lossless32WithId(2, 4, 3, std::vector<uint32_t>(12, 0xFF00FF00)));
+             m.script();
+             m.tag(tags::kPlaceObject, placeObjectBody(1, 1, Matrix::translate(100, 40)));
+             CxForm half;
+             half.hasMult = true;
+             half.rMul = 128;
+             m.tag(tags::kPlaceObject, placeObjectBody(1, 2, Matrix::translate(300, 40), &half));
+             m.tag(tags::kPlaceObject2, ByteWriter().u8(0x06).u16(3).u16(99).u8(0).take());
+             m.tag(movietags::kPlaceObject3, ByteWriter().u16(0x1002).u16(4).u16(2).u8(0).take());
+             {
+                 ByteWriter w;
+                 w.u16(0x02 | 0x04 | 0x20 | 0x0200 | 0x0400 | 0x2000).u16(5).u16(1);
+                 w.u8(0x00);  // an identity matrix, no scale or rotation
+                 for (char ch : std::string("five"))
+                     w.u8(uint8_t(ch));
+                 w.u8(0).u8(3).u8(1).u8(0);
+                 m.tag(movietags::kPlaceObject3, w.take());
+             }
+             m.showFrame();
+             m.tag(movietags::kRemoveObject, ByteWriter().u16(77).u16(1).take());
+             m.tag(movietags::kRemoveObject2, removeObject2Body(2));
+             PlaceObject2 moved;
+             moved.move = true;
+             moved.depth = 5;
+             Matrix at = Matrix::translate(500, 600);
+             moved.matrix = &at;
+             m.tag(tags::kPlaceObject2, placeObject2Body(moved));
+             m.showFrame();
+             m.showFrame();
+             return m.swf.build();
+         }},
+        {"RewindKeeps", [](Movie& m) {
+             // Frame 1: sprites s (depth 1) and t (depth 4) and a square q
+             // (depth 2) at 0,0. Frame 2: s and q moved to 100 and 200
+             // pixels; a sprite r at depth 3. Frame 3: nothing new.
+             ShapeWriter shape(3);
+             int red = shape.addFill(FillStyle::solid(0xFFFF0000));
+             shape.startRecords();
+             shape.styleChange().moveTo(0, 0).fill1(red).end();
+             shape.lineTo(200, 0).lineTo(0, 200).lineTo(-200, 0).lineTo(0, -200).endShape();
+             m.tag(tags::kDefineShape3, defineShapeBody(1, {0, 200, 0, 200}, shape));
+             m.tag(movietags::kDefineSprite, emptySprite(10, 1));
+             m.script();
+             m.swf.raw(place(1, 10, "s"));
+             m.swf.raw(place(2, 1, "q"));
+             m.swf.raw(place(4, 10, "t"));
+             m.showFrame();
+             auto move = [&](uint16_t depth, int32_t x) {
+                 PlaceObject2 p;
+                 p.move = true;
+                 p.depth = depth;
+                 Matrix at = Matrix::translate(x, 0);
+                 p.matrix = &at;
+                 m.tag(tags::kPlaceObject2, placeObject2Body(p));
+             };
+             move(1, 2000);
+             move(2, 4000);
+             m.swf.raw(place(3, 10, "r"));
+             m.showFrame();
+             m.showFrame();
+             return m.swf.build();
+         }},
+        {"PlaceRules", [](Movie& m) {
+             // Frame 1: square 1 (10 px) at depth 1, then square 2 (20 px)
+             // at the same depth; square 1 at depth 2; sprite 10 at depth 3;
+             // all unnamed. Frame 2: depth 2 asked to become sprite 10,
+             // depth 1 square 2, depth 3 moved to 300,0.
+             auto square = [&](uint16_t id, int32_t side, uint32_t argb) {
+                 ShapeWriter shape(3);
+                 int fill = shape.addFill(FillStyle::solid(argb));
+                 shape.startRecords();
+                 shape.styleChange().moveTo(0, 0).fill1(fill).end();
+                 shape.lineTo(side, 0).lineTo(0, side).lineTo(-side, 0).lineTo(0, -side).endShape();
+                 m.tag(tags::kDefineShape3, defineShapeBody(id, {0, side, 0, side}, shape));
+             };
+             square(1, 200, 0xFFFF0000);
+             square(2, 400, 0xFF00FF00);
+             m.tag(movietags::kDefineSprite, emptySprite(10, 1));
+             m.script();
+             m.swf.raw(place(1, 1));
+             m.swf.raw(place(1, 2));
+             m.swf.raw(place(2, 1));
+             m.swf.raw(place(3, 10));
+             m.showFrame();
+             auto change = [&](uint16_t depth, int id, const Matrix* at) {
+                 PlaceObject2 p;
+                 p.move = true;
+                 p.depth = depth;
+                 p.characterId = id;
+                 p.matrix = at;
+                 m.tag(tags::kPlaceObject2, placeObject2Body(p));
+             };
+             change(2, 10, nullptr);
+             change(1, 2, nullptr);
+             Matrix away = Matrix::translate(6000, 0);
+             change(3, -1, &away);
+             m.showFrame();
+             m.showFrame();
+             return m.swf.build();
+         }},
+        {"FrameLabelEvents", [](Movie& m) {
+             // Six frames; one scene; labels "two" on frame 2 and "five" on
+             // frame 5 (indexes 1 and 4).
+             m.tag(movietags::kDefineSceneAndFrameLabelData,
+                   sceneAndLabelBody({{0, "Scene 1"}}, {{1, "two"}, {4, "five"}}));
+             return plainFrames(m, 6);
          }},
         {"MovieSettings", [](Movie& m) {
              // ScriptLimits: recursion 1000, a time-out of one second; the
