@@ -5,7 +5,9 @@
 // one draw, the GL's deferred work included as the driver records it); a
 // 512 x 512 frame of 1,000 draws that change program, texture and vertex
 // buffer, finished by the GL; the software decoding of a 1024 x 1024 S3TC
-// container to pixels; and the S3TC encoding of 2048 x 2048 on 8 workers.
+// container to pixels; the S3TC encoding of 2048 x 2048 on 8 workers; and a
+// 1024 x 768 frame presented to the window's context, read back through
+// memory or left on the GPU in a texture of the shared objects.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -56,6 +58,9 @@ public:
     void* entryPoint(const char* name) override { return device_.entryPoint(name); }
     bool enter() override { return device_.makeCurrent(); }
     void present(uint32_t, int32_t, int32_t) override {}
+    bool stateDisturbed() override { return sharing; }
+    bool sharesTexturesWithDisplay() const override { return sharing && device_.sharesWithWindow(); }
+    bool sharing = false;
 
 private:
     qelapp::EGLDevice& device_;
@@ -267,5 +272,77 @@ void CompressedDecodeToPixels(benchmark::State& state)
     }
 }
 BENCHMARK(CompressedDecodeToPixels)->Unit(benchmark::kMillisecond);
+
+// A cleared 1024 x 768 frame presented and brought to the window's context
+// (the host's direct-mode path): 0, read back into memory and uploaded into
+// the window's texture; 1, copied on the GPU into a texture the window's
+// context shares, which it binds. Each frame ends with the window's context
+// finishing a draw of the texture, so both include the GL's work.
+void PresentToTheWindow(benchmark::State& state)
+{
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    std::string error;
+    std::unique_ptr<qelapp::EGLDevice> window = qelapp::EGLDevice::create(error);
+    if (!window) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    window->becomeWindow();
+    const bool shared = state.range(0) == 1;
+    std::unique_ptr<qelapp::EGLDevice> device = qelapp::EGLDevice::create(error, shared ? window.get() : nullptr);
+    Target target(*device);
+    target.sharing = shared;
+    Context3DBackend backend(target, 0);
+    if (!backend.backendInitialise() || !backend.configureBackBuffer(1024, 768, 0, false, 1) ||
+        (shared && !device->sharesWithWindow())) {
+        state.SkipWithError("no back end sharing the window's objects");
+        return;
+    }
+    const GLApi& w = window->gl();
+    window->makeCurrent();
+    GLuint own = 0, fb = 0;
+    w.GenTextures(1, &own);
+    w.GenFramebuffers(1, &fb);
+    w.BindTexture(GL_TEXTURE_2D, own);
+    w.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    w.BindFramebuffer(GL_FRAMEBUFFER, fb);
+    w.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, own, 0);
+    std::vector<uint32_t> pixels(1024 * 768);
+    GLuint readBackTexture = 0;
+    w.GenTextures(1, &readBackTexture);
+    int frame = 0;
+    for (auto _ : state) {
+        const float c = float(frame++ & 255) / 255.0f;
+        backend.issueClear(c, 0.5f, 1 - c, 1, 1, 0, 7);
+        bool firstClean = false;
+        backend.presentFrame(false, firstClean, nullptr);
+        int32_t tw = 0, th = 0;
+        GLuint texture = backend.backendPresentedTexture(tw, th);
+        if (!texture) {
+            backend.backendDrawToBitmap(pixels.data(), 1024, 768, 1024);
+            window->makeCurrent();
+            w.BindTexture(GL_TEXTURE_2D, readBackTexture);
+            w.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1024, 768, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            texture = readBackTexture;
+        }
+        // The window samples the frame: a copy of a corner into its own
+        // texture stands for the display's draw.
+        window->makeCurrent();
+        GLuint read = 0;
+        w.GenFramebuffers(1, &read);
+        w.BindFramebuffer(GL_FRAMEBUFFER, read);
+        w.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        w.BindTexture(GL_TEXTURE_2D, own);
+        w.CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 64, 64);
+        w.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        w.DeleteFramebuffers(1, &read);
+        w.Finish();
+    }
+    window->makeCurrent();
+    w.DeleteTextures(1, &own);
+    w.DeleteTextures(1, &readBackTexture);
+    w.DeleteFramebuffers(1, &fb);
+}
+BENCHMARK(PresentToTheWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

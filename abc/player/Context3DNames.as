@@ -13,6 +13,7 @@ import tevix.events.player_internal;
 import tevix.geom.Matrix3D;
 import tevix.geom.Rectangle;
 import tevix.utils.ByteArray;
+import tevix.utils.Dictionary;
 import tevix.utils.Endian;
 import tevix.utils.Timer;
 
@@ -112,7 +113,9 @@ internal native function nativeClear(context:int, r:Number, g:Number, b:Number, 
 [native("stage3d_createResource")]
 internal native function nativeCreate(context:int, kind:int, a:int, b:int, c:int, d:Boolean, streamingLevels:int):int;
 [native("stage3d_releaseResource")]
-internal native function nativeRelease(context:int, resource:int):void;
+internal native function nativeRelease(context:int, resource:int, collected:Boolean):void;
+[native("stage3d_collections")]
+internal native function nativeCollections():Number;
 [native("stage3d_uploadProgram")]
 internal native function nativeUploadProgram(context:int, program:int, vertex:ByteArray, fragment:ByteArray):int;
 [native("stage3d_uploadVertices")]
@@ -127,6 +130,12 @@ internal native function nativeUploadBitmap(context:int, texture:int, source:Bit
 internal native function nativeCompressedLength(data:ByteArray, offset:int):int;
 [native("stage3d_uploadCompressed")]
 internal native function nativeUploadCompressed(context:int, texture:int, data:ByteArray, offset:int):int;
+[native("stage3d_decodeCompressed")]
+internal native function nativeDecodeCompressed(context:int, texture:int, data:ByteArray, offset:int, length:int):int;
+[native("stage3d_finishCompressed")]
+internal native function nativeFinishCompressed(context:int, texture:int):int;
+[native("stage3d_cancelCompressed")]
+internal native function nativeCancelCompressed(context:int, texture:int):void;
 [native("stage3d_setProgram")]
 internal native function nativeSetProgram(context:int, program:int):int;
 [native("stage3d_setVertexStream")]
@@ -252,6 +261,7 @@ public class Context3D extends EventDispatcher {
     }
     public function present():void {
         if (m_disposed) { if (m_errorChecking) live(); return; }
+        releaseCollected();
         check(nativePresent(m_handle, m_errorChecking));
     }
     public function drawToBitmapData(destination:BitmapData):void {
@@ -300,7 +310,33 @@ public class Context3D extends EventDispatcher {
         return h;
     }
     // Resources report through their context.
-    player_internal function release(resource:int):void { if (!m_disposed) nativeRelease(m_handle, resource); }
+    player_internal function release(resource:int):void {
+        delete m_undisposed[resource];
+        if (!m_disposed) nativeRelease(m_handle, resource, false);
+    }
+    // The resources script holds, weakly (object to handle), and the handles
+    // not yet disposed: after a collection, a handle whose object went is
+    // disposed by the collector (checked at present, once per collection).
+    private var m_held:Dictionary = new Dictionary(true);
+    private var m_undisposed:Object = {};
+    private var m_collections:Number = 0;
+    player_internal function own(r:Resource3DBase):void {
+        m_held[r] = r.m_handle;
+        m_undisposed[r.m_handle] = true;
+    }
+    private function releaseCollected():void {
+        var n:Number = nativeCollections();
+        if (n == m_collections) return;
+        m_collections = n;
+        var alive:Object = {};
+        for (var r:Object in m_held) alive[m_held[r]] = true;
+        var gone:Array = [];
+        for (var h:String in m_undisposed) if (!alive[h]) gone.push(int(h));
+        for each (var handle:int in gone) {
+            delete m_undisposed[handle];
+            nativeRelease(m_handle, handle, true);
+        }
+    }
     player_internal function uploadProgram(program:int, vertex:ByteArray, fragment:ByteArray):void {
         live();
         check(nativeUploadProgram(m_handle, program, vertex, fragment));
@@ -317,6 +353,17 @@ public class Context3D extends EventDispatcher {
     // Compressed containers at the offset (the header already checked).
     player_internal function uploadCompressed(texture:int, data:ByteArray, offset:int):int {
         return m_disposed ? 3694 : nativeUploadCompressed(m_handle, texture, data, offset);
+    }
+    // The asynchronous upload: decoded off the main thread from a copy of
+    // the container, finished (the levels uploaded) on a later frame.
+    player_internal function decodeCompressed(texture:int, data:ByteArray, offset:int, length:int):void {
+        check(nativeDecodeCompressed(m_handle, texture, data, offset, length));
+    }
+    player_internal function finishCompressed(texture:int):int {
+        return m_disposed ? 3694 : nativeFinishCompressed(m_handle, texture);
+    }
+    player_internal function cancelCompressed(texture:int):void {
+        if (!m_disposed) nativeCancelCompressed(m_handle, texture);
     }
     player_internal static function compressedLength(data:ByteArray, offset:int):int {
         var length:int = nativeCompressedLength(data, offset);
@@ -362,7 +409,11 @@ public class Context3D extends EventDispatcher {
         check(nativeUploadBitmap(m_handle, texture, source, level, face));
     }
 
+    // What the render state names stays held: a resource in use is not the
+    // collector's to dispose.
+    private var m_bound:Object = {};
     public function setProgram(program:Program3D):void {
+        m_bound.p = program;
         if (!m_disposed) nativeSetProgram(m_handle, program == null ? 0 : program.m_handle);
     }
     // A null or disposed buffer clears the stream whatever the format says.
@@ -370,9 +421,11 @@ public class Context3D extends EventDispatcher {
         var handle:int = buffer == null ? 0 : buffer.m_handle;
         var f:int = handle == 0 ? 0 : lookUp(FORMATS, format, "vertexStreamFormat");
         if (handle == 0) bufferOffset = 0;
+        m_bound["v" + index] = buffer;
         if (!m_disposed) check(nativeSetVertexStream(m_handle, index, handle, bufferOffset, f));
     }
     public function setTextureAt(sampler:int, texture:tevix.display3D.textures.TextureBase):void {
+        m_bound["t" + sampler] = texture;
         if (!m_disposed) check(nativeSetTexture(m_handle, sampler, texture == null ? 0 : texture.handle));
     }
     public function setProgramConstantsFromVector(programType:String, firstRegister:int, data:Vector.<Number>, numRegisters:int = -1):void {
@@ -479,9 +532,11 @@ public class Context3D extends EventDispatcher {
         } else {
             throw new ArgumentError("texture argument not derived from TextureBase (can be Texture, CubeTexture, or if supported, RectangleTexture)");
         }
+        m_bound.r = texture;
         if (!m_disposed) nativeSetRenderTarget(m_handle, texture.handle, enableDepthAndStencil, antiAlias, surfaceSelector);
     }
     public function setRenderToBackBuffer():void {
+        m_bound.r = null;
         if (!m_disposed) nativeSetRenderTarget(m_handle, 0, false, 0, 0);
     }
 }
@@ -493,6 +548,7 @@ public class Resource3DBase extends EventDispatcher {
     public function Resource3DBase(context:Context3D, handle:int) {
         m_context = context;
         m_handle = handle;
+        if (handle != 0) context.own(this);
     }
     // Uploads: false (nothing to do) once the resource is disposed; Error
     // 3694 once its context is.
@@ -593,9 +649,10 @@ public class TextureBase extends Resource3DBase {
     player_internal function get handle():int { return m_handle; }
 
     // A compressed container: checked and uploaded at once, or with async
-    // checked now, copied, and uploaded on a later frame that then
-    // dispatches "textureReady" or "error" with the error id.
-    private var m_container:ByteArray = null;
+    // checked now, copied and decoded on a thread of its own, and uploaded
+    // on the first frame that finds it decoded, which then dispatches
+    // "textureReady" or "error" with the error id.
+    private var m_decoding:Boolean = false;
     player_internal function uploadCompressed(data:ByteArray, byteArrayOffset:uint, async:Boolean):void {
         if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
         if (m_handle == 0) return;
@@ -606,22 +663,26 @@ public class TextureBase extends Resource3DBase {
             return;
         }
         var length:int = Context3D.compressedLength(data, int(byteArrayOffset));
-        m_container = new ByteArray();
-        m_container.writeBytes(data, byteArrayOffset, length);
+        m_context.decodeCompressed(m_handle, data, int(byteArrayOffset), length);
+        m_decoding = true;
         m_context.queueUpload(this);
     }
     // A waiting asynchronous upload is dropped without an event (by a new
     // upload, dispose, or the context's dispose).
     player_internal function cancelUpload():void {
-        if (m_container == null) return;
-        m_container = null;
+        if (!m_decoding) return;
+        m_decoding = false;
+        m_context.cancelCompressed(m_handle);
         m_context.dropUpload(this);
     }
     player_internal function finishUpload():void {
-        var container:ByteArray = m_container;
-        m_container = null;
-        if (container == null || m_handle == 0) return;
-        var id:int = m_context.uploadCompressed(m_handle, container, 0);
+        if (!m_decoding || m_handle == 0) return;
+        var id:int = m_context.finishCompressed(m_handle);
+        if (id < 0) {
+            m_context.queueUpload(this); // still decoding: the next frame looks again
+            return;
+        }
+        m_decoding = false;
         if (id == 0) dispatchEvent(new Event("textureReady"));
         else dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, "Error #" + id, id));
     }

@@ -16,16 +16,53 @@
 #include "vm/builtins/ByteArrayObject.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using namespace skarvel;
 using namespace coreplayer;
 
 namespace {
+
+// A compressed container decoding on a thread of its own (the thread
+// touches only the job and the done flag); waited for when it goes.
+struct PendingDecode {
+    std::unique_ptr<CompressedDecodeJob> job;
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    void run()
+    {
+        Context3DCore::decodeCompressed(*job);
+        std::lock_guard<std::mutex> g(lock);
+        done = true;
+        ended.notify_all();
+    }
+    // Whether the decoding ended within the time given.
+    bool waitFor(std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> g(lock);
+        return ended.wait_for(g, limit, [this] { return done; });
+    }
+    ~PendingDecode()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+// How long a frame's finish waits for a decoding still running before it
+// leaves it to a later frame (a small container takes well under it).
+constexpr std::chrono::milliseconds kDecodeWait{20};
 
 // One live context and the resources script made on it (each holds the
 // creation's reference until script disposes it or the context goes).
@@ -36,6 +73,9 @@ struct ScriptContext {
     int32_t nextResource = 1;
     int32_t width = 0, height = 0;
     int32_t slot = -1; // of stage.stage3Ds, once its Stage3D placed it
+    // The asynchronous uploads of textures (by handle) still decoding or
+    // waiting for their finish; gone first when the context goes.
+    std::map<int32_t, std::unique_ptr<PendingDecode>> decoding;
     Context3DCore& core() { return host->core(); }
 };
 
@@ -54,6 +94,7 @@ ScriptContext* contextOf(MethodEnv* env, int32_t handle)
 void releaseContext(std::map<int32_t, std::unique_ptr<ScriptContext>>::iterator it)
 {
     stage3DLayers().forget(it->first);
+    it->second->decoding.clear();
     for (auto& entry : it->second->resources)
         entry.second->release();
     it->second->resources.clear();
@@ -288,11 +329,12 @@ int32_t stage3d_createResource(MethodEnv* env, int32_t context, int32_t kind, in
     return handle;
 }
 
-void stage3d_releaseResource(MethodEnv* env, int32_t context, int32_t resource)
+void stage3d_releaseResource(MethodEnv* env, int32_t context, int32_t resource, bool collected)
 {
     ScriptContext* c = contextOf(env, context);
     if (!c)
         return;
+    c->decoding.erase(resource);
     auto it = c->resources.find(resource);
     if (it == c->resources.end())
         return;
@@ -304,10 +346,12 @@ void stage3d_releaseResource(MethodEnv* env, int32_t context, int32_t resource)
         call = Stage3DCall::ProgramDispose;
     else if (auto* t = dynamic_cast<TextureResource*>(it->second))
         call = t->isCube() ? Stage3DCall::CubeTextureDispose : Stage3DCall::TextureDispose;
-    record(env, call, [&](Stage3DCallRecord& v) { v.id(id).flag(false); });
+    record(env, call, [&](Stage3DCallRecord& v) { v.id(id).flag(collected); });
     it->second->release();
     c->resources.erase(it);
 }
+
+double stage3d_collections(MethodEnv* env) { return double(env->core()->GetGC()->policy().collections()); }
 
 int32_t stage3d_uploadProgram(MethodEnv* env, int32_t context, int32_t program, ScriptObject* vertex, ScriptObject* fragment)
 {
@@ -532,6 +576,63 @@ int32_t stage3d_uploadCompressed(MethodEnv* env, int32_t context, int32_t textur
     return c->core().uploadCompressedTexture(t, b.data, b.length, offset, &e, observer) ? 0 : compressedFailure(e);
 }
 
+int32_t stage3d_decodeCompressed(MethodEnv* env, int32_t context, int32_t texture, ScriptObject* data, int32_t offset,
+                                 int32_t length)
+{
+    ScriptContext* c = contextOf(env, context);
+    auto* t = resourceOf<TextureResource>(c, texture);
+    if (!t)
+        return failedWith(3694);
+    const Bytes b = bytesOf(data);
+    // The header was checked (compressedLength): these are its own bounds.
+    if (offset < 0 || length < 7 || uint64_t(offset) + uint64_t(length) > b.length)
+        return failedWith(3669, 1);
+    c->decoding.erase(texture); // a decoding still running is waited for and dropped
+    auto pending = std::make_unique<PendingDecode>();
+    pending->job = c->core().makeCompressedDecodeJob(t, nullptr, size_t(length));
+    CompressedDecodeJob* job = pending->job.get();
+    job->copy.assign(b.data + offset, b.data + offset + length);
+    job->container = job->copy.data();
+    PendingDecode* p = pending.get();
+    try {
+        pending->thread = std::thread([p] { p->run(); });
+    } catch (const std::system_error&) {
+        p->run(); // no thread to be had: decoded here
+    }
+    c->decoding[texture] = std::move(pending);
+    return 0;
+}
+
+int32_t stage3d_finishCompressed(MethodEnv* env, int32_t context, int32_t texture)
+{
+    ScriptContext* c = contextOf(env, context);
+    if (!c)
+        return 3694;
+    auto it = c->decoding.find(texture);
+    if (it == c->decoding.end())
+        return 0;
+    if (!it->second->waitFor(kDecodeWait))
+        return -1; // still decoding: a later frame finishes it
+    std::unique_ptr<PendingDecode> pending = std::move(it->second);
+    c->decoding.erase(it);
+    if (pending->thread.joinable())
+        pending->thread.join();
+    auto* t = resourceOf<TextureResource>(c, texture);
+    if (!t)
+        return 3694;
+    Stage3DError e;
+    TelemetryConnection* telemetry = telemetryOf(env);
+    CompressedUploadRecords records(env, identityOf(context, texture), t->isCube());
+    CompressedUploadObserver* observer = telemetry && telemetry->stage3DStarted() ? &records : nullptr;
+    return c->core().finishCompressedUpload(t, *pending->job, &e, observer) ? 0 : compressedFailure(e);
+}
+
+void stage3d_cancelCompressed(MethodEnv* env, int32_t context, int32_t texture)
+{
+    if (ScriptContext* c = contextOf(env, context))
+        c->decoding.erase(texture);
+}
+
 int32_t stage3d_setProgram(MethodEnv* env, int32_t context, int32_t program)
 {
     ScriptContext* c = contextOf(env, context);
@@ -716,8 +817,13 @@ int32_t stage3d_present(MethodEnv* env, int32_t context, bool errorChecking)
         return failed(e);
     record(env, Stage3DCall::Present, [](Stage3DCallRecord&) {});
     // The presented frame is what the stage shows of the slot (opaque: the
-    // back buffer's alpha does not see through to the stage colour).
-    if (c->width > 0 && c->height > 0) {
+    // back buffer's alpha does not see through to the stage colour): the
+    // back end's own texture where the window's display can sample it, else
+    // read back.
+    int32_t tw = 0, th = 0;
+    if (const uint32_t texture = c->core().backendPresentedTexture(tw, th)) {
+        stage3DLayers().showTexture(c->slot, context, texture, tw, th);
+    } else if (c->width > 0 && c->height > 0) {
         std::vector<uint32_t> pixels(size_t(c->width) * size_t(c->height));
         if (c->core().backendDrawToBitmap(pixels.data(), c->width, c->height, c->width)) {
             for (uint32_t& p : pixels)

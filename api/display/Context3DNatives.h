@@ -30,7 +30,11 @@ int32_t stage3d_clear(skarvel::MethodEnv* env, int32_t context, double r, double
 // the error id.
 int32_t stage3d_createResource(skarvel::MethodEnv* env, int32_t context, int32_t kind, int32_t a, int32_t b, int32_t c,
                                bool d, int32_t streamingLevels);
-void stage3d_releaseResource(skarvel::MethodEnv* env, int32_t context, int32_t resource);
+// A resource script disposed, or whose script object the collector took
+// (collected: its dispose record says so).
+void stage3d_releaseResource(skarvel::MethodEnv* env, int32_t context, int32_t resource, bool collected);
+// The collections of the player's heap so far.
+double stage3d_collections(skarvel::MethodEnv* env);
 int32_t stage3d_uploadProgram(skarvel::MethodEnv* env, int32_t context, int32_t program, skarvel::ScriptObject* vertex,
                               skarvel::ScriptObject* fragment);
 // Vertices: little-endian floats, or doubles (a vector's values); indices:
@@ -52,6 +56,14 @@ int32_t stage3d_uploadBitmap(skarvel::MethodEnv* env, int32_t context, int32_t t
 int32_t stage3d_compressedLength(skarvel::MethodEnv* env, skarvel::ScriptObject* data, int32_t offset);
 int32_t stage3d_uploadCompressed(skarvel::MethodEnv* env, int32_t context, int32_t texture, skarvel::ScriptObject* data,
                                  int32_t offset);
+// The asynchronous upload: the container's length bytes at the offset are
+// copied and decoded on a thread of their own; the finish (a later frame)
+// uploads the levels (0, or the error id of the upload), or answers -1 when
+// the decoding has not ended after a short wait; cancel drops the decoding.
+int32_t stage3d_decodeCompressed(skarvel::MethodEnv* env, int32_t context, int32_t texture, skarvel::ScriptObject* data,
+                                 int32_t offset, int32_t length);
+int32_t stage3d_finishCompressed(skarvel::MethodEnv* env, int32_t context, int32_t texture);
+void stage3d_cancelCompressed(skarvel::MethodEnv* env, int32_t context, int32_t texture);
 int32_t stage3d_setProgram(skarvel::MethodEnv* env, int32_t context, int32_t program);
 int32_t stage3d_setVertexStream(skarvel::MethodEnv* env, int32_t context, int32_t index, int32_t buffer,
                                 int32_t offset, int32_t format);

@@ -145,15 +145,21 @@ bool JpegXrImageReader::readHeader(bool* hasAlphaPlane) {
     bool supported;
     switch (colourFormat_) {
     case Y_ONLY: supported = channels_ == 1 && !hasAlpha_; break;
-    case CF_RGB: supported = channels_ == 3; break;
+    case CF_RGB: supported = channels_ == 3 && (bitDepth_ != BD_10 || bitsPerPixel_ == 32); break;
     case CMYK: supported = channels_ == 4 && (bitDepth_ == BD_8 || bitDepth_ == BD_16); break;
     case CF_RGBE: supported = !hasAlpha_; break;
-    default: supported = false; // YCC, CMYK-direct, n-channel and indexed data
+    // Any number of channels: the first three are red, green and blue, one
+    // alone is grey, two give nothing to show.
+    case NCOMPONENT: supported = channels_ >= 1 && channels_ <= 8; break;
+    // Y, Cb, Cr of each pixel (4:4:4), integers.
+    case YUV_444: supported = channels_ == 3 && (bitDepth_ == BD_8 || bitDepth_ == BD_16); break;
+    // Subsampled chroma comes in macroblock layouts of its own; the codec
+    // here has no CMYK-direct data.
+    default: supported = false;
     }
-    // One-bit and 10-bit packed images are refused: no tool here makes one
-    // to check which packed bit value is white, or which end red is at.
-    if (bitDepth_ == BD_1 || bitDepth_ == BD_1alt || bitDepth_ == BD_10) supported = false;
-    if (!supported || bitsPerPixel_ <= 0 || bitsPerPixel_ > 128)
+    // One-bit images are grey only.
+    if ((bitDepth_ == BD_1 || bitDepth_ == BD_1alt) && (colourFormat_ != Y_ONLY || bitsPerPixel_ != 1)) supported = false;
+    if (!supported || bitsPerPixel_ <= 0 || bitsPerPixel_ > 144)
         return fail("JPEG XR pixel format " + std::to_string(format_) + " is not supported");
     width_ = w;
     height_ = h;
@@ -277,7 +283,15 @@ bool JpegXrImageReader::decodeInto(uint32_t* pixels) {
             uint32_t* dst = pixels + size_t(top + y) * size_t(width_);
             for (int32_t x = 0; x < width_; ++x) {
                 uint32_t r = 0, g = 0, b = 0, a = 255;
-                if (bitDepth_ == BD_5 || bitDepth_ == BD_565) {
+                if (bitDepth_ == BD_1 || bitDepth_ == BD_1alt) {
+                    // The format's bits: 1 is white, 0 black (the codec
+                    // turns the file's other convention into this one).
+                    r = g = b = (row[size_t(x) >> 3] >> (7 - (x & 7)) & 1) ? 255 : 0;
+                } else if (bitDepth_ == BD_10) {
+                    // Three 10-bit fields of a word, blue in the low bits.
+                    const uint32_t v = load32(row + 4 * size_t(x));
+                    r = (v >> 20 & 1023) >> 2, g = (v >> 10 & 1023) >> 2, b = (v & 1023) >> 2;
+                } else if (bitDepth_ == BD_5 || bitDepth_ == BD_565) {
                     const uint32_t v = load16(row + 2 * size_t(x));
                     auto e5 = [](uint32_t s) { return s << 3 | s >> 2; };
                     if (bitDepth_ == BD_5) {
@@ -292,14 +306,25 @@ bool JpegXrImageReader::decodeInto(uint32_t* pixels) {
                     r = encodeSrgb(c[0]), g = encodeSrgb(c[1]), b = encodeSrgb(c[2]);
                 } else {
                     const uint8_t* px = row + bytesPerPixel * size_t(x);
-                    double c[4] = {0, 0, 0, 0};
+                    double c[8] = {0, 0, 0, 0, 0, 0, 0, 0};
                     for (int i = 0; i < channels_; ++i) c[i] = sample(px, i);
                     double alpha = hasAlpha_ ? sample(px, channels_) : (floating ? 1.0 : 255.0);
-                    if (colourFormat_ == CMYK) {
+                    if (colourFormat_ == NCOMPONENT && channels_ == 2) {
+                        c[0] = c[1] = 0; // two channels show nothing
+                        alpha = 0;
+                    }
+                    if (colourFormat_ == YUV_444 && !floating) {
+                        // Y, Cb, Cr (chroma about 128) to red, green, blue.
+                        const int y = int(c[0]), u = 128 - int(c[1]), v = int(c[2]) - 128;
+                        const int gg = y - (u >> 1); // floor
+                        const int rr = gg + u - ((v + 1) >> 1); // ceil
+                        const int bb = rr + v;
+                        c[0] = std::clamp(rr, 0, 255), c[1] = std::clamp(gg, 0, 255), c[2] = std::clamp(bb, 0, 255);
+                    } else if (colourFormat_ == CMYK) {
                         // Integers only (8 and 16 bits): subtractive with black.
                         const double k = c[3];
                         for (int i = 0; i < 3; ++i) c[i] = std::max(0.0, 255 - c[i] - k);
-                    } else if (colourFormat_ == Y_ONLY) {
+                    } else if (colourFormat_ == Y_ONLY || (colourFormat_ == NCOMPONENT && channels_ == 1)) {
                         c[1] = c[2] = c[0];
                     } else if (bgr_) {
                         std::swap(c[0], c[2]);

@@ -15,6 +15,18 @@ bool GLApi::load(void* (*lookup)(const char*, void*), void* context, std::string
     return true;
 }
 
+GLuint makeNearestTexture(const GLApi& gl)
+{
+    GLuint texture = 0;
+    gl.GenTextures(1, &texture);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return texture;
+}
+
 GLuint compileGLShader(const GLApi& gl, GLenum kind, const char* source, GLint length)
 {
     GLuint shader = gl.CreateShader(kind);

@@ -109,4 +109,8 @@ struct GLApi {
 // its NUL); 0 when it cannot be created or does not compile (then deleted).
 GLuint compileGLShader(const GLApi& gl, GLenum kind, const char* source, GLint length = -1);
 
+// A new texture bound to GL_TEXTURE_2D of the active unit, sampled nearest
+// and clamped to its edges.
+GLuint makeNearestTexture(const GLApi& gl);
+
 } // namespace coreplayer

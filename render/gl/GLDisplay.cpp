@@ -773,26 +773,26 @@ bool GLDisplay::drawLayers(const SRECT& window, float scaleX, float scaleY)
         clear();
     const GLApi& g = gl();
     g.ActiveTexture(GL_TEXTURE0);
-    if (!layerTexture_) {
-        g.GenTextures(1, &layerTexture_);
-        g.BindTexture(GL_TEXTURE_2D, layerTexture_);
-        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
-    g.BindTexture(GL_TEXTURE_2D, layerTexture_);
+    if (!layerTexture_)
+        layerTexture_ = makeNearestTexture(g);
     g.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
     for (const GLStageLayer& l : layers_) {
-        if (!l.pixels || l.width <= 0 || l.height <= 0 || l.width > device_->maxSurfaceSize() ||
+        if ((!l.pixels && !l.texture) || l.width <= 0 || l.height <= 0 || l.width > device_->maxSurfaceSize() ||
             l.height > device_->maxSurfaceSize())
             continue;
-        // The words in memory are B, G, R, A: the blitter swaps R and B.
-        g.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, l.width, l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, l.pixels);
+        if (l.texture) {
+            // Bound again each frame: a shared texture's new contents are seen
+            // from its next binding.
+            g.BindTexture(GL_TEXTURE_2D, l.texture);
+        } else {
+            g.BindTexture(GL_TEXTURE_2D, layerTexture_);
+            // The words in memory are B, G, R, A: the blitter swaps R and B.
+            g.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, l.width, l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, l.pixels);
+        }
         const float x0 = float(window.xmin) + float(l.x) * scaleX, y0 = float(window.ymin) + float(l.y) * scaleY;
         const float x1 = x0 + float(l.width) * scaleX, y1 = y0 + float(l.height) * scaleY;
         const float v[16] = {x0, y0, 0, 0, x1, y0, 1, 0, x0, y1, 0, 1, x1, y1, 1, 1};
-        blitter_->draw(projection_, v, nullptr, false, GLQuadBlitter::kBGRA);
+        blitter_->draw(projection_, v, nullptr, false, l.texture ? GLQuadBlitter::kRGBA : GLQuadBlitter::kBGRA);
     }
     g.BindTexture(GL_TEXTURE_2D, 0);
     return true;

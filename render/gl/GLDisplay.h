@@ -41,6 +41,9 @@ struct GLStageLayer {
     const uint32_t* pixels = nullptr;
     int32_t width = 0, height = 0;
     int32_t x = 0, y = 0;
+    // In place of pixels: a texture of a context sharing the display's
+    // objects (row 0 the top, sampled opaque), drawn where it is.
+    uint32_t texture = 0;
 };
 
 class GLStageLayerSource {

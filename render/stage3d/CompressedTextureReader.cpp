@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace coreplayer {
 
@@ -448,11 +450,25 @@ bool CompressedTextureReader::packedDXT(const Section* dxt, int32_t w, int32_t h
     const size_t colour = alpha ? 8 : 0;
     const Section& indices = dxt[alpha ? 2 : 0];
     const Section& endpoints = dxt[alpha ? 3 : 1];
-    if (indices.length && !scatterLzma(indices.data, indices.length, blocks, 4, target, blockBytes, colour + 4))
+    // The colour indices (bytes 4 to 7 of each colour block) are unpacked on
+    // a thread of their own while the endpoint image decodes here; the
+    // endpoints fill bytes 0 to 3, so the two write apart.
+    bool indicesDone = true;
+    std::thread unpacking;
+    if (indices.length) {
+        auto unpack = [&] { indicesDone = scatterLzma(indices.data, indices.length, blocks, 4, target, blockBytes, colour + 4); };
+        try {
+            unpacking = std::thread(unpack);
+        } catch (const std::system_error&) {
+            unpack();
+        }
+    }
+    const bool endpointsDone = !endpoints.length || decodeEndpoints(endpoints.data, endpoints.length, 0x0A, bw, 2 * bh, image);
+    if (unpacking.joinable())
+        unpacking.join();
+    if (!indicesDone || !endpointsDone)
         return false;
     if (endpoints.length) {
-        if (!decodeEndpoints(endpoints.data, endpoints.length, 0x0A, bw, 2 * bh, image))
-            return false;
         for (int32_t y = 0; y < image.height; y++)
             for (int32_t x = 0; x < image.width; x++) {
                 const uint32_t c = image.argb[size_t(y) * size_t(image.width) + size_t(x)];

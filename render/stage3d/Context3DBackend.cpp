@@ -1,4 +1,5 @@
 #include "render/stage3d/Context3DBackend.h"
+#include "render/stage3d/VGALProgramBuilder.h"
 
 #include <algorithm>
 #include <malloc.h>
@@ -354,6 +355,14 @@ public:
             return false;
         if (!checkProgramPair(fragment, fragmentLength, vertex, vertexLength, report))
             return false;
+        // The constrained profile's device class: both programs must fit its
+        // native shader limits. The other profiles are not measured: their
+        // builder temporaries start at 8, which puts the position in the
+        // thirteenth temporary of every vertex program, over their own limit
+        // of 12.
+        if (backend_->profile() == 1 && (!programFitsProfile(0, vertex, vertexLength, true, report) ||
+                                         !programFitsProfile(1, fragment, fragmentLength, true, report)))
+            return false;
         GLSLEmitter emitter(backend_->gl());
         const char* vendor = backend_->vendor().c_str();
         const char* renderer = backend_->renderer().c_str();
@@ -401,6 +410,8 @@ Context3DBackend::~Context3DBackend()
 {
     shutDown(); // the resources delete their GL objects while the table lives
     releaseBackBuffer();
+    if (presented_ && enter())
+        target_.gl().DeleteTextures(1, &presented_);
 }
 
 bool Context3DBackend::enter()
@@ -503,14 +514,9 @@ bool Context3DBackend::bindBackBuffer()
     if (!framebuffer_) {
         gl.GenFramebuffers(1, &framebuffer_);
         gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        gl.GenTextures(1, &colour_);
         gl.ActiveTexture(GL_TEXTURE0);
-        gl.BindTexture(GL_TEXTURE_2D, colour_);
+        colour_ = makeNearestTexture(gl);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, s.bbWidth, s.bbHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
         if (s.bbDepthStencil) {
             gl.GenRenderbuffers(1, &depthStencil_);
@@ -829,8 +835,52 @@ void Context3DBackend::backendPresent()
 {
     const RenderState3D& s = state();
     stateKnown_ = false;
-    if (colour_)
+    presentedFresh_ = false;
+    if (!colour_)
+        return;
+    if (target_.sharesTexturesWithDisplay() && copyToPresented()) {
+        presentedFresh_ = true;
+        target_.present(presented_, presentedWidth_, presentedHeight_);
+    } else
         target_.present(colour_, s.bbWidth, s.bbHeight);
+}
+
+// The back buffer copied on the GPU into the presented texture: the next
+// frame's drawing goes on in the back buffer while the display shows this
+// one. The texture has no alpha, so the display samples it opaque.
+bool Context3DBackend::copyToPresented()
+{
+    const RenderState3D& s = state();
+    if (!framebuffer_ || !enter())
+        return false;
+    const GLApi& gl = target_.gl();
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl.ActiveTexture(GL_TEXTURE0);
+    if (!presented_) {
+        presented_ = makeNearestTexture(gl);
+        presentedWidth_ = presentedHeight_ = 0;
+    } else
+        gl.BindTexture(GL_TEXTURE_2D, presented_);
+    if (presentedWidth_ != s.bbWidth || presentedHeight_ != s.bbHeight) {
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB, s.bbWidth, s.bbHeight, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        presentedWidth_ = s.bbWidth, presentedHeight_ = s.bbHeight;
+    }
+    gl.CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, s.bbWidth, s.bbHeight);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    // The display's context samples the texture next: what another context
+    // sees of a shared object is only sure once its commands are complete.
+    gl.Finish();
+    return true;
+}
+
+uint32_t Context3DBackend::backendPresentedTexture(int32_t& width, int32_t& height) const
+{
+    if (!presentedFresh_ || !presented_ || !target_.sharesTexturesWithDisplay()) {
+        width = height = 0;
+        return 0;
+    }
+    width = presentedWidth_, height = presentedHeight_;
+    return presented_;
 }
 
 bool Context3DBackend::backendDrawToBitmap(uint32_t* pixels, int32_t width, int32_t height, int32_t rowWords)

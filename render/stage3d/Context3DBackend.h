@@ -50,6 +50,10 @@ public:
     // Another GL user ran since the back end's last call (its cached state
     // is gone).
     virtual bool stateDisturbed() { return false; }
+    // The window's display samples this context's textures (the two share
+    // their objects): a present keeps its frame in a texture of its own for
+    // the display, with no copy through memory.
+    virtual bool sharesTexturesWithDisplay() const { return false; }
 };
 
 class Context3DBackend final : public Context3DCore {
@@ -67,6 +71,7 @@ public:
     IndexBufferResource* backendCreateIndexBuffer(uint32_t count) override;
     VertexBufferResource* backendCreateVertexBuffer(uint32_t vertices, uint32_t words) override;
     bool backendDrawToBitmap(uint32_t* pixels, int32_t width, int32_t height, int32_t rowWords) override;
+    uint32_t backendPresentedTexture(int32_t& width, int32_t& height) const override;
     int32_t backendRenderModeCode() const override { return 2; }
     std::string backendDriverText() const override;
     bool backendDeviceLost() const override { return lost_; }
@@ -98,6 +103,12 @@ private:
     bool lost_ = false, initialised_ = false;
     bool packedDepthStencil_ = false;
     uint32_t framebuffer_ = 0, colour_ = 0, depthStencil_ = 0, stencil_ = 0;
+    // The last presented frame for a display sharing the context's objects
+    // (opaque RGB of the back buffer's size; 0: none presented).
+    uint32_t presented_ = 0;
+    int32_t presentedWidth_ = 0, presentedHeight_ = 0;
+    bool presentedFresh_ = false; // the last present filled it
+    bool copyToPresented();
     int32_t fbWidth_ = 0, fbHeight_ = 0;
     uint32_t textureFramebuffer_ = 0, targetDepth_ = 0;
     int32_t targetDepthWidth_ = 0, targetDepthHeight_ = 0;

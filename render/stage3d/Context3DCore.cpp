@@ -768,6 +768,9 @@ size_t Context3DCore::compressedContainerLength(const uint8_t* bytes, size_t len
     return size_t(rest) + 6;
 }
 
+CompressedDecodeJob::CompressedDecodeJob() = default;
+CompressedDecodeJob::~CompressedDecodeJob() = default;
+
 bool Context3DCore::uploadCompressedTexture(TextureResource* t, const uint8_t* bytes, size_t length, int64_t offset,
                                             Stage3DError* error, CompressedUploadObserver* observer)
 {
@@ -777,20 +780,46 @@ bool Context3DCore::uploadCompressedTexture(TextureResource* t, const uint8_t* b
         return fail(error, makeError(3694));
     if (compressedContainerLength(bytes, length, offset, error) == 0)
         return false;
-    const uint8_t* c = bytes + offset;
-    // The decoding.
+    // The container runs to the end of the storage.
+    std::unique_ptr<CompressedDecodeJob> job = makeCompressedDecodeJob(t, bytes + offset, length - size_t(offset));
+    decodeCompressed(*job);
+    return finishCompressedUpload(t, *job, error, observer);
+}
+
+std::unique_ptr<CompressedDecodeJob> Context3DCore::makeCompressedDecodeJob(TextureResource* t, const uint8_t* container,
+                                                                            size_t length) const
+{
+    auto job = std::make_unique<CompressedDecodeJob>();
+    job->container = container;
+    job->length = length;
+    job->chosen = t->compressionChosen();
+    job->mode = t->compressionMode();
+    job->format = t->format();
+    job->cube = t->isCube();
+    job->square = t->width() == t->height();
+    job->checkFormats = checkTextureFormats_;
+    job->capabilities = uint32_t(backendCapabilities());
+    return job;
+}
+
+void Context3DCore::decodeCompressed(CompressedDecodeJob& job)
+{
+    const uint8_t* c = job.container;
     const int32_t code = c[6] & 0x7f;
-    if (code >= 6)
-        return fail(error, makeError(3677));
-    const bool cube = t->isCube();
-    const bool square = t->width() == t->height();
-    CompressedTextureReader reader(c, length - size_t(offset), t->format() == kFormatCompressedAlpha);
-    if (!t->compressionChosen()) {
-        const int32_t format = t->format();
+    if (code >= 6) {
+        job.errorId = 3677;
+        return;
+    }
+    job.reader = std::make_unique<CompressedTextureReader>(c, job.length, job.format == kFormatCompressedAlpha);
+    CompressedTextureReader& reader = *job.reader;
+    if (!job.chosen) {
+        const int32_t format = job.format;
         const bool known = format == kFormatBGRA || format == kFormatCompressed || format == kFormatCompressedAlpha;
-        if (checkTextureFormats_ && (!known || format != formatOfContainerCode(code)))
-            return fail(error, makeError(3675));
-        t->setRequiredSamplerFormat(code >= 4 ? 2 : code >= 2 ? 1 : 0);
+        if (job.checkFormats && (!known || format != formatOfContainerCode(code))) {
+            job.errorId = 3675;
+            return;
+        }
+        job.samplerFormat = code >= 4 ? 2 : code >= 2 ? 1 : 0;
         if (format == kFormatCompressed || format == kFormatCompressedAlpha) {
             struct Try {
                 uint32_t bit;
@@ -800,7 +829,7 @@ bool Context3DCore::uploadCompressedTexture(TextureResource* t, const uint8_t* b
             const Try tries[3] = {{1u << shift, kTargetDXT}, {2u << shift, kTargetETC1}, {4u << shift, kTargetPVRTC}};
             int32_t mode = -1;
             for (const Try& x : tries) {
-                if (!(uint32_t(backendCapabilities()) & x.bit) || (x.target == kTargetPVRTC && !cube && !square))
+                if (!(job.capabilities & x.bit) || (x.target == kTargetPVRTC && !job.cube && !job.square))
                     continue;
                 // A target whose part the file leaves out everywhere would
                 // upload nothing: the next one (or the software decoding)
@@ -811,26 +840,45 @@ bool Context3DCore::uploadCompressedTexture(TextureResource* t, const uint8_t* b
                 }
             }
             if (mode < 0) {
-                if (!reader.parse(kTargetPixels))
-                    return fail(error, makeError(3677));
+                if (!reader.parse(kTargetPixels)) {
+                    job.errorId = 3677;
+                    return;
+                }
                 mode = 0;
             }
-            t->setCompressionMode(mode);
+            job.chosenMode = mode;
         } else if (!reader.parse(kTargetPixels)) {
-            return fail(error, makeError(3677));
+            job.errorId = 3677;
         }
-    } else {
-        const int32_t mode = t->compressionMode();
-        int32_t target = kTargetPixels;
-        if (mode == 1 || mode == 16)
-            target = kTargetDXT;
-        else if (mode == 2 || mode == 32)
-            target = kTargetETC1;
-        else if ((mode == 4 || mode == 64) && (cube || square))
-            target = kTargetPVRTC;
-        if (!reader.parse(target))
-            return fail(error, makeError(3677));
+        return;
     }
+    const int32_t mode = job.mode;
+    int32_t target = kTargetPixels;
+    if (mode == 1 || mode == 16)
+        target = kTargetDXT;
+    else if (mode == 2 || mode == 32)
+        target = kTargetETC1;
+    else if ((mode == 4 || mode == 64) && (job.cube || job.square))
+        target = kTargetPVRTC;
+    if (!reader.parse(target))
+        job.errorId = 3677;
+}
+
+bool Context3DCore::finishCompressedUpload(TextureResource* t, CompressedDecodeJob& job, Stage3DError* error,
+                                           CompressedUploadObserver* observer)
+{
+    if (!t || !t->isValid())
+        return true;
+    // What the decoding chose reaches the texture here, on the main thread
+    // (a draw reads it), before the checks of the decoded levels.
+    if (job.samplerFormat >= 0)
+        t->setRequiredSamplerFormat(job.samplerFormat);
+    if (job.chosenMode >= 0)
+        t->setCompressionMode(job.chosenMode);
+    if (job.errorId)
+        return fail(error, makeError(job.errorId));
+    const CompressedTextureReader& reader = *job.reader;
+    const bool cube = t->isCube();
     // The checks of the decoded levels and their upload.
     const int32_t w = 1 << reader.log2Width(), h = 1 << reader.log2Height();
     if (!cube && (w != t->width() || h != t->height()))

@@ -98,6 +98,27 @@ inline int32_t vertexFormatBytes(int32_t format)
     }
 }
 
+class CompressedTextureReader;
+
+// A compressed container's decoding, apart from its texture: the facts of
+// the texture it needs, taken when the upload starts, and what it found.
+struct CompressedDecodeJob {
+    CompressedDecodeJob();
+    ~CompressedDecodeJob();
+    std::vector<uint8_t> copy; // the container, when the job owns it
+    const uint8_t* container = nullptr;
+    size_t length = 0;
+    bool chosen = false; // the texture's encoding was chosen before
+    int32_t mode = 0, format = 0;
+    bool cube = false, square = false, checkFormats = false;
+    uint32_t capabilities = 0;
+    // Found: the error (0 none), the encoding and sampler format to set on
+    // the texture (-1: leave it), the decoded levels.
+    int32_t errorId = 0;
+    int32_t chosenMode = -1, samplerFormat = -1;
+    std::unique_ptr<CompressedTextureReader> reader;
+};
+
 // Told of the steps of a compressed container's upload into a texture,
 // once its checks have passed: the begin, every level uploaded (its pixels,
 // format 1, or its blocks in the texture's format) and the end (not told
@@ -134,6 +155,14 @@ public:
     virtual bool backendPresentToDisplay() { return false; }
     // Reads the back buffer, top row first, as 0xAARRGGBB words.
     virtual bool backendDrawToBitmap(uint32_t* pixels, int32_t width, int32_t height, int32_t rowWords) = 0;
+    // The last presented frame as a texture the window's display can sample
+    // where it is (row 0 the top, opaque), with its size; 0 when the frame
+    // must be read back instead.
+    virtual uint32_t backendPresentedTexture(int32_t& width, int32_t& height) const
+    {
+        width = height = 0;
+        return 0;
+    }
     virtual int32_t backendRenderModeCode() const { return 23; }
     virtual std::string backendDriverText() const = 0;
     virtual bool backendDeviceLost() const { return false; }
@@ -204,6 +233,17 @@ public:
     // checks of its header (signature, length within the bytes); 0 with the
     // error when they fail.
     static size_t compressedContainerLength(const uint8_t* bytes, size_t length, int64_t offset, Stage3DError* error);
+
+    // The asynchronous upload in its two steps: the decoding of a job made
+    // on the main thread (its container copied, the texture's facts taken)
+    // runs on any thread and touches only the job; the finish step, on the
+    // main thread, applies the encoding chosen and uploads the levels.
+    // Both fail with the error of the upload.
+    std::unique_ptr<CompressedDecodeJob> makeCompressedDecodeJob(TextureResource* texture, const uint8_t* container,
+                                                                 size_t length) const;
+    static void decodeCompressed(CompressedDecodeJob& job);
+    bool finishCompressedUpload(TextureResource* texture, CompressedDecodeJob& job, Stage3DError* error,
+                                CompressedUploadObserver* observer = nullptr);
 
     // Resources.
     void registerResource(Resource3D* r) { live_.push_back(r); }

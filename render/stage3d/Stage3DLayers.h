@@ -19,8 +19,14 @@ public:
     // A presented back buffer (0xAARRGGBB, top row first) of the slot's
     // context; ignored while the slot is hidden.
     void show(int32_t slot, int32_t context, std::vector<uint32_t>&& pixels, int32_t width, int32_t height);
+    // A presented back buffer that stays on the GPU: a texture the display
+    // samples (its context shares the display's objects).
+    void showTexture(int32_t slot, int32_t context, uint32_t texture, int32_t width, int32_t height);
     // The context went away: its slot shows nothing until the next present.
     void forget(int32_t context);
+    // A new window display, which does not share the old one's objects: the
+    // slots shown as textures show nothing until their next present.
+    void forgetTextures();
 
     void stageLayers(std::vector<GLStageLayer>& out) override;
     uint64_t layerGeneration() const override { return generation_; }
@@ -31,6 +37,7 @@ private:
         int32_t x = 0, y = 0;
         bool visible = true;
         std::vector<uint32_t> pixels;
+        uint32_t texture = 0;
         int32_t width = 0, height = 0;
     };
     std::map<int32_t, Layer> layers_;

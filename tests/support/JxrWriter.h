@@ -1,9 +1,9 @@
 #pragma once
-// JPEG XR files written in memory through jxrlib's encoder, for fuzz seeds
-// and benchmarks that cannot run the command-line tools: 24-bit BGR, 32-bit
-// BGRA (alpha interleaved or as a separate plane), 16-bit BGR 5:6:5 or 8-bit
-// grey pictures of
-// generated samples, lossless (quality 1) or quantised.
+// JPEG XR files written in memory through jxrlib's encoder, for fuzz seeds,
+// benchmarks and the formats the command-line tools cannot write: 24-bit
+// BGR, 32-bit BGRA (alpha interleaved or as a separate plane), 16-bit BGR
+// 5:6:5 or 8-bit grey pictures of generated samples, or rows already in any
+// pixel format's layout, lossless (quality 1) or quantised.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,44 +18,35 @@ namespace qeltest {
 
 enum class JxrPixels { Bgr24, Bgra32Interleaved, Bgra32Planar, Gray8, Bgr565, Bgr555 };
 
-// sample(x, y, channel) gives each byte (channels in memory order: B, G, R, A;
-// for 5:6:5 and 5:5:5 the low, then the high byte of the pixel's word).
+// Rows of pixels already in the layout of the pixel format (stride bytes a
+// row), encoded losslessly or quantised with the codec's colour format cf
+// (Y_ONLY, YUV_444, NCOMPONENT, ...); alphaMode 2 planar, 3 interleaved.
 // Empty when the encoder fails.
-inline std::vector<uint8_t> writeJxr(int width, int height, JxrPixels kind, int quantisation,
-                                     const std::function<int(int, int, int)>& sample) {
-    const int channels = kind == JxrPixels::Bgr24 ? 3 : kind == JxrPixels::Gray8 ? 1 : kind == JxrPixels::Bgr565 || kind == JxrPixels::Bgr555 ? 2 : 4;
-    const size_t stride = size_t(width) * size_t(channels);
-    std::vector<uint8_t> pixels(stride * size_t(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < channels; ++c) pixels[size_t(y) * stride + size_t(x) * channels + c] = uint8_t(sample(x, y, c));
+inline std::vector<uint8_t> writeJxrPixels(int width, int height, const PKPixelFormatGUID& format, COLORFORMAT cf,
+                                           int alphaMode, int quantisation, const std::vector<uint8_t>& pixels,
+                                           size_t stride) {
     std::vector<uint8_t> out(pixels.size() * 2 + 65536);
     struct WMPStream* stream = nullptr;
     PKImageEncode* encoder = nullptr;
     if (Failed(CreateWS_Memory(&stream, out.data(), out.size())) || Failed(PKImageEncode_Create_WMP(&encoder))) return {};
     CWMIStrCodecParam params{};
     params.bVerbose = 0;
-    params.cfColorFormat = kind == JxrPixels::Gray8 ? Y_ONLY : YUV_444;
+    params.cfColorFormat = cf;
     params.bdBitDepth = BD_LONG;
     params.bfBitstreamFormat = FREQUENCY;
     params.bProgressiveMode = 1;
     params.olOverlap = OL_ONE;
     params.cNumOfSliceMinus1H = params.cNumOfSliceMinus1V = 0;
     params.sbSubband = SB_ALL;
-    params.uAlphaMode = kind == JxrPixels::Bgra32Planar ? 2 : kind == JxrPixels::Bgra32Interleaved ? 3 : 0;
+    params.uAlphaMode = uint8_t(alphaMode);
     params.uiDefaultQPIndex = uint8_t(quantisation);
     params.uiDefaultQPIndexAlpha = 1;
     std::vector<uint8_t> result;
     if (!Failed(encoder->Initialize(encoder, stream, &params, sizeof(params)))) {
         encoder->WMP.wmiSCP_Alpha.uiDefaultQPIndex = 1;
-        const PKPixelFormatGUID format = kind == JxrPixels::Bgr24    ? GUID_PKPixelFormat24bppBGR
-                                         : kind == JxrPixels::Gray8  ? GUID_PKPixelFormat8bppGray
-                                         : kind == JxrPixels::Bgr565 ? GUID_PKPixelFormat16bppRGB565
-                                         : kind == JxrPixels::Bgr555 ? GUID_PKPixelFormat16bppRGB555
-                                                                     : GUID_PKPixelFormat32bppBGRA;
         if (!Failed(encoder->SetPixelFormat(encoder, format)) && !Failed(encoder->SetSize(encoder, width, height)) &&
             !Failed(encoder->SetResolution(encoder, 96, 96)) &&
-            !Failed(encoder->WritePixels(encoder, U32(height), pixels.data(), U32(stride))))
+            !Failed(encoder->WritePixels(encoder, U32(height), const_cast<uint8_t*>(pixels.data()), U32(stride))))
             result = out;
     }
     encoder->Release(&encoder); // closes the stream
@@ -75,6 +66,27 @@ inline std::vector<uint8_t> writeJxr(int width, int height, JxrPixels kind, int 
     if (planes[1] == 0 || end > result.size()) return {};
     result.resize(end);
     return result;
+}
+
+// sample(x, y, channel) gives each byte (channels in memory order: B, G, R, A;
+// for 5:6:5 and 5:5:5 the low, then the high byte of the pixel's word).
+// Empty when the encoder fails.
+inline std::vector<uint8_t> writeJxr(int width, int height, JxrPixels kind, int quantisation,
+                                     const std::function<int(int, int, int)>& sample) {
+    const int channels = kind == JxrPixels::Bgr24 ? 3 : kind == JxrPixels::Gray8 ? 1 : kind == JxrPixels::Bgr565 || kind == JxrPixels::Bgr555 ? 2 : 4;
+    const size_t stride = size_t(width) * size_t(channels);
+    std::vector<uint8_t> pixels(stride * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) pixels[size_t(y) * stride + size_t(x) * channels + c] = uint8_t(sample(x, y, c));
+    const PKPixelFormatGUID format = kind == JxrPixels::Bgr24    ? GUID_PKPixelFormat24bppBGR
+                                     : kind == JxrPixels::Gray8  ? GUID_PKPixelFormat8bppGray
+                                     : kind == JxrPixels::Bgr565 ? GUID_PKPixelFormat16bppRGB565
+                                     : kind == JxrPixels::Bgr555 ? GUID_PKPixelFormat16bppRGB555
+                                                                 : GUID_PKPixelFormat32bppBGRA;
+    const int alphaMode = kind == JxrPixels::Bgra32Planar ? 2 : kind == JxrPixels::Bgra32Interleaved ? 3 : 0;
+    return writeJxrPixels(width, height, format, kind == JxrPixels::Gray8 ? Y_ONLY : YUV_444, alphaMode, quantisation,
+                          pixels, stride);
 }
 
 } // namespace qeltest

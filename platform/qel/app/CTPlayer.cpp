@@ -70,9 +70,12 @@ public:
     const coreplayer::GLApi& gl() const override { return device_->gl(); }
     void* entryPoint(const char* name) override { return device_->entryPoint(name); }
     bool enter() override { return device_->makeCurrent(); }
-    // The frame stays in the back end's buffer: the script side reads it
-    // back after present for the stage's Stage3D layer (Stage3DLayers).
+    // The presented frame is handed to the stage's Stage3D layer
+    // (Stage3DLayers) by the script side: as the back end's texture, which
+    // the window's display samples, when the two contexts share objects;
+    // else read back.
     void present(uint32_t, int32_t, int32_t) override {}
+    bool sharesTexturesWithDisplay() const override { return device_->sharesWithWindow(); }
     // The display's own context may have run between two calls.
     bool stateDisturbed() override { return true; }
 
@@ -86,12 +89,16 @@ class EGLStage3DService final : public coreplayer::Stage3DService {
 public:
     std::unique_ptr<coreplayer::Stage3DContextHost> createContext(int32_t profile) override {
         std::string error;
-        std::unique_ptr<EGLDevice> device = EGLDevice::create(error);
+        std::unique_ptr<EGLDevice> device = EGLDevice::create(error, EGLDevice::window());
         if (!device) return nullptr;
+        if (events)
+            events->add(device->sharesWithWindow() ? "stage3d context shares the window's GL objects"
+                                                   : "stage3d context of its own: presented frames are read back");
         auto host = std::make_unique<EGLStage3DHost>(std::move(device), profile);
         if (!host->initialise()) return nullptr;
         return host;
     }
+    qelhost::HostEventLog* events = nullptr;
 };
 
 EGLStage3DService g_stage3DService;
@@ -113,6 +120,7 @@ int CTPlayer::chooseRenderer(const std::string& renderMode, int32_t width, int32
     }
     rendererType_ = wanted;
     // Only a direct view gives Stage3D contexts.
+    g_stage3DService.events = &events_;
     coreplayer::installStage3DService(wanted == 4 ? &g_stage3DService : nullptr);
     events_.add(std::string("display context ") + (wanted == 4 ? "direct " : "gpu ") + std::to_string(width) + "x" +
                 std::to_string(height) + " " + glDevice_->rendererName());
@@ -134,6 +142,7 @@ CTPlayer::~CTPlayer() {
         if (!enter([this] { bridge_.reset(); })) bridge_.release(); // the heap is gone: nothing left to free it into
     }
     if (globals_) globals_->unregisterPlayer(this);
+    if (g_stage3DService.events == &events_) g_stage3DService.events = nullptr;
 }
 
 coreplayer::InputController* CTPlayer::stageInput() {

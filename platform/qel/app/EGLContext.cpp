@@ -99,7 +99,8 @@ int displayUsers = 0;
 
 } // namespace
 
-bool EGLContextHandle::create(int clientVersion, EGLContextHandle& out, std::string& error) {
+bool EGLContextHandle::create(int clientVersion, EGLContextHandle& out, std::string& error,
+                              const EGLContextHandle* shareWith) {
     const Egl* egl = loadEgl(error);
     if (!egl) return false;
     keepLargeBlocksMapped();
@@ -146,12 +147,22 @@ bool EGLContextHandle::create(int clientVersion, EGLContextHandle& out, std::str
         return false;
     }
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, clientVersion, EGL_NONE};
-    EGLContext context = egl->createContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    EGLContext share = EGL_NO_CONTEXT;
+    if (shareWith && shareWith->context_ && shareWith->display_ == display && shareWith->version_ == clientVersion)
+        share = shareWith->context_;
+    EGLContext context = egl->createContext(display, config, share, contextAttributes);
+    // A driver that cannot share gives a context of its own (its users copy
+    // their pictures across through memory).
+    if (context == EGL_NO_CONTEXT && share != EGL_NO_CONTEXT) {
+        share = EGL_NO_CONTEXT;
+        context = egl->createContext(display, config, share, contextAttributes);
+    }
     if (context == EGL_NO_CONTEXT) {
         error = "EGL cannot make an OpenGL ES " + std::to_string(clientVersion) + " context";
         return false;
     }
     out.context_ = context;
+    out.sharing_ = share != EGL_NO_CONTEXT;
     if (!out.makeCurrent()) {
         error = "the OpenGL ES context cannot be made current";
         return false;

@@ -12,14 +12,19 @@ namespace qelapp {
 class EGLContextHandle {
 public:
     // A context of the client version, current on the calling thread; null
-    // with a message when EGL or the context cannot be made.
-    static bool create(int clientVersion, EGLContextHandle& out, std::string& error);
+    // with a message when EGL or the context cannot be made. With shareWith
+    // the context shares that one's textures, buffers and programs (both of
+    // the one display and configuration).
+    static bool create(int clientVersion, EGLContextHandle& out, std::string& error,
+                       const EGLContextHandle* shareWith = nullptr);
     EGLContextHandle() = default;
     ~EGLContextHandle();
     EGLContextHandle(const EGLContextHandle&) = delete;
     EGLContextHandle& operator=(const EGLContextHandle&) = delete;
 
     bool valid() const { return context_ != nullptr; }
+    // Whether the context was made sharing another's objects.
+    bool sharesObjects() const { return sharing_; }
     bool makeCurrent() const;
     bool isCurrent() const;
     void releaseCurrent() const;
@@ -31,6 +36,7 @@ private:
     void* display_ = nullptr;
     void* context_ = nullptr;
     int version_ = 2;
+    bool sharing_ = false;
 };
 
 } // namespace qelapp

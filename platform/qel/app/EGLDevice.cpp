@@ -18,11 +18,21 @@ const coreplayer::GLConfig kConfigs[] = {
     {8, 8, 8, 8, 32, 24, 8, 0, 0, false, 1},
 };
 
+// The window's device (main thread only, as the displays are).
+EGLDevice* g_window = nullptr;
+uint64_t g_serials = 0;
+
 } // namespace
 
-std::unique_ptr<EGLDevice> EGLDevice::create(std::string& error) {
+EGLDevice* EGLDevice::window() { return g_window; }
+
+void EGLDevice::becomeWindow() { g_window = this; }
+
+bool EGLDevice::sharesWithWindow() const { return sharedSerial_ && g_window && g_window->serial_ == sharedSerial_; }
+
+std::unique_ptr<EGLDevice> EGLDevice::create(std::string& error, const EGLDevice* shareWith) {
     auto handle = std::make_unique<EGLContextHandle>();
-    if (!EGLContextHandle::create(2, *handle, error)) return nullptr;
+    if (!EGLContextHandle::create(2, *handle, error, shareWith ? shareWith->context_.get() : nullptr)) return nullptr;
     // The entry points are the process's: looked up once.
     static coreplayer::GLApi gl;
     static std::string missing;
@@ -32,12 +42,15 @@ std::unique_ptr<EGLDevice> EGLDevice::create(std::string& error) {
         return nullptr;
     }
     std::unique_ptr<EGLDevice> d(new EGLDevice(std::move(handle), gl));
+    d->serial_ = ++g_serials;
+    if (shareWith && d->context_->sharesObjects()) d->sharedSerial_ = shareWith->serial_;
     const GLubyte* name = gl.GetString(GL_RENDERER);
     d->renderer_ = name ? reinterpret_cast<const char*>(name) : "unknown";
     return d;
 }
 
 EGLDevice::~EGLDevice() {
+    if (g_window == this) g_window = nullptr;
     if (makeCurrent()) releaseColorStorage();
 }
 

@@ -19,9 +19,19 @@ namespace qelapp {
 class EGLDevice final : public coreplayer::GLDevice {
 public:
     // A device with its context current on the calling thread; null with a
-    // message when EGL or the context cannot be made.
-    static std::unique_ptr<EGLDevice> create(std::string& error);
+    // message when EGL or the context cannot be made. With shareWith its
+    // context shares that device's GL objects where EGL can.
+    static std::unique_ptr<EGLDevice> create(std::string& error, const EGLDevice* shareWith = nullptr);
     ~EGLDevice() override;
+
+    // The device of the window's display, while it lives (null: none). A
+    // Stage3D context shares its objects, so the display samples the
+    // context's presented frame where it is, with no copy through memory.
+    static EGLDevice* window();
+    void becomeWindow();
+    // Whether this device's context shares the objects of the window's
+    // device of now.
+    bool sharesWithWindow() const;
 
     const coreplayer::GLConfig* configurations(int32_t kind, int32_t& count) override;
     bool chooseConfiguration(int32_t kind, int32_t index) override;
@@ -53,6 +63,8 @@ private:
         : GLDevice(gl), context_(std::move(context)) {}
 
     std::unique_ptr<EGLContextHandle> context_;
+    // The window device whose objects this one shares (its serial; 0: none).
+    uint64_t serial_ = 0, sharedSerial_ = 0;
     uint32_t framebuffer_ = 0, colorbuffer_ = 0, depthbuffer_ = 0;
     int32_t storageWidth_ = 0, storageHeight_ = 0;
     int32_t chosen_ = 0;

@@ -53,6 +53,10 @@ public:
         }
         std::unique_ptr<coreplayer::GLDisplay> display;
         if (owner_.player_.rendererType() == 4) {
+            // Stage3D contexts share the window device's objects; frames
+            // left by contexts of an earlier window are not this one's.
+            coreplayer::stage3DLayers().forgetTextures();
+            device->becomeWindow();
             display = std::make_unique<coreplayer::GLDirectDisplay>(view, w, h, std::move(device));
             // Only a direct view draws Stage3D layers under its stage.
             display->setLayerSource(&coreplayer::stage3DLayers());

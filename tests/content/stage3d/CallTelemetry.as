@@ -31,6 +31,7 @@ public class CallTelemetry extends Sprite {
     private var s3:Stage3D;
     private var c:Context3D;
     private var indices:IndexBuffer3D;
+    private var packed:Texture; // held: a collector's dispose would add a record
     private var frames:int = 0;
 
     public function CallTelemetry() {
@@ -60,7 +61,7 @@ public class CallTelemetry extends Sprite {
         texture.uploadFromBitmapData(new BitmapData(4, 2, true, 0xFF336699), 0);
         var cube:CubeTexture = c.createCubeTexture(4, Context3DTextureFormat.BGRA, false);
         cube.uploadFromBitmapData(new BitmapData(4, 4, true, 0xFF112233), 5, 1);
-        var packed:Texture = c.createTexture(4, 4, Context3DTextureFormat.COMPRESSED, false);
+        packed = c.createTexture(4, 4, Context3DTextureFormat.COMPRESSED, false);
         packed.uploadCompressedTextureFromByteArray(container(), 0);
         c.setProgram(program);
         c.setVertexBufferAt(0, vertices, 0, Context3DVertexBufferFormat.FLOAT_2);

@@ -15,6 +15,7 @@ import tevix.display3D.Context3DVertexBufferFormat;
 import tevix.display3D.IndexBuffer3D;
 import tevix.display3D.Program3D;
 import tevix.display3D.VertexBuffer3D;
+import tevix.display3D.textures.CubeTexture;
 import tevix.display3D.textures.Texture;
 import tevix.display.BitmapData;
 import tevix.events.Event;
@@ -24,6 +25,7 @@ public class ResourceTelemetry extends Sprite {
     private var c:Context3D;
     private var indices:IndexBuffer3D;
     private var packed:Texture;
+    private var cube:CubeTexture; // held: the collector's dispose would change the gauges
     private var presents:int = 0;
 
     public function ResourceTelemetry() {
@@ -45,7 +47,7 @@ public class ResourceTelemetry extends Sprite {
         var texture:Texture = c.createTexture(4, 4, Context3DTextureFormat.BGRA, false);
         texture.uploadFromBitmapData(new BitmapData(4, 4, true, 0xFF336699));
         packed = c.createTexture(8, 8, Context3DTextureFormat.COMPRESSED, false);
-        c.createCubeTexture(4, Context3DTextureFormat.BGRA, false);
+        cube = c.createCubeTexture(4, Context3DTextureFormat.BGRA, false);
         c.setProgram(program);
         c.setVertexBufferAt(0, vertices, 0, Context3DVertexBufferFormat.FLOAT_2);
         c.setVertexBufferAt(1, vertices, 2, Context3DVertexBufferFormat.FLOAT_2);

@@ -7,7 +7,10 @@ compressed texture's count and memory back to 0 after its dispose), the
 frame number and the present span, and no call record (Stage3D's detailed
 metrics never started). CallTelemetry, with the tag: one ".3d.as." record
 per call, each a typed object of the call's class and arguments.
-Usage: telemetry.py QEL QELPACK MOVIE.swf PROFILER_DIR CALLS.swf"""
+CollectedResources, with the tag: the buffers script let go of are
+disposed by the collector (their records say so), the kept and the bound
+ones are not.
+Usage: telemetry.py QEL QELPACK MOVIE.swf PROFILER_DIR CALLS.swf COLLECTED.swf"""
 import os
 import shutil
 import struct
@@ -15,7 +18,7 @@ import subprocess
 import sys
 import tempfile
 
-QEL, QELPACK, MOVIE, PROFILER_DIR, CALLS = sys.argv[1:6]
+QEL, QELPACK, MOVIE, PROFILER_DIR, CALLS, COLLECTED = sys.argv[1:7]
 sys.path.insert(0, PROFILER_DIR)
 from profiler import Obj, Profiler, name_of  # noqa: E402
 sys.path.insert(0, os.path.join(PROFILER_DIR, "..", "support"))
@@ -252,6 +255,22 @@ for i, (rec, w) in enumerate(zip(calls, want)):
     fault = matches(rec, *w)
     check(fault is None, "record %d: %s" % (i, fault))
 check(len(set(ids.values())) == len(ids), "every object has its own identity (%r)" % ids)
+
+# 3. Resources the collector disposes.
+recs = run(COLLECTED, "frames drawn true", tag=True)
+calls = call_records(recs)
+made = [r.get("value").members["resultId"] for r in calls if name_of(r) == ".3d.as.Context3D.createVertexBuffer"]
+disposed = [r.get("value").members for r in calls if name_of(r) == ".3d.as.VertexBuffer.dispose"]
+check(len(made) == 23, "23 vertex buffers made (%d)" % len(made))
+by_script = [d["vertexBufferId"] for d in disposed if d["disposedByGC"] is False]
+by_gc = [d["vertexBufferId"] for d in disposed if d["disposedByGC"] is True]
+check(len(made) == 23 and by_script == [made[1]], "the one script disposed, once (%r)" % by_script)
+check(len(by_gc) >= 10, "most of the 20 dropped buffers disposed by the collector (%d)" % len(by_gc))
+check(len(made) == 23 and made[0] not in by_gc and made[2] not in by_gc and made[1] not in by_gc,
+      "neither the kept nor the bound buffer is the collector's")
+check(len(set(by_gc)) == len(by_gc), "each disposed once")
+counts = values(recs, ".3d.resource.count.vertexbuffer")
+check(bool(counts) and counts[-1] == 22 - len(by_gc), "the gauge counts them gone (%r)" % counts)
 
 if failures:
     sys.exit(1)

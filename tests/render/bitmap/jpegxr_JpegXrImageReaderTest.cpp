@@ -6,7 +6,10 @@
 
 #include "tests/support/JxrWriter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -181,4 +184,80 @@ TEST(JpegXrImageReader, FilesInsideTheJpegBitmapTags) {
     std::string error;
     EXPECT_EQ(decodeBitmapCharacter(JpegBitmap::kDefineBitsJpeg2, bad.data(), bad.size(), nullptr, 0, error), nullptr);
     EXPECT_NE(error.find("JPEG XR"), std::string::npos) << error;
+}
+
+// Pixel formats by their definitions, written through the codec's encoder
+// (the command-line encoder cannot read such sources) losslessly: one-bit
+// black and white (1 white, 0 black, rows padded to bytes), three 10-bit
+// fields of a word (red in the high ones, the top 8 bits of each kept),
+// n-channel data (the first three channels red, green, blue; one alone is
+// grey) and Y, Cb, Cr 4:4:4 (to red, green, blue by the format's integer
+// transform, clamped).
+TEST(JpegXrImageReader, OneBitTenBitNChannelAndYccFormatsDecodeByTheirDefinitions) {
+    struct Case {
+        const char* name;
+        const PKPixelFormatGUID* format;
+        COLORFORMAT cf;
+        int width, height, bytesPerPixel; // 0: one bit
+        std::function<uint8_t(int x, int y, int byte)> source;
+        std::function<uint32_t(int x, int y)> want;
+    };
+    auto bit = [](int x, int y) { return (x * 7 + y * 3 + x * y) % 5 < 2; };
+    auto s = [](int x, int y, int c) { return uint8_t((x * 37 + y * 11 + c * 71) & 255); };
+    auto yccToRgb = [](int y, int cb, int cr) {
+        const int u = 128 - cb, v = cr - 128;
+        const int g = y - int(std::floor(u / 2.0)), r = g + u - int(std::ceil(v / 2.0)), b = r + v;
+        auto c = [](int z) { return uint32_t(std::clamp(z, 0, 255)); };
+        return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
+    };
+    auto ten = [](int x, int y, int field) { return uint32_t((x * 97 + y * 211 + field * 333) % 1024); };
+    const std::vector<Case> cases = {
+        {"black and white", &GUID_PKPixelFormatBlackWhite, Y_ONLY, 21, 10, 0,
+         [&](int x, int y, int) { return uint8_t(bit(x, y)); },
+         [&](int x, int y) { return bit(x, y) ? 0xFFFFFFFFu : 0xFF000000u; }},
+        {"RGB 10:10:10", &GUID_PKPixelFormat32bppRGB101010, YUV_444, 19, 7, 4,
+         [&](int x, int y, int byte) {
+             const uint32_t w = ten(x, y, 0) << 20 | ten(x, y, 1) << 10 | ten(x, y, 2);
+             return uint8_t(w >> (8 * byte));
+         },
+         [&](int x, int y) {
+             return 0xFF000000u | (ten(x, y, 0) >> 2) << 16 | (ten(x, y, 1) >> 2) << 8 | ten(x, y, 2) >> 2;
+         }},
+        {"three channels", &GUID_PKPixelFormat24bpp3Channels, NCOMPONENT, 17, 9, 3, s,
+         [&](int x, int y) { return 0xFF000000u | uint32_t(s(x, y, 0)) << 16 | uint32_t(s(x, y, 1)) << 8 | s(x, y, 2); }},
+        {"five channels", &GUID_PKPixelFormat40bpp5Channels, NCOMPONENT, 17, 9, 5, s,
+         [&](int x, int y) { return 0xFF000000u | uint32_t(s(x, y, 0)) << 16 | uint32_t(s(x, y, 1)) << 8 | s(x, y, 2); }},
+        {"YCC 4:4:4", &GUID_PKPixelFormat24bppYCC444, YUV_444, 18, 11, 3, s,
+         [&](int x, int y) { return yccToRgb(s(x, y, 0), s(x, y, 1), s(x, y, 2)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t stride = c.bytesPerPixel ? size_t(c.width) * size_t(c.bytesPerPixel) : (size_t(c.width) + 7) / 8;
+        std::vector<uint8_t> rows(stride * size_t(c.height));
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                if (!c.bytesPerPixel) {
+                    if (c.source(x, y, 0)) rows[size_t(y) * stride + size_t(x) / 8] |= uint8_t(0x80 >> (x & 7));
+                    continue;
+                }
+                for (int b = 0; b < c.bytesPerPixel; ++b)
+                    rows[size_t(y) * stride + size_t(x) * size_t(c.bytesPerPixel) + size_t(b)] = c.source(x, y, b);
+            }
+        const Bytes file = qeltest::writeJxrPixels(c.width, c.height, *c.format, c.cf, 0, 1, rows, stride);
+        ASSERT_FALSE(file.empty());
+        JpegXrImageReader reader(file.data(), file.size());
+        ASSERT_TRUE(reader.readHeader()) << reader.error();
+        EXPECT_EQ(reader.pixelFormat(), c.format->Data4[7]);
+        EXPECT_FALSE(reader.hasAlpha());
+        ImagePixels out;
+        ASSERT_TRUE(reader.decode(out)) << reader.error();
+        ASSERT_EQ(out.argb.size(), size_t(c.width) * size_t(c.height));
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                if (out.argb[size_t(y) * size_t(c.width) + size_t(x)] != c.want(x, y) && wrong++ < 3)
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << out.argb[size_t(y) * size_t(c.width) + size_t(x)]
+                                  << " want " << c.want(x, y);
+        EXPECT_EQ(wrong, 0);
+    }
 }

@@ -747,6 +747,61 @@ TEST_F(RenderGL, LayersInTheirSlotsAreDrawnUnderTheStageThroughTheBlitter)
     EXPECT_FALSE(d.stageTransparent());
 }
 
+// The Stage3D layers under the stage: one that comes as pixels is uploaded
+// each time it changes; one that comes as a texture of a context sharing the
+// display's objects is bound where it is and drawn with nothing uploaded and
+// nothing read back.
+TEST_F(RenderGL, StageLayersComeAsPixelsOrAsSharedTexturesDrawnWhereTheyAre)
+{
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("stagelayers.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+    GLDirectDisplay d(view, 80, 60, std::make_unique<RecordingDevice>(api));
+    ASSERT_TRUE(d.initialise());
+    struct Source final : GLStageLayerSource {
+        std::vector<GLStageLayer> layers;
+        uint64_t generation = 1;
+        void stageLayers(std::vector<GLStageLayer>& out) override { out = layers; }
+        uint64_t layerGeneration() const override { return generation; }
+    } source;
+    d.setLayerSource(&source);
+    const std::vector<uint32_t> pixels(size_t(24) * 16, 0xFF00FF00u);
+    const GLuint shared = 4242; // a name of the sharing context
+    struct Case {
+        const char* what;
+        GLStageLayer layer;
+        int uploads;
+    } cases[] = {
+        {"pixels", GLStageLayer{pixels.data(), 24, 16, 3, 4, 0}, 1},
+        {"shared texture", GLStageLayer{nullptr, 24, 16, 3, 4, shared}, 0},
+        {"shared texture, presented again", GLStageLayer{nullptr, 24, 16, 10, 4, shared}, 0},
+    };
+    for (const Case& c : cases) {
+        source.layers = {c.layer};
+        source.generation++;
+        EXPECT_TRUE(d.layersChanged()) << c.what;
+        EXPECT_TRUE(d.stageTransparent()) << c.what;
+        recorder.calls.clear();
+        const SRECT part{0, 10, 0, 10};
+        d.surfaceDrawn(&part, 1);
+        d.presentFrame(0);
+        int layerUploads = 0, sharedBinds = 0;
+        for (const Call& k : recorder.calls) {
+            if (k.name == "TexImage2D" && k.args[0] == 24 && k.args[1] == 16)
+                layerUploads++;
+            if (k.name == "BindTexture" && k.args[0] == shared)
+                sharedBinds++;
+        }
+        EXPECT_EQ(layerUploads, c.uploads) << c.what;
+        EXPECT_EQ(sharedBinds, c.layer.texture ? 1 : 0) << c.what;
+        EXPECT_EQ(recorder.count("ReadPixels"), 0) << c.what;
+        EXPECT_EQ(recorder.count("DrawElements"), 2) << c.what << ": the layer and the whole stage over it";
+        EXPECT_FALSE(d.layersChanged()) << c.what;
+    }
+    EXPECT_EQ(recorder.textures.count(shared), 0u) << "the display never owns the sharing context's texture";
+    d.setLayerSource(nullptr);
+}
+
 TEST_F(RenderGL, TelemetryTellsTheGPUAndSpansEveryFrameEnd)
 {
     struct Telemetry final : TelemetryConnection {

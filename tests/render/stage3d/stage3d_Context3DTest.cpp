@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "platform/qel/app/EGLDevice.h"
 #include "render/stage3d/CompressedTextureReader.h"
 #include "render/stage3d/Context3DBackend.h"
 #include "render/stage3d/NullContext3D.h"
+#include "render/stage3d/Stage3DLayers.h"
 #include "tests/render/stage3d/VGALAssembler.h"
 #include "tests/render/stage3d/VGALInterpreter.h"
 
@@ -710,6 +712,45 @@ TEST(Context3DCore, CompressedUploadPicksTheDevicesEncoding)
     }
 }
 
+// The asynchronous path's two steps: a job takes the texture's facts and
+// its own copy of the container; its decoding runs on another thread and
+// leaves the texture as it was (a draw on the main thread may read it);
+// the finish step sets the encoding chosen and uploads the levels, or fails
+// with the error the synchronous upload gives.
+TEST(Context3DCore, CompressedDecodingRunsOffTheMainThreadAndTheFinishAppliesIt)
+{
+    NullContext3D core(false, 0);
+    core.setCapabilities(0x11);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int32_t id;
+    } cases[] = {
+        {"a 4x4 file", rawContainer(3, 2, 2, 3, kStripes), 0},
+        {"an 8x8 file into the 4x4 texture", rawContainer(3, 3, 3, 1, kStripes), 3679},
+        {"format code 6", {'V', 'X', 'F', 0, 0, 1, 6}, 3677},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref3D<TextureResource> t = Scene::own(core.createTexture(4, 4, kFormatCompressed, false, 0, nullptr));
+        std::unique_ptr<CompressedDecodeJob> job = core.makeCompressedDecodeJob(t.get(), nullptr, c.file.size());
+        job->copy = c.file;
+        job->container = job->copy.data();
+        std::fill(c.file.begin(), c.file.end(), 0); // script may change its bytes at once
+        std::thread worker([&] { Context3DCore::decodeCompressed(*job); });
+        worker.join();
+        EXPECT_FALSE(t->compressionChosen()) << "the decoding leaves the texture alone";
+        EXPECT_FALSE(t->isComplete(true));
+        Stage3DError e;
+        EXPECT_EQ(core.finishCompressedUpload(t.get(), *job, &e), c.id == 0);
+        EXPECT_EQ(e.id, c.id);
+        if (c.id == 0) {
+            EXPECT_EQ(t->compressionMode(), 1) << "the device's S3TC";
+            EXPECT_TRUE(t->isComplete(false)) << "every level";
+        }
+    }
+}
+
 TEST_F(Context3DBackendGL, CompressedTextureIsDecodedAndSampled)
 {
     Context3DBackend& backend = *backend_;
@@ -921,4 +962,184 @@ TEST_F(Context3DBackendGL, UnchangedStateIsNotSentAgain)
     ASSERT_TRUE(s.draw());
     EXPECT_GT(g_stateCalls, before);
     EXPECT_EQ(centre(), lit);
+}
+
+namespace {
+
+int g_readPixels = 0, g_copies = 0;
+PFNGLREADPIXELSPROC g_readPixelsReal = nullptr;
+PFNGLCOPYTEXSUBIMAGE2DPROC g_copyReal = nullptr;
+void GL_APIENTRY countedReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum f, GLenum t, void* p)
+{
+    g_readPixels++;
+    g_readPixelsReal(x, y, w, h, f, t, p);
+}
+void GL_APIENTRY countedCopy(GLenum target, GLint level, GLint xo, GLint yo, GLint x, GLint y, GLsizei w, GLsizei h)
+{
+    g_copies++;
+    g_copyReal(target, level, xo, yo, x, y, w, h);
+}
+
+// A Stage3D context on a device of its own that shares the window device's
+// objects, as the host makes it for a direct view.
+class SharingTarget final : public Stage3DTarget {
+public:
+    explicit SharingTarget(qelapp::EGLDevice& d) : device_(d), api_(d.gl())
+    {
+        g_readPixelsReal = api_.ReadPixels, g_copyReal = api_.CopyTexSubImage2D;
+        api_.ReadPixels = countedReadPixels, api_.CopyTexSubImage2D = countedCopy;
+    }
+    const GLApi& gl() const override { return api_; }
+    void* entryPoint(const char* name) override { return device_.entryPoint(name); }
+    bool enter() override { return device_.makeCurrent(); }
+    void present(uint32_t texture, int32_t w, int32_t h) override { shown = texture, width = w, height = h; }
+    bool stateDisturbed() override { return true; }
+    bool sharesTexturesWithDisplay() const override { return device_.sharesWithWindow(); }
+    uint32_t shown = 0;
+    int32_t width = 0, height = 0;
+
+private:
+    qelapp::EGLDevice& device_;
+    GLApi api_;
+};
+
+// The texture's pixels read in the window device's own context (0xAARRGGBB,
+// top row first).
+std::vector<uint32_t> readInWindow(qelapp::EGLDevice& window, GLuint texture, int32_t w, int32_t h)
+{
+    EXPECT_TRUE(window.makeCurrent());
+    const GLApi& gl = window.gl();
+    GLuint fb = 0;
+    gl.GenFramebuffers(1, &fb);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fb);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    EXPECT_EQ(gl.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.DeleteFramebuffers(1, &fb);
+    std::vector<uint32_t> out(size_t(w) * size_t(h));
+    for (size_t i = 0; i < out.size(); i++)
+        out[i] = uint32_t(rgba[i * 4 + 3]) << 24 | uint32_t(rgba[i * 4]) << 16 | uint32_t(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
+    return out;
+}
+
+} // namespace
+
+// With a context sharing the window device's objects, a present copies the
+// back buffer into a texture on the GPU (nothing read back) that the
+// window's context sees as the presented frame, opaque, while the back
+// buffer goes on to the next frame. Without the window (or without sharing)
+// the frame is left to be read back.
+TEST_F(Context3DBackendGL, PresentLeavesTheFrameOnTheGPUForTheWindowsContext)
+{
+    std::string error;
+    std::unique_ptr<qelapp::EGLDevice> window = qelapp::EGLDevice::create(error);
+    ASSERT_TRUE(window) << error;
+    window->becomeWindow();
+    std::unique_ptr<qelapp::EGLDevice> device = qelapp::EGLDevice::create(error, window.get());
+    ASSERT_TRUE(device) << error;
+    ASSERT_TRUE(device->sharesWithWindow()) << "EGL shares contexts on this host";
+    EXPECT_FALSE(device_->sharesWithWindow()) << "a device made without sharing";
+    SharingTarget target(*device);
+    auto backend = std::make_unique<Context3DBackend>(target, 0);
+    ASSERT_TRUE(backend->backendInitialise());
+    {
+        Scene s(*backend, 0.9f);
+        EXPECT_TRUE(backend->issueClear(64 / 255.0f, 128 / 255.0f, 191 / 255.0f, 0.5f, 1, 0, 7));
+        ASSERT_TRUE(s.draw()) << validationError(*backend);
+        std::vector<uint32_t> drawn(64 * 64);
+        ASSERT_TRUE(backend->backendDrawToBitmap(drawn.data(), 64, 64, 64));
+        g_readPixels = g_copies = 0;
+        bool firstClean = false;
+        ASSERT_TRUE(backend->presentFrame(true, firstClean, nullptr));
+        EXPECT_EQ(g_readPixels, 0) << "a present reads nothing back";
+        EXPECT_EQ(g_copies, 1);
+        int32_t w = 0, h = 0;
+        const uint32_t texture = backend->backendPresentedTexture(w, h);
+        ASSERT_NE(texture, 0u);
+        EXPECT_EQ(target.shown, texture);
+        EXPECT_EQ(w, 64);
+        EXPECT_EQ(h, 64);
+        // The next frame is drawn (not presented): the window still sees the
+        // presented one, opaque where the clear left alpha at one half.
+        EXPECT_TRUE(backend->issueClear(1, 0, 0, 1, 1, 0, 7));
+        ASSERT_TRUE(backend->enter());
+        const std::vector<uint32_t> seen = readInWindow(*window, texture, 64, 64);
+        int differing = 0;
+        for (size_t i = 0; i < seen.size(); i++)
+            differing += seen[i] != (drawn[i] | 0xFF000000u);
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(seen[size_t(60) * 64 + 60], 0xFF4080BFu) << "the clear colour, opaque";
+        EXPECT_NE(seen[size_t(20) * 64 + 20], seen[size_t(60) * 64 + 60]) << "the triangle";
+
+        // The window device gone: the next present leaves its frame to be
+        // read back.
+        window.reset();
+        EXPECT_FALSE(device->sharesWithWindow());
+        s.clear();
+        ASSERT_TRUE(s.draw());
+        ASSERT_TRUE(backend->presentFrame(true, firstClean, nullptr));
+        EXPECT_EQ(backend->backendPresentedTexture(w, h), 0u);
+    }
+    backend.reset();
+}
+
+// The stage's Stage3D layers: a slot shows the presented frame of the
+// context placed in it, as pixels or as a texture of a context sharing the
+// display's objects; a hidden slot keeps what it showed; another context in
+// the slot, the context's end or a new window display (textures only)
+// leave it showing nothing until the next present.
+TEST(Stage3DLayersTest, PresentedFramesAsPixelsOrTexturesAndWhatForgetsThem)
+{
+    Stage3DLayers layers;
+    std::vector<GLStageLayer> out;
+    auto shown = [&] {
+        layers.stageLayers(out);
+        return out;
+    };
+    layers.place(0, 7, 10, 20, true);
+    layers.place(1, 8, 0, 0, true);
+    EXPECT_TRUE(shown().empty()) << "nothing presented yet";
+    layers.showTexture(0, 7, 42, 64, 32);
+    layers.show(1, 8, std::vector<uint32_t>(16, 0xFF00FF00u), 4, 4);
+    ASSERT_EQ(shown().size(), 2u);
+    EXPECT_EQ(out[0].texture, 42u);
+    EXPECT_EQ(out[0].pixels, nullptr);
+    EXPECT_EQ(out[0].width, 64);
+    EXPECT_EQ(out[0].x, 10);
+    EXPECT_EQ(out[1].texture, 0u);
+    ASSERT_NE(out[1].pixels, nullptr);
+
+    const uint64_t before = layers.layerGeneration();
+    layers.showTexture(0, 9, 43, 64, 32); // not the slot's context
+    layers.showTexture(0, 7, 0, 64, 32);  // no texture
+    EXPECT_EQ(layers.layerGeneration(), before);
+    layers.place(0, 7, 10, 20, false);
+    layers.showTexture(0, 7, 44, 64, 32); // hidden: ignored
+    layers.place(0, 7, 10, 20, true);
+    ASSERT_EQ(shown().size(), 2u);
+    EXPECT_EQ(out[0].texture, 42u);
+
+    // Pixels after a texture and the other way round.
+    layers.show(0, 7, std::vector<uint32_t>(4, 1), 2, 2);
+    ASSERT_EQ(shown().size(), 2u);
+    EXPECT_EQ(out[0].texture, 0u);
+    layers.showTexture(0, 7, 45, 2, 2);
+    ASSERT_EQ(shown().size(), 2u);
+    EXPECT_EQ(out[0].texture, 45u);
+
+    const uint64_t g = layers.layerGeneration();
+    layers.forgetTextures();
+    EXPECT_GT(layers.layerGeneration(), g);
+    ASSERT_EQ(shown().size(), 1u) << "the pixels of slot 1 stay";
+    EXPECT_NE(out[0].pixels, nullptr);
+    layers.showTexture(0, 7, 46, 2, 2);
+    EXPECT_EQ(shown().size(), 2u);
+
+    layers.place(0, 11, 10, 20, true); // another context in the slot
+    EXPECT_EQ(shown().size(), 1u);
+    layers.forget(8);
+    EXPECT_TRUE(shown().empty());
 }

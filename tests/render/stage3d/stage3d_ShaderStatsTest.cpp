@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "render/stage3d/ShaderStats.h"
+#include "render/stage3d/VGALProgramBuilder.h"
+#include "tests/render/stage3d/VGALAssembler.h"
 
 namespace {
 
@@ -97,3 +99,81 @@ TEST(ShaderStats, LimitsAtTheirEdges)
 }
 
 } // namespace
+
+// Programs turned into shader-model tokens and measured: a fragment program
+// of plain instructions takes one slot each; three texture reads each from
+// the last give a dependent-read count of 4 (the coordinates and the
+// destination of every read after the first are the read temporary); the
+// builder's own registers of a vertex program stay within the constrained
+// profile's limits. A program the tokens cannot say (sgn in a fragment
+// program) is not measured.
+TEST(ShaderStats, VGALProgramsMeasuredAsShaderModelTokens)
+{
+    using namespace vgaltest;
+    auto movs = [](int n) {
+        Program p(v::kFragment);
+        for (int i = 0; i < n; i++)
+            p.op(v::kMov, dst(v::kTemporary, 0), src(v::kVarying, 0));
+        p.op(v::kMov, dst(v::kOutput, 0), src(v::kTemporary, 0));
+        return p;
+    };
+    auto reads = [](int n) {
+        Program p(v::kFragment);
+        p.op(v::kTex, dst(v::kTemporary, 0), src(v::kVarying, 0), sampler(0));
+        for (int i = 1; i < n; i++)
+            p.op(v::kTex, dst(v::kTemporary, 0), src(v::kTemporary, 0), sampler(0));
+        p.op(v::kMov, dst(v::kOutput, 0), src(v::kTemporary, 0));
+        return p;
+    };
+    struct Case {
+        const char* what;
+        Program program;
+        int32_t id; // 0: fits the constrained profile
+        int32_t slots;
+        const char* limit;
+    } cases[] = {
+        {"64 arithmetic slots", movs(63), 0, 64, ""},
+        {"65 arithmetic slots", movs(64), 3716, 65, "64"},
+        {"97 slots", movs(96), 3715, 97, "96"},
+        {"two reads", reads(2), 0, 3, ""},
+        {"three reads, each of the last", reads(3), 3721, 4, "3"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShaderStats stats;
+        ASSERT_TRUE(measureVGALProgram(1, c.program.data(), int32_t(c.program.size()), true, stats));
+        EXPECT_EQ(stats.w[ShaderStats::kSlots], c.slots);
+        std::string limit;
+        int32_t id = 0;
+        ShaderErrorReport report(
+            [&](int32_t e, const std::string* args, int32_t argc) {
+                id = e;
+                if (argc > 1)
+                    limit = args[1];
+            },
+            false);
+        EXPECT_EQ(programFitsProfile(1, c.program.data(), int32_t(c.program.size()), true, report), c.id == 0);
+        EXPECT_EQ(id, c.id);
+        if (c.id)
+            EXPECT_EQ(limit, c.limit);
+    }
+    // The default profile's slots are many.
+    ShaderErrorReport silent;
+    const Program long97 = movs(96);
+    EXPECT_TRUE(programFitsProfile(1, long97.data(), int32_t(long97.size()), false, silent));
+
+    Program vx(v::kVertex);
+    vx.op(v::kM44, dst(v::kOutput, 0), src(v::kAttribute, 0), src(v::kConstant, 0));
+    vx.op(v::kMov, dst(v::kVarying, 0), src(v::kAttribute, 1));
+    ShaderStats stats;
+    ASSERT_TRUE(measureVGALProgram(0, vx.data(), int32_t(vx.size()), true, stats));
+    EXPECT_EQ(stats.w[ShaderStats::kSlots], 6) << "m4x4 (4), mov, and the position's mad";
+    EXPECT_EQ(stats.w[ShaderStats::kTemporaries], 12) << "up to positionTemp, 7 + 4";
+    EXPECT_EQ(stats.w[ShaderStats::kConstants], 133) << "up to positionConstant, 128 + 4";
+    EXPECT_TRUE(programFitsProfile(0, vx.data(), int32_t(vx.size()), true, silent));
+
+    Program sign(v::kFragment);
+    sign.op(v::kSgn, dst(v::kTemporary, 0), src(v::kVarying, 0));
+    sign.op(v::kMov, dst(v::kOutput, 0), src(v::kTemporary, 0));
+    EXPECT_FALSE(measureVGALProgram(1, sign.data(), int32_t(sign.size()), true, stats));
+}
