@@ -476,6 +476,7 @@ bool Context3DBackend::backendInitialise()
     if (compressedFormats_ & 0x10)
         compressedFormats_ &= ~0x40u;
     packedDepthStencil_ = has("GL_OES_packed_depth_stencil");
+    depth24_ = has("GL_OES_depth24");
     initialised_ = true;
     return true;
 }
@@ -494,12 +495,13 @@ void Context3DBackend::releaseBackBuffer()
         gl.DeleteRenderbuffers(1, &depthStencil_);
         gl.DeleteRenderbuffers(1, &stencil_);
     }
-    if ((textureFramebuffer_ || targetDepth_) && enter()) {
+    if ((textureFramebuffer_ || targetDepth_ || targetStencil_) && enter()) {
         target_.gl().DeleteFramebuffers(1, &textureFramebuffer_);
         target_.gl().DeleteRenderbuffers(1, &targetDepth_);
+        target_.gl().DeleteRenderbuffers(1, &targetStencil_);
     }
     framebuffer_ = colour_ = depthStencil_ = stencil_ = 0;
-    textureFramebuffer_ = targetDepth_ = 0;
+    textureFramebuffer_ = targetDepth_ = targetStencil_ = 0;
     targetDepthWidth_ = targetDepthHeight_ = 0;
     fbWidth_ = fbHeight_ = 0;
 }
@@ -518,22 +520,8 @@ bool Context3DBackend::bindBackBuffer()
         colour_ = makeNearestTexture(gl);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, s.bbWidth, s.bbHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
-        if (s.bbDepthStencil) {
-            gl.GenRenderbuffers(1, &depthStencil_);
-            gl.BindRenderbuffer(GL_RENDERBUFFER, depthStencil_);
-            if (packedDepthStencil_) {
-                gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, s.bbWidth, s.bbHeight);
-                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
-                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
-            } else {
-                gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, s.bbWidth, s.bbHeight);
-                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
-                gl.GenRenderbuffers(1, &stencil_);
-                gl.BindRenderbuffer(GL_RENDERBUFFER, stencil_);
-                gl.RenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, s.bbWidth, s.bbHeight);
-                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
-            }
-        }
+        if (s.bbDepthStencil)
+            attachDepthStencil(s.bbWidth, s.bbHeight, depthStencil_, stencil_);
         fbWidth_ = s.bbWidth, fbHeight_ = s.bbHeight, fbDepth_ = s.bbDepthStencil;
         if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             releaseBackBuffer();
@@ -543,6 +531,49 @@ bool Context3DBackend::bindBackBuffer()
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl.Viewport(0, 0, s.bbWidth, s.bbHeight);
     return true;
+}
+
+bool Context3DBackend::attachDepthStencil(int32_t width, int32_t height, uint32_t& depth, uint32_t& stencil)
+{
+    const GLApi& gl = target_.gl();
+    for (int i = 0; i < 8 && gl.GetError() != GL_NO_ERROR; i++) {
+    }
+    depth = stencil = 0;
+    if (packedDepthStencil_) {
+        gl.GenRenderbuffers(1, &depth);
+        gl.BindRenderbuffer(GL_RENDERBUFFER, depth);
+        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        if (gl.GetError() == GL_NO_ERROR)
+            return true;
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        gl.DeleteRenderbuffers(1, &depth);
+        depth = 0;
+    }
+    gl.GenRenderbuffers(1, &depth);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, depth);
+    bool stored = false;
+    if (depth24_) {
+        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24_OES, width, height);
+        stored = gl.GetError() == GL_NO_ERROR;
+    }
+    if (!stored)
+        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    gl.GenRenderbuffers(1, &stencil);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, stencil);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
+    if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        // Many devices take no depth and stencil renderbuffers side by side.
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        gl.DeleteRenderbuffers(1, &stencil);
+        stencil = 0;
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
+    return false;
 }
 
 // A texture as the target: the back end's second framebuffer with the
@@ -569,16 +600,17 @@ bool Context3DBackend::bindTextureTarget(const RenderState3D& s)
         gl.GenFramebuffers(1, &textureFramebuffer_);
     gl.BindFramebuffer(GL_FRAMEBUFFER, textureFramebuffer_);
     gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, image, name, 0);
-    const bool depth = s.targetDepthStencil && packedDepthStencil_;
-    if (depth && (targetDepthWidth_ != s.targetWidth || targetDepthHeight_ != s.targetHeight)) {
-        if (!targetDepth_)
-            gl.GenRenderbuffers(1, &targetDepth_);
-        gl.BindRenderbuffer(GL_RENDERBUFFER, targetDepth_);
-        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, s.targetWidth, s.targetHeight);
+    if (s.targetDepthStencil && (targetDepthWidth_ != s.targetWidth || targetDepthHeight_ != s.targetHeight)) {
+        gl.DeleteRenderbuffers(1, &targetDepth_);
+        gl.DeleteRenderbuffers(1, &targetStencil_);
+        targetDepth_ = targetStencil_ = 0;
+        targetPacked_ = attachDepthStencil(s.targetWidth, s.targetHeight, targetDepth_, targetStencil_);
         targetDepthWidth_ = s.targetWidth, targetDepthHeight_ = s.targetHeight;
     }
+    const bool depth = s.targetDepthStencil && targetDepth_;
+    const uint32_t stencil = !depth ? 0 : targetPacked_ ? targetDepth_ : targetStencil_;
     gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth ? targetDepth_ : 0);
-    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth ? targetDepth_ : 0);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
     if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         return false;
     gl.Viewport(0, 0, s.targetWidth, s.targetHeight);
