@@ -253,8 +253,9 @@ TextureGL textureGL(TextureResource* t, bool throughLevels)
     return {p->sampledName(throughLevels), p->target(), &p->sampler_, &p->mipsStale_, &p->lastSampled_};
 }
 
-// A shadow copy of the data, sent whole to the GL buffer before the first
-// draw after a change.
+// A shadow copy of the data. The first draw specifies the GL buffer whole;
+// after that, the bytes changed since the last draw go to it in one call
+// (the whole buffer again only when every byte changed).
 class GLBufferData {
 public:
     void create(Context3DBackend& b, size_t bytes)
@@ -272,17 +273,27 @@ public:
         backend_ = nullptr;
     }
     uint8_t* data() { return shadow_.data(); }
-    void changed() { dirty_ = true; }
+    void changed(size_t start, size_t end)
+    {
+        if (start >= end)
+            return;
+        if (dirtyStart_ >= dirtyEnd_)
+            dirtyStart_ = start, dirtyEnd_ = end;
+        else
+            dirtyStart_ = std::min(dirtyStart_, start), dirtyEnd_ = std::max(dirtyEnd_, end);
+    }
     bool bind(GLenum target)
     {
         if (!backend_ || !name_)
             return false;
         const GLApi& gl = backend_->gl();
         gl.BindBuffer(target, name_);
-        if (dirty_) {
+        if (!specified_ || (dirtyStart_ == 0 && dirtyEnd_ >= shadow_.size())) {
             gl.BufferData(target, GLsizeiptr(shadow_.size()), shadow_.data(), GL_STATIC_DRAW);
-            dirty_ = false;
-        }
+            specified_ = true;
+        } else if (dirtyStart_ < dirtyEnd_)
+            gl.BufferSubData(target, GLintptr(dirtyStart_), GLsizeiptr(dirtyEnd_ - dirtyStart_), shadow_.data() + dirtyStart_);
+        dirtyStart_ = dirtyEnd_ = 0;
         return true;
     }
 
@@ -290,7 +301,8 @@ private:
     Context3DBackend* backend_ = nullptr;
     uint32_t name_ = 0;
     std::vector<uint8_t> shadow_;
-    bool dirty_ = true;
+    bool specified_ = false;
+    size_t dirtyStart_ = 0, dirtyEnd_ = 0;
 };
 
 class GLIndexBuffer3D final : public IndexBufferResource {
@@ -305,7 +317,7 @@ public:
     void store(const uint16_t* indices, uint32_t start, uint32_t count) override
     {
         std::memcpy(reinterpret_cast<uint16_t*>(data_.data()) + start, indices, size_t(count) * 2);
-        data_.changed();
+        data_.changed(size_t(start) * 2, (size_t(start) + count) * 2);
     }
     GLBufferData& data() { return data_; }
 
@@ -328,7 +340,7 @@ public:
     void store(const void* data, uint32_t startVertex, uint32_t count) override
     {
         std::memcpy(data_.data() + size_t(startVertex) * words_ * 4, data, size_t(count) * words_ * 4);
-        data_.changed();
+        data_.changed(size_t(startVertex) * words_ * 4, (size_t(startVertex) + count) * words_ * 4);
     }
     GLBufferData& data() { return data_; }
 

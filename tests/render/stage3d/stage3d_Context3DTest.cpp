@@ -1303,4 +1303,103 @@ TEST_F(Context3DBackendGL, DepthWorksWithoutPackedDepthStencilRenderbuffers)
     }
 }
 
+namespace bufferdevice {
+const GLApi* real = nullptr;
+struct Call {
+    bool whole;
+    GLintptr offset;
+    GLsizeiptr size;
+};
+std::vector<Call> calls;
+void bufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
+{
+    calls.push_back({true, 0, size});
+    real->BufferData(target, size, data, usage);
+}
+void bufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
+{
+    calls.push_back({false, offset, size});
+    real->BufferSubData(target, offset, size, data);
+}
+} // namespace bufferdevice
+
+class BufferCountingTarget final : public WrappedTarget {
+public:
+    explicit BufferCountingTarget(qelapp::EGLDevice& d) : WrappedTarget(d)
+    {
+        bufferdevice::real = &d.gl();
+        api_.BufferData = bufferdevice::bufferData;
+        api_.BufferSubData = bufferdevice::bufferSubData;
+    }
+};
+
+// Buffers are specified whole at their first draw; later uploads send only
+// the bytes they changed, those of several uploads between two draws in one
+// call, and nothing when nothing changed. The picture is that of the same
+// data uploaded whole.
+TEST_F(Context3DBackendGL, BufferUploadsSendOnlyTheChangedBytesAtTheNextDraw)
+{
+    BufferCountingTarget target(*device_);
+    Context3DBackend backend(target, 0);
+    ASSERT_TRUE(backend.backendInitialise());
+    using bufferdevice::calls;
+    {
+        Scene s(backend, 0.9f);
+        Ref3D<VertexBufferResource> big = Scene::own(backend.createVertexBuffer(8, 4, nullptr));
+        float data[32] = {-0.9f, 0.9f, 0, 0, 0.9f, 0.9f, 1, 0, -0.9f, -0.9f, 0, 1};
+        ASSERT_TRUE(big->upload(data, 0, 8));
+        backend.setVertexStream(0, big.get(), 0, 32, nullptr);
+        backend.setVertexStream(1, big.get(), 2, 32, nullptr);
+        calls.clear();
+        s.clear();
+        ASSERT_TRUE(s.draw());
+        ASSERT_EQ(calls.size(), 2u) << "index and vertex buffers specified whole";
+        EXPECT_TRUE(calls[0].whole && calls[1].whole);
+        calls.clear();
+        ASSERT_TRUE(s.draw());
+        EXPECT_TRUE(calls.empty()) << "nothing changed";
+
+        // Vertex 1 moved, then vertex 2: one call for bytes 16 to 48.
+        data[4] = 0.5f;
+        data[9] = -0.5f;
+        ASSERT_TRUE(big->upload(data + 4, 1, 1));
+        ASSERT_TRUE(big->upload(data + 8, 2, 1));
+        calls.clear();
+        s.clear();
+        ASSERT_TRUE(s.draw());
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_FALSE(calls[0].whole);
+        EXPECT_EQ(calls[0].offset, 16);
+        EXPECT_EQ(calls[0].size, 32);
+        std::vector<uint32_t> partial(64 * 64), whole(64 * 64);
+        ASSERT_TRUE(backend.backendDrawToBitmap(partial.data(), 64, 64, 64));
+
+        // The same data uploaded whole: the whole buffer again, same picture.
+        ASSERT_TRUE(big->upload(data, 0, 8));
+        calls.clear();
+        s.clear();
+        ASSERT_TRUE(s.draw());
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_TRUE(calls[0].whole);
+        EXPECT_EQ(calls[0].size, 128);
+        ASSERT_TRUE(backend.backendDrawToBitmap(whole.data(), 64, 64, 64));
+        EXPECT_TRUE(partial == whole);
+        EXPECT_NE(whole[size_t(10) * 64 + 10], 0xFF000000u);
+
+        // An index upload of part of a buffer: its two bytes.
+        Ref3D<IndexBufferResource> six = Scene::own(backend.createIndexBuffer(6, nullptr));
+        const uint16_t idx[6] = {0, 1, 2, 0, 1, 2};
+        ASSERT_TRUE(six->upload(idx, 0, 6));
+        ASSERT_TRUE(backend.issueDraw(six.get(), 0, -1));
+        const uint16_t one = 1;
+        ASSERT_TRUE(six->upload(&one, 5, 1));
+        calls.clear();
+        ASSERT_TRUE(backend.issueDraw(six.get(), 0, -1));
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_FALSE(calls[0].whole);
+        EXPECT_EQ(calls[0].offset, 10);
+        EXPECT_EQ(calls[0].size, 2);
+    }
+}
+
 } // namespace
