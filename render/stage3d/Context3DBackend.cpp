@@ -253,8 +253,9 @@ TextureGL textureGL(TextureResource* t, bool throughLevels)
     return {p->sampledName(throughLevels), p->target(), &p->sampler_, &p->mipsStale_, &p->lastSampled_};
 }
 
-// A shadow copy of the data, sent whole to the GL buffer before the first
-// draw after a change.
+// A shadow copy of the data. The first draw specifies the GL buffer whole;
+// after that, the bytes changed since the last draw go to it in one call
+// (the whole buffer again only when every byte changed).
 class GLBufferData {
 public:
     void create(Context3DBackend& b, size_t bytes)
@@ -272,17 +273,27 @@ public:
         backend_ = nullptr;
     }
     uint8_t* data() { return shadow_.data(); }
-    void changed() { dirty_ = true; }
+    void changed(size_t start, size_t end)
+    {
+        if (start >= end)
+            return;
+        if (dirtyStart_ >= dirtyEnd_)
+            dirtyStart_ = start, dirtyEnd_ = end;
+        else
+            dirtyStart_ = std::min(dirtyStart_, start), dirtyEnd_ = std::max(dirtyEnd_, end);
+    }
     bool bind(GLenum target)
     {
         if (!backend_ || !name_)
             return false;
         const GLApi& gl = backend_->gl();
         gl.BindBuffer(target, name_);
-        if (dirty_) {
+        if (!specified_ || (dirtyStart_ == 0 && dirtyEnd_ >= shadow_.size())) {
             gl.BufferData(target, GLsizeiptr(shadow_.size()), shadow_.data(), GL_STATIC_DRAW);
-            dirty_ = false;
-        }
+            specified_ = true;
+        } else if (dirtyStart_ < dirtyEnd_)
+            gl.BufferSubData(target, GLintptr(dirtyStart_), GLsizeiptr(dirtyEnd_ - dirtyStart_), shadow_.data() + dirtyStart_);
+        dirtyStart_ = dirtyEnd_ = 0;
         return true;
     }
 
@@ -290,7 +301,8 @@ private:
     Context3DBackend* backend_ = nullptr;
     uint32_t name_ = 0;
     std::vector<uint8_t> shadow_;
-    bool dirty_ = true;
+    bool specified_ = false;
+    size_t dirtyStart_ = 0, dirtyEnd_ = 0;
 };
 
 class GLIndexBuffer3D final : public IndexBufferResource {
@@ -305,7 +317,7 @@ public:
     void store(const uint16_t* indices, uint32_t start, uint32_t count) override
     {
         std::memcpy(reinterpret_cast<uint16_t*>(data_.data()) + start, indices, size_t(count) * 2);
-        data_.changed();
+        data_.changed(size_t(start) * 2, (size_t(start) + count) * 2);
     }
     GLBufferData& data() { return data_; }
 
@@ -328,7 +340,7 @@ public:
     void store(const void* data, uint32_t startVertex, uint32_t count) override
     {
         std::memcpy(data_.data() + size_t(startVertex) * words_ * 4, data, size_t(count) * words_ * 4);
-        data_.changed();
+        data_.changed(size_t(startVertex) * words_ * 4, (size_t(startVertex) + count) * words_ * 4);
     }
     GLBufferData& data() { return data_; }
 
@@ -476,6 +488,7 @@ bool Context3DBackend::backendInitialise()
     if (compressedFormats_ & 0x10)
         compressedFormats_ &= ~0x40u;
     packedDepthStencil_ = has("GL_OES_packed_depth_stencil");
+    depth24_ = has("GL_OES_depth24");
     initialised_ = true;
     return true;
 }
@@ -494,12 +507,13 @@ void Context3DBackend::releaseBackBuffer()
         gl.DeleteRenderbuffers(1, &depthStencil_);
         gl.DeleteRenderbuffers(1, &stencil_);
     }
-    if ((textureFramebuffer_ || targetDepth_) && enter()) {
+    if ((textureFramebuffer_ || targetDepth_ || targetStencil_) && enter()) {
         target_.gl().DeleteFramebuffers(1, &textureFramebuffer_);
         target_.gl().DeleteRenderbuffers(1, &targetDepth_);
+        target_.gl().DeleteRenderbuffers(1, &targetStencil_);
     }
     framebuffer_ = colour_ = depthStencil_ = stencil_ = 0;
-    textureFramebuffer_ = targetDepth_ = 0;
+    textureFramebuffer_ = targetDepth_ = targetStencil_ = 0;
     targetDepthWidth_ = targetDepthHeight_ = 0;
     fbWidth_ = fbHeight_ = 0;
 }
@@ -518,22 +532,8 @@ bool Context3DBackend::bindBackBuffer()
         colour_ = makeNearestTexture(gl);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, s.bbWidth, s.bbHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
-        if (s.bbDepthStencil) {
-            gl.GenRenderbuffers(1, &depthStencil_);
-            gl.BindRenderbuffer(GL_RENDERBUFFER, depthStencil_);
-            if (packedDepthStencil_) {
-                gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, s.bbWidth, s.bbHeight);
-                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
-                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
-            } else {
-                gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, s.bbWidth, s.bbHeight);
-                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
-                gl.GenRenderbuffers(1, &stencil_);
-                gl.BindRenderbuffer(GL_RENDERBUFFER, stencil_);
-                gl.RenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, s.bbWidth, s.bbHeight);
-                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
-            }
-        }
+        if (s.bbDepthStencil)
+            attachDepthStencil(s.bbWidth, s.bbHeight, depthStencil_, stencil_);
         fbWidth_ = s.bbWidth, fbHeight_ = s.bbHeight, fbDepth_ = s.bbDepthStencil;
         if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             releaseBackBuffer();
@@ -543,6 +543,49 @@ bool Context3DBackend::bindBackBuffer()
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl.Viewport(0, 0, s.bbWidth, s.bbHeight);
     return true;
+}
+
+bool Context3DBackend::attachDepthStencil(int32_t width, int32_t height, uint32_t& depth, uint32_t& stencil)
+{
+    const GLApi& gl = target_.gl();
+    for (int i = 0; i < 8 && gl.GetError() != GL_NO_ERROR; i++) {
+    }
+    depth = stencil = 0;
+    if (packedDepthStencil_) {
+        gl.GenRenderbuffers(1, &depth);
+        gl.BindRenderbuffer(GL_RENDERBUFFER, depth);
+        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        if (gl.GetError() == GL_NO_ERROR)
+            return true;
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        gl.DeleteRenderbuffers(1, &depth);
+        depth = 0;
+    }
+    gl.GenRenderbuffers(1, &depth);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, depth);
+    bool stored = false;
+    if (depth24_) {
+        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24_OES, width, height);
+        stored = gl.GetError() == GL_NO_ERROR;
+    }
+    if (!stored)
+        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    gl.GenRenderbuffers(1, &stencil);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, stencil);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
+    if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        // Many devices take no depth and stencil renderbuffers side by side.
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        gl.DeleteRenderbuffers(1, &stencil);
+        stencil = 0;
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
+    return false;
 }
 
 // A texture as the target: the back end's second framebuffer with the
@@ -569,16 +612,17 @@ bool Context3DBackend::bindTextureTarget(const RenderState3D& s)
         gl.GenFramebuffers(1, &textureFramebuffer_);
     gl.BindFramebuffer(GL_FRAMEBUFFER, textureFramebuffer_);
     gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, image, name, 0);
-    const bool depth = s.targetDepthStencil && packedDepthStencil_;
-    if (depth && (targetDepthWidth_ != s.targetWidth || targetDepthHeight_ != s.targetHeight)) {
-        if (!targetDepth_)
-            gl.GenRenderbuffers(1, &targetDepth_);
-        gl.BindRenderbuffer(GL_RENDERBUFFER, targetDepth_);
-        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, s.targetWidth, s.targetHeight);
+    if (s.targetDepthStencil && (targetDepthWidth_ != s.targetWidth || targetDepthHeight_ != s.targetHeight)) {
+        gl.DeleteRenderbuffers(1, &targetDepth_);
+        gl.DeleteRenderbuffers(1, &targetStencil_);
+        targetDepth_ = targetStencil_ = 0;
+        targetPacked_ = attachDepthStencil(s.targetWidth, s.targetHeight, targetDepth_, targetStencil_);
         targetDepthWidth_ = s.targetWidth, targetDepthHeight_ = s.targetHeight;
     }
+    const bool depth = s.targetDepthStencil && targetDepth_;
+    const uint32_t stencil = !depth ? 0 : targetPacked_ ? targetDepth_ : targetStencil_;
     gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth ? targetDepth_ : 0);
-    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth ? targetDepth_ : 0);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
     if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         return false;
     gl.Viewport(0, 0, s.targetWidth, s.targetHeight);

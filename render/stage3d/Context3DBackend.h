@@ -101,7 +101,12 @@ private:
     int32_t maxTextureSize_ = 2048;
     uint32_t compressedFormats_ = 0;
     bool lost_ = false, initialised_ = false;
-    bool packedDepthStencil_ = false;
+    bool packedDepthStencil_ = false, depth24_ = false;
+    // Depth and stencil of a framebuffer being made: one packed renderbuffer,
+    // else separate depth and stencil ones, else depth alone when the device
+    // takes no separate stencil (stencil is then 0). True: packed (depth
+    // names the one renderbuffer of both).
+    bool attachDepthStencil(int32_t width, int32_t height, uint32_t& depth, uint32_t& stencil);
     uint32_t framebuffer_ = 0, colour_ = 0, depthStencil_ = 0, stencil_ = 0;
     // The last presented frame for a display sharing the context's objects
     // (opaque RGB of the back buffer's size; 0: none presented).
@@ -110,8 +115,9 @@ private:
     bool presentedFresh_ = false; // the last present filled it
     bool copyToPresented();
     int32_t fbWidth_ = 0, fbHeight_ = 0;
-    uint32_t textureFramebuffer_ = 0, targetDepth_ = 0;
+    uint32_t textureFramebuffer_ = 0, targetDepth_ = 0, targetStencil_ = 0;
     int32_t targetDepthWidth_ = 0, targetDepthHeight_ = 0;
+    bool targetPacked_ = false;
     bool fbDepth_ = false;
     int32_t enabledAttributes_ = 0; // arrays 0 .. n - 1 are on (the last draw's)
     // The fixed-function state the last draw set (blend, culling, depth,

@@ -255,6 +255,8 @@ public:
     {
         setMaxAntialiasLevel(maxLevel);
         caps.addSupersampling = addSupersampling;
+        if (powerOfTwo)
+            setPowerOfTwoRequired(true);
         return true;
     }
     // Modes the implementation would have measured (the recorder offers no
@@ -268,7 +270,7 @@ public:
         return true;
     }
     std::vector<GLMultisampleMode> extraModes;
-    bool addSupersampling = false;
+    bool addSupersampling = false, powerOfTwo = false;
     void* entryPoint(const char*) override { return nullptr; }
     uint32_t windowFramebuffer() const override { return fb; }
     int32_t maxLevel = 1;
@@ -1591,3 +1593,64 @@ TEST_F(RenderGL, VideoPlaneStagingSizesPadsClipsAndUploadsOncePerFrame)
     const uint8_t* const none[4] = {nullptr, cb.data(), cr.data(), nullptr};
     EXPECT_FALSE(s.uploadYUVFrame(none, 0, 50, yStride, cStride, 0));
 }
+
+#include "render/gl/GLTextureSurface.h"
+
+namespace {
+
+// The stage's texture surface: sizes rounded to powers of two where the
+// device wants them and to multiples of 32, the flag for an image smaller
+// than its texture, the filter set only when it changes, and a released
+// surface 0 x 0, not valid, restored without work.
+TEST_F(RenderGL, TextureSurfacesRoundTheirSizesCacheTheFilterAndForgetThemselvesOnRelease)
+{
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("surface.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+    for (bool powerOfTwo : {false, true}) {
+        SCOPED_TRACE(powerOfTwo);
+        auto device = std::make_unique<RecordingDevice>(api);
+        device->powerOfTwo = powerOfTwo;
+        GLDirectDisplay d(view, 80, 60, std::move(device));
+        ASSERT_TRUE(d.initialise());
+        struct Case {
+            int32_t w, h;
+            int32_t texW, texH, texW2, texH2; // without, with the power-of-two rule
+        } cases[] = {{33, 17, 64, 32, 64, 32}, {64, 32, 64, 32, 64, 32}, {200, 100, 224, 128, 256, 128}, {20, 3, 32, 32, 32, 32}};
+        for (const Case& c : cases) {
+            GLShadowTextureSurface s(d, c.w, c.h, 0);
+            ASSERT_TRUE(s.createTexture()) << c.w << "x" << c.h;
+            EXPECT_EQ(s.textureWidth(), powerOfTwo ? c.texW2 : c.texW) << c.w;
+            EXPECT_EQ(s.textureHeight(), powerOfTwo ? c.texH2 : c.texH) << c.h;
+            const bool exact = s.textureWidth() == c.w && s.textureHeight() == c.h;
+            EXPECT_EQ(s.textureFlags(), exact ? 4 : 0x44) << c.w << "x" << c.h;
+            EXPECT_EQ(s.uploadFormat(), GLenum(GL_BGRA_EXT)) << "the recorder names the BGRA extension";
+        }
+        GLShadowTextureSurface none(d, 0, 0, 0);
+        recorder.calls.clear();
+        EXPECT_TRUE(none.createTexture());
+        EXPECT_FALSE(none.isValid());
+        EXPECT_TRUE(recorder.calls.empty()) << "a 0 x 0 surface makes nothing";
+
+        GLShadowTextureSurface s(d, 40, 40, 0);
+        ASSERT_TRUE(s.createTexture());
+        recorder.calls.clear();
+        EXPECT_TRUE(s.bind(0, 2));
+        EXPECT_TRUE(s.bind(0, 2));
+        EXPECT_EQ(recorder.count("TexParameteri"), 2) << "linear set once: min and mag";
+        EXPECT_TRUE(s.bind(1, 0));
+        EXPECT_EQ(recorder.count("TexParameteri"), 4) << "back to nearest";
+        s.notify();
+        EXPECT_FALSE(s.isValid());
+        EXPECT_EQ(s.width(), 0);
+        EXPECT_EQ(s.height(), 0);
+        EXPECT_EQ(s.textureWidth(), 0);
+        EXPECT_FALSE(s.bind(0, 2));
+        recorder.calls.clear();
+        EXPECT_TRUE(s.agree()) << "restoring a released surface succeeds";
+        EXPECT_TRUE(recorder.calls.empty());
+    }
+}
+
+} // namespace
+

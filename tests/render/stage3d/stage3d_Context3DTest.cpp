@@ -5,7 +5,10 @@
 // match the reference interpreter's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -858,23 +861,30 @@ uint32_t centrePixel(Context3DBackend& backend)
     return pixels[size_t(20) * 64 + 20];
 }
 
-class CountingTarget final : public Stage3DTarget {
+// The host's device seen through a copy of its entry points that a test
+// replaces some of.
+class WrappedTarget : public Stage3DTarget {
 public:
-    explicit CountingTarget(qelapp::EGLDevice& d) : device_(d), api_(d.gl())
+    explicit WrappedTarget(qelapp::EGLDevice& d) : device_(d), api_(d.gl()) {}
+    const GLApi& gl() const override { return api_; }
+    void* entryPoint(const char* name) override { return device_.entryPoint(name); }
+    bool enter() override { return device_.makeCurrent(); }
+    void present(uint32_t, int32_t, int32_t) override {}
+
+protected:
+    qelapp::EGLDevice& device_;
+    GLApi api_;
+};
+
+class CountingTarget final : public WrappedTarget {
+public:
+    explicit CountingTarget(qelapp::EGLDevice& d) : WrappedTarget(d)
     {
         g_uniform4fv = api_.Uniform4fv;
         api_.Uniform4fv = countedUniform4fv;
         g_enable = api_.Enable, g_disable = api_.Disable, g_colorMask = api_.ColorMask;
         api_.Enable = countedEnable, api_.Disable = countedDisable, api_.ColorMask = countedColorMask;
     }
-    const GLApi& gl() const override { return api_; }
-    void* entryPoint(const char* name) override { return device_.entryPoint(name); }
-    bool enter() override { return device_.makeCurrent(); }
-    void present(uint32_t, int32_t, int32_t) override {}
-
-private:
-    qelapp::EGLDevice& device_;
-    GLApi api_;
 };
 
 } // namespace
@@ -1143,3 +1153,253 @@ TEST(Stage3DLayersTest, PresentedFramesAsPixelsOrTexturesAndWhatForgetsThem)
     layers.forget(8);
     EXPECT_TRUE(shown().empty());
 }
+
+namespace {
+
+// A device without packed depth-stencil renderbuffers, and one that also
+// takes no depth and stencil renderbuffers side by side: the host's device
+// with that extension hidden and, for the second, such a framebuffer
+// reported incomplete. The storage formats asked for are recorded.
+namespace depthdevice {
+const GLApi* real = nullptr;
+bool refuseSeparate = false;
+std::vector<GLenum> storage;
+std::string extensions;
+std::map<GLenum, GLuint> attached; // of the framebuffer bound: attachment point -> renderbuffer
+
+const GLubyte* getString(GLenum name)
+{
+    if (name != GL_EXTENSIONS)
+        return real->GetString(name);
+    extensions = reinterpret_cast<const char*>(real->GetString(name));
+    const size_t at = extensions.find("GL_OES_packed_depth_stencil");
+    if (at != std::string::npos)
+        extensions.erase(at, strlen("GL_OES_packed_depth_stencil"));
+    return reinterpret_cast<const GLubyte*>(extensions.c_str());
+}
+void renderbufferStorage(GLenum target, GLenum format, GLsizei w, GLsizei h)
+{
+    storage.push_back(format);
+    real->RenderbufferStorage(target, format, w, h);
+}
+void bindFramebuffer(GLenum target, GLuint fb)
+{
+    attached.clear(); // the back end attaches again after every bind it makes storage for
+    real->BindFramebuffer(target, fb);
+}
+void framebufferRenderbuffer(GLenum target, GLenum point, GLenum rbTarget, GLuint rb)
+{
+    attached[point] = rb;
+    real->FramebufferRenderbuffer(target, point, rbTarget, rb);
+}
+GLenum checkFramebufferStatus(GLenum target)
+{
+    const GLuint d = attached[GL_DEPTH_ATTACHMENT], s = attached[GL_STENCIL_ATTACHMENT];
+    if (refuseSeparate && d && s && d != s)
+        return GL_FRAMEBUFFER_UNSUPPORTED;
+    return real->CheckFramebufferStatus(target);
+}
+} // namespace depthdevice
+
+class NoPackedDepthTarget final : public WrappedTarget {
+public:
+    NoPackedDepthTarget(qelapp::EGLDevice& d, bool refuseSeparate) : WrappedTarget(d)
+    {
+        depthdevice::real = &d.gl();
+        depthdevice::refuseSeparate = refuseSeparate;
+        depthdevice::storage.clear();
+        api_.GetString = depthdevice::getString;
+        api_.RenderbufferStorage = depthdevice::renderbufferStorage;
+        api_.BindFramebuffer = depthdevice::bindFramebuffer;
+        api_.FramebufferRenderbuffer = depthdevice::framebufferRenderbuffer;
+        api_.CheckFramebufferStatus = depthdevice::checkFramebufferStatus;
+    }
+};
+
+// Depth testing works in the back buffer and in a texture target whatever
+// depth and stencil renderbuffers the device takes: the textured triangle
+// drawn near and then a black one behind it leave the textured one.
+TEST_F(Context3DBackendGL, DepthWorksWithoutPackedDepthStencilRenderbuffers)
+{
+    const GLubyte* ext = device_->gl().GetString(GL_EXTENSIONS);
+    const bool depth24 = ext && std::string(reinterpret_cast<const char*>(ext)).find("GL_OES_depth24") != std::string::npos;
+    for (int device = 0; device < 3; device++) {
+        SCOPED_TRACE(device == 0 ? "the host's device" : device == 1 ? "no packed depth-stencil" : "no separate stencil either");
+        std::unique_ptr<NoPackedDepthTarget> filtered;
+        std::unique_ptr<Context3DBackend> own;
+        Context3DBackend* backend = backend_.get();
+        if (device > 0) {
+            filtered = std::make_unique<NoPackedDepthTarget>(*device_, device == 2);
+            own = std::make_unique<Context3DBackend>(*filtered, 0);
+            ASSERT_TRUE(own->backendInitialise());
+            backend = own.get();
+        }
+        {
+            Scene s(*backend, 0.9f);
+            auto at = [&](float z) {
+                const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, z, 0, 0, 0, 1};
+                EXPECT_TRUE(backend->setProgramConstants(0, 0, 4, m, nullptr));
+            };
+            const float white[4] = {1, 1, 1, 1}, black[4] = {0, 0, 0, 1};
+            // The reference: the textured triangle alone, no depth.
+            std::vector<uint32_t> alone(64 * 64), pixels(64 * 64);
+            s.clear();
+            ASSERT_TRUE(s.draw());
+            ASSERT_TRUE(backend->backendDrawToBitmap(alone.data(), 64, 64, 64));
+            ASSERT_NE(alone[size_t(20) * 64 + 20], 0xFF000000u);
+            auto nearThenFar = [&] {
+                backend->setDepthTest(true, 2); // less
+                s.clear();
+                at(0.25f);
+                EXPECT_TRUE(backend->setProgramConstants(1, 0, 1, white, nullptr));
+                EXPECT_TRUE(s.draw());
+                at(0.75f);
+                EXPECT_TRUE(backend->setProgramConstants(1, 0, 1, black, nullptr));
+                EXPECT_TRUE(s.draw());
+                backend->setDepthTest(false, 0);
+                at(0);
+                EXPECT_TRUE(backend->setProgramConstants(1, 0, 1, white, nullptr));
+            };
+            auto same = [&](const char* what) {
+                size_t differ = 0;
+                for (size_t i = 0; i < alone.size(); i++)
+                    differ += alone[i] != pixels[i];
+                EXPECT_EQ(differ, 0u) << what;
+            };
+
+            // The back buffer with depth and stencil.
+            ASSERT_TRUE(backend->configureBackBuffer(64, 64, 0, true, 1));
+            nearThenFar();
+            ASSERT_TRUE(backend->backendDrawToBitmap(pixels.data(), 64, 64, 64));
+            same("back buffer");
+
+            // A texture target with depth and stencil, shown over the back
+            // buffer by nearest sampling.
+            Ref3D<TextureResource> rt = Scene::own(backend->createTexture(64, 64, kFormatBGRA, true, 0, nullptr));
+            ASSERT_TRUE(backend->setRenderToTexture(rt.get(), true, 0, 0, 0));
+            nearThenFar();
+            ASSERT_TRUE(backend->setRenderToTexture(nullptr, false, 0, 0, 0));
+            Ref3D<VertexBufferResource> quad = Scene::own(backend->createVertexBuffer(4, 4, nullptr));
+            const float q[16] = {-1, 1, 0, 0, 1, 1, 1, 0, -1, -1, 0, 1, 1, -1, 1, 1};
+            ASSERT_TRUE(quad->upload(q, 0, 4));
+            Ref3D<IndexBufferResource> two = Scene::own(backend->createIndexBuffer(6, nullptr));
+            const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+            ASSERT_TRUE(two->upload(idx, 0, 6));
+            backend->setVertexStream(0, quad.get(), 0, 32, nullptr);
+            backend->setVertexStream(1, quad.get(), 2, 32, nullptr);
+            backend->setTexture(0, rt.get(), nullptr);
+            s.clear();
+            ASSERT_TRUE(backend->issueDraw(two.get(), 0, -1)) << validationError(*backend);
+            ASSERT_TRUE(backend->backendDrawToBitmap(pixels.data(), 64, 64, 64));
+            same("texture target");
+        }
+        if (device > 0) {
+            const std::vector<GLenum>& f = depthdevice::storage;
+            EXPECT_EQ(std::count(f.begin(), f.end(), GLenum(GL_DEPTH24_STENCIL8_OES)), 0);
+            EXPECT_EQ(std::count(f.begin(), f.end(), GLenum(GL_STENCIL_INDEX8)), 2) << "back buffer and texture target";
+            EXPECT_EQ(std::count(f.begin(), f.end(), GLenum(depth24 ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16)), 2);
+            own.reset();
+        }
+    }
+}
+
+namespace bufferdevice {
+const GLApi* real = nullptr;
+struct Call {
+    bool whole;
+    GLintptr offset;
+    GLsizeiptr size;
+};
+std::vector<Call> calls;
+void bufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
+{
+    calls.push_back({true, 0, size});
+    real->BufferData(target, size, data, usage);
+}
+void bufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
+{
+    calls.push_back({false, offset, size});
+    real->BufferSubData(target, offset, size, data);
+}
+} // namespace bufferdevice
+
+class BufferCountingTarget final : public WrappedTarget {
+public:
+    explicit BufferCountingTarget(qelapp::EGLDevice& d) : WrappedTarget(d)
+    {
+        bufferdevice::real = &d.gl();
+        api_.BufferData = bufferdevice::bufferData;
+        api_.BufferSubData = bufferdevice::bufferSubData;
+    }
+};
+
+// Buffers are specified whole at their first draw; later uploads send only
+// the bytes they changed, those of several uploads between two draws in one
+// call, and nothing when nothing changed. The picture is that of the same
+// data uploaded whole.
+TEST_F(Context3DBackendGL, BufferUploadsSendOnlyTheChangedBytesAtTheNextDraw)
+{
+    BufferCountingTarget target(*device_);
+    Context3DBackend backend(target, 0);
+    ASSERT_TRUE(backend.backendInitialise());
+    using bufferdevice::calls;
+    {
+        Scene s(backend, 0.9f);
+        Ref3D<VertexBufferResource> big = Scene::own(backend.createVertexBuffer(8, 4, nullptr));
+        float data[32] = {-0.9f, 0.9f, 0, 0, 0.9f, 0.9f, 1, 0, -0.9f, -0.9f, 0, 1};
+        ASSERT_TRUE(big->upload(data, 0, 8));
+        backend.setVertexStream(0, big.get(), 0, 32, nullptr);
+        backend.setVertexStream(1, big.get(), 2, 32, nullptr);
+        calls.clear();
+        s.clear();
+        ASSERT_TRUE(s.draw());
+        ASSERT_EQ(calls.size(), 2u) << "index and vertex buffers specified whole";
+        EXPECT_TRUE(calls[0].whole && calls[1].whole);
+        calls.clear();
+        ASSERT_TRUE(s.draw());
+        EXPECT_TRUE(calls.empty()) << "nothing changed";
+
+        // Vertex 1 moved, then vertex 2: one call for bytes 16 to 48.
+        data[4] = 0.5f;
+        data[9] = -0.5f;
+        ASSERT_TRUE(big->upload(data + 4, 1, 1));
+        ASSERT_TRUE(big->upload(data + 8, 2, 1));
+        calls.clear();
+        s.clear();
+        ASSERT_TRUE(s.draw());
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_FALSE(calls[0].whole);
+        EXPECT_EQ(calls[0].offset, 16);
+        EXPECT_EQ(calls[0].size, 32);
+        std::vector<uint32_t> partial(64 * 64), whole(64 * 64);
+        ASSERT_TRUE(backend.backendDrawToBitmap(partial.data(), 64, 64, 64));
+
+        // The same data uploaded whole: the whole buffer again, same picture.
+        ASSERT_TRUE(big->upload(data, 0, 8));
+        calls.clear();
+        s.clear();
+        ASSERT_TRUE(s.draw());
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_TRUE(calls[0].whole);
+        EXPECT_EQ(calls[0].size, 128);
+        ASSERT_TRUE(backend.backendDrawToBitmap(whole.data(), 64, 64, 64));
+        EXPECT_TRUE(partial == whole);
+        EXPECT_NE(whole[size_t(10) * 64 + 10], 0xFF000000u);
+
+        // An index upload of part of a buffer: its two bytes.
+        Ref3D<IndexBufferResource> six = Scene::own(backend.createIndexBuffer(6, nullptr));
+        const uint16_t idx[6] = {0, 1, 2, 0, 1, 2};
+        ASSERT_TRUE(six->upload(idx, 0, 6));
+        ASSERT_TRUE(backend.issueDraw(six.get(), 0, -1));
+        const uint16_t one = 1;
+        ASSERT_TRUE(six->upload(&one, 5, 1));
+        calls.clear();
+        ASSERT_TRUE(backend.issueDraw(six.get(), 0, -1));
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_FALSE(calls[0].whole);
+        EXPECT_EQ(calls[0].offset, 10);
+        EXPECT_EQ(calls[0].size, 2);
+    }
+}
+
+} // namespace
