@@ -1547,8 +1547,9 @@ TEST_F(RenderGL, VideoPlaneStagingSizesPadsClipsAndUploadsOncePerFrame)
             EXPECT_EQ(lumaAt(100, r), lumaAt(99, r)) << r;
         for (int32_t x : {0, 57, 100})
             EXPECT_EQ(lumaAt(x, 51), lumaAt(x, 50)) << x;
-        if (alpha)
+        if (alpha) {
             EXPECT_EQ(alphaAt(100, 7), alphaAt(99, 7));
+        }
         EXPECT_EQ(cbAt(50, 3), cbAt(49, 3));
         EXPECT_EQ(crAt(50, 3), crAt(49, 3));
         EXPECT_EQ(cbAt(10, 26), cbAt(10, 25));
