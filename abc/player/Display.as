@@ -56,6 +56,9 @@ internal const kUnknownLabelRefused:uint = 0x1;
 // A TextLine reads tabChildren as false.
 internal const kTextLineNoTabChildren:uint = 0x10;
 // Made by `new` (then named "instance" and a number when it has no name).
+// The main timeline of a movie (the document or a loaded movie's).
+[native("player_isMovieRoot")]
+internal native function isMovieRootObject(d:DisplayObject):Boolean;
 [native("player_scriptMade")]
 internal native function scriptMade(d:DisplayObject):Boolean;
 
@@ -272,7 +275,7 @@ public class LoaderInfo extends EventDispatcher {
         if (m_content != null && m_movieContext >= 0) PlayerGlue.checkAccess(m_movieContext, "LoaderInfo.content");
         else if (m_content != null && m_swfVersion == 0) checkMediaAccess(this, "LoaderInfo.content");
         if (m_isRoot) {
-            var stage:Stage = PlayerGlue.theStage;
+            var stage:Stage = PlayerGlue.stage();
             return stage != null && stage.numChildren > 0 ? stage.getChildAt(0) : null;
         }
         return m_content;
@@ -509,17 +512,23 @@ public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
     private var m_accessibilityProperties:AccessibilityProperties = null;
     public function get accessibilityProperties():AccessibilityProperties { return m_accessibilityProperties; }
     public function set accessibilityProperties(value:AccessibilityProperties):void { m_accessibilityProperties = value; }
+    // An object under no movie's main timeline (made by script and not
+    // placed, or taken off the list) has no loader info.
     public function get loaderInfo():LoaderInfo {
-        for (var d:DisplayObject = this; d != null; d = d.parentUnchecked)
-            if (d.m_contentInfo != null) return d.m_contentInfo;
+        var r:DisplayObject = root;
+        if (r == null) return null;
+        if (r.m_contentInfo != null) return r.m_contentInfo;
         // Not under its loader (yet): the movie the object belongs to says.
-        var l:Loader = PlayerGlue.loaderOfContext(contextOfObject(this));
+        var l:Loader = PlayerGlue.loaderOfContext(contextOfObject(r));
         return l != null ? l.contentLoaderInfo : PlayerGlue.rootInfo();
     }
+    // The nearest main timeline of a movie (a loader's content counts) at
+    // or above the object, or the stage for the stage and what hangs on it
+    // outside any movie; null when there is none.
     public function get root():DisplayObject {
-        var d:DisplayObject = this;
-        while (d.parentUnchecked != null && !(d.parentUnchecked is Stage) && d.m_contentInfo == null) d = d.parentUnchecked;
-        return d;
+        for (var d:DisplayObject = this; d != null; d = d.parentUnchecked)
+            if (d.m_contentInfo != null || d is Stage || isMovieRootObject(d)) return d;
+        return null;
     }
     // The stage when the object hangs under it, else null.
     public function get stage():Stage { return topUnchecked as Stage; }
