@@ -473,9 +473,19 @@ internal const BLEND_MODES:Array = ["normal", "layer", "multiply", "screen", "li
 public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
     // Binds the object to its node: the timeline's node it is built for,
     // else a new one.
+    // The code context of the code that made the object (-2: placed by a
+    // timeline, which acts for the movie it belongs to; read when first
+    // asked).
+    private var m_creator:int = -2;
+    player_internal function creatorContext():int {
+        if (m_creator == -2) m_creator = contextOfObject(this);
+        return m_creator;
+    }
+
     public function DisplayObject() {
         ctor();
         var byScript:Boolean = scriptMade(this);
+        if (byScript) m_creator = PlayerGlue.currentContext();
         // The abstract classes are made by the player only.
         var made:Object = Object(this).constructor;
         if (byScript && (made === DisplayObject || made === InteractiveObject || made === DisplayObjectContainer))
