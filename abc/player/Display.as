@@ -481,6 +481,9 @@ public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
         if (m_creator == -2) m_creator = contextOfObject(this);
         return m_creator;
     }
+    // An object the player made for another (a loader's image content):
+    // it counts as made by that object's maker.
+    player_internal function madeAs(other:DisplayObject):void { m_creator = other.creatorContext(); }
 
     public function DisplayObject() {
         ctor();

@@ -13,7 +13,7 @@ import tevix.net.URLRequest;
 // that made the target may script each other: an event of the kid's box
 // stops at the box, an event of this movie's sprite inside the kid's box
 // stops at that sprite, an event of this movie's sprite beside it bubbles
-// to the holder.
+// to the holder; the kid's image content belongs with the kid's loader.
 public class EventPathOwner extends Sprite {
   public function EventPathOwner() {
     var l:URLLoader = new URLLoader();
@@ -52,7 +52,9 @@ public class EventPathOwner extends Sprite {
       inside.dispatchEvent(new Event("ping", true));
       trace("owner: this movie's sprite beside it");
       mine.dispatchEvent(new Event("ping", true));
-      trace("done");
+      trace("owner: the kid loads an image");
+      loader.content.addEventListener("imageDone", function(e:Event):void { trace("done"); });
+      Object(loader.content).loadImage();
     });
     loader.contentLoaderInfo.addEventListener(IOErrorEvent.IO_ERROR, function(e:IOErrorEvent):void {
       trace("owner: " + e.text);

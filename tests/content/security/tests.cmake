@@ -65,7 +65,7 @@ qel_served_security_test(XmlNulOwner XmlNulKid)
 # EventPathOwner hangs EventPathKid's box (made by remote code it may
 # script, which may not script it back) under its own sprite: event paths
 # end below a parent whose maker and the target's may not script each other.
-qel_served_security_test(EventPathOwner EventPathKid)
+qel_served_security_test(EventPathOwner EventPathKid ${CMAKE_CURRENT_SOURCE_DIR}/text/images/red.png)
 # RelatedOwner moves the pointer from RelatedKid's box (made by remote code
 # that may not script it back) onto its own sprites: the related object of
 # the first roll-over is left out and the event says so.
