@@ -124,7 +124,18 @@ int32_t PlayerCompatibilityFlags::groupForSwfVersion(int v) {
     return v - 9;
 }
 
-PlayerCompatibilityFlags::PlayerCompatibilityFlags(int32_t group) : CompatibilityFlags(group) {
+PlayerCompatibilityFlags::PlayerCompatibilityFlags(int32_t group) : CompatibilityFlags(group) { setPlayerSwitches(group); }
+
+void PlayerCompatibilityFlags::setGroup(int32_t group) {
+    const CompatibilityFlags vm(group);
+    word = vm.word;
+    byte = vm.byte;
+    playerWord = 0;
+    playerByte = 0;
+    setPlayerSwitches(group);
+}
+
+void PlayerCompatibilityFlags::setPlayerSwitches(int32_t group) {
     if (group >= 2)
         playerWord |= 0x0000003F;
     if (group >= 3)
@@ -263,10 +274,10 @@ bool PlayerAvmCore::start() {
         }
         Domain* movieDomain = Domain::newDomain(this, playerDomain);
         DomainEnv* movieEnv = DomainEnv::newDomainEnv(this, movieDomain, playerEnv);
-        // The application's root movie runs at the runtime's own level,
-        // whatever its SWF version; movies it loads get their version's.
-        auto* movieFlags = new (gc) PlayerCompatibilityFlags(PlayerCompatibilityFlags::kRootLevel);
-        movieContext_ = new (gc) MovieCodeContext(movieEnv, movieFlags, -1);
+        // The root movie's level follows its SWF version; until its first
+        // script block names it, the content's version from the settings.
+        rootFlags_ = new (gc) PlayerCompatibilityFlags(PlayerCompatibilityFlags::groupForSwfVersion(settings_.swfVersion));
+        movieContext_ = new (gc) MovieCodeContext(movieEnv, rootFlags_, -1);
         playerToplevel_ = static_cast<PlayerToplevel*>(toplevel);
         for (int32_t i = 0; i < kPlayerConstantCount; i++)
             internConstantStringLatin1(kPlayerConstantTexts[i]);
@@ -940,8 +951,12 @@ void PlayerAvmCore::loadAbcBlock(ScriptPlayer* movie, const uint8_t* data, size_
     // The root movie's version is the content's: what differs by version
     // (capabilities, multi-byte escapes, bitmap limits) follows it from its
     // first script on.
-    if (movie && !b.movie && movie->version() > 0)
+    if (movie && !b.movie && movie->version() > 0) {
         settings_.swfVersion = movie->version();
+        // No code of the root has run yet: its level follows its version.
+        if (rootFlags_)
+            rootFlags_->setGroup(PlayerCompatibilityFlags::groupForSwfVersion(movie->version()));
+    }
     queuedBlocks_.push_back(std::move(b));
 }
 
@@ -1119,6 +1134,14 @@ void PlayerAvmCore::movieFrameReady(ScriptPlayer* movie, int frame) {
         documentTried_ = true;
         documentPending_ = true;
     }
+}
+
+bool PlayerAvmCore::isDocument(const ScriptObject* object) const {
+    if (!object)
+        return false;
+    if (documentObject_)
+        return object == documentObject_;
+    return constructingTraits_ && object->traits() == constructingTraits_;
 }
 
 bool PlayerAvmCore::awaitsDocument(const SObject* node) {

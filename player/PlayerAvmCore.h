@@ -156,7 +156,7 @@ struct PlayerAvmSettings {
     bool autoStartSampling = false;
     // The content's SWF version: this until the root movie's first script
     // block arrives, that movie's from then on (its compatibility switches
-    // are those of level 8 whatever it is).
+    // follow it).
     int swfVersion = 10;
     DeviceProfile device;
 };
@@ -168,8 +168,9 @@ public:
     explicit PlayerCompatibilityFlags(int32_t group);
     // 0 below SWF 10, 1 for 10, 2 for 11 ... 7 for 16, 8 from 17 on.
     static int32_t groupForSwfVersion(int swfVersion);
-    // The level of the root movie and the player's main movie.
-    static constexpr int32_t kRootLevel = 8;
+    // Both switch sets of another group (the root movie's, once its
+    // version is known).
+    void setGroup(int32_t group);
     // Registering allComplete listeners without a debugger (from group 4).
     static constexpr uint32_t kAllCompleteWithoutDebugger = 0x00004000;
     // Surfaces follow the application descriptor's depth and stencil (from group 4).
@@ -179,6 +180,9 @@ public:
 
     uint32_t playerWord = 0;
     uint8_t playerByte = 0;
+
+private:
+    void setPlayerSwitches(int32_t group);
 };
 
 class PlayerAvmCore : public skarvel::AvmCore, public MovieScriptHost {
@@ -348,6 +352,8 @@ public:
     void runQueuedScripts(const ScriptPlayer* movie = nullptr);
     // The document object once constructed, else null.
     skarvel::ScriptObject* documentObject() const { return documentObject_; }
+    // The document, also while its constructor runs.
+    bool isDocument(const skarvel::ScriptObject* object) const;
     // The timeline behind a script clip: the root movie's (level 0, asked of
     // the host at each use so that an unloaded movie is never reached) for
     // the document object (and an instance of the document class while the
@@ -496,6 +502,8 @@ private:
     skarvel::CodeContext* builtinContext_ = nullptr;
     skarvel::CodeContext* playerContext_ = nullptr;
     skarvel::CodeContext* movieContext_ = nullptr;
+    // The root movie's switches (movieContext_'s).
+    PlayerCompatibilityFlags* rootFlags_ = nullptr;
     skarvel::ScriptObject* documentObject_ = nullptr;
     // The document class's instance traits while its constructor runs, so
     // that the constructor already reaches the root timeline.

@@ -56,6 +56,9 @@ internal const kUnknownLabelRefused:uint = 0x1;
 // A TextLine reads tabChildren as false.
 internal const kTextLineNoTabChildren:uint = 0x10;
 // Made by `new` (then named "instance" and a number when it has no name).
+// The main timeline of a movie (the document or a loaded movie's).
+[native("player_isMovieRoot")]
+internal native function isMovieRootObject(d:DisplayObject):Boolean;
 [native("player_scriptMade")]
 internal native function scriptMade(d:DisplayObject):Boolean;
 
@@ -272,7 +275,7 @@ public class LoaderInfo extends EventDispatcher {
         if (m_content != null && m_movieContext >= 0) PlayerGlue.checkAccess(m_movieContext, "LoaderInfo.content");
         else if (m_content != null && m_swfVersion == 0) checkMediaAccess(this, "LoaderInfo.content");
         if (m_isRoot) {
-            var stage:Stage = PlayerGlue.theStage;
+            var stage:Stage = PlayerGlue.stage();
             return stage != null && stage.numChildren > 0 ? stage.getChildAt(0) : null;
         }
         return m_content;
@@ -470,9 +473,22 @@ internal const BLEND_MODES:Array = ["normal", "layer", "multiply", "screen", "li
 public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
     // Binds the object to its node: the timeline's node it is built for,
     // else a new one.
+    // The code context of the code that made the object (-2: placed by a
+    // timeline, which acts for the movie it belongs to; read when first
+    // asked).
+    private var m_creator:int = -2;
+    player_internal function creatorContext():int {
+        if (m_creator == -2) m_creator = contextOfObject(this);
+        return m_creator;
+    }
+    // An object the player made for another (a loader's image content):
+    // it counts as made by that object's maker.
+    player_internal function madeAs(other:DisplayObject):void { m_creator = other.creatorContext(); }
+
     public function DisplayObject() {
         ctor();
         var byScript:Boolean = scriptMade(this);
+        if (byScript) m_creator = PlayerGlue.currentContext();
         // The abstract classes are made by the player only.
         var made:Object = Object(this).constructor;
         if (byScript && (made === DisplayObject || made === InteractiveObject || made === DisplayObjectContainer))
@@ -509,17 +525,23 @@ public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
     private var m_accessibilityProperties:AccessibilityProperties = null;
     public function get accessibilityProperties():AccessibilityProperties { return m_accessibilityProperties; }
     public function set accessibilityProperties(value:AccessibilityProperties):void { m_accessibilityProperties = value; }
+    // An object under no movie's main timeline (made by script and not
+    // placed, or taken off the list) has no loader info.
     public function get loaderInfo():LoaderInfo {
-        for (var d:DisplayObject = this; d != null; d = d.parentUnchecked)
-            if (d.m_contentInfo != null) return d.m_contentInfo;
+        var r:DisplayObject = root;
+        if (r == null) return null;
+        if (r.m_contentInfo != null) return r.m_contentInfo;
         // Not under its loader (yet): the movie the object belongs to says.
-        var l:Loader = PlayerGlue.loaderOfContext(contextOfObject(this));
+        var l:Loader = PlayerGlue.loaderOfContext(contextOfObject(r));
         return l != null ? l.contentLoaderInfo : PlayerGlue.rootInfo();
     }
+    // The nearest main timeline of a movie (a loader's content counts) at
+    // or above the object, or the stage for the stage and what hangs on it
+    // outside any movie; null when there is none.
     public function get root():DisplayObject {
-        var d:DisplayObject = this;
-        while (d.parentUnchecked != null && !(d.parentUnchecked is Stage) && d.m_contentInfo == null) d = d.parentUnchecked;
-        return d;
+        for (var d:DisplayObject = this; d != null; d = d.parentUnchecked)
+            if (d.m_contentInfo != null || d is Stage || isMovieRootObject(d)) return d;
+        return null;
     }
     // The stage when the object hangs under it, else null.
     public function get stage():Stage { return topUnchecked as Stage; }

@@ -455,9 +455,17 @@ public class EventDispatcher implements IEventDispatcher {
         var path:Array = [];
         var own:int = 0;
         var ownKnown:Boolean = false;
+        // A parent made by code that may not script the target's maker, or
+        // that the target's maker may not script, ends the path below it.
+        var maker:int = d.creatorContext();
         for (var p:EventDispatcher = d; p != null;) {
             path.push(p);
             var up:EventDispatcher = p.flowParent();
+            var parent:DisplayObject = up as DisplayObject;
+            if (parent != null && !(up is Stage)) {
+                var made:int = parent.creatorContext();
+                if (made != maker && !contextsShareEvents(maker, made)) break;
+            }
             // Above a loaded movie's root the parents are the loading
             // movie's: they take part only when its code and the target's
             // may script each other.

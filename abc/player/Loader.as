@@ -805,7 +805,10 @@ public class Loader extends DisplayObjectContainer {
         m_info.m_movieContext = m_movieContext;
         PlayerGlue.setLoaderContext(this, m_movieContext);
         var made:DisplayObject = facts[6] as DisplayObject;
-        if (made == null) made = pixels != null ? new Bitmap(pixels) : new MovieClip();
+        if (made == null) {
+            made = pixels != null ? new Bitmap(pixels) : new MovieClip();
+            made.madeAs(this);
+        }
         m_content = made;
         made.m_contentInfo = m_info;
         m_info.m_content = made;

@@ -549,6 +549,7 @@ public class URLLoader extends EventDispatcher {
 // Sends a request and ignores the answer.
 public function sendToURL(request:URLRequest):void {
     if (request == null) PlayerGlue.throwError(TypeError, 2007, "request");
+    if (request.digest != null) PlayerGlue.throwError(IOError, 2042);
     if (!sendAllowed(request)) return;
     var s:URLStream = new URLStream();
     s.m_discard = true;

@@ -30,6 +30,8 @@ internal function raiseRefusal(r:Array):void {
 public function navigateToURL(request:URLRequest, window:String = null):void {
     if (request == null) PlayerGlue.throwError(TypeError, 2007, "request");
     raiseRefusal(networkingRefusal("navigateToURL"));
+    // A signed library load is no page to open.
+    if (request.digest != null) PlayerGlue.throwError(IOError, 2042);
     var url:String = request.buildUrl();
     var headers:Array = request.buildHeaders();
     var body:ByteArray = null;

@@ -359,6 +359,22 @@ public final class PlayerGlue {
         return theStage;
     }
 
+    // Called by the player for the related object of an input event: false
+    // when the code that made it and the code that made the target may
+    // not script each other both ways (the event then carries no related
+    // object, and says so).
+    player_internal static function relatedAccessible(target:DisplayObject, related:DisplayObject):Boolean {
+        if (target == null || related == null) return true;
+        var one:int = target.creatorContext(), other:int = related.creatorContext();
+        return one == other || contextsShareEvents(one, other);
+    }
+
+    player_internal static function markRelatedInaccessible(event:Object):void {
+        try {
+            if (event.isRelatedObjectInaccessible !== undefined) event.isRelatedObjectInaccessible = true;
+        } catch (e:Error) {}
+    }
+
     // Called by the player once the document object is built.
     // The document is the root movie's root, already under the stage when
     // its node is: it hears "added" and "addedToStage" all the same.

@@ -54,6 +54,23 @@ struct EventCall {
         ScriptObject* s = o ? scriptObjectOf(core, o) : nullptr;
         return atom(s ? s->toAtom() : nullObjectAtom);
     }
+    // The related object of an input event at the target: left out (null,
+    // and the event marked) when the code that made it and the code that
+    // made the target may not script each other.
+    EventCall& related(SObject* target, SObject* o)
+    {
+        ScriptObject* r = o ? scriptObjectOf(core, o) : nullptr;
+        ScriptObject* t = target ? scriptObjectOf(core, target) : nullptr;
+        if (r && t) {
+            core.guarded([&] {
+                Atom args[2] = {t->toAtom(), r->toAtom()};
+                if (core.callGlueMethod("relatedAccessible", 2, args) == falseAtom)
+                    hidden = true;
+            });
+        }
+        return atom(r && !hidden ? r->toAtom() : nullObjectAtom);
+    }
+    bool hidden = false;
 
     // handled: the dispatch ran; prevented: a listener prevented the default.
     bool dispatch(const char* className, SObject* target, bool& prevented)
@@ -70,6 +87,10 @@ struct EventCall {
                 return;
             argv[0] = cls;
             Atom event = closure->construct(static_cast<int32_t>(count), argv);
+            if (hidden) {
+                Atom marked[1] = {event};
+                core.callGlueMethod("markRelatedInaccessible", 1, marked);
+            }
             Atom dispatchArgs[1] = {event};
             prevented = core.callPublicMethod(t, "dispatchEvent", 1, dispatchArgs) == falseAtom;
             ran = true;
@@ -106,7 +127,7 @@ bool ScriptInputSink::mouseEvent(const MouseEventInfo& e)
     double lx, ly;
     localPoint(e.target, e.stageX, e.stageY, lx, ly);
     EventCall c(core_);
-    c.str(e.type).flag(e.bubbles).flag(false).num(lx).num(ly).node(e.related);
+    c.str(e.type).flag(e.bubbles).flag(false).num(lx).num(ly).related(e.target, e.related);
     c.flag(e.modifiers & kControlKey).flag(e.modifiers & kAltKey).flag(e.modifiers & kShiftKey);
     c.flag(e.buttonDown).integer(e.delta).flag(e.modifiers & kCommandKey).flag(e.modifiers & kControlKey);
     c.integer(e.clickCount);
@@ -150,7 +171,7 @@ bool ScriptInputSink::focusEvent(const FocusEventInfo& e, bool& cancelled)
     if (auto note = stageTextHooks().noteFocus)
         note(core_, e);
     EventCall c(core_);
-    c.str(e.type).flag(true).flag(e.cancelable).node(e.related).flag(e.shiftKey).uinteger(e.keyCode);
+    c.str(e.type).flag(true).flag(e.cancelable).related(e.target, e.related).flag(e.shiftKey).uinteger(e.keyCode);
     return c.dispatch("tevix.events.FocusEvent", e.target, cancelled);
 }
 
@@ -160,7 +181,7 @@ bool ScriptInputSink::touchEvent(const TouchEventInfo& e)
     localPoint(e.target, e.stageX, e.stageY, lx, ly);
     EventCall c(core_);
     c.str(e.type).flag(e.bubbles).flag(false).integer(e.touchPointID).flag(e.isPrimaryTouchPoint).num(lx).num(ly);
-    c.num(e.sizeX).num(e.sizeY).num(e.pressure).node(e.related);
+    c.num(e.sizeX).num(e.sizeY).num(e.pressure).related(e.target, e.related);
     c.flag(e.modifiers & kControlKey).flag(e.modifiers & kAltKey).flag(e.modifiers & kShiftKey);
     c.flag(e.modifiers & kCommandKey).flag(e.modifiers & kControlKey);
     // Milliseconds since the player started (the base of getTimer), on 32

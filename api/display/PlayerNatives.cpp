@@ -429,6 +429,15 @@ bool player_playerSwitch(MethodEnv* env, uint32_t mask) {
     return flags && (flags->playerWord & mask) == mask;
 }
 
+bool player_isMovieRoot(MethodEnv* env, ScriptObject* object) {
+    // A movie's main timeline: the root movie's (its document) or a loaded one's.
+    if (playerCore(env)->isDocument(object))
+        return true;
+    const coreplayer::SObject* n = coreplayer::nodeOf(object);
+    return n && (n->characterKind == coreplayer::SObject::kLoadedMovie ||
+                 n->characterKind == coreplayer::SObject::kTimelineRoot);
+}
+
 bool player_scriptMade(MethodEnv* env, ScriptObject* object) {
     coreplayer::SObject* n = coreplayer::nodeOf(object);
     if (!n || !n->has(coreplayer::SObject::kCreatedByScript))

@@ -78,6 +78,7 @@ skarvel::Atom player_listenerKey(skarvel::MethodEnv* env, skarvel::ScriptObject*
 bool player_playerSwitch(skarvel::MethodEnv* env, uint32_t mask);
 // Whether script made the object with `new`; such an object without a name
 // is given one ("instance" and the player's next number).
+bool player_isMovieRoot(skarvel::MethodEnv* env, skarvel::ScriptObject* object);
 bool player_scriptMade(skarvel::MethodEnv* env, skarvel::ScriptObject* object);
 
 void player_reportUnheard(skarvel::MethodEnv* env, skarvel::Atom event, skarvel::String* type, skarvel::String* detail);

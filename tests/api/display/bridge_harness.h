@@ -137,6 +137,9 @@ protected:
         // machine runs the bigger scripts for many seconds. Tests of the
         // time-out itself set their own.
         settings.scriptTimeoutSeconds = 60;
+        // The version the movies here are compiled at (their code's level
+        // follows it); no movie object hands it over.
+        settings.swfVersion = 13;
         adjust(settings);
         core = new coreplayer::PlayerAvmCore(gc, settings);
         ASSERT_TRUE(core->start()) << (lines.empty() ? "" : lines.back());

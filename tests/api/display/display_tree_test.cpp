@@ -44,7 +44,7 @@ TEST_F(DisplayTreeTest, ChildListsErrorsAndEventOrder) {
               "c a,b parent null\n"
               "reparented b / a parent other\n"
               "true true false\n"
-              "root box stage null\n"
+              "root null stage null\n"
               "-- errors\n"
               "addChild null: 2007 TypeError\n"
               "addChild self: 2024 ArgumentError\n"

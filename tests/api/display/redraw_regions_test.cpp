@@ -48,8 +48,9 @@ TEST(RedrawRegionsTest, OutlinesFollowTheRedrawnRegionsAndLeaveWhenSwitchedOff) 
         coreplayer::ImagePixels p = runFrames(c.frames, out);
         ASSERT_GT(p.width, 345);
         ASSERT_GT(p.height, 145);
-        // The root movie runs at level 8, where the switch is on.
-        EXPECT_EQ(out, "watson true false\n");
+        // The root movie is SWF 13 and runs at its level (4), where the
+        // switch is off.
+        EXPECT_EQ(out, "watson false false\n");
         auto at = [&](int x, int y) { return p.argb[size_t(y) * size_t(p.width) + size_t(x)]; };
         // The box where it moved to, drawn whole under any outline.
         EXPECT_EQ(at(320, 120), red);
@@ -68,17 +69,16 @@ TEST(RedrawRegionsTest, OutlinesFollowTheRedrawnRegionsAndLeaveWhenSwitchedOff) 
     }
 }
 
-// The switch 3109405 is on from level 5; the root movie runs at level 8
-// whatever its SWF version (a loaded movie's own version decides for it, as
-// the content test utils/ScriptLevels shows). No other number is one the
-// query answers for.
+// The switch 3109405 is on from level 5 (SWF 14); the root movie runs at the
+// level of its SWF version, as a loaded movie does (the content test
+// utils/ScriptLevels). No other number is one the query answers for.
 using WatsonTest = BridgeFixture;
 
 TEST_F(WatsonTest, AnswersByTheContentsVersion) {
     struct Case {
         int swfVersion;
         const char* expected;
-    } cases[] = {{9, "watson true false"}, {13, "watson true false"}, {14, "watson true false"},
+    } cases[] = {{9, "watson false false"}, {13, "watson false false"}, {14, "watson true false"},
                  {30, "watson true false"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.swfVersion);

@@ -32,7 +32,7 @@ TEST(StageChildren, ListedDrawnAndHitAboveTheDocument) {
         }
         EXPECT_EQ(take(), "top addedToStage\n"
                           "children 2 first is document true second is top true\n"
-                          "index 0 1 parent is stage true stage true root is itself true document root true\n"
+                          "index 0 1 parent is stage true stage true root is the stage true document root true\n"
                           "local 5,2\n");
 
         // The tree: the stage's root holds the document's timeline root at

@@ -19,6 +19,8 @@ protected:
         timelineHost.root = root;
         settings.host = &timelineHost;
         settings.consoleLine = [this](const std::string& line) { lines.push_back(line); };
+        // The movies' version: their code's level follows it.
+        settings.swfVersion = 13;
         core = new coreplayer::PlayerAvmCore(gc, settings);
         ASSERT_TRUE(core->start());
     }

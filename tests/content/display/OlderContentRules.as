@@ -9,9 +9,8 @@ import tevix.utils.ByteArray;
 public class OlderContentRules extends MovieClip {
   public function OlderContentRules() {
     var clip:MovieClip = this;
-    // The root's code runs at the newest compatibility level whatever its
-    // version, so its unknown labels are refused; a loaded SWF 10 child's
-    // code would go to the first frame instead.
+    // The root's code runs at its version's level: at SWF 10 an unknown
+    // label seeks to the first frame, no error.
     run("unknown label", function():* { clip.gotoAndStop("nowhere"); return clip.currentFrame; });
     run("unknown label, play", function():* { clip.gotoAndPlay("nowhere"); return clip.currentFrame; });
     var one:ByteArray = new ByteArray();

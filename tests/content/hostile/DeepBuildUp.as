@@ -35,7 +35,7 @@ public class DeepBuildUp extends Sprite {
     }
     var depth:int = 0;
     for (var d:DisplayObject = leaf; d.parent; d = d.parent) depth++;
-    trace("built: depth " + depth + ", leaf stage " + leaf.stage + ", leaf root is top " + (leaf.root == top) +
+    trace("built: depth " + depth + ", leaf stage " + leaf.stage + ", leaf root " + leaf.root +
           ", leaf parent " + (leaf.parent == nodes[1]) + ", added " + added + ", bubbled " + bubbled + ", stage events " + onStage);
     addChild(top);
     trace("joined: leaf on stage " + (leaf.stage == stage) + ", leaf root is this " + (leaf.root == this) +
@@ -43,7 +43,7 @@ public class DeepBuildUp extends Sprite {
     order = [];
     var middle:Sprite = nodes[15000];
     middle.parent.removeChild(middle);
-    trace("cut: leaf stage " + leaf.stage + ", leaf root is middle " + (leaf.root == middle) +
+    trace("cut: leaf stage " + leaf.stage + ", leaf root " + leaf.root +
           ", above on stage " + (nodes[15001].stage == stage) + ", middle parent " + middle.parent +
           ", removed events " + offStage + ": " + order.join(", "));
     order = [];
@@ -51,7 +51,7 @@ public class DeepBuildUp extends Sprite {
     // under the leaf's old place in a piece still off the stage.
     var holder:Sprite = new Sprite();
     holder.addChild(middle);
-    trace("held: leaf root is holder " + (leaf.root == holder) + ", leaf stage " + leaf.stage + ", stage events " + onStage);
+    trace("held: leaf root " + leaf.root + ", leaf stage " + leaf.stage + ", stage events " + onStage);
     nodes[15001].addChild(middle);
     trace("rejoined: leaf on stage " + (leaf.stage == stage) + ", leaf root is this " + (leaf.root == this) +
           ", holder children " + holder.numChildren + ", stage events " + onStage + ": " + order.join(", "));

@@ -4,7 +4,7 @@
 find_package(Python3 COMPONENTS Interpreter)
 foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid CameraOwner CameraKid LocalFileOwner
              LocalFileKid HostCommandOwner HostCommandKid HttpRulesOwner HttpRulesKid MirrorOwner MirrorKid
-             XmlNulOwner XmlNulKid)
+             XmlNulOwner XmlNulKid EventPathOwner EventPathKid RelatedOwner RelatedKid)
   set(sources ${CMAKE_CURRENT_LIST_DIR}/${name}.as)
   set(version 13)
   if(name STREQUAL "XmlNulKid")
@@ -62,3 +62,11 @@ qel_served_security_test(MirrorOwner MirrorKid)
 # XmlNulKid, a SWF 9 movie loaded by XmlNulOwner, cuts its XML sources at
 # their first NUL.
 qel_served_security_test(XmlNulOwner XmlNulKid)
+# EventPathOwner hangs EventPathKid's box (made by remote code it may
+# script, which may not script it back) under its own sprite: event paths
+# end below a parent whose maker and the target's may not script each other.
+qel_served_security_test(EventPathOwner EventPathKid ${CMAKE_CURRENT_SOURCE_DIR}/text/images/red.png)
+# RelatedOwner moves the pointer from RelatedKid's box (made by remote code
+# that may not script it back) onto its own sprites: the related object of
+# the first roll-over is left out and the event says so.
+qel_served_security_test(RelatedOwner RelatedKid OPTIONS --input ${CMAKE_CURRENT_LIST_DIR}/related-mouse.txt)

@@ -218,6 +218,7 @@ int main(int argc, char** argv) {
              return m.swf.build();
          }},
         {"KindChecks", kindChecks},
+        {"KindChecksSwf11", kindChecks},
         {"NotDisplaySymbol", [](Movie& m) {
              // A sprite placed by the root whose class is no display object.
              m.tag(tags::kDefineShape3, square(10));

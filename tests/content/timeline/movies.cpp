@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
         {"RootFrames", [](Movie& m) { return plainFrames(m, 3); }},
         {"GotoFromHandler", [](Movie& m) { return plainFrames(m, 4); }},
         {"PlayAtTheEnd", [](Movie& m) { return plainFrames(m, 3); }},
+        {"UnknownLabelSeek", [](Movie& m) { return plainFrames(m, 3); }},
+        {"UnknownLabelRefused", [](Movie& m) { return plainFrames(m, 3); }},
         {"NestedOrder", [](Movie& m) {
              // Root (3 frames) holds "a" (2 frames), which holds "b" (2 frames).
              m.tag(movietags::kDefineSprite, emptySprite(2, 2));

@@ -1,7 +1,7 @@
 // qel: --frames 8
 // swf-version: 10
-// The root movie runs at script level 8 whatever its SWF version; the same
-// movie loaded as a child runs at the level of its version (10: the lowest).
+// The root movie runs at the script level of its SWF version, as the same
+// movie loaded as a child does (10: the lowest).
 package {
 import tevix.display.Loader;
 import tevix.display.Sprite;

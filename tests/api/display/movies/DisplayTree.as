@@ -54,7 +54,8 @@ public class DisplayTree extends Sprite {
         trace("reparented " + names(box) + " / " + names(other) + " parent " + a.parent.name);
         box.addChild(other);
         trace(box.contains(a) + " " + box.contains(box) + " " + other.contains(box));
-        trace("root " + a.root.name + " stage " + a.stage);
+        // A tree on no movie's timeline has no root.
+        trace("root " + a.root + " stage " + a.stage);
     }
 
     private function tryIt(what:String, f:Function):void {

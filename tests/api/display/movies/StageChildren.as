@@ -38,7 +38,7 @@ public class StageChildren extends Sprite {
         trace("children " + stage.numChildren + " first is document " + (stage.getChildAt(0) == this) +
               " second is top " + (stage.getChildAt(1) == top));
         trace("index " + stage.getChildIndex(this) + " " + stage.getChildIndex(top) + " parent is stage " +
-              (top.parent == stage) + " stage " + (top.stage == stage) + " root is itself " + (top.root == top) +
+              (top.parent == stage) + " stage " + (top.stage == stage) + " root is the stage " + (top.root == stage) +
               " document root " + (root == this));
         var local:* = top.globalToLocal(new tevix.geom.Point(15, 12));
         trace("local " + local.x + "," + local.y);
