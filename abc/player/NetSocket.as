@@ -307,7 +307,8 @@ public class Socket extends EventDispatcher implements IDataInput, IDataOutput {
 
     public function writeBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void {
         if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
-        output().writeBytes(bytes, offset, length);
+        // An offset past the end writes nothing (a length then still has to fit).
+        output().writeBytes(bytes, Math.min(offset, bytes.length), length);
     }
     public function writeBoolean(value:Boolean):void { output().writeBoolean(value); }
     public function writeByte(value:int):void { output().writeByte(value); }

@@ -61,6 +61,11 @@ TEST(URLLoaderMovieTest, EventsDataAndErrorsInOrder) {
     expectTrace("LoaderEvents", {{"peer.txt", "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n"}});
 }
 
+TEST(URLLoaderMovieTest, StreamReadsRequestBuildingAndClose) {
+    ASSERT_GT(httpPeer().port(), 0);
+    expectTrace("StreamDetails", {{"peer.txt", "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n"}});
+}
+
 TEST(URLLoaderMovieTest, UserAgentLoginAndErrorBodies) {
     ASSERT_GT(httpPeer().port(), 0);
     std::string peer = "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n";
@@ -80,6 +85,12 @@ TEST(SocketMovieTest, XmlAndByteSocketsRoundTrip) {
     EchoPeer echo;
     ASSERT_GT(echo.port(), 0);
     expectTrace("SocketEcho", {{"echo.txt", std::to_string(echo.port())}});
+}
+
+TEST(SocketMovieTest, StringReadsAndWriteLengths) {
+    EchoPeer echo;
+    ASSERT_GT(echo.port(), 0);
+    expectTrace("SocketDetails", {{"echo.txt", std::to_string(echo.port())}});
 }
 
 TEST(SocketMovieTest, StreamChecksProgressAndThePeersClose) {
