@@ -66,6 +66,11 @@ TEST(URLLoaderMovieTest, StreamReadsRequestBuildingAndClose) {
     expectTrace("StreamDetails", {{"peer.txt", "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n"}});
 }
 
+TEST(URLLoaderMovieTest, RedirectsOfRequestsWithABody) {
+    ASSERT_GT(httpPeer().port(), 0);
+    expectTrace("RedirectMethods", {{"peer.txt", "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n"}});
+}
+
 TEST(URLLoaderMovieTest, UserAgentLoginAndErrorBodies) {
     ASSERT_GT(httpPeer().port(), 0);
     std::string peer = "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n";
