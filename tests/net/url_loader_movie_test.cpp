@@ -98,6 +98,12 @@ TEST(SocketMovieTest, StringReadsAndWriteLengths) {
     expectTrace("SocketDetails", {{"echo.txt", std::to_string(echo.port())}});
 }
 
+TEST(SocketMovieTest, XmlMessagesSplitAndJoinedAcrossPackets) {
+    EchoPeer peer("EXEC:sh tests/net/xml_framing_peer.sh");
+    ASSERT_GT(peer.port(), 0);
+    expectTrace("XmlFraming", {{"peer-port.txt", std::to_string(peer.port())}});
+}
+
 TEST(SocketMovieTest, StreamChecksProgressAndThePeersClose) {
     EchoPeer echo;
     ASSERT_GT(echo.port(), 0);
