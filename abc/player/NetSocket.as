@@ -183,6 +183,10 @@ public class Socket extends EventDispatcher implements IDataInput, IDataOutput {
                 if (m_input == open) closeStream();
             } else if (type == "ioError") {
                 OnError();
+            } else if (type == "started") {
+                // Allowed by a policy file only now: what was written while
+                // the permission was pending is not sent.
+                m_output.length = 0;
             } else if (type.indexOf("tls ") == 0) {
                 connectionResult(id, int(type.substring(4)));
             } else if (type.indexOf("securityError ") == 0) {

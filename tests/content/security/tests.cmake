@@ -4,7 +4,7 @@
 find_package(Python3 COMPONENTS Interpreter)
 foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid CameraOwner CameraKid LocalFileOwner
              LocalFileKid HostCommandOwner HostCommandKid HttpRulesOwner HttpRulesKid MirrorOwner MirrorKid
-             XmlNulOwner XmlNulKid)
+             XmlNulOwner XmlNulKid SocketPolicyOwner SocketPolicyKid)
   set(sources ${CMAKE_CURRENT_LIST_DIR}/${name}.as)
   set(version 13)
   if(name STREQUAL "XmlNulKid")
@@ -62,3 +62,8 @@ qel_served_security_test(MirrorOwner MirrorKid)
 # XmlNulKid, a SWF 9 movie loaded by XmlNulOwner, cuts its XML sources at
 # their first NUL.
 qel_served_security_test(XmlNulOwner XmlNulKid)
+# SocketPolicyKid, remote, connects a socket that waits for the policy of
+# the runner's socket peer: what it wrote before the permission came is not
+# sent. On the real clock: the virtual one would run out the socket's time-out
+# while the policy is fetched.
+qel_served_security_test(SocketPolicyOwner SocketPolicyKid @socket OPTIONS --clock real)
