@@ -542,7 +542,7 @@ bool isValidFileName(const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.size() > 255)
         return false;
     for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7f || std::string_view("/\\:*?\"<>|").find(char(c)) != std::string_view::npos)
+        if (c < 0x20 || c == 0x7f || std::string_view("/\\:*?\"<>|%").find(char(c)) != std::string_view::npos)
             return false;
     return true;
 }

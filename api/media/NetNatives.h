@@ -117,7 +117,8 @@ struct FileDialogHost {
 void installFileDialogHost(FileDialogHost* host);
 
 // A name a save or download may suggest: no folder parts, nothing that
-// could leave the chosen folder, no characters file systems refuse.
+// could leave the chosen folder, no characters file systems refuse, and no
+// '%' (a name is never an escaped URL text).
 bool isValidFileName(const std::string& name);
 // The name a download takes from its URL when script suggests none: the
 // text after the URL path's last '/' or ':' (empty when it names no file;

@@ -10,7 +10,8 @@ import tevix.utils.ByteArray;
 
 // A save whose chosen file cannot be written ends in "ioError" 2038 after
 // "select", without "open" or "progress"; the reference takes the next
-// operation afterwards.
+// operation afterwards. Names with '%', '|', '?' or a tab are refused (2087)
+// before any dialog.
 public class FileSaveFail extends Sprite {
   private var m_left:int = 2;
 
@@ -25,6 +26,14 @@ public class FileSaveFail extends Sprite {
       if (--m_left > 0) f.save("text", "again.txt");
       else trace("done");
     });
+    for each (var bad:String in ["a%20b.txt", "a|b.txt", "a?b.txt", "a\tb.txt"]) {
+      try {
+        new FileReference().save("x", bad);
+        trace("save as " + escape(bad) + ": accepted");
+      } catch (err:Error) {
+        trace("save as " + escape(bad) + ": " + err.errorID);
+      }
+    }
     var data:ByteArray = new ByteArray();
     data.length = 700000;
     f.save(data, "first.bin");
