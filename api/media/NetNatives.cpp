@@ -647,8 +647,20 @@ struct FileTransfer {
     }
 };
 
-std::map<int32_t, std::unique_ptr<FileTransfer>>& fileTransfers() {
-    static std::map<int32_t, std::unique_ptr<FileTransfer>> transfers;
+// The transfers by id. Those still running when the process ends (a movie
+// that stopped in mid-save) are stopped and joined first.
+struct FileTransfers : std::map<int32_t, std::unique_ptr<FileTransfer>> {
+    ~FileTransfers() {
+        for (auto& [id, t] : *this) {
+            t->stop = true;
+            if (t->thread.joinable())
+                t->thread.join();
+        }
+    }
+};
+
+FileTransfers& fileTransfers() {
+    static FileTransfers transfers;
     return transfers;
 }
 
