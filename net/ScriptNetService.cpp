@@ -489,6 +489,9 @@ struct ScriptNetService::Socket {
     std::string host;
     int port = 0;
     bool waitingForPolicy = false;
+    // The policy allowed the connection, which started: script hears it
+    // first at its next poll (bytes it wrote before then are not sent).
+    bool startedLate = false;
     std::string refusal; // the security error still to report
     std::unique_ptr<SocketConnection> connection;
     // Where a policy check sent it (the address its host's policy server
@@ -566,8 +569,10 @@ int32_t ScriptNetService::openSocket(const std::string& host, int32_t port, cons
             // The socket goes where the policy that allowed it came from.
             if (auto request = rq.lock())
                 sk.address = request->targetAddress;
-            if (allowed && startConnection(sk))
+            if (allowed && startConnection(sk)) {
+                sk.startedLate = true;
                 return;
+            }
             sk.refusal = sandboxError(sk.requester.url, target);
         };
         policies_.masterSocketPort = masterSocketPolicyPort;
@@ -606,6 +611,10 @@ void ScriptNetService::socketPoll(int32_t id, std::string& data, std::vector<std
     }
     if (!s.connection)
         return;
+    if (s.startedLate) {
+        s.startedLate = false;
+        events.push_back("started");
+    }
     SocketConnection& c = *s.connection;
     c.flush();
     std::vector<SocketConnection::Event> happened;

@@ -40,8 +40,12 @@ internal native function fileLoadStart(path:String):int;
 internal native function fileLoadPoll(id:int, into:ByteArray):Array;
 [native("file_loadClose")]
 internal native function fileLoadClose(id:int):void;
-[native("file_write")]
-internal native function fileWrite(path:String, data:ByteArray):Boolean;
+[native("file_saveStart")]
+internal native function fileSaveStart(path:String, data:ByteArray):int;
+[native("file_savePoll")]
+internal native function fileSavePoll(id:int, data:ByteArray):Array;
+[native("file_saveClose")]
+internal native function fileSaveClose(id:int):void;
 [native("file_refusal")]
 internal native function fileRefusal(operation:int):Array;
 // The SWF version of the running code: movies before 10 keep the older
@@ -244,6 +248,9 @@ public class FileReference extends EventDispatcher {
         if (m_transfer != 0) streamClose(m_transfer);
         if (m_fileLoad != 0) fileLoadClose(m_fileLoad);
         m_fileLoad = 0;
+        if (m_fileSave != 0) fileSaveClose(m_fileSave);
+        m_fileSave = 0;
+        m_saving = null;
         stopPolling();
         m_loading = null;
         endOperation();
@@ -347,24 +354,54 @@ public class FileReference extends EventDispatcher {
             }
             choose(target, TARGET);
             dispatchEvent(new Event(Event.SELECT));
-            FileDialogs.later(function ():void {
-                if (m_cancelled) return;
-                var ok:Boolean = fileWrite(m_path, bytes);
+            if (m_cancelled) return;
+            // The file is written on a thread of its own; each poll hands it
+            // at most one buffer of the data.
+            m_saving = bytes;
+            m_fileSave = fileSaveStart(m_path, bytes);
+            m_saveOpened = false;
+            if (m_fileSave == 0) {
+                m_saving = null;
                 endOperation();
-                if (!ok) {
-                    dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "Error #2038: File I/O Error.", 2038));
-                    return;
-                }
-                // The data goes out in chunks of 524288 bytes: "open" at the
-                // first, a "progress" for each.
-                for (var sent:Number = 0; sent < bytes.length && !m_cancelled;) {
-                    if (sent == 0) dispatchEvent(new Event(Event.OPEN));
-                    sent = Math.min(sent + 524288, bytes.length);
-                    dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, sent, bytes.length));
-                }
-                if (!m_cancelled) dispatchEvent(new Event(Event.COMPLETE));
-            });
+                dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "Error #2038: File I/O Error.", 2038));
+                return;
+            }
+            startPolling(pollSave);
         });
+    }
+
+    private var m_fileSave:int = 0;
+    private var m_saving:ByteArray = null;
+    private var m_saveOpened:Boolean = false;
+
+    private function pollSave(e:TimerEvent):void {
+        var id:int = m_fileSave;
+        var data:ByteArray = m_saving;
+        if (id == 0 || data == null) return;
+        var got:Array = fileSavePoll(id, data);
+        var state:int = got[0];
+        if (state == 2 || state == 3) {
+            finishSave();
+            if (state == 2) dispatchEvent(new Event(Event.COMPLETE));
+            else dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "Error #2038: File I/O Error.", 2038));
+            return;
+        }
+        var filled:Number = got[2];
+        if (filled == 0) return;
+        if (!m_saveOpened) {
+            m_saveOpened = true;
+            dispatchEvent(new Event(Event.OPEN));
+            if (m_fileSave != id) return; // cancelled by a handler
+        }
+        dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, got[1], data.length));
+    }
+
+    private function finishSave():void {
+        stopPolling();
+        if (m_fileSave != 0) fileSaveClose(m_fileSave);
+        m_fileSave = 0;
+        m_saving = null;
+        endOperation();
     }
 
     private function checkRequest(request:URLRequest):void {

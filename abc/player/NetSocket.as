@@ -183,6 +183,10 @@ public class Socket extends EventDispatcher implements IDataInput, IDataOutput {
                 if (m_input == open) closeStream();
             } else if (type == "ioError") {
                 OnError();
+            } else if (type == "started") {
+                // Allowed by a policy file only now: what was written while
+                // the permission was pending is not sent.
+                m_output.length = 0;
             } else if (type.indexOf("tls ") == 0) {
                 connectionResult(id, int(type.substring(4)));
             } else if (type.indexOf("securityError ") == 0) {
@@ -307,7 +311,8 @@ public class Socket extends EventDispatcher implements IDataInput, IDataOutput {
 
     public function writeBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void {
         if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
-        output().writeBytes(bytes, offset, length);
+        // An offset past the end writes nothing (a length then still has to fit).
+        output().writeBytes(bytes, Math.min(offset, bytes.length), length);
     }
     public function writeBoolean(value:Boolean):void { output().writeBoolean(value); }
     public function writeByte(value:int):void { output().writeByte(value); }

@@ -133,7 +133,8 @@ public:
     // TCP sockets: an id above 0 (0 when the port is out of range). The
     // connection waits for the requester's sandbox to allow it.
     virtual int32_t socketConnect(const std::string& host, int32_t port, const ContentSecurity& requester) = 0;
-    // Received bytes appended to `data`; events "connect", "close", "ioError",
+    // Received bytes appended to `data`; events "started" (a connection that
+    // waited for a policy file has begun), "connect", "close", "ioError",
     // and "securityError " followed by the error text.
     virtual void socketPoll(int32_t id, std::string& data, std::vector<std::string>& events) = 0;
     // Queues bytes and sends what the socket takes; the bytes still queued.

@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -542,7 +543,7 @@ bool isValidFileName(const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.size() > 255)
         return false;
     for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7f || std::string_view("/\\:*?\"<>|").find(char(c)) != std::string_view::npos)
+        if (c < 0x20 || c == 0x7f || std::string_view("/\\:*?\"<>|%").find(char(c)) != std::string_view::npos)
             return false;
     return true;
 }
@@ -626,20 +627,14 @@ bool file_read(MethodEnv*, String* path, ScriptObject* into) {
 
 namespace {
 
-// One load: the reader thread fills one buffer while the main thread takes
-// the other; only the hand-over slot is shared, under the lock.
-struct FileLoad {
-    static constexpr size_t kBuffer = 524288;
+// A load or save of a file on a thread of its own. Counted as background
+// file work (which the virtual clock waits for) while the thread has a
+// buffer to make or write, not while its buffer waits for the main thread.
+struct FileTransfer {
+    virtual ~FileTransfer() = default;
     std::mutex lock;
     std::atomic<bool> stop{false};
-    bool handed = false;      // `buffer` waits for the main thread
-    bool failed = false;      // the file could not be read
-    std::vector<uint8_t> buffer;
-    uint64_t fileSize = 0;    // set before the thread starts
-    // Counted as background file work (which the virtual clock waits for)
-    // while the thread has a buffer to make, not while its buffer waits.
     bool counted = false;
-    bool done = false; // the thread reads no more
     std::thread thread;
 
     void count(bool on) {
@@ -651,6 +646,67 @@ struct FileLoad {
         else
             coreplayer::appFileWorkEnds();
     }
+};
+
+// The transfers by id. Those still running when the process ends (a movie
+// that stopped in mid-save) are stopped and joined first.
+struct FileTransfers : std::map<int32_t, std::unique_ptr<FileTransfer>> {
+    ~FileTransfers() {
+        for (auto& [id, t] : *this) {
+            t->stop = true;
+            if (t->thread.joinable())
+                t->thread.join();
+        }
+    }
+};
+
+FileTransfers& fileTransfers() {
+    static FileTransfers transfers;
+    return transfers;
+}
+
+// Starts the transfer's thread with `body` and keeps the transfer under a
+// new id (0: the thread could not start).
+int32_t startTransfer(std::unique_ptr<FileTransfer> transfer, const std::function<void(FileTransfer*)>& body) {
+    static int32_t nextId = 1;
+    FileTransfer* raw = transfer.get();
+    raw->count(true);
+    try {
+        raw->thread = std::thread([raw, body] { body(raw); });
+    } catch (...) {
+        raw->count(false);
+        return 0;
+    }
+    int32_t id = nextId++;
+    fileTransfers()[id] = std::move(transfer);
+    return id;
+}
+
+template <class T> T* findTransfer(int32_t id) {
+    auto it = fileTransfers().find(id);
+    return it == fileTransfers().end() ? nullptr : dynamic_cast<T*>(it->second.get());
+}
+
+// Stops the thread (if it still runs) and forgets the transfer.
+void closeTransfer(int32_t id) {
+    auto it = fileTransfers().find(id);
+    if (it == fileTransfers().end())
+        return;
+    it->second->stop = true;
+    if (it->second->thread.joinable())
+        it->second->thread.join();
+    fileTransfers().erase(it);
+}
+
+// One load: the reader thread fills one buffer while the main thread takes
+// the other; only the hand-over slot is shared, under the lock.
+struct FileLoad : FileTransfer {
+    static constexpr size_t kBuffer = 524288;
+    bool handed = false;      // `buffer` waits for the main thread
+    bool failed = false;      // the file could not be read
+    std::vector<uint8_t> buffer;
+    uint64_t fileSize = 0;    // set before the thread starts
+    bool done = false; // the thread reads no more
 
     void run(std::FILE* file) {
         std::vector<uint8_t> a, b; // a: to hand over next (empty at first), b: to fill
@@ -700,15 +756,9 @@ struct FileLoad {
     }
 };
 
-std::map<int32_t, std::unique_ptr<FileLoad>>& fileLoads() {
-    static std::map<int32_t, std::unique_ptr<FileLoad>> loads;
-    return loads;
-}
-
 } // namespace
 
 int32_t file_loadStart(MethodEnv*, String* path) {
-    static int32_t nextId = 1;
     auto load = std::make_unique<FileLoad>();
     // The size decides the buffers; a file that cannot be opened or sized
     // (or is larger than a byte array holds) fails at the first poll.
@@ -720,18 +770,9 @@ int32_t file_loadStart(MethodEnv*, String* path) {
         load->fileSize = uint64_t(st.st_size);
     else
         load->failed = true;
-    FileLoad* raw = load.get();
-    raw->count(true);
-    try {
-        raw->thread = std::thread([raw, file] { raw->run(file); });
-    } catch (...) {
-        if (file)
-            std::fclose(file);
-        raw->count(false);
-        return 0;
-    }
-    int32_t id = nextId++;
-    fileLoads()[id] = std::move(load);
+    int32_t id = startTransfer(std::move(load), [file](FileTransfer* t) { static_cast<FileLoad*>(t)->run(file); });
+    if (id == 0 && file)
+        std::fclose(file);
     return id;
 }
 
@@ -739,11 +780,11 @@ ScriptObject* file_loadPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
     AvmCore* core = env->core();
     int state = 0;
     double size = 0, appended = 0;
-    auto it = fileLoads().find(id);
-    if (it == fileLoads().end()) {
+    FileLoad* load = findTransfer<FileLoad>(id);
+    if (!load) {
         state = 3;
     } else {
-        FileLoad& l = *it->second;
+        FileLoad& l = *load;
         std::lock_guard<std::mutex> g(l.lock);
         size = double(l.fileSize);
         if (l.failed) {
@@ -768,35 +809,112 @@ ScriptObject* file_loadPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
     return env->toplevel()->newArray(3, parts);
 }
 
-void file_loadClose(MethodEnv*, int32_t id) {
-    auto it = fileLoads().find(id);
-    if (it == fileLoads().end())
-        return;
-    it->second->stop = true;
-    if (it->second->thread.joinable())
-        it->second->thread.join();
-    fileLoads().erase(it);
+void file_loadClose(MethodEnv*, int32_t id) { closeTransfer(id); }
+
+namespace {
+
+// One save: the writer thread writes one buffer while the main thread fills
+// the other from the ByteArray; only the hand-over slot is shared, under
+// the lock. The data goes to "<path>.part", which replaces the file only
+// once the whole is written.
+struct FileSave : FileTransfer {
+    static constexpr size_t kBuffer = 524288;
+    bool requested = false; // `slot` waits for the main thread to fill it
+    std::vector<uint8_t> slot;
+    uint64_t total = 0;     // set before the thread starts
+    uint64_t delivered = 0; // bytes the main thread handed over
+    int state = 1;          // 1 running, 2 written, 3 failed
+    std::string target;
+
+    void run() {
+        std::string part = target + ".part";
+        std::FILE* file = std::fopen(part.c_str(), "wb");
+        bool ok = file != nullptr, last = false, stopped = false;
+        std::vector<uint8_t> filled;
+        filled.reserve(kBuffer);
+        while (ok && !last) {
+            if (stop) {
+                stopped = true;
+                break;
+            }
+            {
+                std::unique_lock<std::mutex> g(lock);
+                if (requested) {
+                    count(false); // until the main thread fills the slot
+                    g.unlock();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    continue;
+                }
+                std::swap(filled, slot);
+                slot.clear();
+                if (delivered == total)
+                    last = true;
+                else
+                    requested = true; // the next buffer, filled while this one is written
+            }
+            if (!filled.empty() && std::fwrite(filled.data(), 1, filled.size(), file) != filled.size())
+                ok = false;
+        }
+        if (file)
+            ok = std::fclose(file) == 0 && ok;
+        if (ok && !stopped)
+            ok = std::rename(part.c_str(), target.c_str()) == 0;
+        if (!ok || stopped)
+            std::remove(part.c_str());
+        std::lock_guard<std::mutex> g(lock);
+        if (!stopped)
+            state = ok ? 2 : 3;
+        requested = false;
+        count(false);
+    }
+};
+
+} // namespace
+
+int32_t file_saveStart(MethodEnv*, String* path, ScriptObject* data) {
+    if (!path || !data)
+        return 0;
+    ByteArray& bytes = static_cast<ByteArrayObject*>(data)->getByteArray();
+    auto save = std::make_unique<FileSave>();
+    save->target = text(path);
+    save->total = bytes.getLength() - std::min(bytes.getPosition(), bytes.getLength());
+    return startTransfer(std::move(save), [](FileTransfer* t) { static_cast<FileSave*>(t)->run(); });
 }
 
-bool file_write(MethodEnv*, String* path, ScriptObject* data) {
-    if (!path || !data)
-        return false;
-    std::string target = text(path);
-    std::string part = target + ".part";
-    std::FILE* f = std::fopen(part.c_str(), "wb");
-    if (!f)
-        return false;
-    ByteArray& bytes = static_cast<ByteArrayObject*>(data)->getByteArray();
-    // An empty ByteArray may have no storage at all.
-    bool ok = bytes.getLength() == 0 || std::fwrite(bytes.getArray(), 1, bytes.getLength(), f) == bytes.getLength();
-    ok = std::fclose(f) == 0 && ok;
-    // The file is replaced only by the whole of the data.
-    if (ok)
-        ok = std::rename(part.c_str(), target.c_str()) == 0;
-    if (!ok)
-        std::remove(part.c_str());
-    return ok;
+ScriptObject* file_savePoll(MethodEnv* env, int32_t id, ScriptObject* data) {
+    AvmCore* core = env->core();
+    int state = 3;
+    double delivered = 0, filled = 0;
+    FileSave* save = findTransfer<FileSave>(id);
+    if (save && data) {
+        FileSave& s = *save;
+        std::lock_guard<std::mutex> g(s.lock);
+        state = s.state;
+        if (state == 1 && s.requested) {
+            // At most one buffer per pass, taken from the data's position on.
+            ByteArray& bytes = static_cast<ByteArrayObject*>(data)->getByteArray();
+            uint32_t position = bytes.getPosition();
+            uint32_t left = bytes.getLength() > position ? bytes.getLength() - position : 0;
+            uint32_t n = uint32_t(std::min<uint64_t>({uint64_t(left), uint64_t(FileSave::kBuffer), s.total - s.delivered}));
+            s.slot.resize(n);
+            if (n > 0) {
+                std::memcpy(s.slot.data(), bytes.getArray() + position, n);
+                bytes.setPosition(position + n);
+            }
+            s.delivered += n;
+            if (n == 0)
+                s.delivered = s.total; // the data shrank under the save: end with what was written
+            s.requested = false;
+            s.count(true);
+            filled = n;
+        }
+        delivered = double(s.delivered);
+    }
+    Atom parts[3] = {core->intToAtom(state), core->doubleToAtom(delivered), core->doubleToAtom(filled)};
+    return env->toplevel()->newArray(3, parts);
 }
+
+void file_saveClose(MethodEnv*, int32_t id) { closeTransfer(id); }
 
 int32_t file_download(MethodEnv* env, String* url, String* method, String* headerText, String* bodyText,
                       String* path) {

@@ -119,7 +119,8 @@ void installFileDialogHost(FileDialogHost* host);
 FileDialogHost& fileDialogHost();
 
 // A name a save or download may suggest: no folder parts, nothing that
-// could leave the chosen folder, no characters file systems refuse.
+// could leave the chosen folder, no characters file systems refuse, and no
+// '%' (a name is never an escaped URL text).
 bool isValidFileName(const std::string& name);
 // The name a download takes from its URL when script suggests none: the
 // text after the URL path's last '/' or ':' (empty when it names no file;
@@ -153,8 +154,16 @@ int32_t file_loadStart(skarvel::MethodEnv* env, skarvel::String* path);
 skarvel::ScriptObject* file_loadPoll(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* into);
 // Stops the thread (if it still runs) and forgets the load.
 void file_loadClose(skarvel::MethodEnv* env, int32_t id);
-// Writes all of `data` to the file, replacing it only once the whole is written.
-bool file_write(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* data);
+// A save of `data` from its position on, written to `path` on a thread of its
+// own (the file is replaced only once the whole is written): an id for
+// file_savePoll (0: the thread could not start).
+int32_t file_saveStart(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* data);
+// Fills the buffer the thread asks for, if any, with the next bytes of
+// `data` (at most 524288): [state, bytes handed over, bytes in this buffer];
+// state 1 running, 2 written, 3 the file could not be written.
+skarvel::ScriptObject* file_savePoll(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* data);
+// Stops the thread (if it still runs; the file stays as it was) and forgets the save.
+void file_saveClose(skarvel::MethodEnv* env, int32_t id);
 // A download of the request into `path`: an id polled and closed like a load
 // (0: downloads are not available).
 int32_t file_download(skarvel::MethodEnv* env, skarvel::String* url, skarvel::String* method,

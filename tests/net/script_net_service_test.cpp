@@ -181,10 +181,15 @@ TEST(ScriptNetServiceTest, PolicyDecisionsAreLogged) {
 
 // Polls a socket until it connects, fails or is refused; "connect" also
 // sends a line and waits for its echo.
-std::string runSocket(ScriptNetService& service, const ContentSecurity& from, int port, std::string* text = nullptr) {
+// `early` is sent at once, before the first poll; `started` counts the
+// "started" events (a connection begun once its policy allowed it).
+std::string runSocket(ScriptNetService& service, const ContentSecurity& from, int port, std::string* text = nullptr,
+                      const std::string& early = "", int* started = nullptr) {
     int32_t id = service.socketConnect("127.0.0.1", port, from);
     if (id == 0)
         return "refused at once";
+    if (!early.empty())
+        service.socketSend(id, early);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     std::string data;
     bool connected = false;
@@ -192,6 +197,8 @@ std::string runSocket(ScriptNetService& service, const ContentSecurity& from, in
         std::vector<std::string> events;
         service.socketPoll(id, data, events);
         for (const std::string& e : events) {
+            if (e == "started" && started)
+                ++*started;
             if (e == "connect") {
                 connected = true;
                 service.socketSend(id, "ping\n");
@@ -259,7 +266,12 @@ TEST(ScriptNetServiceTest, SocketsWaitForTheirPolicy) {
             service.masterSocketPolicyPort = freeLoopbackPort();
         }
         std::string text;
-        EXPECT_EQ(runSocket(service, *c.from, echo.port(), &text), c.result);
+        // Bytes sent while the policy is awaited are dropped (the echo is
+        // then "ping" alone); content allowed at once has no such wait.
+        bool waits = c.from->sandbox != kSandboxApplication;
+        int started = 0;
+        EXPECT_EQ(runSocket(service, *c.from, echo.port(), &text, waits ? "early\n" : "", &started), c.result);
+        EXPECT_EQ(started, waits && std::string(c.result) == "echo" ? 1 : 0);
         if (std::string(c.result) == "securityError") {
             EXPECT_EQ(text, "Error #2048: Security sandbox violation: " + c.from->url + " cannot load data from 127.0.0.1:" +
                                 ports + ".");

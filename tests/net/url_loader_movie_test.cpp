@@ -61,6 +61,16 @@ TEST(URLLoaderMovieTest, EventsDataAndErrorsInOrder) {
     expectTrace("LoaderEvents", {{"peer.txt", "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n"}});
 }
 
+TEST(URLLoaderMovieTest, StreamReadsRequestBuildingAndClose) {
+    ASSERT_GT(httpPeer().port(), 0);
+    expectTrace("StreamDetails", {{"peer.txt", "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n"}});
+}
+
+TEST(URLLoaderMovieTest, RedirectsOfRequestsWithABody) {
+    ASSERT_GT(httpPeer().port(), 0);
+    expectTrace("RedirectMethods", {{"peer.txt", "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n"}});
+}
+
 TEST(URLLoaderMovieTest, UserAgentLoginAndErrorBodies) {
     ASSERT_GT(httpPeer().port(), 0);
     std::string peer = "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n";
@@ -80,6 +90,18 @@ TEST(SocketMovieTest, XmlAndByteSocketsRoundTrip) {
     EchoPeer echo;
     ASSERT_GT(echo.port(), 0);
     expectTrace("SocketEcho", {{"echo.txt", std::to_string(echo.port())}});
+}
+
+TEST(SocketMovieTest, StringReadsAndWriteLengths) {
+    EchoPeer echo;
+    ASSERT_GT(echo.port(), 0);
+    expectTrace("SocketDetails", {{"echo.txt", std::to_string(echo.port())}});
+}
+
+TEST(SocketMovieTest, XmlMessagesSplitAndJoinedAcrossPackets) {
+    EchoPeer peer("EXEC:sh tests/net/xml_framing_peer.sh");
+    ASSERT_GT(peer.port(), 0);
+    expectTrace("XmlFraming", {{"peer-port.txt", std::to_string(peer.port())}});
 }
 
 TEST(SocketMovieTest, StreamChecksProgressAndThePeersClose) {

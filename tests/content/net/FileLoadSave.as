@@ -1,5 +1,5 @@
 // qel: --frames 400 --end-on-trace done
-// env: QEL_SAVE_TARGET=@OUT@ QEL_FILE_DIALOG=@OUT@/big.bin:@OUT@/empty.bin:@OUT@/missing.bin
+// env: QEL_SAVE_TARGET=@OUT@ QEL_FILE_DIALOG=@OUT@/big.bin:@OUT@/empty.bin:@OUT@/missing.bin:@OUT@/cut.bin
 package {
 import tevix.display.Sprite;
 import tevix.events.Event;
@@ -8,14 +8,17 @@ import tevix.events.ProgressEvent;
 import tevix.net.FileReference;
 import tevix.net.FileReferenceList;
 import tevix.net.URLRequest;
+import tevix.events.TimerEvent;
 import tevix.utils.ByteArray;
+import tevix.utils.Timer;
 
 // Saves in chunks of 524288 bytes ("open" at the first chunk, a "progress"
 // per chunk; an empty save has neither), then loads what was saved: a load
 // hands the file over in buffers of that size from a thread of its own,
 // "progress" (0, n) first; an empty file gives "open" and "complete" only;
-// a missing one "ioError" without "open". A download URL that names no file
-// throws 2039.
+// a missing one "ioError" without "open". A save cancelled at its first
+// "progress" gives nothing more and leaves no file (its load fails). A
+// download URL that names no file throws 2039.
 public class FileLoadSave extends Sprite {
   private var m_steps:Array;
 
@@ -25,6 +28,7 @@ public class FileLoadSave extends Sprite {
     m_steps = [
       function():void { save("big.bin", big); },
       function():void { save("empty.bin", new ByteArray()); },
+      cutSave,
       browse,
     ];
     next();
@@ -59,6 +63,24 @@ public class FileLoadSave extends Sprite {
     f.addEventListener(Event.SELECT, function(e:Event):void { trace("save " + name + ": select"); });
     watch(f, "save " + name, next);
     f.save(data, name);
+  }
+
+  private function cutSave():void {
+    var data:ByteArray = new ByteArray();
+    data.length = 1500000;
+    var f:FileReference = new FileReference();
+    f.addEventListener(ProgressEvent.PROGRESS, function(e:ProgressEvent):void {
+      trace("save cut.bin: progress " + e.bytesLoaded + " of " + e.bytesTotal + ", cancelled");
+      f.cancel();
+      // Anything the cancelled save still sent would show before the loads.
+      var wait:Timer = new Timer(20, 10);
+      wait.addEventListener(TimerEvent.TIMER_COMPLETE, function(e:TimerEvent):void { next(); });
+      wait.start();
+    });
+    f.addEventListener(Event.SELECT, function(e:Event):void { trace("save cut.bin: select"); });
+    f.addEventListener(Event.COMPLETE, function(e:Event):void { trace("save cut.bin: complete after cancel"); });
+    f.addEventListener(IOErrorEvent.IO_ERROR, function(e:Event):void { trace("save cut.bin: ioError after cancel"); });
+    f.save(data, "cut.bin");
   }
 
   private function browse():void {

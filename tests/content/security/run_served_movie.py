@@ -6,16 +6,49 @@ and compares its trace with the expected file.
 usage: run_served_movie.py QEL MOVIE EXPECTED OUTDIR SERVED... -- [qel options...]
 
 A SERVED entry "@media" stands for the clips the netstream movies play
-(clip.flv and the others), made in the served folder. A folder is served
+(clip.flv and the others), made in the served folder; "@socket" for a
+socket peer on a free loopback port (written to "socket-port.txt"), which
+answers a policy-file request with a policy granting every domain that
+port and echoes any other connection's bytes. A folder is served
 with what it holds, except a "locations.nginx" in it: more configuration of
 the server ({port} stands for its port).
 """
 import os
 import shutil
+import socketserver
 import sys
+import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "netstream"))
 from run_netstream_movie import make_media, run_beside_nginx  # noqa: E402
+
+
+class PolicyOrEcho(socketserver.BaseRequestHandler):
+    def handle(self):
+        ask = b"<policy-file-request/>\0"
+        got = b""
+        while len(got) < len(ask) and ask.startswith(got):
+            piece = self.request.recv(len(ask) - len(got))
+            if not piece:
+                return
+            got += piece
+        if got == ask:
+            port = self.server.server_address[1]
+            self.request.sendall(b"<cross-domain-policy><allow-access-from domain='*' to-ports='%d'/>"
+                                 b"</cross-domain-policy>\0" % port)
+            return
+        while got:
+            self.request.sendall(got)
+            got = self.request.recv(4096)
+
+
+def start_socket_peer(root):
+    server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), PolicyOrEcho)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    with open(os.path.join(root, "socket-port.txt"), "w") as f:
+        f.write(str(server.server_address[1]))
+    return server
 
 
 def main():
@@ -33,6 +66,8 @@ def main():
     for f in served:
         if f == "@media":
             make_media(root)
+        elif f == "@socket":
+            start_socket_peer(root)
         elif os.path.isdir(f):
             shutil.copytree(f, root, dirs_exist_ok=True, ignore=shutil.ignore_patterns("locations.nginx"))
             extra = os.path.join(f, "locations.nginx")

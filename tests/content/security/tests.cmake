@@ -4,7 +4,8 @@
 find_package(Python3 COMPONENTS Interpreter)
 foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid CameraOwner CameraKid LocalFileOwner
              LocalFileKid HostCommandOwner HostCommandKid HttpRulesOwner HttpRulesKid MirrorOwner MirrorKid
-             XmlNulOwner XmlNulKid EventPathOwner EventPathKid RelatedOwner RelatedKid)
+             XmlNulOwner XmlNulKid EventPathOwner EventPathKid RelatedOwner RelatedKid
+             SocketPolicyOwner SocketPolicyKid)
   set(sources ${CMAKE_CURRENT_LIST_DIR}/${name}.as)
   set(version 13)
   if(name STREQUAL "XmlNulKid")
@@ -70,3 +71,8 @@ qel_served_security_test(EventPathOwner EventPathKid ${CMAKE_CURRENT_SOURCE_DIR}
 # that may not script it back) onto its own sprites: the related object of
 # the first roll-over is left out and the event says so.
 qel_served_security_test(RelatedOwner RelatedKid OPTIONS --input ${CMAKE_CURRENT_LIST_DIR}/related-mouse.txt)
+# SocketPolicyKid, remote, connects a socket that waits for the policy of
+# the runner's socket peer: what it wrote before the permission came is not
+# sent. On the real clock: the virtual one would run out the socket's time-out
+# while the policy is fetched.
+qel_served_security_test(SocketPolicyOwner SocketPolicyKid @socket OPTIONS --clock real)
