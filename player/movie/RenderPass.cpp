@@ -1679,10 +1679,14 @@ struct Visit {
     void fileProjectedMask(SObject& node)
     {
         constexpr double kUnits = 16; // drawing units per local pixel
+        // The drawing is built sheared, y by kShear of x: a side that is
+        // level in the plane is seldom level once projected, and the edge
+        // builder drops level edges; sheared they stay and come back level.
+        constexpr double kShear = 1.0 / 64;
         DrawTransformState local;
         local.setIdentity(false);
         MATRIX::setIdentity(local.matrix, true);
-        MATRIX::setValues(local.matrix, kUnits / 20, 0, 0, kUnits / 20, 0, 0);
+        MATRIX::setValues(local.matrix, kUnits / 20, kShear * kUnits / 20, 0, kUnits / 20, 0, 0);
         std::vector<REdge*> built;
         std::vector<REdge*>* outer = paint.capture;
         paint.capture = &built;
@@ -1700,13 +1704,15 @@ struct Visit {
                 if (e->colour2)
                     continue;
                 const bool down = e->direction >= 0;
-                const double ax = (down ? e->x1 : e->x2) / kUnits, ay = (down ? e->y1 : e->y2) / kUnits;
-                const double bx = (down ? e->x2 : e->x1) / kUnits, by = (down ? e->y2 : e->y1) / kUnits;
+                const double ax = (down ? e->x1 : e->x2) / kUnits, bx = (down ? e->x2 : e->x1) / kUnits;
+                const double ay = (down ? e->y1 : e->y2) / kUnits - kShear * ax;
+                const double by = (down ? e->y2 : e->y1) / kUnits - kShear * bx;
                 if (e->isLine) {
                     out.segment(ax, ay, bx, by);
                     continue;
                 }
-                out.curve(ax, ay, e->cx / kUnits, e->cy / kUnits, bx, by);
+                const double cx = e->cx / kUnits;
+                out.curve(ax, ay, cx, e->cy / kUnits - kShear * cx, bx, by);
             }
         if (out.edges)
             paint.file(out.edges, nullptr);
