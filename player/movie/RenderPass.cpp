@@ -1793,10 +1793,31 @@ struct Visit {
                 paint.layers.layerIds[paint.layers.depth - 1] = paint.nextGroupId();
         }
 
+        // An object and its mask both cached (neither with an opaque
+        // background): the mask's alpha scales the object's pixels. The
+        // object is drawn in a group of its own and the mask over it in an
+        // alpha layer, inside the mask's coverage filed above.
+        DrawTransformState alphaMaskState;
+        const bool alphaMask = mask && paint.clip && !o.has(SObject::kIsMask) && o.aux().clipDepth == 0 &&
+                               usesOwnSurface(o) && usesOwnSurface(*mask) && !(o.aux().cacheSurface->mode & 0x04) &&
+                               !(mask->aux().cacheSurface->mode & 0x04) && paint.layers.depth + 2 <= LayerStack::kMaxDepth &&
+                               maskTransform(*mask, rootState, root, alphaMaskState);
+        if (alphaMask && paint.layers.depth == savedDepth && paint.layers.push(2, nullptr, nullptr))
+            paint.layers.layerIds[paint.layers.depth - 1] = paint.nextGroupId();
+
         if (!flatten3D && hasStage && (o.is3D() || (inPlanes && has3DInTree(o))))
             drawProjected(o, t);
         else if (!(usesOwnSurface(o) && drawThroughSurface(o, parent, t)))
             content(o, t);
+
+        if (alphaMask && paint.layers.depth > savedDepth && paint.layers.push(11, nullptr, nullptr)) {
+            paint.layers.layerIds[paint.layers.depth - 1] = paint.nextGroupId();
+            DrawTransformState mt = alphaMaskState;
+            mt.prependMatrix(mask->matrix);
+            concatColorTransform(mt.colorTransform, mask->aux().colorTransform);
+            if (!drawThroughSurface(*mask, alphaMaskState, mt))
+                content(*mask, mt);
+        }
 
         paint.layers.truncate(savedDepth);
         paint.clip = savedClip;
