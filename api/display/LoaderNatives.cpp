@@ -224,15 +224,18 @@ bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, siz
         PNGDecoder d(data, length);
         d.setMaxPixelBytes(maxPixelBytes);
         ok = d.readHeader() && d.decode(out);
+        out.hasAlpha = d.hasAlpha() ? 1 : 0;
     } else if (c.contentType == "image/jpeg") {
         JPEGDecoder d;
         d.setMaxPixelBytes(maxPixelBytes);
         ok = d.open(data, length) && d.decode(out);
+        out.hasAlpha = 0;
     } else if (c.contentType == "image/jpegxr") {
         JpegXrImageReader d(data, length);
         d.setMaxPixelBytes(maxPixelBytes);
         d.setMaxSide(0x7FFFFFFF);
         ok = d.readHeader() && d.decode(out);
+        out.hasAlpha = d.hasAlpha() ? 1 : 0;
     } else if (c.contentType == "image/gif") {
         GIFDecoder d(data, length);
         IndexedImage image;
@@ -242,6 +245,7 @@ bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, siz
             // Palette entries are opaque colours or the transparent 0.
             out.width = image.width;
             out.height = image.height;
+            out.hasAlpha = image.hasAlpha ? 1 : 0;
             out.argb.resize(image.indices.size());
             for (size_t i = 0; i < image.indices.size(); i++)
                 out.argb[i] = image.palette[image.indices[i]];

@@ -1689,10 +1689,14 @@ struct Visit {
     void fileProjectedMask(SObject& node)
     {
         constexpr double kUnits = 16; // drawing units per local pixel
+        // The drawing is built sheared, y by kShear of x: a side that is
+        // level in the plane is seldom level once projected, and the edge
+        // builder drops level edges; sheared they stay and come back level.
+        constexpr double kShear = 1.0 / 64;
         DrawTransformState local;
         local.setIdentity(false);
         MATRIX::setIdentity(local.matrix, true);
-        MATRIX::setValues(local.matrix, kUnits / 20, 0, 0, kUnits / 20, 0, 0);
+        MATRIX::setValues(local.matrix, kUnits / 20, kShear * kUnits / 20, 0, kUnits / 20, 0, 0);
         std::vector<REdge*> built;
         std::vector<REdge*>* outer = paint.capture;
         paint.capture = &built;
@@ -1710,13 +1714,15 @@ struct Visit {
                 if (e->colour2)
                     continue;
                 const bool down = e->direction >= 0;
-                const double ax = (down ? e->x1 : e->x2) / kUnits, ay = (down ? e->y1 : e->y2) / kUnits;
-                const double bx = (down ? e->x2 : e->x1) / kUnits, by = (down ? e->y2 : e->y1) / kUnits;
+                const double ax = (down ? e->x1 : e->x2) / kUnits, bx = (down ? e->x2 : e->x1) / kUnits;
+                const double ay = (down ? e->y1 : e->y2) / kUnits - kShear * ax;
+                const double by = (down ? e->y2 : e->y1) / kUnits - kShear * bx;
                 if (e->isLine) {
                     out.segment(ax, ay, bx, by);
                     continue;
                 }
-                out.curve(ax, ay, e->cx / kUnits, e->cy / kUnits, bx, by);
+                const double cx = e->cx / kUnits;
+                out.curve(ax, ay, cx, e->cy / kUnits - kShear * cx, bx, by);
             }
         if (out.edges)
             paint.file(out.edges, nullptr);
@@ -1797,10 +1803,31 @@ struct Visit {
                 paint.layers.layerIds[paint.layers.depth - 1] = paint.nextGroupId();
         }
 
+        // An object and its mask both cached (neither with an opaque
+        // background): the mask's alpha scales the object's pixels. The
+        // object is drawn in a group of its own and the mask over it in an
+        // alpha layer, inside the mask's coverage filed above.
+        DrawTransformState alphaMaskState;
+        const bool alphaMask = mask && paint.clip && !o.has(SObject::kIsMask) && o.aux().clipDepth == 0 &&
+                               usesOwnSurface(o) && usesOwnSurface(*mask) && !(o.aux().cacheSurface->mode & 0x04) &&
+                               !(mask->aux().cacheSurface->mode & 0x04) && paint.layers.depth + 2 <= LayerStack::kMaxDepth &&
+                               maskTransform(*mask, rootState, root, alphaMaskState);
+        if (alphaMask && paint.layers.depth == savedDepth && paint.layers.push(2, nullptr, nullptr))
+            paint.layers.layerIds[paint.layers.depth - 1] = paint.nextGroupId();
+
         if (!flatten3D && hasStage && (o.is3D() || (inPlanes && has3DInTree(o))))
             drawProjected(o, t);
         else if (!(usesOwnSurface(o) && drawThroughSurface(o, parent, t)))
             content(o, t);
+
+        if (alphaMask && paint.layers.depth > savedDepth && paint.layers.push(11, nullptr, nullptr)) {
+            paint.layers.layerIds[paint.layers.depth - 1] = paint.nextGroupId();
+            DrawTransformState mt = alphaMaskState;
+            mt.prependMatrix(mask->matrix);
+            concatColorTransform(mt.colorTransform, mask->aux().colorTransform);
+            if (!drawThroughSurface(*mask, alphaMaskState, mt))
+                content(*mask, mt);
+        }
 
         paint.layers.truncate(savedDepth);
         paint.clip = savedClip;

@@ -301,6 +301,35 @@ SRECT BitmapDataImpl::destRectFor(const SRECT& s, int32_t px, int32_t py) {
     return d;
 }
 
+// Every channel of a premultiplied word times a mask alpha: 255 keeps the
+// word, 0 clears it, others scale by a / 256, truncating.
+static uint32_t scaleByMaskAlpha(uint32_t v, uint32_t a) {
+    if (a == 255)
+        return v;
+    if (a == 0)
+        return 0;
+    uint32_t r = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        r |= ((((v >> shift) & 0xff) * a) >> 8) << shift;
+    return r;
+}
+
+// Premultiplied source-over as the surface copy rows do it: the destination's
+// channels (alpha included) times 256 - alpha, shifted down, truncating.
+static uint32_t blendOverTruncating(uint32_t s, uint32_t d) {
+    uint32_t a = s >> 24;
+    if (a == 0)
+        return d;
+    if (a == 255)
+        return s;
+    uint32_t k = 256 - a, r = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t c = ((s >> shift) & 0xff) + ((((d >> shift) & 0xff) * k) >> 8);
+        r |= std::min<uint32_t>(c, 255) << shift;
+    }
+    return r;
+}
+
 SRECT BitmapDataImpl::copyPixels(BitmapDataImpl& source, SRECT s, int32_t px, int32_t py, BitmapDataImpl* alpha,
                                  int32_t ax, int32_t ay, bool mergeAlpha) {
     SRECT none{0, 0, 0, 0};
@@ -318,28 +347,30 @@ SRECT BitmapDataImpl::copyPixels(BitmapDataImpl& source, SRECT s, int32_t px, in
     std::vector<uint32_t> from(size_t(w) * size_t(h));
     for (int32_t y = 0; y < h; y++)
         std::memcpy(&from[size_t(y) * w], source.row(s.ymin + y) + s.xmin, size_t(w) * 4);
+    // Row conversion by formats: an opaque source is copied with alpha 0xff;
+    // a premultiplied source (or any source seen through the alpha bitmap) is
+    // copied as it is onto a transparent destination unless mergeAlpha asks
+    // for source-over, and always composited over an opaque one, which has
+    // no alpha to take the source's.
     bool opaque = surfaceFormat_ == kBitmapDataOpaque;
+    bool sourceArgb = source.surfaceFormat_ == kBitmapDataTransparent || alpha;
+    bool blend = sourceArgb && (opaque || mergeAlpha);
     for (int32_t y = 0; y < h; y++) {
         uint32_t* out = row(d.ymin + y) + d.xmin;
         for (int32_t x = 0; x < w; x++) {
             uint32_t v = from[size_t(y) * w + x];
+            if (source.surfaceFormat_ == kBitmapDataOpaque)
+                v |= 0xff000000u;
             if (alpha) {
                 // The alpha bitmap's point lines up with the source rectangle's corner.
                 int64_t qx = int64_t(ax) + s.xmin + x - originX, qy = int64_t(ay) + s.ymin + y - originY;
                 uint32_t a = (qx >= 0 && qy >= 0 && qx < alpha->surface_.width && qy < alpha->surface_.height)
                                  ? alpha->stored(int32_t(qx), int32_t(qy)) >> 24
                                  : 0;
-                v = premultiplyARGB(v, a);
+                v = scaleByMaskAlpha(v, a);
             }
-            if (mergeAlpha) {
-                uint32_t inv = 255 - (v >> 24), dst = out[x], r = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    uint32_t t = ((dst >> shift) & 0xff) * inv;
-                    uint32_t c = ((v >> shift) & 0xff) + ((t + ((t + 127) >> 8) + 128) >> 8);
-                    r |= std::min<uint32_t>(c, 255) << shift;
-                }
-                v = r;
-            }
+            if (blend)
+                v = blendOverTruncating(v, out[x]);
             out[x] = opaque ? v | 0xff000000u : v;
         }
     }

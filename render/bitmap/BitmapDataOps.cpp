@@ -162,11 +162,30 @@ void BitmapDataImpl::colorTransform(SRECT r, const ColorTransform& ct) {
     auto channel = [](uint32_t v, int32_t mul, int32_t add) {
         return uint32_t(std::clamp<int32_t>(((int32_t(v) * mul) >> 8) + add, 0, 255));
     };
+    // A transform of alpha alone by a multiplier scales the premultiplied
+    // words directly (the multiplier held to 0..1: it cannot raise alpha).
+    bool coloursKept = ct.rMul == 256 && ct.gMul == 256 && ct.bMul == 256 && ct.rAdd == 0 && ct.gAdd == 0 &&
+                       ct.bAdd == 0 && ct.aAdd == 0;
+    if (transparent && coloursKept) {
+        uint32_t m = uint32_t(std::clamp<int32_t>(ct.aMul, 0, 256));
+        if (m == 256)
+            return;
+        for (int32_t y = y0; y < y1; y++)
+            for (int32_t x = x0; x < x1; x++) {
+                uint32_t& p = row(y)[x];
+                uint32_t out = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                    out |= ((((p >> shift) & 0xff) * m) >> 8) << shift;
+                p = out;
+            }
+        return;
+    }
     for (int32_t y = y0; y < y1; y++)
         for (int32_t x = x0; x < x1; x++) {
             uint32_t& p = row(y)[x];
             uint32_t v = transparent ? unpremultiplyARGB(p) : p;
-            uint32_t a = transparent ? channel(v >> 24, ct.aMul, ct.aAdd) : 255;
+            // A fully transparent pixel stays transparent whatever the alpha offset.
+            uint32_t a = transparent ? ((v >> 24) ? channel(v >> 24, ct.aMul, ct.aAdd) : 0) : 255;
             uint32_t word = 0xff000000u | channel((v >> 16) & 0xff, ct.rMul, ct.rAdd) << 16 |
                             channel((v >> 8) & 0xff, ct.gMul, ct.gAdd) << 8 | channel(v & 0xff, ct.bMul, ct.bAdd);
             p = transparent ? premultiplyARGB(word, a) : word;

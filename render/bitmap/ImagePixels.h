@@ -9,6 +9,10 @@ namespace coreplayer {
 struct ImagePixels {
     int32_t width = 0, height = 0;
     std::vector<uint32_t> argb; // width * height words
+    // Whether the file has transparency (an alpha channel, a colour key,
+    // palette alpha, a transparent index): 1 or 0, -1 when the decoder
+    // does not say.
+    int8_t hasAlpha = -1;
 };
 
 } // namespace coreplayer

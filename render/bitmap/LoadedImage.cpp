@@ -73,6 +73,9 @@ LoadedImage::LoadedImage(BitmapCache& cache, std::vector<uint8_t> bytes, int32_t
     : BitmapCacheItem(&cache), bytes_(std::move(bytes)), alpha_(hasAlpha), decoder_(decoder),
       maxPixelBytes_(maxPixelBytes) {
     setHeader(kBitmapARGB32, width, height, hasAlpha);
+    // Only the decoder knows whether a file that may hold transparency does:
+    // asking before the pixels are there decodes them.
+    setAlphaProvisional(hasAlpha);
     setRebuilder(this);
 }
 
@@ -139,11 +142,13 @@ bool LoadedImage::adopt(ImagePixels& pixels) {
     }
     if (!made)
         return false;
-    setHasAlpha(alpha_);
+    // The decoder's answer, when it gives one, beats the header's guess.
+    const bool alpha = pixels.hasAlpha >= 0 ? pixels.hasAlpha != 0 : alpha_;
+    setHasAlpha(alpha);
     for (int32_t y = 0; y < height(); y++) {
         const uint32_t* from = &pixels.argb[size_t(y) * size_t(pixels.width)];
         uint32_t* to = reinterpret_cast<uint32_t*>(row(y));
-        if (alpha_) {
+        if (alpha) {
             std::memcpy(to, from, size_t(width()) * 4);
         } else {
             for (int32_t x = 0; x < width(); x++)

@@ -56,7 +56,7 @@ TEST_F(BitmapDataScriptTest, MembersAndErrors) {
               "copyPixels null source: 2007 TypeError Error #2007\n"
               "copyPixels null rect: 2007 TypeError Error #2007\n"
               "copyPixels null point: 2007 TypeError Error #2007\n"
-              "alpha source merged ff807f00\n"
+              "alpha source merged ff7f8000\n"
               "copyChannel alpha to red ffff3456\n"
               "merge ff7f00ff\n"
               "compare equal 0 widths -3 heights -4\n"

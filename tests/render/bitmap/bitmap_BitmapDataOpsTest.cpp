@@ -148,7 +148,8 @@ TEST(BitmapDataImpl, CopyPixelsMatchesSourceOverReference) {
                     double m = (qx < 9 && qy < 9) ? channel(alpha->getPixel32(qx, qy), 24) : 0;
                     sa = sa * m / 255.0;
                 }
-                double da = c.merge ? channel(d, 24) : 0;
+                // An opaque destination has no alpha to take: the source is always composited over it.
+                double da = (c.merge || !c.dstT) ? channel(d, 24) : 0;
                 double oa = sa + da * (1 - sa / 255.0);
                 uint32_t want;
                 if (oa <= 0) {
@@ -329,7 +330,8 @@ TEST(BitmapDataImpl, ColorTransformScalesAndOffsetsStraightChannels) {
             uint32_t v = orig->getPixel32(x, y);
             if (y >= 3) { ASSERT_EQ(b->row(y)[x], orig->row(y)[x]); continue; }
             auto f = [](double c, double mul, double add) { return std::clamp(std::floor(c * mul / 256) + add, 0.0, 255.0); };
-            uint32_t want = refPremultiply(f(channel(v, 24), 128, 20), f(channel(v, 16), 512, -10), f(channel(v, 8), 0, 100),
+            // A fully transparent pixel keeps alpha 0 whatever the alpha offset.
+            uint32_t want = refPremultiply(channel(v, 24) == 0 ? 0 : f(channel(v, 24), 128, 20), f(channel(v, 16), 512, -10), f(channel(v, 8), 0, 100),
                                            f(channel(v, 0), 256, 0));
             expectNear(b->row(y)[x], want, 1, "colorTransform", x, y);
         }
