@@ -236,7 +236,7 @@ bool exprLeaf(const Insn& in, PoolObject* pool, ExprItem& item) {
         return true;
     }
     if (in.op == OP_pushdouble && in.imm30 < pool->cpool_double.length()) {
-        item = {ExprItem::kDouble, 0, kStepConstant, in.imm30, atomDouble(pool->getDoubleAtom(in.imm30)), 0};
+        item = {ExprItem::kDouble, 0, kStepConstant, in.imm30, *pool->cpool_double.get(in.imm30), 0};
         return true;
     }
     return false;

@@ -100,7 +100,15 @@ public:
             index < cpool_rtname_ns_set.length() ? cpool_rtname_ns_set.get(index) : nullptr;
         return set ? set : getNamespaceSet(index);
     }
-    Atom getDoubleAtom(uint32_t index) const { return pointerToAtom(cpool_double.get(index), kDoubleType); }
+    // A constant that is a whole number in the int atom range is that int
+    // atom, as every other whole Number value is (doubleToAtom): the typed
+    // code keeps Number values unboxed and cannot tell a constant from a
+    // computed value, and the remainder and the AMF markers of both forms
+    // must agree.
+    Atom getDoubleAtom(uint32_t index) const {
+        double* cell = cpool_double.get(index);
+        return isIntAtomValue(*cell) ? makeIntAtom(int32_t(*cell)) : pointerToAtom(cell, kDoubleType);
+    }
     uint32_t constantMnCount() const { return cpool_mn_offsets.length(); }
 
     // ---- Multinames -----------------------------------------------------

@@ -328,6 +328,26 @@ TEST_F(LoadingTest, ClassesThatCannotExtendTheirBase) {
     }
 }
 
+// A base class named by a multiname that finds a class in two of its namespaces.
+TEST_F(LoadingTest, BasesThatDoNotResolveToOneClass) {
+    {
+        AbcBuilder b = AbcBuilder::withObjectClass();
+        uint32_t nsA = b.addNamespace(abc::kNsPackage, "a");
+        uint32_t nsB = b.addNamespace(abc::kNsPackage, "b");
+        uint32_t x = b.addString("X");
+        uint32_t first = b.addClass("Y", b.instances[0].name, 0);
+        b.instances[first].name = b.addQName(nsA, x);
+        b.scripts[0].traits.back().name = b.instances[first].name;
+        uint32_t second = b.addClass("Z", b.instances[0].name, 0);
+        b.instances[second].name = b.addQName(nsB, x);
+        b.scripts[0].traits.back().name = b.instances[second].name;
+        b.addClass("D", b.addMultiname({abc::kMultiname, x, b.addNsSet({nsA, nsB}), {}}), 0);
+        auto [id, message] = loadError(b.build());
+        EXPECT_EQ(id, 1008);
+        EXPECT_NE(message.find("X is ambiguous; Found more than one matching binding."), std::string::npos) << message;
+    }
+}
+
 TEST_F(LoadingTest, BodiesThatDoNotBelong) {
     {
         AbcBuilder b = AbcBuilder::withObjectClass();
@@ -336,6 +356,16 @@ TEST_F(LoadingTest, BodiesThatDoNotBelong) {
         auto [id, message] = loadError(b.build());
         EXPECT_EQ(id, 1121);
         EXPECT_EQ(message.rfind("Error #1121: Method ", 0), 0u) << message;
+    }
+    {
+        // An interface's methods are only declared.
+        AbcBuilder b = AbcBuilder::withObjectClass();
+        uint32_t i = b.addClass("I", 0, 0, abc::kClassInterface);
+        b.instances[i].traits.push_back(AbcBuilder::Trait::method(b.addPublicQName("m"), b.addMethodWithBody({abc::OP_returnvoid})));
+        auto [id, message] = loadError(b.build());
+        EXPECT_EQ(id, 1122);
+        EXPECT_EQ(message.rfind("Error #1122: Interface method ", 0), 0u) << message;
+        EXPECT_NE(message.find(" has illegal method body."), std::string::npos) << message;
     }
     {
         // A native method bound through a table may not also have a body.

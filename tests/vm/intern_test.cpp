@@ -181,6 +181,28 @@ TEST_F(InternTest, StringTableGrowsAndRebuildsUnderConstantCollection) {
         ASSERT_EQ(tables->internStringLatin1(("live" + std::to_string(i)).c_str()), keep[i]) << i;
 }
 
+// The growth test runs before each probe: 819 entries in 1024 slots are
+// still allowed (4 x 1024 >= 5 x 818 + 5 when the last one went in), the
+// next probe, even a plain lookup of a held string, doubles the table.
+TEST_F(InternTest, StringTableDoublesAtTheProbeAfterItsFourFifthsMark) {
+    ASSERT_EQ(tables->stringCapacity(), 1024);
+    // The new table may already hold a string of its own.
+    const int base = tables->stringCount();
+    ASSERT_EQ(tables->deletedCount(), 0);
+    ASSERT_LT(base, 10);
+    const int n = 819 - base;
+    std::vector<String*> keep(size_t(n), nullptr);
+    QzGC::GCRoot root(gc, keep.data(), keep.size() * sizeof(String*));
+    for (int i = 0; i < n; i++)
+        keep[size_t(i)] = tables->internStringLatin1(("edge" + std::to_string(i)).c_str());
+    EXPECT_EQ(tables->stringCount(), 819);
+    EXPECT_EQ(tables->stringCapacity(), 1024);
+    EXPECT_EQ(tables->internStringLatin1("edge0"), keep[0]);
+    EXPECT_EQ(tables->stringCapacity(), 2048);
+    for (int i = 0; i < n; i += 13)
+        EXPECT_EQ(tables->internStringLatin1(("edge" + std::to_string(i)).c_str()), keep[size_t(i)]);
+}
+
 TEST_F(InternTest, NamespacesInternByUriKindAndApi) {
     Namespace* a = tables->internNamespace(publicNs("u", 3));
     EXPECT_EQ(tables->internNamespace(publicNs("u", 3)), a);
