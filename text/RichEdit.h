@@ -374,8 +374,18 @@ public:
     int32_t getParagraphLength(int32_t index) const;
     // Character box in field pixels (x, y, width, height); false out of range.
     bool getCharBoundaries(int32_t index, double out[4]);
-    int32_t getCharIndexAtPoint(double xPixels, double yPixels);
-    int32_t getLineIndexAtPoint(double xPixels, double yPixels);
+    // The character and the line under a point in field pixels: -1 off
+    // them (the pointer's own lookups, links among them).
+    int32_t getCharIndexAtPoint(double xPixels, double yPixels, bool lastLineBelow = false);
+    int32_t getLineIndexAtPoint(double xPixels, double yPixels, bool lastLineBelow = false);
+    // The same asked by script: the point is first moved by the field's
+    // query offset, and a point in the text area below the last line
+    // counts as on the last line.
+    int32_t queryCharIndexAtPoint(double xPixels, double yPixels);
+    int32_t queryLineIndexAtPoint(double xPixels, double yPixels);
+    // Whether the field was read from a DefineEditText tag (its queries
+    // answer with the tag's offsets).
+    void setFromEditTextTag(bool fromTag) { fromEditTextTag_ = fromTag; }
     // The caret position nearest a point in field pixels: above the text
     // the first line, below it the last.
     int32_t pointToCharPos(double xPixels, double yPixels);
@@ -449,6 +459,7 @@ private:
 
     EDevice& device_;
     int swfVersion_;
+    bool fromEditTextTag_ = false;
     uint32_t flags_ = 0;
     int autoSize_ = kAutoNone;
     bool condenseWhite_ = false;
