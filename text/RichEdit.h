@@ -18,6 +18,7 @@
 namespace coreplayer {
 
 class TextStyleSheet;
+struct TextStyle;
 
 // A key as a focused field takes it: a character, or one of the special
 // codes (1 left, 2 right, 3 home, 4 end, 5 insert, 6 delete, 7 clear,
@@ -287,6 +288,11 @@ public:
 
     void setStyleSheet(std::shared_ptr<const TextStyleSheet> sheet);
     const TextStyleSheet* styleSheet() const { return styleSheet_.get(); }
+    // The pointer over a styled field, at a point in field pixels, with the
+    // button down or up: the link under it takes the sheet's "a:hover" or
+    // "a:active" style until the pointer leaves it. Answers whether the
+    // field's look changed.
+    bool updateLinkStyle(double xPixels, double yPixels, bool buttonDown);
 
     // ---- embedded images -----------------------------------------------
     const std::vector<ImageTag>& images() const { return images_; }
@@ -495,6 +501,16 @@ private:
     std::u16string restrict_;
     bool restrictSet_ = false;
     std::shared_ptr<const TextStyleSheet> styleSheet_;
+    // The link whose hover (1) or active (2) style is on, and its
+    // characters as they were before it.
+    struct AnchorStyle {
+        int state = 0;
+        int32_t begin = -1, end = -1;
+        std::vector<EChar> saved;
+    };
+    AnchorStyle anchor_;
+    void applyTextStyle(const TextStyle& style, ECharFormat* charFormat, EParaFormat* paraFormat,
+                        bool clearLink) const;
     std::string sourceText_;
 
     bool typeChar(char16_t c, EditHooks* hooks);

@@ -573,6 +573,8 @@ bool RichEdit::setText(std::string_view text, bool html)
             return false;
     }
     textChanged_ = false;
+    // The link styles go with the text they were on.
+    anchor_ = AnchorStyle{};
     if (styleSheet_)
         sourceText_.assign(text);
     if (!charFormats_.empty()) {
