@@ -404,6 +404,8 @@ public:
     // Selects the word under a caret position: from after the boundary
     // before it to the end of the word (a trailing space or hyphen left out).
     void selectWordAt(int32_t index);
+    // Selects the paragraph of a caret position, up to its line end.
+    void selectParagraphAt(int32_t index);
     // The line holding an index and the offset in it; past the end of a
     // text whose last line ends with a line end, the line after it.
     void charPosToLine(int32_t index, int32_t& line, int32_t& offset) const;

@@ -235,6 +235,18 @@ void RichEdit::selectWordAt(int32_t index)
     setSelection(begin, end);
 }
 
+void RichEdit::selectParagraphAt(int32_t index)
+{
+    index = std::clamp(index, 0, length_);
+    int32_t begin = index;
+    while (begin > 0 && !isLineEndChar(charAt(begin - 1)))
+        --begin;
+    int32_t end = index;
+    while (end < length_ && !isLineEndChar(charAt(end)))
+        ++end;
+    setSelection(begin, end);
+}
+
 bool RichEdit::typeChar(char16_t c, EditHooks* hooks)
 {
     if (isTextEditBlocked())

@@ -395,16 +395,22 @@ void TextFieldInput::mouseDown(SObject* target, double x, double y, uint32_t mod
     if (!edit->isSelectable())
         return;
     const int64_t now = core_.timerMs();
-    const bool doubleClick = lastClick_ == target && lastClickMs_ >= 0 && now - lastClickMs_ < kDoubleClickMs;
-    lastClick_ = doubleClick ? nullptr : target;
+    // A second press soon after the first on the same field selects the
+    // word, a third the paragraph; the next press starts again.
+    const bool again = lastClick_ == target && lastClickMs_ >= 0 && now - lastClickMs_ < kDoubleClickMs;
+    clicks_ = again ? clicks_ + 1 : 1;
+    const bool doubleClick = clicks_ == 2, tripleClick = clicks_ >= 3;
+    lastClick_ = tripleClick ? nullptr : target;
     lastClickMs_ = now;
     int32_t p = edit->pointToCharPos(fx, fy);
     const int32_t lo = std::min(edit->selectionBegin(), edit->selectionEnd()),
                   hi = std::max(edit->selectionBegin(), edit->selectionEnd());
-    if (!doubleClick && !(modifiers & kShiftKey) && lo < hi && p >= lo && p <= hi) {
+    if (clicks_ == 1 && !(modifiers & kShiftKey) && lo < hi && p >= lo && p <= hi) {
         downInSelection_ = true;
         dragAnchor_ = p;
         dragging_ = true;
+    } else if (tripleClick) {
+        edit->selectParagraphAt(p);
     } else if (doubleClick) {
         edit->selectWordAt(p);
     } else if (modifiers & kShiftKey) {

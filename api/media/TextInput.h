@@ -83,6 +83,7 @@ private:
     double downX_ = 0, downY_ = 0;
     SObject* lastClick_ = nullptr;
     int64_t lastClickMs_ = -1;
+    int clicks_ = 0;  // presses in a row on the same field
 };
 
 // Dispatches a TextEvent of the type with text at the node's script object
