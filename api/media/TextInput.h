@@ -69,6 +69,9 @@ public:
 
 private:
     void afterEdit(SObject& node, RichEdit& edit, uint32_t editsBefore);
+    // Selects from the drag anchor to a caret position, by whole words or
+    // paragraphs after a double or triple click.
+    void extendDrag(RichEdit& edit, int32_t p) const;
 
     PlayerAvmCore& core_;
     FocusManager& focus_;
@@ -77,6 +80,7 @@ private:
     SObject* pressed_ = nullptr;
     bool dragging_ = false;
     int32_t dragAnchor_ = 0;
+    int dragGranularity_ = 0;  // 0 characters, 1 words, 2 paragraphs
     // A press inside a selection leaves it until the release, which
     // collapses it unless a drag began.
     bool downInSelection_ = false;

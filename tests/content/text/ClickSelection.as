@@ -1,4 +1,4 @@
-// qel: --frames 80 --input @DIR@/ClickSelection.input
+// qel: --frames 110 --input @DIR@/ClickSelection.input
 package {
 import tevix.display.Sprite;
 import tevix.events.Event;
@@ -6,7 +6,8 @@ import tevix.text.TextField;
 // Presses on an input field and what they select, traced when the
 // selection changes: a click places the caret, a double click takes the
 // word (not the hyphen after it), a triple click the paragraph up to its
-// line end, a drag the characters it passes.
+// line end, a drag the characters it passes, and a drag after a double or
+// triple click whole words or paragraphs.
 public class ClickSelection extends Sprite {
   public function ClickSelection() {
     var t:TextField = new TextField(); t.type = "input"; t.multiline = true; t.width = 300; t.height = 100;
@@ -15,7 +16,7 @@ public class ClickSelection extends Sprite {
     var frames:int = 0; var last:String = "";
     addEventListener(Event.ENTER_FRAME, function (e:Event):void {
       var s:String = t.selectionBeginIndex + "," + t.selectionEndIndex;
-      if (s != last) trace("frame " + frames + " sel " + s + " [" + t.text.substring(t.selectionBeginIndex, t.selectionEndIndex) + "]");
+      if (s != last) trace("frame " + frames + " sel " + s + " [" + escape(t.text.substring(t.selectionBeginIndex, t.selectionEndIndex)) + "]");
       last = s; frames++;
     });
   }
