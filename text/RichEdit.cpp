@@ -1409,17 +1409,33 @@ int32_t RichEdit::getCharIndexAtPoint(double px, double py, bool lastLineBelow)
 
 // Script's point queries: a field read from a DefineEditText tag (SWF 9
 // on) takes the point one pixel right and one up, any other one pixel left
-// and two up.
+// and two up. Script's points are in the field's own coordinates, the
+// lookups' from the bounds' corner.
 int32_t RichEdit::queryCharIndexAtPoint(double px, double py)
 {
     const bool tag = fromEditTextTag_ && swfVersion_ >= 9;
-    return getCharIndexAtPoint(px + (tag ? 1 : -1), py + (tag ? -1 : -2), true);
+    return getCharIndexAtPoint(px + (tag ? 1 : -1) - bounds_.xmin / 20.0, py + (tag ? -1 : -2) - bounds_.ymin / 20.0,
+                               true);
 }
 
 int32_t RichEdit::queryLineIndexAtPoint(double px, double py)
 {
     const bool tag = fromEditTextTag_ && swfVersion_ >= 9;
-    return getLineIndexAtPoint(px + (tag ? 1 : -1), py + (tag ? -1 : -2), true);
+    return getLineIndexAtPoint(px + (tag ? 1 : -1) - bounds_.xmin / 20.0, py + (tag ? -1 : -2) - bounds_.ymin / 20.0,
+                               true);
+}
+
+// A character's box for script: in the field's own coordinates, two pixels
+// further right and down for a field read from a DefineEditText tag (SWF 9
+// on).
+bool RichEdit::queryCharBoundaries(int32_t index, double out[4])
+{
+    if (!getCharBoundaries(index, out))
+        return false;
+    const double shift = fromEditTextTag_ && swfVersion_ >= 9 ? 2 : 0;
+    out[0] += bounds_.xmin / 20.0 + shift;
+    out[1] += bounds_.ymin / 20.0 + shift;
+    return true;
 }
 
 }  // namespace coreplayer

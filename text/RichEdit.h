@@ -389,6 +389,7 @@ public:
     // counts as on the last line.
     int32_t queryCharIndexAtPoint(double xPixels, double yPixels);
     int32_t queryLineIndexAtPoint(double xPixels, double yPixels);
+    bool queryCharBoundaries(int32_t index, double out[4]);
     // Whether the field was read from a DefineEditText tag (its queries
     // answer with the tag's offsets).
     void setFromEditTextTag(bool fromTag) { fromEditTextTag_ = fromTag; }

@@ -376,7 +376,7 @@ double player_textQuery(MethodEnv* env, Atom field, int32_t op, double a, double
         changed(env, field);
         return 0;
     case 6: case 7: case 8: case 9:
-        if (!e->getCharBoundaries(ia, box))
+        if (!e->queryCharBoundaries(ia, box))
             return kNaN;
         return box[op - 6];
     case 10: return e->queryCharIndexAtPoint(a, b);
