@@ -634,7 +634,7 @@ public:
     // The pointer (stage pixels) in the own pixels of every text field of
     // the main list that has a style sheet, for the styles of the links
     // under it. Answers the number of fields told.
-    int forwardMouseToTextFields(double stageX, double stageY);
+    int forwardMouseToTextFields(double stageX, double stageY, bool buttonDown = false);
     // The application descriptor's depth-and-stencil value (-1: none given).
     void setDepthAndStencil(int value) { depthAndStencil_ = value < 0 ? -1 : value != 0; }
     int depthAndStencil() const { return depthAndStencil_; }

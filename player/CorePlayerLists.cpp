@@ -134,7 +134,7 @@ bool CorePlayer::revealFocusedTextCaret(DisplayList& list) {
     return true;
 }
 
-int CorePlayer::forwardMouseToTextFields(double stageX, double stageY) {
+int CorePlayer::forwardMouseToTextFields(double stageX, double stageY, bool buttonDown) {
     DisplayList* list = mainDisplayList();
     if (!list)
         return 0;
@@ -155,6 +155,8 @@ int CorePlayer::forwardMouseToTextFields(double stageX, double stageY) {
                     field->linkPointer = true;
                     field->linkPointerX = (local.x - b.xmin) / 20.0;
                     field->linkPointerY = (local.y - b.ymin) / 20.0;
+                    if (field->edit.updateLinkStyle(field->linkPointerX, field->linkPointerY, buttonDown))
+                        n->flags |= SObject::kChanged;
                     told++;
                 }
             }

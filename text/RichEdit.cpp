@@ -1367,7 +1367,7 @@ bool RichEdit::getCharBoundaries(int32_t index, double out[4])
     return true;
 }
 
-int32_t RichEdit::getLineIndexAtPoint(double px, double py)
+int32_t RichEdit::getLineIndexAtPoint(double px, double py, bool lastLineBelow)
 {
     double unit = hasFlag(kEmbedFonts) ? 20.0 : 20.0 * scale_;
     double oy = hasFlag(kEmbedFonts) ? bounds_.ymin : bounds_.ymin * scale_;
@@ -1377,18 +1377,20 @@ int32_t RichEdit::getLineIndexAtPoint(double px, double py)
     if (x < areaLeft(area_) || x > areaRight(area_))
         return -1;
     double top = areaTop(area_);
+    if (lastLineBelow && (length_ == 0 || y < top || y > areaBottom(area_)))
+        return -1;
     for (int32_t i = scrollV_; i < lineCount(); ++i) {
         int32_t h = getLineMetrics(i).height;
         if (y >= top && y < top + h)
             return i;
         top += h;
     }
-    return -1;
+    return lastLineBelow ? lineCount() - 1 : -1;
 }
 
-int32_t RichEdit::getCharIndexAtPoint(double px, double py)
+int32_t RichEdit::getCharIndexAtPoint(double px, double py, bool lastLineBelow)
 {
-    int32_t line = getLineIndexAtPoint(px, py);
+    int32_t line = getLineIndexAtPoint(px, py, lastLineBelow);
     if (line < 0)
         return -1;
     double unit = hasFlag(kEmbedFonts) ? 20.0 : 20.0 * scale_;
@@ -1403,6 +1405,37 @@ int32_t RichEdit::getCharIndexAtPoint(double px, double py)
             return getLineOffset(line) + k;
     }
     return -1;
+}
+
+// Script's point queries: a field read from a DefineEditText tag (SWF 9
+// on) takes the point one pixel right and one up, any other one pixel left
+// and two up. Script's points are in the field's own coordinates, the
+// lookups' from the bounds' corner.
+int32_t RichEdit::queryCharIndexAtPoint(double px, double py)
+{
+    const bool tag = fromEditTextTag_ && swfVersion_ >= 9;
+    return getCharIndexAtPoint(px + (tag ? 1 : -1) - bounds_.xmin / 20.0, py + (tag ? -1 : -2) - bounds_.ymin / 20.0,
+                               true);
+}
+
+int32_t RichEdit::queryLineIndexAtPoint(double px, double py)
+{
+    const bool tag = fromEditTextTag_ && swfVersion_ >= 9;
+    return getLineIndexAtPoint(px + (tag ? 1 : -1) - bounds_.xmin / 20.0, py + (tag ? -1 : -2) - bounds_.ymin / 20.0,
+                               true);
+}
+
+// A character's box for script: in the field's own coordinates, two pixels
+// further right and down for a field read from a DefineEditText tag (SWF 9
+// on).
+bool RichEdit::queryCharBoundaries(int32_t index, double out[4])
+{
+    if (!getCharBoundaries(index, out))
+        return false;
+    const double shift = fromEditTextTag_ && swfVersion_ >= 9 ? 2 : 0;
+    out[0] += bounds_.xmin / 20.0 + shift;
+    out[1] += bounds_.ymin / 20.0 + shift;
+    return true;
 }
 
 }  // namespace coreplayer

@@ -18,6 +18,7 @@
 namespace coreplayer {
 
 class TextStyleSheet;
+struct TextStyle;
 
 // A key as a focused field takes it: a character, or one of the special
 // codes (1 left, 2 right, 3 home, 4 end, 5 insert, 6 delete, 7 clear,
@@ -287,6 +288,11 @@ public:
 
     void setStyleSheet(std::shared_ptr<const TextStyleSheet> sheet);
     const TextStyleSheet* styleSheet() const { return styleSheet_.get(); }
+    // The pointer over a styled field, at a point in field pixels, with the
+    // button down or up: the link under it takes the sheet's "a:hover" or
+    // "a:active" style until the pointer leaves it. Answers whether the
+    // field's look changed.
+    bool updateLinkStyle(double xPixels, double yPixels, bool buttonDown);
 
     // ---- embedded images -----------------------------------------------
     const std::vector<ImageTag>& images() const { return images_; }
@@ -374,8 +380,19 @@ public:
     int32_t getParagraphLength(int32_t index) const;
     // Character box in field pixels (x, y, width, height); false out of range.
     bool getCharBoundaries(int32_t index, double out[4]);
-    int32_t getCharIndexAtPoint(double xPixels, double yPixels);
-    int32_t getLineIndexAtPoint(double xPixels, double yPixels);
+    // The character and the line under a point in field pixels: -1 off
+    // them (the pointer's own lookups, links among them).
+    int32_t getCharIndexAtPoint(double xPixels, double yPixels, bool lastLineBelow = false);
+    int32_t getLineIndexAtPoint(double xPixels, double yPixels, bool lastLineBelow = false);
+    // The same asked by script: the point is first moved by the field's
+    // query offset, and a point in the text area below the last line
+    // counts as on the last line.
+    int32_t queryCharIndexAtPoint(double xPixels, double yPixels);
+    int32_t queryLineIndexAtPoint(double xPixels, double yPixels);
+    bool queryCharBoundaries(int32_t index, double out[4]);
+    // Whether the field was read from a DefineEditText tag (its queries
+    // answer with the tag's offsets).
+    void setFromEditTextTag(bool fromTag) { fromEditTextTag_ = fromTag; }
     // The caret position nearest a point in field pixels: above the text
     // the first line, below it the last.
     int32_t pointToCharPos(double xPixels, double yPixels);
@@ -388,6 +405,8 @@ public:
     // Selects the word under a caret position: from after the boundary
     // before it to the end of the word (a trailing space or hyphen left out).
     void selectWordAt(int32_t index);
+    // Selects the paragraph of a caret position, up to its line end.
+    void selectParagraphAt(int32_t index);
     // The line holding an index and the offset in it; past the end of a
     // text whose last line ends with a line end, the line after it.
     void charPosToLine(int32_t index, int32_t& line, int32_t& offset) const;
@@ -449,6 +468,7 @@ private:
 
     EDevice& device_;
     int swfVersion_;
+    bool fromEditTextTag_ = false;
     uint32_t flags_ = 0;
     int autoSize_ = kAutoNone;
     bool condenseWhite_ = false;
@@ -484,6 +504,16 @@ private:
     std::u16string restrict_;
     bool restrictSet_ = false;
     std::shared_ptr<const TextStyleSheet> styleSheet_;
+    // The link whose hover (1) or active (2) style is on, and its
+    // characters as they were before it.
+    struct AnchorStyle {
+        int state = 0;
+        int32_t begin = -1, end = -1;
+        std::vector<EChar> saved;
+    };
+    AnchorStyle anchor_;
+    void applyTextStyle(const TextStyle& style, ECharFormat* charFormat, EParaFormat* paraFormat,
+                        bool clearLink) const;
     std::string sourceText_;
 
     bool typeChar(char16_t c, EditHooks* hooks);

@@ -526,8 +526,10 @@ bool RichEdit::editCommand(EditCommand command, bool extend)
 void RichEdit::setStyleSheet(std::shared_ptr<const TextStyleSheet> sheet)
 {
     styleSheet_ = std::move(sheet);
-    if (styleSheet_ && !sourceText_.empty()) {
-        std::string source = sourceText_;
+    // The text is read again with the sheet: the source the field keeps, or
+    // the HTML of the text it has (set as plain text, or before any sheet).
+    if (styleSheet_ && (!sourceText_.empty() || length_ > 0)) {
+        std::string source = !sourceText_.empty() ? sourceText_ : exportHtml(0, length_);
         textChanged_ = true;
         setText(source, true);
     }
@@ -573,6 +575,8 @@ bool RichEdit::setText(std::string_view text, bool html)
             return false;
     }
     textChanged_ = false;
+    // The link styles go with the text they were on.
+    anchor_ = AnchorStyle{};
     if (styleSheet_)
         sourceText_.assign(text);
     if (!charFormats_.empty()) {

@@ -66,6 +66,63 @@ private:
     bool startsText_ = true;
 };
 
+// A style sheet style on a character format and a paragraph format (either
+// may be left out): what the style gives replaces the format's own; with
+// clearLink a style without a url or target clears the format's (SWF 7 on).
+void RichEdit::applyTextStyle(const TextStyle& style, ECharFormat* charFormat, EParaFormat* paraFormat,
+                              bool clearLink) const
+{
+    const TextStyle* st = &style;
+    const int v = swfVersion_;
+    if (charFormat) {
+        ECharFormat& c = *charFormat;
+        if (st->font)
+            c.setFontName(*st->font, v);
+        if (st->sizePoints) {
+            int32_t pts = std::max(1, *st->sizePoints);
+            if (!allowLargeSizes_)
+                pts = std::min(pts, 127);
+            c.size = -pts * 20;
+        }
+        auto bit = [&](const std::optional<bool>& on, int32_t mask) {
+            if (on)
+                c.flags = *on ? c.flags | mask : c.flags & ~mask;
+        };
+        bit(st->bold, ECharFormat::kBold);
+        bit(st->italic, ECharFormat::kItalic);
+        bit(st->underline, ECharFormat::kUnderline);
+        bit(st->kerning, ECharFormat::kKerning);
+        if (st->letterSpacing)
+            c.letterSpacing = int32_t(std::lround(*st->letterSpacing * 20));
+        if (st->color)
+            c.color = 0xff000000u | *st->color;
+        if (st->url)
+            c.setUrl(*st->url, v > 7);
+        else if (v >= 7 && clearLink)
+            c.url.clear();
+        if (st->target)
+            c.setTarget(*st->target);
+        else if (v >= 7 && clearLink)
+            c.target.clear();
+        c.invalidateMetrics();
+    }
+    if (paraFormat) {
+        EParaFormat& p = *paraFormat;
+        if (st->align)
+            p.align = *st->align;
+        if (st->leftMargin)
+            p.leftMargin = *st->leftMargin * 20;
+        if (st->rightMargin)
+            p.rightMargin = *st->rightMargin * 20;
+        if (st->indent)
+            p.indent = *st->indent * 20;
+        if (st->leading)
+            p.leading = *st->leading * 20;
+        if (st->blockIndent)
+            p.blockIndent = *st->blockIndent * 20;
+    }
+}
+
 bool HtmlImport::applyStyle(std::string_view name, bool isTag)
 {
     const TextStyleSheet* sheet = f_.styleSheet_.get();
@@ -75,50 +132,7 @@ bool HtmlImport::applyStyle(std::string_view name, bool isTag)
     const TextStyle* st = sheet->find(selector);
     if (!st)
         return false;
-    ECharFormat& c = f_.current_;
-    int v = f_.swfVersion_;
-    if (st->font)
-        c.setFontName(*st->font, v);
-    if (st->sizePoints) {
-        int32_t pts = std::max(1, *st->sizePoints);
-        if (!f_.allowLargeSizes_)
-            pts = std::min(pts, 127);
-        c.size = -pts * 20;
-    }
-    auto bit = [&](const std::optional<bool>& on, int32_t mask) {
-        if (on)
-            c.flags = *on ? c.flags | mask : c.flags & ~mask;
-    };
-    bit(st->bold, ECharFormat::kBold);
-    bit(st->italic, ECharFormat::kItalic);
-    bit(st->underline, ECharFormat::kUnderline);
-    bit(st->kerning, ECharFormat::kKerning);
-    if (st->letterSpacing)
-        c.letterSpacing = int32_t(std::lround(*st->letterSpacing * 20));
-    if (st->color)
-        c.color = 0xff000000u | *st->color;
-    if (st->url)
-        c.setUrl(*st->url, v > 7);
-    else if (v >= 7)
-        c.url.clear();
-    if (st->target)
-        c.setTarget(*st->target);
-    else if (v >= 7)
-        c.target.clear();
-    c.invalidateMetrics();
-    EParaFormat& p = f_.currentPara_;
-    if (st->align)
-        p.align = *st->align;
-    if (st->leftMargin)
-        p.leftMargin = *st->leftMargin * 20;
-    if (st->rightMargin)
-        p.rightMargin = *st->rightMargin * 20;
-    if (st->indent)
-        p.indent = *st->indent * 20;
-    if (st->leading)
-        p.leading = *st->leading * 20;
-    if (st->blockIndent)
-        p.blockIndent = *st->blockIndent * 20;
+    f_.applyTextStyle(*st, &f_.current_, &f_.currentPara_, true);
     f_.savedDefaultValid_ = false;
     stack_.back().display = st->display;
     return true;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "text/RichEdit.h"
+#include "text/TextStyleSheet.h"
 
 namespace coreplayer {
 
@@ -231,6 +232,18 @@ void RichEdit::selectWordAt(int32_t index)
     int32_t end = std::min(findWordEndFrom(index), length_);
     if (end > index && end > 0 && end - 1 >= begin && (isSeparator(charAt(end - 1)) || isLineEndChar(charAt(end - 1))))
         --end;
+    setSelection(begin, end);
+}
+
+void RichEdit::selectParagraphAt(int32_t index)
+{
+    index = std::clamp(index, 0, length_);
+    int32_t begin = index;
+    while (begin > 0 && !isLineEndChar(charAt(begin - 1)))
+        --begin;
+    int32_t end = index;
+    while (end < length_ && !isLineEndChar(charAt(end)))
+        ++end;
     setSelection(begin, end);
 }
 
@@ -565,4 +578,71 @@ bool RichEdit::doCommand(std::string_view name, EditHooks* hooks)
     return true;
 }
 
+bool RichEdit::updateLinkStyle(double px, double py, bool buttonDown)
+{
+    if (!styleSheet_)
+        return false;
+    // The link under the point: the characters around it that share its
+    // format, or whose format has its url.
+    int state = 0;
+    int32_t begin = -1, end = -1;
+    auto urlOf = [&](int32_t i) -> const std::string* {
+        const EChar* c = echarAt(i);
+        const ECharFormat* f = c ? getCharFormat(c->charFormat) : nullptr;
+        return f && !f->url.empty() ? &f->url : nullptr;
+    };
+    auto belongs = [&](int32_t i, int32_t neighbour, const std::string& url) {
+        const std::string* u = urlOf(i);
+        return u && (echarAt(i)->charFormat == echarAt(neighbour)->charFormat || *u == url);
+    };
+    const int32_t f = findImageAtPoint(px, py) ? -1 : getCharIndexAtPoint(px, py);
+    if (const std::string* url = f >= 0 ? urlOf(f) : nullptr) {
+        const std::string u = *url;
+        begin = f;
+        while (begin > 0 && belongs(begin - 1, begin, u))
+            --begin;
+        end = f + 1;
+        while (end < length_ && belongs(end, end - 1, u))
+            ++end;
+        state = buttonDown ? 2 : 1;
+    }
+    if (state == anchor_.state && begin == anchor_.begin && end == anchor_.end)
+        return false;
+    // The link's own formats come back first.
+    const int32_t oldBegin = anchor_.begin;
+    bool restored = false;
+    if (!anchor_.saved.empty() && oldBegin >= 0 && oldBegin < length_) {
+        Position at = locate(oldBegin);
+        size_t k = 0;
+        for (int32_t li = at.line; li < lineCount() && k < anchor_.saved.size(); ++li) {
+            ELine& l = *lines_[size_t(li)];
+            for (size_t o = li == at.line ? size_t(at.offset) : 0; o < l.chars.size() && k < anchor_.saved.size(); ++o)
+                l.chars[o] = anchor_.saved[k++];
+            l.invalidate();
+        }
+        invalidateLayoutCaches();
+        restored = true;
+    }
+    anchor_.state = state;
+    anchor_.begin = begin;
+    anchor_.end = end;
+    anchor_.saved.clear();
+    const TextStyle* style = nullptr;
+    if (state != 0) {
+        for (int32_t i = begin; i < end; ++i)
+            anchor_.saved.push_back(*echarAt(i));
+        style = styleSheet_->find(state == 2 ? "a:active" : "a:hover");
+    }
+    if (style) {
+        setRangeFormat(
+            begin, end, [&](ECharFormat& c) { applyTextStyle(*style, &c, nullptr, false); },
+            [&](EParaFormat& p) { applyTextStyle(*style, nullptr, &p, false); });
+    } else if (restored) {
+        relayout(std::max(0, locate(std::min(oldBegin, length_)).line - 1), 0);
+        clampScroll();
+    }
+    return true;
+}
+
 }  // namespace coreplayer
+

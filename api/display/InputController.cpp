@@ -160,6 +160,9 @@ void InputController::mouse(int phase, double x, double y)
         break;
     default: break;
     }
+    // Links of styled fields take their hover and active styles.
+    if (player_ && phase >= 1 && phase <= 3)
+        player_->forwardMouseToTextFields(x, y, phase == 1 || (phase == 2 && focus_->pointerPressed));
 }
 
 ViewRect InputController::keyboardFrameOf(SObject& o)

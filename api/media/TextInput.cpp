@@ -400,18 +400,26 @@ void TextFieldInput::mouseDown(SObject* target, double x, double y, uint32_t mod
     if (!edit->isSelectable())
         return;
     const int64_t now = core_.timerMs();
-    const bool doubleClick = lastClick_ == target && lastClickMs_ >= 0 && now - lastClickMs_ < kDoubleClickMs;
-    lastClick_ = doubleClick ? nullptr : target;
+    // A second press soon after the first on the same field selects the
+    // word, a third the paragraph; the next press starts again.
+    const bool again = lastClick_ == target && lastClickMs_ >= 0 && now - lastClickMs_ < kDoubleClickMs;
+    clicks_ = again ? clicks_ + 1 : 1;
+    const bool doubleClick = clicks_ == 2, tripleClick = clicks_ >= 3;
+    lastClick_ = tripleClick ? nullptr : target;
     lastClickMs_ = now;
     int32_t p = edit->pointToCharPos(fx, fy);
+    dragGranularity_ = 0;
     const int32_t lo = std::min(edit->selectionBegin(), edit->selectionEnd()),
                   hi = std::max(edit->selectionBegin(), edit->selectionEnd());
-    if (!doubleClick && !(modifiers & kShiftKey) && lo < hi && p >= lo && p <= hi) {
+    if (clicks_ == 1 && !(modifiers & kShiftKey) && lo < hi && p >= lo && p <= hi) {
         downInSelection_ = true;
         dragAnchor_ = p;
         dragging_ = true;
-    } else if (doubleClick) {
-        edit->selectWordAt(p);
+    } else if (tripleClick || doubleClick) {
+        dragGranularity_ = tripleClick ? 2 : 1;
+        dragAnchor_ = p;
+        dragging_ = true;
+        extendDrag(*edit, p);
     } else if (modifiers & kShiftKey) {
         edit->setSelection(edit->selectionBegin(), p);
         dragAnchor_ = edit->selectionBegin();
@@ -437,9 +445,9 @@ void TextFieldInput::mouseMove(double x, double y)
             return;
         downInSelection_ = false;
     }
-    if (p == edit->selectionEnd() && dragAnchor_ == edit->selectionBegin())
+    if (dragGranularity_ == 0 && p == edit->selectionEnd() && dragAnchor_ == edit->selectionBegin())
         return;
-    edit->setSelection(dragAnchor_, p);
+    extendDrag(*edit, p);
     edit->scrollToCaret();
     pressed_->flags |= SObject::kChanged;
     noteTextScroll(core_, *pressed_);
@@ -485,9 +493,34 @@ void TextFieldInput::mouseUp(double x, double y)
         edit->setSelection(p, p);
         node->flags |= SObject::kChanged;
     } else if (dragged && edit->isSelectable()) {
-        edit->setSelection(dragAnchor_, edit->pointToCharPos(fx, fy));
+        extendDrag(*edit, edit->pointToCharPos(fx, fy));
         node->flags |= SObject::kChanged;
     }
+}
+
+void TextFieldInput::extendDrag(RichEdit& edit, int32_t p) const
+{
+    if (dragGranularity_ == 0) {
+        edit.setSelection(dragAnchor_, p);
+        return;
+    }
+    // The words (or paragraphs) of both ends, and all between.
+    auto unit = [&](int32_t at, int32_t& begin, int32_t& end) {
+        if (dragGranularity_ == 2)
+            edit.selectParagraphAt(at);
+        else
+            edit.selectWordAt(at);
+        begin = std::min(edit.selectionBegin(), edit.selectionEnd());
+        end = std::max(edit.selectionBegin(), edit.selectionEnd());
+    };
+    int32_t b0, e0, b1, e1;
+    unit(std::min(dragAnchor_, p), b0, e0);
+    unit(std::max(dragAnchor_, p), b1, e1);
+    const int32_t begin = std::min(b0, b1), end = std::max(e0, e1);
+    if (p < dragAnchor_)
+        edit.setSelection(end, begin);
+    else
+        edit.setSelection(begin, end);
 }
 
 } // namespace coreplayer

@@ -69,6 +69,9 @@ public:
 
 private:
     void afterEdit(SObject& node, RichEdit& edit, uint32_t editsBefore);
+    // Selects from the drag anchor to a caret position, by whole words or
+    // paragraphs after a double or triple click.
+    void extendDrag(RichEdit& edit, int32_t p) const;
 
     PlayerAvmCore& core_;
     FocusManager& focus_;
@@ -77,12 +80,14 @@ private:
     SObject* pressed_ = nullptr;
     bool dragging_ = false;
     int32_t dragAnchor_ = 0;
+    int dragGranularity_ = 0;  // 0 characters, 1 words, 2 paragraphs
     // A press inside a selection leaves it until the release, which
     // collapses it unless a drag began.
     bool downInSelection_ = false;
     double downX_ = 0, downY_ = 0;
     SObject* lastClick_ = nullptr;
     int64_t lastClickMs_ = -1;
+    int clicks_ = 0;  // presses in a row on the same field
 };
 
 // Dispatches a TextEvent of the type with text at the node's script object

@@ -376,11 +376,11 @@ double player_textQuery(MethodEnv* env, Atom field, int32_t op, double a, double
         changed(env, field);
         return 0;
     case 6: case 7: case 8: case 9:
-        if (!e->getCharBoundaries(ia, box))
+        if (!e->queryCharBoundaries(ia, box))
             return kNaN;
         return box[op - 6];
-    case 10: return e->getCharIndexAtPoint(a, b);
-    case 11: return e->getLineIndexAtPoint(a, b);
+    case 10: return e->queryCharIndexAtPoint(a, b);
+    case 11: return e->queryLineIndexAtPoint(a, b);
     case 12: case 13: case 14: case 15: {
         if (ia < 0 || ia >= e->lineCount())
             return kNaN;
@@ -398,9 +398,10 @@ double player_textQuery(MethodEnv* env, Atom field, int32_t op, double a, double
         if (ia < 0 || ia >= e->lineCount())
             return kNaN;
         double end = 0;
+        // x is where the line's first character sits after alignment,
+        // the text area's gutter included.
         double x = e->getCharX(ia, 0, &end, false);
-        double left = coreplayer::SRECT::isEmpty(e->textArea()) ? 0 : e->textArea().xmin;
-        return op == 16 ? e->toPixels(end - x) : e->toPixels(x - left);
+        return op == 16 ? e->toPixels(end - x) : e->toPixels(x);
     }
     default: return kNaN;
     }

@@ -72,6 +72,7 @@ void loadEditTextCharacter(EditTextField& field, const CharacterDef& def)
     e.setBounds(def.bounds);
     if (!def.data || def.dataLength <= 0)
         return;
+    e.setFromEditTextTag(true);
     TagReader r{def.data, def.dataLength};
     // The two flag bytes as stored: the first in the low bits.
     const uint32_t tagFlags = r.u16();

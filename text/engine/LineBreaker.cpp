@@ -750,6 +750,12 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
                     save(overflow, h, visible);
                     break;
                 }
+                // The rest of the text is one piece wider than the line, and
+                // the caller did not ask for a first position anyway.
+                if (acc.width() > width && !emergencyFirst && acc.solve(width).width > width) {
+                    result.start = result.end = result.visibleEnd = atoms_[a0].start;
+                    return result;
+                }
                 endsText = true;
                 save(chosen, n, visible);
                 break;

@@ -180,6 +180,32 @@ Bytes placedImagesMovie(Movie& m) {
 
 } // namespace
 
+// Two plain one-line fields holding "abc": "zero" with bounds from 0, 0 and
+// "gutter" from -2, -2 pixels as authoring tools write them, placed 100
+// pixels apart.
+Bytes tagFieldQueriesMovie(Movie& m) {
+    auto field = [&](uint16_t id, int32_t from) {
+        ByteWriter w;
+        w.u16(id).rect(from, 4000, from, 400);
+        w.u8(0x80).u8(0x00); // has text
+        w.string("").string("abc");
+        m.tag(37, w.take());
+    };
+    field(1, 0);
+    field(2, -40);
+    m.swf.raw(contentMovie::placeTag(1, 1, "zero"));
+    qeltest::PlaceObject2 p;
+    p.depth = 2;
+    p.characterId = 2;
+    p.name = "gutter";
+    const Matrix moved = Matrix::translate(0, 2000);
+    p.matrix = &moved;
+    m.swf.raw(qeltest::tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p)));
+    m.script();
+    m.showFrame();
+    return m.swf.build();
+}
+
 int main(int argc, char** argv) {
     return contentMovie::run(argc, argv, {
         {"StaticSnapshot", staticSnapshotMovie},
@@ -188,6 +214,7 @@ int main(int argc, char** argv) {
         {"StaticSelection", staticSelectionMovie},
         {"StaticSelectionOld", staticSelectionMovie},
         {"PlacedImages", placedImagesMovie},
+        {"TagFieldQueries", tagFieldQueriesMovie},
         {"FontRules", [](Movie& m) {
              m.tag(75, layoutFont(30, "Sq", u"AB", 1));
              m.tag(75, squareGlyphFont(31, "NoLayout", u"A"));
