@@ -214,7 +214,10 @@ void serviceSockets(ScriptRuntime& rt, bool frame) {
             bool dataTaken = false;
             for (const std::string& e : events) {
                 if (!alive(s) || s->id == 0) break;
-                if (e == "connect") {
+                if (e == "started") {
+                    // A connection that waited for its policy file has begun.
+                    continue;
+                } else if (e == "connect") {
                     s->connected = true;
                     reportConnect(rt, *s, true);
                 } else if (e == "socketData") {
