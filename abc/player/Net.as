@@ -537,8 +537,9 @@ public class URLLoader extends EventDispatcher {
         if (dataFormat == URLLoaderDataFormat.BINARY) {
             data = bytes;
         } else {
-            bytes.position = 0;
-            var text:String = bytes.readUTFBytes(bytes.length);
+            // The bytes' text: a UTF-16 or UTF-8 byte-order mark picks the
+            // encoding, and the system code page applies when it is in use.
+            var text:String = bytes.toString();
             if (dataFormat == URLLoaderDataFormat.VARIABLES && bytes.length > 0) data = new URLVariables(text);
             else data = text;
         }

@@ -142,9 +142,16 @@ TEST(VariableBindings, CanonicalNames) {
         {&b, u"_ROOT.v", &swf5, u"_level0:v"},
         {&b, u"/x.y", &host, u"_level0:x.y"},  // no dots in an absolute path's first part
         {&b, u":v", &host, u"_level0/a/b:v"},
+        {&b, u"_parent:v", &host, u"_level0/a:v"},
+        {&root, u"_parent:v", &host, u"_level0:v"},   // never above the level
+        {&level3, u"_parent/_parent:v", &host, u"_level3:v"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(utf8(canonicalVariablePath(c.holder, c.path, *c.syntax)), utf8(c.key)) << utf8(c.path);
+    // A component is cut at 127 characters.
+    const std::u16string longName(130, u'x');
+    EXPECT_EQ(utf8(canonicalVariablePath(&root, (longName + u":v").c_str(), host)),
+              "_level0/" + std::string(127, 'x') + ":v");
 }
 
 TEST(VariableBindings, TableChainsNewestFirst) {
