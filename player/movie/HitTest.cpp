@@ -429,6 +429,19 @@ bool HitTester::hitShape(const SObject& o, const MATRIX& m, SPOINT p, NearestPoi
         o.boundsUnderMatrix(m, b);
         return !near && !SRECT::isEmpty(b) && rectHolds(b, p);
     }
+    if (o.characterKind == SObject::kEditText) {
+        // A text field's shape is its box, tested in its own space so that a
+        // turned field is hit where it is drawn.
+        if (near)
+            return false;
+        MATRIX inv;
+        if (!MATRIX::invert(m, inv, m.isFloat()))
+            return false;
+        SPOINT local;
+        MATRIX::transformPoint(inv, p, local);
+        o.getCharacterBounds(false, b);
+        return rectHolds(b, local);
+    }
     const bool drawnByScript = o.hasPrivateAux() && o.aux().graphics;
     if (topmostFirst && !near && o.characterKind == SObject::kShape && !(o.strokeFlags & 2) && !drawnByScript) {
         // A cheap box that holds the exact bounds of a shape character; the

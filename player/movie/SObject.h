@@ -462,8 +462,11 @@ public:
     // parent or when the chain is broken.
     bool getParentTransform(DrawTransformState& out, bool stageScale) const;
     // Builds this object's local-to-device transform into t (whose matrix
-    // enters as the part below this object).
-    bool appendAncestorTransform(DrawTransformState& t, bool stageScale) const;
+    // enters as the part below this object). As an ancestor, an object's
+    // scrollRect moves what lies below it; ownSurface false leaves this
+    // object's own out (the transform of the object itself, not of its
+    // children).
+    bool appendAncestorTransform(DrawTransformState& t, bool stageScale, bool ownSurface = true) const;
     // Local twips to device twips (device units times 20 over the factor).
     void getConcatenatedMatrix(MATRIX& out, bool toStage, bool stageScale = false) const;
     void getConcatenatedColorTransform(ColorTransform& out) const;

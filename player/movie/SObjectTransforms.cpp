@@ -9,6 +9,7 @@
 #include "player/movie/DisplayHost.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/DrawTransformState.h"
+#include "player/movie/RenderPass.h"
 #include "player/movie/SObject.h"
 #include "player/movie/StaticTextSnapshot.h"
 #include "render/raster/GraphicsCommands.h"
@@ -30,7 +31,7 @@ bool SObject::getParentTransform(DrawTransformState& out, bool stageScale) const
     return parent->appendAncestorTransform(out, stageScale);
 }
 
-bool SObject::appendAncestorTransform(DrawTransformState& t, bool stageScale) const
+bool SObject::appendAncestorTransform(DrawTransformState& t, bool stageScale, bool ownSurface) const
 {
     // The chain up to the list's root (or the topmost ancestor off the
     // stage), walked from the top down: a tree of any depth costs no stack.
@@ -63,8 +64,11 @@ bool SObject::appendAncestorTransform(DrawTransformState& t, bool stageScale) co
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         t.prependMatrix((*it)->matrix);
         concatColorTransform(t.colorTransform, (*it)->aux().colorTransform);
+        // A surface's content matrix (a scrollRect's shift) lies between an
+        // object and its children.
+        if (*it != this || ownSurface)
+            applyScrollOffset(**it, t.matrix);
     }
-    // Cache surfaces insert their content matrix here once they are built.
     return onStage;
 }
 
@@ -73,7 +77,7 @@ void SObject::getConcatenatedMatrix(MATRIX& out, bool toStage, bool stageScale) 
     DrawTransformState t;
     t.setIdentity(useFloatMatrices());
     const MATRIX& M = t.matrix;
-    if (!appendAncestorTransform(t, stageScale)) {
+    if (!appendAncestorTransform(t, stageScale, false)) {
         // Off the stage: already twips of the topmost ancestor's parent.
         out = M;
         return;
@@ -92,7 +96,7 @@ void SObject::getConcatenatedColorTransform(ColorTransform& out) const
 {
     DrawTransformState t;
     t.setIdentity(useFloatMatrices());
-    appendAncestorTransform(t, false);
+    appendAncestorTransform(t, false, false);
     out = t.colorTransform;
 }
 
@@ -172,7 +176,7 @@ void SObject::getPixelBounds(SRECT& out, bool stageScale) const
 {
     DrawTransformState t;
     t.setIdentity(useFloatMatrices());
-    bool onStage = appendAncestorTransform(t, stageScale);
+    bool onStage = appendAncestorTransform(t, stageScale, false);
     SRECT R;
     SRECT::setEmpty(R);
     if (const GraphicsCommands* g = aux().graphics)
