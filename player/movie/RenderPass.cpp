@@ -2275,17 +2275,21 @@ struct Visit {
         record.maxV = static_cast<int32_t>((bh - border) << 16);
         const int64_t dw = x1 - x0, dhgt = y1 - y0;
         auto picture = std::make_unique<std::vector<uint32_t>>(static_cast<size_t>(dw * dhgt), 0u);
-        // The sampler steps along a row in floats: spans start on a fixed
-        // grid of columns, so that a pixel samples the same whatever part of
-        // the target is redrawn.
+        // The sampler steps along a row in floats: each span starts afresh
+        // on a fixed grid of columns, so that a pixel samples the same
+        // whatever part of the target is redrawn.
         constexpr int64_t kSpanGrid = 16;
         const int64_t xs = x0 / kSpanGrid * kSpanGrid, skip = x0 - xs;
         std::vector<WideColor> row(static_cast<size_t>(x1 - xs));
         for (int64_t y = 0; y < dhgt; ++y) {
-            ProjectiveSpanParams span;
-            PerspectiveFill::startSpan(record, static_cast<float>(xs + 0.5), static_cast<float>(y0 + y + 0.5), span);
-            PerspectiveFill::sample32(span, reinterpret_cast<const uint8_t*>(planePixels), static_cast<int32_t>(bw * 4),
-                                      static_cast<int32_t>(x1 - xs), row.data(), true, false);
+            for (int64_t sx = xs; sx < x1; sx += kSpanGrid) {
+                ProjectiveSpanParams span;
+                PerspectiveFill::startSpan(record, static_cast<float>(sx + 0.5), static_cast<float>(y0 + y + 0.5),
+                                           span);
+                PerspectiveFill::sample32(span, reinterpret_cast<const uint8_t*>(planePixels),
+                                          static_cast<int32_t>(bw * 4), static_cast<int32_t>(std::min(kSpanGrid, x1 - sx)),
+                                          row.data() + (sx - xs), true, false);
+            }
             uint32_t* out = picture->data() + y * dw;
             for (int64_t x = 0; x < dw; ++x) {
                 const WideColor& c = row[static_cast<size_t>(x + skip)];

@@ -1,5 +1,7 @@
 #include "render/gpu/GPUStrokes.h"
 
+#include "render/raster/LineStroker.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -250,12 +252,27 @@ bool GPUStrokeBuilder::buildLines(const std::vector<SCURVE>& curves, double unit
     const double k = units > 0 ? 1 / units : 1;
     out.halfWidth = 0;
     out.lineWidth = float(width * k);
+    // The stroker moves a curve that turns back or changes its minor axis
+    // piece by piece, each piece by its own chord: so are its lines.
+    std::vector<SCURVE> pieces;
+    pieces.reserve(curves.size());
+    auto halve = [&](auto& self, const SCURVE& c, int depth) -> void {
+        if (!c.line() && LineStroker::halvesThinCurve(c, depth)) {
+            SCURVE first, second;
+            SCURVE::splitHalf(c, first, second);
+            self(self, first, depth + 1);
+            self(self, second, depth + 1);
+            return;
+        }
+        pieces.push_back(c);
+    };
+    for (const SCURVE& c : curves)
+        if (!(same(c.anchor1, c.anchor2) && same(c.anchor1, c.control)))
+            halve(halve, c, 0);
     bool any = false;
     double lastMove[2] = {0, 0};
-    for (size_t i = 0; i < curves.size() && !overflow_; ++i) {
-        const SCURVE& c = curves[i];
-        if (same(c.anchor1, c.anchor2) && same(c.anchor1, c.control))
-            continue;
+    for (size_t i = 0; i < pieces.size() && !overflow_; ++i) {
+        const SCURVE& c = pieces[i];
         int n = 1;
         if (!c.line()) {
             const double dx = (double(c.anchor1.x) - 2.0 * c.control.x + c.anchor2.x) * k / 4;
@@ -274,7 +291,7 @@ bool GPUStrokeBuilder::buildLines(const std::vector<SCURVE>& curves, double unit
         const double mx = steep ? centre : 0, my = steep ? 0 : centre;
         // A curve that starts where the one before ended, moved the same
         // way, goes on from its last vertex.
-        const bool joined = any && i > 0 && same(curves[i - 1].anchor2, c.anchor1) && mx == lastMove[0] &&
+        const bool joined = any && i > 0 && same(pieces[i - 1].anchor2, c.anchor1) && mx == lastMove[0] &&
                             my == lastMove[1];
         lastMove[0] = mx, lastMove[1] = my;
         uint32_t last = joined ? uint32_t(out.vertices.size() / 4 - 1)

@@ -298,21 +298,24 @@ void LineStroker::addThinLine(const SCURVE& c) {
     connectThin(a, b, c.anchor1, c.anchor2);
 }
 
+bool LineStroker::halvesThinCurve(const SCURVE& c, int splitDepth) {
+    if (SCURVE::flatness(c) < 3 || splitDepth >= kThinSplitLimit) return false;
+    int64_t lx1 = int64_t{c.control.x} - c.anchor1.x, ly1 = int64_t{c.control.y} - c.anchor1.y;
+    int64_t lx2 = int64_t{c.anchor2.x} - c.control.x, ly2 = int64_t{c.anchor2.y} - c.control.y;
+    bool steep1 = std::llabs(lx1) < std::llabs(ly1);
+    bool steep2 = std::llabs(lx2) < std::llabs(ly2);
+    bool turnsX = lx1 != 0 && ((lx1 > 0 && lx2 < 0) || (lx1 < 0 && lx2 > 0));
+    bool turnsY = ly1 != 0 && ((ly1 > 0 && ly2 < 0) || (ly1 < 0 && ly2 > 0));
+    return steep1 != steep2 || turnsX || turnsY;
+}
+
 void LineStroker::addThinCurve(const SCURVE& c, int splitDepth) {
-    if (SCURVE::flatness(c) >= 3 && splitDepth < kThinSplitLimit) {
-        int64_t lx1 = int64_t{c.control.x} - c.anchor1.x, ly1 = int64_t{c.control.y} - c.anchor1.y;
-        int64_t lx2 = int64_t{c.anchor2.x} - c.control.x, ly2 = int64_t{c.anchor2.y} - c.control.y;
-        bool steep1 = std::llabs(lx1) < std::llabs(ly1);
-        bool steep2 = std::llabs(lx2) < std::llabs(ly2);
-        bool turnsX = lx1 != 0 && ((lx1 > 0 && lx2 < 0) || (lx1 < 0 && lx2 > 0));
-        bool turnsY = ly1 != 0 && ((ly1 > 0 && ly2 < 0) || (ly1 < 0 && ly2 > 0));
-        if (steep1 != steep2 || turnsX || turnsY) {
-            SCURVE first, second;
-            SCURVE::splitHalf(c, first, second);
-            addThinCurve(first, splitDepth + 1);
-            addThinCurve(second, splitDepth + 1);
-            return;
-        }
+    if (halvesThinCurve(c, splitDepth)) {
+        SCURVE first, second;
+        SCURVE::splitHalf(c, first, second);
+        addThinCurve(first, splitDepth + 1);
+        addThinCurve(second, splitDepth + 1);
+        return;
     }
     SCURVE a, b;
     thinOffsets(c, a, b);

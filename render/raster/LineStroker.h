@@ -54,6 +54,10 @@ public:
     // device units along its minor axis to either side, a band of width()
     // units (no caps or joins).
     bool thinPath() const;
+    // Whether a thin line halves this curve (at this depth of halving)
+    // before moving it: a curve that turns back or changes its minor axis is
+    // moved piece by piece.
+    static bool halvesThinCurve(const SCURVE& c, int splitDepth);
     const SPOINT& lastEnd() const { return lastEnd_; }
     RColor* colour() const { return colour_; }
     int32_t lineWidth = 0; // for natively drawn lines
