@@ -53,6 +53,7 @@ public class RtmfpGroupEdges extends Sprite {
       s.postingEnabled = true;
       s.objectReplicationEnabled = true;
       group = new NetGroup(nc, s.groupspecWithAuthorizations());
+      group.addEventListener(NetStatusEvent.NET_STATUS, groupStatus);
       setTimeout(probe, 300);
     }
   }
@@ -84,6 +85,21 @@ public class RtmfpGroupEdges extends Sprite {
     tryIt("group: addMemberHint good", function():* { return group.addMemberHint(nc.nearID.replace(/./, "0")); });
     tryIt("group: strategy set bogus", function():* { group.replicationStrategy = "bogus"; return group.replicationStrategy; });
     tryIt("group: info", function():* { return group.info.postingSendDataBytesPerSecond + " " + group.info.objectReplicationSendBytesPerSecond; });
+    // Alone in nearest mode every address is this member's.
+    group.receiveMode = "nearest";
+    tryIt("group: nearest mode, sendToNearest 00", function():* { return group.sendToNearest("near", "00"); });
+    setTimeout(closing, 300);
+  }
+
+  private function groupStatus(e:NetStatusEvent):void {
+    if (e.info.code == "NetGroup.SendTo.Notify")
+      trace("group: " + e.info.code + " " + e.info.message + " fromLocal " + e.info.fromLocal + " from itself " +
+            (e.info.from == group.convertPeerIDToGroupAddress(nc.nearID)));
+    else
+      trace("group: " + e.info.code);
+  }
+
+  private function closing():void {
     group.close();
     tryIt("after close: address", function():* { return group.convertPeerIDToGroupAddress(nc.nearID); });
     tryIt("after close: coverage", function():* { return group.localCoverageFrom; });
