@@ -2181,3 +2181,52 @@ TEST(GroupLinks, TwinStreamsHeardByMulticastAreRelayedApart) {
     EXPECT_EQ(c.count(GroupEvent::kStreamPublish), 1);
     EXPECT_EQ(c.foreignFlows, 0);
 }
+
+// A post heard from a link is passed on only up to 16384 bytes: in a group
+// too large for every member to link to every other, one byte more reaches
+// the poster's own links and no one else. (Links may change while a post
+// spreads: a member is told of the long post when it was a link of the
+// poster's before or after, and it is when it was both.)
+TEST(GroupLinks, OnlyPostsUpToSixteenKilobytesArePassedOn) {
+    Net net;
+    std::vector<std::unique_ptr<Member>> members;
+    std::vector<int32_t> handles;
+    for (int i = 0; i < 40; ++i) {
+        members.push_back(std::make_unique<Member>(net, ("10.0.3." + std::to_string(i + 1)).c_str(), 1000));
+        handles.push_back(members.back()->groups->join(kSpec));
+        ASSERT_TRUE(handles.back());
+        if (i > 0)
+            ASSERT_TRUE(members[i]->groups->addPeer(handles[i], members[size_t(i) / 2]->crypto->peerIdText(), 0));
+    }
+    net.advance(400000);
+    auto linked = [&](const std::vector<std::string>& links, size_t i) {
+        return std::find(links.begin(), links.end(), members[i]->crypto->peerIdText()) != links.end();
+    };
+    for (size_t length : {size_t(16384), size_t(16385)}) {
+        for (auto& m : members)
+            m->events.clear();
+        std::vector<std::string> before = members[7]->groups->neighbourIds(handles[7]);
+        ASSERT_LT(before.size(), members.size() - 2) << "nearly every member is a link of the poster";
+        ASSERT_TRUE(members[7]->groups->post(handles[7], Bytes(length, uint8_t('a' + length % 26))));
+        net.advance(8000);
+        std::vector<std::string> after = members[7]->groups->neighbourIds(handles[7]);
+        size_t heard = 0, others = 0;
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (i == 7)
+                continue;
+            int got = members[i]->count(GroupEvent::kPosting);
+            heard += size_t(got);
+            if (length == 16384)
+                EXPECT_EQ(got, 1) << "at " << i;
+            else if (linked(before, i) && linked(after, i))
+                EXPECT_EQ(got, 1) << "at the link " << i;
+            else if (!linked(before, i) && !linked(after, i))
+                EXPECT_EQ(got, 0) << "at " << i << ", never a link";
+            if (!linked(before, i) && !linked(after, i))
+                others++;
+        }
+        if (length == 16385)
+            EXPECT_GT(others, 0u);
+        EXPECT_GE(heard, before.size() < after.size() ? before.size() - 3 : after.size() - 3) << length;
+    }
+}
