@@ -2230,3 +2230,31 @@ TEST(GroupLinks, OnlyPostsUpToSixteenKilobytesArePassedOn) {
         EXPECT_GE(heard, before.size() < after.size() ? before.size() - 3 : after.size() - 3) << length;
     }
 }
+
+// Members of a group with peer-to-peer networking off never link (each
+// proves a group of its own), but their datagrams to the group's IP
+// multicast address are sealed with the group's own keys: a stream
+// published by one reaches the other that way alone.
+TEST(GroupLinks, PeerToPeerOffMembersShareAStreamOverIpMulticast) {
+    // Multicast, posting, peer-to-peer off, name "s"; after the marker
+    // 239.1.2.3:30000.
+    const std::string spec = "G:01010103010d020e7300070aef0102037530";
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
+    ASSERT_TRUE(ha && hb);
+    b.groups->addPeer(hb, a.crypto->peerIdText(), false);
+    net.advance(4000);
+    EXPECT_EQ(b.groups->neighborCount(hb), 0) << "linked";
+    int32_t play = b.groups->playStream(hb, "live");
+    int32_t pub = a.groups->publishStream(ha, "live");
+    ASSERT_TRUE(play && pub);
+    net.advance(500);
+    ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'}));
+    ASSERT_FALSE(a.multicastSent.empty());
+    EXPECT_FALSE(groupDatagramOptions(spec, a.multicastSent.back()).empty()) << "sealed with the group's keys";
+    net.advance(4000);
+    EXPECT_EQ(a.groups->neighborCount(ha), 0);
+    EXPECT_EQ(b.groups->neighborCount(hb), 0);
+    EXPECT_EQ(b.messages(), std::vector<Bytes>{Bytes({'o', 'n', 'e'})});
+}
