@@ -448,12 +448,22 @@ int32_t GroupManager::join(const std::string& specifier) {
     if (Ref<EndpointAddress> viaServer = serverAddress())
         for (const Bytes& peer : spec.bootstrapPeers)
             introduce(g, peer, {viaServer}, g->neighbours.size() < 10 ? kPlainPeer : kMemberHint);
-    // The new handle hears of the neighbours the group already has.
+    // The new handle hears of the neighbours the group already has, and of
+    // the stream names the group's handles were told of.
     for (Neighbour* n : g->ring) {
         GroupEvent e;
         e.kind = GroupEvent::kNeighborConnect;
         e.neighbor = addressText(n->address);
         e.peerId = n->peerIdText;
+        host_.groupEvent(handle, e);
+    }
+    std::set<std::string> named;
+    for (auto& [sid, st] : g->streams) {
+        if (st->publisher || st->ended || st->quiet || st->name.empty() || !named.insert(st->name).second)
+            continue;
+        GroupEvent e;
+        e.kind = GroupEvent::kStreamPublish;
+        e.name = st->name;
         host_.groupEvent(handle, e);
     }
     return handle;

@@ -2258,3 +2258,37 @@ TEST(GroupLinks, PeerToPeerOffMembersShareAStreamOverIpMulticast) {
     EXPECT_EQ(b.groups->neighborCount(hb), 0);
     EXPECT_EQ(b.messages(), std::vector<Bytes>{Bytes({'o', 'n', 'e'})});
 }
+
+// A handle that joins a group already joined hears first of the neighbours
+// the group has and of the streams it knows.
+TEST(GroupLinks, ALaterHandleHearsOfTheNeighboursAndTheStreamsKnown) {
+    const std::string spec = "G:01010103020e7300"; // multicast, posting, name "s"
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
+    ASSERT_TRUE(ha && hb);
+    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), false));
+    net.advance(4000);
+    ASSERT_EQ(b.groups->neighborCount(hb), 1);
+    int32_t pub = a.groups->publishStream(ha, "live");
+    ASSERT_TRUE(pub);
+    net.advance(500);
+    ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'}));
+    net.advance(4000);
+    ASSERT_EQ(b.count(GroupEvent::kStreamPublish), 1);
+    b.events.clear();
+    int32_t again = b.groups->join(spec);
+    ASSERT_TRUE(again);
+    net.advance(100);
+    EXPECT_EQ(b.count(GroupEvent::kNeighborConnect), 1);
+    ASSERT_EQ(b.count(GroupEvent::kStreamPublish), 1);
+    for (const auto& e : b.events)
+        if (e.kind == GroupEvent::kStreamPublish)
+            EXPECT_EQ(e.name, "live");
+    // The publisher's own handles are not told of its stream.
+    a.events.clear();
+    ASSERT_TRUE(a.groups->join(spec));
+    net.advance(100);
+    EXPECT_EQ(a.count(GroupEvent::kNeighborConnect), 1);
+    EXPECT_EQ(a.count(GroupEvent::kStreamPublish), 0);
+}
