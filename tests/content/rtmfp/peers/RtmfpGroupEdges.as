@@ -45,7 +45,7 @@ public class RtmfpGroupEdges extends Sprite {
     trace("connection: " + e.info.code + " " + e.info.level + name(e.info.group));
     if (e.info.code == "NetConnection.Connect.Success") {
       trace("nearID " + nc.nearID.length + " farID \"" + nc.farID + "\" nearNonce \"" + nc.nearNonce +
-            "\" farNonce \"" + nc.farNonce + "\"");
+            "\" farNonce \"" + nc.farNonce + "\" maxPeerConnections " + nc.maxPeerConnections);
       tryIt("null specifier", function():* { nospec = new NetGroup(nc, null); return "made"; });
       plain = new NetGroup(nc, "a plain name");
       var s:GroupSpecifier = new GroupSpecifier("edges");
