@@ -155,6 +155,8 @@ public class NetGroup extends EventDispatcher {
     }
     public function convertPeerIDToGroupAddress(peerID:String):String {
         needConnected();
+        // A group that never joined answers as a failed conversion does.
+        if (m_handle == 0) return "";
         return groupAddressOf(peerID == null ? "" : peerID);
     }
     public function get localCoverageFrom():String {

@@ -285,6 +285,9 @@ struct GroupManager::ServerFeed {
 struct GroupManager::Group {
     Bytes groupId;
     std::string prefix; // the specifier's text up to the marker
+    // What members prove they know on joining: the prefix, and for a
+    // member with peer-to-peer networking off something no other knows.
+    std::string authentication;
     ParsedSpecifier spec;
     std::set<int32_t> handles;
     std::map<int32_t, bool> mayPost, mayPublish;
@@ -392,11 +395,13 @@ int32_t GroupManager::join(const std::string& specifier) {
     if (id.empty())
         return 0;
     std::string prefix = specifier.substr(0, spec.prefixLength);
+    std::string authentication = prefix;
     if (spec.peerToPeerDisabled) {
-        // Such a member forms a group of its own.
+        // Such a member links to no one (its datagrams still carry the
+        // group's own keys).
         uint8_t r[32];
         instance_.crypto().randomBytes(r, sizeof r);
-        prefix += hexOf(r, sizeof r);
+        authentication += hexOf(r, sizeof r);
     }
     auto& slot = groups_[id];
     bool fresh = !slot;
@@ -404,6 +409,7 @@ int32_t GroupManager::join(const std::string& specifier) {
         slot = std::make_unique<Group>();
         slot->groupId = id;
         slot->prefix = prefix;
+        slot->authentication = authentication;
         slot->spec = spec;
         slot->coverageFrom.assign(&own_);
         slot->coverageTo.assign(&own_);
@@ -442,12 +448,22 @@ int32_t GroupManager::join(const std::string& specifier) {
     if (Ref<EndpointAddress> viaServer = serverAddress())
         for (const Bytes& peer : spec.bootstrapPeers)
             introduce(g, peer, {viaServer}, g->neighbours.size() < 10 ? kPlainPeer : kMemberHint);
-    // The new handle hears of the neighbours the group already has.
+    // The new handle hears of the neighbours the group already has, and of
+    // the stream names the group's handles were told of.
     for (Neighbour* n : g->ring) {
         GroupEvent e;
         e.kind = GroupEvent::kNeighborConnect;
         e.neighbor = addressText(n->address);
         e.peerId = n->peerIdText;
+        host_.groupEvent(handle, e);
+    }
+    std::set<std::string> named;
+    for (auto& [sid, st] : g->streams) {
+        if (st->publisher || st->ended || st->quiet || st->name.empty() || !named.insert(st->name).second)
+            continue;
+        GroupEvent e;
+        e.kind = GroupEvent::kStreamPublish;
+        e.name = st->name;
         host_.groupEvent(handle, e);
     }
     return handle;
@@ -1234,7 +1250,7 @@ void GroupManager::openControl(Neighbour* n, PeerSession* session) {
     putOption(join, 0, n->group->groupId.data(), n->group->groupId.size());
     if (SessionCrypto* c = session->sessionCrypto()) {
         uint8_t mac[32];
-        if (hmacSha256(n->group->prefix.data(), n->group->prefix.size(), c->farNonce(), 32, mac))
+        if (hmacSha256(n->group->authentication.data(), n->group->authentication.size(), c->farNonce(), 32, mac))
             putOption(join, 1, mac, 32);
     }
     putOption(join, 3, n->peerId.data(), n->peerId.size());
@@ -1284,7 +1300,8 @@ void GroupManager::onJoin(RtmfpRecvFlow* flow, const uint8_t* b, size_t length) 
     SessionCrypto* c = session.sessionCrypto();
     uint8_t mac[32];
     if (!hasProof || proof.size() != 32 || !c ||
-        !hmacSha256(g->prefix.data(), g->prefix.size(), c->nearNonce(), 32, mac) || memcmp(mac, proof.data(), 32)) {
+        !hmacSha256(g->authentication.data(), g->authentication.size(), c->nearNonce(), 32, mac) ||
+        memcmp(mac, proof.data(), 32)) {
         flow->reject();
         return;
     }

@@ -130,6 +130,9 @@ qel_rtmfp_test(SoundAndDataSwitches RtmfpSwitchPublisher RtmfpSwitchSubscriber)
 # replicate from the seeder to every member.
 qel_rtmfp_test(Group RtmfpGroupSeeder RtmfpGroupMember RtmfpGroupMember RtmfpGroupMember)
 qel_rtmfp_test(GroupRules RtmfpGroupRules)
+# Groups without a specifier, whose join failed, and after their close.
+qel_rtmfp_movie(RtmfpGroupEdges)
+qel_rtmfp_test(GroupEdges RtmfpGroupEdges)
 # Two members that name each other with addNeighbor at once; the first
 # closes its group and the second sees its neighbour go.
 qel_rtmfp_test(GroupPair RtmfpGroupPair RtmfpGroupPairB)

@@ -2181,3 +2181,114 @@ TEST(GroupLinks, TwinStreamsHeardByMulticastAreRelayedApart) {
     EXPECT_EQ(c.count(GroupEvent::kStreamPublish), 1);
     EXPECT_EQ(c.foreignFlows, 0);
 }
+
+// A post heard from a link is passed on only up to 16384 bytes: in a group
+// too large for every member to link to every other, one byte more reaches
+// the poster's own links and no one else. (Links may change while a post
+// spreads: a member is told of the long post when it was a link of the
+// poster's before or after, and it is when it was both.)
+TEST(GroupLinks, OnlyPostsUpToSixteenKilobytesArePassedOn) {
+    Net net;
+    std::vector<std::unique_ptr<Member>> members;
+    std::vector<int32_t> handles;
+    for (int i = 0; i < 40; ++i) {
+        members.push_back(std::make_unique<Member>(net, ("10.0.3." + std::to_string(i + 1)).c_str(), 1000));
+        handles.push_back(members.back()->groups->join(kSpec));
+        ASSERT_TRUE(handles.back());
+        if (i > 0)
+            ASSERT_TRUE(members[i]->groups->addPeer(handles[i], members[size_t(i) / 2]->crypto->peerIdText(), 0));
+    }
+    net.advance(400000);
+    auto linked = [&](const std::vector<std::string>& links, size_t i) {
+        return std::find(links.begin(), links.end(), members[i]->crypto->peerIdText()) != links.end();
+    };
+    for (size_t length : {size_t(16384), size_t(16385)}) {
+        for (auto& m : members)
+            m->events.clear();
+        std::vector<std::string> before = members[7]->groups->neighbourIds(handles[7]);
+        ASSERT_LT(before.size(), members.size() - 2) << "nearly every member is a link of the poster";
+        ASSERT_TRUE(members[7]->groups->post(handles[7], Bytes(length, uint8_t('a' + length % 26))));
+        net.advance(8000);
+        std::vector<std::string> after = members[7]->groups->neighbourIds(handles[7]);
+        size_t heard = 0, others = 0;
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (i == 7)
+                continue;
+            int got = members[i]->count(GroupEvent::kPosting);
+            heard += size_t(got);
+            if (length == 16384)
+                EXPECT_EQ(got, 1) << "at " << i;
+            else if (linked(before, i) && linked(after, i))
+                EXPECT_EQ(got, 1) << "at the link " << i;
+            else if (!linked(before, i) && !linked(after, i))
+                EXPECT_EQ(got, 0) << "at " << i << ", never a link";
+            if (!linked(before, i) && !linked(after, i))
+                others++;
+        }
+        if (length == 16385)
+            EXPECT_GT(others, 0u);
+        EXPECT_GE(heard, before.size() < after.size() ? before.size() - 3 : after.size() - 3) << length;
+    }
+}
+
+// Members of a group with peer-to-peer networking off never link (each
+// proves a group of its own), but their datagrams to the group's IP
+// multicast address are sealed with the group's own keys: a stream
+// published by one reaches the other that way alone.
+TEST(GroupLinks, PeerToPeerOffMembersShareAStreamOverIpMulticast) {
+    // Multicast, posting, peer-to-peer off, name "s"; after the marker
+    // 239.1.2.3:30000.
+    const std::string spec = "G:01010103010d020e7300070aef0102037530";
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
+    ASSERT_TRUE(ha && hb);
+    b.groups->addPeer(hb, a.crypto->peerIdText(), false);
+    net.advance(4000);
+    EXPECT_EQ(b.groups->neighborCount(hb), 0) << "linked";
+    int32_t play = b.groups->playStream(hb, "live");
+    int32_t pub = a.groups->publishStream(ha, "live");
+    ASSERT_TRUE(play && pub);
+    net.advance(500);
+    ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'}));
+    ASSERT_FALSE(a.multicastSent.empty());
+    EXPECT_FALSE(groupDatagramOptions(spec, a.multicastSent.back()).empty()) << "sealed with the group's keys";
+    net.advance(4000);
+    EXPECT_EQ(a.groups->neighborCount(ha), 0);
+    EXPECT_EQ(b.groups->neighborCount(hb), 0);
+    EXPECT_EQ(b.messages(), std::vector<Bytes>{Bytes({'o', 'n', 'e'})});
+}
+
+// A handle that joins a group already joined hears first of the neighbours
+// the group has and of the streams it knows.
+TEST(GroupLinks, ALaterHandleHearsOfTheNeighboursAndTheStreamsKnown) {
+    const std::string spec = "G:01010103020e7300"; // multicast, posting, name "s"
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
+    ASSERT_TRUE(ha && hb);
+    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), false));
+    net.advance(4000);
+    ASSERT_EQ(b.groups->neighborCount(hb), 1);
+    int32_t pub = a.groups->publishStream(ha, "live");
+    ASSERT_TRUE(pub);
+    net.advance(500);
+    ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'}));
+    net.advance(4000);
+    ASSERT_EQ(b.count(GroupEvent::kStreamPublish), 1);
+    b.events.clear();
+    int32_t again = b.groups->join(spec);
+    ASSERT_TRUE(again);
+    net.advance(100);
+    EXPECT_EQ(b.count(GroupEvent::kNeighborConnect), 1);
+    ASSERT_EQ(b.count(GroupEvent::kStreamPublish), 1);
+    for (const auto& e : b.events)
+        if (e.kind == GroupEvent::kStreamPublish)
+            EXPECT_EQ(e.name, "live");
+    // The publisher's own handles are not told of its stream.
+    a.events.clear();
+    ASSERT_TRUE(a.groups->join(spec));
+    net.advance(100);
+    EXPECT_EQ(a.count(GroupEvent::kNeighborConnect), 1);
+    EXPECT_EQ(a.count(GroupEvent::kStreamPublish), 0);
+}
