@@ -705,8 +705,10 @@ void PeerSession::retransmitTimer(Timer* t, uint32_t now, void* user) {
         return;
     }
     s->retransmitTimer_ = nullptr;
-    s->cwnd_ = 1024;
-    s->ssthresh_ = std::max(s->ssthresh_, s->cwnd_ * 3 / 4);
+    // The threshold remembers three quarters of the window the timeout cut
+    // short; a Ping alone restarts from the usual floor.
+    s->ssthresh_ = std::max(s->ssthresh_, uint32_t(uint64_t(s->cwnd_) * 3 / 4));
+    s->cwnd_ = s->outstanding_.empty() ? 3072 : 1024;
     s->cwndAccumulator_ = 0;
     s->packetsSinceAck_ = 0;
     s->erto_ = std::min<uint32_t>(uint32_t(s->erto_ * 1.414) + 1, std::max<uint32_t>(s->rto_, 10000));

@@ -102,6 +102,7 @@ public:
     void setKeepaliveInterval(uint32_t ms);
     void setRetransmitGiveUp(uint32_t ms) { retransmitGiveUpMs_ = ms; }
     uint32_t cwnd() const { return cwnd_; }
+    uint32_t ssthresh() const { return ssthresh_; }
     uint32_t erto() const { return erto_; }
     uint32_t srtt() const { return srtt_; }
     // Whether a round trip was measured yet (srtt() is a guess before).

@@ -431,6 +431,55 @@ TEST(RtmfpFlows, MessagesArriveInOrderThroughLossAndReordering) {
     EXPECT_EQ(a.sendFailures, 0);
 }
 
+// A retransmission timeout with data in flight drops the window to 1024 and
+// keeps three quarters of the window it cut short as the threshold, so that
+// slow start climbs back that far; a timeout of a keepalive Ping alone
+// restarts from 3072.
+TEST(RtmfpFlows, ATimeoutKeepsThreeQuartersOfTheWindowAsItsThreshold) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = openedSession(net, a, b);
+    ASSERT_TRUE(s);
+    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    Bytes m(4000, 7);
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(flow->write(m.data(), m.size()));
+    // Losses bring the threshold down; a quiet stretch then lets the window
+    // grow well past it.
+    net.loss = 0.05;
+    for (int i = 0; i < 40 && s->ssthresh() == 0x3FFFFFFFu; ++i)
+        net.advance(100);
+    ASSERT_LT(s->ssthresh(), 0x3FFFFFFFu);
+    net.loss = 0;
+    for (int i = 0; i < 600 && uint64_t(s->cwnd()) * 3 / 4 <= s->ssthresh(); ++i)
+        net.advance(100);
+    uint32_t before = s->cwnd();
+    ASSERT_GT(uint64_t(before) * 3 / 4, s->ssthresh());
+    ASSERT_GT(s->outstandingCount(), 0u);
+    net.loss = 1;
+    // Acknowledgements already on their way still arrive: the window is
+    // the one the timeout finds.
+    for (int i = 0; i < 200 && s->cwnd() != 1024u; ++i) {
+        before = s->cwnd();
+        net.advance(100);
+    }
+    EXPECT_EQ(s->cwnd(), 1024u);
+    EXPECT_EQ(s->ssthresh(), uint32_t(uint64_t(before) * 3 / 4));
+
+    Net quiet;
+    Node c(quiet, "10.0.0.3", 3000), d(quiet, "10.0.0.4", 4000);
+    PeerSession* t = openedSession(quiet, c, d);
+    ASSERT_TRUE(t);
+    t->setKeepaliveInterval(1000);
+    quiet.loss = 1;
+    uint32_t erto = t->erto();
+    for (int i = 0; i < 200 && t->erto() == erto; ++i)
+        quiet.advance(100);
+    ASSERT_GT(t->erto(), erto); // the Ping timed out
+    EXPECT_EQ(t->outstandingCount(), 0u);
+    EXPECT_EQ(t->cwnd(), 3072u);
+}
+
 TEST(RtmfpFlows, RefusedFlowsGetAnExceptionAndReturnFlowsFindTheirOwner) {
     Net net;
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
