@@ -76,10 +76,9 @@ void RtmfpSendFlow::close() {
     if (!open_)
         return;
     open_ = false;
-    if (session_.state() != PeerSession::kOpen)
-        return;
-    if (nextSequence_ == 1) {
-        // Never used: the far end never heard of it, and its ID is free now.
+    if (session_.state() != PeerSession::kOpen || nextSequence_ == 1) {
+        // No end marker can go (or none is owed: the far end never heard
+        // of it): the ID is free now, and the session may go idle.
         Ref<RtmfpSendFlow> keep = Ref<RtmfpSendFlow>::share(this);
         int32_t h = session_.sendFlows_.find(this);
         if (h > 0)

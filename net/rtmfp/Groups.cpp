@@ -2620,8 +2620,6 @@ void GroupManager::openReplication(Neighbour* n) {
     n->replicationOut = Ref<RtmfpSendFlow>::share(openLink(n, kReplication, 0));
     if (!n->replicationOut)
         return;
-    if (!n->weAccept && unchokedCount() < kUnchokeByRate + kUnchokeByChance)
-        n->weAccept = true;
     if (n->weAccept)
         write(n->replicationOut.get(), Bytes{0x17});
     if (!n->group->have.isEmpty()) {
@@ -2845,10 +2843,7 @@ void GroupManager::onReplication(Neighbour* n, const uint8_t* b, size_t length) 
         break;
     }
     case 0x14:
-        if (!n->theyWant && !n->weAccept && n->replicationOut &&
-            unchokedCount() < kUnchokeByRate + kUnchokeByChance)
-            unchoke(n);
-        n->theyWant = true;
+        n->theyWant = true; // the next unchoke round decides
         break;
     case 0x15: n->theyWant = false; break;
     case 0x16: n->acceptsOurs = false; break;
@@ -2960,13 +2955,6 @@ void GroupManager::unchoke(Neighbour* n) {
     write(n->replicationOut.get(), Bytes{0x17});
 }
 
-size_t GroupManager::unchokedCount() const {
-    size_t count = 0;
-    for (const auto& [flow, n] : controlOwners_)
-        count += n->weAccept && !n->closed && flow == n->controlOut.get();
-    return count;
-}
-
 RtmfpRecvFlow* GroupManager::linkIn(Neighbour* n, uint32_t kind) const {
     for (auto& f : n->linksIn) {
         auto in = incoming_.find(f.get());
@@ -3021,7 +3009,7 @@ void GroupManager::unchokeRound() {
     for (Neighbour* n : all) {
         if (chosen.count(n))
             unchoke(n);
-        else if (n->weAccept)
+        else if (!n->closed)
             choke(n);
     }
 }

@@ -253,8 +253,6 @@ private:
     bool answerRequest(int32_t handle, uint32_t requestId, const Bytes* object);
     void choke(Neighbour* n);
     void unchoke(Neighbour* n);
-    // Neighbours whose requests are taken now.
-    size_t unchokedCount() const;
     // The open incoming flow of that kind from the neighbour, or null.
     RtmfpRecvFlow* linkIn(Neighbour* n, uint32_t kind) const;
     // A replication flow from a neighbour whose link closed while objects

@@ -89,10 +89,11 @@ bool EndpointAddress::setFamily(int f, bool convert) {
         return false;
     if (f == family())
         return true;
-    if (convert && !canConvertTo(f))
-        return false;
     uint8_t address[16];
     uint32_t had = addressLength();
+    // An empty address has nothing to carry over: it just takes the family.
+    if (convert && had && !canConvertTo(f))
+        return false;
     if (had)
         std::memcpy(address, addressBytes(), had);
     uint16_t p = storage_.v4.sin_port;
@@ -126,7 +127,8 @@ uint32_t EndpointAddress::hash() const {
 }
 
 bool EndpointAddress::equals(const EndpointAddress* other) const {
-    return other && family() == other->family() && addressLength() &&
+    // Two empty addresses match: same (no) family, port 0, no address bytes.
+    return other && family() == other->family() &&
            storage_.v4.sin_port == other->storage_.v4.sin_port &&
            std::memcmp(addressBytes(), other->addressBytes(), addressLength()) == 0;
 }

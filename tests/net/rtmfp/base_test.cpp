@@ -255,6 +255,17 @@ TEST(RtmfpBase, EndpointAddressTextWireAndConversion) {
     EXPECT_TRUE(f1.equals(&f2));
     EXPECT_EQ(f1.hash(), f2.hash());
     EXPECT_FALSE(f1.equals(nullptr));
+    // Empty addresses equal each other but no real one; an empty address
+    // takes a family, converting or not, and is then the zero address.
+    EndpointAddress e1, e2;
+    EXPECT_TRUE(e1.equals(&e2));
+    EXPECT_FALSE(e1.equals(&ten));
+    EXPECT_FALSE(ten.equals(&e1));
+    ASSERT_TRUE(e1.setFamily(AF_INET, true));
+    EXPECT_EQ(e1.toText(), "0.0.0.0:0");
+    ASSERT_TRUE(e2.setFamily(AF_INET6, false));
+    EXPECT_EQ(e2.toText(), "[::]:0");
+    EXPECT_FALSE(e1.equals(&e2));
 }
 
 // A list from the platform's socket addresses: IPv4 and IPv6 entries in

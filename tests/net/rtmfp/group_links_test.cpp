@@ -302,11 +302,16 @@ TEST(GroupLinks, PeerListsPostingRoutingAndReplication) {
             EXPECT_EQ(e.peerId, GroupManager::groupAddressText(a.crypto->peerIdText()));
         }
     }
-    // Replication: A has 0 to 9; B and C want them; each index once.
+    // Replication: A has 0 to 9; B and C want them; each index once. A
+    // takes their requests only from its next unchoke round (at 22 s):
+    // saying it wants objects does not open the holder at once.
     ASSERT_TRUE(a.groups->changeObjects(ha, true, 0, 9, true));
     ASSERT_TRUE(b.groups->changeObjects(hb, false, 0, 9, true));
     ASSERT_TRUE(c.groups->changeObjects(hc, false, 0, 9, true));
     net.advance(3000);
+    for (Member* m : {&b, &c})
+        EXPECT_EQ(m->count(GroupEvent::kFetchResult), 0);
+    net.advance(8000);
     for (Member* m : {&b, &c}) {
         std::map<uint64_t, int> got;
         for (const auto& e : m->events)
@@ -325,9 +330,10 @@ TEST(GroupLinks, PeerListsPostingRoutingAndReplication) {
     EXPECT_EQ(b.groups->neighborCount(hb), 1);
 }
 
-// A holder with six requesters takes the requests of four at a time: the
-// first four that open replication, then each round of 10 s the three with
-// the lowest rates (the two that waited have none) and one by chance.
+// A holder with six requesters takes the requests of four at a time: none
+// before its first round after they asked, then each round of 10 s the
+// three with the lowest rates (the two that waited have none) and one by
+// chance.
 // A member offers a post to one link a turn, 50 to 149 ms apart; an
 // announced post is asked for 350 ms after it was first heard of. Nothing
 // waits longer: the links (three here) have a whole post within three
@@ -424,7 +430,10 @@ TEST(GroupLinks, AHolderServesFourRequestersARound) {
         }
         return got;
     };
-    std::vector<size_t> first = served(21500);
+    std::vector<size_t> before = served(21500);
+    EXPECT_EQ(std::count(before.begin(), before.end(), 0u), 6);
+    served(22500); // the first round: all rates are 0
+    std::vector<size_t> first = served(31500);
     EXPECT_EQ(std::count(first.begin(), first.end(), 0u), 2);
     // The group's rates come from the flows' meters: replication sent and
     // received (objects one way, requests the other).
@@ -438,8 +447,8 @@ TEST(GroupLinks, AHolderServesFourRequestersARound) {
     double busyRate = info[7];
     requesters[idle]->groups->info(handles[idle], info); // announcements and refusals only
     EXPECT_GT(busyRate, 20 * info[7]);
-    served(22500); // the round
-    std::vector<size_t> second = served(31500);
+    served(32500); // the round
+    std::vector<size_t> second = served(41500);
     EXPECT_EQ(std::count(second.begin(), second.end(), 0u), 2);
     for (size_t i = 0; i < first.size(); ++i)
         if (!first[i])
