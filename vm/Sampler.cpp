@@ -133,7 +133,7 @@ Sampler::~Sampler() {
     releaseBuffer();
     delete ids_;
     ids_ = nullptr;
-    callback_ = nullptr;
+    setCallback(nullptr);
 }
 
 void Sampler::init() {
@@ -148,7 +148,16 @@ void Sampler::setOptions(bool enabled, bool autoStart) {
     autoStart_ = autoStart;
 }
 
-void Sampler::setCallback(ScriptObject* callback) { callback_ = callback; }
+// The callback is held counted: the sampler lives outside the collector, and
+// its conservative scan alone would not keep the function from being reaped.
+void Sampler::setCallback(ScriptObject* callback) {
+    if (callback)
+        callback->incrementRef();
+    ScriptObject* old = callback_;
+    callback_ = callback;
+    if (old)
+        old->decrementRef();
+}
 
 void Sampler::setClockForTesting(uint64_t (*clock)()) { testClock = clock; }
 
