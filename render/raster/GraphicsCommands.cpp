@@ -169,8 +169,9 @@ bool GraphicsCommands::append(GraphicsOwner* owner, int kind, int32_t a1, int32_
         CubicCurve c{{float(pen.x), float(pen.y)}, {float(a1), float(a2)}, {float(a3), float(a4)}, {float(a5), float(a6)}};
         FloatRect fr;
         cubicBounds(c, fr);
-        SRECT box{static_cast<int32_t>(std::floor(fr.xmin)), static_cast<int32_t>(std::ceil(fr.xmax)),
-                  static_cast<int32_t>(std::floor(fr.ymin)), static_cast<int32_t>(std::ceil(fr.ymax))};
+        // Each side to the nearest twip (ties to even), like every float box.
+        SRECT box{static_cast<int32_t>(std::lrint(fr.xmin)), static_cast<int32_t>(std::lrint(fr.xmax)),
+                  static_cast<int32_t>(std::lrint(fr.ymin)), static_cast<int32_t>(std::lrint(fr.ymax))};
         addSegmentBounds(box, 8, true);
         pen = SPOINT{a5, a6};
         const int32_t v[6] = {a1, a2, a3, a4, a5, a6};
