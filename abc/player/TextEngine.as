@@ -1943,9 +1943,13 @@ public final class TextLine extends DisplayObjectContainer {
         s += in1 + "</elements>\n" + in1 + "<clusters>\n";
         for (var c:int = 0; c < m_clusters.length; c += 8) {
             if (int(m_atomTurned[c / 8]) != run) continue;
+            // The cursor flags follow the cluster's visual edges: a right-to-left
+            // cluster starts at its text end and ends at its text beginning.
+            var rtl:Boolean = (int(m_clusters[c + 7]) & 1) != 0;
+            var onLeft:int = m_clusters[c + (rtl ? 4 : 3)], onRight:int = m_clusters[c + (rtl ? 3 : 4)];
             s += in2 + "<cluster xLeft='" + fixed(m_clusters[c]) + "' xCenter='" + fixed(m_clusters[c + 1]) +
-                 "' xRight='" + fixed(m_clusters[c + 2]) + "' cursorOnLeft='" + (m_clusters[c + 3] != 0 ? "y" : "n") +
-                 "' cursorOnRight='" + (m_clusters[c + 4] != 0 ? "y" : "n") + "' wordBoundaryOnLeft='" +
+                 "' xRight='" + fixed(m_clusters[c + 2]) + "' cursorOnLeft='" + (onLeft != 0 ? "y" : "n") +
+                 "' cursorOnRight='" + (onRight != 0 ? "y" : "n") + "' wordBoundaryOnLeft='" +
                  (m_clusters[c + 5] != 0 ? "y" : "n") + "' wordBoundaryOnRight='" + (m_clusters[c + 6] != 0 ? "y" : "n") +
                  "'/>\n";
         }

@@ -461,3 +461,69 @@ TEST(EngineFontTables, VerticalOrigin) {
     ExtraTablesFont without({});
     EXPECT_EQ(without.font->verticalOrigin(&s, 1), 800);
 }
+
+namespace {
+// Opens a minimal font with the given "cmap" table; the status comes back in s.
+EngineFont* openWithCmap(const Bytes& cmap, std::vector<uint8_t>& file, FontStream*& fs, EngineStatus& s) {
+    auto t = minimalFont();
+    t["cmap"] = cmap;
+    file = buildSfnt(t);
+    s = 0;
+    fs = FontStream::createFromMemory(defaultEngineAllocator(), &s, file.data(), int64_t(file.size()), 0, nullptr);
+    return EngineFont::open(defaultEngineAllocator(), &s, fs, 0);
+}
+} // namespace
+
+TEST(EngineCharacterMap, ClosingSegmentRepeatedRecordsAndFormats2And3) {
+    std::vector<uint8_t> file;
+    FontStream* fs = nullptr;
+    EngineStatus s = 0;
+
+    // Two (3, 1) records: the later one (format 4 with only the closing
+    // segment, delta 5) is used, so every character but U+FFFF maps to 0.
+    Bytes closing;
+    closing.u16(4).u16(24).u16(0).u16(2).u16(2).u16(0).u16(0); // segCountX2 = 2
+    closing.u16(0xFFFF).u16(0).u16(0xFFFF).s16(5).u16(0);
+    Bytes first; // format 6 mapping 'A' to glyph 7
+    first.u16(6).u16(12).u16(0).u16(0x41).u16(1).u16(7);
+    Bytes cmap;
+    uint32_t base = 4 + 8 * 2;
+    cmap.u16(0).u16(2);
+    cmap.u16(3).u16(1).u32(base);
+    cmap.u16(3).u16(1).u32(base + uint32_t(first.size()));
+    cmap.append(first).append(closing);
+    EngineFont* f = openWithCmap(cmap, file, fs, s);
+    ASSERT_NE(f, nullptr) << std::hex << s;
+    EXPECT_EQ(f->glyphFor(&s, 0x41), 0u);
+    EXPECT_EQ(f->glyphFor(&s, 0x4E00), 0u);
+    EXPECT_EQ(f->glyphFor(&s, 0xFFFF), (0xFFFFu + 5) & 0xFFFF);
+    EXPECT_EQ(s, 0);
+    f->destroy();
+    fs->destroy(fs);
+
+    // Format 2: high byte 0x81 has a subheader whose range covers low byte
+    // 0x40 (first code 0x40, one entry, delta 0): code 0x8140 maps to 9.
+    Bytes f2;
+    f2.u16(2).u16(0).u16(0);
+    for (int i = 0; i < 256; ++i) f2.u16(i == 0x81 ? 8 : 0);
+    f2.u16(0).u16(0).s16(0).u16(2 * 8 - 6 + 2);         // subheader 0: empty, its range offset past both
+    f2.u16(0x40).u16(1).s16(0).u16(2);                    // subheader 1: 0x40, one glyph index just after it
+    f2.u16(9);
+    f2.put16(2, uint32_t(f2.size()));
+    Bytes cmap2;
+    cmap2.u16(0).u16(1).u16(3).u16(1).u32(12).append(f2);
+    f = openWithCmap(cmap2, file, fs, s);
+    ASSERT_NE(f, nullptr) << std::hex << s;
+    EXPECT_EQ(f->glyphFor(&s, 0x8140), 9u);
+    f->destroy();
+    fs->destroy(fs);
+
+    // Format 3 cannot be read: the font does not open, with kind 4.
+    Bytes f3;
+    f3.u16(3).u16(8).u16(0).u16(0);
+    Bytes cmap3;
+    cmap3.u16(0).u16(1).u16(3).u16(1).u32(12).append(f3);
+    EXPECT_EQ(openWithCmap(cmap3, file, fs, s), nullptr);
+    EXPECT_EQ(engineErrorKind(s), kErrUnsupported);
+    fs->destroy(fs);
+}
