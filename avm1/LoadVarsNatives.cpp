@@ -24,6 +24,7 @@
 #include "player/SecuritySandbox.h"
 #include "player/URLRequestQueue.h"
 #include "player/UrlAccess.h"
+#include "player/UrlResolution.h"
 
 namespace avm1 {
 
@@ -39,6 +40,9 @@ struct DataLoad {
     std::unique_ptr<ScriptRoot> target;
     std::string bytes;
     bool overflow = false, finished = false;
+    // Content of version 8 and later loading from the network hears the
+    // HTTP status ("onHTTPStatus") before the load's own events.
+    bool offerStatus = false;
     int32_t status = 0;
     coreplayer::PlayerStream* stream = nullptr;
 };
@@ -48,12 +52,20 @@ void setHidden(ScriptRuntime& rt, ScriptObject* o, const char* name, ScriptAtom 
 void finishDataLoad(ScriptRuntime& rt, DataLoad& l, bool success) {
     if (l.finished) return;
     l.finished = true;
-    if (l.stream) l.status = l.stream->httpStatus;
+    if (l.stream) {
+        l.status = int32_t(l.stream->httpStatus);
+    } else {
+        l.offerStatus = false; // no request went out
+    }
     l.stream = nullptr;
     std::unique_ptr<ScriptRoot> target = std::move(l.target);
     if (!target) return;
     ScriptObject* o = target->get().object();
     const bool ok = success && !l.overflow && (l.status == 0 || (l.status >= 200 && l.status < 300));
+    if (l.offerStatus && rt.isCallable(rt.getMember(o, "onHTTPStatus"))) {
+        const ScriptAtom status = rt.integer(l.status);
+        rt.callMethod(target->get(), rt.intern("onHTTPStatus"), std::span(&status, 1));
+    }
     setHidden(rt, o, "_bytesLoaded", rt.number(double(l.bytes.size())));
     const ScriptAtom text = ok ? rt.string(std::string_view(l.bytes)) : ScriptAtom::undefined();
     std::string().swap(l.bytes);
@@ -207,6 +219,8 @@ void dispatchLoadVars(NativeCall& c) {
     if (coreplayer::checkUrlAccess(url, &requester, *player, 1, false) != coreplayer::kAccessAllowed) return;
     auto load = std::make_shared<DataLoad>();
     load->target = std::make_unique<ScriptRoot>(rt, rt.objectValue(target));
+    load->offerStatus = rt.contentVersion() >= 8 &&
+                        player->resolveUrl(url, &requester).kind() != coreplayer::UrlResolution::kFile;
     coreplayer::PlayerStreamRequest stream;
     stream.body = body;
     stream.bodyGiven = bodyGiven;

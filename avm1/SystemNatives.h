@@ -10,18 +10,20 @@
 
 namespace avm1 {
 
-// What the platform reports of itself.
+// What the platform reports of itself. The defaults are the device the
+// script side reports when it is given none (a scale-1 tablet of the older
+// system, in English), so content of both generations reads one set.
 struct PlatformCapabilities {
-    std::string manufacturer = "Tevix Linux";
-    int screenResolutionX = 1024, screenResolutionY = 768;
+    std::string manufacturer = "Tarvonelle iOS";
+    int screenResolutionX = 2048, screenResolutionY = 1536;
     std::string screenColor = "color";
     int pixelAspectRatio = 1;
-    std::string os = "Linux";
-    std::string cpuArchitecture = "x86";
+    std::string os = "iPhone OS 5.1 iPad1,1";
+    std::string cpuArchitecture = "ARM";
     std::string language = "en";
     std::vector<std::string> languages = {"en"};
-    bool hasIME = false, supports32BitProcesses = false, supports64BitProcesses = true;
-    int screenDPI = 72;
+    bool hasIME = false, supports32BitProcesses = true, supports64BitProcesses = false;
+    int screenDPI = 264;
     bool isDebugger = false, avHardwareDisable = false, localFileReadDisable = false, hasTLS = true;
 };
 

@@ -502,8 +502,9 @@ void shutdownConnections(ScriptRuntime& rt) {
 bool connect(NativeCall& call, Connection& c) {
     ScriptRuntime& rt = call.rt;
     const ScriptAtom self = call.thisValue;
-    // A connection already made ends first, without a word; a remoting one
-    // posts what is queued and says so.
+    // A connection already made ends first and says so (a remoting one
+    // posts what is queued and says so in its own way).
+    const bool wasUp = c.connected && !c.remoting;
     if (c.remoting) {
         ScriptRoot keep(rt, self);
         c.remoting->flush();
@@ -513,6 +514,12 @@ bool connect(NativeCall& call, Connection& c) {
     c.connected = false;
     endConnection(rt, c);
     remoteSharedObjectsDisconnected(rt, self);
+    if (wasUp) {
+        ScriptRoot keep(rt, self);
+        dropStreams(c);
+        setState(rt, self, false, ScriptAtom::null());
+        deliverStatus(rt, self, statusInfo(rt, "NetConnection.Connect.Closed", "status"));
+    }
     const ScriptAtom target = call.arg(0);
     if (target.isUndefinedOrNull()) {
         // The local connection of progressive playback.

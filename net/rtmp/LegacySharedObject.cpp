@@ -69,10 +69,14 @@ ScriptObject* dataOf(ScriptRuntime& rt, const OpenObject& open) {
 }
 
 std::string buildImage(ScriptRuntime& rt, const OpenObject& open, bool& any) {
-    // A local object's properties: the enumerable ones, each in state 0.
+    // A local object's properties, each in state 0: the enumerable ones,
+    // and hidden ones whose value is undefined (the mark of a removal).
     return buildLegacySharedObjectImage(
         rt, open.name, dataOf(rt, open), 0, 0, open.longPath,
-        [](avm1::ScriptVariable& v) { return v.flags & avm1::VarFlags::DontEnum ? -1 : 0; }, any);
+        [](avm1::ScriptVariable& v) {
+            return (v.flags & avm1::VarFlags::DontEnum) && !v.value.isUndefined() ? -1 : 0;
+        },
+        any);
 }
 
 // The properties of a data section into `data` (with their state bytes

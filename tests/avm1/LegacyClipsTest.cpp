@@ -198,3 +198,22 @@ TEST_F(LegacyClips, TextFieldsAnswerThroughTheirModel) {
     EXPECT_TRUE(rt().call(rt().getMember(t.object(), "getDepth"), path("a"), {}).isUndefined());
     EXPECT_TRUE(get(path("a"), "text").isUndefined());
 }
+
+// A legacy movie given no device reads the capabilities the script side
+// reports for the same default device: the tablet's screen, system and
+// processor, and the older maker's name below version 9.
+TEST_F(LegacyClips, CapabilitiesAreTheScriptSidesDefaultDevice) {
+    ScriptAtom caps = get(get(rt().objectValue(rt().global), "System"), "capabilities");
+    ASSERT_TRUE(caps.isObject());
+    const struct { const char* property; const char* expected; } reads[] = {
+        {"manufacturer", "Tarvonelle iOS"}, {"os", "iPhone OS 5.1 iPad1,1"}, {"cpuArchitecture", "ARM"},
+        {"supports32BitProcesses", "true"}, {"supports64BitProcesses", "false"}, {"screenResolutionX", "2048"},
+        {"screenResolutionY", "1536"},      {"screenDPI", "264"},               {"language", "en"},
+        {"windowlessDisable", "true"},      {"hasTLS", "true"},                 {"version", "IOS 11,4,402,265"},
+    };
+    for (const auto& r : reads) EXPECT_EQ(text(get(caps, r.property)), r.expected) << r.property;
+    const std::string server = text(get(caps, "serverString"));
+    for (const char* part : {"&M=Tarvonelle%20iOS&R=2048x1536&", "&OS=iPhone%20OS%205.1%20iPad1,1&ARCH=ARM&",
+                             "&PR32=true&PR64=false&", "&DP=264"})
+        EXPECT_NE(server.find(part), std::string::npos) << part << " in " << server;
+}

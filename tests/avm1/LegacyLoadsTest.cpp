@@ -56,7 +56,8 @@ const bool kXMLSockets = (coreplayer::installLegacyXMLSockets(), coreplayer::ins
 std::vector<std::string>* gHeard = nullptr;
 constexpr int kRecorderNatives = 9931;
 const char* const kEvents[] = {"onLoadStart", "onLoadProgress", "onLoadComplete", "onLoadInit",
-                               "onLoadError", "onResize", "onLoad", "onID3", "onResolveSuccess", "onResolveFailure", "onData"};
+                               "onLoadError", "onResize", "onLoad", "onID3", "onResolveSuccess", "onResolveFailure", "onData",
+                               "onHTTPStatus"};
 
 void record(NativeCall& c) {
     if (!gHeard) return;
@@ -1542,4 +1543,33 @@ TEST_F(LegacyHttpLoads, LoadVarsLoadSendAndDecode) {
     EXPECT_EQ(text(get(get(rt().objectValue(tokens), "1"), "value")), "t");
     const ScriptAtom bad[3] = {str("<a"), rt().objectValue(tokens), ScriptAtom::boolean(false)};
     EXPECT_NE(text(rt().call(tokenize, ScriptAtom::undefined(), bad)), "0");
+}
+
+// From version 8 a LoadVars or XML object loading over HTTP hears the
+// status before its own events; a version 6 object hears none (below).
+TEST_F(LegacyHttpLoads8, DataLoadsOfferTheHttpStatus) {
+    const std::string vars = "a=1";
+    ASSERT_TRUE(qelnettest::configurePeer("/vars.txt", std::vector<uint8_t>(vars.begin(), vars.end()), "text/plain"));
+    for (const char* cls : {"LoadVars", "XML"}) {
+        ScriptRoot o(rt(), rt().construct(rt().getMember(rt().global, cls), std::vector<ScriptAtom>{}));
+        rt().setMember(o.get().object(), "onLoad", rt().objectValue(rt().newNativeFunction(kRecorderNatives, 6)));
+        rt().setMember(o.get().object(), "onHTTPStatus", rt().objectValue(rt().newNativeFunction(kRecorderNatives, 11)));
+        heard.clear();
+        call(o.get(), "load", {str(qelnettest::peerUrl("/vars.txt").c_str())});
+        pumpLoads();
+        call(o.get(), "load", {str(qelnettest::peerUrl("/status/404").c_str())});
+        pumpLoads();
+        EXPECT_EQ(heard, (std::vector<std::string>{"onHTTPStatus 200", "onLoad true", "onHTTPStatus 404", "onLoad false"}))
+            << cls;
+    }
+}
+
+TEST_F(LegacyHttpLoads, DataLoadsBelowVersion8HearNoHttpStatus) {
+    ScriptRoot o(rt(), rt().construct(rt().getMember(rt().global, "LoadVars"), std::vector<ScriptAtom>{}));
+    rt().setMember(o.get().object(), "onLoad", rt().objectValue(rt().newNativeFunction(kRecorderNatives, 6)));
+    rt().setMember(o.get().object(), "onHTTPStatus", rt().objectValue(rt().newNativeFunction(kRecorderNatives, 11)));
+    heard.clear();
+    call(o.get(), "load", {str(qelnettest::peerUrl("/status/404").c_str())});
+    pumpLoads();
+    EXPECT_EQ(heard, (std::vector<std::string>{"onLoad false"}));
 }

@@ -911,3 +911,16 @@ TEST_F(LegacyRemoteSharedObjectTest, RefusedConnectsAndAClosedConnection) {
 }
 
 } // namespace
+
+// A second connect reports the first connection closed before it starts.
+TEST_F(LegacyNetConnectionTest, ReconnectingReportsTheOldConnectionClosed) {
+    ScriptAtom nc = newConnection();
+    ScriptRoot hold(rt(), nc);
+    call(nc, "connect", {ScriptAtom::null()});
+    call(nc, "connect", {ScriptAtom::null()});
+    EXPECT_TRUE(get(nc, "isConnected").sameWord(ScriptAtom::boolean(true)));
+    EXPECT_EQ(all(),
+              "status NetConnection.Connect.Success status\n"
+              "status NetConnection.Connect.Closed status\n"
+              "status NetConnection.Connect.Success status\n");
+}

@@ -516,3 +516,35 @@ TEST_F(LegacySharedObjectTest, RemoteObjectsWithALocalPathAreKeptInSorFiles) {
     rt().call(get(so, "clear"), so, {});
     EXPECT_TRUE(solFiles(".sor").empty());
 }
+
+// The size and flush methods of a local object, and which properties of
+// its data go into the file: functions of the player and hidden members
+// stay out, a hidden member whose value is undefined is written.
+TEST_F(LegacySharedObjectTest, SizeFlushAndWhatTheFileHolds) {
+    ScriptAtom so = getLocal("sizes");
+    ASSERT_TRUE(so.isObject());
+    EXPECT_TRUE(getLocal("SIZES").sameWord(so));
+    EXPECT_EQ(text(call(so, "getSize", {})), "0");
+    ScriptObject* d = data(so);
+    rt().setMember(d, "fn", rt().getMember(rt().global, "escape"));
+    rt().setMember(d, "hidden", num(5), VarFlags::DontEnum);
+    EXPECT_EQ(text(call(so, "getSize", {})), "0");
+    rt().setMember(d, "gone", ScriptAtom::undefined(), VarFlags::DontEnum);
+    const double withUndefined = rt().toNumber(call(so, "getSize", {}));
+    EXPECT_GT(withUndefined, 0);
+    rt().setMember(d, "n", num(1));
+    EXPECT_GT(rt().toNumber(call(so, "getSize", {})), withUndefined);
+    call(so, "setFps", {num(2)});
+    EXPECT_EQ(text(call(so, "flush", {num(-5)})), "true");
+    EXPECT_EQ(text(call(so, "flush", {num(1e9)})), "true");
+    std::string file;
+    for (const std::string& f : solFiles())
+        if (f.find("sizes.sol") != std::string::npos) file = f;
+    ASSERT_FALSE(file.empty());
+    const std::string out = python("r = sol_file.read('" + file + "', legacy=True)\n"
+                                   "print([p[0] for p in r['properties']])");
+    EXPECT_NE(out.find("'gone'"), std::string::npos) << out;
+    EXPECT_NE(out.find("'n'"), std::string::npos) << out;
+    EXPECT_EQ(out.find("'fn'"), std::string::npos) << out;
+    EXPECT_EQ(out.find("'hidden'"), std::string::npos) << out;
+}
