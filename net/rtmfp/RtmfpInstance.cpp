@@ -460,6 +460,9 @@ bool RtmfpInstance::onIIKeying(const uint8_t* v, size_t n, const EndpointAddress
     Bytes sig = crypto_.sign(toSign.data(), toSign.size());
     riKeying.insert(riKeying.end(), sig.begin(), sig.end());
     s->keyingPayload_ = riKeying;
+    // Opening tells the listener, which may let go of our own attempt (its
+    // last user): it stays alive until it has been looked at below.
+    Ref<PeerSession> ownAlive = Ref<PeerSession>::share(own);
     s->opened();
     // Our own attempt to the same end is given up once this one stands: left
     // to run, its keying would reach the far end after the far end's own

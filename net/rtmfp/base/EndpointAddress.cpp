@@ -130,7 +130,7 @@ bool EndpointAddress::equals(const EndpointAddress* other) const {
     // Two empty addresses match: same (no) family, port 0, no address bytes.
     return other && family() == other->family() &&
            storage_.v4.sin_port == other->storage_.v4.sin_port &&
-           std::memcmp(addressBytes(), other->addressBytes(), addressLength()) == 0;
+           (addressLength() == 0 || std::memcmp(addressBytes(), other->addressBytes(), addressLength()) == 0);
 }
 
 int EndpointAddress::encode(uint8_t* d) const {
