@@ -54,14 +54,15 @@ bool refInvertRotated(const MATRIX& m, MATRIX& out)
     int32_t dt = (int32_t)det;
     auto div = [&](int32_t n) { return n == 0 ? 0 : refDiv(n, dt); };
     out.a = div(d2);
-    out.b = -div(b2);
-    out.c = -div(c2);
+    out.b = (int32_t)(0u - (uint32_t)div(b2));
+    out.c = (int32_t)(0u - (uint32_t)div(c2));
     out.d = div(a2);
     // delta transform of the translation through the new elements
-    int32_t x = refMul(out.a, m.tx) + (out.c ? refMul(out.c, m.ty) : 0);
-    int32_t y = refMul(out.d, m.ty) + (out.b ? refMul(out.b, m.tx) : 0);
-    out.tx = -x;
-    out.ty = -y;
+    // (32-bit sums that wrap, as the fixed-point registers do)
+    int32_t x = (int32_t)((uint32_t)refMul(out.a, m.tx) + (uint32_t)(out.c ? refMul(out.c, m.ty) : 0));
+    int32_t y = (int32_t)((uint32_t)refMul(out.d, m.ty) + (uint32_t)(out.b ? refMul(out.b, m.tx) : 0));
+    out.tx = (int32_t)(0u - (uint32_t)x);
+    out.ty = (int32_t)(0u - (uint32_t)y);
     out.mode = 0;
     return true;
 }
