@@ -650,8 +650,8 @@ public class TextureBase extends Resource3DBase {
 
     // A compressed container: checked and uploaded at once, or with async
     // checked now, copied and decoded on a thread of its own, and uploaded
-    // on the first frame that finds it decoded, which then dispatches
-    // "textureReady" or "error" with the error id.
+    // on the next frame, which then dispatches "textureReady" or "error"
+    // with the error id.
     private var m_decoding:Boolean = false;
     player_internal function uploadCompressed(data:ByteArray, byteArrayOffset:uint, async:Boolean):void {
         if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
@@ -677,12 +677,8 @@ public class TextureBase extends Resource3DBase {
     }
     player_internal function finishUpload():void {
         if (!m_decoding || m_handle == 0) return;
-        var id:int = m_context.finishCompressed(m_handle);
-        if (id < 0) {
-            m_context.queueUpload(this); // still decoding: the next frame looks again
-            return;
-        }
         m_decoding = false;
+        var id:int = m_context.finishCompressed(m_handle);
         if (id == 0) dispatchEvent(new Event("textureReady"));
         else dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, "Error #" + id, id));
     }

@@ -16,12 +16,9 @@
 #include "vm/builtins/ByteArrayObject.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -33,36 +30,16 @@ using namespace coreplayer;
 namespace {
 
 // A compressed container decoding on a thread of its own (the thread
-// touches only the job and the done flag); waited for when it goes.
+// touches only the job); waited for when it goes.
 struct PendingDecode {
     std::unique_ptr<CompressedDecodeJob> job;
     std::thread thread;
-    std::mutex lock;
-    std::condition_variable ended;
-    bool done = false;
-    void run()
-    {
-        Context3DCore::decodeCompressed(*job);
-        std::lock_guard<std::mutex> g(lock);
-        done = true;
-        ended.notify_all();
-    }
-    // Whether the decoding ended within the time given.
-    bool waitFor(std::chrono::milliseconds limit)
-    {
-        std::unique_lock<std::mutex> g(lock);
-        return ended.wait_for(g, limit, [this] { return done; });
-    }
     ~PendingDecode()
     {
         if (thread.joinable())
             thread.join();
     }
 };
-
-// How long a frame's finish waits for a decoding still running before it
-// leaves it to a later frame (a small container takes well under it).
-constexpr std::chrono::milliseconds kDecodeWait{20};
 
 // One live context and the resources script made on it (each holds the
 // creation's reference until script disposes it or the context goes).
@@ -593,11 +570,10 @@ int32_t stage3d_decodeCompressed(MethodEnv* env, int32_t context, int32_t textur
     CompressedDecodeJob* job = pending->job.get();
     job->copy.assign(b.data + offset, b.data + offset + length);
     job->container = job->copy.data();
-    PendingDecode* p = pending.get();
     try {
-        pending->thread = std::thread([p] { p->run(); });
+        pending->thread = std::thread([job] { Context3DCore::decodeCompressed(*job); });
     } catch (const std::system_error&) {
-        p->run(); // no thread to be had: decoded here
+        Context3DCore::decodeCompressed(*job); // no thread to be had: decoded here
     }
     c->decoding[texture] = std::move(pending);
     return 0;
@@ -611,8 +587,6 @@ int32_t stage3d_finishCompressed(MethodEnv* env, int32_t context, int32_t textur
     auto it = c->decoding.find(texture);
     if (it == c->decoding.end())
         return 0;
-    if (!it->second->waitFor(kDecodeWait))
-        return -1; // still decoding: a later frame finishes it
     std::unique_ptr<PendingDecode> pending = std::move(it->second);
     c->decoding.erase(it);
     if (pending->thread.joinable())

@@ -57,9 +57,9 @@ int32_t stage3d_compressedLength(skarvel::MethodEnv* env, skarvel::ScriptObject*
 int32_t stage3d_uploadCompressed(skarvel::MethodEnv* env, int32_t context, int32_t texture, skarvel::ScriptObject* data,
                                  int32_t offset);
 // The asynchronous upload: the container's length bytes at the offset are
-// copied and decoded on a thread of their own; the finish (a later frame)
-// uploads the levels (0, or the error id of the upload), or answers -1 when
-// the decoding has not ended after a short wait; cancel drops the decoding.
+// copied and decoded on a thread of their own; the finish (the next frame)
+// waits for the thread when it has not ended and uploads the levels (0, or
+// the error id of the upload); cancel drops the decoding.
 int32_t stage3d_decodeCompressed(skarvel::MethodEnv* env, int32_t context, int32_t texture, skarvel::ScriptObject* data,
                                  int32_t offset, int32_t length);
 int32_t stage3d_finishCompressed(skarvel::MethodEnv* env, int32_t context, int32_t texture);
