@@ -68,6 +68,16 @@ inline Bytes placeTag(uint16_t depth, int id, const std::string& name = "") {
     return qeltest::tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
 }
 
+// A DefineShape3 body: a red square of 10 by 10 pixels at the origin.
+inline Bytes redSquare(uint16_t id) {
+    qeltest::ShapeWriter shape(3);
+    int red = shape.addFill(qeltest::FillStyle::solid(0xFFFF0000));
+    shape.startRecords();
+    shape.styleChange().moveTo(0, 0).fill1(red).end();
+    shape.lineTo(200, 0).lineTo(0, 200).lineTo(-200, 0).lineTo(0, -200).endShape();
+    return qeltest::defineShapeBody(id, {0, 200, 0, 200}, shape);
+}
+
 // A DefineBinaryData body: the bytes a test movie carries (another movie
 // to load, a file) under a character id.
 inline Bytes binaryData(uint16_t id, const Bytes& bytes) {

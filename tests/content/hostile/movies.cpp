@@ -62,12 +62,7 @@ int main(int argc, char** argv) {
              // 6,000 shapes named after their depths in the first frame;
              // the second removes depths 6000 down to 3001 and the odd
              // depths 1 to 999; the third places at depths taken and free.
-             ShapeWriter shape(3);
-             int red = shape.addFill(FillStyle::solid(0xFFFF0000));
-             shape.startRecords();
-             shape.styleChange().moveTo(0, 0).fill1(red).end();
-             shape.lineTo(200, 0).lineTo(0, 200).lineTo(-200, 0).lineTo(0, -200).endShape();
-             m.tag(tags::kDefineShape3, defineShapeBody(1, {0, 200, 0, 200}, shape));
+             m.tag(tags::kDefineShape3, contentMovie::redSquare(1));
              m.script();
              for (int d = 1; d <= 6000; d++)
                  m.swf.raw(contentMovie::placeTag(uint16_t(d), 1, "d" + std::to_string(d)));

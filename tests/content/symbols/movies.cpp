@@ -40,15 +40,6 @@ Bytes traceBlock(const std::string& text) {
     return b.build();
 }
 
-// A red square of 10 by 10 pixels.
-Bytes square(uint16_t id) {
-    ShapeWriter shape(3);
-    int red = shape.addFill(FillStyle::solid(0xFFFF0000));
-    shape.startRecords();
-    shape.styleChange().moveTo(0, 0).fill1(red).end();
-    shape.lineTo(200, 0).lineTo(0, 200).lineTo(-200, 0).lineTo(0, -200).endShape();
-    return defineShapeBody(id, {0, 200, 0, 200}, shape);
-}
 
 // DefineButton2 showing one character in all four states.
 Bytes button(uint16_t id, uint16_t shown) {
@@ -120,7 +111,7 @@ Bytes place3(uint16_t depth, int id, const std::string& className, const std::st
 // Shape 10 bound to a Sprite class and sprite 11 (holding the shape) to a
 // Shape class; frame 2 places both.
 Bytes kindChecks(Movie& m) {
-    m.tag(tags::kDefineShape3, square(10));
+    m.tag(tags::kDefineShape3, contentMovie::redSquare(10));
     m.tag(movietags::kDefineSprite, defineSpriteBody(11, 1, join({place(1, 10), tag(tags::kShowFrame, {})})));
     m.script({{10, "ShapeAsSprite"}, {11, "SpriteAsShape"}});
     m.showFrame();
@@ -135,7 +126,7 @@ Bytes kindChecks(Movie& m) {
 int main(int argc, char** argv) {
     return contentMovie::run(argc, argv, {
         {"LibraryKinds", [](Movie& m) {
-             m.tag(tags::kDefineShape3, square(10));
+             m.tag(tags::kDefineShape3, contentMovie::redSquare(10));
              m.tag(movietags::kDefineSprite, defineSpriteBody(11, 2, join({place(1, 10, "square"), tag(tags::kShowFrame, {}),
                                                                            tag(tags::kShowFrame, {})})));
              m.tag(34, button(12, 10));
@@ -154,7 +145,7 @@ int main(int argc, char** argv) {
              // Frame 2 places the sprite bound to "Marked" by its class name
              // and the square by id, both with an opaque background, and
              // names a class nothing defines (nothing is placed).
-             m.tag(tags::kDefineShape3, square(10));
+             m.tag(tags::kDefineShape3, contentMovie::redSquare(10));
              m.tag(movietags::kDefineSprite, defineSpriteBody(11, 1, join({place(1, 10), tag(tags::kShowFrame, {})})));
              m.script({{11, "Marked"}});
              m.showFrame();
@@ -189,7 +180,7 @@ int main(int argc, char** argv) {
              // Shape 10 is defined twice, the second time 30 pixels wide in
              // blue; binary data 20 twice, "first" then "second". Both are
              // placed or bound after the second definition.
-             m.tag(tags::kDefineShape3, square(10));
+             m.tag(tags::kDefineShape3, contentMovie::redSquare(10));
              ShapeWriter wide(3);
              const int blue = wide.addFill(FillStyle::solid(0xFF0000FF));
              wide.startRecords();
@@ -221,7 +212,7 @@ int main(int argc, char** argv) {
         {"KindChecksSwf11", kindChecks},
         {"NotDisplaySymbol", [](Movie& m) {
              // A sprite placed by the root whose class is no display object.
-             m.tag(tags::kDefineShape3, square(10));
+             m.tag(tags::kDefineShape3, contentMovie::redSquare(10));
              m.tag(movietags::kDefineSprite, defineSpriteBody(11, 1, join({place(1, 10), tag(tags::kShowFrame, {})})));
              m.swf.raw(place(1, 11, "odd"));
              m.script({{11, "NotDisplay"}});
@@ -231,7 +222,7 @@ int main(int argc, char** argv) {
         {"LibraryChildren", [](Movie& m) {
              // Sprite 20 (no class) holds the square as "inner"; sprite 21,
              // bound to Panel, holds sprite 20 as "bar".
-             m.tag(tags::kDefineShape3, square(10));
+             m.tag(tags::kDefineShape3, contentMovie::redSquare(10));
              m.tag(movietags::kDefineSprite, defineSpriteBody(20, 1, join({place(1, 10, "inner"), tag(tags::kShowFrame, {})})));
              m.tag(movietags::kDefineSprite, defineSpriteBody(21, 1, join({place(1, 20, "bar"), tag(tags::kShowFrame, {})})));
              m.script({{21, "Panel"}});
@@ -244,7 +235,7 @@ int main(int argc, char** argv) {
              // nothing, sprites 11 and 12 to Bitmap classes and sprite 13 to
              // a BitmapData class; frame 2 places the three bitmaps 10 pixels
              // apart, frame 3 sprite 12.
-             m.tag(tags::kDefineShape3, square(10));
+             m.tag(tags::kDefineShape3, contentMovie::redSquare(10));
              m.tag(36, lossless32WithId(14, 4, 3, std::vector<uint32_t>(12, 0xFF00FF00)));
              m.tag(36, lossless32WithId(15, 2, 2, std::vector<uint32_t>(4, 0xFF0000FF)));
              m.tag(36, lossless32WithId(16, 3, 1, std::vector<uint32_t>(3, 0xFFFF0000)));

@@ -107,12 +107,7 @@ int main(int argc, char** argv) {
              // of the square at 5 with a name, multiply, cacheAsBitmap and
              // hidden. Frame 2: RemoveObject of depth 1 naming a wrong id,
              // RemoveObject2 of depth 2, depth 5 moved.
-             ShapeWriter shape(3);
-             int red = shape.addFill(FillStyle::solid(0xFFFF0000));
-             shape.startRecords();
-             shape.styleChange().moveTo(0, 0).fill1(red).end();
-             shape.lineTo(200, 0).lineTo(0, 200).lineTo(-200, 0).lineTo(0, -200).endShape();
-             m.tag(tags::kDefineShape3, defineShapeBody(1, {0, 200, 0, 200}, shape));
+             m.tag(tags::kDefineShape3, contentMovie::redSquare(1));
              m.tag(36, lossless32WithId(2, 4, 3, std::vector<uint32_t>(12, 0xFF00FF00)));
              m.script();
              m.tag(tags::kPlaceObject, placeObjectBody(1, 1, Matrix::translate(100, 40)));
@@ -148,12 +143,7 @@ int main(int argc, char** argv) {
              // Frame 1: sprites s (depth 1) and t (depth 4) and a square q
              // (depth 2) at 0,0. Frame 2: s and q moved to 100 and 200
              // pixels; a sprite r at depth 3. Frame 3: nothing new.
-             ShapeWriter shape(3);
-             int red = shape.addFill(FillStyle::solid(0xFFFF0000));
-             shape.startRecords();
-             shape.styleChange().moveTo(0, 0).fill1(red).end();
-             shape.lineTo(200, 0).lineTo(0, 200).lineTo(-200, 0).lineTo(0, -200).endShape();
-             m.tag(tags::kDefineShape3, defineShapeBody(1, {0, 200, 0, 200}, shape));
+             m.tag(tags::kDefineShape3, contentMovie::redSquare(1));
              m.tag(movietags::kDefineSprite, emptySprite(10, 1));
              m.script();
              m.swf.raw(place(1, 10, "s"));

@@ -1773,6 +1773,20 @@ std::vector<size_t> clockwise(const std::vector<std::unique_ptr<Member>>& member
     return out;
 }
 
+// Forty members on 10.0.<subnet>.x join the group, each told of one that
+// joined before it, and the net runs 400 s so the links settle.
+void joinForty(Net& net, int subnet, std::vector<std::unique_ptr<Member>>& members, std::vector<int32_t>& handles) {
+    for (int i = 0; i < 40; ++i) {
+        const std::string address = "10.0." + std::to_string(subnet) + "." + std::to_string(i + 1);
+        members.push_back(std::make_unique<Member>(net, address.c_str(), 1000));
+        handles.push_back(members.back()->groups->join(kSpec));
+        ASSERT_TRUE(handles.back());
+        if (i > 0)
+            ASSERT_TRUE(members[i]->groups->addPeer(handles[i], members[size_t(i) / 2]->crypto->peerIdText(), 0));
+    }
+    net.advance(400000);
+}
+
 } // namespace
 
 // Forty members, each told of one that joined before it: peer lists spread
@@ -1783,14 +1797,7 @@ TEST(GroupLinks, ALargeGroupKeepsTheRingAndFewLinks) {
     Net net;
     std::vector<std::unique_ptr<Member>> members;
     std::vector<int32_t> handles;
-    for (int i = 0; i < 40; ++i) {
-        members.push_back(std::make_unique<Member>(net, ("10.0.2." + std::to_string(i + 1)).c_str(), 1000));
-        handles.push_back(members.back()->groups->join(kSpec));
-        ASSERT_TRUE(handles.back());
-        if (i > 0)
-            ASSERT_TRUE(members[i]->groups->addPeer(handles[i], members[size_t(i) / 2]->crypto->peerIdText(), 0));
-    }
-    net.advance(400000);
+    ASSERT_NO_FATAL_FAILURE(joinForty(net, 2, members, handles));
     size_t most = 0, disconnects = 0, total = 0;
     for (size_t i = 0; i < members.size(); ++i) {
         Member& m = *members[i];
@@ -2200,14 +2207,7 @@ TEST(GroupLinks, OnlyPostsUpToSixteenKilobytesArePassedOn) {
     Net net;
     std::vector<std::unique_ptr<Member>> members;
     std::vector<int32_t> handles;
-    for (int i = 0; i < 40; ++i) {
-        members.push_back(std::make_unique<Member>(net, ("10.0.3." + std::to_string(i + 1)).c_str(), 1000));
-        handles.push_back(members.back()->groups->join(kSpec));
-        ASSERT_TRUE(handles.back());
-        if (i > 0)
-            ASSERT_TRUE(members[i]->groups->addPeer(handles[i], members[size_t(i) / 2]->crypto->peerIdText(), 0));
-    }
-    net.advance(400000);
+    ASSERT_NO_FATAL_FAILURE(joinForty(net, 3, members, handles));
     auto linked = [&](const std::vector<std::string>& links, size_t i) {
         return std::find(links.begin(), links.end(), members[i]->crypto->peerIdText()) != links.end();
     };
