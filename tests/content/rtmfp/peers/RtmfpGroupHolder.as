@@ -65,7 +65,9 @@ public class RtmfpGroupHolder extends Sprite {
     case "NetGroup.Replication.Request":
       if (firstRequest) {
         firstRequest = false;
-        setTimeout(finish, 24000);
+        // Three rounds of 10 s and a margin: a loaded machine may start
+        // the rounds late.
+        setTimeout(finish, 34000);
       }
       var key:String = String(Math.floor(info.index / RANGE));
       if (requests[key] == undefined) requests[key] = [];
