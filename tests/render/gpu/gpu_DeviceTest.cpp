@@ -40,6 +40,21 @@ using namespace gputest;
 
 namespace {
 
+// The straight segments joining the points in order.
+std::vector<SCURVE> polyline(std::initializer_list<SPOINT> points)
+{
+    std::vector<SCURVE> curves;
+    const SPOINT* last = nullptr;
+    for (const SPOINT& p : points) {
+        if (last) {
+            curves.emplace_back();
+            SCURVE::setLine(curves.back(), *last, p);
+        }
+        last = &p;
+    }
+    return curves;
+}
+
 // Armed: the next texture is given no storage (as when the GPU is out of
 // memory), so a frame buffer made with it is incomplete.
 bool g_failTexture = false;
@@ -403,9 +418,7 @@ TEST_F(GPUDeviceTest, StrokesAreExtrudedByTheirProgram)
     EdgeSet s;
     RColor* colour = s.colour(1);
     colour->setSolid(nullptr, 200, 40, 40, 255);
-    std::vector<SCURVE> curves(2);
-    SCURVE::setLine(curves[0], SPOINT{10, 20}, SPOINT{50, 20});
-    SCURVE::setLine(curves[1], SPOINT{50, 20}, SPOINT{50, 56});
+    const std::vector<SCURVE> curves = polyline({{10, 20}, {50, 20}, {50, 56}});
     GPUStrokeBuilder builder;
     GPUStrokeMesh stroke;
     ASSERT_TRUE(builder.build(curves, 1.0, GPUStrokeStyle{12, 0x20 | 0x40 | 0x100, 0x300}, stroke));
@@ -429,9 +442,7 @@ TEST_F(GPUDeviceTest, ThinLinesAreDrawnAsGLLines)
     EdgeSet s;
     RColor* colour = s.colour(1);
     colour->setSolid(nullptr, 200, 40, 40, 255);
-    std::vector<SCURVE> curves(2);
-    SCURVE::setLine(curves[0], SPOINT{20, 41}, SPOINT{101, 41});
-    SCURVE::setLine(curves[1], SPOINT{101, 41}, SPOINT{101, 101});
+    const std::vector<SCURVE> curves = polyline({{20, 41}, {101, 41}, {101, 101}});
     GPUStrokeBuilder builder;
     GPUStrokeMesh line;
     ASSERT_TRUE(builder.buildLines(curves, 2.0, 2, line));
@@ -642,8 +653,7 @@ TEST_F(GPUDeviceTest, DepthAndStencilAreClearedOnlyBeforeTheirFirstUse)
     EdgeSet ss;
     RColor* colour = ss.colour(1);
     colour->setSolid(nullptr, 40, 200, 80, 128);
-    std::vector<SCURVE> path(1);
-    SCURVE::setLine(path[0], SPOINT{8, 56}, SPOINT{56, 56});
+    const std::vector<SCURVE> path = polyline({{8, 56}, {56, 56}});
     GPUStrokeBuilder builder;
     GPUStrokeMesh stroke;
     ASSERT_TRUE(builder.build(path, 1.0, GPUStrokeStyle{8, 0, 0x400}, stroke));

@@ -593,6 +593,27 @@ protected:
         }
         return {off, far};
     }
+    // A stroked picture against the outline pass's: at most 3 % of the
+    // pixels more than 2 apart, 0.4 % more than 96 (edges only).
+    static void expectLikeOutlines(const std::vector<uint8_t>& picture, const std::vector<uint8_t>& outlines,
+                                   const char* what = "")
+    {
+        const size_t total = size_t(kWidth) * kHeight;
+        const auto [off, far] = apart(picture, outlines);
+        EXPECT_LE(off, total * 3 / 100) << what;
+        EXPECT_LE(far, total / 250) << what;
+    }
+    // Draws the still stage again: nothing is tessellated for it, and the
+    // picture is the last one when that is given.
+    std::vector<uint8_t> drawStill(GPUStagePass& pass, const std::vector<uint8_t>* last = nullptr)
+    {
+        const uint64_t tessellations = pass.statistics().tessellations;
+        std::vector<uint8_t> again = draw(pass);
+        EXPECT_EQ(pass.statistics().tessellations, tessellations) << "a still frame tessellated";
+        if (last)
+            EXPECT_EQ(again, *last) << "a still frame drew another picture";
+        return again;
+    }
     // The software renderer's frame of the stage, as draw() reads the GPU's
     // (RGBA, bottom row first).
     std::vector<uint8_t> software()
@@ -1320,10 +1341,8 @@ TEST_F(GPUStageTurnedTextTest, PolygonClippedPicturesAreKept)
     ASSERT_EQ(one.framesDrawn, 1u);
     EXPECT_GT(one.tessellations, 0u);
     EXPECT_GT(coveredPixels(first), 60u);
-    const std::vector<uint8_t> second = draw(pass);
-    EXPECT_EQ(pass.statistics().tessellations, one.tessellations);
+    const std::vector<uint8_t> second = drawStill(pass, &first);
     EXPECT_GE(pass.statistics().keptPictures - one.keptPictures, one.tessellations);
-    EXPECT_EQ(first, second);
     expectLikePlainPass(second, "still", 400);
 }
 
@@ -1366,8 +1385,7 @@ TEST_F(GPUStagePlaneTest, PlanesAreKeptStillAndFollowTheirMoves)
     const GPUStageStatistics one = pass.statistics();
     ASSERT_EQ(one.framesDrawn, 1u);
     EXPECT_GT(one.tessellations, 0u);
-    const std::vector<uint8_t> second = draw(pass);
-    EXPECT_EQ(pass.statistics().tessellations, one.tessellations);
+    const std::vector<uint8_t> second = drawStill(pass);
     EXPECT_EQ(pass.statistics().keptPictures - one.keptPictures, 3u);
     // Shapes share kept meshes across their instances (edges within a
     // supersample of a fresh pass's); the kept frame is then the same each
@@ -1469,27 +1487,21 @@ void GPUStageStrokeTest::checkExtrudedAndKept(bool layers)
     EXPECT_EQ(pass.device()->depthLayers(), layers ? 12 : 0);
     const size_t total = size_t(kWidth) * kHeight;
     EXPECT_GT(coveredPixels(plain), total / 10);
-    auto [off, far] = apart(first, plain);
-    EXPECT_LE(off, total * 3 / 100);
-    EXPECT_LE(far, total / 250);
+    expectLikeOutlines(first, plain, "first");
 
     const uint64_t tessellations = pass.statistics().tessellations;
     const int32_t programs = pass.device()->programsBuilt();
-    const std::vector<uint8_t> second = draw(pass);
-    EXPECT_EQ(pass.statistics().tessellations, tessellations);
+    drawStill(pass, &first);
     EXPECT_EQ(pass.device()->programsBuilt(), programs);
     EXPECT_EQ(pass.statistics().keptDraws, 13u);
     EXPECT_EQ(pass.device()->depthLayers(), layers ? 12 : 0);
-    EXPECT_EQ(second, first);
 
     for (int i = 0; i < 12; ++i)
         transform(i, 1.0, 7 + i, 3);
     const std::vector<uint8_t> moved = draw(pass);
     EXPECT_EQ(pass.statistics().tessellations, tessellations);
     const std::vector<uint8_t> movedPlain = draw(outline);
-    std::tie(off, far) = apart(moved, movedPlain);
-    EXPECT_LE(off, total * 3 / 100);
-    EXPECT_LE(far, total / 250);
+    expectLikeOutlines(moved, movedPlain, "moved");
 }
 
 class GPUStageThinLinesTest : public GPUStageCacheTest {
@@ -1515,14 +1527,9 @@ TEST_F(GPUStageThinLinesTest, AreDrawnAsGLLinesAndKept)
     EXPECT_EQ(pass.statistics().strokesOutlined, 0u);
     const size_t total = size_t(kWidth) * kHeight;
     EXPECT_GT(coveredPixels(plain), total / 200);
-    const auto [off, far] = apart(first, plain);
-    EXPECT_LE(off, total * 3 / 100);
-    EXPECT_LE(far, total / 250);
-    const uint64_t tessellations = pass.statistics().tessellations;
-    const std::vector<uint8_t> second = draw(pass);
-    EXPECT_EQ(pass.statistics().tessellations, tessellations);
+    expectLikeOutlines(first, plain);
+    drawStill(pass, &first);
     EXPECT_EQ(pass.statistics().keptDraws, 1u);
-    EXPECT_EQ(second, first);
 }
 
 class GPUStageBitmapTest : public GPUStageCacheTest {
@@ -1643,9 +1650,7 @@ TEST_F(GPUStageBitmapTest, KeptBitmapShapesShowTheirBitmapsChanges)
     GPUStagePass pass;
     const std::vector<uint8_t> one = draw(pass);
     ASSERT_EQ(pass.statistics().framesDrawn, 1u);
-    const uint64_t tessellations = pass.statistics().tessellations;
-    draw(pass);
-    EXPECT_EQ(pass.statistics().tessellations, tessellations); // all kept
+    drawStill(pass); // all kept
     // The first bitmap shape covers (10..42, 15..47) in pixels, the
     // bitmap's texels a pixel each from its corner: red, then green.
     EXPECT_TRUE(pixelNear(one, 13, 18, 0xc02020));
@@ -1733,9 +1738,7 @@ TEST_F(GPUStageBitmapTest, DrawingListBitmapFillsAreKept)
     }
     GPUStagePass pass;
     draw(pass);
-    const uint64_t tessellations = pass.statistics().tessellations;
-    const std::vector<uint8_t> one = draw(pass);
-    EXPECT_EQ(pass.statistics().tessellations, tessellations);
+    const std::vector<uint8_t> one = drawStill(pass);
     EXPECT_EQ(pass.statistics().keptDraws, uint64_t(kBitmapShapes + 2 + 3));
     EXPECT_TRUE(pixelNear(one, 20, 53, 0x2040c0));
 
