@@ -1,5 +1,6 @@
 #include "media/Mp4Reader.h"
 
+#include <cstdlib>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -588,8 +589,10 @@ void Mp4Parser::sampleDescriptions(Cursor& c, Mp4Track& t, int64_t end, int dept
         const int64_t w = int64_t(c.be(2)), h = int64_t(c.be(2));
         if (c.err)
             return;
-        const int64_t dw = (int64_t(t.matrix[0]) * w + int64_t(t.matrix[3]) * h + 32768) / 65536;
-        const int64_t dh = (int64_t(t.matrix[1]) * w + int64_t(t.matrix[4]) * h + 32768) / 65536;
+        // The size the track shows at: a turned or mirrored picture has
+        // negative terms in its matrix, but its sides are still lengths.
+        const int64_t dw = (std::llabs(int64_t(t.matrix[0]) * w + int64_t(t.matrix[3]) * h) + 32768) / 65536;
+        const int64_t dh = (std::llabs(int64_t(t.matrix[1]) * w + int64_t(t.matrix[4]) * h) + 32768) / 65536;
         e.width = t.displayWidth = int(std::clamp<int64_t>(dw, -65536, 65536));
         e.height = t.displayHeight = int(std::clamp<int64_t>(dh, -65536, 65536));
         if (!isAvcFormat(f)) {
