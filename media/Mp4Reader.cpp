@@ -1511,7 +1511,10 @@ bool packageMp4Record(const Mp4Parser& p, const Mp4SampleRecord& r, const uint8_
         if (p.videoTrack >= 0)
             w = p.tracks[size_t(p.videoTrack)].displayWidth, h = p.tracks[size_t(p.videoTrack)].displayHeight;
         out.type = 9;
-        with({uint8_t((r.type == kMp4Vp6 ? 4 : 5) | frame), uint8_t(~((w << 4) | (h & 15)))});
+        // The adjustment byte FLV puts in front: what the coded picture (whole
+        // macroblocks) has right of and below the track's size.
+        const int cropRight = (16 - (w & 15)) & 15, cropBelow = (16 - (h & 15)) & 15;
+        with({uint8_t((r.type == kMp4Vp6 ? 4 : 5) | frame), uint8_t(cropRight << 4 | cropBelow)});
         return true;
     }
     case kMp4AvcNalu: {

@@ -837,6 +837,9 @@ def main():
     make_media(media)
     make_vp6_clip(media, os.path.join(os.path.dirname(qel), "netstream_make_vp6_clip"))
     make_vp6_clip(media, os.path.join(os.path.dirname(qel), "netstream_make_vp6_clip"), "vp6-q30.flv", 30)
+    # The same pictures in a QuickTime file ('VP6F' sample entries).
+    if os.path.exists(os.path.join(media, "vp6.flv")) and not os.path.exists(os.path.join(media, "vp6.mov")):
+        ffmpeg("-i", os.path.join(media, "vp6.flv"), "-c", "copy", "-f", "mov", os.path.join(media, "vp6.mov"))
     if os.path.exists(os.path.join(media, "vp6.flv")):
         make_damaged_flv(media)
     want = open(expected).read()
