@@ -1,5 +1,6 @@
 #include "media/Mp4Reader.h"
 
+#include <cstdlib>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -588,8 +589,10 @@ void Mp4Parser::sampleDescriptions(Cursor& c, Mp4Track& t, int64_t end, int dept
         const int64_t w = int64_t(c.be(2)), h = int64_t(c.be(2));
         if (c.err)
             return;
-        const int64_t dw = (int64_t(t.matrix[0]) * w + int64_t(t.matrix[3]) * h + 32768) / 65536;
-        const int64_t dh = (int64_t(t.matrix[1]) * w + int64_t(t.matrix[4]) * h + 32768) / 65536;
+        // The size the track shows at: a turned or mirrored picture has
+        // negative terms in its matrix, but its sides are still lengths.
+        const int64_t dw = (std::llabs(int64_t(t.matrix[0]) * w + int64_t(t.matrix[3]) * h) + 32768) / 65536;
+        const int64_t dh = (std::llabs(int64_t(t.matrix[1]) * w + int64_t(t.matrix[4]) * h) + 32768) / 65536;
         e.width = t.displayWidth = int(std::clamp<int64_t>(dw, -65536, 65536));
         e.height = t.displayHeight = int(std::clamp<int64_t>(dh, -65536, 65536));
         if (!isAvcFormat(f)) {
@@ -1508,7 +1511,10 @@ bool packageMp4Record(const Mp4Parser& p, const Mp4SampleRecord& r, const uint8_
         if (p.videoTrack >= 0)
             w = p.tracks[size_t(p.videoTrack)].displayWidth, h = p.tracks[size_t(p.videoTrack)].displayHeight;
         out.type = 9;
-        with({uint8_t((r.type == kMp4Vp6 ? 4 : 5) | frame), uint8_t(~((w << 4) | (h & 15)))});
+        // The adjustment byte FLV puts in front: what the coded picture (whole
+        // macroblocks) has right of and below the track's size.
+        const int cropRight = (16 - (w & 15)) & 15, cropBelow = (16 - (h & 15)) & 15;
+        with({uint8_t((r.type == kMp4Vp6 ? 4 : 5) | frame), uint8_t(cropRight << 4 | cropBelow)});
         return true;
     }
     case kMp4AvcNalu: {

@@ -197,6 +197,11 @@ void StreamPublisher::setTargets(int32_t connection, const std::vector<int32_t>&
 }
 
 void StreamPublisher::setPublishing(bool on) {
+    if (on && publishing_.load()) {
+        // Another publish on a publishing stream: its time counts from it.
+        startTime_ = clock_.elapsed(now());
+        return;
+    }
     if (on == publishing_.load()) return;
     if (on) {
         // A new publish runs on from the clock's current value.

@@ -1457,10 +1457,11 @@ public class NetStream extends EventDispatcher {
             m_audioAccessGranted = m_videoAccessGranted = false;
             forgetPlay();
         }
+        // A null name is a publish like any other: the server is told and
+        // decides, and what the camera and microphone make goes on out.
         var args:Array = [name];
         if (type) args.push(type);
-        if (name == null) stopPublishing();
-        else startPublishing();
+        startPublishing();
         streamCommand("publish", args);
     }
 

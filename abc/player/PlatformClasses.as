@@ -865,9 +865,12 @@ internal native function randomHex(length:uint):String;
 // hears "netStreamCreate" for each new one its own code may see.
 public class NetMonitor extends EventDispatcher {
     private static var s_monitors:Dictionary = new Dictionary(true);
+    private static var s_made:Number = 0;
     private var m_madeIn:int = 0;
+    private var m_order:Number = 0; // monitors hear in the order they were made
     public function NetMonitor() {
         m_madeIn = PlayerGlue.currentContext();
+        m_order = s_made++;
         s_monitors[this] = true;
     }
     public function listStreams():Vector.<NetStream> { return NetConnection.streamsSeenFrom(PlayerGlue.currentContext()); }
@@ -878,6 +881,7 @@ public class NetMonitor extends EventDispatcher {
             var m:NetMonitor = k as NetMonitor;
             if (m != null && (m.m_madeIn == context || PlayerGlue.canAccess(m.m_madeIn, context))) heard.push(m);
         }
+        heard.sort(function(a:NetMonitor, b:NetMonitor):Number { return a.m_order - b.m_order; });
         for each (var monitor:NetMonitor in heard)
             monitor.dispatchEvent(new NetMonitorEvent(NetMonitorEvent.NET_STREAM_CREATE, false, false, stream));
     }

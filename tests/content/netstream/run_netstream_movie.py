@@ -64,6 +64,7 @@ def make_media(media):
                "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-c:s", "mov_text",
                "-metadata", "title=Clip Title", mov)
     make_avc_media(media)
+    make_turned_media(media)
     make_mp4_extras(media)
     # The HTTP live stream's playlist with its pieces named as files of
     # this machine.
@@ -250,6 +251,29 @@ def make_avc_media(media):
     avcc = noconfig.find(b"avcC")
     noconfig[avcc + 4] = 0
     open(os.path.join(media, "avc-noconfig.mp4"), "wb").write(noconfig)
+
+
+def make_turned_media(media):
+    """turned90.mp4, turned180.mp4, mirrored.mp4: avc.mp4 with the track's
+    matrix turning the picture a quarter turn (ffprobe: rotation -90), a half
+    turn and mirroring it; twosounds.mp4: AAC at 44100 Hz, then AAC at 22050
+    Hz and MP3 in later tracks."""
+    turned = os.path.join(media, "turned90.mp4")
+    if os.path.exists(turned):
+        return
+    data = bytearray(open(os.path.join(media, "avc.mp4"), "rb").read())
+    tkhd = data.find(b"tkhd")
+    at = tkhd + 8 + (20 if data[tkhd + 4] == 0 else 32) + 16
+    for name, matrix in (("turned90.mp4", (0, 0x10000, 0, -0x10000, 0, 0, 0, 0, 0x40000000)),
+                         ("turned180.mp4", (-0x10000, 0, 0, 0, -0x10000, 0, 0, 0, 0x40000000)),
+                         ("mirrored.mp4", (-0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000))):
+        data[at:at + 36] = b"".join(v.to_bytes(4, "big", signed=True) for v in matrix)
+        open(os.path.join(media, name), "wb").write(data)
+    ffmpeg("-f", "lavfi", "-i", "testsrc=s=64x48:r=10:d=2", "-f", "lavfi", "-i", "sine=f=440:d=2",
+           "-f", "lavfi", "-i", "sine=f=880:d=2", "-f", "lavfi", "-i", "sine=f=660:d=2",
+           "-map", "0", "-map", "1", "-map", "2", "-map", "3", "-c:v", "libx264", "-bf", "0",
+           "-c:a:0", "aac", "-ar:a:0", "44100", "-c:a:1", "aac", "-ar:a:1", "22050", "-ac:a:1", "1",
+           "-c:a:2", "libmp3lame", "-ar:a:2", "32000", os.path.join(media, "twosounds.mp4"))
 
 
 XMP_UUID = bytes.fromhex("BE7ACFCB97A942E89C71999491E3AFAC")
@@ -813,6 +837,9 @@ def main():
     make_media(media)
     make_vp6_clip(media, os.path.join(os.path.dirname(qel), "netstream_make_vp6_clip"))
     make_vp6_clip(media, os.path.join(os.path.dirname(qel), "netstream_make_vp6_clip"), "vp6-q30.flv", 30)
+    # The same pictures in a QuickTime file ('VP6F' sample entries).
+    if os.path.exists(os.path.join(media, "vp6.flv")) and not os.path.exists(os.path.join(media, "vp6.mov")):
+        ffmpeg("-i", os.path.join(media, "vp6.flv"), "-c", "copy", "-f", "mov", os.path.join(media, "vp6.mov"))
     if os.path.exists(os.path.join(media, "vp6.flv")):
         make_damaged_flv(media)
     want = open(expected).read()

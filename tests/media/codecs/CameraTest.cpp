@@ -308,6 +308,36 @@ TEST(CameraEncoder, KeyFramesMotionAndMessages) {
     FlvMessage::release(m);
 }
 
+// Both a bandwidth and a quality: a picture that would take the data rate
+// past the bandwidth is dropped, and the next one sent is a key frame.
+TEST(CameraEncoder, OverTheBandwidthDropsAndRestartsWithAKeyFrame) {
+    TestClock clock;
+    auto cam = deviceWith({{160, 120}});
+    CoreCamera& c = cam->core();
+    c.setQuality(2000, 90); // far below what 15 pictures a second at quality 90 take
+    c.setKeyFrameInterval(15);
+    SorensonEncoder enc;
+    VideoEncodeParams p;
+    p.init(c, 160, 120, 15.0f);
+    std::string kinds;
+    for (int i = 0; i < 12; ++i) {
+        std::vector<uint8_t> frame = patternBuffer(160, 120, i);
+        p.setPicture(frame.data(), 4);
+        int32_t motion = -1;
+        FlvMessage* m = enc.encodeFrame(p, motion);
+        kinds += !m ? '-' : m->data()[0] == 0x12 ? 'K' : 'i';
+        if (m) FlvMessage::release(m);
+        clock.now += 67; // 15 pictures a second
+    }
+    // The first picture goes; the rate stays over the bandwidth while the
+    // window holds it, so pictures are dropped; the first one sent after a
+    // drop is a key frame again.
+    EXPECT_EQ(kinds[0], 'K') << kinds;
+    ASSERT_NE(kinds.find('-'), std::string::npos) << kinds;
+    for (size_t i = 1; i < kinds.size(); ++i)
+        if (kinds[i - 1] == '-' && kinds[i] != '-') EXPECT_EQ(kinds[i], 'K') << kinds;
+}
+
 TEST(CameraEncoder, MotionFigure) {
     EXPECT_EQ(sorensonMotionFigure(0, 15), 100);
     EXPECT_EQ(sorensonMotionFigure(65280, 15), 28); // 3000 x 0.14 / 15
