@@ -529,7 +529,20 @@ bool connect(NativeCall& call, Connection& c) {
         return true;
     }
     const std::string uri = rt.toUtf8(target);
-    if (lowerAscii(uri.substr(0, 11)) == "asfunction:") return false;
+    self.object()->deleteMember(rt.intern("tpadInfo"));
+    setState(rt, self, false, target);
+    // Every refusal reaches the object as a failed connect.
+    auto refuse = [&] {
+        ScriptRoot keep(rt, self);
+        setState(rt, self, false, target);
+        deliverStatus(rt, self, statusInfo(rt, "NetConnection.Connect.Failed", "error"));
+        return false;
+    };
+    const std::string lowered = lowerAscii(uri);
+    // Encrypted RTMP is not offered, and script addresses are no servers.
+    if (uri.empty() || lowered.rfind("rtmpe:", 0) == 0 || lowered.rfind("rtmpte:", 0) == 0 ||
+        lowered.rfind("asfunction:", 0) == 0)
+        return refuse();
     CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
     // The relay the administrator configured for RTMFP.
     auto turnProxy = [&] {
@@ -561,10 +574,10 @@ bool connect(NativeCall& call, Connection& c) {
     const std::string contentUrl =
         c.ownerUrl ? *c.ownerUrl : player ? rootContentSecurity(*player).url : std::string();
     std::string resolved;
-    if (!normaliseConnectUri(uri, contentUrl, resolved)) return false;
+    if (!normaliseConnectUri(uri, contentUrl, resolved)) return refuse();
     static const std::regex form("^([a-zA-Z]+)://([^/:]*)(:([0-9]+))?(/(.*))?$");
     std::smatch m;
-    if (!std::regex_match(resolved, m, form)) return false;
+    if (!std::regex_match(resolved, m, form)) return refuse();
     const std::string scheme = lowerAscii(m[1].str());
     RtmpRouteRequest route;
     if (scheme == "rtmp")
@@ -588,13 +601,13 @@ bool connect(NativeCall& call, Connection& c) {
         openConnections()[&rt].push_back(data->connection);
         return true;
     } else
-        return false; // other schemes
+        return refuse(); // other schemes
     route.explicitPort = m[4].matched;
     int port = -1;
     if (route.explicitPort) {
         const std::string digits = m[4].str();
         port = digits.size() <= 5 ? std::stoi(digits) : 65536;
-        if (port > 65535) return false;
+        if (port > 65535) return refuse(); // no transport starts
     }
     // The proxy mode the content set on the object ("none", "HTTP",
     // "CONNECT", "best").
