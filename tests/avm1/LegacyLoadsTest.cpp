@@ -76,9 +76,10 @@ void record(NativeCall& c) {
 // A movie of one named clip "inside" that shows a green 40-pixel square;
 // `forScriptVM` makes it a version 9 movie marked for the script VM, with
 // a block of script-VM code first; otherwise it is of `version`.
-std::vector<uint8_t> childMovie(int fps = 10, bool forScriptVM = false, int version = 6) {
+std::vector<uint8_t> childMovie(int fps = 10, bool forScriptVM = false, int version = 6, uint8_t attributes = 0) {
     namespace tags = qeltest::tags;
     qeltest::SwfMovie m(forScriptVM ? 9 : version, 200 * 20, 100 * 20, uint16_t(fps << 8));
+    if (attributes && !forScriptVM) m.tag(69, {attributes, 0, 0, 0});
     if (forScriptVM) {
         m.tag(69, {0x08, 0, 0, 0});
         // DoABC: lazy flag, an empty name, and no usable code.
@@ -380,6 +381,27 @@ protected:
 };
 
 } // namespace
+
+// System.security answers for the movie whose code calls: a child read
+// from a file that asks for the network is in the local-with-network
+// sandbox, the root that does not in the local-with-file one.
+TEST_F(LegacyLoads, SandboxTypeIsTheCallingMovies) {
+    const std::string child = "file://" + writeFile("networked.swf", childMovie(10, false, 8, 0x01));
+    EXPECT_EQ(loadClip(child, num(2)), "true");
+    pumpLoads();
+    coreplayer::ScriptPlayer* level2 = player->findLevel(2);
+    ASSERT_NE(level2, nullptr);
+    ScriptAtom security = get(rt().getMember(rt().global, "System"), "security");
+    auto sandboxFrom = [&](coreplayer::ScriptPlayer* movie) {
+        rt().callingTimeline = movie ? movie->rootObject() : nullptr;
+        const std::string answer = text(get(security, "sandboxType"));
+        rt().callingTimeline = nullptr;
+        return answer;
+    };
+    EXPECT_EQ(sandboxFrom(nullptr), "localWithFile");
+    EXPECT_EQ(sandboxFrom(player->findLevel(0)), "localWithFile");
+    EXPECT_EQ(sandboxFrom(level2), "localWithNetwork");
+}
 
 TEST_F(LegacyLoads, AMovieFromAFileReplacesAClip) {
     loadsIntoClipC("file://" + writeFile("child.swf", movie), "0");
