@@ -441,6 +441,14 @@ TEST_F(LegacyLoads, AMovieLoadsIntoALevelAndUnloads) {
     EXPECT_EQ(player->findLevel(2), nullptr);
     EXPECT_EQ(side->resolveTarget(nullptr, u"_level2/inside"), nullptr);
     EXPECT_TRUE(hits(path("a"), 40, 40)); // level 0 stays
+
+    // The other spelling of a level names one that need not exist yet.
+    heard.clear();
+    EXPECT_EQ(loadClip(file, str("_tevix5")), "true");
+    pumpLoads();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), "onLoadInit _level5");
+    EXPECT_NE(player->findLevel(5), nullptr);
 }
 
 TEST_F(LegacyLoads, FailedLoadsFromAFileMovie) {
