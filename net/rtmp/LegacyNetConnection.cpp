@@ -624,10 +624,11 @@ bool connect(NativeCall& call, Connection& c) {
     ScriptObject* options = self.object();
     const ScriptAtom zone = rt.getMember(options, "tpadZone");
     if (zone.isNumber() && zone.numberValue() != -1 && route.scheme != RtmpRouteRequest::kRtmfp) {
-        route.discoveryZone = std::max(0, std::min(0xFFFF, rt.toInt32(zone)));
+        // The zone and the port go out as 16-bit unsigned values.
+        route.discoveryZone = int(uint16_t(uint32_t(rt.toInt32(zone))));
         const ScriptAtom discoveryPort = rt.getMember(options, "tpadPort");
-        if (discoveryPort.isNumber() && rt.toInt32(discoveryPort) > 0 && rt.toInt32(discoveryPort) <= 0xFFFF)
-            route.discoveryPort = rt.toInt32(discoveryPort);
+        if (discoveryPort.isNumber() && uint16_t(uint32_t(rt.toInt32(discoveryPort))) != 0)
+            route.discoveryPort = int(uint16_t(uint32_t(rt.toInt32(discoveryPort))));
         route.discoveryUri = uri;
         const ScriptAtom only = rt.getMember(options, "tpadOnly");
         route.discoveryOnly = (only.isBoolean() || only.isNumber()) && rt.toBoolean(only);

@@ -543,8 +543,9 @@ TEST_F(LegacyNetConnectionTest, ADiscoveredRouteIsTakenFirstAndShownInTpadInfo) 
     coreplayer::NetOptions::shared().proxyDiscoveryIpv6 = "::1";
     ScriptAtom nc = newConnection();
     ScriptRoot hold(rt(), nc);
-    rt().setMember(nc.object(), "tpadZone", num(3));
-    rt().setMember(nc.object(), "tpadPort", num(responder.port()));
+    // Zone and port are taken as 16-bit values.
+    rt().setMember(nc.object(), "tpadZone", num(65536 + 3));
+    rt().setMember(nc.object(), "tpadPort", num(65536 * 2 + responder.port()));
     rt().setMember(nc.object(), "tpadOnly", ScriptAtom::boolean(true));
     // A host nobody can reach: only the discovered route gets there.
     EXPECT_TRUE(call(nc, "connect", {str("rtmp://media.invalid/app")}).sameWord(ScriptAtom::boolean(true)));
