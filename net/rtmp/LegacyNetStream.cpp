@@ -117,7 +117,8 @@ constexpr size_t kMostValues = 64;
 bool reservedName(const std::string& name) {
     static const char* const names[] = {"publish", "play", "receiveaudio", "receivevideo", "pause", "seek",
                                         "close", "attachaudio", "attachvideo", "send", "call", "onstatus",
-                                        "setbuffertime", "play2", "getbufferinfo", "onpeerconnect"};
+                                        "setbuffertime", "play2", "getbufferinfo", "onpeerconnect",
+                                        "appendbytes", "appendbytesaction"};
     const std::string lower = lowerAscii(name);
     return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return lower == n; });
 }
