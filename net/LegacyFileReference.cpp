@@ -108,7 +108,10 @@ bool mayBrowse(NativeCall& c) {
 }
 
 bool startBrowse(NativeCall& c, FileData& d) {
-    if (!mayBrowse(c) || d.dialogPending) return false;
+    if (!mayBrowse(c)) return false;
+    // One dialog at a time in the player, whichever object opened it.
+    for (FileData* other : liveFiles().of(c.rt))
+        if (other->dialogPending) return false;
     d.dialogPending = true;
     d.cancelled = false;
     return true;

@@ -1333,6 +1333,14 @@ TEST_F(LegacyHttpLoads, FileReferenceBrowsesThroughTheDialogs) {
     // Cancelled first, then a file chosen.
     EXPECT_EQ(text(call(file.get(), "browse", {filters(2, false)})), "true");
     EXPECT_EQ(text(call(file.get(), "browse")), "false"); // one dialog at a time
+    {
+        // in the player: another object's browse waits for it too
+        ScriptRoot other(rt(), rt().construct(rt().getMember(rt().global, "FileReference"), {}));
+        ScriptRoot otherList(rt(), rt().construct(rt().getMember(rt().global, "FileReferenceList"), {}));
+        EXPECT_EQ(text(call(other.get(), "browse")), "false");
+        EXPECT_EQ(text(call(otherList.get(), "browse")), "false");
+        EXPECT_TRUE(get(otherList.get(), "fileList").isUndefined());
+    }
     EXPECT_EQ(text(get(file.get(), "name")), "undefined");
     runUntil(*player, clock.nowMs() + 100, 10);
     EXPECT_EQ(got, (std::vector<std::string>{"onCancel object"}));
