@@ -1168,6 +1168,65 @@ TEST_F(LegacyHttpLoads, XMLSocketTalksToAPeer) {
     (void)kXMLSockets;
 }
 
+// System.security.loadPolicyFile with a socket address: the policy server
+// it names grants the port, which no other policy file grants.
+TEST_F(LegacyHttpLoads, AnExplicitSocketPolicyFileOpensAPort) {
+    coreplayer::installScriptNetService();
+    const std::string dataScript = "/tmp/qelxmlsocketdata" + std::to_string(getpid()) + ".sh";
+    {
+        // Answers no policy request; otherwise sends one message.
+        std::ofstream f(dataScript);
+        f << "if IFS= read -r -d '' -t 1 first; then exit 0; fi\n"
+             "printf 'hi\\0'; sleep 1\n";
+    }
+    qelnettest::EchoPeer data("SYSTEM:bash " + dataScript);
+    ASSERT_GT(data.port(), 0);
+    const std::string policyScript = "/tmp/qelxmlsocketpolicy" + std::to_string(getpid()) + ".sh";
+    {
+        std::ofstream f(policyScript);
+        f << "IFS= read -r -d '' -t 2 first\n"
+             "printf \"<cross-domain-policy><allow-access-from domain='*' to-ports='"
+          << data.port() << "'/></cross-domain-policy>\\0\"\n";
+    }
+    qelnettest::EchoPeer policy("SYSTEM:bash " + policyScript);
+    ASSERT_GT(policy.port(), 0);
+    std::vector<std::string> got;
+    auto socketWithHandlers = [&] {
+        auto socket = std::make_unique<ScriptRoot>(rt(), rt().construct(rt().getMember(rt().global, "XMLSocket"), {}));
+        for (const char* name : {"onConnect", "onData"})
+            rt().setMember(socket->get().object(), name,
+                           rt().objectValue(rt().newHostFunction(
+                               [&got, name](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                                   std::string line = name;
+                                   for (ScriptAtom x : a) line += " " + r.toUtf8(x);
+                                   got.push_back(line);
+                                   return ScriptAtom::undefined();
+                               })));
+        return socket;
+    };
+    auto waitFor = [&](size_t lines) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (got.size() < lines && std::chrono::steady_clock::now() < until) {
+            runUntil(*player, clock.nowMs() + 10, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    auto refused = socketWithHandlers();
+    EXPECT_EQ(text(call(refused->get(), "connect", {str("127.0.0.1"), num(data.port())})), "true");
+    waitFor(1);
+    EXPECT_EQ(got, (std::vector<std::string>{"onConnect false"}));
+    got.clear();
+    ScriptAtom security = get(rt().getMember(rt().global, "System"), "security");
+    const std::string named = "xmlsocket://127.0.0.1:" + std::to_string(policy.port());
+    EXPECT_EQ(text(call(security, "loadPolicyFile", {str(named.c_str())})), "true");
+    auto granted = socketWithHandlers();
+    EXPECT_EQ(text(call(granted->get(), "connect", {str("127.0.0.1"), num(data.port())})), "true");
+    waitFor(2);
+    EXPECT_EQ(got, (std::vector<std::string>{"onConnect true", "onData hi"}));
+    std::remove(dataScript.c_str());
+    std::remove(policyScript.c_str());
+}
+
 // LocalConnection: names with a colon or not text are refused, the
 // reserved method names in any case too; a message reaches the listener's
 // method with its arguments and the sender hears "status", or "error" once
