@@ -559,8 +559,9 @@ bool connect(NativeCall& call, Connection& c) {
         c.takeReserved(route);
         RtmpService* s = rtmpService();
         c.id = s ? s->open("", -1, route) : 0;
-        c.failPending = c.id == 0;
-        c.rtmfp = c.id != 0;
+        if (c.id == 0) return refuse(); // no session started
+        c.failPending = false;
+        c.rtmfp = true;
         if (player && c.id != 0) player->networkDetector();
         c.self = std::make_unique<ScriptRoot>(rt, self);
         setState(rt, self, false, target);
@@ -639,7 +640,8 @@ bool connect(NativeCall& call, Connection& c) {
     const std::string host = m[2].str().empty() ? "localhost" : m[2].str();
     RtmpService* s = rtmpService();
     c.id = s ? s->open(host, port, route) : 0;
-    c.failPending = c.id == 0;
+    if (c.id == 0) return refuse(); // no transport started
+    c.failPending = false;
     c.rtmfp = c.id != 0 && route.scheme == RtmpRouteRequest::kRtmfp;
     // The player watches the network from the first connection on.
     if (CorePlayer* player = c.id != 0 && rt.player ? rt.player->corePlayer() : nullptr) player->networkDetector();

@@ -529,6 +529,34 @@ TEST_P(LegacyRefusedConnectTest, RefusalsReportAFailedConnect) {
     }
 }
 
+// A transport that does not start: false and a failed connect at once.
+TEST_F(LegacyNetConnectionTest, ATransportThatDoesNotStartIsAFailedConnect) {
+    struct Refusing final : coreplayer::RtmpService {
+        int32_t open(const std::string&, int, const coreplayer::RtmpRouteRequest&) override { return 0; }
+        int route(int32_t) override { return 0; }
+        void send(int32_t, const coreplayer::RtmpMessageRecord&) override {}
+        int poll(int32_t, std::vector<coreplayer::RtmpMessageRecord>&, std::vector<std::string>&,
+                 std::string&) override {
+            return kClosed;
+        }
+        void close(int32_t) override {}
+    } refusing;
+    coreplayer::installRtmpService(&refusing);
+    ScriptAtom nc = newConnection();
+    ScriptRoot hold(rt(), nc);
+    for (const char* uri : {"rtmp://127.0.0.1/app", "rtmfp:"}) {
+        heard->clear();
+        EXPECT_TRUE(call(nc, "connect", {str(uri)}).sameWord(ScriptAtom::boolean(false))) << uri;
+        EXPECT_EQ(all(), "status NetConnection.Connect.Failed error\n") << uri;
+        EXPECT_TRUE(get(nc, "isConnected").sameWord(ScriptAtom::boolean(false)));
+    }
+    // Nothing more is heard later.
+    heard->clear();
+    runUntil(*player, clock.nowMs() + 100, 10);
+    EXPECT_EQ(all(), "");
+    coreplayer::installScriptRtmpService();
+}
+
 INSTANTIATE_TEST_SUITE_P(Movies, LegacyRefusedConnectTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("OverHttp") : std::string("FromAFile");
