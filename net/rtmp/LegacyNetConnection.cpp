@@ -564,7 +564,6 @@ bool connect(NativeCall& call, Connection& c) {
         c.rtmfp = true;
         if (player && c.id != 0) player->networkDetector();
         c.self = std::make_unique<ScriptRoot>(rt, self);
-        setState(rt, self, false, target);
         std::lock_guard<std::mutex> g(openLock());
         auto* data = dynamic_cast<ConnectionData*>(self.object()->nativeData.get());
         openConnections()[&rt].push_back(data->connection);
@@ -596,7 +595,6 @@ bool connect(NativeCall& call, Connection& c) {
     } else if (scheme == "http" || scheme == "https") {
         // A remoting gateway: no transport, calls go out over HTTP.
         c.remoting = std::make_unique<LegacyRemoting>(rt, resolved, self);
-        setState(rt, self, false, target);
         std::lock_guard<std::mutex> g(openLock());
         auto* data = dynamic_cast<ConnectionData*>(self.object()->nativeData.get());
         openConnections()[&rt].push_back(data->connection);
@@ -647,8 +645,6 @@ bool connect(NativeCall& call, Connection& c) {
     if (CorePlayer* player = c.id != 0 && rt.player ? rt.player->corePlayer() : nullptr) player->networkDetector();
     c.nextTransaction = 2;
     c.self = std::make_unique<ScriptRoot>(rt, self);
-    self.object()->deleteMember(rt.intern("tpadInfo"));
-    setState(rt, self, false, target);
     {
         std::lock_guard<std::mutex> g(openLock());
         auto& list = openConnections()[&rt];
