@@ -1352,6 +1352,39 @@ struct AnsweringDialogs final : coreplayer::FileDialogHost {
 
 } // namespace
 
+// download answers false: from a user's action with a URL the player
+// takes, the device's alert says it has no downloads; a script URL is a
+// security error; outside a user's action, with no URL or a bad file name
+// nothing is said.
+TEST_F(LegacyHttpLoads, FileReferenceDownloadShowsTheDevicesAlert) {
+    std::vector<std::string> alerts, got;
+    coreplayer::setLegacyErrorAlert(
+        [&alerts](const std::string& title, const std::string& message) { alerts.push_back(title + ": " + message); });
+    ScriptRoot file(rt(), rt().construct(rt().getMember(rt().global, "FileReference"), {}));
+    ASSERT_TRUE(file.get().isObject());
+    ScriptObject* listener = rt().newObject();
+    rt().setMember(listener, "onSecurityError",
+                   rt().objectValue(rt().newHostFunction([&got](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                       got.push_back("onSecurityError" + (a.size() == 2 ? " " + r.toUtf8(a[1]) : std::string()));
+                       return ScriptAtom::undefined();
+                   })));
+    get(file.get(), "_listeners").object()->pushElement(rt().objectValue(listener));
+    const std::string url = qelnettest::peerUrl("/file.bin");
+    EXPECT_EQ(text(call(file.get(), "download", {str(url.c_str())})), "false"); // not from a user's action
+    player->setUserEvent(true);
+    EXPECT_EQ(text(call(file.get(), "download")), "false");
+    EXPECT_EQ(text(call(file.get(), "download", {str("")})), "false");
+    EXPECT_EQ(text(call(file.get(), "download", {str(url.c_str()), str("../up.bin")})), "false");
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(text(call(file.get(), "download", {str(url.c_str()), str("file.bin")})), "false");
+    EXPECT_EQ(alerts, (std::vector<std::string>{"Download Error: File downloads not supported."}));
+    EXPECT_EQ(text(call(file.get(), "download", {str("javascript:alert(1)")})), "false");
+    player->setUserEvent(false);
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(got, (std::vector<std::string>{"onSecurityError securitySandboxError"}));
+    coreplayer::setLegacyErrorAlert(nullptr);
+}
+
 // FileReference and FileReferenceList: browse only from a user's action
 // (the root is remote content) and with a valid filter list; the dialog's
 // answer reaches the listeners at the next frame, and the chosen file's
