@@ -12,7 +12,9 @@
 #include "vm/BuiltinClassIds.h"
 #include "vm/ClassClosure.h"
 #include "vm/ScriptObject.h"
+#include "vm/Namespace.h"
 #include "vm/String.h"
+#include "vm/Traits.h"
 #include "vm/Toplevel.h"
 #include "vm/VMPlatformShims.h"
 #include "vm/builtins/ArrayClass.h"
@@ -41,6 +43,17 @@ std::u16string textOf(const skarvel::String* s) {
     out.reserve(size_t(s->length()));
     for (int32_t i = 0; i < s->length(); ++i) out.push_back(char16_t(skarvel::String::codeUnitAt(s, i)));
     return out;
+}
+
+// An instance of vexli.utils.ProductManager (or of a class extending it).
+bool isProductManager(skarvel::ScriptObject* object) {
+    for (skarvel::Traits* t = object->traits(); t; t = t->getBase()) {
+        skarvel::Namespace* ns = t->ns();
+        if (t->name() && ns && ns->getURI() && textOf(t->name()) == u"ProductManager" &&
+            textOf(ns->getURI()) == u"vexli.utils")
+            return true;
+    }
+    return false;
 }
 
 skarvel::String* scriptString(skarvel::AvmCore* core, const std::u16string& text, bool interned) {
@@ -105,6 +118,8 @@ ScriptAtom AVM1Bridge::atomToScriptAtom(ScriptRuntime& rt, skarvel::Toplevel* to
         // A bridged object (connection, stream, shared object) is its
         // legacy object: one identity in both worlds.
         if (AVM1BridgedObject* bridged = AVM1BridgedObject::ofGlue(object)) return rt.objectValue(bridged->avm1Object());
+        // A product manager never has one.
+        if (isProductManager(object)) return ScriptAtom::undefined();
         return rt.objectValue(wrap(rt, object));
     }
     auto seen = visited->find(object);

@@ -32,9 +32,11 @@ bool startsWithNoCase(const std::string& s, const char* prefix) {
     return true;
 }
 
-// "_level" and decimal digits only: a level that need not exist yet.
+// "_level" (or "_tevix") and decimal digits only: a level that need not
+// exist yet.
 bool isLevelName(const std::string& t) {
-    if (!startsWithNoCase(t, "_level") || t.size() == 6 || t.size() > 16) return false;
+    if ((!startsWithNoCase(t, "_level") && !startsWithNoCase(t, "_tevix")) || t.size() == 6 || t.size() > 16)
+        return false;
     for (size_t i = 6; i < t.size(); ++i)
         if (t[i] < '0' || t[i] > '9') return false;
     return true;

@@ -335,7 +335,7 @@ coreplayer::SecurityContext PlayerScriptSide::securityOf(const coreplayer::Scrip
     coreplayer::SecurityContext s;
     s.identity = player_ && &movie == player_->findLevel(0)
                      ? coreplayer::rootContentSecurity(*player_)
-                     : coreplayer::contentSecurityFor(movie.url(), movie.version(), false);
+                     : coreplayer::contentSecurityFor(movie.url(), movie.version(), (movie.attributes() & 0x01) != 0);
     auto add = [&](const std::string& key) {
         auto it = grants_.find(key);
         if (it != grants_.end()) s.allowed.insert(s.allowed.end(), it->second.begin(), it->second.end());

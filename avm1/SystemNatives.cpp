@@ -136,6 +136,12 @@ enum SecurityMethod : int { AllowDomain = 0, AllowInsecureDomain = 1, LoadPolicy
 void dispatchSecurity(NativeCall& c) {
     ScriptRuntime& rt = c.rt;
     coreplayer::CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
+    // The movie whose code calls: its sandbox is reported and policy files
+    // are fetched for its later checks.
+    auto acting = [&] {
+        auto* side = dynamic_cast<PlayerScriptSide*>(rt.player);
+        return side ? side->actingIdentity() : coreplayer::rootContentSecurity(*player);
+    };
     switch (c.selector) {
     case AllowDomain:
     case AllowInsecureDomain: {
@@ -155,12 +161,15 @@ void dispatchSecurity(NativeCall& c) {
         if (!c.argc() || c.arg(0).isUndefinedOrNull()) break;
         const std::string url = rt.toUtf8(c.arg(0));
         if (url.empty()) break;
-        if (player) player->loadPolicyFile(url, coreplayer::rootContentSecurity(*player));
+        if (player) player->loadPolicyFile(url, acting());
         c.result = ScriptAtom::boolean(true);
         break;
     }
     case SandboxType:
-        if (player) c.result = rt.string(coreplayer::sandboxTypeName(coreplayer::rootContentSecurity(*player).sandbox));
+        if (player) {
+            const char* name = coreplayer::sandboxTypeName(acting().sandbox);
+            c.result = name ? rt.string(std::string_view(name)) : ScriptAtom::null();
+        }
         break;
     default: break;
     }

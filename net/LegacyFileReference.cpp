@@ -18,6 +18,7 @@
 #include "net/LegacyObjectList.h"
 #include "player/CorePlayer.h"
 #include "player/SecuritySandbox.h"
+#include "player/UrlAccess.h"
 #include "player/UrlResolution.h"
 
 namespace coreplayer {
@@ -108,7 +109,10 @@ bool mayBrowse(NativeCall& c) {
 }
 
 bool startBrowse(NativeCall& c, FileData& d) {
-    if (!mayBrowse(c) || d.dialogPending) return false;
+    if (!mayBrowse(c)) return false;
+    // One dialog at a time in the player, whichever object opened it.
+    for (FileData* other : liveFiles().of(c.rt))
+        if (other->dialogPending) return false;
     d.dialogPending = true;
     d.cancelled = false;
     return true;
@@ -193,6 +197,33 @@ std::string multipartBody(ScriptRuntime& rt, const FileData& d, const std::strin
     b += file;
     b += "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"Upload\"\r\n\r\nSubmit Query\r\n--" + boundary + "--";
     return b;
+}
+
+LegacyErrorAlert& errorAlert() {
+    static LegacyErrorAlert alert;
+    return alert;
+}
+
+// download (url, file name): false in every case, as the device has no
+// downloads. Trusted content (a user's action) with a URL the player
+// takes sees the device's alert say so; a URL of a scheme the player
+// refuses is a security error instead.
+bool startDownload(NativeCall& c, FileData& d) {
+    ScriptRuntime& rt = c.rt;
+    CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
+    if (!player || !c.argc() || c.arg(0).isUndefinedOrNull()) return false;
+    const UrlRequester requester = urlRequesterFor(d.who);
+    if (!player->isTrustedContext(&requester)) return false;
+    const std::string url = rt.toUtf8(c.arg(0));
+    if (url.empty()) return false;
+    if (c.argc() >= 2 && !c.arg(1).isUndefinedOrNull() && !isValidFileName(rt.toUtf8(c.arg(1)))) return false;
+    const int access = checkUrlAccess(url, &requester, *player, 2, false);
+    if (access == kAccessBadScheme || access == kAccessScriptUrl) {
+        tell(rt, d.owner, "onSecurityError", {rt.string(std::string_view("securitySandboxError"))});
+        return false;
+    }
+    if (errorAlert()) errorAlert()("Download Error", "File downloads not supported.");
+    return false;
 }
 
 bool startUpload(NativeCall& c, FileData& d) {
@@ -302,7 +333,7 @@ void dispatchFileReference(NativeCall& c) {
     switch (c.selector) {
     case Browse: c.result = ScriptAtom::boolean(startBrowse(c, *d)); break;
     case Upload: c.result = ScriptAtom::boolean(startUpload(c, *d)); break;
-    case Download: c.result = ScriptAtom::boolean(false); break;
+    case Download: c.result = ScriptAtom::boolean(startDownload(c, *d)); break;
     case Cancel:
         d->cancelled = true;
         d->dialogPending = false;
@@ -411,5 +442,7 @@ void installLegacyFileReferenceNatives(ScriptRuntime& rt) {
 void installLegacyFileReferences() {
     addLegacyExtension({&installLegacyFileReferenceNatives, &shutdownDialogs, &frameDialogs, nullptr});
 }
+
+void setLegacyErrorAlert(LegacyErrorAlert alert) { errorAlert() = std::move(alert); }
 
 } // namespace coreplayer

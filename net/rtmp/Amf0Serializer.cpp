@@ -6,6 +6,7 @@
 
 #include "avm1/ScriptObject.h"
 #include "avm1/ScriptRuntime.h"
+#include "avm1/XMLNatives.h"
 #include "vm/builtins/DateTime.h"
 
 namespace coreplayer {
@@ -16,7 +17,7 @@ using avm1::ScriptObject;
 namespace {
 
 enum Marker : uint32_t {
-    kNumber = 0, kBoolean = 1, kString = 2, kObject = 3, kNull = 5, kUndefined = 6, kReference = 7,
+    kNumber = 0, kBoolean = 1, kString = 2, kObject = 3, kMovieClip = 4, kNull = 5, kUndefined = 6, kReference = 7,
     kEcmaArray = 8, kObjectEnd = 9, kStrictArray = 10, kDate = 11, kLongString = 12, kUnsupported = 13,
     kXmlDocument = 15, kTypedObject = 16, kSwitchToAmf3 = 17,
 };
@@ -76,6 +77,12 @@ bool Amf0Serializer::writeName(const std::u16string& text) {
 }
 
 void Amf0Serializer::writeValue(ScriptAtom value) {
+    // A boxed number, boolean or text goes as the value it holds.
+    if (ScriptObject* boxed = value.object()) {
+        const uint8_t kind = boxed->kind();
+        if (kind == avm1::ObjectKind::Number || kind == avm1::ObjectKind::Boolean || kind == avm1::ObjectKind::String)
+            value = boxed->primitive();
+    }
     if (value.isNumber()) {
         stream_.writeU8(kNumber);
         stream_.writeU64(bitsOf(value.numberValue()));
@@ -98,7 +105,8 @@ void Amf0Serializer::writeValue(ScriptAtom value) {
         return;
     }
     ScriptObject* object = value.object();
-    if (!object || object->hasNativeFunction()) {
+    // Clips are references to the display list, which the data cannot hold.
+    if (!object || object->hasNativeFunction() || avm1::ObjectKind::standsForDisplayObject(object->kind())) {
         stream_.writeU8(kUndefined);
         return;
     }
@@ -108,12 +116,27 @@ void Amf0Serializer::writeValue(ScriptAtom value) {
         stream_.writeU16(seen->second);
         return;
     }
+    const uint8_t kind = object->kind();
+    const bool xml = kind == avm1::ObjectKindXML::Document && avm1::getXMLDocumentCore(value);
+    // Objects of the other native classes (sounds, nodes, connections...)
+    // are not data.
+    if (!xml && kind != avm1::ObjectKind::Plain && kind != avm1::ObjectKind::Array && kind != avm1::ObjectKind::Date) {
+        stream_.writeU8(kUnsupported);
+        return;
+    }
     if (depth_ >= kMaxDepth) {
         tooDeep_ = true;
         stream_.writeU8(kUndefined);
         return;
     }
     written_.emplace(object, uint32_t(written_.size()) + unnamedSlots_);
+    if (xml) {
+        // The document as its text.
+        const std::string text = textBytes(avm1::serializeXML(rt_, *avm1::getXMLDocumentCore(value)));
+        stream_.writeU8(kXmlDocument);
+        stream_.writeString(text, kLongString);
+        return;
+    }
     if (object->kind() == avm1::ObjectKind::Date) {
         const double t = object->primitive().isNumber() ? object->primitive().numberValue() : NAN;
         stream_.writeU8(kDate);
@@ -158,10 +181,19 @@ ScriptAtom Amf0Serializer::readValue() {
     case kBoolean:
         return ScriptAtom::boolean(stream_.readU8() != 0);
     case kString:
-    case kLongString:
-    case kXmlDocument: {
-        const std::string text = stream_.readString(marker == kString ? kString : kLongString);
+    case kMovieClip: // a clip's path, read as its text
+    case kLongString: {
+        const std::string text = stream_.readString(marker == kLongString ? kLongString : kString);
         return stream_.error() ? ScriptAtom::undefined() : rt_.string(std::string_view(text));
+    }
+    case kXmlDocument: {
+        // A new XML document parsed from the text (it takes no reference
+        // index).
+        const std::string text = stream_.readString(kLongString);
+        if (stream_.error()) return ScriptAtom::undefined();
+        const ScriptAtom args[1] = {rt_.string(std::string_view(text))};
+        const ScriptAtom made = rt_.construct(rt_.getMember(rt_.global, "XML"), args);
+        return made.isObject() ? made : rt_.string(std::string_view(text));
     }
     case kNull:
         return ScriptAtom::null();

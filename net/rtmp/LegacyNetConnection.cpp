@@ -529,7 +529,20 @@ bool connect(NativeCall& call, Connection& c) {
         return true;
     }
     const std::string uri = rt.toUtf8(target);
-    if (lowerAscii(uri.substr(0, 11)) == "asfunction:") return false;
+    self.object()->deleteMember(rt.intern("tpadInfo"));
+    setState(rt, self, false, target);
+    // Every refusal reaches the object as a failed connect.
+    auto refuse = [&] {
+        ScriptRoot keep(rt, self);
+        setState(rt, self, false, target);
+        deliverStatus(rt, self, statusInfo(rt, "NetConnection.Connect.Failed", "error"));
+        return false;
+    };
+    const std::string lowered = lowerAscii(uri);
+    // Encrypted RTMP is not offered, and script addresses are no servers.
+    if (uri.empty() || lowered.rfind("rtmpe:", 0) == 0 || lowered.rfind("rtmpte:", 0) == 0 ||
+        lowered.rfind("asfunction:", 0) == 0)
+        return refuse();
     CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
     // The relay the administrator configured for RTMFP.
     auto turnProxy = [&] {
@@ -546,11 +559,11 @@ bool connect(NativeCall& call, Connection& c) {
         c.takeReserved(route);
         RtmpService* s = rtmpService();
         c.id = s ? s->open("", -1, route) : 0;
-        c.failPending = c.id == 0;
-        c.rtmfp = c.id != 0;
+        if (c.id == 0) return refuse(); // no session started
+        c.failPending = false;
+        c.rtmfp = true;
         if (player && c.id != 0) player->networkDetector();
         c.self = std::make_unique<ScriptRoot>(rt, self);
-        setState(rt, self, false, target);
         std::lock_guard<std::mutex> g(openLock());
         auto* data = dynamic_cast<ConnectionData*>(self.object()->nativeData.get());
         openConnections()[&rt].push_back(data->connection);
@@ -561,10 +574,10 @@ bool connect(NativeCall& call, Connection& c) {
     const std::string contentUrl =
         c.ownerUrl ? *c.ownerUrl : player ? rootContentSecurity(*player).url : std::string();
     std::string resolved;
-    if (!normaliseConnectUri(uri, contentUrl, resolved)) return false;
+    if (!normaliseConnectUri(uri, contentUrl, resolved)) return refuse();
     static const std::regex form("^([a-zA-Z]+)://([^/:]*)(:([0-9]+))?(/(.*))?$");
     std::smatch m;
-    if (!std::regex_match(resolved, m, form)) return false;
+    if (!std::regex_match(resolved, m, form)) return refuse();
     const std::string scheme = lowerAscii(m[1].str());
     RtmpRouteRequest route;
     if (scheme == "rtmp")
@@ -582,19 +595,18 @@ bool connect(NativeCall& call, Connection& c) {
     } else if (scheme == "http" || scheme == "https") {
         // A remoting gateway: no transport, calls go out over HTTP.
         c.remoting = std::make_unique<LegacyRemoting>(rt, resolved, self);
-        setState(rt, self, false, target);
         std::lock_guard<std::mutex> g(openLock());
         auto* data = dynamic_cast<ConnectionData*>(self.object()->nativeData.get());
         openConnections()[&rt].push_back(data->connection);
         return true;
     } else
-        return false; // other schemes
+        return refuse(); // other schemes
     route.explicitPort = m[4].matched;
     int port = -1;
     if (route.explicitPort) {
         const std::string digits = m[4].str();
         port = digits.size() <= 5 ? std::stoi(digits) : 65536;
-        if (port > 65535) return false;
+        if (port > 65535) return refuse(); // no transport starts
     }
     // The proxy mode the content set on the object ("none", "HTTP",
     // "CONNECT", "best").
@@ -611,10 +623,11 @@ bool connect(NativeCall& call, Connection& c) {
     ScriptObject* options = self.object();
     const ScriptAtom zone = rt.getMember(options, "tpadZone");
     if (zone.isNumber() && zone.numberValue() != -1 && route.scheme != RtmpRouteRequest::kRtmfp) {
-        route.discoveryZone = std::max(0, std::min(0xFFFF, rt.toInt32(zone)));
+        // The zone and the port go out as 16-bit unsigned values.
+        route.discoveryZone = int(uint16_t(uint32_t(rt.toInt32(zone))));
         const ScriptAtom discoveryPort = rt.getMember(options, "tpadPort");
-        if (discoveryPort.isNumber() && rt.toInt32(discoveryPort) > 0 && rt.toInt32(discoveryPort) <= 0xFFFF)
-            route.discoveryPort = rt.toInt32(discoveryPort);
+        if (discoveryPort.isNumber() && uint16_t(uint32_t(rt.toInt32(discoveryPort))) != 0)
+            route.discoveryPort = int(uint16_t(uint32_t(rt.toInt32(discoveryPort))));
         route.discoveryUri = uri;
         const ScriptAtom only = rt.getMember(options, "tpadOnly");
         route.discoveryOnly = (only.isBoolean() || only.isNumber()) && rt.toBoolean(only);
@@ -625,14 +638,13 @@ bool connect(NativeCall& call, Connection& c) {
     const std::string host = m[2].str().empty() ? "localhost" : m[2].str();
     RtmpService* s = rtmpService();
     c.id = s ? s->open(host, port, route) : 0;
-    c.failPending = c.id == 0;
+    if (c.id == 0) return refuse(); // no transport started
+    c.failPending = false;
     c.rtmfp = c.id != 0 && route.scheme == RtmpRouteRequest::kRtmfp;
     // The player watches the network from the first connection on.
     if (CorePlayer* player = c.id != 0 && rt.player ? rt.player->corePlayer() : nullptr) player->networkDetector();
     c.nextTransaction = 2;
     c.self = std::make_unique<ScriptRoot>(rt, self);
-    self.object()->deleteMember(rt.intern("tpadInfo"));
-    setState(rt, self, false, target);
     {
         std::lock_guard<std::mutex> g(openLock());
         auto& list = openConnections()[&rt];

@@ -117,7 +117,8 @@ constexpr size_t kMostValues = 64;
 bool reservedName(const std::string& name) {
     static const char* const names[] = {"publish", "play", "receiveaudio", "receivevideo", "pause", "seek",
                                         "close", "attachaudio", "attachvideo", "send", "call", "onstatus",
-                                        "setbuffertime", "play2", "getbufferinfo", "onpeerconnect"};
+                                        "setbuffertime", "play2", "getbufferinfo", "onpeerconnect",
+                                        "appendbytes", "appendbytesaction"};
     const std::string lower = lowerAscii(name);
     return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return lower == n; });
 }
@@ -540,8 +541,25 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             localStatus("status", "NetStream.Unpublish.Success", was + " is now unpublished.");
             return;
         }
-        std::string named = rt.toUtf8(name);
-        publishPath = named.empty() || named[0] != '/' ? "/" + named : named;
+        const std::string named = rt.toUtf8(name);
+        if (named.empty()) {
+            localStatus("error", "NetStream.Publish.BadName");
+            return;
+        }
+        const std::string path = named[0] != '/' ? "/" + named : named;
+        // Another direct publisher of the connection under the name gives way.
+        for (const auto& other : liveStreams(rt))
+            if (other.get() != this && other->object && other->directPublisher && other->publishing &&
+                other->publishPath == path && other->connection.sameWord(connection)) {
+                ScriptRoot keep(rt, other->selfValue());
+                other->localStatus("status", "NetStream.Unpublish.Success", path.substr(1) + " is now unpublished.");
+                other->close();
+            }
+        // Publishing again: the name published so far goes first.
+        if (publishing)
+            localStatus("status", "NetStream.Unpublish.Success",
+                        (publishPath.size() > 1 ? publishPath.substr(1) : std::string("NULL")) + " is now unpublished.");
+        publishPath = path;
         publishing = true;
         if (!self) self = std::make_unique<ScriptRoot>(rt, selfValue());
         s.setBufferTime(engine, bufferTimeMs);
@@ -1667,6 +1685,11 @@ void dispatchNetStream(NativeCall& call) {
         asCommand("publish", std::vector<ScriptAtom>(call.args.begin(), call.args.end()));
         break;
     case Close:
+        if ((s->directPublisher || s->group) && s->publishing && s->publishPath.size() > 1) {
+            // A publisher without a server says its name is unpublished.
+            ScriptRoot keep(rt, call.thisValue);
+            s->localStatus("status", "NetStream.Unpublish.Success", s->publishPath.substr(1) + " is now unpublished.");
+        }
         s->close();
         break;
     case SetBufferTime:

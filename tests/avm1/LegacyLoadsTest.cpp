@@ -76,9 +76,10 @@ void record(NativeCall& c) {
 // A movie of one named clip "inside" that shows a green 40-pixel square;
 // `forScriptVM` makes it a version 9 movie marked for the script VM, with
 // a block of script-VM code first; otherwise it is of `version`.
-std::vector<uint8_t> childMovie(int fps = 10, bool forScriptVM = false, int version = 6) {
+std::vector<uint8_t> childMovie(int fps = 10, bool forScriptVM = false, int version = 6, uint8_t attributes = 0) {
     namespace tags = qeltest::tags;
     qeltest::SwfMovie m(forScriptVM ? 9 : version, 200 * 20, 100 * 20, uint16_t(fps << 8));
+    if (attributes && !forScriptVM) m.tag(69, {attributes, 0, 0, 0});
     if (forScriptVM) {
         m.tag(69, {0x08, 0, 0, 0});
         // DoABC: lazy flag, an empty name, and no usable code.
@@ -381,6 +382,27 @@ protected:
 
 } // namespace
 
+// System.security answers for the movie whose code calls: a child read
+// from a file that asks for the network is in the local-with-network
+// sandbox, the root that does not in the local-with-file one.
+TEST_F(LegacyLoads, SandboxTypeIsTheCallingMovies) {
+    const std::string child = "file://" + writeFile("networked.swf", childMovie(10, false, 8, 0x01));
+    EXPECT_EQ(loadClip(child, num(2)), "true");
+    pumpLoads();
+    coreplayer::ScriptPlayer* level2 = player->findLevel(2);
+    ASSERT_NE(level2, nullptr);
+    ScriptAtom security = get(rt().getMember(rt().global, "System"), "security");
+    auto sandboxFrom = [&](coreplayer::ScriptPlayer* movie) {
+        rt().callingTimeline = movie ? movie->rootObject() : nullptr;
+        const std::string answer = text(get(security, "sandboxType"));
+        rt().callingTimeline = nullptr;
+        return answer;
+    };
+    EXPECT_EQ(sandboxFrom(nullptr), "localWithFile");
+    EXPECT_EQ(sandboxFrom(player->findLevel(0)), "localWithFile");
+    EXPECT_EQ(sandboxFrom(level2), "localWithNetwork");
+}
+
 TEST_F(LegacyLoads, AMovieFromAFileReplacesAClip) {
     loadsIntoClipC("file://" + writeFile("child.swf", movie), "0");
     runUntil(*player, clock.nowMs() + 1000, 10);
@@ -419,6 +441,14 @@ TEST_F(LegacyLoads, AMovieLoadsIntoALevelAndUnloads) {
     EXPECT_EQ(player->findLevel(2), nullptr);
     EXPECT_EQ(side->resolveTarget(nullptr, u"_level2/inside"), nullptr);
     EXPECT_TRUE(hits(path("a"), 40, 40)); // level 0 stays
+
+    // The other spelling of a level names one that need not exist yet.
+    heard.clear();
+    EXPECT_EQ(loadClip(file, str("_tevix5")), "true");
+    pumpLoads();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), "onLoadInit _level5");
+    EXPECT_NE(player->findLevel(5), nullptr);
 }
 
 TEST_F(LegacyLoads, FailedLoadsFromAFileMovie) {
@@ -1138,6 +1168,65 @@ TEST_F(LegacyHttpLoads, XMLSocketTalksToAPeer) {
     (void)kXMLSockets;
 }
 
+// System.security.loadPolicyFile with a socket address: the policy server
+// it names grants the port, which no other policy file grants.
+TEST_F(LegacyHttpLoads, AnExplicitSocketPolicyFileOpensAPort) {
+    coreplayer::installScriptNetService();
+    const std::string dataScript = "/tmp/qelxmlsocketdata" + std::to_string(getpid()) + ".sh";
+    {
+        // Answers no policy request; otherwise sends one message.
+        std::ofstream f(dataScript);
+        f << "if IFS= read -r -d '' -t 1 first; then exit 0; fi\n"
+             "printf 'hi\\0'; sleep 1\n";
+    }
+    qelnettest::EchoPeer data("SYSTEM:bash " + dataScript);
+    ASSERT_GT(data.port(), 0);
+    const std::string policyScript = "/tmp/qelxmlsocketpolicy" + std::to_string(getpid()) + ".sh";
+    {
+        std::ofstream f(policyScript);
+        f << "IFS= read -r -d '' -t 2 first\n"
+             "printf \"<cross-domain-policy><allow-access-from domain='*' to-ports='"
+          << data.port() << "'/></cross-domain-policy>\\0\"\n";
+    }
+    qelnettest::EchoPeer policy("SYSTEM:bash " + policyScript);
+    ASSERT_GT(policy.port(), 0);
+    std::vector<std::string> got;
+    auto socketWithHandlers = [&] {
+        auto socket = std::make_unique<ScriptRoot>(rt(), rt().construct(rt().getMember(rt().global, "XMLSocket"), {}));
+        for (const char* name : {"onConnect", "onData"})
+            rt().setMember(socket->get().object(), name,
+                           rt().objectValue(rt().newHostFunction(
+                               [&got, name](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                                   std::string line = name;
+                                   for (ScriptAtom x : a) line += " " + r.toUtf8(x);
+                                   got.push_back(line);
+                                   return ScriptAtom::undefined();
+                               })));
+        return socket;
+    };
+    auto waitFor = [&](size_t lines) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (got.size() < lines && std::chrono::steady_clock::now() < until) {
+            runUntil(*player, clock.nowMs() + 10, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    auto refused = socketWithHandlers();
+    EXPECT_EQ(text(call(refused->get(), "connect", {str("127.0.0.1"), num(data.port())})), "true");
+    waitFor(1);
+    EXPECT_EQ(got, (std::vector<std::string>{"onConnect false"}));
+    got.clear();
+    ScriptAtom security = get(rt().getMember(rt().global, "System"), "security");
+    const std::string named = "xmlsocket://127.0.0.1:" + std::to_string(policy.port());
+    EXPECT_EQ(text(call(security, "loadPolicyFile", {str(named.c_str())})), "true");
+    auto granted = socketWithHandlers();
+    EXPECT_EQ(text(call(granted->get(), "connect", {str("127.0.0.1"), num(data.port())})), "true");
+    waitFor(2);
+    EXPECT_EQ(got, (std::vector<std::string>{"onConnect true", "onData hi"}));
+    std::remove(dataScript.c_str());
+    std::remove(policyScript.c_str());
+}
+
 // LocalConnection: names with a colon or not text are refused, the
 // reserved method names in any case too; a message reaches the listener's
 // method with its arguments and the sender hears "status", or "error" once
@@ -1263,6 +1352,39 @@ struct AnsweringDialogs final : coreplayer::FileDialogHost {
 
 } // namespace
 
+// download answers false: from a user's action with a URL the player
+// takes, the device's alert says it has no downloads; a script URL is a
+// security error; outside a user's action, with no URL or a bad file name
+// nothing is said.
+TEST_F(LegacyHttpLoads, FileReferenceDownloadShowsTheDevicesAlert) {
+    std::vector<std::string> alerts, got;
+    coreplayer::setLegacyErrorAlert(
+        [&alerts](const std::string& title, const std::string& message) { alerts.push_back(title + ": " + message); });
+    ScriptRoot file(rt(), rt().construct(rt().getMember(rt().global, "FileReference"), {}));
+    ASSERT_TRUE(file.get().isObject());
+    ScriptObject* listener = rt().newObject();
+    rt().setMember(listener, "onSecurityError",
+                   rt().objectValue(rt().newHostFunction([&got](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                       got.push_back("onSecurityError" + (a.size() == 2 ? " " + r.toUtf8(a[1]) : std::string()));
+                       return ScriptAtom::undefined();
+                   })));
+    get(file.get(), "_listeners").object()->pushElement(rt().objectValue(listener));
+    const std::string url = qelnettest::peerUrl("/file.bin");
+    EXPECT_EQ(text(call(file.get(), "download", {str(url.c_str())})), "false"); // not from a user's action
+    player->setUserEvent(true);
+    EXPECT_EQ(text(call(file.get(), "download")), "false");
+    EXPECT_EQ(text(call(file.get(), "download", {str("")})), "false");
+    EXPECT_EQ(text(call(file.get(), "download", {str(url.c_str()), str("../up.bin")})), "false");
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(text(call(file.get(), "download", {str(url.c_str()), str("file.bin")})), "false");
+    EXPECT_EQ(alerts, (std::vector<std::string>{"Download Error: File downloads not supported."}));
+    EXPECT_EQ(text(call(file.get(), "download", {str("javascript:alert(1)")})), "false");
+    player->setUserEvent(false);
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(got, (std::vector<std::string>{"onSecurityError securitySandboxError"}));
+    coreplayer::setLegacyErrorAlert(nullptr);
+}
+
 // FileReference and FileReferenceList: browse only from a user's action
 // (the root is remote content) and with a valid filter list; the dialog's
 // answer reaches the listeners at the next frame, and the chosen file's
@@ -1303,6 +1425,14 @@ TEST_F(LegacyHttpLoads, FileReferenceBrowsesThroughTheDialogs) {
     // Cancelled first, then a file chosen.
     EXPECT_EQ(text(call(file.get(), "browse", {filters(2, false)})), "true");
     EXPECT_EQ(text(call(file.get(), "browse")), "false"); // one dialog at a time
+    {
+        // in the player: another object's browse waits for it too
+        ScriptRoot other(rt(), rt().construct(rt().getMember(rt().global, "FileReference"), {}));
+        ScriptRoot otherList(rt(), rt().construct(rt().getMember(rt().global, "FileReferenceList"), {}));
+        EXPECT_EQ(text(call(other.get(), "browse")), "false");
+        EXPECT_EQ(text(call(otherList.get(), "browse")), "false");
+        EXPECT_TRUE(get(otherList.get(), "fileList").isUndefined());
+    }
     EXPECT_EQ(text(get(file.get(), "name")), "undefined");
     runUntil(*player, clock.nowMs() + 100, 10);
     EXPECT_EQ(got, (std::vector<std::string>{"onCancel object"}));

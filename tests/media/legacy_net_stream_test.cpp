@@ -721,6 +721,33 @@ TEST_F(LegacyNetStreamTest, RtmpPlayOfARecordedStreamAndTheCommandsTheServerHear
 // messages of 552 bytes) and, as data, the "play" it sent (26 bytes) and
 // the server's onStatus answer (70); before, the commands were not counted.
 // A publish then closes the play, and the counts start again.
+// Data messages named as the stream's own methods (in any case) call
+// nothing; a data message is read to 64 values, the name and 63 arguments.
+TEST_F(LegacyNetStreamTest, RtmpDataMessagesOfReservedNamesAndTooManyValues) {
+    ScriptAtom nc = peerConnection();
+    ASSERT_TRUE(nc.isObject());
+    ScriptAtom ns = stream(nc);
+    for (const char* name : {"appendBytes", "appendBytesAction", "APPENDBYTESACTION"})
+        rt().setMember(ns.object(), name, recorder(name));
+    rt().setMember(ns.object(), "onCuePoint", recorder("onCuePoint"));
+    auto lines = heard;
+    rt().setMember(ns.object(), "many",
+                   rt().objectValue(rt().newHostFunction(
+                       [lines](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                           lines->push_back("many " + std::to_string(a.size()) + " last " +
+                                            (a.empty() ? std::string() : r.toUtf8(a.back())));
+                           return ScriptAtom::undefined();
+                       })));
+    call(ns, "play", {str("recorded-data-reserved"), num(0)});
+    play([&] { return heardLine("onCuePoint"); });
+    EXPECT_EQ(all(),
+              "status NetStream.Play.Start status\n"
+              "many 63 last 62\n"
+              "status NetStream.Buffer.Full status\n"
+              "onCuePoint\n");
+    call(ns, "close");
+}
+
 TEST_F(LegacyNetStreamTest, RtmpByteCountsHoldTheStreamsCommandsBothWays) {
     ScriptAtom nc = peerConnection();
     ASSERT_TRUE(nc.isObject());

@@ -475,6 +475,43 @@ TEST_F(LegacyRtmfpTest, Serverless) {
     EXPECT_EQ(text(get(group, "neighborCount")), "undefined") << "nothing answers without a connection";
 }
 
+// Publishers for direct connections, with no server: an empty name is a
+// bad name; a second publisher of a name takes it from the first, which
+// hears it unpublished; publishing anew unpublishes the old name first; a
+// close unpublishes.
+TEST_F(LegacyRtmfpTest, DirectPublishersOfOneConnection) {
+    ScriptAtom nc = connect("rtmfp:");
+    play([&] { return !heard->empty(); }, 5000);
+    ASSERT_EQ(all(), "connection NetConnection.Connect.Success\n");
+    ScriptAtom first = make("NetStream", {nc, str("directConnections")});
+    ScriptAtom second = make("NetStream", {nc, str("directConnections")});
+    // The notices with their descriptions.
+    auto described = [&](const char* label) {
+        return recorder(label, [this](ScriptAtom info) {
+            const ScriptAtom d = info.isObject() ? rt().getMember(info.object(), "description") : ScriptAtom::undefined();
+            if (d.isText()) heard->back() += " (" + rt().toUtf8(d) + ")";
+        });
+    };
+    rt().setMember(first.object(), "onStatus", described("first"));
+    rt().setMember(second.object(), "onStatus", described("second"));
+    heard->clear();
+    call(first, "publish", {str("")});
+    call(first, "publish", {str("cam")});
+    call(second, "publish", {str("/cam")});
+    call(second, "publish", {str("other")});
+    call(second, "close");
+    call(second, "close");
+    EXPECT_EQ(all(),
+              "first NetStream.Publish.BadName\n"
+              "first NetStream.Publish.Start (cam is now published.)\n"
+              "first NetStream.Unpublish.Success (cam is now unpublished.)\n"
+              "second NetStream.Publish.Start (cam is now published.)\n"
+              "second NetStream.Unpublish.Success (cam is now unpublished.)\n"
+              "second NetStream.Publish.Start (other is now published.)\n"
+              "second NetStream.Unpublish.Success (other is now unpublished.)\n");
+    call(nc, "close");
+}
+
 } // namespace legacy_rtmfp_test
 
 namespace legacy_rtmfp_test {

@@ -21,6 +21,7 @@
 #include "gc/GCHeap.h"
 #include "gc/GCHeapConfig.h"
 #include "gc/VMPI.h"
+#include "net/LegacyFileReference.h"
 #include "net/URLStream.h"
 #include "platform/host/BundlePacker.h"
 #include "platform/host/LogOutput.h"
@@ -259,6 +260,11 @@ bool HostSetup::openLogs() {
             return alerts.show(qelhost::AlertRequest{title, message, buttons});
         },
         applicationName);
+    // The legacy FileReference's download says through it that the device
+    // has none.
+    coreplayer::setLegacyErrorAlert([this](const std::string& title, const std::string& message) {
+        alerts.show(qelhost::AlertRequest{title, message, {"OK"}});
+    });
     return true;
 }
 

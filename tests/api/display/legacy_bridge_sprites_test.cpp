@@ -126,6 +126,10 @@ TEST(LegacyBridgeSprites, AMicrophoneGoesInAsTheLegacyMicrophoneOfItsInstance) {
     const avm1::ScriptAtom plain = avm1::AVM1Bridge::atomToScriptAtom(rt, toplevel, member("plain"), false);
     ASSERT_TRUE(plain.isObject());
     EXPECT_NE(avm1::AVM1Bridge::wrappedObject(plain.object()), nullptr);
+    // A product manager has no legacy object: undefined (with a table, a
+    // copy as any object).
+    EXPECT_TRUE(avm1::AVM1Bridge::atomToScriptAtom(rt, toplevel, member("product"), false).isUndefined());
+    EXPECT_TRUE(avm1::AVM1Bridge::atomToScriptAtom(rt, toplevel, member("product"), true).isObject());
 }
 
 // Without a visited table a script-VM Camera goes in as the legacy Camera

@@ -476,15 +476,91 @@ TEST_F(LegacyNetConnectionTest, LocalFailedAndRefusedConnections) {
                     .sameWord(ScriptAtom::boolean(true)));
     waitFor(4);
     EXPECT_TRUE(get(nc, "isConnected").sameWord(ScriptAtom::boolean(false)));
-    // Unknown schemes and script URIs are refused at once.
-    for (const char* refused : {"ftp://127.0.0.1/x", "asfunction:f", "rtmp://h:99999999/a"})
-        EXPECT_TRUE(call(nc, "connect", {str(refused)}).sameWord(ScriptAtom::boolean(false))) << refused;
     EXPECT_EQ(all(),
               "status NetConnection.Connect.Success status\n"
               "status NetConnection.Connect.Closed status\n"
               "status NetConnection.Connect.Failed error\n"
               "status NetConnection.Connect.Failed error\n");
 }
+
+// Addresses refused before any transport starts answer false and report a
+// failed connect at once; the object keeps the address it was given. A
+// movie read from a file has no server to take a relative address against;
+// one loaded over HTTP takes any other address as a remoting gateway.
+class LegacyRefusedConnectTest : public LegacyNetConnectionTest, public ::testing::WithParamInterface<bool> {
+protected:
+    std::string rootContentUrl() const override {
+        return GetParam() ? "http://www.example.com/games/clips.swf" : "file:///tmp/games/clips.swf";
+    }
+};
+
+TEST_P(LegacyRefusedConnectTest, RefusalsReportAFailedConnect) {
+    const bool overHttp = GetParam();
+    ScriptAtom nc = newConnection();
+    ScriptRoot hold(rt(), nc);
+    std::vector<std::string> refused = {"",
+                                        "rtmp:live",
+                                        "RTMPE://127.0.0.1/app",
+                                        "rtmpe://127.0.0.1/app",
+                                        "RtmpTE://127.0.0.1/app",
+                                        "asfunction:f",
+                                        "ASFUNCTION:f,x",
+                                        "rtmp://h:99999999/a"};
+    if (!overHttp) refused.insert(refused.end(), {"ftp://127.0.0.1/x", "gateway"});
+    for (const std::string& uri : refused) {
+        heard->clear();
+        EXPECT_TRUE(call(nc, "connect", {str(uri.c_str())}).sameWord(ScriptAtom::boolean(false))) << uri;
+        EXPECT_EQ(all(), "status NetConnection.Connect.Failed error\n") << uri;
+        EXPECT_TRUE(get(nc, "isConnected").sameWord(ScriptAtom::boolean(false))) << uri;
+        EXPECT_EQ(text(get(nc, "uri")), uri);
+    }
+    if (overHttp) {
+        // Other schemes are relative addresses under the movie's folder:
+        // remoting connections, which say nothing until a call.
+        for (const char* uri : {"ftp://127.0.0.1/x", "gateway"}) {
+            heard->clear();
+            ScriptAtom gateway = newConnection();
+            ScriptRoot holdGateway(rt(), gateway);
+            EXPECT_TRUE(call(gateway, "connect", {str(uri)}).sameWord(ScriptAtom::boolean(true))) << uri;
+            EXPECT_EQ(all(), "") << uri;
+            EXPECT_EQ(text(get(gateway, "uri")), uri);
+            call(gateway, "close");
+        }
+    }
+}
+
+// A transport that does not start: false and a failed connect at once.
+TEST_F(LegacyNetConnectionTest, ATransportThatDoesNotStartIsAFailedConnect) {
+    struct Refusing final : coreplayer::RtmpService {
+        int32_t open(const std::string&, int, const coreplayer::RtmpRouteRequest&) override { return 0; }
+        int route(int32_t) override { return 0; }
+        void send(int32_t, const coreplayer::RtmpMessageRecord&) override {}
+        int poll(int32_t, std::vector<coreplayer::RtmpMessageRecord>&, std::vector<std::string>&,
+                 std::string&) override {
+            return kClosed;
+        }
+        void close(int32_t) override {}
+    } refusing;
+    coreplayer::installRtmpService(&refusing);
+    ScriptAtom nc = newConnection();
+    ScriptRoot hold(rt(), nc);
+    for (const char* uri : {"rtmp://127.0.0.1/app", "rtmfp:"}) {
+        heard->clear();
+        EXPECT_TRUE(call(nc, "connect", {str(uri)}).sameWord(ScriptAtom::boolean(false))) << uri;
+        EXPECT_EQ(all(), "status NetConnection.Connect.Failed error\n") << uri;
+        EXPECT_TRUE(get(nc, "isConnected").sameWord(ScriptAtom::boolean(false)));
+    }
+    // Nothing more is heard later.
+    heard->clear();
+    runUntil(*player, clock.nowMs() + 100, 10);
+    EXPECT_EQ(all(), "");
+    coreplayer::installScriptRtmpService();
+}
+
+INSTANTIATE_TEST_SUITE_P(Movies, LegacyRefusedConnectTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("OverHttp") : std::string("FromAFile");
+                         });
 
 TEST_F(LegacyNetConnectionTest, ADiscoveredRouteIsTakenFirstAndShownInTpadInfo) {
     const int port = startPeer();
@@ -495,8 +571,9 @@ TEST_F(LegacyNetConnectionTest, ADiscoveredRouteIsTakenFirstAndShownInTpadInfo) 
     coreplayer::NetOptions::shared().proxyDiscoveryIpv6 = "::1";
     ScriptAtom nc = newConnection();
     ScriptRoot hold(rt(), nc);
-    rt().setMember(nc.object(), "tpadZone", num(3));
-    rt().setMember(nc.object(), "tpadPort", num(responder.port()));
+    // Zone and port are taken as 16-bit values.
+    rt().setMember(nc.object(), "tpadZone", num(65536 + 3));
+    rt().setMember(nc.object(), "tpadPort", num(65536 * 2 + responder.port()));
     rt().setMember(nc.object(), "tpadOnly", ScriptAtom::boolean(true));
     // A host nobody can reach: only the discovered route gets there.
     EXPECT_TRUE(call(nc, "connect", {str("rtmp://media.invalid/app")}).sameWord(ScriptAtom::boolean(true)));

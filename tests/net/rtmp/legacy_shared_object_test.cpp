@@ -14,6 +14,7 @@
 #include "avm1/ScriptRuntime.h"
 #include "net/rtmp/LegacyRemoteSharedObject.h"
 #include "net/rtmp/LegacySharedObject.h"
+#include "avm1/XMLNatives.h"
 #include "tests/avm1/LegacyClipsFixture.h"
 
 namespace {
@@ -110,6 +111,34 @@ TEST_F(LegacySharedObjectTest, DataFlushedIsReadByANewPlayerAndThePythonReader) 
               "4 game 0 0\nscore 5.0 0\nwho 'zoë' 0\nlist {'0': 1.0, '1': 'b'} 0\n"
               "nested {'me': {...}, 'flag': True} 0\n");
 
+    // What the file holds of values that are no plain data: a boxed value
+    // as the value it holds, an XML document as its text, a clip as
+    // undefined and an object of another native class as unsupported.
+    ScriptAtom boxes = getLocal("boxes");
+    ScriptObject* b = data(boxes);
+    ASSERT_NE(b, nullptr);
+    auto make = [&](const char* cls, ScriptAtom arg) {
+        const ScriptAtom args[1] = {arg};
+        const ScriptAtom v = rt().construct(rt().getMember(rt().global, cls), args);
+        EXPECT_TRUE(v.isObject()) << cls;
+        return v;
+    };
+    rt().setMember(b, "n", make("Number", num(7)));
+    rt().setMember(b, "s", make("String", str("boxed")));
+    rt().setMember(b, "t", make("Boolean", ScriptAtom::boolean(true)));
+    rt().setMember(b, "doc", make("XML", str("<game level=\"2\"><p/></game>")));
+    rt().setMember(b, "clip", path("a"));
+    rt().setMember(b, "sound", make("Sound", ScriptAtom::undefined()));
+    EXPECT_TRUE(rt().call(get(boxes, "flush"), boxes, {}).sameWord(ScriptAtom::boolean(true)));
+    std::string boxesFile;
+    for (const std::string& f : solFiles())
+        if (f.find("/boxes.sol") != std::string::npos) boxesFile = f;
+    ASSERT_FALSE(boxesFile.empty());
+    EXPECT_EQ(python("r = sol_file.read('" + boxesFile + "', legacy=True)\n"
+                     "for p in r['properties']: print(p[0], repr(p[1]))"),
+              "n 7.0\ns 'boxed'\nt True\ndoc ('xml', '<game level=\"2\"><p /></game>')\nclip undefined\n"
+              "sound undefined\n");
+
     restart();
     ScriptAtom again = getLocal("game");
     ASSERT_TRUE(again.isObject());
@@ -146,7 +175,9 @@ TEST_F(LegacySharedObjectTest, FilesOfTheOtherWriterAreReadAndDamagedOnesGiveEmp
     const std::string folder = storeFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(python("sol_file.write('" + folder + "/peer.sol', 'peer', [('n', 2.5), ('s', 'text'), "
-                     "('o', {'a': 1.0, 'b': None}), ('l', [1.0, 'two']), ('u', amf0.UNDEFINED)])\n"
+                     "('o', {'a': 1.0, 'b': None}), ('l', [1.0, 'two']), ('u', amf0.UNDEFINED), "
+                     "('x', amf0.Raw(b'\\x0f\\x00\\x00\\x00\\x0a<a b=\"1\"/>')), ('m', amf0.Raw(b'\\x04\\x00\\x02/a')), "
+                     "('z', amf0.Raw(b'\\x0d'))])\n"
                      "sol_file.write('" + folder + "/v3.sol', 'v3', [('n', 3.0)], version=3)\n"
                      "sol_file.write('" + folder + "/v5.sol', 'v5', [('n', 3.0)], version=5)\n"
                      "sol_file.write('" + folder + "/other.sol', 'somebody', [('n', 3.0)])\n"
@@ -166,6 +197,17 @@ TEST_F(LegacySharedObjectTest, FilesOfTheOtherWriterAreReadAndDamagedOnesGiveEmp
     ASSERT_TRUE(l.isObject());
     EXPECT_EQ(l.object()->arrayLength(), 2);
     EXPECT_EQ(rt().toUtf8(rt().getMember(l.object(), "1")), "two");
+    // An XML document comes back as an XML object parsed from its text, a
+    // clip's path as that text, an unsupported value as undefined.
+    ScriptAtom x = rt().getMember(peer, "x");
+    ASSERT_TRUE(x.isObject());
+    ASSERT_NE(avm1::getXMLDocumentCore(x), nullptr);
+    ScriptAtom a = rt().getMember(x.object(), "firstChild");
+    ASSERT_TRUE(a.isObject());
+    EXPECT_EQ(rt().toUtf8(rt().getMember(a.object(), "nodeName")), "a");
+    EXPECT_EQ(rt().toUtf8(rt().getMember(rt().getMember(a.object(), "attributes").object(), "b")), "1");
+    EXPECT_EQ(rt().toUtf8(rt().getMember(peer, "m")), "/a");
+    EXPECT_TRUE(rt().getMember(peer, "z").isUndefined());
     EXPECT_EQ(rt().toNumber(rt().getMember(data(getLocal("v3")), "n")), 3);
     for (const char* empty : {"v5", "other", "amf3", "cut", "deep"}) {
         ScriptAtom so = getLocal(empty);

@@ -1,11 +1,12 @@
 // A microphone and a camera, each twice (two script objects of one
-// instance), and a Camera made by script, held by a named clip for the
-// legacy bridge's tests to find.
+// instance), a Camera made by script and a product manager, held by a
+// named clip for the legacy bridge's tests to find.
 package {
 import tevix.display.MovieClip;
 import tevix.display.Sprite;
 import tevix.media.Camera;
 import tevix.media.Microphone;
+import vexli.utils.ProductManager;
 
 public class DeviceObjects extends Sprite {
     public function DeviceObjects() {
@@ -17,6 +18,7 @@ public class DeviceObjects extends Sprite {
         holder.cam = Camera.getCamera();
         holder.camAgain = Camera.getCamera();
         holder.madeCam = new Camera();
+        holder.product = new ProductManager("game");
         addChild(holder);
     }
 }

@@ -100,7 +100,7 @@ class Reader:
             return self.utf(True)
         if m == 5:
             return None
-        if m == 6:
+        if m in (6, 13):
             return UNDEFINED
         if m in (3, 8, 16):
             if m == 8:

@@ -51,7 +51,8 @@ offset; audio and video messages are taken and dropped. A play of a name
 starting with "recorded" is preceded by the user control event 4 (the
 stream is recorded) and followed by twenty seconds of sound ("recorded-data"
 also brings onMetaData at 0 and at 1000 ms an onCuePoint whose name is
-"onMetaData"; "recorded-data-held" also, behind them, the switch event
+"onMetaData"; "recorded-data-reserved" before them data messages named
+"appendBytes" and "APPENDBYTESACTION" and one "many" of seventy values; "recorded-data-held" also, behind them, the switch event
 44 at 1000 ms and the stream again from then on; "recorded-avc" also twenty seconds of H.264 with B-pictures
 from ffmpeg, a key picture a second), a play of "marked" two bursts of
 sound 3.5 s apart with the marks 31 and 32 (user control) over the middle
@@ -568,6 +569,11 @@ class Conn:
                         self.send(t, body, csid=7 if t == 18 else 8, sid=sid, ts=ts)
                 data = [(0, ["onMetaData", {"duration": 20.0}]),
                         (1000, ["onCuePoint", {"name": "onMetaData", "time": 1.0}])]
+                if args[0] == "recorded-data-reserved":
+                    # Data messages named as the stream's own methods (in
+                    # any case), and one of seventy values, before the rest.
+                    data = [(0, ["appendBytes", 1.0]), (0, ["APPENDBYTESACTION", "reset"]),
+                            (0, ["many"] + [float(i) for i in range(69)])] + data
                 if args[0].startswith("recorded-data"):
                     # Metadata at 0 and a cue point that names it at 1000 ms.
                     for ts, values in data:
