@@ -246,9 +246,11 @@ bool TouchInput::gesture(const GestureEventData& data)
         const char* name;
     } phases[] = {{GestureEventData::kBegin, "begin"}, {GestureEventData::kUpdate, "update"},
                   {GestureEventData::kEnd, "end"}, {GestureEventData::kAll, "all"}};
-    const bool phased = data.type != "gestureTwoFingerTap";
+    // One event per phase bit; a record without one makes one event with
+    // no phase.
+    const bool phased = (data.phases & 0x0f) != 0;
     for (const auto& p : phases) {
-        if (!(data.phases & p.bit))
+        if (phased && !(data.phases & p.bit))
             continue;
         GestureEventInfo e;
         e.type = data.type.c_str();
@@ -263,6 +265,8 @@ bool TouchInput::gesture(const GestureEventData& data)
         e.offsetY = data.offsetY;
         e.modifiers = modifiers;
         handled |= sink_.gestureEvent(e);
+        if (!phased)
+            break;
     }
     return handled;
 }
