@@ -76,7 +76,8 @@ void TouchInput::mapToMouse(const TouchEventData& d)
         pointer_->mouseMove(d.x, d.y, true);
         pointer_->mouseDown(d.x, d.y, 1);
     }
-    if (d.phases & TouchEventData::kMove)
+    // A begin's move bit is the press's own move.
+    if ((d.phases & TouchEventData::kMove) && !(d.phases & TouchEventData::kBegin))
         pointer_->mouseMove(d.x, d.y);
     if (d.phases & TouchEventData::kEnd)
         pointer_->mouseUp(d.x, d.y, 1);
@@ -120,7 +121,8 @@ bool TouchInput::touchPoint(const TouchEventData& data)
         return false;
     // A point's drag follows its moves and its end, in every input mode.
     bool dragged = false;
-    if (pointer_ && (data.phases & (TouchEventData::kMove | TouchEventData::kEnd))) {
+    const bool pureMove = (data.phases & 0x3f) == TouchEventData::kMove;
+    if (pointer_ && (pureMove || (data.phases & TouchEventData::kEnd))) {
         auto it = states_.find(data.id);
         if (it != states_.end() && it->second.drag.target) {
             dragged = pointer_->moveDrag(it->second.drag, data.x, data.y);

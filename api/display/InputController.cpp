@@ -279,7 +279,11 @@ void InputController::touch(int phase, int32_t id, double x, double y)
         down_.erase(std::remove(down_.begin(), down_.end(), id), down_.end());
     d.x = x;
     d.y = y;
-    d.phases = phase == 1 ? TouchEventData::kBegin : phase == 2 ? TouchEventData::kMove : phase == 3 ? TouchEventData::kEnd : 0;
+    // A finger that goes down is also over its point: begin and move.
+    d.phases = phase == 1   ? uint8_t(TouchEventData::kBegin | TouchEventData::kMove)
+               : phase == 2 ? uint8_t(TouchEventData::kMove)
+               : phase == 3 ? uint8_t(TouchEventData::kEnd)
+                            : uint8_t(0);
     touch_->touchPoint(d);
 }
 
