@@ -76,7 +76,8 @@ void TouchInput::mapToMouse(const TouchEventData& d)
         pointer_->mouseMove(d.x, d.y, true);
         pointer_->mouseDown(d.x, d.y, 1);
     }
-    if (d.phases & TouchEventData::kMove)
+    // A begin's move bit is the press's own move.
+    if ((d.phases & TouchEventData::kMove) && !(d.phases & TouchEventData::kBegin))
         pointer_->mouseMove(d.x, d.y);
     if (d.phases & TouchEventData::kEnd)
         pointer_->mouseUp(d.x, d.y, 1);
@@ -120,7 +121,8 @@ bool TouchInput::touchPoint(const TouchEventData& data)
         return false;
     // A point's drag follows its moves and its end, in every input mode.
     bool dragged = false;
-    if (pointer_ && (data.phases & (TouchEventData::kMove | TouchEventData::kEnd))) {
+    const bool pureMove = (data.phases & 0x3f) == TouchEventData::kMove;
+    if (pointer_ && (pureMove || (data.phases & TouchEventData::kEnd))) {
         auto it = states_.find(data.id);
         if (it != states_.end() && it->second.drag.target) {
             dragged = pointer_->moveDrag(it->second.drag, data.x, data.y);
@@ -246,9 +248,11 @@ bool TouchInput::gesture(const GestureEventData& data)
         const char* name;
     } phases[] = {{GestureEventData::kBegin, "begin"}, {GestureEventData::kUpdate, "update"},
                   {GestureEventData::kEnd, "end"}, {GestureEventData::kAll, "all"}};
-    const bool phased = data.type != "gestureTwoFingerTap";
+    // One event per phase bit; a record without one makes one event with
+    // no phase.
+    const bool phased = (data.phases & 0x0f) != 0;
     for (const auto& p : phases) {
-        if (!(data.phases & p.bit))
+        if (phased && !(data.phases & p.bit))
             continue;
         GestureEventInfo e;
         e.type = data.type.c_str();
@@ -263,6 +267,8 @@ bool TouchInput::gesture(const GestureEventData& data)
         e.offsetY = data.offsetY;
         e.modifiers = modifiers;
         handled |= sink_.gestureEvent(e);
+        if (!phased)
+            break;
     }
     return handled;
 }

@@ -279,66 +279,20 @@ void InputController::touch(int phase, int32_t id, double x, double y)
         down_.erase(std::remove(down_.begin(), down_.end(), id), down_.end());
     d.x = x;
     d.y = y;
-    d.phases = phase == 1 ? TouchEventData::kBegin : phase == 2 ? TouchEventData::kMove : phase == 3 ? TouchEventData::kEnd : 0;
+    // A finger that goes down is also over its point: begin and move.
+    d.phases = phase == 1   ? uint8_t(TouchEventData::kBegin | TouchEventData::kMove)
+               : phase == 2 ? uint8_t(TouchEventData::kMove)
+               : phase == 3 ? uint8_t(TouchEventData::kEnd)
+                            : uint8_t(0);
     touch_->touchPoint(d);
-    twoFingerGestures(phase, id, x, y);
 }
 
-void InputController::twoFingerGestures(int phase, int32_t id, double x, double y)
+void InputController::gestureRecord(const GestureEventData& data)
 {
-    auto at = std::find_if(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; });
-    auto send = [&](const char* type, uint8_t phases, double mx, double my, double scale, double dx, double dy) {
-        GestureEventData g;
-        g.type = type;
-        g.phases = phases;
-        g.continuation = phases != GestureEventData::kBegin;
-        g.x = mx;
-        g.y = my;
-        g.scaleX = g.scaleY = scale;
-        g.offsetX = dx;
-        g.offsetY = dy;
-        touch_->gesture(g);
-    };
-    if (phase == 1) {
-        if (at == fingers_.end() && fingers_.size() < 2)
-            fingers_.push_back({id, x, y});
-        return;
-    }
-    if (at == fingers_.end())
-        return;
-    if (phase == 3) {
-        // A point lifting ends what the two began.
-        if (fingers_.size() == 2) {
-            const double mx = (fingers_[0].x + fingers_[1].x) / 2, my = (fingers_[0].y + fingers_[1].y) / 2;
-            if (zooming_)
-                send("gestureZoom", GestureEventData::kEnd, mx, my, 1, 0, 0);
-            if (panning_)
-                send("gesturePan", GestureEventData::kEnd, mx, my, 1, 0, 0);
-        }
-        zooming_ = panning_ = false;
-        fingers_.erase(at);
-        return;
-    }
-    if (phase != 2 || fingers_.size() != 2 || touch_->inputMode() != kInputGesture) {
-        at->x = x;
-        at->y = y;
-        return;
-    }
-    const Finger a = fingers_[0], b = fingers_[1];
-    at->x = x;
-    at->y = y;
-    const Finger c = fingers_[0], d = fingers_[1];
-    const double before = std::hypot(b.x - a.x, b.y - a.y), after = std::hypot(d.x - c.x, d.y - c.y);
-    const double mx = (c.x + d.x) / 2, my = (c.y + d.y) / 2;
-    const double dx = mx - (a.x + b.x) / 2, dy = my - (a.y + b.y) / 2;
-    if (before > 0 && after > 0 && after != before) {
-        send("gestureZoom", zooming_ ? GestureEventData::kUpdate : GestureEventData::kBegin, mx, my, after / before, 0, 0);
-        zooming_ = true;
-    }
-    if (dx != 0 || dy != 0) {
-        send("gesturePan", panning_ ? GestureEventData::kUpdate : GestureEventData::kBegin, mx, my, 1, dx, dy);
-        panning_ = true;
-    }
+    // Updates and ends go to the object that received the begin.
+    GestureEventData g = data;
+    g.continuation = g.phases != GestureEventData::kBegin && g.phases != GestureEventData::kAll;
+    touch_->gesture(g);
 }
 
 TevixKey keyForScriptCode(uint32_t keyCode)

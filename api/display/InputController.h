@@ -32,10 +32,10 @@ public:
 
     // phase: 1 down, 2 move, 3 up.
     void mouse(int phase, double x, double y);
-    // In the gesture input mode two points down make the pinch (zoom) and
-    // two-finger pan gestures, begun at their first change and ended when
-    // a point lifts.
+    // One touch point's record; the host recognises gestures from the
+    // points itself and hands each in as its record.
     void touch(int phase, int32_t id, double x, double y);
+    void gestureRecord(const GestureEventData& data);
     // A script key code (65 "A", 37 left ...); down also types its key.
     void key(int phase, uint32_t keyCode);
     // name: "zoom", "rotate", "pan", "swipe", "twoFingerTap", "pressAndTap";
@@ -63,7 +63,6 @@ public:
 private:
     InputController() = default;
     void adoptScriptChoices();
-    void twoFingerGestures(int phase, int32_t id, double x, double y);
     // The keyboard after a release at (x, y): up for the edited or needing
     // object under it, down when the focus went elsewhere.
     void keyboardAfterRelease(double x, double y);
@@ -72,14 +71,8 @@ private:
     // What must stay visible above the keyboard for o, in view pixels.
     ViewRect keyboardFrameOf(SObject& o);
 
-    struct Finger {
-        int32_t id;
-        double x, y;
-    };
-    std::vector<Finger> fingers_; // the first two points down, in order
     std::vector<int32_t> down_;   // every point down
     int32_t primaryId_ = -1;
-    bool zooming_ = false, panning_ = false;
 
     ShapeCharacterHitSource source_;
     std::unique_ptr<HitTester> hits_;

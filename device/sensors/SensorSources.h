@@ -20,6 +20,9 @@ public:
     bool muted(int kind) override;
     uint32_t statusSerial(int kind) override;
     void setRegistered(int kind, bool on) override;
+    // Live objects of that kind (a geolocation with a listener keeps an
+    // application with the "location" background mode running).
+    int registered(int kind) const { return kind == kAccelerometer || kind == kGeolocation ? registered_[kind] : 0; }
 
     // A raw acceleration in g (the device's axes) at platform time `timeMs`;
     // `stageOrientation` the stage's orientation name.

@@ -83,6 +83,8 @@ int DebuggerDialogs::acceptConnectionOrTimeOut(const std::string& host, int port
                       "Please use another port. [Continue]",
                       port_);
         log(text);
+        // Its one button, Continue, ends the alert.
+        log("Prinf the dialog is dissmissed with button index 0");
         return -1;
     }
     log("alert \"Vexli QEL: Waiting for Connection\": " + waitingText(kTimeOutTicks) + " [Cancel]");
@@ -111,7 +113,10 @@ int DebuggerDialogs::acceptConnectionOrTimeOut(const std::string& host, int port
         closeSocket();
         break;
     }
-    if (accepted < 0) log("alert \"Vexli QEL\": Unable to connect to the debugger. [Continue]");
+    if (accepted < 0) {
+        log("alert \"Vexli QEL\": Unable to connect to the debugger. [Continue]");
+        log("Prinf the dialog is dissmissed with button index 0");
+    }
     return accepted;
 }
 

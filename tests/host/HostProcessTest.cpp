@@ -10,6 +10,7 @@
 
 #include "../platform/host/HostTestDir.h"
 #include "HostProcess.h"
+#include "MovieWriter.h"
 
 namespace qelhost::test {
 namespace {
@@ -239,6 +240,40 @@ TEST_F(HostProcess, ExitsOnSuspendOnlyResigns) {
     EXPECT_NE(events.find("resign active"), std::string::npos);
     EXPECT_EQ(events.find("event suspend"), std::string::npos);
     EXPECT_EQ(events.find("player paused"), std::string::npos);
+}
+
+TEST_F(HostProcess, AnAudioBackgroundModeKeepsThePlayerRunningOnlyWhileASoundPlays) {
+    // A movie whose first frame starts a one-second sound looped 100 times.
+    qeltest::SwfMovie movie(10, 200 * 20, 100 * 20, 30 << 8);
+    movie.tag(qeltest::movietags::kDefineSound,
+              qeltest::defineSoundBody(1, 0x3E, 44100, std::vector<uint8_t>(88200, 0)));
+    movie.tag(qeltest::movietags::kStartSound, qeltest::startSoundBody(1, 0x04, 100));
+    for (int i = 0; i < 4; ++i) movie.showFrame();
+    writeBytes(dir.file("sound.swf"), movie.build(qeltest::SwfMovie::Compression::None));
+    const std::string modes = "<key>UIBackgroundModes</key><array><string>location</string><string>audio</string></array>";
+    std::string script = dir.write("in.txt", "100 lifecycle background\n");
+    struct Case {
+        const char* movie;
+        std::string keys;
+        bool kept;
+    } cases[] = {
+        {"sound.swf", modes, true},          // a sound plays: "audio" keeps it running
+        {"movie.swf", modes, false},         // nothing plays, no geolocation listened to
+        {"sound.swf", "", false},            // no background mode
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        dir.write("application.xml", descriptor(c.movie, c.keys));
+        const std::string name = "App" + std::to_string(n++) + ".bundle";
+        ASSERT_EQ(runProgram(kQelpack, {"application.xml", name}, dir.path()).status, 0);
+        ProcessResult r = qel({"--frames", "10", "--input", script, "--log-dir", "logs" + name, dir.file(name)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string events = slurp(dir.file("logs" + name + "/hostevents.txt"));
+        EXPECT_NE(events.find("resign active"), std::string::npos) << c.movie;
+        EXPECT_EQ(events.find("kept running by background mode audio") != std::string::npos, c.kept) << c.movie << events;
+        EXPECT_EQ(events.find("event suspend") == std::string::npos, c.kept) << c.movie;
+        EXPECT_EQ(events.find("player paused") == std::string::npos, c.kept) << c.movie;
+    }
 }
 
 TEST_F(HostProcess, WindowUnderTheOffscreenDriver) {

@@ -167,7 +167,7 @@ TEST(TouchInput, GesturesTheirPhasesTargetsAndTheGestureList)
     tap.y = 110;
     r.touch.gesture(tap);
     EXPECT_EQ(r.rec.take(), "gestureZoom begin a\ngestureZoom update a\ngestureZoom update a\ngestureZoom end a\n"
-                            "gestureTwoFingerTap - a\n");
+                            "gestureTwoFingerTap all a\n");
     // The target is removed: the next continuing phase is hit-tested again.
     r.touch.gesture(zoom);
     r.rec.take();

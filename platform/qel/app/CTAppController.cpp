@@ -6,6 +6,7 @@
 
 #include "api/media/AppExtensions.h"
 #include "api/media/NetStreamService.h"
+#include "device/sensors/SensorSources.h"
 #include "gc/GCHeap.h"
 #include "platform/host/BundlePacker.h"
 #include "platform/host/Extensions.h"
@@ -197,7 +198,11 @@ void CTAppController::applicationDidEnterBackground() {
     bool suspended = false;
     player_->enter([&] {
         if (descriptor_.exitsOnSuspend()) return;
-        // No sound or location source keeps a player running here.
+        const std::string kept = keepingBackgroundMode();
+        if (!kept.empty()) {
+            events_.add("kept running by background mode " + kept);
+            return;
+        }
         if (player_->executeInBackground()) {
             backgroundTask_ = true;
             events_.add("background task begun");
@@ -210,6 +215,18 @@ void CTAppController::applicationDidEnterBackground() {
     // suspended the player; one kept running by a background task is not
     // in the background for the core (its notification would pause it).
     if (suspended) player_->enter([&] { onBackground(); });
+}
+
+std::string CTAppController::keepingBackgroundMode() const {
+    for (const std::string& mode : launch_.backgroundModes) {
+        if (mode == "audio") {
+            coreplayer::MovieSoundMixer* mixer = player_->soundMixer();
+            if (mixer && !mixer->soundingMovies(player_.get()).empty()) return mode;
+        } else if (mode == "location") {
+            if (qeldevice::SensorSources::instance().registered(coreplayer::SensorService::kGeolocation) > 0) return mode;
+        }
+    }
+    return {};
 }
 
 void CTAppController::suspendPlayer() {

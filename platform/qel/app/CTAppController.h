@@ -97,6 +97,10 @@ private:
     void lifeLog(const char* format);
     // "suspend", and the player pauses until the shell resumes it.
     void suspendPlayer();
+    // The first of the bundle's background modes that keeps the player
+    // running now: "audio" while it plays a sound, "location" while a
+    // geolocation object is listened to; empty when none does.
+    std::string keepingBackgroundMode() const;
 
     qelhost::CTAppDescriptor& descriptor_;
     qelhost::HostRunLoop& runLoop_;

@@ -47,8 +47,9 @@
 namespace qelapp {
 
 namespace {
-// Time the main thread gives queued messages per wake-up.
-constexpr double kMessageBudgetMs = 50;
+// Time the main thread gives the queued messages of a player that is not
+// playing: all of them.
+constexpr double kIdleMessageBudgetMs = 3600000;
 constexpr uint32_t kStatisticsCategory = 0; // "playerstats.txt"
 constexpr uint32_t kLifeEventsCategory = 2; // "playerlifeevents.txt"
 } // namespace
@@ -243,7 +244,19 @@ void CTPlayer::navigateToUrl(const std::string& url, const std::string& window) 
 void CTPlayer::wakeMainThread(bool frameTimerRunning) {
     CorePlayer::wakeMainThread(frameTimerRunning);
     // Queued messages are delivered on the next turn of the main run loop.
-    runLoop_.post([this] { enter([this] { messages().deliverIfIdle(kMessageBudgetMs); }); });
+    if (!frameTimerRunning) {
+        runLoop_.post([this] { enter([this] { messages().deliverIfIdle(kIdleMessageBudgetMs); }); });
+        return;
+    }
+    if (asyncNotificationPending_.exchange(true)) return;
+    runLoop_.post([this] {
+        double interval = frameInterval();
+        if (!(interval > 0)) interval = 1;
+        const double budget = double(int64_t(interval / 0.33));
+        // A refused entry (the heap gave out) leaves the flag set: nothing
+        // more is scheduled.
+        if (enter([&] { messages().deliverIfIdle(budget); })) asyncNotificationPending_ = false;
+    });
 }
 
 // The core's log lines by their kind: its pause and resume lines are life

@@ -3,6 +3,8 @@
 // the main thread) and the entries through which host input reaches it.
 #pragma once
 
+#include <atomic>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,7 +68,12 @@ public:
     void stopFrameTimer() override;
     void hostCommand(const std::string& command) override;
     void navigateToUrl(const std::string& url, const std::string& window) override;
+    // Queued messages get a turn of the main run loop: a playing player's
+    // requests are coalesced while one is pending and delivered within a
+    // budget of its frame interval / 0.33; a player that is not playing
+    // gets one delivery per request with an hour's budget (its whole queue).
     void wakeMainThread(bool frameTimerRunning) override;
+    bool mainThreadServicePending() const { return asyncNotificationPending_; }
     void logLine(const std::string& line) override;
     void logPlayerStatus(int kind) override;
     // The audio session follows the mode: the host's event log tells it.
@@ -214,6 +221,7 @@ public:
     void serviceNetworkChange();
 
 private:
+    std::atomic<bool> asyncNotificationPending_{false};
     coreplayer::View* stageView_ = nullptr;
     int32_t screenWidthPoints_ = 0, screenHeightPoints_ = 0;
     double screenScale_ = 1;

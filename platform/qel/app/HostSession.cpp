@@ -303,7 +303,6 @@ void HostSession::deliverToStage(const qelhost::InputEvent& e) {
                                                                   : 0;
         switch (e.kind) {
         case qelhost::InputKind::Mouse: stageInput_->mouse(phase, e.x, e.y); break;
-        case qelhost::InputKind::Touch: stageInput_->touch(phase, e.id, e.x, e.y); break;
         case qelhost::InputKind::Key: stageInput_->key(phase, static_cast<uint32_t>(e.id)); break;
         case qelhost::InputKind::Gesture: stageInput_->gesture(e.name, e.x, e.y); break;
         case qelhost::InputKind::Keyboard: stageInput_->softKeyboardClosed(); break;
@@ -327,6 +326,35 @@ void HostSession::deliverToStage(const qelhost::InputEvent& e) {
             }
             break;
         }
+        default: break;
+        }
+    });
+    noteKeyboard();
+}
+
+void HostSession::TouchSink::touchRecord(int phase, int32_t id, double x, double y) {
+    if (session.stageInput_) session.stageInput_->touch(phase, id, x, y);
+}
+
+void HostSession::TouchSink::gesture(const coreplayer::GestureEventData& g) {
+    if (session.stageInput_) session.stageInput_->gestureRecord(g);
+}
+
+void HostSession::deliverTouches(const std::vector<qelhost::InputEvent>& batch) {
+    if (batch.empty()) return;
+    for (const qelhost::InputEvent& e : batch) player().deliverInput(e);
+    std::vector<StageTouch> touches;
+    for (const qelhost::InputEvent& e : batch) touches.push_back({e.id, e.x, e.y});
+    const double at = batch.front().timeMs;
+    player().enter([&] {
+        makeStageInput();
+        // Without the stage's input the touches are dropped, as an event
+        // whose entry is refused.
+        if (!stageInput_) return;
+        switch (batch.front().phase) {
+        case qelhost::InputPhase::Down: touches_.began(at, touches); break;
+        case qelhost::InputPhase::Move: touches_.moved(at, touches); break;
+        case qelhost::InputPhase::Up: touches_.ended(at, touches); break;
         default: break;
         }
     });
@@ -411,6 +439,7 @@ void HostSession::handle(const qelhost::InputEvent& e) {
         events.add("input " + e.describe());
         viewController_->windowResized(static_cast<int32_t>(e.x), static_cast<int32_t>(e.y));
         break;
+    case qelhost::InputKind::Touch: deliverTouches({e}); break;
     default:
         player().deliverInput(e);
         deliverToStage(e);
@@ -567,8 +596,19 @@ void HostSession::runFrames() {
         // tick (input, posted work, the frame) can start a sound.
         player.enter([this] { pumpAudio(); });
         double now = clock.nowMs() - startMs_;
-        while (nextInput_ < lines.size() && lines[nextInput_].timeMs <= now && !ended_)
-            handle(lines[nextInput_++]);
+        while (nextInput_ < lines.size() && lines[nextInput_].timeMs <= now && !ended_) {
+            const qelhost::InputEvent& e = lines[nextInput_++];
+            if (e.kind != qelhost::InputKind::Touch) {
+                handle(e);
+                continue;
+            }
+            // Touch lines of one time and phase are fingers that change together.
+            std::vector<qelhost::InputEvent> batch{e};
+            while (nextInput_ < lines.size() && lines[nextInput_].kind == qelhost::InputKind::Touch &&
+                   lines[nextInput_].timeMs == e.timeMs && lines[nextInput_].phase == e.phase)
+                batch.push_back(lines[nextInput_++]);
+            deliverTouches(batch);
+        }
         if (ended_) break;
         if (windowed_ && !window_.pump(now, [this](const qelhost::InputEvent& e) { windowInput(e); })) {
             setup_.events.add("window closed");

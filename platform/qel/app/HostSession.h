@@ -30,6 +30,7 @@
 #include "platform/qel/app/HostSetup.h"
 #include "platform/qel/app/HostWindow.h"
 #include "platform/qel/app/StagePicture.h"
+#include "platform/qel/app/StageTouches.h"
 #include "platform/qel/app/StageView.h"
 
 namespace qelapp {
@@ -61,6 +62,9 @@ private:
     coreplayer::TextFieldInput* textFields();
     void noteKeyboard();
     void deliverToStage(const qelhost::InputEvent& e);
+    // Fingers that change together (script lines of one time and phase):
+    // one batch of the stage view's touches.
+    void deliverTouches(const std::vector<qelhost::InputEvent>& batch);
     // One line of the input script, or an event of the window.
     void handle(const qelhost::InputEvent& e);
     void windowInput(const qelhost::InputEvent& e);
@@ -110,6 +114,15 @@ private:
     int64_t frame_ = 0;
     // Pointer, touch, key and gesture lines reach the stage's input.
     coreplayer::InputController* stageInput_ = nullptr;
+    // The stage view's fingers and the gestures recognised from them.
+    struct TouchSink : StageTouchSink {
+        explicit TouchSink(HostSession& s) : session(s) {}
+        void touchRecord(int phase, int32_t id, double x, double y) override;
+        void gesture(const coreplayer::GestureEventData& g) override;
+        HostSession& session;
+    };
+    TouchSink touchSink_{*this};
+    StageTouches touches_{touchSink_};
     // The soft keyboard has no picture here: its changes go to the event log.
     std::string keyboardShown_ = "down";
     std::vector<int16_t> mixed_;

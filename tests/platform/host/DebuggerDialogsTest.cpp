@@ -70,6 +70,8 @@ TEST(DebuggerDialogs, TimeOutCancelAndListenFailure) {
     EXPECT_TRUE(has(log, "This may take upto 59 seconds."));
     EXPECT_TRUE(has(log, "Unable to connect to the debugger."));
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l == "NO one Connected"; }), 59);
+    // The alert's Continue button ends it, as the Cancel button ends the wait.
+    EXPECT_EQ(log.back(), "Prinf the dialog is dissmissed with button index 0");
 
     log.clear();
     EXPECT_EQ(d.acceptConnectionOrTimeOut("127.0.0.1", freePort(), 3), -1);
@@ -80,6 +82,7 @@ TEST(DebuggerDialogs, TimeOutCancelAndListenFailure) {
     EXPECT_EQ(d.acceptConnectionOrTimeOut("localhost", 0), -1); // not a numeric address
     EXPECT_EQ(d.lastPort(), 7936);
     EXPECT_TRUE(has(log, "unable to listen on the port 7936"));
+    EXPECT_EQ(log.back(), "Prinf the dialog is dissmissed with button index 0");
 }
 
 } // namespace
