@@ -37,6 +37,18 @@ void RichEdit::setFlag(uint32_t f, bool on)
     }
 }
 
+void RichEdit::setPasswordMask(char16_t c)
+{
+    if (c == passwordMask_)
+        return;
+    passwordMask_ = c;
+    if (hasFlag(kPassword)) {
+        invalidateLayoutCaches();
+        relayout(0, 0);
+        clampScroll();
+    }
+}
+
 void RichEdit::setAutoSize(int mode)
 {
     autoSize_ = mode >= kAutoNone && mode <= kAutoRight ? mode : kAutoNone;
@@ -390,7 +402,7 @@ const std::vector<double>& RichEdit::lineXs(int32_t index)
             ++j;
         run.clear();
         for (int32_t k = i; k < j; ++k)
-            run.push_back(password ? u'*' : l.chars[size_t(k)].code);
+            run.push_back(password ? passwordMask_ : l.chars[size_t(k)].code);
         device_.selectFormat(*f, swfVersion_, hasFlag(kEmbedFonts) ? 1.0 : scale_);
         std::vector<double> adv(run.size());
         device_.measureAdvances(run.data(), int(run.size()), adv.data());
@@ -999,7 +1011,7 @@ int32_t RichEdit::findBreak(int32_t index, int32_t s, int32_t e, bool startsPara
                 device_.selectFormat(*f, swfVersion_, hasFlag(kEmbedFonts) ? 1.0 : scale_);
                 lastFormat = c.charFormat;
             }
-            one[0] = password ? u'*' : c.code;
+            one[0] = password ? passwordMask_ : c.code;
             x += device_.measureRun(one, 1);
         }
         bool space = c.code == 0x20 || c.code == 0xa0;

@@ -255,9 +255,22 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
             caret(edit.getCharX(i, caretOffset, nullptr, false) - edit.scrollH(), y, m.height,
                   f ? f->color : edit.currentFormat().color);
         }
+        // A bullet paragraph's first line: the bullet stands 18 pixels left
+        // of the text, in the colour of the first character's format (the
+        // current format's on an empty line; black before SWF 8).
+        if (edit.lineShowsBullet(i)) {
+            const ECharFormat* f = line.length() > 0 ? edit.getCharFormat(line.chars[0].charFormat) : nullptr;
+            if (!f)
+                f = &edit.currentFormat();
+            uint32_t color = edit.getSwfVersion() >= 8 ? f->color : 0xff000000u;
+            double bx = px(edit.getCharX(i, 0, nullptr, false) - edit.scrollH() - edit.toDevice(360));
+            glyphs.select(*f);
+            glyphs.draw(edit.getSwfVersion() >= 6 ? U'\u2022' : U'\u0095', bx - o.originX, px(baseline) - o.originY,
+                        shade(color), o.antialias, t, clip);
+        }
         for (int32_t c = 0; c < line.length(); ++c) {
             const EChar& ch = line.chars[size_t(c)];
-            if (ch.code == 10 || ch.code == 13 || ch.code == 9)
+            if (ch.code == 10 || ch.code == 13 || (ch.code == 9 && !password))
                 continue;
             const ECharFormat* f = edit.getCharFormat(ch.charFormat);
             if (!f)
@@ -273,7 +286,7 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
             }
             color = shade(color);
             glyphs.select(*f);
-            char32_t code = password ? U'*' : ch.code;
+            char32_t code = password ? char32_t(edit.passwordMask()) : ch.code;
             if (code >= 0xd800 && code < 0xdc00 && c + 1 < line.length()) {
                 char16_t low = line.chars[size_t(c + 1)].code;
                 if (low >= 0xdc00 && low < 0xe000)
