@@ -23,6 +23,10 @@ std::string mapGenericFontName(std::string_view name)
         return "Times New Roman";
     if (equalsIgnoreAsciiCase(name, "_typewriter"))
         return "Courier New";
+    if (name == "_\u30B4\u30B7\u30C3\u30AF" || name == "_\u7B49\u5E45") // _gothic, _monospace
+        return "Hiragino Kaku Gothic ProN";
+    if (name == "\u660E\u671D") // mincho, written without the underscore
+        return "Heiti J";
     return std::string(name);
 }
 
@@ -30,10 +34,6 @@ std::string mapEngineFontName(std::string_view name)
 {
     if (equalsIgnoreAsciiCase(name, "_sans"))
         return "Arial";
-    if (name == "_\u30B4\u30B7\u30C3\u30AF" || name == "_\u7B49\u5E45") // _gothic, _monospace
-        return "Hiragino Kaku Gothic ProN";
-    if (name == "\u660E\u671D") // mincho
-        return "Heiti J";
     return mapGenericFontName(name);
 }
 

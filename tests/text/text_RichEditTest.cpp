@@ -456,3 +456,29 @@ TEST(TextRichEdit, EditingKeysMoveTheCaretAndDelete)
     Field single(10);
     EXPECT_FALSE(single.edit->editCommand(RichEdit::kCmdEnter, false));
 }
+
+TEST(TextRichEdit, GenericFontNames)
+{
+    // Without regard to ASCII case; the Japanese generic names as written,
+    // mincho without its underscore (with it, the name stays as it is).
+    const struct {
+        const char* given;
+        const char* device;
+        const char* engine;
+    } cases[] = {
+        {"_sans", "Helvetica", "Arial"},
+        {"_SANS", "Helvetica", "Arial"},
+        {"_Serif", "Times New Roman", "Times New Roman"},
+        {"_typewriter", "Courier New", "Courier New"},
+        {"_\u30B4\u30B7\u30C3\u30AF", "Hiragino Kaku Gothic ProN", "Hiragino Kaku Gothic ProN"},
+        {"_\u7B49\u5E45", "Hiragino Kaku Gothic ProN", "Hiragino Kaku Gothic ProN"},
+        {"\u660E\u671D", "Heiti J", "Heiti J"},
+        {"_\u660E\u671D", "_\u660E\u671D", "_\u660E\u671D"},
+        {"_sans,Courier New", "_sans,Courier New", "_sans,Courier New"},
+        {"Verdana", "Verdana", "Verdana"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mapGenericFontName(c.given), c.device) << c.given;
+        EXPECT_EQ(mapEngineFontName(c.given), c.engine) << c.given;
+    }
+}
