@@ -176,7 +176,6 @@ public:
     {
         paintGlyph(device_.currentFace(), device_.pixelSize(), code, x, y, argb, antialias, t, clip);
     }
-    double underlineOffset() override { return std::max(1.0, device_.pixelSize() / 12); }
 
 private:
     DeviceFontDevice& device_;
@@ -296,7 +295,8 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
             }
             glyphs.draw(code, x0 - o.originX, px(baseline) - o.originY, color, o.antialias, t, clip);
             if (f->flags & ECharFormat::kUnderline) {
-                int32_t uy = int32_t(std::lround(px(baseline) + glyphs.underlineOffset() - o.originY));
+                // Halfway down the line's descent.
+                int32_t uy = down(px(y + m.ascent + m.descent / 2), o.originY);
                 fillRect(t, clip, down(x0, o.originX), uy, up(x1, o.originX), uy + 1, color);
             }
         }

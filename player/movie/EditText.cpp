@@ -282,7 +282,6 @@ public:
     }
     // Outline glyphs wholly inside their clip go to filer instead.
     void setFiler(FontGlyphFiler* filer) { filer_ = filer; }
-    double underlineOffset() override { return std::max(1.0, device_.sizeTwips() * k_ / 12); }
 
 private:
     void mapClip(const SRECT& clip)
@@ -453,7 +452,6 @@ public:
         }
         paintGlyph(face, size, code, x, y, argb, antialias, t, clip);
     }
-    double underlineOffset() override { return std::max(1.0, device_.pixelSize() / 12); }
 
     std::vector<Glyph> glyphs;
 

@@ -11,7 +11,8 @@ import tevix.text.TextFormat;
 // times the font size from the device's left edge (a tab standing on a
 // multiple goes a whole interval on), a tab past the last stop takes no
 // room, a password field shows a black circle for every character, tabs
-// included, indent only on a paragraph's first line, a bullet paragraph's
+// included, indent only on a paragraph's first line, an underline halfway
+// down the line's descent, a bullet paragraph's
 // text 36 pixels further right with its bullet drawn 18 pixels left of
 // the text, device text seen turned is not drawn, the first line is drawn
 // even when taller than the field.
@@ -91,6 +92,18 @@ public class FieldDrawing extends Sprite {
         m.rotate(0.5);
         m.translate(100, 10);
         trace("turned: ink " + ink(shot(r, m)) + ", upright ink " + (ink(shot(r)) > 0));
+
+        var u:TextFormat = new TextFormat("_sans", 40);
+        u.underline = true;
+        var under:TextField = mk("nnnn", u, 200, 60);
+        var shotU:BitmapData = shot(under);
+        var lowest:int = -1;
+        for (var y:int = 0; y < shotU.height; y++)
+            for (var x:int = 0; x < shotU.width; x++)
+                if (shotU.getPixel(x, y) != 0xFFFFFF) lowest = y;
+        var lm:* = under.getLineMetrics(0);
+        trace("underline: row " + lowest + " for a line of ascent " + Math.round(lm.ascent) + " and descent " +
+              Math.round(lm.descent) + " from row 2");
 
         var big:TextField = mk("Tall", new TextFormat("_sans", 40), 200, 30);
         trace("first line taller than the field (" + big.getLineMetrics(0).height + " in " + big.height + ") drawn: " + (ink(shot(big)) > 0));
