@@ -264,7 +264,9 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
             uint32_t color = edit.getSwfVersion() >= 8 ? f->color : 0xff000000u;
             double bx = px(edit.getCharX(i, 0, nullptr, false) - edit.scrollH() - edit.toDevice(360));
             glyphs.select(*f);
-            glyphs.draw(edit.getSwfVersion() >= 6 ? U'\u2022' : U'\u0095', bx - o.originX, px(baseline) - o.originY,
+            // (Before SWF 6 the bullet is byte 149 of the system code page:
+            // the same character.)
+            glyphs.draw(U'\u2022', bx - o.originX, px(baseline) - o.originY,
                         shade(color), o.antialias, t, clip);
         }
         for (int32_t c = 0; c < line.length(); ++c) {
