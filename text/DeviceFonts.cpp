@@ -183,7 +183,8 @@ void DeviceFontDevice::selectFormat(const ECharFormat& format, int swfVersion, d
                                              format.flags & ECharFormat::kItalic);
     advances_ = face_ ? &cache_[face_] : nullptr;
     pixelSize_ = format.twips() * unitsPerTwip;
-    letterSpacing_ = format.letterSpacing * unitsPerTwip;
+    // Device text spaces its letters from SWF 8 on.
+    letterSpacing_ = swfVersion >= 8 ? format.letterSpacing * unitsPerTwip : 0;
     kerning_ = (format.flags & ECharFormat::kKerning) != 0;
 }
 

@@ -482,3 +482,21 @@ TEST(TextRichEdit, GenericFontNames)
         EXPECT_EQ(mapEngineFontName(c.given), c.engine) << c.given;
     }
 }
+
+TEST(TextRichEdit, DeviceTextSpacesLettersFromSwf8)
+{
+    // Letter spacing of 2 pixels after every character of "abc" in device
+    // text: SWF 8 fields take it, SWF 7 fields do not.
+    for (int version : {7, 8}) {
+        Field f(version, 200);
+        ECharFormat format;
+        format.reset("DejaVu Sans", -20 * 20, 0, 0xff000000u, version);
+        format.letterSpacing = 40;
+        f.edit->setDefaultFormat(format);
+        f.edit->setText("abc", false);
+        const double spacing = version >= 8 ? 2 : 0;
+        EXPECT_NEAR(f.edit->getCharX(0, 2, nullptr, true) - f.edit->getCharX(0, 0, nullptr, true),
+                    dejavuWidth("ab", 20) + 2 * spacing, 1e-6)
+            << version;
+    }
+}
