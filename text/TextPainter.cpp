@@ -221,8 +221,12 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
     const SRECT& area = edit.textArea();
     if (SRECT::isEmpty(area))
         return;
+    // Text keeps to the text area, except embedded-font text of a field
+    // that cannot scroll sideways, which keeps to the field.
     SRECT clip{down(px(area.xmin), o.originX), up(px(area.xmax), o.originX), down(px(area.ymin), o.originY),
                up(px(area.ymax), o.originY)};
+    if (embedded && edit.getMaxScrollH() <= 0)
+        clip = SRECT{std::max(bx0, 0), std::min(bx1, t.width), std::max(by0, 0), std::min(by1, t.height)};
     bool password = edit.hasFlag(RichEdit::kPassword);
     int32_t selBegin = std::min(edit.selectionBegin(), edit.selectionEnd());
     int32_t selEnd = std::max(edit.selectionBegin(), edit.selectionEnd());
@@ -245,6 +249,9 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
             break;
         }
         LineMetrics m = edit.getLineMetrics(i);
+        // A line after the first that does not fit whole is not drawn.
+        if (i > edit.scrollV() && y + m.ascent + m.descent > area.ymax)
+            break;
         const ELine& line = edit.line(i);
         double baseline = y + m.ascent;
         int32_t lineStart = edit.getLineOffset(i);

@@ -14,7 +14,8 @@ import tevix.text.TextRenderer;
 
 // A field script makes uses the embedded fonts of the movie whose code made
 // it, whether or not it is on the display list yet, whatever way its
-// format is given. Embedded-font text of a square font at a fraction of a
+// format is given; its text is not kept to the text area when the field
+// cannot scroll sideways. Embedded-font text of a square font at a fraction of a
 // pixel: advanced
 // anti-aliasing draws it through the distance field, normal anti-aliasing
 // as outlines. The renderer's switch set to "off" draws every field as
@@ -58,6 +59,25 @@ public class AntiAliasSwitch extends Sprite {
         html.embedFonts = true;
         html.htmlText = "<font face='Sq' size='13'>AB</font>";
         trace("off the display list " + off.textWidth + ", from HTML " + html.textWidth);
+        // Text taller than a field that cannot scroll sideways: embedded
+        // glyphs are not kept to the text area (2 pixels in from the
+        // bounds), device glyphs are.
+        for each (var embedded:Boolean in [true, false]) {
+            var tall:TextField = new TextField();
+            tall.embedFonts = embedded;
+            tall.width = 60;
+            tall.height = 20;
+            tall.text = "AB";
+            tall.setTextFormat(new TextFormat(embedded ? "Sq" : "_sans", 40));
+            var tb:BitmapData = new BitmapData(100, 100, false, 0xFFFFFF);
+            tb.draw(tall);
+            var lowest:int = -1;
+            for (var y:int = 0; y < 100; y++)
+                for (var x:int = 0; x < 100; x++)
+                    if (tb.getPixel(x, y) != 0xFFFFFF) lowest = y;
+            trace((embedded ? "embedded" : "device") + " text 40 px tall in 20: lowest row drawn " + lowest +
+                  ", maxScrollH " + tall.maxScrollH);
+        }
         var plainNormal:BitmapData = shot(fields[0]);
         var plainAdvanced:BitmapData = shot(fields[1]);
         trace("switch " + TextRenderer.antiAliasType + ": " + looks());

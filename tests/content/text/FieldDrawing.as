@@ -15,7 +15,7 @@ import tevix.text.TextFormat;
 // down the line's descent, a bullet paragraph's
 // text 36 pixels further right with its bullet drawn 18 pixels left of
 // the text, device text seen turned is not drawn, the first line is drawn
-// even when taller than the field.
+// even when taller than the field, a later line only when it fits whole.
 public class FieldDrawing extends Sprite {
     private function mk(t:String, f:TextFormat, w:Number = 200, h:Number = 100):TextField {
         var o:TextField = new TextField();
@@ -104,6 +104,17 @@ public class FieldDrawing extends Sprite {
         var lm:* = under.getLineMetrics(0);
         trace("underline: row " + lowest + " for a line of ascent " + Math.round(lm.ascent) + " and descent " +
               Math.round(lm.descent) + " from row 2");
+
+        var part:TextField = mk("HHH\rHHH\rHHH\rHHH", plain, 100, 40);
+        var shotP:BitmapData = shot(part);
+        var inkRows:Array = [];
+        for (var py:int = 0; py < shotP.height; py++)
+            for (var pxx:int = 0; pxx < shotP.width; pxx++)
+                if (shotP.getPixel(pxx, py) != 0xFFFFFF) {
+                    if (inkRows.indexOf(int(py / 15)) < 0) inkRows.push(int(py / 15));
+                    break;
+                }
+        trace("a line that does not fit whole is not drawn: bands with ink " + inkRows + ", bottomScrollV " + part.bottomScrollV);
 
         var big:TextField = mk("Tall", new TextFormat("_sans", 40), 200, 30);
         trace("first line taller than the field (" + big.getLineMetrics(0).height + " in " + big.height + ") drawn: " + (ink(shot(big)) > 0));
