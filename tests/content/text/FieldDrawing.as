@@ -87,6 +87,19 @@ public class FieldDrawing extends Sprite {
         var cols:String = columns(shot(b1));
         trace("bullet drawn from column " + cols.indexOf("#") + ", text from " + cols.indexOf("#", cols.indexOf(".", cols.indexOf("#"))));
 
+        var redBullet:TextFormat = new TextFormat("_sans", 12, 0xFF0000);
+        redBullet.bullet = true;
+        var shotR:BitmapData = shot(mk("red", redBullet));
+        var bulletColour:String = "none";
+        for (var by:int = 0; by < 16 && bulletColour == "none"; by++)
+            for (var bxx:int = 18; bxx < 30; bxx++)
+                if (shotR.getPixel(bxx, by) != 0xFFFFFF) {
+                    var c:uint = shotR.getPixel(bxx, by);
+                    bulletColour = ((c >> 16) > (c & 0xFF) ? "red" : "not red");
+                    break;
+                }
+        trace("bullet of red text: " + bulletColour);
+
         var r:TextField = mk("turned text", plain);
         var m:Matrix = new Matrix();
         m.rotate(0.5);
