@@ -176,7 +176,18 @@ bool DeviceFontLibrary::exists(std::string_view family)
 
 void DeviceFontDevice::selectFormat(const ECharFormat& format, int swfVersion, double unitsPerTwip)
 {
-    std::string name = mapGenericFontName(format.font.nameFor(swfVersion));
+    // A list of names: the first that is not empty is the font (every name
+    // gives one, the system's when it names none; a generic name is mapped
+    // only on its own). None: the fallback of the field's language.
+    std::string list = mapGenericFontName(format.font.nameFor(swfVersion));
+    std::string name;
+    for (size_t at = 0; at <= list.size() && name.empty();) {
+        size_t comma = list.find(',', at);
+        if (comma == std::string::npos)
+            comma = list.size();
+        name = list.substr(at, std::min<size_t>(comma - at, 255));
+        at = comma + 1;
+    }
     if (name.empty())
         name = "Times New Roman";
     face_ = DeviceFontLibrary::shared().face(name, format.flags & ECharFormat::kBold,
