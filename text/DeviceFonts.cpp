@@ -193,7 +193,10 @@ void DeviceFontDevice::selectFormat(const ECharFormat& format, int swfVersion, d
     face_ = DeviceFontLibrary::shared().face(name, format.flags & ECharFormat::kBold,
                                              format.flags & ECharFormat::kItalic);
     advances_ = face_ ? &cache_[face_] : nullptr;
-    pixelSize_ = format.twips() * unitsPerTwip;
+    // Device fonts come in whole pixel sizes: rounded from SWF 8 on (never
+    // 0), truncated before.
+    const double exact = format.twips() * unitsPerTwip;
+    pixelSize_ = swfVersion >= 8 ? std::max(1.0, std::round(exact)) : std::trunc(exact);
     // Device text spaces its letters from SWF 8 on.
     letterSpacing_ = swfVersion >= 8 ? format.letterSpacing * unitsPerTwip : 0;
     kerning_ = (format.flags & ECharFormat::kKerning) != 0;

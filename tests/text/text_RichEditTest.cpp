@@ -500,3 +500,18 @@ TEST(TextRichEdit, DeviceTextSpacesLettersFromSwf8)
             << version;
     }
 }
+
+TEST(TextRichEdit, DeviceFontsComeInWholePixelSizes)
+{
+    // 12 pixels drawn at 1.125 times: 13.5 pixels, rounded to 14 from SWF 8
+    // on and truncated to 13 before.
+    for (int version : {7, 8}) {
+        Field f(version, 200, 100, 12);
+        f.edit->setDeviceScale(0.05 * 1.125);
+        f.edit->setText("iiiiiiii", false);
+        const double px = version >= 8 ? 14 : 13;
+        EXPECT_NEAR(f.edit->getCharX(0, 7, nullptr, true) - f.edit->getCharX(0, 0, nullptr, true),
+                    7 * dejavuAdvance('i', px), 1e-6)
+            << version;
+    }
+}
