@@ -174,7 +174,7 @@ public:
     void draw(char32_t code, double x, double y, uint32_t argb, bool antialias, const SurfacePixels& t,
               const SRECT& clip) override
     {
-        paintGlyph(device_.currentFace(), device_.pixelSize(), code, x, y, argb, antialias, t, clip);
+        paintGlyph(device_.faceFor(code), device_.pixelSize(), code, x, y, argb, antialias, t, clip);
     }
 
 private:

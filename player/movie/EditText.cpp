@@ -427,7 +427,7 @@ public:
     void draw(char32_t code, double x, double y, uint32_t argb, bool antialias, const SurfacePixels& t,
               const SRECT& clip) override
     {
-        FT_Face face = device_.currentFace();
+        FT_Face face = device_.faceFor(code);
         const double size = device_.pixelSize();
         if (face && size > 0 && size <= kMaxPixelSize && (argb >> 24)) {
             const double ix = std::floor(x), iy = std::floor(y);
