@@ -127,7 +127,6 @@ public:
         drawSaffronGlyph(saffron_, g, [face, code](GlyphOutline& out) { return outlineOf(face, code, out); }, argb, t,
                          clip);
     }
-    double underlineOffset() override { return 1; }
 
     // FreeType's outline in a 1024-unit em, y down.
     static bool outlineOf(FT_Face face, char32_t code, GlyphOutline& out)

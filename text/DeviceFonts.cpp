@@ -23,6 +23,10 @@ std::string mapGenericFontName(std::string_view name)
         return "Times New Roman";
     if (equalsIgnoreAsciiCase(name, "_typewriter"))
         return "Courier New";
+    if (name == "_\u30B4\u30B7\u30C3\u30AF" || name == "_\u7B49\u5E45") // _gothic, _monospace
+        return "Hiragino Kaku Gothic ProN";
+    if (name == "\u660E\u671D") // mincho, written without the underscore
+        return "Heiti J";
     return std::string(name);
 }
 
@@ -30,10 +34,6 @@ std::string mapEngineFontName(std::string_view name)
 {
     if (equalsIgnoreAsciiCase(name, "_sans"))
         return "Arial";
-    if (name == "_\u30B4\u30B7\u30C3\u30AF" || name == "_\u7B49\u5E45") // _gothic, _monospace
-        return "Hiragino Kaku Gothic ProN";
-    if (name == "\u660E\u671D") // mincho
-        return "Heiti J";
     return mapGenericFontName(name);
 }
 
@@ -43,6 +43,11 @@ struct DeviceFontLibrary::Impl {
     FcConfig* config = nullptr;
     std::map<std::pair<std::string, int>, FT_Face> byFile;
     std::map<std::tuple<std::string, bool, bool>, FT_Face> byRequest;
+    // Faces that cover a character: by character and style, and the last
+    // found for each block of 256 characters (tried first).
+    std::map<std::tuple<char32_t, bool, bool>, FT_Face> byCharacter;
+    std::map<std::tuple<char32_t, bool, bool>, FT_Face> byBlock;
+    int lookupsLeft = 1024;  // fontconfig matches allowed for characters
 
     // A face of a file, opened once (a file that fails is tried again).
     FT_Face open(const std::string& file, int index)
@@ -87,6 +92,56 @@ struct DeviceFontLibrary::Impl {
         return ok;
     }
 };
+
+FT_Face DeviceFontLibrary::faceCovering(char32_t code, bool bold, bool italic)
+{
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    Impl& m = *impl_;
+    const auto key = std::make_tuple(code, bold, italic);
+    auto hit = m.byCharacter.find(key);
+    if (hit != m.byCharacter.end())
+        return hit->second;
+    FT_Face found = nullptr;
+    const auto blockKey = std::make_tuple(code >> 8, bold, italic);
+    auto block = m.byBlock.find(blockKey);
+    if (block != m.byBlock.end() && block->second && FT_Get_Char_Index(block->second, code) != 0)
+        found = block->second;
+    if (!found && m.config && m.library && m.lookupsLeft > 0) {
+        --m.lookupsLeft;
+        FcPattern* pat = FcPatternCreate();
+        FcCharSet* chars = FcCharSetCreate();
+        FcCharSetAddChar(chars, FcChar32(code));
+        FcPatternAddCharSet(pat, FC_CHARSET, chars);
+        FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(m.config, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult result;
+        FcPattern* match = FcFontMatch(m.config, pat, &result);
+        FcPatternDestroy(pat);
+        FcCharSetDestroy(chars);
+        if (match) {
+            FcCharSet* has = nullptr;
+            FcChar8* path = nullptr;
+            int index = 0;
+            if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && has &&
+                FcCharSetHasChar(has, FcChar32(code)) &&
+                FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+                if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch)
+                    index = 0;
+                FT_Face face = m.open(reinterpret_cast<const char*>(path), index);
+                if (face && FT_Get_Char_Index(face, code) != 0)
+                    found = face;
+            }
+            FcPatternDestroy(match);
+        }
+        if (found)
+            m.byBlock[blockKey] = found;
+    }
+    m.byCharacter[key] = found;
+    return found;
+}
 
 DeviceFontLibrary& DeviceFontLibrary::shared()
 {
@@ -176,14 +231,30 @@ bool DeviceFontLibrary::exists(std::string_view family)
 
 void DeviceFontDevice::selectFormat(const ECharFormat& format, int swfVersion, double unitsPerTwip)
 {
-    std::string name = mapGenericFontName(format.font.nameFor(swfVersion));
+    // A list of names: the first that is not empty is the font (every name
+    // gives one, the system's when it names none; a generic name is mapped
+    // only on its own). None: the fallback of the field's language.
+    std::string list = mapGenericFontName(format.font.nameFor(swfVersion));
+    std::string name;
+    for (size_t at = 0; at <= list.size() && name.empty();) {
+        size_t comma = list.find(',', at);
+        if (comma == std::string::npos)
+            comma = list.size();
+        name = list.substr(at, std::min<size_t>(comma - at, 255));
+        at = comma + 1;
+    }
     if (name.empty())
         name = "Times New Roman";
-    face_ = DeviceFontLibrary::shared().face(name, format.flags & ECharFormat::kBold,
-                                             format.flags & ECharFormat::kItalic);
+    bold_ = (format.flags & ECharFormat::kBold) != 0;
+    italic_ = (format.flags & ECharFormat::kItalic) != 0;
+    face_ = DeviceFontLibrary::shared().face(name, bold_, italic_);
     advances_ = face_ ? &cache_[face_] : nullptr;
-    pixelSize_ = format.twips() * unitsPerTwip;
-    letterSpacing_ = format.letterSpacing * unitsPerTwip;
+    // Device fonts come in whole pixel sizes: rounded from SWF 8 on (never
+    // 0), truncated before.
+    const double exact = format.twips() * unitsPerTwip;
+    pixelSize_ = swfVersion >= 8 ? std::max(1.0, std::round(exact)) : std::trunc(exact);
+    // Device text spaces its letters from SWF 8 on.
+    letterSpacing_ = swfVersion >= 8 ? format.letterSpacing * unitsPerTwip : 0;
     kerning_ = (format.flags & ECharFormat::kKerning) != 0;
 }
 
@@ -199,21 +270,41 @@ void DeviceFontDevice::getFontMetrics(int32_t& ascent, int32_t& descent, int32_t
     nominalSize = int32_t(pixelSize_);
 }
 
+FT_Face DeviceFontDevice::faceFor(char32_t code)
+{
+    if (!face_)
+        return nullptr;
+    auto& shown = shownBy_[face_];
+    auto hit = shown.find(code);
+    if (hit != shown.end())
+        return hit->second;
+    FT_Face face = face_;
+    if (code >= 0x20 && FT_Get_Char_Index(face_, code) == 0)
+        if (FT_Face other = DeviceFontLibrary::shared().faceCovering(code, bold_, italic_))
+            face = other;
+    shown.emplace(code, face);
+    return face;
+}
+
 double DeviceFontDevice::advance(char32_t code)
 {
     if (!face_ || face_->units_per_EM == 0)
         return 0;
-    auto hit = advances_->find(code);
+    FT_Face face = faceFor(code);
+    if (!face || face->units_per_EM == 0)
+        return 0;
+    auto& advances = face == face_ ? *advances_ : cache_[face];
+    auto hit = advances.find(code);
     int32_t units = 0;
-    if (hit != advances_->end()) {
+    if (hit != advances.end()) {
         units = hit->second;
     } else {
-        FT_UInt glyph = FT_Get_Char_Index(face_, code);
-        if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0)
-            units = int32_t(face_->glyph->metrics.horiAdvance);
-        (*advances_)[code] = units;
+        FT_UInt glyph = FT_Get_Char_Index(face, code);
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0)
+            units = int32_t(face->glyph->metrics.horiAdvance);
+        advances[code] = units;
     }
-    return units * pixelSize_ / face_->units_per_EM;
+    return units * pixelSize_ / face->units_per_EM;
 }
 
 double DeviceFontDevice::measureRun(const char16_t* codes, int count)

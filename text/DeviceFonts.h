@@ -37,6 +37,10 @@ public:
     std::string fileFor(std::string_view family, bool bold, bool italic);
     // The face of one font of a file, opened once; null when it cannot be.
     FT_Face faceOfFile(const std::string& file, int index);
+    // A face of an installed font that has a glyph for the character, in
+    // that style where there is one; null when none has (or, past a bound
+    // on lookups, when none found so far has).
+    FT_Face faceCovering(char32_t code, bool bold, bool italic);
 
     ~DeviceFontLibrary();
 
@@ -55,6 +59,9 @@ public:
     void measureAdvances(const char16_t* codes, int count, double* advances) override;
 
     FT_Face currentFace() const { return face_; }
+    // The face that shows a character in the selected format: the format's
+    // own, or another installed font when the format's lacks the glyph.
+    FT_Face faceFor(char32_t code);
     double pixelSize() const { return pixelSize_; }
     // Advance of one character at the selected size, device units.
     double advance(char32_t code);
@@ -63,7 +70,10 @@ private:
     // Unscaled advances of the current face, by code.
     std::unordered_map<char32_t, int32_t>* advances_ = nullptr;
     std::unordered_map<FT_Face, std::unordered_map<char32_t, int32_t>> cache_;
+    // The face that shows each character met, by the format's face.
+    std::unordered_map<FT_Face, std::unordered_map<char32_t, FT_Face>> shownBy_;
     FT_Face face_ = nullptr;
+    bool bold_ = false, italic_ = false;
     double pixelSize_ = 0;
     double letterSpacing_ = 0;
     bool kerning_ = false;

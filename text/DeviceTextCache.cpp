@@ -24,7 +24,7 @@ void DeviceFontRunDevice::drawRun(const SurfacePixels& t, double x, double y, co
     device_.measureAdvances(chars, count, advances.data());
     const SRECT all{0, t.width, 0, t.height};
     for (int i = 0; i < count; ++i) {
-        paintGlyph(device_.currentFace(), device_.pixelSize(), chars[i], x, y, argb, true, t, all);
+        paintGlyph(device_.faceFor(chars[i]), device_.pixelSize(), chars[i], x, y, argb, true, t, all);
         x += advances[size_t(i)];
     }
 }

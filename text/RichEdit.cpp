@@ -37,6 +37,18 @@ void RichEdit::setFlag(uint32_t f, bool on)
     }
 }
 
+void RichEdit::setPasswordMask(char16_t c)
+{
+    if (c == passwordMask_)
+        return;
+    passwordMask_ = c;
+    if (hasFlag(kPassword)) {
+        invalidateLayoutCaches();
+        relayout(0, 0);
+        clampScroll();
+    }
+}
+
 void RichEdit::setAutoSize(int mode)
 {
     autoSize_ = mode >= kAutoNone && mode <= kAutoRight ? mode : kAutoNone;
@@ -346,6 +358,19 @@ double RichEdit::nextTabFor(const EParaFormat& p, double x, const ECharFormat& f
     return (std::floor(x / step) + 1) * step;
 }
 
+// Device text moves the pen on to a whole pixel (from the start of its
+// run) after a space, whose advance is rounded first.
+static bool spaceOnWholePixel(char16_t c)
+{
+    return c == 0x09 || c == 0x20 || c == 0xa0 || c == 0x1680 || c == 0x180e || (c >= 0x2000 && c <= 0x200a) ||
+           c == 0x202f || c == 0x205f || c == 0x3000;
+}
+
+static double spaceAdvance(double pending, double advance)
+{
+    return std::ceil(pending + std::nearbyint(advance)) - pending;
+}
+
 const std::vector<double>& RichEdit::lineXs(int32_t index)
 {
     ELine& l = *lines_[size_t(index)];
@@ -370,6 +395,12 @@ const std::vector<double>& RichEdit::lineXs(int32_t index)
     l.xsKept.clear();
     double x = start + (i > 0 ? l.xs[size_t(i)] : 0.0);
     bool password = hasFlag(kPassword);
+    const bool deviceText = !hasFlag(kEmbedFonts);
+    // Measuring again from a kept place inside a run: the run's own start.
+    int32_t runStart = i;
+    while (runStart > 0 && runStart < n && l.chars[size_t(runStart - 1)].charFormat == l.chars[size_t(i)].charFormat &&
+           (l.chars[size_t(runStart - 1)].code != 9 || password))
+        --runStart;
     std::u16string run;
     while (i < n) {
         const EChar& c = l.chars[size_t(i)];
@@ -390,15 +421,21 @@ const std::vector<double>& RichEdit::lineXs(int32_t index)
             ++j;
         run.clear();
         for (int32_t k = i; k < j; ++k)
-            run.push_back(password ? u'*' : l.chars[size_t(k)].code);
+            run.push_back(password ? passwordMask_ : l.chars[size_t(k)].code);
         device_.selectFormat(*f, swfVersion_, hasFlag(kEmbedFonts) ? 1.0 : scale_);
         std::vector<double> adv(run.size());
         device_.measureAdvances(run.data(), int(run.size()), adv.data());
+        double pending = runStart < i ? x - start - l.xs[size_t(runStart)] : 0.0;
         for (int32_t k = i; k < j; ++k) {
+            double a = adv[size_t(k - i)];
+            if (deviceText && spaceOnWholePixel(run[size_t(k - i)]))
+                a = spaceAdvance(pending, a);
             l.xs[size_t(k)] = x - start;
-            x += adv[size_t(k - i)];
+            x += a;
+            pending += a;
         }
         i = j;
+        runStart = j;
     }
     for (int32_t k = n; k <= l.length(); ++k)
         l.xs[size_t(k)] = x - start;
@@ -984,6 +1021,8 @@ int32_t RichEdit::findBreak(int32_t index, int32_t s, int32_t e, bool startsPara
     bool seenText = false;
     char16_t one[1];
     int lastFormat = -1;
+    const bool deviceText = !hasFlag(kEmbedFonts);
+    double pending = 0;  // width of the run of one format so far
     for (int32_t k = s; k <= e; ++k) {
         const EChar& c = l.chars[size_t(k)];
         if (isLineEnd(c.code))
@@ -998,9 +1037,14 @@ int32_t RichEdit::findBreak(int32_t index, int32_t s, int32_t e, bool startsPara
             if (c.charFormat != lastFormat) {
                 device_.selectFormat(*f, swfVersion_, hasFlag(kEmbedFonts) ? 1.0 : scale_);
                 lastFormat = c.charFormat;
+                pending = 0;
             }
-            one[0] = password ? u'*' : c.code;
-            x += device_.measureRun(one, 1);
+            one[0] = password ? passwordMask_ : c.code;
+            double a = device_.measureRun(one, 1);
+            if (deviceText && spaceOnWholePixel(one[0]))
+                a = spaceAdvance(pending, a);
+            x += a;
+            pending += a;
         }
         bool space = c.code == 0x20 || c.code == 0xa0;
         if (!space) {

@@ -182,6 +182,12 @@ public:
 
     int getSwfVersion() const { return swfVersion_; }
 
+    // The character a password field measures and draws for each of its
+    // characters (tabs included): "*", unless the stage view showing the
+    // field masks text itself and gives its own.
+    char16_t passwordMask() const { return passwordMask_; }
+    void setPasswordMask(char16_t c);
+
     // ---- flags, formats, geometry -------------------------------------
     uint32_t flags() const { return flags_; }
     bool hasFlag(uint32_t f) const { return (flags_ & f) != 0; }
@@ -228,6 +234,8 @@ public:
     double deviceScale() const { return scale_; }
     const SRECT& textArea() const { return area_; }
     int32_t toDevice(int32_t twips) const;
+    // Whether the line begins a bullet paragraph (its bullet is drawn).
+    bool lineShowsBullet(int32_t line) const { return lineParaFormat(line).bullet && lineStartsParagraph(line); }
     // A device length in pixels.
     double toPixels(double device) const;
 
@@ -468,6 +476,7 @@ private:
 
     EDevice& device_;
     int swfVersion_;
+    char16_t passwordMask_ = u'*';
     bool fromEditTextTag_ = false;
     uint32_t flags_ = 0;
     int autoSize_ = kAutoNone;

@@ -174,9 +174,8 @@ public:
     void draw(char32_t code, double x, double y, uint32_t argb, bool antialias, const SurfacePixels& t,
               const SRECT& clip) override
     {
-        paintGlyph(device_.currentFace(), device_.pixelSize(), code, x, y, argb, antialias, t, clip);
+        paintGlyph(device_.faceFor(code), device_.pixelSize(), code, x, y, argb, antialias, t, clip);
     }
-    double underlineOffset() override { return std::max(1.0, device_.pixelSize() / 12); }
 
 private:
     DeviceFontDevice& device_;
@@ -222,8 +221,12 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
     const SRECT& area = edit.textArea();
     if (SRECT::isEmpty(area))
         return;
+    // Text keeps to the text area, except embedded-font text of a field
+    // that cannot scroll sideways, which keeps to the field.
     SRECT clip{down(px(area.xmin), o.originX), up(px(area.xmax), o.originX), down(px(area.ymin), o.originY),
                up(px(area.ymax), o.originY)};
+    if (embedded && edit.getMaxScrollH() <= 0)
+        clip = SRECT{std::max(bx0, 0), std::min(bx1, t.width), std::max(by0, 0), std::min(by1, t.height)};
     bool password = edit.hasFlag(RichEdit::kPassword);
     int32_t selBegin = std::min(edit.selectionBegin(), edit.selectionEnd());
     int32_t selEnd = std::max(edit.selectionBegin(), edit.selectionEnd());
@@ -246,6 +249,9 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
             break;
         }
         LineMetrics m = edit.getLineMetrics(i);
+        // A line after the first that does not fit whole is not drawn.
+        if (i > edit.scrollV() && y + m.ascent + m.descent > area.ymax)
+            break;
         const ELine& line = edit.line(i);
         double baseline = y + m.ascent;
         int32_t lineStart = edit.getLineOffset(i);
@@ -255,9 +261,24 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
             caret(edit.getCharX(i, caretOffset, nullptr, false) - edit.scrollH(), y, m.height,
                   f ? f->color : edit.currentFormat().color);
         }
+        // A bullet paragraph's first line: the bullet stands 18 pixels left
+        // of the text, in the colour of the first character's format (the
+        // current format's on an empty line; black before SWF 8).
+        if (edit.lineShowsBullet(i)) {
+            const ECharFormat* f = line.length() > 0 ? edit.getCharFormat(line.chars[0].charFormat) : nullptr;
+            if (!f)
+                f = &edit.currentFormat();
+            uint32_t color = edit.getSwfVersion() >= 8 ? f->color : 0xff000000u;
+            double bx = px(edit.getCharX(i, 0, nullptr, false) - edit.scrollH() - edit.toDevice(360));
+            glyphs.select(*f);
+            // (Before SWF 6 the bullet is byte 149 of the system code page:
+            // the same character.)
+            glyphs.draw(U'\u2022', bx - o.originX, px(baseline) - o.originY,
+                        shade(color), o.antialias, t, clip);
+        }
         for (int32_t c = 0; c < line.length(); ++c) {
             const EChar& ch = line.chars[size_t(c)];
-            if (ch.code == 10 || ch.code == 13 || ch.code == 9)
+            if (ch.code == 10 || ch.code == 13 || (ch.code == 9 && !password))
                 continue;
             const ECharFormat* f = edit.getCharFormat(ch.charFormat);
             if (!f)
@@ -273,7 +294,7 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
             }
             color = shade(color);
             glyphs.select(*f);
-            char32_t code = password ? U'*' : ch.code;
+            char32_t code = password ? char32_t(edit.passwordMask()) : ch.code;
             if (code >= 0xd800 && code < 0xdc00 && c + 1 < line.length()) {
                 char16_t low = line.chars[size_t(c + 1)].code;
                 if (low >= 0xdc00 && low < 0xe000)
@@ -283,7 +304,8 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
             }
             glyphs.draw(code, x0 - o.originX, px(baseline) - o.originY, color, o.antialias, t, clip);
             if (f->flags & ECharFormat::kUnderline) {
-                int32_t uy = int32_t(std::lround(px(baseline) + glyphs.underlineOffset() - o.originY));
+                // Halfway down the line's descent.
+                int32_t uy = down(px(y + m.ascent + m.descent / 2), o.originY);
                 fillRect(t, clip, down(x0, o.originX), uy, up(x1, o.originX), uy + 1, color);
             }
         }

@@ -41,8 +41,6 @@ public:
     virtual void select(const ECharFormat& format) = 0;
     virtual void draw(char32_t code, double x, double y, uint32_t argb, bool antialias, const SurfacePixels& target,
                       const SRECT& clip) = 0;
-    // Pixels from the baseline to the underline of the selected format.
-    virtual double underlineOffset() = 0;
 };
 
 void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& target, const TextPaintOptions& options);

@@ -11,6 +11,7 @@
 
 #include "api/display/BitmapNatives.h"
 #include "api/display/DisplayObjects.h"
+#include "api/display/LoaderNatives.h"
 #include "api/media/TextInput.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
@@ -95,6 +96,10 @@ SObject* makeTextFieldNode(coreplayer::PlayerAvmCore& core, coreplayer::DisplayO
     // The field follows the rules of the movie whose code made it.
     auto made = std::make_unique<EditTextField>(coreplayer::runningSwfVersion(&core));
     made->makerContext = core.runningContext();
+    // Its embedded fonts are that movie's, before the field is anywhere on
+    // the display list.
+    if (coreplayer::ScriptPlayer* movie = coreplayer::movieOfContext(core, made->makerContext))
+        made->embedded.setMovie(movie);
     node->textState = std::move(made);
     EditTextField* f = coreplayer::editTextField(*node);
     // A field made by script: dynamic, 100 by 100 pixels, HTML allowed.

@@ -282,7 +282,6 @@ public:
     }
     // Outline glyphs wholly inside their clip go to filer instead.
     void setFiler(FontGlyphFiler* filer) { filer_ = filer; }
-    double underlineOffset() override { return std::max(1.0, device_.sizeTwips() * k_ / 12); }
 
 private:
     void mapClip(const SRECT& clip)
@@ -428,7 +427,7 @@ public:
     void draw(char32_t code, double x, double y, uint32_t argb, bool antialias, const SurfacePixels& t,
               const SRECT& clip) override
     {
-        FT_Face face = device_.currentFace();
+        FT_Face face = device_.faceFor(code);
         const double size = device_.pixelSize();
         if (face && size > 0 && size <= kMaxPixelSize && (argb >> 24)) {
             const double ix = std::floor(x), iy = std::floor(y);
@@ -453,7 +452,6 @@ public:
         }
         paintGlyph(face, size, code, x, y, argb, antialias, t, clip);
     }
-    double underlineOffset() override { return std::max(1.0, device_.pixelSize() / 12); }
 
     std::vector<Glyph> glyphs;
 

@@ -51,7 +51,13 @@ private:
 
 class EditTextField : public SObjectTextState {
 public:
-    EditTextField(int swfVersion) : edit(measuring, swfVersion) { measuring.edit = &edit; }
+    EditTextField(int swfVersion) : edit(measuring, swfVersion)
+    {
+        measuring.edit = &edit;
+        // The stage view of this platform masks password text itself: every
+        // character (a tab too) shows as a black circle.
+        edit.setPasswordMask(u'\u25CF');
+    }
     DeviceFontDevice device;
     EmbeddedFontDevice embedded;
     FieldFontDevice measuring{device, embedded};

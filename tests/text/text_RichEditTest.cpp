@@ -456,3 +456,62 @@ TEST(TextRichEdit, EditingKeysMoveTheCaretAndDelete)
     Field single(10);
     EXPECT_FALSE(single.edit->editCommand(RichEdit::kCmdEnter, false));
 }
+
+TEST(TextRichEdit, GenericFontNames)
+{
+    // Without regard to ASCII case; the Japanese generic names as written,
+    // mincho without its underscore (with it, the name stays as it is).
+    const struct {
+        const char* given;
+        const char* device;
+        const char* engine;
+    } cases[] = {
+        {"_sans", "Helvetica", "Arial"},
+        {"_SANS", "Helvetica", "Arial"},
+        {"_Serif", "Times New Roman", "Times New Roman"},
+        {"_typewriter", "Courier New", "Courier New"},
+        {"_\u30B4\u30B7\u30C3\u30AF", "Hiragino Kaku Gothic ProN", "Hiragino Kaku Gothic ProN"},
+        {"_\u7B49\u5E45", "Hiragino Kaku Gothic ProN", "Hiragino Kaku Gothic ProN"},
+        {"\u660E\u671D", "Heiti J", "Heiti J"},
+        {"_\u660E\u671D", "_\u660E\u671D", "_\u660E\u671D"},
+        {"_sans,Courier New", "_sans,Courier New", "_sans,Courier New"},
+        {"Verdana", "Verdana", "Verdana"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mapGenericFontName(c.given), c.device) << c.given;
+        EXPECT_EQ(mapEngineFontName(c.given), c.engine) << c.given;
+    }
+}
+
+TEST(TextRichEdit, DeviceTextSpacesLettersFromSwf8)
+{
+    // Letter spacing of 2 pixels after every character of "abc" in device
+    // text: SWF 8 fields take it, SWF 7 fields do not.
+    for (int version : {7, 8}) {
+        Field f(version, 200);
+        ECharFormat format;
+        format.reset("DejaVu Sans", -20 * 20, 0, 0xff000000u, version);
+        format.letterSpacing = 40;
+        f.edit->setDefaultFormat(format);
+        f.edit->setText("abc", false);
+        const double spacing = version >= 8 ? 2 : 0;
+        EXPECT_NEAR(f.edit->getCharX(0, 2, nullptr, true) - f.edit->getCharX(0, 0, nullptr, true),
+                    dejavuWidth("ab", 20) + 2 * spacing, 1e-6)
+            << version;
+    }
+}
+
+TEST(TextRichEdit, DeviceFontsComeInWholePixelSizes)
+{
+    // 12 pixels drawn at 1.125 times: 13.5 pixels, rounded to 14 from SWF 8
+    // on and truncated to 13 before.
+    for (int version : {7, 8}) {
+        Field f(version, 200, 100, 12);
+        f.edit->setDeviceScale(0.05 * 1.125);
+        f.edit->setText("iiiiiiii", false);
+        const double px = version >= 8 ? 14 : 13;
+        EXPECT_NEAR(f.edit->getCharX(0, 7, nullptr, true) - f.edit->getCharX(0, 0, nullptr, true),
+                    7 * dejavuAdvance('i', px), 1e-6)
+            << version;
+    }
+}

@@ -24,7 +24,7 @@ TEST_F(TextFieldScriptTest, PropertiesQueriesAndErrors) {
               "-- lines\n"
               "2 [abc def ] 8 3\n"
               "1 0 11\n"
-              "44.3046875 2 22 null\n"
+              "44 2 22 null\n"
               "2 18 4 22 0\n"
               "1 400 100\n"
               "3 40\n"

@@ -223,6 +223,18 @@ int main(int argc, char** argv) {
              m.showFrame();
              return m.swf.build();
          }},
+        {"AntiAliasSwitch", [](Movie& m) {
+             m.tag(75, layoutFont(30, "Sq", u"AB", 0));
+             m.script({{30, "SqFont"}});
+             m.showFrame();
+             return m.swf.build();
+         }},
+        {"EmbeddedTyping", [](Movie& m) {
+             m.tag(75, layoutFont(30, "Sq", u"AB", 0));
+             m.script({{30, "TypedSq"}});
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"EmbeddedCff", [](Movie& m) {
              m.tag(91, fileCffFont(50, "NotoSubset", "NotoSansCJKjp-Subset.otf", 0));
              m.tag(91, fileCffFont(51, "Damaged", "NotoSansCJKjp-Subset.otf", 1));
