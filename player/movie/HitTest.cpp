@@ -320,6 +320,9 @@ bool ShapeCharacterHitSource::buildHitEdges(const SObject& o, const MATRIX& devi
     const CharacterDef* def = o.character;
     if (o.characterKind != SObject::kShape || !def || def->kind != kCharShape || !def->data || def->dataLength <= 0)
         return (next && next->buildHitEdges(o, deviceMatrix, allocator, out)) || any;
+    // A shape whose drawing script cleared is its commands only.
+    if (o.characterCleared)
+        return any;
     const int code = def->tag;
     ShapeParser parser(nullptr, def->data, 0, def->dataLength, deviceMatrix);
     parser.rgba = code == 32 || code == 83;

@@ -242,6 +242,9 @@ public:
         CharacterDef* def = node.character ? node.character->resolved() : nullptr;
         if (!def || !def->data || def->dataLength <= 0)
             return;
+        // A shape whose drawing script cleared shows its commands only.
+        if (node.characterKind == SObject::kShape && node.characterCleared)
+            return;
         bool morph = def->kind == kCharMorphShape;
         if (!morph && def->kind != kCharShape)
             return;

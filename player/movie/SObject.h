@@ -277,6 +277,9 @@ public:
         kTabEnabledOn = 32, kTabEnabledOff = 64, kTabChildrenOff = 256,
     };
     uint16_t inputFlags = kMouseEnabled | kMouseChildren | kUseHandCursor;
+    // A timeline shape's drawing starts as its character's and script adds
+    // to it; once script clears (or replaces) it, only its commands show.
+    bool characterCleared = false;
 
     // The display list this node's tree belongs to (its root's), or null.
     DisplayList* displayList = nullptr;

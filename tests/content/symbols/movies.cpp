@@ -121,6 +121,29 @@ Bytes kindChecks(Movie& m) {
     return m.swf.build();
 }
 
+// Shape 10: a blue frame 100 pixels square with a 10-pixel border (one
+// fill, two outlines); sprite 11 shows it as "frame" and has a scaling grid
+// 10 pixels in from each side; the root places the sprite as "framed".
+Bytes framedSprite(Movie& m) {
+    ShapeWriter frame(3);
+    const int blue = frame.addFill(FillStyle::solid(0xFF0000FF));
+    frame.startRecords();
+    frame.styleChange().moveTo(0, 0).fill1(blue).end();
+    frame.lineTo(2000, 0).lineTo(0, 2000).lineTo(-2000, 0).lineTo(0, -2000);
+    frame.styleChange().moveTo(200, 200).end();
+    frame.lineTo(1600, 0).lineTo(0, 1600).lineTo(-1600, 0).lineTo(0, -1600).endShape();
+    m.tag(tags::kDefineShape3, defineShapeBody(10, {0, 2000, 0, 2000}, frame));
+    Bytes inner = join({place(1, 10, "frame"), tag(tags::kShowFrame, {})});
+    m.tag(movietags::kDefineSprite, defineSpriteBody(11, 1, inner));
+    ByteWriter grid;
+    grid.u16(11).rect(200, 1800, 200, 1800);
+    m.tag(78, grid.take());
+    m.swf.raw(place(1, 11, "framed"));
+    m.script({});
+    m.showFrame().showFrame();
+    return m.swf.build();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -210,29 +233,8 @@ int main(int argc, char** argv) {
          }},
         {"KindChecks", kindChecks},
         {"KindChecksSwf11", kindChecks},
-        {"TimelineScale9", [](Movie& m) {
-             // Shape 10: a blue frame 100 pixels square with a 10-pixel
-             // border (one fill, two outlines); sprite 11 shows it and has
-             // a scaling grid 10 pixels in from each side; the root places
-             // the sprite as "framed".
-             ShapeWriter frame(3);
-             const int blue = frame.addFill(FillStyle::solid(0xFF0000FF));
-             frame.startRecords();
-             frame.styleChange().moveTo(0, 0).fill1(blue).end();
-             frame.lineTo(2000, 0).lineTo(0, 2000).lineTo(-2000, 0).lineTo(0, -2000);
-             frame.styleChange().moveTo(200, 200).end();
-             frame.lineTo(1600, 0).lineTo(0, 1600).lineTo(-1600, 0).lineTo(0, -1600).endShape();
-             m.tag(tags::kDefineShape3, defineShapeBody(10, {0, 2000, 0, 2000}, frame));
-             Bytes inner = join({place(1, 10, "frame"), tag(tags::kShowFrame, {})});
-             m.tag(movietags::kDefineSprite, defineSpriteBody(11, 1, inner));
-             ByteWriter grid;
-             grid.u16(11).rect(200, 1800, 200, 1800);
-             m.tag(78, grid.take());
-             m.swf.raw(place(1, 11, "framed"));
-             m.script({});
-             m.showFrame().showFrame();
-             return m.swf.build();
-         }},
+        {"TimelineScale9", framedSprite},
+        {"TimelineShapeGraphics", framedSprite},
         {"NotDisplaySymbol", [](Movie& m) {
              // A sprite placed by the root whose class is no display object.
              m.tag(tags::kDefineShape3, contentMovie::redSquare(10));
