@@ -2,6 +2,7 @@
 package {
 import tevix.display.*;
 import tevix.geom.*;
+import tevix.text.TextField;
 public class Scale9Slices extends Sprite {
     // A 100 x 100 frame with a 10-twip-pixel border (a hole inside).
     private function frame(g:Graphics):void {
@@ -83,6 +84,24 @@ public class Scale9Slices extends Sprite {
         f.scale9Grid = new Rectangle(10, 10, 80, 80);
         f.scaleX = 0.15;
         probe("shrunk", f, [1, 7, 13], 50);
+        // A text field inside a sliced sprite scales with it as a whole:
+        // its background (20..60 in the sprite) lies at 60..180, not at the
+        // sliced 45..185.
+        var h:Sprite = new Sprite();
+        h.graphics.beginFill(0x000000, 0);
+        h.graphics.drawRect(0, 0, 100, 100);
+        h.graphics.endFill();
+        var tf:TextField = new TextField();
+        tf.x = 20;
+        tf.y = 20;
+        tf.width = 40;
+        tf.height = 20;
+        tf.background = true;
+        tf.backgroundColor = 0x00ff00;
+        h.addChild(tf);
+        h.scale9Grid = new Rectangle(10, 10, 80, 80);
+        h.scaleX = 3;
+        probe("text", h, [50, 65, 175, 183], 30, false, tf);
         // Rows as columns: scaleY 3 keeps the top and bottom borders.
         var g:Sprite = new Sprite();
         frame(g.graphics);
