@@ -258,8 +258,11 @@ public:
         parser.lineStyleMode = def->tag == 84 || def->tag == 83 ? 2 : 0;
         parser.windingRule = def->tag == 83 && (def->kindData.shape.flags & 4) != 0;
         parser.morphRatio = node.aux().ratio;
-        if (ctx.scale9)
+        if (ctx.scale9) {
+            // Points go through the grid; fills follow the stretched shape.
             parser.setScale9(ctx.scale9);
+            scale9FillMatrix(*ctx.scale9, ctx.matrix, def->edgeBounds, parser.matrix);
+        }
         // A stage sink that kept this shape's drawing draws it itself (one
         // drawn through a nine-slice grid is not kept by its matrix).
         RenderPaint* paint = ctx.paint;

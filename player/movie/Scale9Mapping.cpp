@@ -247,6 +247,22 @@ void scale9MapFillCorners(const Scale9Mapping& m, const SRECT& r, SPOINT& p0, SP
     scale9MapPoint(m, SPOINT{r.xmin, r.ymax}, p2);
 }
 
+bool scale9FillMatrix(const Scale9Mapping& m, const MATRIX& plain, const SRECT& bounds, MATRIX& out)
+{
+    if (SRECT::isEmpty(bounds) || bounds.xmax <= bounds.xmin || bounds.ymax <= bounds.ymin)
+        return false;
+    SRECT from, to;
+    MATRIX::transformRect(plain, bounds, from);
+    scale9MapRect(m, bounds, to);
+    if (SRECT::isEmpty(from) || SRECT::isEmpty(to) || from.xmax <= from.xmin || from.ymax <= from.ymin ||
+        to.xmax <= to.xmin || to.ymax <= to.ymin)
+        return false;
+    MATRIX stretch, object = plain;
+    MATRIX::mapRectToRect(from, to, stretch, true);
+    MATRIX::concat(object, stretch, out);
+    return true;
+}
+
 int32_t scale9MapLength(const Scale9Mapping& m, int32_t length)
 {
     MATRIX inner = m.innerMatrix, outer = m.outerMatrix, both;

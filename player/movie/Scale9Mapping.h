@@ -50,6 +50,12 @@ bool scale9SlicedObject(const SObject& o, const MATRIX& objectToDevice, const SO
 const Scale9Mapping* scale9MappingFor(const SObject& o, const MATRIX& objectToDevice, Scale9Mapping& parentStorage,
                                       Scale9Mapping& out);
 
+// The matrix fills of a drawing with these bounds (object twips) use
+// through the mapping: plain (object to device) followed by the stretch
+// that takes the bounds as plain places them onto the bounds the mapping
+// gives them. False, out untouched, when either is empty.
+bool scale9FillMatrix(const Scale9Mapping& m, const MATRIX& plain, const SRECT& bounds, MATRIX& out);
+
 void scale9MapPoint(const Scale9Mapping& m, const SPOINT& p, SPOINT& out);
 void scale9MapPointFloat(const Scale9Mapping& m, const FloatPoint& p, FloatPoint& out);
 void scale9MapRect(const Scale9Mapping& m, const SRECT& r, SRECT& out);

@@ -102,6 +102,30 @@ public class Scale9Slices extends Sprite {
         h.scale9Grid = new Rectangle(10, 10, 80, 80);
         h.scaleX = 3;
         probe("text", h, [50, 65, 175, 183], 30, false, tf);
+        // A gradient across a Shape child follows the child where the grid
+        // puts it: 20..60 of the sprite lies at 45..185, so the middle of the
+        // ramp (half red) is at 115 (the plain scaling would put it at 120).
+        var k:Sprite = new Sprite();
+        k.graphics.beginFill(0x000000, 0);
+        k.graphics.drawRect(0, 0, 100, 100);
+        k.graphics.endFill();
+        var ramp:Shape = new Shape();
+        var box:Matrix = new Matrix();
+        box.createGradientBox(40, 100, 0, 0, 0);
+        ramp.graphics.beginGradientFill("linear", [0xff0000, 0x0000ff], [1, 1], [0, 255], box);
+        ramp.graphics.drawRect(0, 0, 40, 100);
+        ramp.graphics.endFill();
+        ramp.x = 20;
+        k.addChild(ramp);
+        k.scale9Grid = new Rectangle(10, 10, 80, 80);
+        k.scaleX = 3;
+        var kh:Sprite = new Sprite();
+        kh.addChild(k);
+        var kb:BitmapData = new BitmapData(320, 120, true, 0);
+        kb.draw(kh);
+        var red:int = (kb.getPixel32(115, 50) >> 16) & 255;
+        trace("gradient: left edge " + px(kb, 44, 50) + "/" + px(kb, 46, 50) + ", right edge " + px(kb, 184, 50) + "/" +
+              px(kb, 186, 50) + ", half red at 115 " + (Math.abs(red - 127) <= 4));
         // Rows as columns: scaleY 3 keeps the top and bottom borders.
         var g:Sprite = new Sprite();
         frame(g.graphics);
