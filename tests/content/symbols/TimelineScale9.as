@@ -8,6 +8,7 @@ import tevix.geom.Rectangle;
 // the sprite is scaled three times along x, the inside stretches.
 public class TimelineScale9 extends MovieClip {
   public var framed:MovieClip;
+  public var ramped:MovieClip;
   public function TimelineScale9() {
     var s:DisplayObject = getChildByName("framed");
     trace("grid " + s.scale9Grid);
@@ -26,6 +27,16 @@ public class TimelineScale9 extends MovieClip {
     for each (x in [5, 12, 38, 45])
       line.push(x + ":" + b.getPixel32(x, 50).toString(16) + "/" + (s.hitTestPoint(x, 50, true) ? "hit" : "miss"));
     trace(line.join(" "));
+    // The ramp (20..60 of its sprite) lies at 45..185 at scaleX 3; its fill
+    // follows it: half red at 115, where plain scaling gives 120.
+    s.scaleX = 1;
+    ramped.scaleX = 3;
+    b = new BitmapData(320, 240, true, 0);
+    b.draw(this);
+    var red:int = (b.getPixel32(115, 170) >> 16) & 255;
+    trace("ramp " + b.getPixel32(44, 170).toString(16) + " " + (((b.getPixel32(46, 170) >> 16) & 255) > 240) + " " +
+          ((b.getPixel32(184, 170) & 255) > 240) + " " + b.getPixel32(186, 170).toString(16) + ", half red at 115 " +
+          (Math.abs(red - 127) <= 4));
   }
 }
 }

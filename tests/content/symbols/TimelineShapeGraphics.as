@@ -7,6 +7,7 @@ import tevix.display.*;
 // draws after shows.
 public class TimelineShapeGraphics extends MovieClip {
   public var framed:MovieClip;
+  public var ramped:MovieClip;
   private var b:BitmapData = new BitmapData(120, 120, true, 0);
   private function probe(what:String, f:Shape):void {
     b.fillRect(b.rect, 0);

@@ -138,7 +138,29 @@ Bytes framedSprite(Movie& m) {
     ByteWriter grid;
     grid.u16(11).rect(200, 1800, 200, 1800);
     m.tag(78, grid.take());
+    // Shape 12: 40 by 100 pixels filled with a red-to-blue ramp across its
+    // width; sprite 13 shows the frame and the ramp 20 pixels in, with the
+    // same grid; the root places it 120 pixels down as "ramped".
+    ShapeWriter ramp(3);
+    const Matrix box = Matrix::scale(int32_t(800.0 / 32768 * 65536), int32_t(2000.0 / 32768 * 65536), 400, 1000);
+    const int ramped = ramp.addFill(FillStyle::linear(box, {{0, 0xFFFF0000}, {255, 0xFF0000FF}}));
+    ramp.startRecords();
+    ramp.styleChange().moveTo(0, 0).fill1(ramped).end();
+    ramp.lineTo(800, 0).lineTo(0, 2000).lineTo(-800, 0).lineTo(0, -2000).endShape();
+    m.tag(tags::kDefineShape3, defineShapeBody(12, {0, 800, 0, 2000}, ramp));
+    Bytes rampInner = join({place(1, 10, "frame"), placeAt(2, 12, "ramp", 20), tag(tags::kShowFrame, {})});
+    m.tag(movietags::kDefineSprite, defineSpriteBody(13, 1, rampInner));
+    ByteWriter rampGrid;
+    rampGrid.u16(13).rect(200, 1800, 200, 1800);
+    m.tag(78, rampGrid.take());
     m.swf.raw(place(1, 11, "framed"));
+    Matrix down = Matrix::translate(0, 2400);
+    PlaceObject2 low;
+    low.depth = 2;
+    low.characterId = 13;
+    low.name = "ramped";
+    low.matrix = &down;
+    m.swf.raw(tag(tags::kPlaceObject2, placeObject2Body(low)));
     m.script({});
     m.showFrame().showFrame();
     return m.swf.build();
