@@ -811,6 +811,8 @@ public class InteractiveObject extends DisplayObject {
         var before:Boolean = tabEnabled;
         m_tabEnabled = value;
         m_tabEnabledSet = true;
+        // The tab order reads it from the node (32 on, 64 off).
+        inputBits = (inputBits & ~96) | (value ? 32 : 64);
         if (before != value) dispatchEvent(new Event("tabEnabledChange", true));
     }
 
@@ -893,6 +895,7 @@ public class DisplayObjectContainer extends InteractiveObject {
     public function set tabChildren(enable:Boolean):void {
         if (enable == m_tabChildren) return;
         m_tabChildren = enable;
+        inputBits = enable ? (inputBits & ~256) : (inputBits | 256);
         dispatchEvent(new Event("tabChildrenChange", true));
     }
 

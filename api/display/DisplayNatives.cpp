@@ -475,6 +475,25 @@ void DisplayObjectObject::set_visible(bool value) {
     n->markChanged(SObject::kChangeGeneral);
 }
 
+// A 2D object's width or height is set by the player: both scales from the
+// bounds at unit scale under the object's rotation (a size of nothing gives
+// scale 0). A 3D object scales the one axis by the size it has.
+void DisplayObjectObject::setSize(SObject* n, int index, double value) {
+    if (n->is3D()) {
+        const bool wide = index == SObject::kPropWidth;
+        double now = wide ? get_width() : get_height();
+        if (now <= 0)
+            return;
+        if (wide)
+            set_scaleX(get_scaleX() * value / now);
+        else
+            set_scaleY(get_scaleY() * value / now);
+        return;
+    }
+    n->setTransformProperty(index, value);
+    n->flags |= SObject::kScriptTransformed;
+}
+
 double DisplayObjectObject::get_width() {
     SObject* n = node();
     if (!n)
@@ -490,10 +509,7 @@ void DisplayObjectObject::set_width(double value) {
         return;
     if (std::isnan(value))
         value = 0;
-    double w = get_width();
-    if (w <= 0)
-        return;
-    set_scaleX(get_scaleX() * value / w);
+    setSize(n, SObject::kPropWidth, value);
 }
 
 double DisplayObjectObject::get_height() {
@@ -511,10 +527,7 @@ void DisplayObjectObject::set_height(double value) {
         return;
     if (std::isnan(value))
         value = 0;
-    double h = get_height();
-    if (h <= 0)
-        return;
-    set_scaleY(get_scaleY() * value / h);
+    setSize(n, SObject::kPropHeight, value);
 }
 
 ScriptObject* DisplayObjectObject::get_mask() {

@@ -152,6 +152,8 @@ public:
     // values now); false, and nothing changes, when it cannot run. Null
     // shader: the blend shader goes.
     bool attachBlendShader(skarvel::Atom shaderAtom);
+    // width (kPropWidth) or height (kPropHeight) of the bound node n.
+    void setSize(SObject* n, int index, double value);
     // SObject::inputFlags; a change of mouseEnabled forgets the list's
     // pointer state so the next move hit-tests afresh.
     int32_t get_inputBits();

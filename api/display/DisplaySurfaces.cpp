@@ -181,10 +181,10 @@ int32_t DisplayObjectObject::get_inputBits() {
 
 void DisplayObjectObject::set_inputBits(int32_t value) {
     SObject* n = node();
-    if (!n || n->inputFlags == uint8_t(value))
+    if (!n || n->inputFlags == uint16_t(value))
         return;
-    bool mouseChanged = ((n->inputFlags ^ uint8_t(value)) & (SObject::kMouseEnabled | SObject::kMouseChildren)) != 0;
-    n->inputFlags = uint8_t(value);
+    bool mouseChanged = ((n->inputFlags ^ uint16_t(value)) & (SObject::kMouseEnabled | SObject::kMouseChildren)) != 0;
+    n->inputFlags = uint16_t(value);
     if (mouseChanged && n->displayList)
         n->displayList->resetMouseState();
 }

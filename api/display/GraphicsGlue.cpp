@@ -131,6 +131,7 @@ void graphicsDrawOp(SObject* n, int32_t op, double a, double b, double c, double
     switch (op) {
     case 0:
         g->clear(&owner);
+        n->characterCleared = true;
         break;
     case 1: {
         uint32_t rgb = uint32_t(a);
@@ -269,5 +270,7 @@ void graphics_copyFrom(MethodEnv*, DisplayObjectObject* owner, DisplayObjectObje
     }
     if (copy)
         n->setGraphics(copy.release());
+    n->characterCleared = true; // what it drew is replaced
+    n->getGraphics();
     o.graphicsChanged();
 }

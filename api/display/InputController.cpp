@@ -32,6 +32,18 @@ const StageTextHooks& stageTextHooks() { return textHooks; }
 
 using namespace skarvel;
 
+const bool* InputController::ScriptFocusHost::tabEnabled(SObject& o)
+{
+    static const bool on = true, off = false;
+    if (o.inputFlags & SObject::kTabEnabledOn)
+        return &on;
+    if (o.inputFlags & SObject::kTabEnabledOff)
+        return &off;
+    return nullptr;
+}
+
+bool InputController::ScriptFocusHost::tabChildren(SObject& o) { return !(o.inputFlags & SObject::kTabChildrenOff); }
+
 std::unique_ptr<InputController> InputController::create(CorePlayer& player)
 {
     DisplayList* list = player.mainDisplayList();

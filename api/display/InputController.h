@@ -78,7 +78,13 @@ private:
     std::unique_ptr<HitTester> hits_;
     std::unique_ptr<ScriptInputSink> sink_;
     std::unique_ptr<ScriptButtonHost> buttons_;
-    FocusHost focusHost_;
+    // Script's tabEnabled and tabChildren, as the display objects keep them.
+    class ScriptFocusHost final : public FocusHost {
+    public:
+        const bool* tabEnabled(SObject& o) override;
+        bool tabChildren(SObject& o) override;
+    };
+    ScriptFocusHost focusHost_;
     std::unique_ptr<PointerInput> pointer_;
     std::unique_ptr<FocusManager> focus_;
     std::unique_ptr<KeyboardInput> keys_;

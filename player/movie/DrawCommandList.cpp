@@ -145,6 +145,9 @@ public:
         fill_.fillRule = 1;
         startObj_ = curObj_ = SPOINT{0, 0};
         cur_ = map(curObj_);
+        fillMatrix_ = o.matrix;
+        if (o.scale9)
+            sliceFills();
     }
 
     void run()
@@ -158,6 +161,11 @@ public:
     }
 
 private:
+    // Through a nine-slice grid, gradient and bitmap fills follow the
+    // drawing: the list's bounds as the plain matrix places them are mapped
+    // onto the bounds the grid gives them.
+    void sliceFills() { scale9FillMatrix(*o_.scale9, o_.matrix, cmds_.edgeBounds, fillMatrix_); }
+
     SPOINT map(const SPOINT& p) const
     {
         SPOINT q;
@@ -506,7 +514,7 @@ private:
         else
             ColorTransform::setIdentity(f->colorTransform);
         b->prepareForDrawing();
-        prepareBitmapFillColour(c, o_.matrix, o_.aaFactor);
+        prepareBitmapFillColour(c, fillMatrix_, o_.aaFactor);
     }
 
     // The pixel size of a bitmap into bitmapW_, bitmapH_; false without pixels.
@@ -584,7 +592,7 @@ private:
         MATRIX::setD(f->matrix, d);
         f->matrix.tx = roundToInt32(tx);
         f->matrix.ty = roundToInt32(ty);
-        prepareBitmapFillColour(c, o_.matrix, o_.aaFactor);
+        prepareBitmapFillColour(c, fillMatrix_, o_.aaFactor);
     }
 
     void gradient(RColor* c, const uint32_t* r)
@@ -604,7 +612,7 @@ private:
         g->flags = static_cast<uint8_t>(spread | ((gflags & 0x200) ? 1 : 0));
         g->type = type == 1 ? 0x10 : ((focal9 || spread) ? 0x13 : 0x12);
         g->matrix = cmds_.gradientMatrix(r);
-        setGradientDeviceMatrix(g->deviceToGradient, g->matrix, o_.matrix, o_.aaFactor, spread != 0);
+        setGradientDeviceMatrix(g->deviceToGradient, g->matrix, fillMatrix_, o_.aaFactor, spread != 0);
         bool opaque = true;
         for (int i = 0; i < g->gradient.stopCount; ++i)
             opaque = opaque && (g->gradient.stopColours[i] >> 24) == 255;
@@ -677,6 +685,7 @@ private:
     GraphicsCommands& cmds_;
     ShapeDrawing& out_;
     const CommandListOptions& o_;
+    MATRIX fillMatrix_; // object twips to device units for fills
     int32_t ownCounter_ = 0;
     int32_t* counter_;
     CurveEdgeBuilder fill_;

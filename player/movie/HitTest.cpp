@@ -13,6 +13,7 @@
 #include "player/movie/DisplayList.h"
 #include "player/movie/RasterTarget.h"
 #include "player/movie/RenderPass.h"
+#include "player/movie/Scale9Mapping.h"
 #include "player/movie/SObject.h"
 #include "render/raster/CurveEdgeBuilder.h"
 #include "render/raster/GraphicsCommands.h"
@@ -301,11 +302,15 @@ bool ShapeCharacterHitSource::buildHitEdges(const SObject& o, const MATRIX& devi
                                             ShapeDrawing& out)
 {
     bool any = false;
+    // Hit where it is drawn: through a nine-slice grid when one applies.
+    Scale9Mapping parentScale9, ownScale9;
+    const Scale9Mapping* scale9 = scale9MappingFor(o, deviceMatrix, parentScale9, ownScale9);
     // A drawing made by script (the object's command list).
     if (o.hasPrivateAux() && o.aux().graphics) {
         CommandListOptions options;
         options.allocator = &allocator;
         options.matrix = deviceMatrix;
+        options.scale9 = scale9;
         options.aaFactor = o.antialiasFactor();
         options.version = o.getSWFVersion();
         options.edgesOnly = true;
@@ -315,12 +320,17 @@ bool ShapeCharacterHitSource::buildHitEdges(const SObject& o, const MATRIX& devi
     const CharacterDef* def = o.character;
     if (o.characterKind != SObject::kShape || !def || def->kind != kCharShape || !def->data || def->dataLength <= 0)
         return (next && next->buildHitEdges(o, deviceMatrix, allocator, out)) || any;
+    // A shape whose drawing script cleared is its commands only.
+    if (o.characterCleared)
+        return any;
     const int code = def->tag;
     ShapeParser parser(nullptr, def->data, 0, def->dataLength, deviceMatrix);
     parser.rgba = code == 32 || code == 83;
     parser.lineStyleMode = code == 83 ? 2 : 0;
     parser.windingRule = code == 83 && (def->kindData.shape.flags & 4) != 0;
     parser.objectAAFactor = o.antialiasFactor();
+    if (scale9)
+        parser.setScale9(scale9);
     CurveEdgeBuilder strokeEdges(&allocator, o.getSWFVersion(), &out.edges);
     LineStroker stroker(&strokeEdges, o.antialiasFactor(), 0, 0x300);
     ShapeEdgeOptions options;
@@ -443,7 +453,10 @@ bool HitTester::hitShape(const SObject& o, const MATRIX& m, SPOINT p, NearestPoi
         return rectHolds(b, local);
     }
     const bool drawnByScript = o.hasPrivateAux() && o.aux().graphics;
-    if (topmostFirst && !near && o.characterKind == SObject::kShape && !(o.strokeFlags & 2) && !drawnByScript) {
+    // A shape in a sliced sprite is not where its matrix alone puts it.
+    const bool inGrid = o.parent && !SRECT::isEmpty(o.parent->aux().scale9Grid);
+    if (topmostFirst && !near && o.characterKind == SObject::kShape && !(o.strokeFlags & 2) && !drawnByScript &&
+        !inGrid && SRECT::isEmpty(o.aux().scale9Grid)) {
         // A cheap box that holds the exact bounds of a shape character; the
         // edges decide anyway. A Shape drawn by script has no character
         // bounds: its drawing's bounds below decide.
@@ -465,6 +478,20 @@ bool HitTester::hitShape(const SObject& o, const MATRIX& m, SPOINT p, NearestPoi
                 b = g;
             else
                 rectUnion(b, b, g);
+        }
+    }
+    if (!SRECT::isEmpty(b)) {
+        // Drawn through a nine-slice grid, parts stretch past the plain
+        // bounds, within the sliced object's.
+        const SObject* sliced = nullptr;
+        MATRIX slicedDevice;
+        if (scale9SlicedObject(o, m, sliced, slicedDevice)) {
+            SRECT c, d;
+            scale9ContentBounds(sliced, c);
+            if (!SRECT::isEmpty(c)) {
+                MATRIX::transformRect(slicedDevice, c, d);
+                rectUnion(b, b, d);
+            }
         }
     }
     if (SRECT::isEmpty(b))

@@ -82,6 +82,7 @@ struct REdge;
 struct RColor;
 struct LayerStack;
 class RenderPaint;
+struct Scale9Mapping;
 
 struct RenderNodeContext {
     // Object twips to device units (pixels times aaFactor) of the target
@@ -99,6 +100,9 @@ struct RenderNodeContext {
     RRasterizer* raster = nullptr;
     REdgeAllocator* allocator = nullptr;
     RenderPaint* paint = nullptr;
+    // A nine-slice mapping the node's points go through instead of matrix
+    // (its own grid's, or its parent's for a shape), or null.
+    const Scale9Mapping* scale9 = nullptr;
 
     // Files a drawing: edges linked through next, colours through shapeNext
     // (built or not; the pass builds them). The pass owns both from here and

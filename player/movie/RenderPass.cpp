@@ -16,6 +16,7 @@
 #include "player/movie/DrawTransformState.h"
 #include "player/movie/RasterTarget.h"
 #include "player/movie/RenderHash.h"
+#include "player/movie/Scale9Mapping.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ShapeParser.h"
 #include "render/raster/BitmapSampler.h"
@@ -241,6 +242,9 @@ public:
         CharacterDef* def = node.character ? node.character->resolved() : nullptr;
         if (!def || !def->data || def->dataLength <= 0)
             return;
+        // A shape whose drawing script cleared shows its commands only.
+        if (node.characterKind == SObject::kShape && node.characterCleared)
+            return;
         bool morph = def->kind == kCharMorphShape;
         if (!morph && def->kind != kCharShape)
             return;
@@ -254,9 +258,15 @@ public:
         parser.lineStyleMode = def->tag == 84 || def->tag == 83 ? 2 : 0;
         parser.windingRule = def->tag == 83 && (def->kindData.shape.flags & 4) != 0;
         parser.morphRatio = node.aux().ratio;
-        // A stage sink that kept this shape's drawing draws it itself.
+        if (ctx.scale9) {
+            // Points go through the grid; fills follow the stretched shape.
+            parser.setScale9(ctx.scale9);
+            scale9FillMatrix(*ctx.scale9, ctx.matrix, def->edgeBounds, parser.matrix);
+        }
+        // A stage sink that kept this shape's drawing draws it itself (one
+        // drawn through a nine-slice grid is not kept by its matrix).
         RenderPaint* paint = ctx.paint;
-        RenderCaptureSink* sink = !ctx.clipLayer ? keepingShapeSink(paint) : nullptr;
+        RenderCaptureSink* sink = !ctx.clipLayer && !ctx.scale9 ? keepingShapeSink(paint) : nullptr;
         KeptShapeQuery query;
         std::vector<std::pair<uint16_t, RFillBitmap*>> bitmaps;
         if (sink) {
@@ -1551,6 +1561,9 @@ struct Visit {
     RenderPlaneCache* planes = nullptr;
     bool clipPlanes = true;
     RenderRegionObserver* regions = nullptr; // the stage's paint only
+    // The nine-slice mapping of the node being drawn (its own grid's, or
+    // its sliced parent's for a shape); its children are given it.
+    const Scale9Mapping* scale9 = nullptr;
 
     // Device units the paint covers (empty: all); content wholly outside
     // is not built.
@@ -1596,9 +1609,11 @@ struct Visit {
         ctx.raster = &paint.raster();
         ctx.allocator = &paint.allocator();
         ctx.paint = &paint;
+        ctx.scale9 = clipLayer ? nullptr : scale9;
         if (GraphicsCommands* g = node.aux().graphics) {
-            // A stage sink may keep the drawing of the list (by its content).
-            RenderCaptureSink* sink = !clipLayer ? keepingSink(paint) : nullptr;
+            // A stage sink may keep the drawing of the list (by its content;
+            // not one drawn through a nine-slice grid).
+            RenderCaptureSink* sink = !clipLayer && !ctx.scale9 ? keepingSink(paint) : nullptr;
             KeptShapeQuery query;
             if (sink && graphicsKey(*g, keyBytes, query.strokes, keyBitmaps)) {
                 query.bitmaps = &keyBitmaps;
@@ -1644,6 +1659,7 @@ struct Visit {
         o.allocator = ctx.allocator;
         o.matrix = t.matrix;
         o.colorTransform = ctx.clipLayer ? nullptr : &ctx.colorTransform;
+        o.scale9 = ctx.scale9;
         o.aaFactor = aa;
         o.version = ctx.contentVersion;
         o.snapped = &query.snapped;
@@ -1766,6 +1782,10 @@ struct Visit {
         DrawTransformState t = parent;
         t.prependMatrix(o.matrix);
         concatColorTransform(t.colorTransform, o.aux().colorTransform);
+        const Scale9Mapping* parentScale9 = scale9;
+        Scale9Mapping ownScale9;
+        const Scale9Mapping* nodeScale9 = getScale9Mapping(&o, parent.matrix, ownScale9, parentScale9);
+        scale9 = nullptr; // masks are not sliced by the node they mask
 
         RColor* savedClip = paint.clip;
         SObject* mask = o.aux().maskPartner;
@@ -1815,10 +1835,15 @@ struct Visit {
         if (alphaMask && paint.layers.depth == savedDepth && paint.layers.push(2, nullptr, nullptr))
             paint.layers.layerIds[paint.layers.depth - 1] = paint.nextGroupId();
 
-        if (!flatten3D && hasStage && (o.is3D() || (inPlanes && has3DInTree(o))))
+        if (!flatten3D && hasStage && (o.is3D() || (inPlanes && has3DInTree(o)))) {
             drawProjected(o, t);
-        else if (!(usesOwnSurface(o) && drawThroughSurface(o, parent, t)))
-            content(o, t);
+        } else {
+            // The node's drawing, and its shapes', go through its grid.
+            scale9 = nodeScale9;
+            if (!(usesOwnSurface(o) && drawThroughSurface(o, parent, t)))
+                content(o, t);
+            scale9 = nullptr;
+        }
 
         if (alphaMask && paint.layers.depth > savedDepth && paint.layers.push(11, nullptr, nullptr)) {
             paint.layers.layerIds[paint.layers.depth - 1] = paint.nextGroupId();
@@ -1831,6 +1856,7 @@ struct Visit {
 
         paint.layers.truncate(savedDepth);
         paint.clip = savedClip;
+        scale9 = parentScale9;
     }
 
     // A rectangle of the object's space as the current clip colour.
@@ -2379,6 +2405,8 @@ bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key, bool
         inner.clipPlanes = r.clipPlanes;
         inner.hasStage = r.hasStage;
         inner.stageToDevice = r.stageToBuffer;
+        Scale9Mapping ownScale9;
+        inner.scale9 = getScale9Mapping(&r.node, r.rootToBuffer, ownScale9, nullptr);
         inner.content(r.node, st);
         sub.finish(nullptr);
     }

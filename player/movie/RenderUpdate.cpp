@@ -10,6 +10,7 @@
 #include "player/movie/DrawTransformState.h"
 #include "player/movie/RasterTarget.h"
 #include "player/movie/RenderHash.h"
+#include "player/movie/Scale9Mapping.h"
 #include "player/movie/SObject.h"
 #include "render/raster/GraphicsCommands.h"
 
@@ -175,6 +176,10 @@ struct StageRenderer::Walk {
                 renderProjectedBounds(o, stageToDevice, aa, b);
             else
                 deviceContentBounds(o, t.matrix, b);
+            // Drawn through a nine-slice grid, parts stretch past the plain
+            // transform's bounds (within the sliced object's).
+            if (!SRECT::isEmpty(b))
+                widenForScale9(o, parent.matrix, t.matrix, b);
         }
         SRECT area;
         RenderNodeDrawer* drawer = renderDrawer(o.characterKind);

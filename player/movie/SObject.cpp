@@ -95,6 +95,12 @@ void SObject::getCharacterBounds(bool withStrokes, SRECT& out) const
     if (g && (characterKind == kShape || characterKind == kSprite || characterKind == kLoadedMovie ||
               characterKind == kTimelineRoot || characterKind == kNoCharacter)) {
         out = (withStrokes || getSWFVersion() < 8) ? g->bounds : g->edgeBounds;
+        // Until script clears it, a timeline shape's own drawing is part of it.
+        if (characterKind == kShape && character && !characterCleared) {
+            const SRECT& own = (withStrokes || (thread && swfVersion < 8)) ? shapeBounds : edgeBounds;
+            if (!SRECT::isEmpty(own))
+                rectUnion(out, out, own);
+        }
         return;
     }
     if (characterKind == kNoCharacter)

@@ -267,13 +267,19 @@ public:
     // Called by every destructor once a legacy script side exists (it keeps
     // the objects of nodes in its own table); set by that side.
     static void (*legacyUnbindHook)(SObject* node);
-    // Pointer flags the script side keeps here so that hit tests need not
-    // reach the script object: mouseEnabled, mouseChildren, buttonMode,
-    // doubleClickEnabled, useHandCursor.
-    enum InputFlag : uint8_t {
+    // Pointer and tab-order flags the script side keeps here so that hit
+    // tests and the tab order need not reach the script object:
+    // mouseEnabled, mouseChildren, buttonMode, doubleClickEnabled,
+    // useHandCursor, tabEnabled as set by script (on or off; neither: never
+    // set) and tabChildren cleared. 128 is the soft keyboard's.
+    enum InputFlag : uint16_t {
         kMouseEnabled = 1, kMouseChildren = 2, kButtonMode = 4, kDoubleClickEnabled = 8, kUseHandCursor = 16,
+        kTabEnabledOn = 32, kTabEnabledOff = 64, kTabChildrenOff = 256,
     };
-    uint8_t inputFlags = kMouseEnabled | kMouseChildren | kUseHandCursor;
+    uint16_t inputFlags = kMouseEnabled | kMouseChildren | kUseHandCursor;
+    // A timeline shape's drawing starts as its character's and script adds
+    // to it; once script clears (or replaces) it, only its commands show.
+    bool characterCleared = false;
 
     // The display list this node's tree belongs to (its root's), or null.
     DisplayList* displayList = nullptr;

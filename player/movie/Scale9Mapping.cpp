@@ -22,9 +22,11 @@ bool isTextKind(int32_t k)
     return k == SObject::kStaticText || k == SObject::kEditText || k == SObject::kTextLine;
 }
 
+} // namespace
+
 // The object's own character bounds and those of its direct children (under
 // their matrices from SWF 12, untransformed before).
-void contentBounds(const SObject* o, SRECT& out)
+void scale9ContentBounds(const SObject* o, SRECT& out)
 {
     SRECT::setEmpty(out);
     if (!isTextKind(o->characterKind))
@@ -43,6 +45,74 @@ void contentBounds(const SObject* o, SRECT& out)
         rectUnion(out, out, cb);
     }
 }
+
+void widenForScale9(const SObject& o, const MATRIX& parentMatrix, const MATRIX& objectMatrix, SRECT& out)
+{
+    const SObject* sliced = nullptr;
+    const MATRIX* m = nullptr;
+    if (!SRECT::isEmpty(o.aux().scale9Grid)) {
+        sliced = &o;
+        m = &objectMatrix;
+    } else if (shapeLike(&o) && o.parent && !SRECT::isEmpty(o.parent->aux().scale9Grid)) {
+        sliced = o.parent;
+        m = &parentMatrix;
+    } else {
+        return;
+    }
+    SRECT b, d;
+    scale9ContentBounds(sliced, b);
+    if (SRECT::isEmpty(b))
+        return;
+    MATRIX::transformRect(*m, b, d);
+    rectUnion(out, out, d);
+}
+
+namespace {
+
+// The parent's object-to-device matrix from the child's: the child's own
+// matrix taken back out (false when it cannot be undone).
+bool parentOf(const SObject& o, const MATRIX& objectToDevice, MATRIX& out)
+{
+    MATRIX inverse;
+    if (!MATRIX::invert(o.matrix, inverse, true))
+        return false;
+    MATRIX device = objectToDevice;
+    MATRIX::concat(inverse, device, out);
+    return true;
+}
+
+} // namespace
+
+bool scale9SlicedObject(const SObject& o, const MATRIX& objectToDevice, const SObject*& sliced,
+                        MATRIX& slicedToDevice)
+{
+    if (!SRECT::isEmpty(o.aux().scale9Grid)) {
+        sliced = &o;
+        slicedToDevice = objectToDevice;
+        return true;
+    }
+    if (!shapeLike(&o) || !o.parent || SRECT::isEmpty(o.parent->aux().scale9Grid))
+        return false;
+    sliced = o.parent;
+    return parentOf(o, objectToDevice, slicedToDevice);
+}
+
+const Scale9Mapping* scale9MappingFor(const SObject& o, const MATRIX& objectToDevice, Scale9Mapping& parentStorage,
+                                      Scale9Mapping& out)
+{
+    const SObject* sliced = nullptr;
+    MATRIX slicedDevice, outer;
+    if (!scale9SlicedObject(o, objectToDevice, sliced, slicedDevice) || !parentOf(*sliced, slicedDevice, outer))
+        return nullptr;
+    if (sliced == &o)
+        return getScale9Mapping(&o, outer, out, nullptr);
+    const Scale9Mapping* parent = getScale9Mapping(sliced, outer, parentStorage, nullptr);
+    if (!parent)
+        return nullptr;
+    return getScale9Mapping(&o, slicedDevice, out, parent);
+}
+
+namespace {
 
 bool positiveAxisAligned(const MATRIX& m)
 {
@@ -80,7 +150,7 @@ bool buildScale9Mapping(Scale9Mapping& mapping, const SObject* object, const SRE
     if (!positiveAxisAligned(m))
         return false;
     SRECT b;
-    contentBounds(object, b);
+    scale9ContentBounds(object, b);
     if (SRECT::isEmpty(b))
         return false;
     int32_t left = grid.xmin - b.xmin, right = b.xmax - grid.xmax;
@@ -175,6 +245,22 @@ void scale9MapFillCorners(const Scale9Mapping& m, const SRECT& r, SPOINT& p0, SP
     scale9MapPoint(m, SPOINT{r.xmin, r.ymin}, p0);
     scale9MapPoint(m, SPOINT{r.xmax, r.ymin}, p1);
     scale9MapPoint(m, SPOINT{r.xmin, r.ymax}, p2);
+}
+
+bool scale9FillMatrix(const Scale9Mapping& m, const MATRIX& plain, const SRECT& bounds, MATRIX& out)
+{
+    if (SRECT::isEmpty(bounds) || bounds.xmax <= bounds.xmin || bounds.ymax <= bounds.ymin)
+        return false;
+    SRECT from, to;
+    MATRIX::transformRect(plain, bounds, from);
+    scale9MapRect(m, bounds, to);
+    if (SRECT::isEmpty(from) || SRECT::isEmpty(to) || from.xmax <= from.xmin || from.ymax <= from.ymin ||
+        to.xmax <= to.xmin || to.ymax <= to.ymin)
+        return false;
+    MATRIX stretch, object = plain;
+    MATRIX::mapRectToRect(from, to, stretch, true);
+    MATRIX::concat(object, stretch, out);
+    return true;
 }
 
 int32_t scale9MapLength(const Scale9Mapping& m, int32_t length)

@@ -130,6 +130,8 @@ bool buildMorphEdges(ShapeParser& parser, ShapeDrawing& drawing, const ShapeEdge
         return false;
     }
     ShapeParser endShape(parser.host, in.data(), static_cast<int32_t>(endStart), in.end(), parser.matrix);
+    if (parser.scale9())
+        endShape.setScale9(parser.scale9());
     readIndexWidths(endShape);
     if (!parser.readMorphStyles(static_cast<int32_t>(endStart))) return false;
     if (options.clipLayer) parser.useClipStyles(true);

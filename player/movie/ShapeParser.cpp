@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "player/movie/Scale9Mapping.h"
 #include "render/raster/RRasterizer.h"
 
 namespace coreplayer {
@@ -72,6 +73,22 @@ ShapeParser::ShapeParser(ShapeParserHost* host, const uint8_t* data, int32_t sta
 }
 
 ShapeParser::~ShapeParser() { RColor::destroyList(ownColours); }
+
+void ShapeParser::setScale9(const Scale9Mapping* mapping) {
+    scale9_ = mapping;
+    toDevice(pen, devicePen);
+}
+
+void ShapeParser::toDevice(const SPOINT& p, SPOINT& out) const {
+    if (scale9_)
+        scale9MapPoint(*scale9_, p, out);
+    else
+        MATRIX::transformPoint(matrix, p, out);
+}
+
+int32_t ShapeParser::deviceWidth(int32_t w) const {
+    return scale9_ ? scale9MapLength(*scale9_, w) : MATRIX::transformDistance(matrix, w);
+}
 
 RColor* ShapeParser::newColour() {
     RColor* c = new RColor(rasterizer);
@@ -322,13 +339,13 @@ bool ShapeParser::readStyles() {
         e.flags = 0;
         e.miterLimit = 0x300;
         if (lineStyleMode == 0) {
-            e.width = clampWidth(MATRIX::transformDistance(matrix, w));
+            e.width = clampWidth(deviceWidth(w));
             WideColor col;
             reader.readRGBComponents(col, rgba);
             colourRule(c, col);
         } else {
             readLineFlags(e);
-            e.width = (e.flags & 6) ? noScaleWidth(w, e.flags, 20) : clampWidth(MATRIX::transformDistance(matrix, w));
+            e.width = (e.flags & 6) ? noScaleWidth(w, e.flags, 20) : clampWidth(deviceWidth(w));
             if (e.flags & 0x08) {
                 if (reader.error()) return false;
                 readFillStyle(c);
@@ -386,7 +403,7 @@ bool ShapeParser::readMorphStyles(int32_t limit) {
         e.miterLimit = 0x300;
         bool readColours = true;
         if (lineStyleMode == 0) {
-            e.width = clampWidth(MATRIX::transformDistance(matrix, w));
+            e.width = clampWidth(deviceWidth(w));
         } else {
             readLineFlags(e);
             if (e.flags & 6) {
@@ -395,7 +412,7 @@ bool ShapeParser::readMorphStyles(int32_t limit) {
                 MATRIX::deltaTransformPoint(matrix, probe, mapped);
                 if (mapped.x == 0 || mapped.y == 0) e.width = 0;
             } else {
-                e.width = clampWidth(MATRIX::transformDistance(matrix, w));
+                e.width = clampWidth(deviceWidth(w));
             }
             if (e.flags & 0x08) {
                 if (reader.error()) return false;
@@ -474,16 +491,16 @@ int ShapeParser::nextRecord(SCURVE& curve) {
             } else {
                 pen.x = wrapAdd(pen.x, reader.readSBits(n));
             }
-            MATRIX::transformPoint(matrix, pen, curve.anchor2);
+            toDevice(pen, curve.anchor2);
             curve.control.x = static_cast<int32_t>((static_cast<int64_t>(curve.anchor1.x) + curve.anchor2.x) >> 1);
             curve.control.y = static_cast<int32_t>((static_cast<int64_t>(curve.anchor1.y) + curve.anchor2.y) >> 1);
         } else {
             pen.x = wrapAdd(pen.x, reader.readSBits(n));
             pen.y = wrapAdd(pen.y, reader.readSBits(n));
-            MATRIX::transformPoint(matrix, pen, curve.control);
+            toDevice(pen, curve.control);
             pen.x = wrapAdd(pen.x, reader.readSBits(n));
             pen.y = wrapAdd(pen.y, reader.readSBits(n));
-            MATRIX::transformPoint(matrix, pen, curve.anchor2);
+            toDevice(pen, curve.anchor2);
         }
         curve.isLine = straight ? 1 : 0;
         devicePen = curve.anchor2;
@@ -495,7 +512,7 @@ int ShapeParser::nextRecord(SCURVE& curve) {
         int n = static_cast<int>(reader.readUBits(5));
         pen.x = reader.readSBits(n);
         pen.y = reader.readSBits(n);
-        MATRIX::transformPoint(matrix, pen, devicePen);
+        toDevice(pen, devicePen);
     }
     if (flags & kFill0) fillStyle0 = static_cast<int32_t>(reader.readUBits(fillBits));
     if (flags & kFill1) fillStyle1 = static_cast<int32_t>(reader.readUBits(fillBits));

@@ -17,6 +17,7 @@
 namespace coreplayer {
 
 class RRasterizer;
+struct Scale9Mapping;
 
 // What the parser needs of the movie that owns the shape and of its player.
 class ShapeParserHost {
@@ -69,6 +70,11 @@ public:
     // cases no line style keeps a colour, so no stroke is drawn.
     void useClipStyles(bool withClipColour);
 
+    // Points and line widths go through a nine-slice mapping instead of
+    // matrix (which still places the fills); null: plain matrix.
+    void setScale9(const Scale9Mapping* mapping);
+    const Scale9Mapping* scale9() const { return scale9_; }
+
     RColor* fillStyle(int index) const { return index >= 0 && index <= fillCount ? fillStyles[index] : nullptr; }
     const LineStyleEntry& lineStyleEntry(int index) const {
         return index >= 0 && index <= lineCount ? lineStyles[index] : lineStyles[0];
@@ -103,6 +109,10 @@ public:
     SPOINT devicePen{0, 0};
 
 private:
+    // A shape-space point in device units (through the mapping when set).
+    void toDevice(const SPOINT& p, SPOINT& out) const;
+    int32_t deviceWidth(int32_t w) const;
+    const Scale9Mapping* scale9_ = nullptr;
     RColor* newColour();
     bool allocFillArray(int32_t count, bool extended);
     bool allocLineArray(int32_t byteCount, int32_t count, bool extended);

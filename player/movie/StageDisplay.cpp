@@ -6,6 +6,7 @@
 #include "player/movie/PlaceRecord.h"
 #include "player/movie/Placement.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/SWFStream.h"
 #include "player/movie/ScriptThread.h"
 
 namespace coreplayer {
@@ -136,6 +137,15 @@ bool StageDisplay::describeCharacter(const CharacterDef* def, CharacterFacts& ou
     out.ownedByObject = (def->flags & 1) != 0;
     if (def->kind == kCharShape && def->tag == 83)
         out.strokeFlags = def->kindData.shape.flags & 3;
+    // DefineScalingGrid: its splitter becomes the placed object's grid.
+    if (def->gridData && def->gridLength > 0) {
+        SWFStream grid;
+        grid.attach(def->gridData, 0, def->gridLength);
+        SRECT r;
+        grid.readRect(r);
+        if (!grid.error())
+            out.scalingGrid = r;
+    }
     return true;
 }
 

@@ -121,6 +121,51 @@ Bytes kindChecks(Movie& m) {
     return m.swf.build();
 }
 
+// Shape 10: a blue frame 100 pixels square with a 10-pixel border (one
+// fill, two outlines); sprite 11 shows it as "frame" and has a scaling grid
+// 10 pixels in from each side; the root places the sprite as "framed".
+Bytes framedSprite(Movie& m) {
+    ShapeWriter frame(3);
+    const int blue = frame.addFill(FillStyle::solid(0xFF0000FF));
+    frame.startRecords();
+    frame.styleChange().moveTo(0, 0).fill1(blue).end();
+    frame.lineTo(2000, 0).lineTo(0, 2000).lineTo(-2000, 0).lineTo(0, -2000);
+    frame.styleChange().moveTo(200, 200).end();
+    frame.lineTo(1600, 0).lineTo(0, 1600).lineTo(-1600, 0).lineTo(0, -1600).endShape();
+    m.tag(tags::kDefineShape3, defineShapeBody(10, {0, 2000, 0, 2000}, frame));
+    Bytes inner = join({place(1, 10, "frame"), tag(tags::kShowFrame, {})});
+    m.tag(movietags::kDefineSprite, defineSpriteBody(11, 1, inner));
+    ByteWriter grid;
+    grid.u16(11).rect(200, 1800, 200, 1800);
+    m.tag(78, grid.take());
+    // Shape 12: 40 by 100 pixels filled with a red-to-blue ramp across its
+    // width; sprite 13 shows the frame and the ramp 20 pixels in, with the
+    // same grid; the root places it 120 pixels down as "ramped".
+    ShapeWriter ramp(3);
+    const Matrix box = Matrix::scale(int32_t(800.0 / 32768 * 65536), int32_t(2000.0 / 32768 * 65536), 400, 1000);
+    const int ramped = ramp.addFill(FillStyle::linear(box, {{0, 0xFFFF0000}, {255, 0xFF0000FF}}));
+    ramp.startRecords();
+    ramp.styleChange().moveTo(0, 0).fill1(ramped).end();
+    ramp.lineTo(800, 0).lineTo(0, 2000).lineTo(-800, 0).lineTo(0, -2000).endShape();
+    m.tag(tags::kDefineShape3, defineShapeBody(12, {0, 800, 0, 2000}, ramp));
+    Bytes rampInner = join({place(1, 10, "frame"), placeAt(2, 12, "ramp", 20), tag(tags::kShowFrame, {})});
+    m.tag(movietags::kDefineSprite, defineSpriteBody(13, 1, rampInner));
+    ByteWriter rampGrid;
+    rampGrid.u16(13).rect(200, 1800, 200, 1800);
+    m.tag(78, rampGrid.take());
+    m.swf.raw(place(1, 11, "framed"));
+    Matrix down = Matrix::translate(0, 2400);
+    PlaceObject2 low;
+    low.depth = 2;
+    low.characterId = 13;
+    low.name = "ramped";
+    low.matrix = &down;
+    m.swf.raw(tag(tags::kPlaceObject2, placeObject2Body(low)));
+    m.script({});
+    m.showFrame().showFrame();
+    return m.swf.build();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +255,8 @@ int main(int argc, char** argv) {
          }},
         {"KindChecks", kindChecks},
         {"KindChecksSwf11", kindChecks},
+        {"TimelineScale9", framedSprite},
+        {"TimelineShapeGraphics", framedSprite},
         {"NotDisplaySymbol", [](Movie& m) {
              // A sprite placed by the root whose class is no display object.
              m.tag(tags::kDefineShape3, contentMovie::redSquare(10));
