@@ -18,6 +18,7 @@
 #include "player/movie/RenderHash.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ShapeParser.h"
+#include "render/bitmap/BitmapSizeLimit.h"
 #include "render/raster/BitmapSampler.h"
 #include "render/raster/CurveEdgeBuilder.h"
 #include "render/raster/GraphicsCommands.h"
@@ -1945,6 +1946,10 @@ struct Visit {
         if (!ownSurfaceFits(p))
             return false;
         const int32_t w = p.xmax - p.xmin, h = p.ymax - p.ymin;
+        // The content's own limits on bitmap sizes hold for the whole
+        // filtered picture (2880 a side before version 10).
+        if (!isBitmapSizeAllowed(playerContentVersion(o), w, h))
+            return false;
         // The cached picture, while nothing it shows has changed.
         RasterTarget* s = o.aux().cacheSurface;
         DrawTransformState keyState = t;
@@ -2450,6 +2455,18 @@ bool renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa
 }
 
 } // namespace
+
+int playerContentVersion(const SObject& o)
+{
+    const SObject* top = &o;
+    while (top->parent)
+        top = top->parent;
+    const SObject* stage = top->displayList ? const_cast<DisplayList*>(top->displayList)->getRoot() : nullptr;
+    for (const SObject* c = stage ? stage->firstChild : nullptr; c; c = c->nextSibling)
+        if (c->characterKind == SObject::kTimelineRoot)
+            return c->swfVersion;
+    return o.getSWFVersion();
+}
 
 bool ownSurfaceFits(const SRECT& p)
 {

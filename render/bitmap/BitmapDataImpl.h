@@ -6,6 +6,7 @@
 // rectangles unless the object is locked. Colours at this level are the
 // stored words; the script binding converts straight colours on the way in.
 #include "render/bitmap/BitmapFilter.h"
+#include "render/bitmap/BitmapSizeLimit.h"
 #include "render/bitmap/SBitmapCore.h"
 #include "render/raster/ColorTransform.h"
 #include "render/raster/Geometry.h"
@@ -19,10 +20,6 @@
 namespace coreplayer {
 
 struct DisplacementMapPixels;
-
-// Sizes a BitmapData may have for content of a SWF version (a zero side
-// passes here; no surface is made of it).
-bool isBitmapSizeAllowed(int32_t swfVersion, int32_t width, int32_t height);
 
 // The bytes of the pixels of all BitmapData surfaces alive, and their bound:
 // a surface that would pass it is not made (the object is invalid, 2015 to
