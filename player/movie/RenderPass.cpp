@@ -2129,12 +2129,55 @@ struct Visit {
     void drawProjected(SObject& o, const DrawTransformState& t)
     {
         bool saved = inPlanes;
-        planeRuns(o, [&](const SObject* from, const SObject* to, bool own) { drawPlane(o, t, from, to, own); },
+        planeRuns(o, [&](const SObject* from, const SObject* to, bool own) { drawPlaneRun(o, t, from, to, own); },
                   [&](SObject& c) {
                       inPlanes = true;
                       node(c, t);
                   });
         inPlanes = saved;
+    }
+
+    // The mask of o's child c when it lies outside o's tree (in another
+    // plane, or flat around it): the plane's picture cannot take it in.
+    static SObject* maskOutsidePlane(const SObject& o, const SObject& c)
+    {
+        SObject* mask = c.aux().maskPartner;
+        if (!mask || c.has(SObject::kIsMask) || c.aux().clipDepth != 0)
+            return nullptr;
+        for (const SObject* a = mask; a; a = a->parent)
+            if (a == &o)
+                return nullptr;
+        return mask;
+    }
+
+    // A run of a plane; a child masked from outside the plane is drawn as a
+    // run of its own, whose picture is clipped by the mask where the mask
+    // is drawn.
+    void drawPlaneRun(SObject& o, const DrawTransformState& t, const SObject* from, const SObject* to, bool own)
+    {
+        const SObject* start = from;
+        for (const SObject* c = from; c && c != to; c = c->nextSibling) {
+            SObject* mask = maskOutsidePlane(o, *c);
+            if (!mask)
+                continue;
+            if (own || start != c)
+                drawPlane(o, t, start, c, own);
+            own = false;
+            RColor* savedClip = paint.clip;
+            DrawTransformState mt;
+            if (maskTransform(*mask, rootState, root, mt)) {
+                RColor* saved = paint.beginClip();
+                fileMask(*mask, mt);
+                RColor* clipColour = paint.clipColourInUse();
+                paint.endClip(saved);
+                paint.clip = clipColour;
+            }
+            drawPlane(o, t, c, c->nextSibling, false);
+            paint.clip = savedClip;
+            start = c->nextSibling;
+        }
+        if (own || start != to)
+            drawPlane(o, t, start, to, own);
     }
 
     void drawPlane(SObject& o, const DrawTransformState& t, const SObject* from, const SObject* to, bool own)
