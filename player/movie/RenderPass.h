@@ -201,9 +201,6 @@ public:
     RenderPaint& operator=(const RenderPaint&) = delete;
 
     RRasterizer& raster() { return raster_; }
-    // The rules of the content's SWF version for edge stepping (float from
-    // version 13). Older content keeps the rules of version 10.
-    void setContentVersion(int version) { raster_.setContentVersion(version < 10 ? 10 : version); }
     REdgeAllocator& allocator() { return allocator_; }
     int32_t aaFactor() const { return aaFactor_; }
     GradRampHashTable* rampCache() const { return rampCache_; }
