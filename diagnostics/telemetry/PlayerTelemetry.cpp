@@ -12,6 +12,7 @@
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerMovie.h"
+#include "player/movie/RasterTarget.h"
 #include "player/movie/SObject.h"
 #include "render/bitmap/BitmapCache.h"
 #include "vm/ScriptObject.h"
@@ -117,7 +118,12 @@ void PlayerTelemetry::sendChangedMetric(int slot, const char* name, uint64_t val
 
 const BitmapMemoryCounters& BitmapMemoryCounters::cache() {
     struct Cache final : BitmapMemoryCounters {
-        uint64_t bytes(int kind) const override { return coreplayer::BitmapCache::shared().totalBytes(kind); }
+        uint64_t bytes(int kind) const override {
+            // The pictures of cached and filtered display objects are kept
+            // by their surfaces, counted apart from the cache's items.
+            const uint64_t surfaces = kind == 0 || kind == 12 ? coreplayer::cacheSurfaceBytes() : 0;
+            return coreplayer::BitmapCache::shared().totalBytes(kind) + surfaces;
+        }
     };
     static const Cache counters;
     return counters;

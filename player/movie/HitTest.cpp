@@ -158,23 +158,65 @@ void toggle(std::vector<ColourCount>& counts, const RColor* c, int parity, int w
     counts.push_back({c, parity, winding});
 }
 
+// Whether an edge of a clip outline, walked from a to b, crosses the row of
+// p at or right of it; rows count from an edge's upper end and stop short of
+// its lower end, level edges never cross.
+bool crossesAtOrRight(SPOINT a, SPOINT b, SPOINT p)
+{
+    if (a.y == b.y)
+        return false;
+    if (a.y > b.y)
+        std::swap(a, b);
+    if (p.y < a.y || p.y >= b.y)
+        return false;
+    if (p.x <= a.x && p.x <= b.x)
+        return true;
+    const int64_t x = int64_t(b.x) - (int64_t(a.x) - b.x) * (int64_t(b.y) - p.y) / (int64_t(a.y) - b.y);
+    return p.x <= x;
+}
+
 // An object with a scrollRect shows its content moved by the rectangle's
 // origin and cut to its size: a point outside that area misses the object
 // and all below it; inside, m becomes the matrix the content is drawn under.
+// The area is the clip's extent about the object's origin, widened to whole
+// pixels and placed where the surface is, edges included; when the surface is drawn rotated or skewed the point must also
+// lie inside the clip's outline by an even-odd count of its four sides.
 bool scrollRectAdmits(const SObject& o, MATRIX& m, SPOINT p)
 {
     const RasterTarget* s = o.hasPrivateAux() ? o.aux().cacheSurface : nullptr;
     if (!s || !s->hasScrollRect)
         return true;
-    const double w = static_cast<double>(s->scrollRect.xmax) - s->scrollRect.xmin;
-    const double h = static_cast<double>(s->scrollRect.ymax) - s->scrollRect.ymin;
-    MATRIX inverse;
-    if (!(w > 0) || !(h > 0) || !MATRIX::invert(m, inverse, true))
+    const int64_t w = int64_t(s->scrollRect.xmax) - s->scrollRect.xmin;
+    const int64_t h = int64_t(s->scrollRect.ymax) - s->scrollRect.ymin;
+    if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)
         return false;
-    FloatPoint device{static_cast<float>(p.x), static_cast<float>(p.y)}, local;
-    MATRIX::transformPointFloat(inverse, device, local);
-    if (!(local.x >= 0 && local.y >= 0 && local.x <= w && local.y <= h))
+    const SPOINT local[4] = {{0, 0}, {int32_t(w), 0}, {int32_t(w), int32_t(h)}, {0, int32_t(h)}};
+    SPOINT corner[4];
+    SRECT box;
+    SRECT::setEmpty(box);
+    for (int i = 0; i < 4; ++i) {
+        MATRIX::transformPoint(m, local[i], corner[i]);
+        rectUnionPoint(box, SPOINT{corner[i].x - m.tx, corner[i].y - m.ty});
+    }
+    // The surface's place: its extent about the object's origin widened to
+    // whole pixels, its corner snapped down to a whole pixel (factors are
+    // powers of two).
+    const int64_t f = std::max<int64_t>(1, s->displayList ? s->displayList->getAntialiasFactor() : s->aaFactor);
+    const int64_t x0 = int64_t(box.xmin) & -f, y0 = int64_t(box.ymin) & -f;
+    const int64_t x1 = (int64_t(box.xmax) + f - 1) & -f, y1 = (int64_t(box.ymax) + f - 1) & -f;
+    const int64_t left = (int64_t(m.tx) + x0) & -f, top = (int64_t(m.ty) + y0) & -f;
+    if (p.x < left || p.x > left + (x1 - x0) || p.y < top || p.y > top + (y1 - y0))
         return false;
+    // Drawn through its cacheAsBitmapMatrix, the surface is turned by that
+    // matrix and placed upright.
+    const MATRIX* drawn = o.getCachedBitmap() ? o.getCacheAsBitmapMatrix() : nullptr;
+    if (MATRIX::isRotatedOrSkewed(drawn ? *drawn : m)) {
+        int crossings = 0;
+        for (int i = 0; i < 4; ++i)
+            crossings += crossesAtOrRight(corner[i], corner[(i + 1) % 4], p) ? 1 : 0;
+        if ((crossings & 1) == 0)
+            return false;
+    }
     applyScrollOffset(o, m);
     return true;
 }

@@ -19,6 +19,7 @@
 #include "player/movie/Scale9Mapping.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ShapeParser.h"
+#include "render/bitmap/BitmapSizeLimit.h"
 #include "render/raster/BitmapSampler.h"
 #include "render/raster/CurveEdgeBuilder.h"
 #include "render/raster/GraphicsCommands.h"
@@ -1971,6 +1972,10 @@ struct Visit {
         if (!ownSurfaceFits(p))
             return false;
         const int32_t w = p.xmax - p.xmin, h = p.ymax - p.ymin;
+        // The content's own limits on bitmap sizes hold for the whole
+        // filtered picture (2880 a side before version 10).
+        if (!isBitmapSizeAllowed(playerContentVersion(o), w, h))
+            return false;
         // The cached picture, while nothing it shows has changed.
         RasterTarget* s = o.aux().cacheSurface;
         DrawTransformState keyState = t;
@@ -2150,12 +2155,55 @@ struct Visit {
     void drawProjected(SObject& o, const DrawTransformState& t)
     {
         bool saved = inPlanes;
-        planeRuns(o, [&](const SObject* from, const SObject* to, bool own) { drawPlane(o, t, from, to, own); },
+        planeRuns(o, [&](const SObject* from, const SObject* to, bool own) { drawPlaneRun(o, t, from, to, own); },
                   [&](SObject& c) {
                       inPlanes = true;
                       node(c, t);
                   });
         inPlanes = saved;
+    }
+
+    // The mask of o's child c when it lies outside o's tree (in another
+    // plane, or flat around it): the plane's picture cannot take it in.
+    static SObject* maskOutsidePlane(const SObject& o, const SObject& c)
+    {
+        SObject* mask = c.aux().maskPartner;
+        if (!mask || c.has(SObject::kIsMask) || c.aux().clipDepth != 0)
+            return nullptr;
+        for (const SObject* a = mask; a; a = a->parent)
+            if (a == &o)
+                return nullptr;
+        return mask;
+    }
+
+    // A run of a plane; a child masked from outside the plane is drawn as a
+    // run of its own, whose picture is clipped by the mask where the mask
+    // is drawn.
+    void drawPlaneRun(SObject& o, const DrawTransformState& t, const SObject* from, const SObject* to, bool own)
+    {
+        const SObject* start = from;
+        for (const SObject* c = from; c && c != to; c = c->nextSibling) {
+            SObject* mask = maskOutsidePlane(o, *c);
+            if (!mask)
+                continue;
+            if (own || start != c)
+                drawPlane(o, t, start, c, own);
+            own = false;
+            RColor* savedClip = paint.clip;
+            DrawTransformState mt;
+            if (maskTransform(*mask, rootState, root, mt)) {
+                RColor* saved = paint.beginClip();
+                fileMask(*mask, mt);
+                RColor* clipColour = paint.clipColourInUse();
+                paint.endClip(saved);
+                paint.clip = clipColour;
+            }
+            drawPlane(o, t, c, c->nextSibling, false);
+            paint.clip = savedClip;
+            start = c->nextSibling;
+        }
+        if (own || start != to)
+            drawPlane(o, t, start, to, own);
     }
 
     void drawPlane(SObject& o, const DrawTransformState& t, const SObject* from, const SObject* to, bool own)
@@ -2478,6 +2526,18 @@ bool renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa
 }
 
 } // namespace
+
+int playerContentVersion(const SObject& o)
+{
+    const SObject* top = &o;
+    while (top->parent)
+        top = top->parent;
+    const SObject* stage = top->displayList ? const_cast<DisplayList*>(top->displayList)->getRoot() : nullptr;
+    for (const SObject* c = stage ? stage->firstChild : nullptr; c; c = c->nextSibling)
+        if (c->characterKind == SObject::kTimelineRoot)
+            return c->swfVersion;
+    return o.getSWFVersion();
+}
 
 bool ownSurfaceFits(const SRECT& p)
 {

@@ -543,6 +543,9 @@ bool renderCacheMatrixLayout(const SObject& node, const MATRIX& cacheMatrix, con
                              int32_t aaFactor, const SurfaceFilterScale& scale, CacheMatrixLayout& out);
 // True when a surface of the pixel rectangle p is small enough to be made.
 bool ownSurfaceFits(const SRECT& p);
+// The SWF version of the player's content (the movie at the stage's
+// timeline root), or o's own when o's tree is on no display list.
+int playerContentVersion(const SObject& o);
 // Before a frame is drawn: when the device scale changed since the last
 // frame, every object of the list's cacheMatrixCurrent becomes due; then the
 // cached bitmaps of the due objects are rendered again and the objects

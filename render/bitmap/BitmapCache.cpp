@@ -137,10 +137,16 @@ uint64_t BitmapCache::purgeWalk(bool byStamp, uint32_t stampLimit, uint64_t byte
     return sum;
 }
 
+uint64_t BitmapCache::imageBytes() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return totals_[BitmapCacheItem::kDecodedImage] + totals_[BitmapCacheItem::kHalfSizeLevel];
+}
+
 void BitmapCache::trimToLimit() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (totals_[0] > limit_)
-        purgeBytes(totals_[0] - limit_);
+    const uint64_t images = imageBytes();
+    if (images > limit_)
+        purgeBytes(images - limit_);
 }
 
 uint64_t BitmapCache::totalBytes(int32_t category) const {

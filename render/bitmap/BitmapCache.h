@@ -53,6 +53,22 @@ private:
     int32_t countedCategory_ = 0;
 };
 
+// Pixel memory that is only counted, never given back (the surface of a
+// BitmapData): it keeps its category's total and the cache's list.
+class CountedCacheItem final : public BitmapCacheItem {
+public:
+    CountedCacheItem(BitmapCache* cache, int32_t category, uint64_t bytes)
+        : BitmapCacheItem(cache), category_(category), bytes_(bytes) {}
+    int32_t category() const override { return category_; }
+    uint64_t byteSize() const override { return bytes_; }
+    bool purgeable() override { return false; }
+    void purge() override {}
+
+private:
+    int32_t category_;
+    uint64_t bytes_;
+};
+
 class BitmapCache {
 public:
     static constexpr int32_t kCategories = 19;
@@ -83,10 +99,15 @@ public:
     // Entry 0 is the total of every category.
     uint64_t totalBytes(int32_t category = 0) const;
     int32_t itemCount(int32_t category) const;
-    // The decoded bytes above which a decode first purges older items.
+    // The bytes of decoded images and their reduced copies above which a
+    // decode first purges the least recently used of them; no one image
+    // may be larger (a bound on what damaged or hostile data can ask for).
     uint64_t byteLimit() const { return limit_; }
     void setByteLimit(uint64_t bytes) { limit_ = bytes; }
-    // Purges the least recently used items until the total is within the limit.
+    // The bytes of the items the limit bounds.
+    uint64_t imageBytes() const;
+    // Purges the least recently used items until the image bytes are
+    // within the limit, or nothing more can be purged.
     void trimToLimit();
 
 private:

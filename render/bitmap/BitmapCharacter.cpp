@@ -128,11 +128,9 @@ const SamplerBitmap* CachedBitmapCharacter::lockPixels() {
     if (fresh || !inList()) {
         registerItem();
         if (BitmapCache* c = cache()) {
-            c->trimToLimit();
-            if (c->totalBytes() > c->byteLimit()) {
-                // Everything else is in use: this image does not fit now
-                // (and never will when it alone is larger than the limit).
-                if (byteSize() > c->byteLimit()) {
+            // An image larger than the whole limit is refused for good.
+            if (byteSize() > c->byteLimit()) {
+                {
                     std::lock_guard<std::mutex> lock(mutex_);
                     failed_ = true;
                     error_ = "bitmap larger than the cache's limit";
@@ -142,6 +140,9 @@ const SamplerBitmap* CachedBitmapCharacter::lockPixels() {
                 purge();
                 return nullptr;
             }
+            // Room for it comes from the least recently used images; what
+            // is still in use stays, and so does this one.
+            c->trimToLimit();
         }
     } else {
         touch();

@@ -11,19 +11,6 @@
 
 namespace coreplayer {
 
-bool isBitmapSizeAllowed(int32_t swfVersion, int32_t width, int32_t height) {
-    if (width < 0 || height < 0)
-        return false;
-    auto version10 = [&] { return width < 8192 && height < 8192 && int64_t(width) * height < 16777216; };
-    if (swfVersion <= 9)
-        return width <= 2880 && height <= 2880;
-    if (swfVersion <= 12)
-        return version10();
-    if (width <= 107374182 && height <= 107374182 && int64_t(width) * height < 536870912)
-        return true;
-    return version10();
-}
-
 namespace {
 
 // The pixels of every BitmapData surface alive in the process, and the most
@@ -85,7 +72,7 @@ BitmapDataImpl::~BitmapDataImpl() {
     freeSurface();
 }
 
-bool BitmapDataImpl::makeSurface(int32_t width, int32_t height, bool transparent) {
+bool BitmapDataImpl::makeSurface(int32_t width, int32_t height, bool transparent, int32_t category) {
     freeSurface();
     if (width <= 0 || height <= 0 || int64_t(width) * height > (int64_t(1) << 31) / 4)
         return false;
@@ -99,6 +86,8 @@ bool BitmapDataImpl::makeSurface(int32_t width, int32_t height, bool transparent
     }
     surface_ = SurfacePixels{pixels, width, height, width * 4};
     surfaceFormat_ = transparent ? kBitmapDataTransparent : kBitmapDataOpaque;
+    counted_ = std::make_unique<CountedCacheItem>(&BitmapCache::shared(), category, bytes);
+    counted_->registerItem();
     attachSurface(surface_, transparent);
     return true;
 }
@@ -107,6 +96,7 @@ void BitmapDataImpl::freeSurface() {
     if (surface_.pixels)
         gSurfaceBytes.fetch_sub(uint64_t(surface_.width) * uint64_t(surface_.height) * 4, std::memory_order_relaxed);
     delete[] surface_.pixels;
+    counted_.reset();
     surface_ = SurfacePixels{};
     surfaceFormat_ = kBitmapDataNone;
 }
@@ -138,6 +128,9 @@ BitmapDataImpl* BitmapDataImpl::clone() {
     }
     for (int32_t y = 0; y < surface_.height; y++)
         std::memcpy(copy->row(y), row(y), size_t(surface_.width) * 4);
+    copy->counted_ = std::make_unique<CountedCacheItem>(&BitmapCache::shared(), BitmapCacheItem::kClonedSurface,
+                                                        copy->counted_->byteSize());
+    copy->counted_->registerItem();
     copy->setOrigin(originUrl_, originPermission_);
     return copy;
 }
@@ -194,7 +187,7 @@ void BitmapDataImpl::convertToSurface() {
         bool alpha = image->hasAlpha();
         int32_t w = image->width(), h = image->height();
         image->lockBits(0);
-        if (makeSurface(w, h, alpha)) {
+        if (makeSurface(w, h, alpha, BitmapCacheItem::kConvertedSurface)) {
             // The identity draw of the image: every pixel fetched as it is.
             BitmapChannels c;
             for (int32_t y = 0; y < h; y++) {

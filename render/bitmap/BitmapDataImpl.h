@@ -5,7 +5,9 @@
 // of a library image. Users (display nodes, fills) hear of changed
 // rectangles unless the object is locked. Colours at this level are the
 // stored words; the script binding converts straight colours on the way in.
+#include "render/bitmap/BitmapCache.h"
 #include "render/bitmap/BitmapFilter.h"
+#include "render/bitmap/BitmapSizeLimit.h"
 #include "render/bitmap/SBitmapCore.h"
 #include "render/raster/ColorTransform.h"
 #include "render/raster/Geometry.h"
@@ -19,10 +21,6 @@
 namespace coreplayer {
 
 struct DisplacementMapPixels;
-
-// Sizes a BitmapData may have for content of a SWF version (a zero side
-// passes here; no surface is made of it).
-bool isBitmapSizeAllowed(int32_t swfVersion, int32_t width, int32_t height);
 
 // The bytes of the pixels of all BitmapData surfaces alive, and their bound:
 // a surface that would pass it is not made (the object is invalid, 2015 to
@@ -192,13 +190,17 @@ public:
                        int32_t x1, int32_t y1);
 
 private:
-    bool makeSurface(int32_t width, int32_t height, bool transparent);
+    // category: how the surface came to be, for the bitmap cache's totals.
+    bool makeSurface(int32_t width, int32_t height, bool transparent,
+                     int32_t category = BitmapCacheItem::kBitmapDataSurface);
     void freeSurface();
     void letGoOfImage();
     uint32_t stored(int32_t x, int32_t y) const { return row(y)[x]; }
 
     SurfacePixels surface_;
     int32_t surfaceFormat_ = kBitmapDataNone;
+    // The surface's bytes in the bitmap cache's totals.
+    std::unique_ptr<CountedCacheItem> counted_;
     SBitmapCore* image_ = nullptr;
     SBitmapCoreHandle* imageHandle_ = nullptr;
     std::shared_ptr<SBitmapCore> imageOwner_;

@@ -6,7 +6,9 @@
 #include "diagnostics/telemetry/TelemetryMetricFilter.h"
 #include "diagnostics/telemetry/TelemetrySettings.h"
 #include "diagnostics/telemetry/TelemetryStreams.h"
+#include "player/movie/RasterTarget.h"
 #include "player/movie/SObject.h"
+#include "render/bitmap/BitmapDataImpl.h"
 
 #include <gtest/gtest.h>
 
@@ -477,6 +479,24 @@ struct FixedCounters final : BitmapMemoryCounters {
 };
 
 } // namespace
+
+// The process's own counters: a BitmapData surface counts as data, the
+// pixels of cached display objects as cache, both in the total.
+TEST(PlayerTelemetryTest, BitmapFiguresSeeBitmapDataAndCachedPictures) {
+    const BitmapMemoryCounters& counters = BitmapMemoryCounters::cache();
+    const BitmapMemoryFigures before = bitmapMemoryFigures(counters);
+    const uint64_t all = counters.bytes(0);
+    auto* data = new coreplayer::BitmapDataImpl(64, 64, true, 0); // 16 KB
+    ASSERT_TRUE(data->isValid());
+    ASSERT_TRUE(coreplayer::reserveCacheSurfaceBytes(8 * 1024));
+    const BitmapMemoryFigures during = bitmapMemoryFigures(counters);
+    EXPECT_EQ(counters.bytes(0), all + 24 * 1024);
+    EXPECT_EQ(during.data, before.data + 16);
+    EXPECT_EQ(during.cache, before.cache + 8);
+    coreplayer::returnCacheSurfaceBytes(8 * 1024);
+    data->release(nullptr);
+    EXPECT_EQ(counters.bytes(0), all);
+}
 
 // The bitmap and script metrics from the cache's byte counters: kilobytes
 // of the kinds each one sums, nothing below a kilobyte in all; each is

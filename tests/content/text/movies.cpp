@@ -235,6 +235,12 @@ int main(int argc, char** argv) {
              m.showFrame();
              return m.swf.build();
          }},
+        {"EmbeddedAdvances", [](Movie& m) {
+             m.tag(75, layoutFont(1, "Sq", u"AB", 0));
+             m.script({});
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"EmbeddedCff", [](Movie& m) {
              m.tag(91, fileCffFont(50, "NotoSubset", "NotoSansCJKjp-Subset.otf", 0));
              m.tag(91, fileCffFont(51, "Damaged", "NotoSansCJKjp-Subset.otf", 1));

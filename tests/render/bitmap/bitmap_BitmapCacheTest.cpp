@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/bitmap/BitmapCache.h"
+#include "render/bitmap/BitmapDataImpl.h"
 #include "render/bitmap/BitmapCharacter.h"
 #include "tests/support/BitmapTags.h"
 
@@ -213,15 +214,20 @@ TEST(CachedBitmapCharacter, DecodedPixelsStayWithinTheCachesLimit) {
     for (size_t i = 0; i < images.size(); i++)
         EXPECT_EQ(wordsOf(*images[i]), first[i]) << i;
 
-    // With every other image locked a new one does not fit: it gives no
-    // pixels rather than going past the limit, and fits once they unlock.
+    // With every other image locked a new one still decodes: the images in
+    // use go past the limit until they unlock, and the next decode trims
+    // the total back to it.
     ASSERT_NE(images[0]->lockPixels(), nullptr);
     ASSERT_NE(images[1]->lockPixels(), nullptr);
-    EXPECT_EQ(images[2]->lockPixels(), nullptr);
-    EXPECT_LE(cache.totalBytes(), cache.byteLimit());
+    const SamplerBitmap* third = images[2]->lockPixels();
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(cache.totalBytes(), uint64_t(3 * 1024));
     images[0]->unlockPixels();
     images[1]->unlockPixels();
+    images[2]->unlockPixels();
     EXPECT_EQ(wordsOf(*images[2]), first[2]);
+    EXPECT_EQ(wordsOf(*images[3]), first[3]);
+    EXPECT_LE(cache.totalBytes(), cache.byteLimit());
 
     // An image larger than the whole limit is refused for good.
     std::vector<uint8_t> big = losslessBody(64, 64, 9);
@@ -265,4 +271,27 @@ TEST(CachedBitmapCharacter, LocksFromSeveralThreadsWhileTheCachePurges) {
         t.join();
     EXPECT_EQ(bad.load(), 0);
     EXPECT_EQ(wordsOf(bitmap), want);
+}
+
+TEST(BitmapCache, BitmapDataSurfacesAreCountedByHowTheyCame) {
+    BitmapCache& cache = BitmapCache::shared();
+    const uint64_t made = cache.totalBytes(BitmapCacheItem::kBitmapDataSurface);
+    const uint64_t cloned = cache.totalBytes(BitmapCacheItem::kClonedSurface);
+    const uint64_t all = cache.totalBytes();
+    auto* a = new BitmapDataImpl(10, 20, true, 0); // one reference, the caller's
+    EXPECT_EQ(cache.totalBytes(BitmapCacheItem::kBitmapDataSurface), made + 800);
+    BitmapDataImpl* b = a->clone();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(cache.totalBytes(BitmapCacheItem::kBitmapDataSurface), made + 800);
+    EXPECT_EQ(cache.totalBytes(BitmapCacheItem::kClonedSurface), cloned + 800);
+    EXPECT_EQ(cache.totalBytes(), all + 1600);
+    // Only counted: a purge of everything leaves them.
+    cache.purgeOlderThan(BitmapCache::kPurgeAll);
+    EXPECT_EQ(cache.totalBytes(BitmapCacheItem::kClonedSurface), cloned + 800);
+    EXPECT_NE(b->row(0), nullptr);
+    a->release(nullptr);
+    b->release(nullptr);
+    EXPECT_EQ(cache.totalBytes(BitmapCacheItem::kBitmapDataSurface), made);
+    EXPECT_EQ(cache.totalBytes(BitmapCacheItem::kClonedSurface), cloned);
+    EXPECT_EQ(cache.totalBytes(), all);
 }
