@@ -376,6 +376,19 @@ TEST(TelemetryMetricFilterTest, RulesAndCache) {
     EXPECT_FALSE(all.walk(".tlm.memory"));
     all.setRule("*", true);
     EXPECT_TRUE(all.walk(".tlm.memory"));
+    // A rule that adds nodes changes the generation although no answer
+    // changes; the same rule on the existing node changes nothing.
+    TelemetryMetricFilter grow;
+    EXPECT_TRUE(grow.setRule("a.b", true));
+    EXPECT_EQ(grow.generation(), 1u);
+    EXPECT_FALSE(grow.setRule("a.b", true));
+    EXPECT_EQ(grow.generation(), 1u);
+    EXPECT_EQ(grow.memoryEstimate(), (1u + 16) + (1 + 16) + (1 + 16) + 48);
+    EXPECT_TRUE(grow.check("a.b.c"));
+    // A cached answer is renewed after a change of the tree.
+    grow.setRule("a", false);
+    EXPECT_FALSE(grow.check("a.b.c"));
+    EXPECT_TRUE(grow.check("A.b.c")); // names compare with letter case
     TelemetryMetricFilter prune;
     prune.setRule("a", false);
     prune.setRule("a.b", true);
