@@ -924,3 +924,39 @@ TEST(TelemetrySamplerTest, RestartsAfterStop) {
     }
     QzGC::GCHeap::destroy();
 }
+
+// A metric written while the session encodes another record on the same
+// thread (as from an allocation hook inside the encoder) is dropped; the
+// record being written stays whole.
+TEST(TelemetrySessionTest, AMetricWrittenInsideAnotherIsDropped) {
+    FakeTransport t;
+    Telemetry s(&t);
+    s.start();
+    static const char* const kMembers[] = {"x"};
+    static const TelemetryMetricDescriptor kTraits("Nested", kMembers, 1);
+    struct Nested final : AmfSerializable {
+        Telemetry* session = nullptr;
+        const AmfTraits& traits() const override { return kTraits; }
+        void writeSealed(AmfOutput& out) const override {
+            session->writeInt(".inner", 5);
+            out.writeInt(7);
+        }
+    } n;
+    n.session = &s;
+    s.writeMetric(".outer", &n, false);
+    s.writeInt(".after", 1);
+    s.flush();
+    StreamDecoder d;
+    std::vector<std::string> names;
+    for (auto& r : d.decode(t.sent)) {
+        names.push_back(r.name);
+        if (r.name == ".outer") {
+            ASSERT_NE(r.value.complex, nullptr);
+            EXPECT_EQ(r.value.complex->className, "Nested");
+            EXPECT_EQ(r.value.complex->member("x")->integer, 7);
+        }
+    }
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".inner"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".outer"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".after"), 1);
+}
