@@ -956,6 +956,16 @@ TEST(TelemetrySessionTest, AMetricWrittenInsideAnotherIsDropped) {
             EXPECT_EQ(r.value.complex->member("x")->integer, 7);
         }
     }
+    // A span value whose string is missing ends with the null marker.
+    t.sent.clear();
+    s.writeSpanValue(".sv", s.elapsedMicroseconds(), static_cast<const char*>(nullptr), true, false);
+    s.flush();
+    ASSERT_FALSE(t.sent.empty());
+    EXPECT_EQ(t.sent.back(), 0x01);
+    auto sv = d.decode(t.sent);
+    ASSERT_EQ(sv.size(), 1u);
+    EXPECT_EQ(sv[0].cls, ".spanValue");
+    EXPECT_EQ(sv[0].value.type, kAmfNull);
     EXPECT_EQ(std::count(names.begin(), names.end(), ".inner"), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), ".outer"), 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), ".after"), 1);
