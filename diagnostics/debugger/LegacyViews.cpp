@@ -302,6 +302,37 @@ void PlayerDebugger::writeLegacyVariable(DataRecorder& out, uint32_t parent, con
     out.writeString(legacyValueText(v));
 }
 
+// Members of an object: plain ones with their values; a member made by
+// addProperty, when getters are to be run, with what its getter answers, or
+// its setter function (attributes + 0x100000) when it has no getter.
+void PlayerDebugger::writeLegacyMembers(DataRecorder& out, uint32_t parent, avm1::ScriptObject* o, bool runGetters) {
+    avm1::PlayerScriptSide* side = legacySide();
+    if (!side)
+        return;
+    avm1::ScriptRuntime& rt = side->runtime();
+    struct Member {
+        avm1::ScriptString* name;
+        avm1::ScriptAtom value;
+        uint32_t flags;
+    };
+    // Names first: a getter may change the object it is read from.
+    std::vector<Member> members;
+    o->forEachMember([&](avm1::ScriptVariable& v) {
+        if (v.name)
+            members.push_back({v.name, v.value, v.flags});
+    });
+    for (const Member& m : members) {
+        const avm1::PropertyHook* h = runGetters && (m.flags & avm1::VarFlags::Hooked) ? o->findHook(m.name) : nullptr;
+        const bool getter = h && h->getter.isObject(), setter = h && h->setter.isObject();
+        if (getter)
+            writeLegacyVariable(out, parent, avm1::utf8(m.name->text), rt.getMember(o, m.name), m.flags);
+        else if (setter)
+            writeLegacyVariable(out, parent, avm1::utf8(m.name->text), h->setter, m.flags | 0x100000);
+        else
+            writeLegacyVariable(out, parent, avm1::utf8(m.name->text), m.value, m.flags);
+    }
+}
+
 // ---- Requests --------------------------------------------------------------------------------
 
 void PlayerDebugger::legacyVariableDump(DataRecorder& out, uint32_t id, const std::string& name, uint32_t flags) {
@@ -354,10 +385,7 @@ void PlayerDebugger::legacyVariableDump(DataRecorder& out, uint32_t id, const st
             avm1::ScriptObject* o = node ? side->objectFor(node) : (value.isObject() ? value.object() : nullptr);
             const uint32_t parent = node ? legacyIdFor(node) : id;
             if (o)
-                o->forEachMember([&](avm1::ScriptVariable& v) {
-                    if (v.name)
-                        writeLegacyVariable(out, parent, avm1::utf8(v.name->text), v.value, v.flags);
-                });
+                writeLegacyMembers(out, parent, o, (flags & 1) != 0);
             if (node) {
                 for (SObject* c = node->firstChild; c; c = c->nextSibling)
                     if (c->hasName && side->objectFor(c))

@@ -151,6 +151,7 @@ private:
     void announceLegacyTree();
     void refreshLegacyObjects();
     std::string legacyValueText(avm1::ScriptAtom v);
+    void writeLegacyMembers(DataRecorder& out, uint32_t parent, avm1::ScriptObject* o, bool runGetters);
     void writeLegacyVariable(DataRecorder& out, uint32_t parent, const std::string& name, avm1::ScriptAtom v,
                              uint32_t attributes);
     void legacyVariableDump(DataRecorder& out, uint32_t id, const std::string& name, uint32_t flags);

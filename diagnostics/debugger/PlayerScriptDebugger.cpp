@@ -237,10 +237,10 @@ void PlayerScriptDebugger::sendStack() {
 int32_t PlayerScriptDebugger::exceptionThrown(Exception* exception, bool willBeCaught) {
     if (!exception || !core()->callStack)
         return 0;
-    return reportError(exception->atom, willBeCaught) ? 1 : 0;
+    return reportError(exception->atom, willBeCaught, exception->stackTrace) ? 1 : 0;
 }
 
-bool PlayerScriptDebugger::reportError(Atom value, bool willBeCaught) {
+bool PlayerScriptDebugger::reportError(Atom value, bool willBeCaught, StackTrace* trace) {
     if (!enabled_ || !front_ || !front_->isConnected())
         return false;
     // The player's report of an error the core reported already.
@@ -248,7 +248,30 @@ bool PlayerScriptDebugger::reportError(Atom value, bool willBeCaught) {
         return true;
     lastReported_ = value;
     std::string message;
-    guarded(core(), nullptr, [&] { message = utf8(core()->string(value)); });
+    // A stack overflow is told by its message alone: its value is not
+    // attached (reading it could overflow again).
+    ScriptObject* o = AvmCore::atomToScriptObject(value);
+    Traits* t = o ? o->traits() : nullptr;
+    Namespace* ns = t ? t->ns() : nullptr;
+    const bool overflow = t && t->name() && utf8(t->name()) == "StackOverflowError" && ns && ns->getURI() &&
+                          utf8(ns->getURI()) == "tevix.errors";
+    if (overflow) {
+        guarded(core(), nullptr, [&] {
+            Multiname mn(core()->publicNamespaces, core()->internStringUTF8("message"));
+            message = utf8(core()->string(o->toplevel()->getProperty(o->toAtom(), &mn, o->vtable)));
+        });
+    } else {
+        guarded(core(), nullptr, [&] { message = utf8(core()->string(value)); });
+    }
+    if (trace)
+        guarded(core(), nullptr, [&] {
+            if (String* text = trace->format(core()); text && text->length() > 0)
+                message += "\n" + utf8(text);
+        });
+    if (overflow) {
+        front_->sendException(message, nullptr);
+        return true;
+    }
     DataRecorder bytes;
     bytes.writeU8(willBeCaught ? 1 : 0);
     writeVariable(bytes, 0, std::string(), 0, value);

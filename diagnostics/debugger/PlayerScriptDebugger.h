@@ -36,7 +36,7 @@ public:
 
     // Reports an error to the client once: thrown where no handler catches
     // it, or caught by the player's own report of uncaught errors.
-    bool reportError(skarvel::Atom value, bool willBeCaught);
+    bool reportError(skarvel::Atom value, bool willBeCaught, skarvel::StackTrace* trace = nullptr);
 
     bool setEnabled(bool on) {
         bool was = enabled_;

@@ -54,6 +54,9 @@ void Telemetry::setActive(bool on) {
     reader_ = std::make_unique<TelemetryStreamReader>(kSessionBufferLength);
     filter_ = std::make_unique<TelemetryMetricFilter>();
     sessionStart_ = std::chrono::steady_clock::now();
+    // Deltas of a new session count from its own start: the old session's
+    // last stamp lies on the old clock, and now minus it would wrap.
+    lastTimeStamp_ = 0;
     spanThreshold = 5;
     lastFlush_ = wallMillis();
     lastReportedMemory_ = 0;

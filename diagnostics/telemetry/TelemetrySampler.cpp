@@ -47,9 +47,23 @@ TelemetrySampler::TelemetrySampler(skarvel::AvmCore* core, Telemetry* session)
     : core_(core), session_(session), tickCore_(core), ring_(kMaxTickTimes, 0) {}
 
 void TelemetrySampler::start() {
-    if (running_ || stopping_) return;
+    if (running_) return;
+    stopping_ = false;
     records_.reserve(64);
-    lastFlush_ = lastTick_ = session_->elapsedMicroseconds();
+    {
+        // A restart measures afresh: no statistics carry over from the last run.
+        std::lock_guard<std::mutex> g(lock_);
+        tickCore_ = core_;
+        ringNext_ = 0;
+        tickTotal_ = tickTotalAtFlush_ = 0;
+        smallest_ = UINT64_MAX;
+        largest_ = 0;
+        histogram_.fill(0);
+        lastMedian_ = 0;
+        pendingTicks_ = 0;
+        records_.clear();
+        lastFlush_ = lastTick_ = session_->elapsedMicroseconds();
+    }
     running_ = true;
     core_->setSampleHook(this);
     ticker_ = std::thread([this] { tickLoop(); });

@@ -16,6 +16,14 @@ qel_abc_block(NAME debugger_ViewMovie DEBUG
   DEPENDS qel_abc_vm qel_abc_player
   SWF debugger/ViewMovie.swf SWF_VERSION 13 DOCUMENT_CLASS ViewMovie)
 add_dependencies(qel_content_movies qel_abc_debugger_ViewMovie)
+# Errors no handler catches: a thrown number and a stack overflow.
+qel_abc_block(NAME debugger_ThrowMovie DEBUG
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ThrowMovie.as
+  OUTPUT debugger/ThrowMovie.abc
+  IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+  DEPENDS qel_abc_vm qel_abc_player
+  SWF debugger/ThrowMovie.swf SWF_VERSION 13 DOCUMENT_CLASS ThrowMovie)
+add_dependencies(qel_content_movies qel_abc_debugger_ThrowMovie)
 # The same movies, played with the debug-enabling tag, trace the same text
 # whether every frame runs hooked (no debugger listening) or in its fast
 # forms (a connected debugger with no breakpoint). Sanitized interpreter

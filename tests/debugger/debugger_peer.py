@@ -1012,6 +1012,14 @@ def legacy_session():
                   % (name, want, dump.get(name)))
         check(dump.get("_parent", (0, 0, 0, 0, (None,)))[4][0] == paths.get("/"),
               "legacy: the clip's parent is the root (%r)" % (dump.get("_parent"),))
+        # A member made by addProperty (Camera.names): with getters run (34,
+        # or 25 with bit 0) it reads what its getter answers, an array;
+        # without, its placeholder.
+        for mid, flags, want in ((34, 2, 3), (25, 3, 3), (25, 2, 6)):
+            s.send(mid, struct.pack("<I", 0xFFFFFFFE) + b"Camera\0" + struct.pack("<I", flags))
+            p = s.expect(30)
+            got = [v[2] for v in (variables(p, 0) if p else []) if v[1] == "names"]
+            check(got == [want], "legacy: Camera.names by %d with flags %d has type %d (%r)" % (mid, flags, want, got))
         # A name from the root timeline names the clip; an unknown id dumps nothing.
         s.send(25, struct.pack("<I", 0) + b"box\0" + struct.pack("<I", 0))
         p = s.expect(30)
@@ -1180,8 +1188,49 @@ def forms(path):
               % (name, fast[-300:], hooked[-300:]))
 
 
+def throw_session():
+    """Errors no handler catches: a thrown number is reported with its text
+    and its value attached (not to be caught); a stack overflow with its
+    message alone."""
+    work = tempfile.mkdtemp(prefix="qel-debugger-throw-")
+    lsock = listener()
+    proc = None
+    try:
+        thrower = with_debug_tag(open(os.path.join(os.path.dirname(MOVIE), "ThrowMovie.swf"), "rb").read(), PASSWORD)
+        proc = start(work, pack(work, thrower))
+        conn, _ = lsock.accept()
+        conn.settimeout(60)
+        s = Session(conn)
+        s.seen = []
+        raised = []
+        while len(raised) < 2:
+            r = s.read()
+            if r is None:
+                break
+            if r[0] == 16:
+                s.send(15)
+            elif r[0] == 36:
+                raised.append(r[1])
+        texts = [cstr(p, 4) for p in raised]
+        if check(len(raised) == 2, "throw: two errors reported (%d)" % len(raised)):
+            (first, off), (second, off2) = texts
+            check(first.split("\n")[0] == "42" and raised[0][off] == 1 and raised[0][off + 1] == 0,
+                  "throw: a thrown number with its text and its value attached (%r)" % raised[0][:40])
+            value = variables(raised[0], off + 2)
+            check(value and value[0][2] == 0 and value[0][4] == "42", "throw: the attached value is 42 (%r)" % value)
+            check(second.split("\n")[0] == "Error #1023: Stack overflow occurred." and raised[1][off2:] == b"\0",
+                  "throw: a stack overflow by its message alone (%r)" % raised[1][:80])
+        while s.read() is not None:  # acknowledged to the end
+            pass
+        out, _ = proc.communicate(timeout=120)
+        check("done" in out, "throw: the movie ends (%r)" % out[-200:])
+    finally:
+        cleanup(proc, lsock, work)
+
+
 view_session()
 legacy_session()
+throw_session()
 for scenario in ("session", "watch", "late", "close", "exit", "terminate", "refused", "absent", "listen", "listen-cancelled", "prompt"):
     session(scenario)
 for path in FORMS:

@@ -2,6 +2,10 @@
 #include "diagnostics/telemetry/AmfInput.h"
 #include "diagnostics/telemetry/AmfOutput.h"
 #include "diagnostics/telemetry/PlayerTelemetry.h"
+#include "diagnostics/telemetry/SocketTransport.h"
+#include "diagnostics/telemetry/TelemetrySampler.h"
+#include "gc/GC.h"
+#include "gc/GCHeap.h"
 #include "diagnostics/telemetry/Telemetry.h"
 #include "diagnostics/telemetry/TelemetryMetricFilter.h"
 #include "diagnostics/telemetry/TelemetrySettings.h"
@@ -19,6 +23,11 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace qeldiag;
 
@@ -369,6 +378,19 @@ TEST(TelemetryMetricFilterTest, RulesAndCache) {
     EXPECT_FALSE(all.walk(".tlm.memory"));
     all.setRule("*", true);
     EXPECT_TRUE(all.walk(".tlm.memory"));
+    // A rule that adds nodes changes the generation although no answer
+    // changes; the same rule on the existing node changes nothing.
+    TelemetryMetricFilter grow;
+    EXPECT_TRUE(grow.setRule("a.b", true));
+    EXPECT_EQ(grow.generation(), 1u);
+    EXPECT_FALSE(grow.setRule("a.b", true));
+    EXPECT_EQ(grow.generation(), 1u);
+    EXPECT_EQ(grow.memoryEstimate(), (1u + 16) + (1 + 16) + (1 + 16) + 48);
+    EXPECT_TRUE(grow.check("a.b.c"));
+    // A cached answer is renewed after a change of the tree.
+    grow.setRule("a", false);
+    EXPECT_FALSE(grow.check("a.b.c"));
+    EXPECT_TRUE(grow.check("A.b.c")); // names compare with letter case
     TelemetryMetricFilter prune;
     prune.setRule("a", false);
     prune.setRule("a.b", true);
@@ -616,4 +638,355 @@ TEST(TelemetrySessionTest, RecordValuesAreTypedObjectsWhoseClassGoesInlineOnce) 
     for (size_t at = bytes.find("Sample_record"); at != std::string::npos; at = bytes.find("Sample_record", at + 1))
         ++count;
     EXPECT_EQ(count, 1u);
+}
+
+// Decoding what a profiler may send: U29 widths, the integer sign bit,
+// reference tables across values, nested objects, self references.
+TEST(AmfInputTest, WidthsSignsTablesAndReferences) {
+    struct Case { std::vector<uint8_t> bytes; int32_t integer; } ints[] = {
+        {bytesOf({4, 0x7F}), 127},
+        {bytesOf({4, 0x81, 0x00}), 128},
+        {bytesOf({4, 0xFF, 0x7F}), 0x3FFF},
+        {bytesOf({4, 0x81, 0x80, 0x00}), 0x4000},
+        {bytesOf({4, 0xBF, 0xFF, 0xFF, 0xFF}), 0x0FFFFFFF},
+        {bytesOf({4, 0xC0, 0x80, 0x80, 0x00}), -0x10000000}, // bit 28: the sign
+        {bytesOf({4, 0xFF, 0xFF, 0xFF, 0xFF}), -1},
+    };
+    for (const auto& c : ints) {
+        AmfReadTables t;
+        AmfArena a;
+        AmfInput in(c.bytes.data(), c.bytes.size(), &t, &a);
+        AmfValue v;
+        ASSERT_TRUE(in.readValue(v));
+        EXPECT_EQ(v.type, kAmfInteger);
+        EXPECT_EQ(v.integer, c.integer);
+    }
+    // An object holding an object, then a second top-level value whose object
+    // reference 1 no longer exists: the table was emptied.
+    AmfWriteTables wt;
+    AmfByteOutput out(&wt);
+    AmfArena made;
+    AmfComplex* inner = made.make(kAmfObject);
+    inner->dynamic = true;
+    inner->members.push_back({"k", AmfValue::fromInt(1)});
+    AmfComplex* outer = made.make(kAmfObject);
+    outer->dynamic = true;
+    outer->members.push_back({"in", AmfValue::fromComplex(inner)});
+    outer->members.push_back({"again", AmfValue::fromComplex(inner)});
+    out.writeValue(AmfValue::fromComplex(outer));
+    const size_t first = out.data.size();
+    // the second value of the same object refers to index 1 (the inner object)
+    const std::vector<uint8_t> one(out.data.begin(), out.data.end());
+    ASSERT_GE(one.size(), 4u);
+    EXPECT_EQ(one[one.size() - 3], 0x0A);
+    EXPECT_EQ(one[one.size() - 2], 0x02); // reference to object index 1
+    out.writeValue(AmfValue::fromComplex(inner));
+    EXPECT_NE(out.data[first + 1], 0x00); // not a reference: objects start again at 0
+    AmfReadTables rt;
+    AmfArena ra;
+    AmfInput in(out.data.data(), out.data.size(), &rt, &ra);
+    AmfValue v1, v2;
+    ASSERT_TRUE(in.readValue(v1));
+    rt.clearObjects();
+    ASSERT_TRUE(in.readValue(v2));
+    ASSERT_NE(v1.complex, nullptr);
+    EXPECT_EQ(v1.complex->member("in")->complex, v1.complex->member("again")->complex);
+    // An empty string adds nothing to the string table; a reference to a
+    // string or object never sent is malformed.
+    auto empties = bytesOf({0x06, 0x01, 0x06, 0x03, 'a', 0x06, 0x00});
+    AmfReadTables et;
+    AmfArena ea;
+    AmfInput ein(empties.data(), empties.size(), &et, &ea);
+    AmfValue e1, e2, e3;
+    ASSERT_TRUE(ein.readValue(e1));
+    ASSERT_TRUE(ein.readValue(e2));
+    ASSERT_TRUE(ein.readValue(e3));
+    EXPECT_EQ(e1.text, "");
+    EXPECT_EQ(e3.text, "a");
+    EXPECT_EQ(et.strings.size(), 1u);
+    for (auto bad : {bytesOf({0x06, 0x02}), bytesOf({0x0A, 0x00}), bytesOf({0x0A, 0x05}), bytesOf({0x09, 0x02})}) {
+        AmfReadTables bt;
+        AmfArena ba;
+        AmfInput bin(bad.data(), bad.size(), &bt, &ba);
+        AmfValue b;
+        EXPECT_FALSE(bin.readValue(b));
+        EXPECT_EQ(bin.error(), AmfInput::kMalformed);
+    }
+    // An object that refers to itself reads back as one object.
+    auto self = bytesOf({0x0A, 0x0B, 0x01, 0x03, 'm', 0x0A, 0x00, 0x01});
+    AmfReadTables st;
+    AmfArena sa;
+    AmfInput sin(self.data(), self.size(), &st, &sa);
+    AmfValue s;
+    ASSERT_TRUE(sin.readValue(s));
+    ASSERT_NE(s.complex, nullptr);
+    EXPECT_EQ(s.complex->member("m")->complex, s.complex);
+}
+
+// The request record's members: any order, repeats keep the last, an id
+// given as a double, a null id.
+TEST(TelemetryStreamsTest, RequestMembersInAnyOrderAndIdForms) {
+    auto body = [](std::vector<uint8_t>& v, const char* s) {
+        v.push_back(uint8_t(std::strlen(s) * 2 + 1));
+        appendText(v, s);
+    };
+    // traits: id, method, extra, method; values: 2.0, ".a", 5, ".metric.isEnabled"
+    std::vector<uint8_t> r = bytesOf({0x0A, 0x43});
+    body(r, ".request");
+    body(r, "id"); body(r, "method"); body(r, "extra"); r.push_back(0x02 * 2); // "method" by reference (string 2)
+    for (int b : {0x05, 0x40, 0x00, 0, 0, 0, 0, 0, 0}) r.push_back(uint8_t(b));
+    r.push_back(0x06); body(r, ".a");
+    r.push_back(0x04); r.push_back(0x05);
+    r.push_back(0x06); body(r, ".metric.isEnabled");
+    TelemetryStreamReader reader(1024);
+    reader.push(r.data(), r.size());
+    auto got = reader.readCommand();
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->method, ".metric.isEnabled");
+    EXPECT_TRUE(got->hasId);
+    EXPECT_EQ(got->id, 2);
+    auto nul = request(".x", {0x01}, -1);
+    reader.push(nul.data(), nul.size());
+    got = reader.readCommand();
+    ASSERT_NE(got, nullptr);
+    EXPECT_FALSE(got->hasId);
+    EXPECT_EQ(got->id, -1);
+    // An integer alone is consumed; a string cut off is left, then skipped.
+    TelemetryStreamReader r2(1024);
+    auto loose = bytesOf({0x04, 0x05});
+    r2.push(loose.data(), loose.size());
+    EXPECT_EQ(r2.readCommand(), nullptr);
+    EXPECT_EQ(r2.available(), 0u);
+    auto cut = bytesOf({0x06, 0x09, 'a', 'b'});
+    r2.push(cut.data(), cut.size());
+    EXPECT_EQ(r2.readCommand(), nullptr);
+    auto rest = bytesOf({'c', 'd'});
+    r2.push(rest.data(), rest.size());
+    auto after = request(".y", {0x01}, 4);
+    r2.push(after.data(), after.size());
+    got = r2.readCommand();
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->method, ".y");
+    EXPECT_FALSE(r2.closed());
+}
+
+// The session's interval records and its handler table.
+TEST(TelemetrySessionTest, DeltasMemoryTxTimeAndHandlerNames) {
+    FakeTransport t;
+    Telemetry s(&t);
+    s.start();
+    s.setBufferLength(256); // a tick that wrote something flushes
+    StreamDecoder d;
+    auto tickRecords = [&](uint64_t sendTime) {
+        t.sent.clear();
+        t.sendTime = sendTime;
+        s.writeInt(".x", 1);
+        s.tick();
+        std::vector<Decoded> out;
+        for (auto& r : d.decode(t.sent))
+            if (r.name == ".tlm.memory" || r.name == ".tlm.txtime") out.push_back(r);
+        return out;
+    };
+    auto first = tickRecords(0);
+    ASSERT_EQ(first.size(), 1u); // memory at the first flush; no send time yet
+    EXPECT_EQ(first[0].name, ".tlm.memory");
+    EXPECT_EQ(first[0].value.type, kAmfInteger);
+    EXPECT_TRUE(tickRecords(0).empty()); // nothing changed
+    auto tx = tickRecords(42);
+    ASSERT_EQ(tx.size(), 1u);
+    EXPECT_EQ(tx[0].name, ".tlm.txtime");
+    EXPECT_EQ(tx[0].value.integer, 42);
+    // Deltas: each .time counts from the stamp before it; a second session's
+    // first delta counts from that session's start, never from the old clock.
+    auto deltaOf = [](const Decoded& r) {
+        const AmfValue* dv = r.object->member("delta");
+        return dv->type == kAmfInteger ? double(dv->integer) : dv->number;
+    };
+    ::usleep(20000);
+    t.sent.clear();
+    s.writeTime(".t1");
+    ::usleep(20000);
+    s.writeTime(".t2");
+    s.flush();
+    auto times = d.decode(t.sent);
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_GE(deltaOf(times[0]), 20000.0);
+    EXPECT_GE(deltaOf(times[1]), 20000.0);
+    EXPECT_LT(deltaOf(times[1]), 60e6);
+    t.sent.clear();
+    s.start(); // flushes the old session; the new one's header follows
+    const size_t old = t.sent.size();
+    s.writeTime(".t3");
+    s.flush();
+    StreamDecoder d2;
+    auto again = d2.decode(std::vector<uint8_t>(t.sent.begin() + ptrdiff_t(old), t.sent.end()));
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again.back().name, ".t3");
+    EXPECT_LT(deltaOf(again.back()), 60e6); // since this session began
+    struct Handler : TelemetryCommandHandler {
+        bool handleCommand(TelemetryCommand&) override { return false; }
+    } h;
+    EXPECT_FALSE(s.registerCommandHandler(".metric.enable", &h));
+    EXPECT_TRUE(s.unregisterCommandHandler(".metric.enable"));
+    EXPECT_TRUE(s.registerCommandHandler(".metric.enable", &h));
+}
+
+// The socket transport against a listening socket on loopback: a peer close
+// is reported, a close from this side is not, a second connect replaces the
+// first without a report, and the send time is taken once.
+TEST(SocketTransportTest, ClosesReportedOnlyFromThePeerAndSendTimeTakenOnce) {
+    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(server, 4), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(server, reinterpret_cast<sockaddr*>(&a), &len);
+    struct Listener : TelemetryTransportListener {
+        int connected = 0, closed = 0;
+        std::string data;
+        void onConnected() override { ++connected; }
+        void onClosed() override { ++closed; }
+        void onData(const uint8_t* b, size_t n) override { data.append(reinterpret_cast<const char*>(b), n); }
+    } l;
+    SocketTransport t("127.0.0.1", ntohs(a.sin_port));
+    t.setListener(&l);
+    EXPECT_EQ(t.takeSendTime(), 0u); // no connection
+    EXPECT_EQ(t.memoryUsed(), 872u + 9);
+    auto until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i) {
+            t.service();
+            ::usleep(5000);
+        }
+        return done();
+    };
+    ASSERT_EQ(t.connect(), 1);
+    ASSERT_TRUE(until([&] { return l.connected == 1; }));
+    const int peer = ::accept(server, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    EXPECT_TRUE(t.isConnected());
+    const uint8_t hello[] = {1, 2, 3};
+    t.send(hello, 3);
+    EXPECT_GT(t.takeSendTime(), 0u);
+    EXPECT_EQ(t.takeSendTime(), 0u);
+    ASSERT_EQ(::send(peer, "xy", 2, 0), 2);
+    ASSERT_TRUE(until([&] { return l.data == "xy"; }));
+    // A second connect: the first connection closes without a report.
+    ASSERT_EQ(t.connect(), 1);
+    ASSERT_TRUE(until([&] { return l.connected == 2; }));
+    const int peer2 = ::accept(server, nullptr, nullptr);
+    ASSERT_GE(peer2, 0);
+    char b;
+    EXPECT_EQ(::recv(peer, &b, 1, 0), 1); // the bytes sent before arrived
+    EXPECT_EQ(l.closed, 0);
+    // Closing from this side: no report.
+    t.close();
+    EXPECT_FALSE(t.isConnected());
+    for (int i = 0; i < 20; ++i) t.service();
+    EXPECT_EQ(l.closed, 0);
+    // A peer close is reported.
+    ASSERT_EQ(t.connect(), 1);
+    ASSERT_TRUE(until([&] { return l.connected == 3; }));
+    const int peer3 = ::accept(server, nullptr, nullptr);
+    ASSERT_GE(peer3, 0);
+    ::close(peer3);
+    ASSERT_TRUE(until([&] { return l.closed == 1; }));
+    EXPECT_FALSE(t.isConnected());
+    ::close(peer);
+    ::close(peer2);
+    ::close(server);
+}
+
+namespace {
+class SamplerCore : public skarvel::AvmCore {
+public:
+    explicit SamplerCore(QzGC::GC* gc) : AvmCore(gc, 0) {}
+    skarvel::Toplevel* createToplevel(skarvel::AbcEnv*) override { return nullptr; }
+    int32_t defaultApiVersion() override { return 0; }
+    void handleInterrupt(skarvel::Toplevel*, int32_t) override {}
+    [[noreturn]] void handleStackOverflow(skarvel::Toplevel*) override { std::abort(); }
+};
+} // namespace
+
+// A sampler stopped and started again ticks again and hooks the core again.
+TEST(TelemetrySamplerTest, RestartsAfterStop) {
+    QzGC::GCHeapConfig hc;
+    hc.heapLimit = QzGC::GCHeapConfig::kNoLimit;
+    hc.heapSoftLimit = 0;
+    QzGC::GCHeap::init(hc);
+    {
+        QzGC::GCConfig c;
+        c.mode = QzGC::GCConfig::kDisabled;
+        QzGC::GC gc(QzGC::GCHeap::getHeap(), c);
+        QzGC::GCScopedEnter enter(&gc);
+        auto* core = new SamplerCore(&gc);
+        FakeTransport t;
+        Telemetry s(&t);
+        s.start();
+        TelemetrySampler sampler(core, &s);
+        auto ticks = [&] {
+            core->clearSamplePending();
+            for (int i = 0; i < 2000 && !core->samplePending.load(); ++i) ::usleep(1000);
+            return core->samplePending.load() != 0;
+        };
+        sampler.start();
+        EXPECT_EQ(core->sampleHook, &sampler);
+        EXPECT_TRUE(ticks());
+        sampler.stop(true);
+        EXPECT_EQ(core->sampleHook, nullptr);
+        sampler.start();
+        EXPECT_EQ(core->sampleHook, &sampler);
+        EXPECT_TRUE(ticks());
+        sampler.stop(true);
+        delete core;
+    }
+    QzGC::GCHeap::destroy();
+}
+
+// A metric written while the session encodes another record on the same
+// thread (as from an allocation hook inside the encoder) is dropped; the
+// record being written stays whole.
+TEST(TelemetrySessionTest, AMetricWrittenInsideAnotherIsDropped) {
+    FakeTransport t;
+    Telemetry s(&t);
+    s.start();
+    static const char* const kMembers[] = {"x"};
+    static const TelemetryMetricDescriptor kTraits("Nested", kMembers, 1);
+    struct Nested final : AmfSerializable {
+        Telemetry* session = nullptr;
+        const AmfTraits& traits() const override { return kTraits; }
+        void writeSealed(AmfOutput& out) const override {
+            session->writeInt(".inner", 5);
+            out.writeInt(7);
+        }
+    } n;
+    n.session = &s;
+    s.writeMetric(".outer", &n, false);
+    s.writeInt(".after", 1);
+    s.flush();
+    StreamDecoder d;
+    std::vector<std::string> names;
+    for (auto& r : d.decode(t.sent)) {
+        names.push_back(r.name);
+        if (r.name == ".outer") {
+            ASSERT_NE(r.value.complex, nullptr);
+            EXPECT_EQ(r.value.complex->className, "Nested");
+            EXPECT_EQ(r.value.complex->member("x")->integer, 7);
+        }
+    }
+    // A span value whose string is missing ends with the null marker.
+    t.sent.clear();
+    s.writeSpanValue(".sv", s.elapsedMicroseconds(), static_cast<const char*>(nullptr), true, false);
+    s.flush();
+    ASSERT_FALSE(t.sent.empty());
+    EXPECT_EQ(t.sent.back(), 0x01);
+    auto sv = d.decode(t.sent);
+    ASSERT_EQ(sv.size(), 1u);
+    EXPECT_EQ(sv[0].cls, ".spanValue");
+    EXPECT_EQ(sv[0].value.type, kAmfNull);
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".inner"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".outer"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".after"), 1);
 }
