@@ -76,8 +76,9 @@ ResolvedRequest resolveRequest(const NetLoadRequest& r, const std::string& baseU
     const std::string sandboxed = sandboxFormOf(escaped, baseText);
     if (!sandboxed.empty())
         escaped = sandboxed;
-    // A parent step is refused before resolution could hide it.
-    out.resolved = out.target.resolve(escaped, &base) && !hasDotDotSegment(escaped, true);
+    // Resolution consumes the leading "../" steps of a relative URL; a
+    // parent step left in what it gives is refused.
+    out.resolved = out.target.resolve(escaped, &base) && !hasDotDotSegment(out.target.url(), true);
     out.url = out.resolved ? out.target.url() : escaped;
     q.url = out.url;
     q.method = r.method;

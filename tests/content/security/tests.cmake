@@ -5,7 +5,7 @@ find_package(Python3 COMPONENTS Interpreter)
 foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid CameraOwner CameraKid LocalFileOwner
              LocalFileKid HostCommandOwner HostCommandKid HttpRulesOwner HttpRulesKid MirrorOwner MirrorKid
              XmlNulOwner XmlNulKid EventPathOwner EventPathKid RelatedOwner RelatedKid
-             SocketPolicyOwner SocketPolicyKid)
+             SocketPolicyOwner SocketPolicyKid UrlFormsOwner UrlFormsKid)
   set(sources ${CMAKE_CURRENT_LIST_DIR}/${name}.as)
   set(version 13)
   if(name STREQUAL "XmlNulKid")
@@ -76,3 +76,7 @@ qel_served_security_test(RelatedOwner RelatedKid OPTIONS --input ${CMAKE_CURRENT
 # sent. On the real clock: the virtual one would run out the socket's time-out
 # while the policy is fetched.
 qel_served_security_test(SocketPolicyOwner SocketPolicyKid @socket OPTIONS --clock real)
+# UrlFormsOwner reads its secret.txt through network-share names (only its
+# own folder's name reads it) and loads UrlFormsKid, which loads copies of
+# itself by relative, prefixed and traversing URLs.
+qel_served_security_test(UrlFormsOwner UrlFormsKid ${CMAKE_CURRENT_LIST_DIR}/secret.txt)
