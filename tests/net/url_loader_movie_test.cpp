@@ -147,6 +147,22 @@ TEST(FileReferenceMovieTest, BrowseLoadUploadDownloadSave) {
                 });
 }
 
+// Empty, short and redirected downloads, one whose destination is a folder
+// already and one whose partial file is.
+TEST(FileReferenceMovieTest, DownloadEdges) {
+    ASSERT_GT(httpPeer().port(), 0);
+    expectTrace("DownloadEdges", {{"peer.txt", "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n"}},
+                "mkdir -p \"$QELDIR/saved/blocked.bin\" \"$QELDIR/saved/unopened.bin.part\" && QEL_SAVE_TARGET=\"$QELDIR/saved\"",
+                [](const std::string& dir) {
+                    const std::string saved = dir + "/saved/";
+                    EXPECT_EQ(readFile(saved + "eleven.bin").size(), 11u);
+                    EXPECT_EQ(readFile(saved + "twelve.bin").size(), 12u);
+                    EXPECT_EQ(readFile(saved + "moved.bin").size(), 30u);
+                    for (const char* gone : {"empty.bin", "empty.bin.part", "blocked.bin.part", "unopened.bin"})
+                        EXPECT_NE(access((saved + gone).c_str(), F_OK), 0) << gone;
+                });
+}
+
 TEST(XmlDocumentMovieTest, TreeTextEditsAndMalformedSources) { expectTrace("XmlDocument", {}); }
 
 } // namespace
