@@ -5,7 +5,8 @@ find_package(Python3 COMPONENTS Interpreter)
 foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid CameraOwner CameraKid LocalFileOwner
              LocalFileKid HostCommandOwner HostCommandKid HttpRulesOwner HttpRulesKid MirrorOwner MirrorKid
              XmlNulOwner XmlNulKid EventPathOwner EventPathKid RelatedOwner RelatedKid
-             SocketPolicyOwner SocketPolicyKid UrlFormsOwner UrlFormsKid)
+             SocketPolicyOwner SocketPolicyKid UrlFormsOwner UrlFormsKid
+             AllowDomainOwner AllowDomainKid AllowDomainGuest)
   set(sources ${CMAKE_CURRENT_LIST_DIR}/${name}.as)
   set(version 13)
   if(name STREQUAL "XmlNulKid")
@@ -80,3 +81,6 @@ qel_served_security_test(SocketPolicyOwner SocketPolicyKid @socket OPTIONS --clo
 # own folder's name reads it) and loads UrlFormsKid, which loads copies of
 # itself by relative, prefixed and traversing URLs.
 qel_served_security_test(UrlFormsOwner UrlFormsKid ${CMAKE_CURRENT_LIST_DIR}/secret.txt)
+# AllowDomainKid, remote, grants its guest (of another domain) access by
+# allowDomain, one name at a time.
+qel_served_security_test(AllowDomainOwner AllowDomainKid ${security_out}/AllowDomainGuest.swf)
