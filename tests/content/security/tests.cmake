@@ -6,13 +6,14 @@ foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid Cam
              LocalFileKid HostCommandOwner HostCommandKid HttpRulesOwner HttpRulesKid MirrorOwner MirrorKid
              XmlNulOwner XmlNulKid EventPathOwner EventPathKid RelatedOwner RelatedKid
              SocketPolicyOwner SocketPolicyKid UrlFormsOwner UrlFormsKid
-             AllowDomainOwner AllowDomainKid AllowDomainGuest)
+             AllowDomainOwner AllowDomainKid AllowDomainGuest
+             PolicyFilesOwner PolicyFilesKid SocketPoliciesOwner SocketPoliciesKid)
   set(sources ${CMAKE_CURRENT_LIST_DIR}/${name}.as)
   set(version 13)
   if(name STREQUAL "XmlNulKid")
     set(version 9)
   endif()
-  if(name STREQUAL "ImageOwner")
+  if(name MATCHES "^(ImageOwner|PolicyFilesOwner|SocketPoliciesOwner)$")
     # The owner it extends, defined before it.
     list(PREPEND sources ${CMAKE_CURRENT_LIST_DIR}/StreamOwner.as)
   endif()
@@ -84,3 +85,11 @@ qel_served_security_test(UrlFormsOwner UrlFormsKid ${CMAKE_CURRENT_LIST_DIR}/sec
 # AllowDomainKid, remote, grants its guest (of another domain) access by
 # allowDomain, one name at a time.
 qel_served_security_test(AllowDomainOwner AllowDomainKid ${security_out}/AllowDomainGuest.swf)
+# PolicyFilesKid, remote, reads files of another domain whose folders hold
+# policy files served with three content types under a "by-content-type"
+# master.
+qel_served_security_test(PolicyFilesOwner PolicyFilesKid ${CMAKE_CURRENT_LIST_DIR}/policy-files)
+# SocketPoliciesKid, remote, opens sockets to peers that answer the policy
+# request in other ways (on the real clock: the fetch's time-out is the
+# player's).
+qel_served_security_test(SocketPoliciesOwner SocketPoliciesKid @socket-variants OPTIONS --clock real)
