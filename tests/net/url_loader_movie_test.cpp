@@ -98,6 +98,12 @@ TEST(SocketMovieTest, StringReadsAndWriteLengths) {
     expectTrace("SocketDetails", {{"echo.txt", std::to_string(echo.port())}});
 }
 
+TEST(SocketMovieTest, HostsOfTheIpv6Loopback) {
+    EchoPeer echo("EXEC:cat", "::1");
+    ASSERT_GT(echo.port(), 0);
+    expectTrace("SocketHosts", {{"echo.txt", std::to_string(echo.port())}});
+}
+
 TEST(SocketMovieTest, XmlMessagesSplitAndJoinedAcrossPackets) {
     EchoPeer peer("EXEC:sh tests/net/xml_framing_peer.sh");
     ASSERT_GT(peer.port(), 0);
