@@ -104,6 +104,12 @@ TEST(SocketMovieTest, HostsOfTheIpv6Loopback) {
     expectTrace("SocketHosts", {{"echo.txt", std::to_string(echo.port())}});
 }
 
+TEST(SocketMovieTest, OneBufferAFrame) {
+    EchoPeer echo;
+    ASSERT_GT(echo.port(), 0);
+    expectTrace("SocketChunks", {{"echo.txt", std::to_string(echo.port())}});
+}
+
 TEST(SocketMovieTest, XmlMessagesSplitAndJoinedAcrossPackets) {
     EchoPeer peer("EXEC:sh tests/net/xml_framing_peer.sh");
     ASSERT_GT(peer.port(), 0);
