@@ -28,6 +28,7 @@ public class UrlFormsKid extends Sprite {
     forms = ["./UrlFormsKid.swf?child=dot", "?child=query", "../../UrlFormsKid.swf?child=up",
              "jar:jar:http://127.0.0.1:" + port + "/UrlFormsKid.swf?child=jar",
              "HTTP://127.0.0.1:" + port + "/UrlFormsKid.swf?child=ip",
+             "http://127.000.00.001:" + port + "/UrlFormsKid.swf?child=zeros",
              "sub/../UrlFormsKid.swf?child=mid", "sub/%2e%2E/UrlFormsKid.swf?child=escaped"];
     next();
   }
