@@ -68,6 +68,13 @@ bool split(pcre* re, const char* subject, size_t length, std::vector<std::string
     return true;
 }
 
+// The pattern printed from the format, and the subject split at its matches.
+bool splitf(const char* subject, size_t length, const char* format, const char* options, va_list args,
+            std::vector<std::string>& out) {
+    Compiled c{compile(format, options, args)};
+    return c.re && split(c.re, subject, length, out);
+}
+
 } // namespace
 
 int regexMatchf(const char* subject, size_t length, const char* format, const char* options, RegexMatch* match, ...) {
@@ -112,14 +119,12 @@ int regexSplitf(const char* subject, size_t length, const char* format, const ch
     }
     if (!subject)
         return -1;
+    std::vector<std::string> found;
     va_list args;
     va_start(args, pieces);
-    Compiled c{compile(format, options, args)};
+    bool ok = splitf(subject, length, format, options, args, found);
     va_end(args);
-    if (!c.re)
-        return -1;
-    std::vector<std::string> found;
-    if (!split(c.re, subject, length, found))
+    if (!ok)
         return -1;
     pieces->insert(pieces->end(), found.begin(), found.end());
     return int(pieces->size());
@@ -135,14 +140,12 @@ int regexReplacef(const char* subject, size_t length, const char* format, const 
     }
     if (!subject || (!replacement && replacementLength))
         return -1;
+    std::vector<std::string> pieces;
     va_list args;
     va_start(args, out);
-    Compiled c{compile(format, options, args)};
+    bool ok = splitf(subject, length, format, options, args, pieces);
     va_end(args);
-    if (!c.re)
-        return -1;
-    std::vector<std::string> pieces;
-    if (!split(c.re, subject, length, pieces))
+    if (!ok)
         return -1;
     std::string joined;
     for (size_t i = 0; i < pieces.size(); i++) {
