@@ -116,6 +116,10 @@ CASES = {
     # next key frame, showing the picture it had until then.
     "sorenson-resume": {"media": "sorenson.flv", "make": PICTURE + ["-c:v", "flv", "-q:v", "3", "-g", "5"], "video": True,
                         "timeline": True, "resume": True},
+    # The same played by a NetStream: its clock runs on in the background;
+    # back in front, the pictures due are passed over until a key frame.
+    "sorenson-stream-resume": {"media": "sorenson.flv", "make": PICTURE + ["-c:v", "flv", "-q:v", "3", "-g", "5"],
+                               "video": True, "resume": True, "away": (700, 950)},
     # A character of the second version has no decoder: it shows nothing.
     "screen2-timeline": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv2"], "video": True,
                          "timeline": True, "none": True},
@@ -514,6 +518,32 @@ def check_resume(trace, media):
     return faults, "frames %d to %d hold frame %d until the key frame %d" % (first, key - 1, held, key)
 
 
+def check_stream_resume(trace, media):
+    """A stream's pictures around the background: each new picture is the
+    next frame of the file until the pause; the first one after the gap the
+    pause made (the stream's clock ran on) is a key frame (every fifth) or
+    follows one that came due with it, and so is every later jump."""
+    frames = rgb_frames(media)
+    shown = []
+    for line in trace.splitlines():
+        if line.startswith("picture "):
+            ours = bytes.fromhex(line.split(" ")[4])
+            if set(line.split(" ")[4]) == {"0"}:
+                continue
+            scores = [psnr(ours, f) for f in frames]
+            best = max(range(len(frames)), key=lambda i: scores[i])
+            shown.append((best, scores[best]))
+    faults = ["frame %d at %.1f dB" % (b, s) for b, s in shown if s < 40]
+    order = [b for b, _ in shown]
+    gaps = [i for i in range(1, len(order)) if order[i] - order[i - 1] > 1]
+    if not gaps:
+        return faults + ["no gap after the pause: %s" % order], "no gap"
+    for i in gaps:
+        if order[i] // 5 * 5 <= order[i - 1]:
+            faults.append("after frame %d the stream shows frame %d, not a key frame: %s" % (order[i - 1], order[i], order))
+    return faults, "pictures %s" % order
+
+
 def check_pictures(trace, media):
     frames = rgb_frames(media)
     shown = []
@@ -584,7 +614,7 @@ def main():
         extra = []
         if case.get("resume"):
             with open(os.path.join(work, "input.txt"), "w") as f:
-                f.write("290 lifecycle background\n800 lifecycle foreground\n")
+                f.write("%d lifecycle background\n%d lifecycle foreground\n" % case.get("away", (290, 800)))
             extra = ["--input", os.path.join(work, "input.txt")]
         run = subprocess.run([qel, "--trace"] + extra + [ "--seconds", "20", "--end-on-trace", "done", "--audio", "wav:" + wav,
                               os.path.join(work, "PlayMedia.swf")], capture_output=True, text=True, timeout=120)
@@ -596,6 +626,9 @@ def main():
             summary = "%d pictures, all empty" % len(pictures)
             if not pictures or any(set(p) != {"0"} for p in pictures):
                 faults.append("a picture was shown")
+        elif case.get("resume") and not case.get("timeline"):
+            more, summary = check_stream_resume(run.stdout, media)
+            faults += more
         elif case.get("resume"):
             more, summary = check_resume(run.stdout, media)
             faults += more
