@@ -16,6 +16,7 @@
 #include "media/AvcDecodeThread.h"
 #include "media/codecs/VideoDecoder.h"
 #include "platform/base/PlatformTrace.h"
+#include "player/CorePlayer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1276,6 +1277,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         coreplayer::ScriptSoundPlay play;
         play.source = this;
         play.xform = xform;
+        // The sound is its player's: it holds while the player is paused.
+        if (owner)
+            play.player = static_cast<const coreplayer::MovieHost*>(static_cast<const coreplayer::CorePlayer*>(owner));
         channel = mixer->playScriptSound(play, nullptr);
         if (channel && soundVerdict)
             mixer->setChannelAccess(channel, soundVerdict, soundUrl);

@@ -134,6 +134,11 @@ CASES = {
                          "db": 90},
     "adpcm-stereo-22050": {"media": "s.flv", "make": two_tones(22050) + ["-c:a", "adpcm_swf"],
                            "plays": "double", "db": 90},
+    # A stream's PCM sound with the application in the background for
+    # 700 ms: the sound is its player's and holds over the pause, then
+    # plays on to its end.
+    "pcm-resume": {"media": "s.flv", "make": tone(22050) + ["-c:a", "pcm_s16le"], "plays": "double",
+                   "resume": True, "away": (700, 1400)},
     "nelly-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "nellymoser"], "plays": "double", "db": 50},
     "nelly-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "nellymoser"], "plays": "double", "db": 50},
     "nelly-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "nellymoser"], "plays": "double", "db": 50},
@@ -544,6 +549,34 @@ def check_stream_resume(trace, media):
     return faults, "pictures %s" % order
 
 
+def check_sound_resume(mix_path, seconds, away_ms):
+    """The mix of a sound of that length played across a pause of away_ms:
+    in 10 ms windows, the sound's whole length sounds, and one silent run
+    of about the pause lies inside it."""
+    d = open(mix_path, "rb").read()[44:]
+    mix = struct.unpack("<%dh" % (len(d) // 2), d)[0::2]
+    windows = [max(abs(v) for v in mix[i:i + 441]) >= 50 for i in range(0, len(mix) - 440, 441)]
+    on = [i for i, w in enumerate(windows) if w]
+    if not on:
+        return ["no sound"], "no sound"
+    inside = windows[on[0]:on[-1] + 1]
+    runs, run = [], 0
+    for w in inside:
+        if w:
+            if run:
+                runs.append(run)
+            run = 0
+        else:
+            run += 1
+    summary = "%d ms of sound, silences inside it %s ms" % (10 * len(on), [10 * r for r in runs])
+    faults = []
+    if abs(len(on) - seconds * 100) > 4:
+        faults.append("the sound is not whole")
+    if len(runs) != 1 or abs(runs[0] * 10 - away_ms) > 120:
+        faults.append("the sound did not hold over the pause")
+    return faults, summary
+
+
 def check_pictures(trace, media):
     frames = rgb_frames(media)
     shown = []
@@ -626,6 +659,10 @@ def main():
             summary = "%d pictures, all empty" % len(pictures)
             if not pictures or any(set(p) != {"0"} for p in pictures):
                 faults.append("a picture was shown")
+        elif case.get("resume") and not case.get("video"):
+            away = case["away"]
+            more, summary = check_sound_resume(wav, 2, away[1] - away[0])
+            faults += more
         elif case.get("resume") and not case.get("timeline"):
             more, summary = check_stream_resume(run.stdout, media)
             faults += more
