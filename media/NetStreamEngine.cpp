@@ -1277,6 +1277,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         coreplayer::ScriptSoundPlay play;
         play.source = this;
         play.xform = xform;
+        play.stream = true;
         // The sound is its player's: it holds while the player is paused.
         if (owner)
             play.player = static_cast<const coreplayer::MovieHost*>(static_cast<const coreplayer::CorePlayer*>(owner));

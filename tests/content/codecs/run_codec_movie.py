@@ -136,7 +136,7 @@ CASES = {
                            "plays": "double", "db": 90},
     # A stream's PCM sound with the application in the background for
     # 700 ms: the sound is its player's and holds over the pause, then
-    # plays on to its end.
+    # fades in and plays on to its end.
     "pcm-resume": {"media": "s.flv", "make": tone(22050) + ["-c:a", "pcm_s16le"], "plays": "double",
                    "resume": True, "away": (700, 1400)},
     "nelly-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "nellymoser"], "plays": "double", "db": 50},
@@ -574,6 +574,18 @@ def check_sound_resume(mix_path, seconds, away_ms):
         faults.append("the sound is not whole")
     if len(runs) != 1 or abs(runs[0] * 10 - away_ms) > 120:
         faults.append("the sound did not hold over the pause")
+        return faults, summary
+    # Back from the pause the stream's sound fades in over its first
+    # mixing buffer (1024 frames, from level 0): its first quarter peaks
+    # well below its last.
+    start = (on[0] + next(i for i, w in enumerate(inside) if not w)) * 441
+    while start < len(mix) and mix[start] == 0:
+        start += 1
+    first = max(abs(v) for v in mix[start:start + 256])
+    last = max(abs(v) for v in mix[start + 768:start + 1024])
+    summary += ", after it peaks %d then %d" % (first, last)
+    if not first < 0.4 * last:
+        faults.append("no fade-in after the pause")
     return faults, summary
 
 
