@@ -16,6 +16,7 @@
 #include "media/AvcDecodeThread.h"
 #include "media/codecs/VideoDecoder.h"
 #include "platform/base/PlatformTrace.h"
+#include "player/CorePlayer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -175,6 +176,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     bool buffering = true, ended = false, fullOnce = false, flushNotice = false;
     double emptyAt = -1, fullAt = -1, lastNotice = -1e18;
     bool waitKeyFrame = true;
+    // Set when the player resumes while a picture decoder runs: the
+    // pictures due are passed over until a key frame.
+    bool resumeKeyWait = false;
     bool paused = false;
     bool starving = false;
 
@@ -1273,6 +1277,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         coreplayer::ScriptSoundPlay play;
         play.source = this;
         play.xform = xform;
+        play.stream = true;
+        // The sound is its player's: it holds while the player is paused.
+        if (owner)
+            play.player = static_cast<const coreplayer::MovieHost*>(static_cast<const coreplayer::CorePlayer*>(owner));
         channel = mixer->playScriptSound(play, nullptr);
         if (channel && soundVerdict)
             mixer->setChannelAccess(channel, soundVerdict, soundUrl);
@@ -1659,6 +1667,16 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             if (dueNow && !isAvc(l[dueNow - 1]))
                 lastFrameTime = double(l[dueNow - 1].presentationTime());
             for (size_t i = from; i < n; i++) {
+                // Back from a pause, nothing but configurations goes to
+                // the decoder before the next key frame.
+                if (resumeKeyWait && !l[i].data.empty()) {
+                    if (l[i].isKeyFrame()) {
+                        resumeKeyWait = false;
+                    } else if (l[i].frameType() != 5 && !(isAvc(l[i]) && l[i].data.size() > 1 && l[i].data[1] == 0)) {
+                        droppedFrames++;
+                        continue;
+                    }
+                }
                 // Without a buffer a late stream skips the disposable
                 // pictures due, all but the last one due.
                 if (zeroBuffer() && i + 1 < dueNow && l[i].frameType() == 3 && !isAvc(l[i])) {
@@ -2580,6 +2598,14 @@ void NetStreamEngine::closeAllFor(const void* player) {
     for (auto& [id, s] : streams_)
         if (player && s->owner == player)
             close(id);
+}
+
+void NetStreamEngine::playerResumed(const void* player) {
+    for (auto& [id, s] : streams_)
+        if (player && s->owner == player && s->avc) {
+            std::lock_guard<std::mutex> hold(s->lock);
+            s->resumeKeyWait = true;
+        }
 }
 
 void NetStreamEngine::resetRenderingRate(int32_t id) {

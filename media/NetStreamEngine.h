@@ -47,6 +47,7 @@ public:
     void close(int32_t id) override;
     void setOwner(int32_t id, const void* player) override;
     void closeAllFor(const void* player) override;
+    void playerResumed(const void* player) override;
     void resetRenderingRate(int32_t id) override;
     void setBufferTime(int32_t id, double ms) override;
     void setBufferTimeMax(int32_t id, double ms) override;

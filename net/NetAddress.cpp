@@ -1,5 +1,6 @@
 #include "net/NetAddress.h"
 
+#include "player/UrlResolution.h"
 #include "player/movie/AssetCache.h"
 
 #include <netinet/in.h>
@@ -278,6 +279,11 @@ bool canonicalizeUrlIpHost(std::string& url) {
     }
     return false;
 }
+
+namespace {
+// Every URL the player resolves names its IP host in the canonical spelling.
+[[maybe_unused]] const bool kUrlHostsCanonical = (UrlResolution::setIpHostCanonicalizer(&canonicalizeUrlIpHost), true);
+} // namespace
 
 void hostToHttpUrl(std::string& text) {
     size_t colon = text.find(':');

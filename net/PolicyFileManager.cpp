@@ -340,17 +340,21 @@ void PolicyFileManager::socketConnected(Entry& e, const std::string& address) {
         }
 }
 
-void PolicyFileManager::createExplicitSocketFiles(const std::string& host, Entry& master) {
+void PolicyFileManager::createExplicitSocketFiles(const std::string& host, const std::string& address,
+                                                  Entry& master) {
     for (const ExplicitSocket& x : explicitSockets_) {
         if (!sameHost(x.host, host))
             continue;
+        // A file for the address the request goes to, or one whose address
+        // is not known yet, speaks for the named port (the master's address
+        // is not it: a master that could not be reached has none).
         bool present = false;
         for (const auto& e : files_)
             present = present || (e->isSocket && e->port == x.port && sameHost(e->host, host) &&
-                                  (e->address.empty() || e->address == master.address));
+                                  (e->address.empty() || address.empty() || e->address == address));
         if (present)
             continue;
-        Entry& e = addSocketFile(host, x.port, true, x.tls, master.address);
+        Entry& e = addSocketFile(host, x.port, true, x.tls, address);
         int meta = master.file.domain().socketMeta;
         if (meta != kMetaAll) {
             // Only the master file counts on this host.
@@ -380,7 +384,7 @@ void PolicyFileManager::runSocket(std::shared_ptr<PolicyRequest> rq, const std::
         master.waiting.push_back(rq);
         return;
     }
-    createExplicitSocketFiles(host, master);
+    createExplicitSocketFiles(host, rq->targetAddress, master);
     const std::string key = socketUrl(host, port, rq->wantsTls);
     bool keyKnown = false, reached = false;
     Entry* waitOn = nullptr;

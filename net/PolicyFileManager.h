@@ -92,7 +92,7 @@ private:
                          const std::string& address = "");
     Entry& masterSocketFile(const std::string& host, bool tls, const std::string& address);
     void socketConnected(Entry& e, const std::string& address);
-    void createExplicitSocketFiles(const std::string& host, Entry& master);
+    void createExplicitSocketFiles(const std::string& host, const std::string& address, Entry& master);
     void startSocketFetch(Entry& e);
     void socketFinished(Entry& e);
     void finishFetch(Entry& e, bool success, const std::string& body, const std::string& headers,

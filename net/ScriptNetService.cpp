@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <climits>
+#include <deque>
 #include <optional>
 #include <strings.h>
 #include <unistd.h>
@@ -76,8 +77,9 @@ ResolvedRequest resolveRequest(const NetLoadRequest& r, const std::string& baseU
     const std::string sandboxed = sandboxFormOf(escaped, baseText);
     if (!sandboxed.empty())
         escaped = sandboxed;
-    // A parent step is refused before resolution could hide it.
-    out.resolved = out.target.resolve(escaped, &base) && !hasDotDotSegment(escaped, true);
+    // Resolution consumes the leading "../" steps of a relative URL; a
+    // parent step left in what it gives is refused.
+    out.resolved = out.target.resolve(escaped, &base) && !hasDotDotSegment(out.target.url(), true);
     out.url = out.resolved ? out.target.url() : escaped;
     q.url = out.url;
     q.method = r.method;
@@ -483,6 +485,8 @@ NetHeaderText ScriptNetService::headerText(const std::vector<std::pair<std::stri
     return out;
 }
 
+constexpr size_t kSocketReadPerPoll = 65536;
+
 // A socket and, until its sandbox allows it, the policy check it waits for.
 struct ScriptNetService::Socket {
     ContentSecurity requester;
@@ -494,6 +498,7 @@ struct ScriptNetService::Socket {
     bool startedLate = false;
     std::string refusal; // the security error still to report
     std::unique_ptr<SocketConnection> connection;
+    std::deque<SocketConnection::Event> queued; // what the connection told and script has not heard yet
     // Where a policy check sent it (the address its host's policy server
     // was reached at); empty: what the host resolves to.
     std::string address;
@@ -619,7 +624,30 @@ void ScriptNetService::socketPoll(int32_t id, std::string& data, std::vector<std
     c.flush();
     std::vector<SocketConnection::Event> happened;
     c.poll(happened);
-    for (SocketConnection::Event& e : happened) {
+    for (SocketConnection::Event& e : happened)
+        s.queued.push_back(std::move(e));
+    // A connection reads one buffer of 65536 bytes a poll (a frame); the
+    // rest, and what follows it, waits for the next poll.
+    size_t budget = kSocketReadPerPoll;
+    bool read = false;
+    while (!s.queued.empty()) {
+        SocketConnection::Event& e = s.queued.front();
+        if (e.kind == SocketConnection::Event::kData) {
+            if (budget == 0)
+                break;
+            size_t n = std::min(budget, e.bytes.size());
+            data.append(e.bytes, 0, n);
+            budget -= n;
+            if (!read)
+                events.push_back("socketData");
+            read = true;
+            if (n < e.bytes.size()) {
+                e.bytes.erase(0, n);
+                break;
+            }
+            s.queued.pop_front();
+            continue;
+        }
         if (s.secure && !s.resultReported && e.kind != SocketConnection::Event::kData) {
             // The result of the TLS attempt comes before what it led to.
             s.resultReported = true;
@@ -631,13 +659,11 @@ void ScriptNetService::socketPoll(int32_t id, std::string& data, std::vector<std
             c.flush(); // bytes written before the connection was made
             events.push_back("connect");
             break;
-        case SocketConnection::Event::kData:
-            data += e.bytes;
-            events.push_back("socketData");
-            break;
+        case SocketConnection::Event::kData: break;
         case SocketConnection::Event::kClose: events.push_back("close"); break;
         case SocketConnection::Event::kError: events.push_back("ioError"); break;
         }
+        s.queued.pop_front();
     }
 }
 

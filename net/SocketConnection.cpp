@@ -1,4 +1,5 @@
 #include "net/SocketConnection.h"
+#include "net/SocketAddress.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -87,19 +88,22 @@ static void receiveTls(const std::shared_ptr<SocketConnection::Shared>& s, int f
     }
 }
 
-// Resolves `name` (an IP literal when `numeric`) and connects to the first
-// of its addresses that answers: the descriptor, -1 when none does, -2 when
-// the connection was closed meanwhile.
+// Resolves `name` (an IP literal when `numeric`; a name in brackets is an
+// IPv6 literal, looked up without them) and connects to the first of its
+// addresses that answers: the descriptor, -1 when none does, -2 when the
+// connection was closed meanwhile.
 static int connectToName(SocketConnection::Shared& s, const std::string& name, bool numeric, int port) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    if (numeric)
-        hints.ai_flags = AI_NUMERICHOST;
     addrinfo* list = nullptr;
-    std::string service = std::to_string(port);
-    if (getaddrinfo(name.c_str(), service.c_str(), &hints, &list) != 0)
+    if (numeric) {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICHOST;
+        if (getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &list) != 0)
+            return -1;
+    } else if (resolveHostAddress(name, uint16_t(port), true, &list) != 0) {
         return -1;
+    }
     {
         std::lock_guard<std::mutex> g(s.lock);
         if (s.state == SocketConnection::kResolving)

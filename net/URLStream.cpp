@@ -212,6 +212,7 @@ struct Hop {
     URLStreamProvider::Shared* shared;
     const URLStreamRequest* request;
     CURL* handle = nullptr;
+    std::string url;           // as asked: the client reports its own normalised form
     std::string headers;       // lines of the response being received
     uint32_t status = 0;
     bool redirecting = false;  // the body of a followed redirect is dropped
@@ -258,9 +259,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         auto m = URLStreamProvider::Shared::make(URLStreamProvider::Message::kResponse);
         m->status = h.status;
         m->text = h.headers;
-        char* effective = nullptr;
-        curl().easy_getinfo(h.handle, CURLINFO_EFFECTIVE_URL, &effective);
-        m->url = effective ? effective : "";
+        m->url = h.url;
         curl_off_t length = -1;
         curl().easy_getinfo(h.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         m->expectedLength = length;
@@ -374,6 +373,7 @@ void runHttp(std::shared_ptr<URLStreamProvider::Shared> shared, URLStreamRequest
         hop.shared = shared.get();
         hop.request = &request;
         hop.handle = handle;
+        hop.url = url;
         hop.method = method;
         hop.body = body;
         // A non-ASCII host goes out in its ASCII form; one that has none is no URL.
@@ -574,7 +574,8 @@ std::string URLStreamProvider::localPath() const {
     const NetOptions& o = NetOptions::shared();
     switch (r.kind()) {
     case UrlResolution::kFile:
-        return path;
+        // A file URL naming another host is no file of this machine.
+        return r.host().empty() || r.host() == "localhost" ? path : "";
     case UrlResolution::kApp:
         return o.appRoot.empty() ? "" : o.appRoot + "/" + path;
     case UrlResolution::kAppStorage:

@@ -249,9 +249,12 @@ int allowDomains(SecurityContext& grantor, const std::vector<std::string>& domai
         if (d == "*") {
             entry.wildcard = true;
         } else {
-            // A bare host stands for its http URL.
+            // A bare host stands for its http URL; a text with a ':' before
+            // any '[' is a URL already ("host:port" thus names no host).
             UrlResolution u;
-            std::string text = d.find("://") == std::string::npos ? "http://" + d : d;
+            const size_t colon = d.find(':'), bracket = d.find('[');
+            const bool url = colon != std::string::npos && (bracket == std::string::npos || bracket > colon);
+            std::string text = url ? d : "http://" + d;
             if (!u.resolve(text) || u.host().empty())
                 continue;
             entry.host = u.host();

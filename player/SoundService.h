@@ -55,6 +55,7 @@ struct ScriptSoundPlay {
     int32_t context = -1;        // the code context of the movie that played it (-1: the root's)
     int32_t swfVersion = 10;     // the content's: below 10 a loop does not restart the position
     const void* player = nullptr; // the player (its MovieHost) whose code played it
+    bool stream = false;          // a stream's sound (a NetStream's): fades in when its player resumes
 };
 
 // A live channel of the mixer and the code context its sound belongs to

@@ -146,6 +146,10 @@ public:
     // is written); nothing of script runs.
     virtual void setOwner(int32_t /*id*/, const void* /*player*/) {}
     virtual void closeAllFor(const void* /*player*/) {}
+    // The player came back from a pause (the application's background):
+    // a stream of it whose video was decoding passes over its pictures
+    // until the next key frame, keeping the picture it showed.
+    virtual void playerResumed(const void* /*player*/) {}
     // The stream's playback starts afresh (a play that resets, a file
     // play, a dispose): the rendering rate's samples of the report line
     // start again. A play that appends, a seek or a stop keeps them.

@@ -43,6 +43,7 @@ struct SoundMix::Channel {
     bool finished = false;
     bool completionPending = false;
     bool fadeIn = true;
+    bool netStream = false; // a NetStream's sound: fades in as a stream does
     SoundWidening widening;
     bool hasXform = false;
     SoundXform xform;
@@ -337,6 +338,7 @@ int32_t SoundMix::playScriptSound(const coreplayer::ScriptSoundPlay& play, corep
     c->source = play.source;
     c->context = play.context;
     c->player = play.player;
+    c->netStream = play.stream;
     c->input.format = play.source ? (kCodecDynamic | 0xf) : play.format;
     c->input.data = play.data;
     c->input.length = play.length;
@@ -915,7 +917,7 @@ void SoundMix::mixBuffer(int16_t* out) {
         }
         applyEnvelope(c, conv);
         c.envelopePosition += kBufferFrames;
-        if (c.fadeIn && c.kind == Channel::Stream) {
+        if (c.fadeIn && (c.kind == Channel::Stream || c.netStream)) {
             c.fadeIn = false;
             const int32_t span = std::min(kBufferFrames, 11025);
             for (int32_t f = 0; f < span; ++f) {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <netinet/in.h>
 #include <string>
@@ -15,12 +16,24 @@
 namespace qelnettest {
 
 inline bool acceptsConnections(int port, const char* address = "127.0.0.1") {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    inet_pton(AF_INET, address, &a.sin_addr);
-    bool up = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    sockaddr_storage a{};
+    socklen_t length;
+    int family = std::strchr(address, ':') ? AF_INET6 : AF_INET;
+    if (family == AF_INET6) {
+        auto* six = reinterpret_cast<sockaddr_in6*>(&a);
+        six->sin6_family = AF_INET6;
+        six->sin6_port = htons(uint16_t(port));
+        inet_pton(AF_INET6, address, &six->sin6_addr);
+        length = sizeof *six;
+    } else {
+        auto* four = reinterpret_cast<sockaddr_in*>(&a);
+        four->sin_family = AF_INET;
+        four->sin_port = htons(uint16_t(port));
+        inet_pton(AF_INET, address, &four->sin_addr);
+        length = sizeof *four;
+    }
+    int s = socket(family, SOCK_STREAM, 0);
+    bool up = connect(s, reinterpret_cast<sockaddr*>(&a), length) == 0;
     close(s);
     return up;
 }
@@ -130,7 +143,10 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             setpgid(0, 0);
-            std::string listen = "TCP-LISTEN:" + std::to_string(port_) + ",bind=" + bind + ",fork,reuseaddr";
+            // An IPv6 address listens on IPv6 only.
+            const bool six = bind.find(':') != std::string::npos;
+            std::string listen = (six ? "TCP6-LISTEN:" : "TCP-LISTEN:") + std::to_string(port_) +
+                                 ",bind=" + (six ? "[" + bind + "]" : bind) + ",fork,reuseaddr" + (six ? ",ipv6only=1" : "");
             execlp("socat", "socat", "-lf", "/dev/null", listen.c_str(), answer.c_str(), nullptr); // peers hung up on are part of the tests
             _exit(127);
         }

@@ -98,6 +98,18 @@ TEST(SocketMovieTest, StringReadsAndWriteLengths) {
     expectTrace("SocketDetails", {{"echo.txt", std::to_string(echo.port())}});
 }
 
+TEST(SocketMovieTest, HostsOfTheIpv6Loopback) {
+    EchoPeer echo("EXEC:cat", "::1");
+    ASSERT_GT(echo.port(), 0);
+    expectTrace("SocketHosts", {{"echo.txt", std::to_string(echo.port())}});
+}
+
+TEST(SocketMovieTest, OneBufferAFrame) {
+    EchoPeer echo;
+    ASSERT_GT(echo.port(), 0);
+    expectTrace("SocketChunks", {{"echo.txt", std::to_string(echo.port())}});
+}
+
 TEST(SocketMovieTest, XmlMessagesSplitAndJoinedAcrossPackets) {
     EchoPeer peer("EXEC:sh tests/net/xml_framing_peer.sh");
     ASSERT_GT(peer.port(), 0);
@@ -144,6 +156,22 @@ TEST(FileReferenceMovieTest, BrowseLoadUploadDownloadSave) {
                     for (const char* gone : {"missing.bin", "missing.bin.part", "slow.bin", "slow.bin.part", "x"})
                         EXPECT_NE(access((saved + gone).c_str(), F_OK), 0) << gone;
                     EXPECT_NE(access((dir + "/x").c_str(), F_OK), 0);
+                });
+}
+
+// Empty, short and redirected downloads, one whose destination is a folder
+// already and one whose partial file is.
+TEST(FileReferenceMovieTest, DownloadEdges) {
+    ASSERT_GT(httpPeer().port(), 0);
+    expectTrace("DownloadEdges", {{"peer.txt", "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n"}},
+                "mkdir -p \"$QELDIR/saved/blocked.bin\" \"$QELDIR/saved/unopened.bin.part\" && QEL_SAVE_TARGET=\"$QELDIR/saved\"",
+                [](const std::string& dir) {
+                    const std::string saved = dir + "/saved/";
+                    EXPECT_EQ(readFile(saved + "eleven.bin").size(), 11u);
+                    EXPECT_EQ(readFile(saved + "twelve.bin").size(), 12u);
+                    EXPECT_EQ(readFile(saved + "moved.bin").size(), 30u);
+                    for (const char* gone : {"empty.bin", "empty.bin.part", "blocked.bin.part", "unopened.bin"})
+                        EXPECT_NE(access((saved + gone).c_str(), F_OK), 0) << gone;
                 });
 }
 

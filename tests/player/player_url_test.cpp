@@ -23,32 +23,53 @@ UrlRequester requester(const std::string& url, int sandbox) {
 TEST(UrlResolutionTest, RelativeAndAbsoluteUrlsResolveAgainstTheBase) {
     UrlResolution base;
     ASSERT_TRUE(base.resolve("http://Example.COM:8080/dir/sub/movie.swf?x=1#top"));
+    // The text is kept as written (host case, "." segments, a missing path);
+    // the parts are what decisions compare: host in lower case, dot
+    // segments of the path resolved.
     struct Case {
         const char* text;
         const char* expected; // null: invalid
         int kind;
         int port;
+        const char* host;
+        const char* path;
     } cases[] = {
-        {"data.xml", "http://example.com:8080/dir/sub/data.xml", UrlResolution::kHttp, 8080},
-        {"../up.txt", "http://example.com:8080/dir/up.txt", UrlResolution::kHttp, 8080},
-        {"../../../../root.txt", "http://example.com:8080/root.txt", UrlResolution::kHttp, 8080},
-        {"./a/./b/../c", "http://example.com:8080/dir/sub/a/c", UrlResolution::kHttp, 8080},
-        {"/abs/path", "http://example.com:8080/abs/path", UrlResolution::kHttp, 8080},
-        {"?q=2", "http://example.com:8080/dir/sub/movie.swf?q=2", UrlResolution::kHttp, 8080},
-        {"//other.org/x", "http://other.org/x", UrlResolution::kHttp, 80},
-        {"https://secure.net", "https://secure.net/", UrlResolution::kHttp, 443},
-        {"ftp://files.net/a", "ftp://files.net/a", UrlResolution::kFtp, 21},
-        {"FILE:///tmp/a.swf", "file:///tmp/a.swf", UrlResolution::kFile, -1},
-        {"rtmp://media.net/app", "rtmp://media.net/app", UrlResolution::kRtmp, 1935},
-        {"app:/assets/a.png", "app:/assets/a.png", UrlResolution::kApp, -1},
-        {"mailto:someone@example.com", "mailto:someone@example.com", UrlResolution::kOther, -1},
-        {"sub\\back.txt", "http://example.com:8080/dir/sub/sub/back.txt", UrlResolution::kHttp, 8080},
-        {"  spaced.txt  ", "http://example.com:8080/dir/sub/spaced.txt", UrlResolution::kHttp, 8080},
-        {"http://host:99999/", nullptr, 0, 0},
-        {"http://host:12ab/", nullptr, 0, 0},
-        {"http:///nohost", nullptr, 0, 0},
-        {"bad\ncontrol", nullptr, 0, 0},
-        {"", nullptr, 0, 0},
+        {"data.xml", "http://Example.COM:8080/dir/sub/data.xml", UrlResolution::kHttp, 8080, "example.com",
+         "/dir/sub/data.xml"},
+        {"../up.txt", "http://Example.COM:8080/dir/up.txt", UrlResolution::kHttp, 8080, "example.com", "/dir/up.txt"},
+        {"../../../../root.txt", "http://Example.COM:8080/root.txt", UrlResolution::kHttp, 8080, "example.com",
+         "/root.txt"},
+        {"./a/./b/../c", "http://Example.COM:8080/dir/sub/./a/./b/../c", UrlResolution::kHttp, 8080, "example.com",
+         "/dir/sub/a/c"},
+        {"/abs/path", "http://Example.COM:8080/abs/path", UrlResolution::kHttp, 8080, "example.com", "/abs/path"},
+        {"?q=2", "http://Example.COM:8080/dir/sub/movie.swf?q=2", UrlResolution::kHttp, 8080, "example.com",
+         "/dir/sub/movie.swf"},
+        {"#end", "http://Example.COM:8080/dir/sub/movie.swf?x=1#end", UrlResolution::kHttp, 8080, "example.com",
+         "/dir/sub/movie.swf"},
+        {"//other.org/x", "http://other.org/x", UrlResolution::kHttp, 80, "other.org", "/x"},
+        {"https://Secure.net", "https://Secure.net", UrlResolution::kHttp, 443, "secure.net", "/"},
+        {"https://secure.net:8443/a", "https://secure.net:8443/a", UrlResolution::kHttp, 8443, "secure.net", "/a"},
+        {"http://me:pw@h.net/a", "http://me:pw@h.net/a", UrlResolution::kHttp, 80, "h.net", "/a"},
+        {"ftp://files.net/a", "ftp://files.net/a", UrlResolution::kFtp, 21, "files.net", "/a"},
+        {"FILE:///tmp/a.swf", "FILE:///tmp/a.swf", UrlResolution::kFile, -1, "", "/tmp/a.swf"},
+        {"rtmp://media.net/app", "rtmp://media.net/app", UrlResolution::kRtmp, 1935, "media.net", "/app"},
+        {"app:/assets/a.png", "app:/assets/a.png", UrlResolution::kApp, -1, "", "/assets/a.png"},
+        {"jar:JAR:http://h.net/a.jar!/b.swf", "http://h.net/a.jar!/b.swf", UrlResolution::kHttp, 80, "h.net",
+         "/a.jar!/b.swf"},
+        {"mailto:someone@example.com", "mailto:someone@example.com", UrlResolution::kOther, -1, "",
+         "someone@example.com"},
+        {"sub\\back.txt", "http://Example.COM:8080/dir/sub/sub/back.txt", UrlResolution::kHttp, 8080, "example.com",
+         "/dir/sub/sub/back.txt"},
+        // From content on the web two backslashes name a host as "//" does.
+        {"\\\\files.example.com\\s\\x.swf", "http://files.example.com/s/x.swf", UrlResolution::kHttp, 80,
+         "files.example.com", "/s/x.swf"},
+        {"  spaced.txt  ", "http://Example.COM:8080/dir/sub/spaced.txt", UrlResolution::kHttp, 8080, "example.com",
+         "/dir/sub/spaced.txt"},
+        {"http://host:99999/", nullptr, 0, 0, nullptr, nullptr},
+        {"http://host:12ab/", nullptr, 0, 0, nullptr, nullptr},
+        {"http:///nohost", nullptr, 0, 0, nullptr, nullptr},
+        {"bad\ncontrol", nullptr, 0, 0, nullptr, nullptr},
+        {"", nullptr, 0, 0, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -61,11 +82,83 @@ TEST(UrlResolutionTest, RelativeAndAbsoluteUrlsResolveAgainstTheBase) {
         EXPECT_EQ(r.url(), c.expected);
         EXPECT_EQ(r.kind(), c.kind);
         EXPECT_EQ(r.port(), c.port);
+        EXPECT_EQ(r.host(), c.host);
+        EXPECT_EQ(r.path(), c.path);
     }
     UrlResolution noBase;
     EXPECT_FALSE(noBase.resolve("relative.txt"));
-    EXPECT_EQ(base.origin(), "http://example.com/");
+    EXPECT_EQ(base.origin(), "http://example.com:8080/");
     EXPECT_EQ(base.storageDomain(), "example.com");
+    UrlResolution secure;
+    ASSERT_TRUE(secure.resolve("https://h.net:1/p?q"));
+    EXPECT_EQ(secure.origin(), "https://h.net:1/");
+}
+
+TEST(UrlResolutionTest, FileBasesAndNetworkShares) {
+    UrlResolution file;
+    ASSERT_TRUE(file.resolve("file:///home/u/movies/movie.swf"));
+    struct Case {
+        const char* text;
+        const char* expected;
+        int kind;
+        const char* host;
+        const char* path;
+    } cases[] = {
+        {"a/./b.xml", "file:///home/u/movies/a/./b.xml", UrlResolution::kFile, "", "/home/u/movies/a/b.xml"},
+        {"../../../../../x.xml", "file:///x.xml", UrlResolution::kFile, "", "/x.xml"},
+        {"/etc/x.xml", "file:///etc/x.xml", UrlResolution::kFile, "", "/etc/x.xml"},
+        // A share named by a dotted name or an address out on the network.
+        {"\\\\files.example.com\\share\\kid.swf", "\\\\files.example.com\\share\\kid.swf", UrlResolution::kUnc,
+         "files.example.com", "/share/kid.swf"},
+        {"\\\\192.0.2.7\\share", "\\\\192.0.2.7\\share", UrlResolution::kUnc, "192.0.2.7", "/share"},
+        {"\\\\12345\\share", "\\\\12345\\share", UrlResolution::kUnc, "12345", "/share"},
+        // A name of this site's network, or a private address, is no share.
+        {"\\\\server\\share", "file://server/share", UrlResolution::kFile, "server", "/share"},
+        {"\\\\192.168.1.4\\share", "file://192.168.1.4/share", UrlResolution::kFile, "192.168.1.4", "/share"},
+        {"\\\\10.0.0.1\\share", "file://10.0.0.1/share", UrlResolution::kFile, "10.0.0.1", "/share"},
+        {"\\\\169.254.3.3\\share", "file://169.254.3.3/share", UrlResolution::kFile, "169.254.3.3", "/share"},
+        {"\\\\172.20.0.1\\share", "file://172.20.0.1/share", UrlResolution::kFile, "172.20.0.1", "/share"},
+        {"\\\\172.32.0.1\\share", "\\\\172.32.0.1\\share", UrlResolution::kUnc, "172.32.0.1", "/share"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        UrlResolution r;
+        ASSERT_TRUE(r.resolve(c.text, &file));
+        EXPECT_EQ(r.url(), c.expected);
+        EXPECT_EQ(r.kind(), c.kind);
+        EXPECT_EQ(r.host(), c.host);
+        EXPECT_EQ(r.path(), c.path);
+    }
+    // Without a base, a share may be written with slashes; relative texts
+    // resolve beside a share's file.
+    UrlResolution share, kid;
+    ASSERT_TRUE(share.resolve("//files.example.com/share/movie.swf"));
+    EXPECT_EQ(share.kind(), UrlResolution::kUnc);
+    ASSERT_TRUE(kid.resolve("../other/kid.swf", &share));
+    EXPECT_EQ(kid.kind(), UrlResolution::kUnc);
+    EXPECT_EQ(kid.url(), "//files.example.com/other/kid.swf");
+    EXPECT_EQ(kid.host(), "files.example.com");
+}
+
+TEST(UrlResolutionTest, RelativeTextFollowsTheBaseText) {
+    struct Case {
+        const char* base;
+        const char* relative;
+        const char* expected;
+    } cases[] = {
+        {"http://h/a/b/c.html", "../../x.png", "http://h/x.png"},
+        {"http://h/a/b/c.html", "../../../../x.png", "http://h/x.png"},
+        {"http://h/a/b", "/x", "http://h/x"},
+        {"http://h", "x", "http://h/x"},
+        {"http://h/d/p?o", "?q", "http://h/d/p?q"},
+        {"http://h/d/p?o#f", "#g", "http://h/d/p?o#g"},
+        {"http://h/d/p?o/x", "y", "http://h/d/y"},
+        {"http://h/d/", "./a/../b", "http://h/d/./a/../b"},
+        {"app:/base/movie.swf", "a.xml", "app:/base/a.xml"},
+        {"file:///tmp/m.swf", "/etc/a", "file:///etc/a"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UrlResolution::resolveRelativeText(c.base, c.relative), c.expected) << c.base << " " << c.relative;
 }
 
 class UrlChecks : public PlayerFixture {};

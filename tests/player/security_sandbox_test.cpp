@@ -219,13 +219,16 @@ TEST(SecuritySandboxTest, SecurityDomainsAndGrantedNames) {
     EXPECT_EQ(securityDomainOf({"https://a.com/m.swf", kSandboxRemote, 13}), "https://a.com");
     EXPECT_EQ(securityDomainOf({"file:///u/m.swf", kSandboxLocalWithFile, 13}), "localWithFile");
     EXPECT_EQ(securityDomainOf({"not a url", kSandboxRemote, 13}), "");
-    // Empty names and names without a host are skipped.
+    // Empty names and names without a host are skipped; a text with a ':'
+    // before any '[' is a URL already, so "c.com:81" names no host.
     SecurityContext grantor;
-    EXPECT_EQ(allowDomains(grantor, {"", "b.com", "*", "http://", "c.com:81"}, false), 3);
-    ASSERT_EQ(grantor.allowed.size(), 3u);
+    EXPECT_EQ(allowDomains(grantor, {"", "B.com", "*", "http://", "c.com:81", "http://d.com:81/x", "[fe80::1]"}, false),
+              4);
+    ASSERT_EQ(grantor.allowed.size(), 4u);
     EXPECT_EQ(grantor.allowed[0].host, "b.com");
     EXPECT_TRUE(grantor.allowed[1].wildcard);
-    EXPECT_EQ(grantor.allowed[2].host, "c.com");
+    EXPECT_EQ(grantor.allowed[2].host, "d.com");
+    EXPECT_EQ(grantor.allowed[3].host, "[fe80::1]");
 }
 
 // A refusal says why, for the violation report: its kind, which URL it

@@ -21,6 +21,13 @@ namespace qelapp {
 
 namespace {
 constexpr uint32_t kLifeEvents = 2; // "playerlifeevents.txt"
+
+// A paused player runs again; its streams' video starts again at a key frame.
+void resumePlayer(CTPlayer& player) {
+    player.resume();
+    if (coreplayer::NetStreamService* streams = coreplayer::netStreamService())
+        streams->playerResumed(static_cast<coreplayer::CorePlayer*>(&player));
+}
 } // namespace
 
 CTAppController::CTAppController(qelhost::CTAppDescriptor& descriptor, qelhost::HostRunLoop& runLoop,
@@ -181,7 +188,7 @@ void CTAppController::applicationDidBecomeActive() {
         onOnscreen();
         backgroundTask_ = false;
         if (playerWasPaused_) {
-            player_->resume();
+            resumePlayer(*player_);
             events_.add("player resumed");
             playerWasPaused_ = false;
         }
@@ -333,7 +340,7 @@ void CTAppController::evaluateResuming() {
     if (forcedPause_ || inBackground_) return;
     if (player_->isPaused() && !playerWasPaused_) {
         lifeLog("Player resumed [%s]\r\n");
-        player_->resume();
+        resumePlayer(*player_);
         events_.add("player resumed");
     }
 }

@@ -116,6 +116,10 @@ CASES = {
     # next key frame, showing the picture it had until then.
     "sorenson-resume": {"media": "sorenson.flv", "make": PICTURE + ["-c:v", "flv", "-q:v", "3", "-g", "5"], "video": True,
                         "timeline": True, "resume": True},
+    # The same played by a NetStream: its clock runs on in the background;
+    # back in front, the pictures due are passed over until a key frame.
+    "sorenson-stream-resume": {"media": "sorenson.flv", "make": PICTURE + ["-c:v", "flv", "-q:v", "3", "-g", "5"],
+                               "video": True, "resume": True, "away": (700, 950)},
     # A character of the second version has no decoder: it shows nothing.
     "screen2-timeline": {"media": "screen.flv", "make": PICTURE + ["-c:v", "flashsv2"], "video": True,
                          "timeline": True, "none": True},
@@ -130,6 +134,11 @@ CASES = {
                          "db": 90},
     "adpcm-stereo-22050": {"media": "s.flv", "make": two_tones(22050) + ["-c:a", "adpcm_swf"],
                            "plays": "double", "db": 90},
+    # A stream's PCM sound with the application in the background for
+    # 700 ms: the sound is its player's and holds over the pause, then
+    # fades in and plays on to its end.
+    "pcm-resume": {"media": "s.flv", "make": tone(22050) + ["-c:a", "pcm_s16le"], "plays": "double",
+                   "resume": True, "away": (700, 1400)},
     "nelly-44100": {"media": "s.flv", "make": tone(44100) + ["-c:a", "nellymoser"], "plays": "double", "db": 50},
     "nelly-22050": {"media": "s.flv", "make": tone(22050) + ["-c:a", "nellymoser"], "plays": "double", "db": 50},
     "nelly-11025": {"media": "s.flv", "make": tone(11025) + ["-c:a", "nellymoser"], "plays": "double", "db": 50},
@@ -514,6 +523,72 @@ def check_resume(trace, media):
     return faults, "frames %d to %d hold frame %d until the key frame %d" % (first, key - 1, held, key)
 
 
+def check_stream_resume(trace, media):
+    """A stream's pictures around the background: each new picture is the
+    next frame of the file until the pause; the first one after the gap the
+    pause made (the stream's clock ran on) is a key frame (every fifth) or
+    follows one that came due with it, and so is every later jump."""
+    frames = rgb_frames(media)
+    shown = []
+    for line in trace.splitlines():
+        if line.startswith("picture "):
+            ours = bytes.fromhex(line.split(" ")[4])
+            if set(line.split(" ")[4]) == {"0"}:
+                continue
+            scores = [psnr(ours, f) for f in frames]
+            best = max(range(len(frames)), key=lambda i: scores[i])
+            shown.append((best, scores[best]))
+    faults = ["frame %d at %.1f dB" % (b, s) for b, s in shown if s < 40]
+    order = [b for b, _ in shown]
+    gaps = [i for i in range(1, len(order)) if order[i] - order[i - 1] > 1]
+    if not gaps:
+        return faults + ["no gap after the pause: %s" % order], "no gap"
+    for i in gaps:
+        if order[i] // 5 * 5 <= order[i - 1]:
+            faults.append("after frame %d the stream shows frame %d, not a key frame: %s" % (order[i - 1], order[i], order))
+    return faults, "pictures %s" % order
+
+
+def check_sound_resume(mix_path, seconds, away_ms):
+    """The mix of a sound of that length played across a pause of away_ms:
+    in 10 ms windows, the sound's whole length sounds, and one silent run
+    of about the pause lies inside it."""
+    d = open(mix_path, "rb").read()[44:]
+    mix = struct.unpack("<%dh" % (len(d) // 2), d)[0::2]
+    windows = [max(abs(v) for v in mix[i:i + 441]) >= 50 for i in range(0, len(mix) - 440, 441)]
+    on = [i for i, w in enumerate(windows) if w]
+    if not on:
+        return ["no sound"], "no sound"
+    inside = windows[on[0]:on[-1] + 1]
+    runs, run = [], 0
+    for w in inside:
+        if w:
+            if run:
+                runs.append(run)
+            run = 0
+        else:
+            run += 1
+    summary = "%d ms of sound, silences inside it %s ms" % (10 * len(on), [10 * r for r in runs])
+    faults = []
+    if abs(len(on) - seconds * 100) > 4:
+        faults.append("the sound is not whole")
+    if len(runs) != 1 or abs(runs[0] * 10 - away_ms) > 120:
+        faults.append("the sound did not hold over the pause")
+        return faults, summary
+    # Back from the pause the stream's sound fades in over its first
+    # mixing buffer (1024 frames, from level 0): its first quarter peaks
+    # well below its last.
+    start = (on[0] + next(i for i, w in enumerate(inside) if not w)) * 441
+    while start < len(mix) and mix[start] == 0:
+        start += 1
+    first = max(abs(v) for v in mix[start:start + 256])
+    last = max(abs(v) for v in mix[start + 768:start + 1024])
+    summary += ", after it peaks %d then %d" % (first, last)
+    if not first < 0.4 * last:
+        faults.append("no fade-in after the pause")
+    return faults, summary
+
+
 def check_pictures(trace, media):
     frames = rgb_frames(media)
     shown = []
@@ -584,7 +659,7 @@ def main():
         extra = []
         if case.get("resume"):
             with open(os.path.join(work, "input.txt"), "w") as f:
-                f.write("290 lifecycle background\n800 lifecycle foreground\n")
+                f.write("%d lifecycle background\n%d lifecycle foreground\n" % case.get("away", (290, 800)))
             extra = ["--input", os.path.join(work, "input.txt")]
         run = subprocess.run([qel, "--trace"] + extra + [ "--seconds", "20", "--end-on-trace", "done", "--audio", "wav:" + wav,
                               os.path.join(work, "PlayMedia.swf")], capture_output=True, text=True, timeout=120)
@@ -596,6 +671,13 @@ def main():
             summary = "%d pictures, all empty" % len(pictures)
             if not pictures or any(set(p) != {"0"} for p in pictures):
                 faults.append("a picture was shown")
+        elif case.get("resume") and not case.get("video"):
+            away = case["away"]
+            more, summary = check_sound_resume(wav, 2, away[1] - away[0])
+            faults += more
+        elif case.get("resume") and not case.get("timeline"):
+            more, summary = check_stream_resume(run.stdout, media)
+            faults += more
         elif case.get("resume"):
             more, summary = check_resume(run.stdout, media)
             faults += more

@@ -24,7 +24,7 @@ find_package(Python3 COMPONENTS Interpreter)
 foreach(entry
     "H264;h264-baseline h264-main-bf0 h264-main-bf1 h264-main-bf3 h264-high-bf0 h264-high-bf3 h264-baseline-mp4 h264-high-bf3-mp4 h264-bt709 h264-full-range h264-bt709-full h264-100x60 h264-130x74 h264-422 h264-444"
     "Screen;screen screen2 screen-timeline screen2-timeline"
-    "TimelineResume;sorenson-resume"
+    "TimelineResume;sorenson-resume sorenson-stream-resume pcm-resume"
     "Sorenson;sorenson sorenson-timeline sorenson-qcif sorenson-cif sorenson-qvga sorenson-100x60 sorenson-400x226 sorenson-q31 sorenson-q1"
     "PcmAdpcm;pcm-22050 adpcm-11025 adpcm-44100 pcm-u8-11025 pcm-stereo-44100 adpcm-stereo-22050"
     "Nellymoser;nelly-44100 nelly-22050 nelly-11025 nelly-16000 nelly-8000 nelly-swf-stream"

@@ -9,7 +9,13 @@ A SERVED entry "@media" stands for the clips the netstream movies play
 (clip.flv and the others), made in the served folder; "@socket" for a
 socket peer on a free loopback port (written to "socket-port.txt"), which
 answers a policy-file request with a policy granting every domain that
-port and echoes any other connection's bytes. A folder is served
+port and echoes any other connection's bytes; "@socket-variants" for
+peers that answer the policy-file request in other ways (ports written to
+"socket-ports.txt" as "name=port" lines: "nozero" sends the policy without
+its zero byte and closes, "garbage" sends no policy document, "huge" a
+reply past the size limit, "silent" nothing; "explicit" serves a policy
+granting the port of "plain", whose peer answers a policy-file request
+with nothing but echoes). A folder is served
 with what it holds, except a "locations.nginx" in it: more configuration of
 the server ({port} stands for its port).
 """
@@ -18,6 +24,7 @@ import shutil
 import socketserver
 import sys
 import threading
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "netstream"))
 from run_netstream_movie import make_media, run_beside_nginx  # noqa: E402
@@ -40,6 +47,51 @@ class PolicyOrEcho(socketserver.BaseRequestHandler):
         while got:
             self.request.sendall(got)
             got = self.request.recv(4096)
+
+
+class PolicyVariant(socketserver.BaseRequestHandler):
+    """Answers a policy-file request as its server's mode says, echoes
+    any other connection."""
+
+    def handle(self):
+        ask = b"<policy-file-request/>\0"
+        got = b""
+        while len(got) < len(ask) and ask.startswith(got):
+            piece = self.request.recv(len(ask) - len(got))
+            if not piece:
+                return
+            got += piece
+        if got == ask:
+            mode, port = self.server.mode, self.server.server_address[1]
+            grant = b"<cross-domain-policy><allow-access-from domain='*' to-ports='%d'/></cross-domain-policy>"
+            if mode == "nozero":
+                self.request.sendall(grant % port)
+            elif mode == "garbage":
+                self.request.sendall(b"HTTP/1.0 400 Bad Request\r\n\r\n\0")
+            elif mode == "huge":
+                self.request.sendall(b"<cross-domain-policy>" + b" " * 30000 + b"</cross-domain-policy>\0")
+            elif mode == "explicit":
+                self.request.sendall(grant % self.server.grants + b"\0")
+            elif mode == "silent" or mode == "plain":
+                time.sleep(5)
+            return
+        while got:
+            self.request.sendall(got)
+            got = self.request.recv(4096)
+
+
+def start_socket_variants(root):
+    servers = {}
+    for mode in ("nozero", "garbage", "huge", "silent", "plain", "explicit"):
+        server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), PolicyVariant)
+        server.daemon_threads = True
+        server.mode = mode
+        servers[mode] = server
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    servers["explicit"].grants = servers["plain"].server_address[1]
+    with open(os.path.join(root, "socket-ports.txt"), "w") as f:
+        f.write("".join("%s=%d\n" % (m, s.server_address[1]) for m, s in servers.items()))
+    return servers
 
 
 def start_socket_peer(root):
@@ -68,6 +120,8 @@ def main():
             make_media(root)
         elif f == "@socket":
             start_socket_peer(root)
+        elif f == "@socket-variants":
+            start_socket_variants(root)
         elif os.path.isdir(f):
             shutil.copytree(f, root, dirs_exist_ok=True, ignore=shutil.ignore_patterns("locations.nginx"))
             extra = os.path.join(f, "locations.nginx")

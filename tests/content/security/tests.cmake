@@ -5,13 +5,15 @@ find_package(Python3 COMPONENTS Interpreter)
 foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid CameraOwner CameraKid LocalFileOwner
              LocalFileKid HostCommandOwner HostCommandKid HttpRulesOwner HttpRulesKid MirrorOwner MirrorKid
              XmlNulOwner XmlNulKid EventPathOwner EventPathKid RelatedOwner RelatedKid
-             SocketPolicyOwner SocketPolicyKid)
+             SocketPolicyOwner SocketPolicyKid UrlFormsOwner UrlFormsKid
+             AllowDomainOwner AllowDomainKid AllowDomainGuest
+             PolicyFilesOwner PolicyFilesKid SocketPoliciesOwner SocketPoliciesKid)
   set(sources ${CMAKE_CURRENT_LIST_DIR}/${name}.as)
   set(version 13)
   if(name STREQUAL "XmlNulKid")
     set(version 9)
   endif()
-  if(name STREQUAL "ImageOwner")
+  if(name MATCHES "^(ImageOwner|PolicyFilesOwner|SocketPoliciesOwner)$")
     # The owner it extends, defined before it.
     list(PREPEND sources ${CMAKE_CURRENT_LIST_DIR}/StreamOwner.as)
   endif()
@@ -76,3 +78,18 @@ qel_served_security_test(RelatedOwner RelatedKid OPTIONS --input ${CMAKE_CURRENT
 # sent. On the real clock: the virtual one would run out the socket's time-out
 # while the policy is fetched.
 qel_served_security_test(SocketPolicyOwner SocketPolicyKid @socket OPTIONS --clock real)
+# UrlFormsOwner reads its secret.txt through network-share names (only its
+# own folder's name reads it) and loads UrlFormsKid, which loads copies of
+# itself by relative, prefixed and traversing URLs.
+qel_served_security_test(UrlFormsOwner UrlFormsKid ${CMAKE_CURRENT_LIST_DIR}/secret.txt)
+# AllowDomainKid, remote, grants its guest (of another domain) access by
+# allowDomain, one name at a time.
+qel_served_security_test(AllowDomainOwner AllowDomainKid ${security_out}/AllowDomainGuest.swf)
+# PolicyFilesKid, remote, reads files of another domain whose folders hold
+# policy files served with three content types under a "by-content-type"
+# master.
+qel_served_security_test(PolicyFilesOwner PolicyFilesKid ${CMAKE_CURRENT_LIST_DIR}/policy-files)
+# SocketPoliciesKid, remote, opens sockets to peers that answer the policy
+# request in other ways (on the real clock: the fetch's time-out is the
+# player's).
+qel_served_security_test(SocketPoliciesOwner SocketPoliciesKid @socket-variants OPTIONS --clock real)

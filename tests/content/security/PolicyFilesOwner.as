@@ -1,0 +1,5 @@
+package {
+// Loads PolicyFilesKid from the HTTP server as StreamOwner loads its kid.
+public class PolicyFilesOwner extends StreamOwner {
+}
+}

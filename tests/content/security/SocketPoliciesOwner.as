@@ -1,0 +1,5 @@
+package {
+// Loads SocketPoliciesKid from the HTTP server as StreamOwner loads its kid.
+public class SocketPoliciesOwner extends StreamOwner {
+}
+}
