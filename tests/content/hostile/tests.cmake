@@ -38,12 +38,10 @@ endif()
 # A million timers and intervals at the default heap bound: the run ends with
 # its last line (status 0) or with the out-of-memory message (status 1), and
 # within the kill bound (a collector that spins at the bound never ended).
-# A loaded machine may take longer than the script time limit to make them:
-# the constructor's script timeout ends the run too (status 0).
 # The sanitizer build is far slower on it and runs the smaller ManyTimers.
 if(NOT QEL_SANITIZE)
   qel_content_extra_movie(hostile MillionTimers)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/content/hostile/MillionTimers)
   add_test(NAME content.hostile.MillionTimers
-           COMMAND sh -c "timeout 240 $<TARGET_FILE:qel> --trace --frames 3 ${out}.swf >${out}.out 2>${out}.err; s=$?; cat ${out}.out ${out}.err; if [ $s = 0 ]; then cat ${out}.out ${out}.err | grep -qx -e intervals -e 'ScriptTimeoutError: Error #1502'; elif [ $s = 1 ]; then grep -q 'out of memory' ${out}.err; else echo status $s; exit 1; fi")
+           COMMAND sh -c "timeout 240 $<TARGET_FILE:qel> --trace --frames 3 ${out}.swf >${out}.out 2>${out}.err; s=$?; cat ${out}.out ${out}.err; if [ $s = 0 ]; then grep -qx intervals ${out}.out; elif [ $s = 1 ]; then grep -q 'out of memory' ${out}.err; else echo status $s; exit 1; fi")
 endif()

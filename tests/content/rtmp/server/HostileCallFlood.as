@@ -12,9 +12,7 @@ import tevix.utils.getTimer;
 // the movie's frames keep their
 // pace while the calls come in, since a frame gives incoming calls only a
 // bounded share of its time. The mean frame interval over the flood stays
-// within half again the one measured before it (a quiet machine keeps it
-// within a few per cent; a flood handled in one go stalls frames for
-// seconds), and every call arrives.
+// within 10 % of the one measured before it, and every call arrives.
 public class HostileCallFlood extends Sprite {
   private var m_last:int = -1;
   private var m_before:Array = [];
@@ -70,8 +68,8 @@ public class HostileCallFlood extends Sprite {
     var before:Number = mean(m_before), during:Number = mean(m_during);
     trace("calls " + m_calls);
     trace("frames during the flood: " + (m_during.length >= 30 ? "30 or more" : String(m_during.length)));
-    trace("mean frame interval within 50 %: " + (during <= before * 1.5) +
-          (during <= before * 1.5 ? "" : " (" + before + " ms before, " + during + " ms during)"));
+    trace("mean frame interval within 10 %: " + (during <= before * 1.1) +
+          (during <= before * 1.1 ? "" : " (" + before + " ms before, " + during + " ms during)"));
     trace("FIGURES before " + before.toFixed(2) + " during " + during.toFixed(2) + " frames " + m_during.length);
     m_nc.close();
     trace("done");
