@@ -95,6 +95,12 @@ public class NetStream extends EventDispatcher {
     // Counts plays and closes: reports of an earlier play are not raised
     // once a handler has started another or closed the stream.
     private var m_generation:int = 0;
+    // A file's own play-complete notice (a data message naming both
+    // "onPlayStatus" and "NetStream.Play.Complete") waits for the end of the
+    // play, which delivers it in place of the made one: [body, time,
+    // with event]. Once the end was handled such a notice comes at its time.
+    private var m_heldEnd:Array = null;
+    private var m_endHandled:Boolean = false;
 
     public function NetStream(connection:NetConnection, peerID:String = "connectToTMS") {
         super();
@@ -948,6 +954,8 @@ public class NetStream extends EventDispatcher {
         m_generation++;
         stopDownload();
         clearInfo();
+        m_heldEnd = null;
+        m_endHandled = false;
         m_appendMode = appending;
         m_playing = true;
         m_localPlayed = true;
@@ -1179,7 +1187,10 @@ public class NetStream extends EventDispatcher {
         if (!m_engine || !m_playing) return;
         var into:ByteArray = new ByteArray();
         raise(engineSeek(target, into), into);
-        if (m_local) return;
+        if (m_local) {
+            if (target >= 0) m_endHandled = false;
+            return;
+        }
         var before:Number = figure(0);
         if (target >= 0 && inBufferSeekActive() && engineSeekInBuffer(target)) {
             // Served from the buffer: the server hears where the stream went
@@ -1904,7 +1915,10 @@ public class NetStream extends EventDispatcher {
                 var data:ByteArray = new ByteArray();
                 if (length > 0) data.writeBytes(payloads, at, length);
                 data.position = 0;
-                raiseData(data, r[6], !r[9]);
+                if (m_local && !m_appendMode && !m_onPlatform && !m_endHandled && holdsPlayComplete(data))
+                    m_heldEnd = [data, r[6], !r[9]];
+                else
+                    raiseData(data, r[6], !r[9]);
             } else if (kind == 2) {
                 callClient("onSeekPoint", [r[6], r[7]]);
             } else if (kind == 3) {
@@ -1935,10 +1949,22 @@ public class NetStream extends EventDispatcher {
         var generation:int = m_generation;
         var failed:Boolean = m_startFailed;
         if (code == "NetStream.Play.Stop") m_startFailed = false;
-        var completed:Boolean = code == "NetStream.Play.Stop" && !failed && m_local && !m_appendMode &&
-                                m_swfVersion >= 12;
+        var ended:Boolean = code == "NetStream.Play.Stop" && !failed && m_local && !m_appendMode;
+        var completed:Boolean = ended && m_swfVersion >= 12;
         var at:Number = figure(0) / 1000;
-        if (completed && !m_onPlatform && !playComplete(generation, at)) return;
+        if (ended && !m_onPlatform) {
+            // The end of a file play: the file's own notice when it held
+            // one, else (from SWF 12 on) the made one.
+            m_endHandled = true;
+            var held:Array = m_heldEnd;
+            m_heldEnd = null;
+            if (held != null) {
+                raiseData(held[0], held[1], held[2]);
+                if (generation != m_generation) return;
+            } else if (completed && !playComplete(generation, at)) {
+                return;
+            }
+        }
         if (generation == m_generation)
             dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
         // The platform player's end tells its stop, then the play-complete
@@ -1956,6 +1982,24 @@ public class NetStream extends EventDispatcher {
         dispatchEvent(new NetDataEvent(NetDataEvent.MEDIA_TYPE_DATA, false, false, at,
                                        {handler: "onPlayStatus", args: [complete]}));
         return generation == m_generation;
+    }
+
+    private static function holdsPlayComplete(data:ByteArray):Boolean {
+        return holdsText(data, "onPlayStatus") && holdsText(data, "NetStream.Play.Complete");
+    }
+
+    // The text's bytes anywhere in the body.
+    private static function holdsText(data:ByteArray, text:String):Boolean {
+        var n:int = text.length;
+        var last:int = int(data.length) - n;
+        var first:int = text.charCodeAt(0);
+        for (var at:int = 0; at <= last; at++) {
+            if (data[at] != first) continue;
+            var k:int = 1;
+            while (k < n && data[at + k] == text.charCodeAt(k)) k++;
+            if (k == n) return true;
+        }
+        return false;
     }
 
     private static function createOnPlayStatusCompleteObject():Object {
