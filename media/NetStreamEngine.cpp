@@ -2408,6 +2408,9 @@ bool NetStreamEngine::appendBytes(int32_t id, const uint8_t* data, size_t length
             s->fileHasVideo = s->parser.header().hasVideo;
             s->appendHeaderTaken = true;
         }
+        // Seek points name the file's own time of the tag (its place in
+        // what the content appends), not the time the stream plays it at.
+        const uint32_t fileTime = tag.timestamp;
         if (s->rebase) {
             s->timeOffset = int64_t(tag.timestamp) - s->timeBase;
             s->rebase = false;
@@ -2424,7 +2427,7 @@ bool NetStreamEngine::appendBytes(int32_t id, const uint8_t* data, size_t length
         if (!s->fileHasVideo || ((tag.type & 0x1f) == 9 && tag.type == 9 && tag.frameType() == 1)) {
             NetStreamReport p;
             p.kind = NetStreamReport::kSeekPoint;
-            p.time = double(tag.timestamp) / 1000;
+            p.time = double(fileTime) / 1000;
             p.position = double(tag.position);
             now.push_back(std::move(p));
         }
