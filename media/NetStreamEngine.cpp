@@ -2795,7 +2795,10 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
         if (s->seekInProgress && !s->knownVideo() && (!s->lists[0].empty() || !s->pcm.empty() || s->ended))
             s->seekReached(std::floor(s->timeMs()));
     }
-    s->deliverNotices(out);
+    // A paused file play keeps its buffer's notices for the resume, but for
+    // content after SWF 14.
+    if (s->swfVersion > 14 || s->mode != kPlayFile || !s->paused)
+        s->deliverNotices(out);
     // A new picture is told as the stream's "render" event.
     if (presented)
         out.push_back(framePresented());
