@@ -48,6 +48,9 @@ constexpr double kAvcLookaheadMs = 250;
 // their time, so that those due at the next frame are decoded beside this
 // one's work.
 constexpr double kSoftwareLookaheadMs = 100;
+// A stream without sound whose pictures jump this far from its time (on or
+// back) goes on from the new pictures' time.
+constexpr double kPictureTimeJumpMs = 10001;
 // Tags moved from the download into the play buffer per tick.
 constexpr int kTagsPerTick = 256;
 // What a server stream holds of messages not yet due: a server that sends
@@ -1608,8 +1611,16 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         {
             std::lock_guard<std::mutex> hold(lock);
             t = timeMs();
-            noteTickTime(t);
             auto& l = lists[1];
+            if (!l.empty() && !audioClock() && lists[0].empty() && pcm.empty() && running() && lastFrameTime >= 0 &&
+                !seekInProgress && !beyondHorizon(l.front())) {
+                const double next = double(l.front().timestamp);
+                if (next >= t + kPictureTimeJumpMs || next + kPictureTimeJumpMs <= t) {
+                    baseMs = t = next;
+                    wallStart = now;
+                }
+            }
+            noteTickTime(t);
             // H.264 goes to its decoder by decode time, ahead of the
             // pictures' own times; the pictures come out by theirs.
             auto isAvc = [](const FlvTag& tag) { return tag.videoCodec() == coreplayer::kVideoCodecH264; };

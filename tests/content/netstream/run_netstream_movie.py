@@ -101,6 +101,7 @@ def make_media(media):
             f.write(body + (11 + len(body)).to_bytes(4, "big"))
     make_sound_gap(media)
     make_own_complete(media)
+    make_time_jump(media)
     with open(os.path.join(media, "empty-sound.flv"), "wb") as f:
         # Sound tags with no body every 100 ms to 3 s, no pictures.
         f.write(b"FLV\1\4\0\0\0\x09\0\0\0\0")
@@ -190,6 +191,21 @@ def make_own_complete(media):
             placed = True
         out += data[at:at + size]
     open(os.path.join(media, "tone-complete.flv"), "wb").write(bytes(out))
+
+
+def make_time_jump(media):
+    """jump.flv: the pictures of clip.flv without its sound, those from 2 s
+    on moved 15 s later (a stream whose time jumps from 1.93 s to 17 s)."""
+    data = open(os.path.join(media, "clip.flv"), "rb").read()
+    out = bytearray(b"FLV\1\1\0\0\0\x09\0\0\0\0")
+    for at, size, kind, t in flv_tags(data):
+        if kind != 9:
+            continue
+        tag = bytearray(data[at:at + size])
+        t += 15000 if t >= 2000 else 0
+        tag[4:8] = (t & 0xFFFFFF).to_bytes(3, "big") + bytes([t >> 24])
+        out += tag
+    open(os.path.join(media, "jump.flv"), "wb").write(bytes(out))
 
 
 def make_sound_gap(media):
