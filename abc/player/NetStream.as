@@ -801,6 +801,8 @@ public class NetStream extends EventDispatcher {
         clearInfo();
         m_awaitServerStart = awaitStart;
         m_serverPlayStarted = m_serverStopped = false;
+        m_heldEnd = null;
+        m_endHandled = false;
         m_beforeStart = [];
         m_beforeStartBytes = 0;
         m_playing = true;
@@ -1185,12 +1187,10 @@ public class NetStream extends EventDispatcher {
             return;
         }
         if (!m_engine || !m_playing) return;
+        if (target >= 0) m_endHandled = false;
         var into:ByteArray = new ByteArray();
         raise(engineSeek(target, into), into);
-        if (m_local) {
-            if (target >= 0) m_endHandled = false;
-            return;
-        }
+        if (m_local) return;
         var before:Number = figure(0);
         if (target >= 0 && inBufferSeekActive() && engineSeekInBuffer(target)) {
             // Served from the buffer: the server hears where the stream went
@@ -1915,7 +1915,7 @@ public class NetStream extends EventDispatcher {
                 var data:ByteArray = new ByteArray();
                 if (length > 0) data.writeBytes(payloads, at, length);
                 data.position = 0;
-                if (m_local && !m_appendMode && !m_onPlatform && !m_endHandled && holdsPlayComplete(data))
+                if (holdsEnd() && holdsPlayComplete(data))
                     m_heldEnd = [data, r[6], !r[9]];
                 else
                     raiseData(data, r[6], !r[9]);
@@ -1967,6 +1967,14 @@ public class NetStream extends EventDispatcher {
         }
         if (generation == m_generation)
             dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
+        // A server play whose buffer runs dry after its play-complete notice
+        // came has ended: the notice is told now.
+        if (code == "NetStream.Buffer.Empty" && !m_local && m_heldEnd != null && generation == m_generation) {
+            m_endHandled = true;
+            var end:Array = m_heldEnd;
+            m_heldEnd = null;
+            raiseData(end[0], end[1], end[2]);
+        }
         // The platform player's end tells its stop, then the play-complete
         // data, whatever the stop's handlers did.
         if (completed && m_onPlatform) playComplete(m_generation, at);
@@ -1982,6 +1990,14 @@ public class NetStream extends EventDispatcher {
         dispatchEvent(new NetDataEvent(NetDataEvent.MEDIA_TYPE_DATA, false, false, at,
                                        {handler: "onPlayStatus", args: [complete]}));
         return generation == m_generation;
+    }
+
+    // Whose play has an end that delivers a held play-complete notice: a
+    // file play, and a buffered play from a server (its end is the buffer
+    // running dry once the notice came).
+    private function holdsEnd():Boolean {
+        if (m_endHandled || m_appendMode || m_onPlatform) return false;
+        return m_local || (m_playing && !m_peer && !m_group && m_bufferTime > 0);
     }
 
     private static function holdsPlayComplete(data:ByteArray):Boolean {
