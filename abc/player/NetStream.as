@@ -1605,6 +1605,13 @@ public class NetStream extends EventDispatcher {
         m_bufferTime = value;
         if (m_engine) engineBufferTime(value * 1000);
         if (changed) sendBufferLength();
+        // Unbuffered, a server play's end is not seen here: a held
+        // play-complete notice is told at once rather than lost.
+        if (value == 0 && !m_local && m_heldEnd != null) {
+            var end:Array = m_heldEnd;
+            m_heldEnd = null;
+            raiseData(end[0], end[1], end[2]);
+        }
     }
 
     public function get bufferTimeMax():Number { valid(); return m_bufferTimeMax; }
