@@ -49,6 +49,9 @@ constexpr double kAvcLookaheadMs = 250;
 // their time, so that those due at the next frame are decoded beside this
 // one's work.
 constexpr double kSoftwareLookaheadMs = 100;
+// A stream without sound whose pictures jump this far from its time (on or
+// back) goes on from the new pictures' time.
+constexpr double kPictureTimeJumpMs = 10001;
 // Tags moved from the download into the play buffer per tick.
 constexpr int kTagsPerTick = 256;
 // What a server stream holds of messages not yet due: a server that sends
@@ -1616,8 +1619,16 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         {
             std::lock_guard<std::mutex> hold(lock);
             t = timeMs();
-            noteTickTime(t);
             auto& l = lists[1];
+            if (!l.empty() && !audioClock() && lists[0].empty() && pcm.empty() && running() && lastFrameTime >= 0 &&
+                !seekInProgress && !beyondHorizon(l.front())) {
+                const double next = double(l.front().timestamp);
+                if (next >= t + kPictureTimeJumpMs || next + kPictureTimeJumpMs <= t) {
+                    baseMs = t = next;
+                    wallStart = now;
+                }
+            }
+            noteTickTime(t);
             // H.264 goes to its decoder by decode time, ahead of the
             // pictures' own times; the pictures come out by theirs.
             auto isAvc = [](const FlvTag& tag) { return tag.videoCodec() == coreplayer::kVideoCodecH264; };
@@ -2426,6 +2437,9 @@ bool NetStreamEngine::appendBytes(int32_t id, const uint8_t* data, size_t length
             s->fileHasVideo = s->parser.header().hasVideo;
             s->appendHeaderTaken = true;
         }
+        // Seek points name the file's own time of the tag (its place in
+        // what the content appends), not the time the stream plays it at.
+        const uint32_t fileTime = tag.timestamp;
         if (s->rebase) {
             s->timeOffset = int64_t(tag.timestamp) - s->timeBase;
             s->rebase = false;
@@ -2442,7 +2456,7 @@ bool NetStreamEngine::appendBytes(int32_t id, const uint8_t* data, size_t length
         if (!s->fileHasVideo || ((tag.type & 0x1f) == 9 && tag.type == 9 && tag.frameType() == 1)) {
             NetStreamReport p;
             p.kind = NetStreamReport::kSeekPoint;
-            p.time = double(tag.timestamp) / 1000;
+            p.time = double(fileTime) / 1000;
             p.position = double(tag.position);
             now.push_back(std::move(p));
         }
@@ -2818,7 +2832,10 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
         if (s->seekInProgress && !s->knownVideo() && (!s->lists[0].empty() || !s->pcm.empty() || s->ended))
             s->seekReached(std::floor(s->timeMs()));
     }
-    s->deliverNotices(out);
+    // A paused file play keeps its buffer's notices for the resume, but for
+    // content after SWF 14.
+    if (s->swfVersion > 14 || s->mode != kPlayFile || !s->paused)
+        s->deliverNotices(out);
     // A new picture is told as the stream's "render" event.
     if (presented)
         out.push_back(framePresented());

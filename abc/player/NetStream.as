@@ -95,6 +95,12 @@ public class NetStream extends EventDispatcher {
     // Counts plays and closes: reports of an earlier play are not raised
     // once a handler has started another or closed the stream.
     private var m_generation:int = 0;
+    // A file's own play-complete notice (a data message naming both
+    // "onPlayStatus" and "NetStream.Play.Complete") waits for the end of the
+    // play, which delivers it in place of the made one: [body, time,
+    // with event]. Once the end was handled such a notice comes at its time.
+    private var m_heldEnd:Array = null;
+    private var m_endHandled:Boolean = false;
 
     public function NetStream(connection:NetConnection, peerID:String = "connectToTMS") {
         super();
@@ -795,6 +801,8 @@ public class NetStream extends EventDispatcher {
         clearInfo();
         m_awaitServerStart = awaitStart;
         m_serverPlayStarted = m_serverStopped = false;
+        m_heldEnd = null;
+        m_endHandled = false;
         m_beforeStart = [];
         m_beforeStartBytes = 0;
         m_playing = true;
@@ -948,6 +956,8 @@ public class NetStream extends EventDispatcher {
         m_generation++;
         stopDownload();
         clearInfo();
+        m_heldEnd = null;
+        m_endHandled = false;
         m_appendMode = appending;
         m_playing = true;
         m_localPlayed = true;
@@ -1177,6 +1187,7 @@ public class NetStream extends EventDispatcher {
             return;
         }
         if (!m_engine || !m_playing) return;
+        if (target >= 0) m_endHandled = false;
         var into:ByteArray = new ByteArray();
         raise(engineSeek(target, into), into);
         if (m_local) return;
@@ -1594,6 +1605,13 @@ public class NetStream extends EventDispatcher {
         m_bufferTime = value;
         if (m_engine) engineBufferTime(value * 1000);
         if (changed) sendBufferLength();
+        // Unbuffered, a server play's end is not seen here: a held
+        // play-complete notice is told at once rather than lost.
+        if (value == 0 && !m_local && m_heldEnd != null) {
+            var end:Array = m_heldEnd;
+            m_heldEnd = null;
+            raiseData(end[0], end[1], end[2]);
+        }
     }
 
     public function get bufferTimeMax():Number { valid(); return m_bufferTimeMax; }
@@ -1904,7 +1922,10 @@ public class NetStream extends EventDispatcher {
                 var data:ByteArray = new ByteArray();
                 if (length > 0) data.writeBytes(payloads, at, length);
                 data.position = 0;
-                raiseData(data, r[6], !r[9]);
+                if (holdsEnd() && holdsPlayComplete(data))
+                    m_heldEnd = [data, r[6], !r[9]];
+                else
+                    raiseData(data, r[6], !r[9]);
             } else if (kind == 2) {
                 callClient("onSeekPoint", [r[6], r[7]]);
             } else if (kind == 3) {
@@ -1935,12 +1956,32 @@ public class NetStream extends EventDispatcher {
         var generation:int = m_generation;
         var failed:Boolean = m_startFailed;
         if (code == "NetStream.Play.Stop") m_startFailed = false;
-        var completed:Boolean = code == "NetStream.Play.Stop" && !failed && m_local && !m_appendMode &&
-                                m_swfVersion >= 12;
+        var ended:Boolean = code == "NetStream.Play.Stop" && !failed && m_local && !m_appendMode;
+        var completed:Boolean = ended && m_swfVersion >= 12;
         var at:Number = figure(0) / 1000;
-        if (completed && !m_onPlatform && !playComplete(generation, at)) return;
+        if (ended && !m_onPlatform) {
+            // The end of a file play: the file's own notice when it held
+            // one, else (from SWF 12 on) the made one.
+            m_endHandled = true;
+            var held:Array = m_heldEnd;
+            m_heldEnd = null;
+            if (held != null) {
+                raiseData(held[0], held[1], held[2]);
+                if (generation != m_generation) return;
+            } else if (completed && !playComplete(generation, at)) {
+                return;
+            }
+        }
         if (generation == m_generation)
             dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
+        // A server play whose buffer runs dry after its play-complete notice
+        // came has ended: the notice is told now.
+        if (code == "NetStream.Buffer.Empty" && !m_local && m_heldEnd != null && generation == m_generation) {
+            m_endHandled = true;
+            var end:Array = m_heldEnd;
+            m_heldEnd = null;
+            raiseData(end[0], end[1], end[2]);
+        }
         // The platform player's end tells its stop, then the play-complete
         // data, whatever the stop's handlers did.
         if (completed && m_onPlatform) playComplete(m_generation, at);
@@ -1956,6 +1997,32 @@ public class NetStream extends EventDispatcher {
         dispatchEvent(new NetDataEvent(NetDataEvent.MEDIA_TYPE_DATA, false, false, at,
                                        {handler: "onPlayStatus", args: [complete]}));
         return generation == m_generation;
+    }
+
+    // Whose play has an end that delivers a held play-complete notice: a
+    // file play, and a buffered play from a server (its end is the buffer
+    // running dry once the notice came).
+    private function holdsEnd():Boolean {
+        if (m_endHandled || m_appendMode || m_onPlatform) return false;
+        return m_local || (m_playing && !m_peer && !m_group && m_bufferTime > 0);
+    }
+
+    private static function holdsPlayComplete(data:ByteArray):Boolean {
+        return holdsText(data, "onPlayStatus") && holdsText(data, "NetStream.Play.Complete");
+    }
+
+    // The text's bytes anywhere in the body.
+    private static function holdsText(data:ByteArray, text:String):Boolean {
+        var n:int = text.length;
+        var last:int = int(data.length) - n;
+        var first:int = text.charCodeAt(0);
+        for (var at:int = 0; at <= last; at++) {
+            if (data[at] != first) continue;
+            var k:int = 1;
+            while (k < n && data[at + k] == text.charCodeAt(k)) k++;
+            if (k == n) return true;
+        }
+        return false;
     }
 
     private static function createOnPlayStatusCompleteObject():Object {

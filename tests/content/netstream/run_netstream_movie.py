@@ -100,6 +100,8 @@ def make_media(media):
             f.write(bytes([9]) + len(body).to_bytes(3, "big") + (i * 100).to_bytes(3, "big") + bytes(4))
             f.write(body + (11 + len(body)).to_bytes(4, "big"))
     make_sound_gap(media)
+    make_own_complete(media)
+    make_time_jump(media)
     with open(os.path.join(media, "empty-sound.flv"), "wb") as f:
         # Sound tags with no body every 100 ms to 3 s, no pictures.
         f.write(b"FLV\1\4\0\0\0\x09\0\0\0\0")
@@ -166,6 +168,44 @@ def flv_tags(data):
             break
         yield at, 15 + size, data[at], int.from_bytes(data[at + 4:at + 7], "big") | data[at + 7] << 24
         at += 15 + size
+
+
+def make_own_complete(media):
+    """tone-complete.flv: tone.flv with the server-style play-complete
+    notice as a data message of its own at 1 s ("onPlayStatus" with
+    {code "NetStream.Play.Complete", level "status"})."""
+    data = open(os.path.join(media, "tone.flv"), "rb").read()
+
+    def string(text):
+        return len(text).to_bytes(2, "big") + text
+
+    body = (b"\2" + string(b"onPlayStatus") + b"\3" + string(b"code") + b"\2" + string(b"NetStream.Play.Complete") +
+            string(b"level") + b"\2" + string(b"status") + b"\0\0\x09")
+    notice = bytes([18]) + len(body).to_bytes(3, "big") + (1000).to_bytes(3, "big") + bytes(4) + body
+    notice += (11 + len(body)).to_bytes(4, "big")
+    out = bytearray(data[:int.from_bytes(data[5:9], "big") + 4])
+    placed = False
+    for at, size, kind, t in flv_tags(data):
+        if not placed and t >= 1000:
+            out += notice
+            placed = True
+        out += data[at:at + size]
+    open(os.path.join(media, "tone-complete.flv"), "wb").write(bytes(out))
+
+
+def make_time_jump(media):
+    """jump.flv: the pictures of clip.flv without its sound, those from 2 s
+    on moved 15 s later (a stream whose time jumps from 1.93 s to 17 s)."""
+    data = open(os.path.join(media, "clip.flv"), "rb").read()
+    out = bytearray(b"FLV\1\1\0\0\0\x09\0\0\0\0")
+    for at, size, kind, t in flv_tags(data):
+        if kind != 9:
+            continue
+        tag = bytearray(data[at:at + size])
+        t += 15000 if t >= 2000 else 0
+        tag[4:8] = (t & 0xFFFFFF).to_bytes(3, "big") + bytes([t >> 24])
+        out += tag
+    open(os.path.join(media, "jump.flv"), "wb").write(bytes(out))
 
 
 def make_sound_gap(media):
