@@ -32,13 +32,23 @@ const char* const kDerivatives = "#ifdef GL_OES_standard_derivatives\n#extension
                                  "#define QEL_DERIVATIVES 1\n#endif\n";
 
 // The fill coordinates come from the stage pixel each fragment lies in: the
-// mapping from stage pixels is a uniform pair of rows.
+// mapping from stage pixels is a uniform pair of rows. As the rasteriser's
+// gradient spans, every sample of a pixel takes the colour at the pixel's
+// corner: the fragment is carried from where it lies (v_stage) to the
+// corner, back through the kept move (u_unmove: its inverse), in the pixels
+// the mapping is given in (gradientAt).
 const char* const kGradientHead = "uniform vec3 u_mapX;\n"
                                   "uniform vec3 u_mapY;\n"
                                   "uniform sampler2D u_ramp;\n"
                                   "uniform float u_spread;\n"
                                   "uniform float u_focal;\n"
+                                  "uniform vec4 u_unmove;\n"
                                   "varying vec2 v_pos;\n"
+                                  "varying vec2 v_stage;\n"
+                                  "vec3 gradientAt() {\n"
+                                  "  vec2 d = floor(v_stage) - v_stage;\n"
+                                  "  return vec3(v_pos + mat2(u_unmove.xy, u_unmove.zw) * d, 1.0);\n"
+                                  "}\n"
                                   "float spreadT(float t) {\n"
                                   "  if (u_spread == 1.0) { float r = mod(t, 2.0); return r > 1.0 ? 2.0 - r : r; }\n"
                                   "  if (u_spread == 2.0) return fract(t);\n"
@@ -297,14 +307,14 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
     case kLinear:
         s += kGradientHead;
         s += "void main() {\n"
-             "  vec3 p = vec3(v_pos, 1.0);\n"
+             "  vec3 p = gradientAt();\n"
              "  vec4 cur_color = ramp((dot(u_mapX, p) + 16384.0) / 32768.0);\n"
              "  gl_FragColor = cur_color;\n}\n";
         break;
     case kRadial:
         s += kGradientHead;
         s += "void main() {\n"
-             "  vec3 p = vec3(v_pos, 1.0);\n"
+             "  vec3 p = gradientAt();\n"
              "  vec2 g = vec2(dot(u_mapX, p), dot(u_mapY, p)) / 16384.0;\n"
              "  vec4 cur_color = ramp(length(g));\n"
              "  gl_FragColor = cur_color;\n}\n";
@@ -314,7 +324,7 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
         // circle the point lies.
         s += kGradientHead;
         s += "void main() {\n"
-             "  vec3 p = vec3(v_pos, 1.0);\n"
+             "  vec3 p = gradientAt();\n"
              "  vec2 g = vec2(dot(u_mapX, p), dot(u_mapY, p)) / 16384.0;\n"
              "  vec2 f = vec2(u_focal, 0.0);\n"
              "  vec2 d = g - f;\n"
@@ -1612,6 +1622,12 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
     if (fillMoved || (stroke && (!u.known || std::memcmp(u.move, move, sizeof u.move) != 0))) {
         p.setUniform4fv("u_move", move, 1);
         p.setUniform2f("u_moveOffset", move[4], move[5]);
+        if (f.program == kLinear || f.program == kRadial || f.program == kFocal) {
+            const float det = move[0] * move[3] - move[1] * move[2];
+            const float unmove[4] = {det != 0 ? move[3] / det : 0.0f, det != 0 ? -move[1] / det : 0.0f,
+                                     det != 0 ? -move[2] / det : 0.0f, det != 0 ? move[0] / det : 0.0f};
+            p.setUniform4fv("u_unmove", unmove, 1);
+        }
         if (stroke) {
             std::memcpy(u.move, move, sizeof u.move);
             if (!u.known)

@@ -32,6 +32,7 @@
 #include "render/gpu/GPUGlyphAtlas.h"
 #include "render/gpu/GPURenderDevice.h"
 #include "render/raster/BlendModes.h"
+#include "render/raster/GradientFill.h"
 #include "tests/render/gpu/CountingGL.h"
 #include "tests/render/gpu/GpuTestEdges.h"
 
@@ -238,6 +239,25 @@ protected:
         return calls;
     }
 
+    // The meshes kept in the device's shape cache under key (null: a fill
+    // the device cannot describe).
+    static GPUKeptShape* keep(GPURenderDevice& d, const std::vector<GPUFillMesh>& meshes, std::vector<uint8_t> key)
+    {
+        auto kept = std::make_unique<GPUKeptShape>();
+        for (const GPUFillMesh& m : meshes) {
+            GPUKeptMesh k;
+            if (!d.describeFill(*m.colour, k.fill))
+                return nullptr;
+            k.vertices = m.vertices;
+            k.indices = m.indices;
+            k.batches = m.batches;
+            kept->meshes.push_back(std::move(k));
+        }
+        kept->key = std::move(key);
+        kept->hash = GPUShapeCache::hashKey(kept->key.data(), kept->key.size());
+        return d.shapeCache().insert(std::move(kept));
+    }
+
     // The stroke drawn in two frames, check given each frame's pixel
     // reader: the second builds no program and takes at most 12 GL calls.
     template <typename Check>
@@ -335,18 +355,7 @@ TEST_F(GPUDeviceTest, KeptShapesDrawMovedFromTheirBuffers)
     std::vector<GPUFillMesh> meshes;
     ASSERT_TRUE(tessellated(s, meshes));
     GPURenderDevice d(gl_, nullptr);
-    auto kept = std::make_unique<GPUKeptShape>();
-    for (const GPUFillMesh& m : meshes) {
-        GPUKeptMesh k;
-        ASSERT_TRUE(d.describeFill(*m.colour, k.fill));
-        k.vertices = m.vertices;
-        k.indices = m.indices;
-        k.batches = m.batches;
-        kept->meshes.push_back(std::move(k));
-    }
-    kept->key = {1, 2, 3};
-    kept->hash = GPUShapeCache::hashKey(kept->key.data(), kept->key.size());
-    GPUKeptShape* shape = d.shapeCache().insert(std::move(kept));
+    GPUKeptShape* shape = keep(d, meshes, {1, 2, 3});
     ASSERT_NE(shape, nullptr);
     std::vector<uint32_t> pixels;
     const float identity[6] = {1, 0, 0, 1, 0, 0};
@@ -579,6 +588,91 @@ TEST_F(GPUDeviceTest, GradientsAreDescribedAsTheRasteriserPaintsThem)
     none.blendMode = 1;
     ASSERT_TRUE(d.describeFill(none, out));
     EXPECT_TRUE(out.blend);
+}
+
+// Every sample of a pixel takes the gradient's colour at the pixel's
+// corner, as the rasteriser's gradient spans do (ramp index (u >> 15) + 128
+// of the corner's square coordinate u), drawn fresh at two samples a side
+// and one, and kept and moved by whole pixels or turned a quarter about a
+// pixel corner: a ramp whose neighbouring entries differ by about 15 levels
+// shows an index off by one anywhere.
+TEST_F(GPUDeviceTest, GradientsTakeTheColourAtEachPixelsCorner)
+{
+    // Sixteen stops of alternating colours: about 15 levels from one entry
+    // to the next.
+    GradientRecord rec{};
+    rec.stopCount = 16;
+    for (int i = 0; i < 16; ++i) {
+        rec.stopRatios[i] = uint8_t(i * 17);
+        rec.stopColours[i] = i % 2 ? 0xff10f0e0u : 0xfff01020u;
+    }
+    uint32_t ramp[257];
+    buildGradientRamp(rec, ramp, 0);
+    // u = 97 * 256 x + 61 * 256 y + tx: half an index away from every step.
+    const MATRIX toSquare{97 * 65536, 0, 61 * 65536, 0, -118 * 32768 + 16384, 0, 2};
+    EdgeSet s;
+    RColor* g = s.colour(1);
+    g->setKind(RColor::kGradient);
+    RGradientFill* f = g->gradientFill();
+    f->type = 0x10;
+    f->ramp = ramp;
+    f->gradient = rec;
+    f->deviceToGradient = toSquare;
+    g->flags |= RColor::kCacheBuilt;
+    s.polygon({{4, 4}, {60, 4}, {60, 60}, {4, 60}}, g, 1);
+    std::vector<GPUFillMesh> meshes;
+    EdgeTessellator t;
+    ASSERT_TRUE(t.tessellate(s.head(), 1.0, meshes));
+    auto want = [&](int64_t x, int64_t y) {
+        const int64_t u = (int64_t(toSquare.a) * x * 256 + int64_t(toSquare.c) * y * 256 + int64_t(toSquare.tx) * 65536) >> 16;
+        return ramp[std::clamp<int64_t>((u >> 15) + 128, 0, 256)];
+    };
+    // (x, y) of the drawn pixel to the pixel of the shape's own frame whose
+    // corner it shows.
+    auto check = [&](const std::vector<uint32_t>& p, const char* what, auto source) {
+        int wrong = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                int64_t sx, sy;
+                source(x, y, sx, sy);
+                if (sx < 5 || sy < 5 || sx > 58 || sy > 58)
+                    continue; // the square's edge pixels blend with the background
+                const uint32_t got = p[size_t(y) * kSize + size_t(x)];
+                bool near = true;
+                for (int k = 0; k < 24; k += 8)
+                    near = near && std::abs(int((got >> k) & 255) - int((want(sx, sy) >> k) & 255)) <= 1;
+                if (!near && wrong++ < 3)
+                    ADD_FAILURE() << what << " at " << x << "," << y << std::hex << ": got " << got << ", want "
+                                  << want(sx, sy);
+            }
+        EXPECT_EQ(wrong, 0) << what;
+    };
+    GPURenderDevice d(gl_, nullptr);
+    std::vector<uint32_t> pixels;
+    frame(d, meshes, pixels);
+    check(pixels, "fresh", [](int x, int y, int64_t& sx, int64_t& sy) { sx = x, sy = y; });
+    EXPECT_TRUE(d.beginFrame(kSize, kSize, 1, 0x102030));
+    for (const GPUFillMesh& m : meshes)
+        EXPECT_TRUE(d.drawMesh(m));
+    EXPECT_TRUE(d.endFrame(window_));
+    {
+        const std::vector<uint8_t> rgba = readWindow();
+        d.forgetState();
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                pixels[size_t(y) * kSize + size_t(x)] = 0xff000000u | rgbAt(rgba, x, y);
+        check(pixels, "one sample a pixel", [](int x, int y, int64_t& sx, int64_t& sy) { sx = x, sy = y; });
+    }
+    GPUKeptShape* shape = keep(d, meshes, {7, 8, 9});
+    ASSERT_NE(shape, nullptr);
+    const float moved[6] = {1, 0, 0, 1, 2, -3};
+    frame(d, meshes, pixels, shape, moved);
+    check(pixels, "moved", [](int x, int y, int64_t& sx, int64_t& sy) { sx = x - 2, sy = y + 3; });
+    // A quarter turn about (32, 32): (x, y) -> (64 - y, x); the drawn
+    // pixel's corner (x, y) is the point (y, 64 - x) of the shape's frame.
+    const float turned[6] = {0, 1, -1, 0, 64, 0};
+    frame(d, meshes, pixels, shape, turned);
+    check(pixels, "turned", [](int x, int y, int64_t& sx, int64_t& sy) { sx = y, sy = 64 - x; });
 }
 
 // One square of a solid colour (ARGB) over pixels x0..x1, y0..y1.
