@@ -57,6 +57,14 @@ const char* const kGradientHead = "uniform vec3 u_mapX;\n"
                                   "vec4 ramp(float t) {\n"
                                   "  float i = min(floor(spreadT(t) * 256.0), 255.0);\n"
                                   "  return texture2D(u_ramp, vec2((i + 0.5) / 256.0, 0.5));\n"
+                                  "}\n"
+                                  // Entry e of the ramp spread as the rasteriser spreads
+                                  // whole indices (reflect: 256 is 255 again).
+                                  "vec4 rampAt(float e) {\n"
+                                  "  if (u_spread == 1.0) { e = mod(e, 512.0); if (e >= 256.0) e = 511.0 - e; }\n"
+                                  "  else if (u_spread == 2.0) e = mod(e, 256.0);\n"
+                                  "  else e = clamp(e, 0.0, 255.0);\n"
+                                  "  return texture2D(u_ramp, vec2((e + 0.5) / 256.0, 0.5));\n"
                                   "}\n";
 
 // A colour transform of the premultiplied cur_color (u_transform set):
@@ -315,8 +323,14 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
         s += kGradientHead;
         s += "void main() {\n"
              "  vec3 p = gradientAt();\n"
-             "  vec2 g = vec2(dot(u_mapX, p), dot(u_mapY, p)) / 16384.0;\n"
-             "  vec4 cur_color = ramp(length(g));\n"
+             // The entry is the whole square root of the sum of the squared
+             // coordinates, each floored to 1/256 of the radius first.
+             "  vec2 c = floor(vec2(dot(u_mapX, p), dot(u_mapY, p)) / 64.0);\n"
+             "  float d = dot(c, c);\n"
+             "  float q = floor(sqrt(d));\n"
+             "  if ((q + 1.0) * (q + 1.0) <= d) q += 1.0;\n"
+             "  if (q * q > d) q -= 1.0;\n"
+             "  vec4 cur_color = rampAt(d < 65536.0 ? q : 256.0);\n"
              "  gl_FragColor = cur_color;\n}\n";
         break;
     case kFocal:
@@ -335,7 +349,7 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "    float s = (-fd + sqrt(max(fd * fd - dd * (dot(f, f) - 1.0), 0.0))) / dd;\n"
              "    t = s > 0.0 ? 1.0 / s : 1.0;\n"
              "  }\n"
-             "  vec4 cur_color = ramp(t);\n"
+             "  vec4 cur_color = rampAt(floor(t * 256.0 + 0.5));\n"
              "  gl_FragColor = cur_color;\n}\n";
         break;
     case kBitmap:
