@@ -32,13 +32,23 @@ const char* const kDerivatives = "#ifdef GL_OES_standard_derivatives\n#extension
                                  "#define QEL_DERIVATIVES 1\n#endif\n";
 
 // The fill coordinates come from the stage pixel each fragment lies in: the
-// mapping from stage pixels is a uniform pair of rows.
+// mapping from stage pixels is a uniform pair of rows. As the rasteriser's
+// gradient spans, every sample of a pixel takes the colour at the pixel's
+// corner: the fragment is carried from where it lies (v_stage) to the
+// corner, back through the kept move (u_unmove: its inverse), in the pixels
+// the mapping is given in (gradientAt).
 const char* const kGradientHead = "uniform vec3 u_mapX;\n"
                                   "uniform vec3 u_mapY;\n"
                                   "uniform sampler2D u_ramp;\n"
                                   "uniform float u_spread;\n"
                                   "uniform float u_focal;\n"
+                                  "uniform vec4 u_unmove;\n"
                                   "varying vec2 v_pos;\n"
+                                  "varying vec2 v_stage;\n"
+                                  "vec3 gradientAt() {\n"
+                                  "  vec2 d = floor(v_stage) - v_stage;\n"
+                                  "  return vec3(v_pos + mat2(u_unmove.xy, u_unmove.zw) * d, 1.0);\n"
+                                  "}\n"
                                   "float spreadT(float t) {\n"
                                   "  if (u_spread == 1.0) { float r = mod(t, 2.0); return r > 1.0 ? 2.0 - r : r; }\n"
                                   "  if (u_spread == 2.0) return fract(t);\n"
@@ -47,6 +57,14 @@ const char* const kGradientHead = "uniform vec3 u_mapX;\n"
                                   "vec4 ramp(float t) {\n"
                                   "  float i = min(floor(spreadT(t) * 256.0), 255.0);\n"
                                   "  return texture2D(u_ramp, vec2((i + 0.5) / 256.0, 0.5));\n"
+                                  "}\n"
+                                  // Entry e of the ramp spread as the rasteriser spreads
+                                  // whole indices (reflect: 256 is 255 again).
+                                  "vec4 rampAt(float e) {\n"
+                                  "  if (u_spread == 1.0) { e = mod(e, 512.0); if (e >= 256.0) e = 511.0 - e; }\n"
+                                  "  else if (u_spread == 2.0) e = mod(e, 256.0);\n"
+                                  "  else e = clamp(e, 0.0, 255.0);\n"
+                                  "  return texture2D(u_ramp, vec2((e + 0.5) / 256.0, 0.5));\n"
                                   "}\n";
 
 // A colour transform of the premultiplied cur_color (u_transform set):
@@ -297,16 +315,22 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
     case kLinear:
         s += kGradientHead;
         s += "void main() {\n"
-             "  vec3 p = vec3(v_pos, 1.0);\n"
+             "  vec3 p = gradientAt();\n"
              "  vec4 cur_color = ramp((dot(u_mapX, p) + 16384.0) / 32768.0);\n"
              "  gl_FragColor = cur_color;\n}\n";
         break;
     case kRadial:
         s += kGradientHead;
         s += "void main() {\n"
-             "  vec3 p = vec3(v_pos, 1.0);\n"
-             "  vec2 g = vec2(dot(u_mapX, p), dot(u_mapY, p)) / 16384.0;\n"
-             "  vec4 cur_color = ramp(length(g));\n"
+             "  vec3 p = gradientAt();\n"
+             // The entry is the whole square root of the sum of the squared
+             // coordinates, each floored to 1/256 of the radius first.
+             "  vec2 c = floor(vec2(dot(u_mapX, p), dot(u_mapY, p)) / 64.0);\n"
+             "  float d = dot(c, c);\n"
+             "  float q = floor(sqrt(d));\n"
+             "  if ((q + 1.0) * (q + 1.0) <= d) q += 1.0;\n"
+             "  if (q * q > d) q -= 1.0;\n"
+             "  vec4 cur_color = rampAt(d < 65536.0 ? q : 256.0);\n"
              "  gl_FragColor = cur_color;\n}\n";
         break;
     case kFocal:
@@ -314,7 +338,7 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
         // circle the point lies.
         s += kGradientHead;
         s += "void main() {\n"
-             "  vec3 p = vec3(v_pos, 1.0);\n"
+             "  vec3 p = gradientAt();\n"
              "  vec2 g = vec2(dot(u_mapX, p), dot(u_mapY, p)) / 16384.0;\n"
              "  vec2 f = vec2(u_focal, 0.0);\n"
              "  vec2 d = g - f;\n"
@@ -325,7 +349,7 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "    float s = (-fd + sqrt(max(fd * fd - dd * (dot(f, f) - 1.0), 0.0))) / dd;\n"
              "    t = s > 0.0 ? 1.0 / s : 1.0;\n"
              "  }\n"
-             "  vec4 cur_color = ramp(t);\n"
+             "  vec4 cur_color = rampAt(floor(t * 256.0 + 0.5));\n"
              "  gl_FragColor = cur_color;\n}\n";
         break;
     case kBitmap:
@@ -1612,6 +1636,12 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
     if (fillMoved || (stroke && (!u.known || std::memcmp(u.move, move, sizeof u.move) != 0))) {
         p.setUniform4fv("u_move", move, 1);
         p.setUniform2f("u_moveOffset", move[4], move[5]);
+        if (f.program == kLinear || f.program == kRadial || f.program == kFocal) {
+            const float det = move[0] * move[3] - move[1] * move[2];
+            const float unmove[4] = {det != 0 ? move[3] / det : 0.0f, det != 0 ? -move[1] / det : 0.0f,
+                                     det != 0 ? -move[2] / det : 0.0f, det != 0 ? move[0] / det : 0.0f};
+            p.setUniform4fv("u_unmove", unmove, 1);
+        }
         if (stroke) {
             std::memcpy(u.move, move, sizeof u.move);
             if (!u.known)

@@ -32,6 +32,7 @@
 #include "render/gpu/GPUGlyphAtlas.h"
 #include "render/gpu/GPURenderDevice.h"
 #include "render/raster/BlendModes.h"
+#include "render/raster/GradientFill.h"
 #include "tests/render/gpu/CountingGL.h"
 #include "tests/render/gpu/GpuTestEdges.h"
 
@@ -253,6 +254,25 @@ protected:
         return calls;
     }
 
+    // The meshes kept in the device's shape cache under key (null: a fill
+    // the device cannot describe).
+    static GPUKeptShape* keep(GPURenderDevice& d, const std::vector<GPUFillMesh>& meshes, std::vector<uint8_t> key)
+    {
+        auto kept = std::make_unique<GPUKeptShape>();
+        for (const GPUFillMesh& m : meshes) {
+            GPUKeptMesh k;
+            if (!d.describeFill(*m.colour, k.fill))
+                return nullptr;
+            k.vertices = m.vertices;
+            k.indices = m.indices;
+            k.batches = m.batches;
+            kept->meshes.push_back(std::move(k));
+        }
+        kept->key = std::move(key);
+        kept->hash = GPUShapeCache::hashKey(kept->key.data(), kept->key.size());
+        return d.shapeCache().insert(std::move(kept));
+    }
+
     // The stroke drawn in two frames, check given each frame's pixel
     // reader: the second builds no program and takes at most 12 GL calls.
     template <typename Check>
@@ -350,18 +370,7 @@ TEST_F(GPUDeviceTest, KeptShapesDrawMovedFromTheirBuffers)
     std::vector<GPUFillMesh> meshes;
     ASSERT_TRUE(tessellated(s, meshes));
     GPURenderDevice d(gl_, nullptr);
-    auto kept = std::make_unique<GPUKeptShape>();
-    for (const GPUFillMesh& m : meshes) {
-        GPUKeptMesh k;
-        ASSERT_TRUE(d.describeFill(*m.colour, k.fill));
-        k.vertices = m.vertices;
-        k.indices = m.indices;
-        k.batches = m.batches;
-        kept->meshes.push_back(std::move(k));
-    }
-    kept->key = {1, 2, 3};
-    kept->hash = GPUShapeCache::hashKey(kept->key.data(), kept->key.size());
-    GPUKeptShape* shape = d.shapeCache().insert(std::move(kept));
+    GPUKeptShape* shape = keep(d, meshes, {1, 2, 3});
     ASSERT_NE(shape, nullptr);
     std::vector<uint32_t> pixels;
     const float identity[6] = {1, 0, 0, 1, 0, 0};
@@ -590,6 +599,134 @@ TEST_F(GPUDeviceTest, GradientsAreDescribedAsTheRasteriserPaintsThem)
     none.blendMode = 1;
     ASSERT_TRUE(d.describeFill(none, out));
     EXPECT_TRUE(out.blend);
+}
+
+// Every sample of a pixel takes the gradient's colour at the pixel's
+// corner, with the ramp entry the rasteriser's gradient spans give it there:
+// linear (u >> 15) + 128 of the corner's square coordinates (u, v); radial
+// the whole square root of (u >> 14)^2 + (v >> 14)^2; a focal gradient,
+// reflected, its ratio rounded to 1/256 and reflected by whole entries.
+// Drawn fresh at two samples a side and one, and kept and moved by whole
+// pixels or turned a quarter about a pixel corner: a ramp whose
+// neighbouring entries differ by about 15 levels shows an entry off by one.
+TEST_F(GPUDeviceTest, GradientsTakeTheColourAtEachPixelsCorner)
+{
+    // Sixteen stops of alternating colours.
+    GradientRecord rec{};
+    rec.stopCount = 16;
+    for (int i = 0; i < 16; ++i) {
+        rec.stopRatios[i] = uint8_t(i * 17);
+        rec.stopColours[i] = i % 2 ? 0xff10f0e0u : 0xfff01020u;
+    }
+    uint32_t ramp[257];
+    buildGradientRamp(rec, ramp, 0);
+    struct Case {
+        const char* name;
+        int32_t type;
+        uint8_t flags;
+        int16_t focal;
+        MATRIX toSquare;
+        int32_t allowed; // entries off by one where a float lands on the other side of a step
+    };
+    const Case cases[] = {
+        // u = 97 * 256 x + 61 * 256 y + tx: half an entry away from every step.
+        {"linear", 0x10, 0, 0, MATRIX{97 * 65536, 0, 61 * 65536, 0, -118 * 32768 + 16384, 0, 2}, 0},
+        // Centred on (32, 32), about 1.7 entries a pixel.
+        {"radial", 0x12, 0, 0, MATRIX{97 * 65536, -45 * 65536, 61 * 65536, 83 * 65536, -158 * 256 * 32 + 8192,
+                                      -38 * 256 * 32 + 8192, 2},
+         2},
+        {"focal, reflected", 0x13, 4, 150, MATRIX{197 * 65536, -45 * 65536, 61 * 65536, 183 * 65536,
+                                                  -258 * 256 * 32, -138 * 256 * 32, 2},
+         2},
+    };
+    GPURenderDevice d(gl_, nullptr);
+    uint8_t key = 7;
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        EdgeSet s;
+        RColor* g = s.colour(1);
+        g->setKind(RColor::kGradient);
+        RGradientFill* f = g->gradientFill();
+        f->type = one.type;
+        f->flags = one.flags;
+        f->focalPoint = one.focal;
+        f->ramp = ramp;
+        f->gradient = rec;
+        f->deviceToGradient = one.toSquare;
+        g->flags |= RColor::kCacheBuilt;
+        s.polygon({{4, 4}, {60, 4}, {60, 60}, {4, 60}}, g, 1);
+        std::vector<GPUFillMesh> meshes;
+        EdgeTessellator t;
+        ASSERT_TRUE(t.tessellate(s.head(), 1.0, meshes));
+        const MATRIX& m = one.toSquare;
+        auto want = [&](int64_t x, int64_t y) {
+            const int64_t u = (int64_t(m.a) * x * 256 + int64_t(m.c) * y * 256 + int64_t(m.tx) * 65536) >> 16;
+            const int64_t v = (int64_t(m.b) * x * 256 + int64_t(m.d) * y * 256 + int64_t(m.ty) * 65536) >> 16;
+            int64_t e;
+            if (one.type == 0x10) {
+                e = std::clamp<int64_t>((u >> 15) + 128, 0, 256);
+            } else if (one.type == 0x12) {
+                const int64_t n = (u >> 14) * (u >> 14) + (v >> 14) * (v >> 14);
+                e = 0;
+                while (e < 256 && (e + 1) * (e + 1) <= n)
+                    ++e;
+            } else {
+                const double o = one.focal / 256.0, k = 1.0 / (1.0 - o * o);
+                const double px = u / 4194304.0 - o, py = v / 4194304.0, w = k * o * px;
+                const double r = w + std::sqrt(std::max(0.0, k * (px * px + py * py) + w * w));
+                e = std::llrint(r * 256) & 0x1ff;
+                e = e & 0x100 ? 511 - e : e;
+            }
+            return ramp[e];
+        };
+        // (x, y) of the drawn pixel to the pixel of the shape's own frame
+        // whose corner it shows.
+        auto check = [&](const std::vector<uint32_t>& p, const char* what, auto source) {
+            int wrong = 0;
+            std::string first;
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    int64_t sx, sy;
+                    source(x, y, sx, sy);
+                    if (sx < 5 || sy < 5 || sx > 58 || sy > 58)
+                        continue; // the square's edge pixels blend with the background
+                    const uint32_t got = p[size_t(y) * kSize + size_t(x)];
+                    bool near = true;
+                    for (int c = 0; c < 24; c += 8)
+                        near = near && std::abs(int((got >> c) & 255) - int((want(sx, sy) >> c) & 255)) <= 1;
+                    if (!near && wrong++ < 3)
+                        first += " (" + std::to_string(x) + "," + std::to_string(y) + ": got " +
+                                 std::to_string(got & 0xffffff) + ", want " + std::to_string(want(sx, sy) & 0xffffff) +
+                                 ")";
+                }
+            EXPECT_LE(wrong, one.allowed) << what << first;
+        };
+        std::vector<uint32_t> pixels;
+        frame(d, meshes, pixels);
+        check(pixels, "fresh", [](int x, int y, int64_t& sx, int64_t& sy) { sx = x, sy = y; });
+        EXPECT_TRUE(d.beginFrame(kSize, kSize, 1, 0x102030));
+        for (const GPUFillMesh& mesh : meshes)
+            EXPECT_TRUE(d.drawMesh(mesh));
+        EXPECT_TRUE(d.endFrame(window_));
+        {
+            const std::vector<uint8_t> rgba = readWindow();
+            d.forgetState();
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x)
+                    pixels[size_t(y) * kSize + size_t(x)] = 0xff000000u | rgbAt(rgba, x, y);
+            check(pixels, "one sample a pixel", [](int x, int y, int64_t& sx, int64_t& sy) { sx = x, sy = y; });
+        }
+        GPUKeptShape* shape = keep(d, meshes, {key++});
+        ASSERT_NE(shape, nullptr);
+        const float moved[6] = {1, 0, 0, 1, 2, -3};
+        frame(d, meshes, pixels, shape, moved);
+        check(pixels, "moved", [](int x, int y, int64_t& sx, int64_t& sy) { sx = x - 2, sy = y + 3; });
+        // A quarter turn about (32, 32): (x, y) -> (64 - y, x); the drawn
+        // pixel's corner (x, y) is the point (y, 64 - x) of the shape's frame.
+        const float turned[6] = {0, 1, -1, 0, 64, 0};
+        frame(d, meshes, pixels, shape, turned);
+        check(pixels, "turned", [](int x, int y, int64_t& sx, int64_t& sy) { sx = y, sy = 64 - x; });
+    }
 }
 
 // One square of a solid colour (ARGB) over pixels x0..x1, y0..y1.
