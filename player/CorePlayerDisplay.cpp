@@ -6,6 +6,7 @@
 
 #include "player/LegacyScriptSide.h"
 #include "player/StageLayout.h"
+#include "player/View.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/SObject.h"
@@ -229,11 +230,15 @@ bool CorePlayer::layoutStageView(int32_t width, int32_t height) {
     // "noScale" (the stage size keeps following the frame).
     const bool zoomed = !SRECT::isEmpty(zoomRect_) && (stageLayoutFlags_ & StageLayoutFlags::kScaleModeMask) !=
                                                           StageLayoutFlags::kNoScale;
-    int shift = 0;
-    while ((1 << shift) < list->getAntialiasFactor() && shift < 4)
-        ++shift;
-    const bool changed = applyViewMatrix(*list, zoomed ? zoomRect_ : movie, SRECT{0, width, 0, height}, shift,
-                                         stageLayoutFlags_, list->getRoot()->useFloatMatrices());
+    // The quality level sets the samples a side of the stage's
+    // anti-aliasing: low 1, medium 2, high and best 4, 8x8 8, 16x16 16.
+    const int shift = std::clamp(stageQuality_ & 7, 0, 4);
+    bool changed = list->setAntialiasFactor(1 << shift);
+    if (changed && windowHost())
+        windowHost()->markContextForRedraw();
+    changed = applyViewMatrix(*list, zoomed ? zoomRect_ : movie, SRECT{0, width, 0, height}, shift,
+                              stageLayoutFlags_, list->getRoot()->useFloatMatrices()) ||
+              changed;
     int32_t w = 0, h = 0;
     const bool follows = stageSizeFor(stageLayoutFlags_, contentSwfVersion(), movie, width, height, 1.0, w, h);
     const bool known = stageWidth_ != 0 && stageHeight_ != 0;

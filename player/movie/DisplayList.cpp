@@ -30,6 +30,17 @@ void ButtonTracker::clear()
     ratio = 0;
 }
 
+bool DisplayList::setAntialiasFactor(int32_t factor)
+{
+    if (factor < 1 || factor == stageSurface_->aaFactor)
+        return false;
+    stageSurface_->aaFactor = factor;
+    stageSurface_->resetViewport();
+    stageSurface_->invalidateAll();
+    root_.markChanged(SObject::kChangeGeneral);
+    return true;
+}
+
 DisplayList::DisplayList(DisplayHost* host, int32_t aaFactor)
     : host_(host), stageSurface_(new RasterTarget(this, aaFactor))
 {

@@ -47,6 +47,9 @@ public:
     DisplayHost* host() const { return host_; }
     RasterTarget& stageSurface() { return *stageSurface_; }
     int32_t getAntialiasFactor() const { return stageSurface_->aaFactor; }
+    // A new factor resizes the stage surface's viewport and redraws it all;
+    // answers whether the factor changed.
+    bool setAntialiasFactor(int32_t factor);
 
     void setViewMatrix(const MATRIX& m);
     const MATRIX& viewMatrix() const { return viewMatrix_; }

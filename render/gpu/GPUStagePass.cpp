@@ -555,10 +555,18 @@ bool GPUStagePass::outlineStrokes(RenderPaint& paint, const std::vector<const Re
             stroker.endStroke();
         }
     }
-    const bool ok = tessellator_.tessellate(edges, paint.aaFactor() > 0 ? paint.aaFactor() : 1, outlineMeshes_);
+    const int32_t units = paint.aaFactor() > 0 ? paint.aaFactor() : 1;
+    const bool ok = tessellator_.tessellate(edges, units, outlineMeshes_);
     paint.allocator().freeList(edges);
-    for (GPUFillMesh& m : outlineMeshes_)
+    // Thin lines outlined take their rows as those drawn as lines do.
+    const bool thin = std::all_of(lines.begin(), lines.end(), [](const RenderStrokeLine* l) { return l->thin; });
+    const float down = thin ? float(GPUStrokeBuilder::kRowTop / units) : 0.0f;
+    for (GPUFillMesh& m : outlineMeshes_) {
+        if (down != 0)
+            for (size_t i = 1; i < m.vertices.size(); i += 2)
+                m.vertices[i] += down;
         meshes_.push_back(std::move(m));
+    }
     outlineMeshes_.clear();
     return ok;
 }

@@ -288,7 +288,9 @@ bool GPUStrokeBuilder::buildLines(const std::vector<SCURVE>& curves, double unit
         const bool steep = std::llabs(ddx) < std::llabs(ddy);
         const int sign = steep ? (ddy > 0) - (ddy < 0) : (ddx > 0) - (ddx < 0);
         const double centre = width >= 3 ? -0.5 * sign : width == 2 ? 0.0 : 0.5;
-        const double mx = steep ? centre : 0, my = steep ? 0 : centre;
+        // Taken down kRowTop: GL's pixel centres then sample the rows the
+        // rasteriser samples at their tops.
+        const double mx = steep ? centre : 0, my = (steep ? 0 : centre) + kRowTop;
         // A curve that starts where the one before ended, moved the same
         // way, goes on from its last vertex.
         const bool joined = any && i > 0 && same(pieces[i - 1].anchor2, c.anchor1) && mx == lastMove[0] &&

@@ -57,9 +57,19 @@ public:
     bool build(const std::vector<SCURVE>& curves, double unitsPerPixel, const GPUStrokeStyle& style,
                GPUStrokeMesh& out);
 
+    // The rasteriser samples each row of device units at its top, where GL
+    // samples pixel centres: thin lines, drawn as lines or outlined, go down
+    // by a little less than half a unit (device units), so that GL's
+    // centres see what the rasteriser's row tops see. (Exactly half would
+    // leave a line whose band ends on whole units on a row boundary, where
+    // GL may take either row; 1/256 less is a step of an 8-bit sub-pixel
+    // grid, and moves a line's row only where it passes within 1/256 of a
+    // unit below a row top.)
+    static constexpr double kRowTop = 0.5 - 1.0 / 256;
+
     // A thin line (one the stroker moves by whole device units to either
     // side, LineStroker::thinPath) of width device units: the curves
-    // flattened into GL line segments. False as for build.
+    // flattened into GL line segments, taken down kRowTop. False as for build.
     bool buildLines(const std::vector<SCURVE>& curves, double unitsPerPixel, int32_t width, GPUStrokeMesh& out);
 
     // The pieces of the last stroke built after out (their colour and

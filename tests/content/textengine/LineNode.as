@@ -10,7 +10,7 @@ import tevix.text.engine.*;
 // A text line is a display object of its own that draws its glyphs: no
 // child shape carries them, the pixels come in the run's colour and alpha
 // under the drawing's colour transform, glyph images are placed on quarter
-// pixels (10.3 and 10.2 draw alike, 10.5 does not), turned and large lines
+// pixels (10.3 and 10.35 draw alike, 10.5 does not), turned and large lines
 // are filled from the outlines, and the line's bounds and hit area are its
 // ink box (the glyph origins with the font's box, a pixel to spare right and
 // below).
@@ -59,10 +59,12 @@ public class LineNode extends Sprite {
         ];
         for each (var row:Array in rows) trace(row[0] + ": " + strongest(drawn(row[1], at(10, 60), row[2])));
 
-        // Quarter pixels.
-        var p103:BitmapData = drawn(l, at(10.3, 50)), p102:BitmapData = drawn(l, at(10.2, 50));
+        // Quarter pixels: at the stage's quality (high, four device units
+        // a pixel) 206 and 207 twips are both 41 device units, 10.25 pixels;
+        // 210 twips is 10.5.
+        var p103:BitmapData = drawn(l, at(10.3, 50)), p1035:BitmapData = drawn(l, at(10.35, 50));
         var p105:BitmapData = drawn(l, at(10.5, 50));
-        trace("10.3 and 10.2 alike " + (p103.compare(p102) == 0) + ", 10.3 and 10.5 alike " + (p103.compare(p105) == 0));
+        trace("10.3 and 10.35 alike " + (p103.compare(p1035) == 0) + ", 10.3 and 10.5 alike " + (p103.compare(p105) == 0));
 
         // Turned a quarter: the ink box turns with it; at 45 degrees the line
         // still draws, its box as wide as it is tall within the glyphs' height.

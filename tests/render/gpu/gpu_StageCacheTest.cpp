@@ -516,6 +516,9 @@ protected:
         const bool loaded = player_->loadRootMovie(path).ok;
         std::remove(path.c_str());
         ASSERT_TRUE(loaded);
+        // The kept-shape and stroke checks here compare the GPU pass with
+        // the CPU picture at two samples a side (stage quality medium).
+        player_->setQualityByName("medium");
         player_->layoutStageView(kWidth, kHeight);
         list_ = player_->mainDisplayList();
         view_ = std::make_unique<View>(*player_, *list_);
@@ -1511,20 +1514,19 @@ protected:
 
 // At stage quality low the stroker draws lines of one pixel as thin lines:
 // the pass draws each from its centre line as GL lines (none outlined),
-// like the outline path's picture (at most 3 % of the pixels more than 2
-// apart, 0.4 % more than 96), and draws them again from the shape cache.
+// taking the rows the software renderer takes (at most 3 % of the pixels
+// more than 2 apart, 0.4 % more than 96), and draws them again from the
+// shape cache.
 TEST_F(GPUStageThinLinesTest, AreDrawnAsGLLinesAndKept)
 {
     ASSERT_TRUE(player_->setQualityByName("low"));
-    GPUStagePass outline;
-    outline.setShaderStrokes(false);
-    const std::vector<uint8_t> plain = draw(outline);
-    ASSERT_EQ(list_->getAntialiasFactor(), 2);
     GPUStagePass pass;
     const std::vector<uint8_t> first = draw(pass);
+    ASSERT_EQ(list_->getAntialiasFactor(), 1);
     ASSERT_EQ(pass.statistics().framesDrawn, 1u);
     EXPECT_EQ(pass.statistics().strokes, 13u);
     EXPECT_EQ(pass.statistics().strokesOutlined, 0u);
+    const std::vector<uint8_t> plain = software();
     const size_t total = size_t(kWidth) * kHeight;
     EXPECT_GT(coveredPixels(plain), total / 200);
     expectLikeOutlines(first, plain);
