@@ -675,10 +675,12 @@ uint32_t ScriptNetService::socketSend(int32_t id, const std::string& bytes) {
     return uint32_t(it->second->connection->flush());
 }
 
-bool ScriptNetService::socketConnected(int32_t id) {
+bool ScriptNetService::socketConnecting(int32_t id) {
     auto it = sockets_.find(id);
-    return it != sockets_.end() && it->second->connection &&
-           it->second->connection->state() == SocketConnection::kConnected;
+    if (it == sockets_.end() || !it->second->connection || !it->second->refusal.empty())
+        return false;
+    int state = it->second->connection->state();
+    return state == SocketConnection::kResolving || state == SocketConnection::kConnecting;
 }
 
 void ScriptNetService::socketClose(int32_t id) { sockets_.erase(id); }

@@ -30,7 +30,7 @@ public:
     int32_t socketConnect(const std::string& host, int32_t port, const ContentSecurity& requester) override;
     void socketPoll(int32_t id, std::string& data, std::vector<std::string>& events) override;
     uint32_t socketSend(int32_t id, const std::string& bytes) override;
-    bool socketConnected(int32_t id) override;
+    bool socketConnecting(int32_t id) override;
     void socketClose(int32_t id) override;
     int32_t secureSocketConnect(const std::string& host, int32_t port, const ContentSecurity& requester,
                                 const std::vector<std::string>& trusted,

@@ -35,8 +35,8 @@ internal native function socketConnect(host:String, port:int):int;
 internal native function socketPoll(id:int, into:ByteArray):Array;
 [native("net_socketSend")]
 internal native function socketSend(id:int, bytes:ByteArray):uint;
-[native("net_socketConnected")]
-internal native function socketConnected(id:int):Boolean;
+[native("net_socketConnecting")]
+internal native function socketConnecting(id:int):Boolean;
 [native("net_socketClose")]
 internal native function socketClose(id:int):void;
 [native("net_socketCaller")]
@@ -258,6 +258,14 @@ public class Socket extends EventDispatcher implements IDataInput, IDataOutput {
         _timeoutTimer.stop();
         _timeoutTimer.reset();
         if (m_input == null) PlayerGlue.throwError(IOError, 2002);
+        // Closed while its connection was still being made (its permission
+        // given): the connect failed, and script hears so now. One whose
+        // permission is pending, or that has connected, closes quietly.
+        // (OnError drops the stream unless a handler connected again.)
+        if (m_id != 0 && !m_connected && socketConnecting(m_id)) {
+            OnError();
+            return;
+        }
         closeStream();
     }
 

@@ -139,7 +139,9 @@ public:
     virtual void socketPoll(int32_t id, std::string& data, std::vector<std::string>& events) = 0;
     // Queues bytes and sends what the socket takes; the bytes still queued.
     virtual uint32_t socketSend(int32_t id, const std::string& bytes) = 0;
-    virtual bool socketConnected(int32_t id) = 0;
+    // Whether the socket's connection, its permission given, is still
+    // resolving its host or connecting (neither connected nor ended).
+    virtual bool socketConnecting(int32_t id) = 0;
     virtual void socketClose(int32_t id) = 0;
 
     // TLS sockets: as socketConnect, the policy asked for over TLS and the

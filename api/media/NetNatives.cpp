@@ -401,9 +401,9 @@ ScriptObject* net_socketCaller(MethodEnv* env) {
     return env->toplevel()->newArray(3, parts);
 }
 
-bool net_socketConnected(MethodEnv*, int32_t id) {
+bool net_socketConnecting(MethodEnv*, int32_t id) {
     coreplayer::NetService* service = coreplayer::netService();
-    return service && service->socketConnected(id);
+    return service && service->socketConnecting(id);
 }
 
 void net_socketClose(MethodEnv*, int32_t id) {

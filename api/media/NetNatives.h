@@ -40,7 +40,7 @@ void net_loadPolicyFile(skarvel::MethodEnv* env, skarvel::String* url);
 // Security.sandboxType: the name of the running content's sandbox.
 skarvel::String* net_sandboxType(skarvel::MethodEnv* env);
 skarvel::ScriptObject* net_socketCaller(skarvel::MethodEnv* env);
-bool net_socketConnected(skarvel::MethodEnv* env, int32_t id);
+bool net_socketConnecting(skarvel::MethodEnv* env, int32_t id);
 void net_socketClose(skarvel::MethodEnv* env, int32_t id);
 // TLS sockets: `trusted` and `chain` are arrays of ByteArrays holding DER
 // certificates (anchors; chain-building only).

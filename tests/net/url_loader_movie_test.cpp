@@ -110,6 +110,12 @@ TEST(SocketMovieTest, OneBufferAFrame) {
     expectTrace("SocketChunks", {{"echo.txt", std::to_string(echo.port())}});
 }
 
+TEST(SocketMovieTest, ClosedWhileConnecting) {
+    EchoPeer echo;
+    ASSERT_GT(echo.port(), 0);
+    expectTrace("SocketCloseEarly", {{"echo.txt", std::to_string(echo.port())}});
+}
+
 TEST(SocketMovieTest, XmlMessagesSplitAndJoinedAcrossPackets) {
     EchoPeer peer("EXEC:sh tests/net/xml_framing_peer.sh");
     ASSERT_GT(peer.port(), 0);
