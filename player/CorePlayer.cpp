@@ -40,6 +40,7 @@ CorePlayer::CorePlayer(const PlayerSettings& settings) : config_(settings) {
     componentFactory_ = std::make_unique<ComponentFactory>();
     actionsManager_ = std::make_unique<DoActionsManager>(*this);
     rampCache_ = std::make_unique<GradRampHashTable>(this, &buildGradientRamp);
+    bitmapCache_ = std::make_unique<BitmapCache>();
     if (!gc_) {
         if (QzGC::GCHeap* heap = QzGC::GCHeap::getHeap()) {
             gc_ = new QzGC::GC(heap);
@@ -139,7 +140,9 @@ void CorePlayer::abortPlayer() {
 
 void CorePlayer::memoryStatusChange(QzGC::MemoryStatus, QzGC::MemoryStatus newStatus) {
     if (newStatus == QzGC::kMemFreeRequest) {
-        // Decoded images are rebuilt from their tags when next drawn.
+        // Decoded images are rebuilt from their tags when next drawn: this
+        // player's, and those that belong to no player.
+        bitmapCache_->purgeOlderThan(BitmapCache::kPurgeAll);
         BitmapCache::shared().purgeOlderThan(BitmapCache::kPurgeAll);
         if (frameTimerRunning_ && !paused_)
             purgeRequested_ = true;

@@ -45,6 +45,7 @@ namespace coreplayer {
 class ComponentFactory;
 class CorePlayer;
 class GradRampHashTable;
+class BitmapCache;
 struct GradRampEntry;
 struct GradientRampKey;
 class DoActionsManager;
@@ -677,6 +678,9 @@ public:
     // The player's cache of gradient ramps, shared by the fill colours of its
     // paints: a gradient drawn by many objects or frames builds its ramp once.
     GradRampHashTable& rampCache() { return *rampCache_; }
+    // The player's purgeable bitmap cache: its decoded images, aged by its
+    // frames and given back when it pauses (other players keep theirs).
+    BitmapCache* bitmapCache() override { return bitmapCache_.get(); }
     // The shared ramp for the key (one more use), or null without memory.
     GradRampEntry* acquireGradientRamp(const GradientRampKey& key);
     void releaseGradientRamp(GradRampEntry* entry);
@@ -830,6 +834,7 @@ private:
     PlayerMovie* rootInLoad_ = nullptr; // that movie, until it is the root
     bool halted_ = false;
     std::unique_ptr<GradRampHashTable> rampCache_;
+    std::unique_ptr<BitmapCache> bitmapCache_;
     struct NativeWindow {
         std::unique_ptr<View> view;
         std::unique_ptr<PlayerWindow> window;

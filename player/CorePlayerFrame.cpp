@@ -127,7 +127,7 @@ void CorePlayer::framePhases() {
     computeNextFrameTime();
     framesPlayed_ += framesDue_;
     // Decoded images unused for the cache's maximum age are given back.
-    BitmapCache::shared().tick();
+    bitmapCache_->tick();
     if (framesDue_ >= 2)
         framesSkipped_ += framesDue_ - 1;
     while (framesDue_ > 0) {
@@ -358,12 +358,13 @@ void CorePlayer::pause() {
         soundMixer_->pausePlayer(this);
     logLine("Player paused [" + rootMovieName() + "]\r\n");
     paused_ = true;
-    // A paused player gives back every decoded image it can rebuild.
-    BitmapCache::shared().purgeOlderThan(BitmapCache::kPurgeAll);
+    // A paused player gives back every decoded image of its own it can
+    // rebuild (another player's stay).
+    bitmapCache_->purgeOlderThan(BitmapCache::kPurgeAll);
 }
 
 void CorePlayer::releaseRenderResources() {
-    BitmapCache::shared().purgeOlderThan(BitmapCache::kPurgeAll);
+    bitmapCache_->purgeOlderThan(BitmapCache::kPurgeAll);
     if (View* view = windowHost())
         view->releaseRenderResources();
 }

@@ -242,6 +242,7 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
         // applied; the one given is, and the blend mode given stands in for
         // the object's own while it draws.
         RenderPaint paint(into.surface(), factor, &clip, ramps);
+        paint.raster().setContentVersion(contentSwfVersion(core));
         paint.raster().qualityFlags = bitmapQuality;
         paint.raster().averageInLinearLight = linear;
         MATRIX saved = node->matrix;

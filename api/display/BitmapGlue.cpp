@@ -138,9 +138,17 @@ public:
         source.tablesLength = c->player ? size_t(std::max(0, c->player->jpegTablesLength())) : 0;
         uint32_t crc = uint32_t(crc32(0, source.body, uInt(std::min<size_t>(source.length, 0xffffffffu))));
         Key key{source.body, source.length, crc, c->tag};
+        // The image belongs to the cache of the movie's player.
+        BitmapCache* owner = c->player && c->player->host() ? c->player->host()->bitmapCache() : nullptr;
         auto it = entries_.find(key);
+        // An entry left by a player that went (its cache forgotten) is made
+        // again for the player that now shows the same bytes there.
+        if (it != entries_.end() && owner && !it->second->cache()) {
+            entries_.erase(it);
+            it = entries_.end();
+        }
         if (it == entries_.end()) {
-            auto made = std::make_unique<CachedBitmapCharacter>(BitmapCache::shared(), source);
+            auto made = std::make_unique<CachedBitmapCharacter>(owner ? *owner : BitmapCache::shared(), source);
             // Decoded once now: a tag that cannot be decoded is known at once.
             made->rebuild();
             it = entries_.emplace(key, std::move(made)).first;

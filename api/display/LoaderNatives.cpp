@@ -740,8 +740,12 @@ ScriptObject* loader_imageData(MethodEnv* env, ScriptObject* bytes, int32_t widt
         return nullptr;
     ByteArray& array = static_cast<ByteArrayObject*>(bytes)->getByteArray();
     std::vector<uint8_t> copy(array.getArray(), array.getArray() + array.getLength());
-    auto image = std::make_shared<coreplayer::LoadedImage>(coreplayer::BitmapCache::shared(), std::move(copy), width,
-                                                           height, transparent, decodeImageFile);
+    // The image belongs to the cache of the content's player.
+    auto* player = dynamic_cast<coreplayer::CorePlayer*>(core.settings().host);
+    coreplayer::BitmapCache* cache = player ? player->bitmapCache() : nullptr;
+    auto image = std::make_shared<coreplayer::LoadedImage>(cache ? *cache : coreplayer::BitmapCache::shared(),
+                                                           std::move(copy), width, height, transparent,
+                                                           decodeImageFile);
     if (background)
         coreplayer::LoadedImage::startBackgroundDecode(image);
     else if (!image->decodeNow())

@@ -122,7 +122,7 @@ const BitmapMemoryCounters& BitmapMemoryCounters::cache() {
             // The pictures of cached and filtered display objects are kept
             // by their surfaces, counted apart from the cache's items.
             const uint64_t surfaces = kind == 0 || kind == 12 ? coreplayer::cacheSurfaceBytes() : 0;
-            return coreplayer::BitmapCache::shared().totalBytes(kind) + surfaces;
+            return coreplayer::BitmapCache::totalBytesOfEvery(kind) + surfaces;
         }
     };
     static const Cache counters;

@@ -18,6 +18,7 @@ struct CharacterDef;
 class DisplayList;
 struct PlaceRecord;
 class SObject;
+class BitmapCache;
 class ScriptPlayer;
 class ScriptThread;
 
@@ -88,6 +89,8 @@ public:
 class MovieHost {
 public:
     virtual ~MovieHost() = default;
+    // The player's own bitmap cache (null: the items belong to no player).
+    virtual BitmapCache* bitmapCache() { return nullptr; }
     // Content failed: the player quits once and unloads its root at the next check.
     virtual void setContentInvalid() {}
     // The movie's telemetry tag: its 32-byte password digest, or null.

@@ -2303,6 +2303,7 @@ struct Visit {
             SurfacePixels buffer{plane.data(), static_cast<int32_t>(bw), static_cast<int32_t>(bh),
                                  static_cast<int32_t>(bw * 4)};
             RenderPaint sub(buffer, aa, &planeClip);
+            sub.raster().setContentVersion(paint.raster().swfVersion);
             Visit inner(sub, aa);
             inner.filterScale = filterScale;
             inner.flatten3D = true;
@@ -2437,6 +2438,7 @@ bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key, bool
     SurfacePixels buffer{pixels->data(), w, h, w * 4};
     {
         RenderPaint sub(buffer, r.aa, nullptr, r.rampCache);
+        sub.raster().setContentVersion(playerContentVersion(r.node));
         // Without an opaque background the surface keeps its alpha for the
         // composition later, so alpha and erase layers inside it apply.
         sub.raster().layerTarget = (s->mode & 0x04) ? 0 : 1;
@@ -2740,6 +2742,8 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     GradRampHashTable* cache = options.rampCache ? options.rampCache : list.host() ? list.host()->rampCache : nullptr;
     updateCacheMatrixObjects(list, aa, cache);
     RenderPaint paint(target, aa, options.clip, cache);
+    if (list.getRoot())
+        paint.raster().setContentVersion(playerContentVersion(*list.getRoot()));
     std::vector<REdge*> captured;
     if (options.capture) {
         paint.capture = &captured;

@@ -1,8 +1,38 @@
 #include "render/bitmap/BitmapCache.h"
 
+#include <set>
+
 namespace coreplayer {
 
-BitmapCacheItem::~BitmapCacheItem() { unregisterItem(); }
+namespace {
+// The live caches, for the process's memory figures.
+std::mutex& cachesMutex() {
+    static std::mutex* m = new std::mutex();
+    return *m;
+}
+std::set<const BitmapCache*>& liveCaches() {
+    static auto* caches = new std::set<const BitmapCache*>();
+    return *caches;
+}
+} // namespace
+
+BitmapCacheItem::BitmapCacheItem(BitmapCache* cache) : cache_(cache) {
+    if (cache_) {
+        std::lock_guard<std::recursive_mutex> lock(cache_->mutex_);
+        cache_->members_.insert(this);
+    }
+}
+
+BitmapCacheItem::~BitmapCacheItem() {
+    // An image may go on the decode worker while its player's cache goes:
+    // the registry's lock keeps the cache from going under it.
+    std::lock_guard<std::mutex> caches(cachesMutex());
+    if (!cache_)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(cache_->mutex_);
+    cache_->remove(this);
+    cache_->members_.erase(this);
+}
 
 void BitmapCacheItem::registerItem() {
     if (cache_)
@@ -10,6 +40,8 @@ void BitmapCacheItem::registerItem() {
 }
 
 void BitmapCacheItem::unregisterItem() {
+    // Not under the registry's lock: a purge walk (under the cache's lock)
+    // unregisters what it purges.
     if (cache_)
         cache_->remove(this);
 }
@@ -26,15 +58,31 @@ bool BitmapCacheItem::inList() const {
     return prev_ || next_ || cache_->head_ == this;
 }
 
+
+BitmapCache::BitmapCache() {
+    std::lock_guard<std::mutex> lock(cachesMutex());
+    liveCaches().insert(this);
+}
+
+uint64_t BitmapCache::totalBytesOfEvery(int32_t category) {
+    std::lock_guard<std::mutex> lock(cachesMutex());
+    uint64_t sum = 0;
+    for (const BitmapCache* c : liveCaches())
+        sum += c->totalBytes(category);
+    return sum;
+}
+
 BitmapCache::~BitmapCache() {
-    // Items outlive a cache only in teardown: they forget it.
+    std::lock_guard<std::mutex> caches(cachesMutex());
+    liveCaches().erase(this);
+    // Items that outlive their cache (images still held elsewhere when a
+    // player goes) forget it, listed or not.
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    for (BitmapCacheItem* i = head_; i;) {
-        BitmapCacheItem* next = i->next_;
+    for (BitmapCacheItem* i : members_) {
         i->prev_ = i->next_ = nullptr;
         i->cache_ = nullptr;
-        i = next;
     }
+    members_.clear();
     head_ = tail_ = cursor_ = nullptr;
 }
 

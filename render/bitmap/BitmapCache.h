@@ -7,6 +7,7 @@
 // decode that needs room purges from the least recently used end.
 #include <cstdint>
 #include <mutex>
+#include <unordered_set>
 
 namespace coreplayer {
 
@@ -19,7 +20,8 @@ public:
         kScaledCopy = 6, kClonedSurface = 7, kGpuCopy = 8
     };
 
-    explicit BitmapCacheItem(BitmapCache* cache) : cache_(cache) {}
+    // Bound to cache for its life (a cache that goes first lets it go).
+    explicit BitmapCacheItem(BitmapCache* cache);
     // Leaves the cache's list.
     virtual ~BitmapCacheItem();
     BitmapCacheItem(const BitmapCacheItem&) = delete;
@@ -75,12 +77,13 @@ public:
     static constexpr uint32_t kMaxAge = 300;
     static constexpr uint32_t kPurgeAll = 0xFFFFFFFFu;
 
-    BitmapCache() = default;
+    BitmapCache();
     ~BitmapCache();
     BitmapCache(const BitmapCache&) = delete;
     BitmapCache& operator=(const BitmapCache&) = delete;
 
-    // The cache of the decoded bitmap characters of every movie.
+    // The cache of items that belong to no player (each player has its
+    // own: one player's pause gives back its own images only).
     static BitmapCache& shared();
 
     void add(BitmapCacheItem* item);
@@ -98,6 +101,8 @@ public:
     void setUseStamp(uint32_t stamp) { stamp_ = stamp; }
     // Entry 0 is the total of every category.
     uint64_t totalBytes(int32_t category = 0) const;
+    // The same over every cache of the process (the memory figures).
+    static uint64_t totalBytesOfEvery(int32_t category = 0);
     int32_t itemCount(int32_t category) const;
     // The bytes of decoded images and their reduced copies above which a
     // decode first purges the least recently used of them; no one image
@@ -125,6 +130,9 @@ private:
     BitmapCacheItem* tail_ = nullptr;
     BitmapCacheItem* cursor_ = nullptr;
     uint64_t limit_ = uint64_t(512) << 20;
+    // Every item bound to this cache, in the list or not (purged, not yet
+    // registered): they forget the cache when it goes first.
+    std::unordered_set<BitmapCacheItem*> members_;
     mutable std::recursive_mutex mutex_;
 };
 

@@ -74,9 +74,11 @@ TEST_F(BitmapStage, PlacedImagesAndBitmapFillsDraw) {
                 << q.x << "," << q.y << std::hex << " got " << got << " want " << q.want;
     }
 
-    // The decoded pixels are items of the bitmap cache: purged, they are
-    // decoded again from the tag, and the stage draws the same picture.
-    BitmapCache& cache = BitmapCache::shared();
+    // The decoded pixels are items of the player's bitmap cache: purged,
+    // they are decoded again from the tag, and the stage draws the same
+    // picture.
+    ASSERT_NE(player->bitmapCache(), nullptr);
+    BitmapCache& cache = *player->bitmapCache();
     EXPECT_GE(cache.totalBytes(BitmapCacheItem::kDecodedImage), uint64_t(4 * 4 * 2));
     cache.purgeOlderThan(BitmapCache::kPurgeAll);
     EXPECT_EQ(cache.totalBytes(BitmapCacheItem::kDecodedImage), 0u);
@@ -88,6 +90,45 @@ TEST_F(BitmapStage, PlacedImagesAndBitmapFillsDraw) {
     EXPECT_EQ(cache.totalBytes(BitmapCacheItem::kDecodedImage), 0u);
     Picture paused = drawStage(*player->mainDisplayList(), W, H);
     EXPECT_EQ(paused.pixels, p.pixels);
+}
+
+TEST_F(BitmapStage, EachPlayerPurgesItsOwnImages) {
+    const int W = 8, H = 4;
+    std::vector<uint32_t> px(4 * 2, 0xff336699);
+    Place image;
+    image.depth = 1, image.character = 1;
+    std::vector<uint8_t> placeImage = place3(image);
+    size_t header = (placeImage[0] & 0x3f) == 0x3f ? 6 : 2;
+    placeImage[header + 1] |= 0x10;
+    auto bytes = movie(W, H, {background(0x000000), lossless32(1, 4, 2, px), placeImage});
+    auto a = load(bytes, W, H);
+    auto b = load(bytes, W, H);
+    ASSERT_NE(a->bitmapCache(), nullptr);
+    ASSERT_NE(b->bitmapCache(), nullptr);
+    EXPECT_NE(a->bitmapCache(), b->bitmapCache());
+    Picture pa = drawStage(*a->mainDisplayList(), W, H);
+    Picture pb = drawStage(*b->mainDisplayList(), W, H);
+    EXPECT_EQ(pa.at(1, 1), 0xff336699u);
+    EXPECT_EQ(pb.at(1, 1), 0xff336699u);
+    BitmapCache& ca = *a->bitmapCache();
+    BitmapCache& cb = *b->bitmapCache();
+    EXPECT_EQ(ca.totalBytes(BitmapCacheItem::kDecodedImage), uint64_t(4 * 4 * 2));
+    EXPECT_EQ(cb.totalBytes(BitmapCacheItem::kDecodedImage), uint64_t(4 * 4 * 2));
+    // One player's pause gives back its own images; the other keeps its.
+    a->pause();
+    EXPECT_EQ(ca.totalBytes(BitmapCacheItem::kDecodedImage), 0u);
+    EXPECT_EQ(cb.totalBytes(BitmapCacheItem::kDecodedImage), uint64_t(4 * 4 * 2));
+    // Each ages by its own frames: a's ticks do not age b's images.
+    for (uint32_t i = 0; i <= BitmapCache::kMaxAge + 1; ++i)
+        ca.tick();
+    EXPECT_EQ(cb.totalBytes(BitmapCacheItem::kDecodedImage), uint64_t(4 * 4 * 2));
+    // The paused player draws the same picture again from its tags.
+    EXPECT_EQ(drawStage(*a->mainDisplayList(), W, H).pixels, pa.pixels);
+    EXPECT_EQ(ca.totalBytes(BitmapCacheItem::kDecodedImage), uint64_t(4 * 4 * 2));
+    // A player that goes first leaves the other's images as they are.
+    a.reset();
+    EXPECT_EQ(cb.totalBytes(BitmapCacheItem::kDecodedImage), uint64_t(4 * 4 * 2));
+    EXPECT_EQ(drawStage(*b->mainDisplayList(), W, H).pixels, pb.pixels);
 }
 
 } // namespace

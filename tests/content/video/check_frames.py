@@ -2,7 +2,11 @@
 """Timeline video against ffmpeg: ffmpeg writes a SWF with a video character
 (DefineVideoStream and VideoFrame tags), qel plays it and writes every frame
 as a PNG, and each PNG must match ffmpeg's own decode of the frame it shows
-at a PSNR of 45 dB or more.
+at a PSNR of 45 dB or more, as the stage shows it: content before version 8
+samples a bitmap fill at the corners of device pixels, not their centres, so
+a frame drawn through a stage scale a little above one (the default quality's
+two samples a pixel round the scale up) shows each pixel's left and upper
+neighbour (as_shown()).
 
 check_frames.py QEL OUT_DIR [--script SWF] CODEC_ARGS...
 
@@ -33,6 +37,32 @@ def ffmpeg(*args):
 def psnr(a, b):
     se = sum((x - y) * (x - y) for x, y in zip(a, b))
     return math.inf if se == 0 else 10 * math.log10(255 * 255 * len(a) / se)
+
+
+def as_shown(ref, version, w=W, h=H, aa=2):
+    """ref (rgb24 frames of w x h) as the stage shows them 1:1 at aa samples
+    a pixel. The stage's scale is the window's device units over the movie's
+    twips in 16.16, rounded to nearest (aa x 65536 / 20, 6554 for two
+    samples); the video's 20 twips a pixel times that scale, in device units,
+    is inverted into the fill's step per device pixel, 65536 x 65536 / (20 x
+    scale / aa). Version 8 content and later samples at the pixel centres
+    (half a step added), older content at the corners."""
+    scale = (aa * 65536 * 2 + 20) // 40
+    step = round(65536 * 65536 * aa / (20 * scale))
+    start = (step + 1) // 2 if version >= 8 else 0
+    cols = [min((x * step + start) >> 16, w - 1) for x in range(w)]
+    rows = [min((y * step + start) >> 16, h - 1) for y in range(h)]
+    if cols == list(range(w)) and rows == list(range(h)):
+        return ref
+    n = w * h * 3
+    out = bytearray(len(ref))
+    for f in range(len(ref) // n):
+        for y in range(h):
+            src = f * n + rows[y] * w * 3
+            dst = f * n + y * w * 3
+            for x in range(w):
+                out[dst + 3 * x:dst + 3 * x + 3] = ref[src + 3 * cols[x]:src + 3 * cols[x] + 3]
+    return bytes(out)
 
 
 def tags(swf):
@@ -69,6 +99,11 @@ def scripted(qel, out, swf, script, ref, n):
     frame than of any other."""
     joined = out + "/joined.swf"
     join_script(script, swf, joined)
+    # Plain play of the same content version as the joined movie's.
+    data = bytearray(open(swf, "rb").read())
+    data[3] = open(script, "rb").read()[3]
+    swf = out + "/plain.swf"
+    open(swf, "wb").write(data)
     subprocess.run([qel, swf, "--frames", str(FRAMES), "--png-every", "1", out + "/plain"], check=True,
                    stdout=subprocess.DEVNULL)
     runs = FRAMES * 2
@@ -122,7 +157,7 @@ def main():
     subprocess.run([qel, swf, "--frames", str(runs), "--png-every", "1", out + "/png"], check=True,
                    stdout=subprocess.DEVNULL)
     ffmpeg("-i", out + "/png/frame-%05d.png", "-f", "rawvideo", "-pix_fmt", "rgb24", out + "/ours.raw")
-    ref = open(out + "/ref.raw", "rb").read()
+    ref = as_shown(open(out + "/ref.raw", "rb").read(), open(swf, "rb").read()[3])
     ours = open(out + "/ours.raw", "rb").read()
     n = W * H * 3
     if len(ref) != n * FRAMES or len(ours) != n * runs:

@@ -309,3 +309,35 @@ TEST(RasterShapes, ParsedShapeDrawsThroughTheRasteriser) {
     EXPECT_EQ(at(14, 12), overWhite);   // the triangle over the background
     drawing.release(allocator);
 }
+
+// More translucent colours at one place than the colour stack keeps: the
+// top ones and the deepest one are composed, 12 in all for content of
+// version 7 and before, 24 for later content. Thirty layers drawn with the
+// limit give what the kept layers alone give without it.
+TEST(RasterCompose, ColourStackKeepsTwelveColoursBeforeVersionEightAndTwentyFourAfter) {
+    const int kLayers = 30;
+    auto draw = [](int version, const std::vector<int>& layers) {
+        auto cv = std::make_unique<Canvas>(4, 4, 4);
+        cv->raster.setContentVersion(version);
+        for (int i : layers)
+            cv->add({{{0, 0}, {4, 0}, {4, 4}, {0, 4}}}, cv->solid((i * 37) & 255, (i * 91) & 255, (i * 53) & 255, 60));
+        cv->raster.paintToSurface();
+        return cv->at(1, 1);
+    };
+    std::vector<int> all;
+    for (int i = 0; i < kLayers; ++i)
+        all.push_back(i);
+    auto kept = [&](int count) {
+        std::vector<int> k = {0};
+        for (int i = kLayers - (count - 1); i < kLayers; ++i)
+            k.push_back(i);
+        return k;
+    };
+    const uint32_t old = draw(7, all), later = draw(10, all);
+    EXPECT_NE(old, later);
+    EXPECT_EQ(old, draw(10, kept(12))) << std::hex << old;
+    EXPECT_EQ(later, draw(10, kept(24))) << std::hex << later;
+    EXPECT_EQ(draw(8, all), later);
+    // Within the limit nothing is dropped.
+    EXPECT_EQ(draw(7, kept(12)), draw(10, kept(12)));
+}
