@@ -678,7 +678,7 @@ bool foundInFirstEntry(MethodEnv* env, const ScopeChain* outer, const Multiname*
     Toplevel* toplevel = env->toplevel();
     Traits* t = env->method()->pool()->resolveTypeName(typeIndex, toplevel);
     if (op == kT_coerce)
-        return atomKindSatisfies(v, t) ? v : toplevel->coerce(v, t);
+        return atomKindSatisfies(v, t) || (isObject(v) && asObj(v)->traits() == t) ? v : toplevel->coerce(v, t);
     bool is = env->core()->isType(v, t);
     return op == kT_istype ? booleanToAtom(is) : (is ? v : nullObjectAtom);
 }
@@ -1599,8 +1599,10 @@ L_astype:
     A.a = coerceTo(env, kT_astype, ip->t, B.a);
     NEXT();
 L_coerce_t: {
+    // An instance of exactly the type passes as it would through coerce.
     Traits* t = tc->facts()[ip->t].traits;
-    A.a = atomKindSatisfies(B.a, t) ? B.a : toplevel->coerce(B.a, t);
+    Atom v = B.a;
+    A.a = atomKindSatisfies(v, t) || (isObject(v) && asObj(v)->traits() == t) ? v : toplevel->coerce(v, t);
     NEXT();
 }
 L_astype_t:
