@@ -559,10 +559,55 @@ size_t ExecutionManager::nativeArgBytes(MethodSignature* ms, int32_t argc) {
     return size_t(bytes) < sizeof(Atom) ? sizeof(Atom) : size_t(bytes);
 }
 
+namespace {
+
+// The words of the frequent kinds in place: a number for a Number or int
+// parameter, an instance of exactly the receiver's type. The rest (and
+// every conversion and error) goes through unboxValue and unboxReceiver.
+[[gnu::always_inline]] inline Atom unboxArgWord(MethodEnv* env, Traits* t, Atom a) {
+    uint8_t bt = builtinOf(t);
+    if (bt == BUILTIN_number) {
+        if (isDouble(a))
+            return Atom(std::bit_cast<uint64_t>(atomDouble(a)));
+        if (isInteger(a))
+            return Atom(std::bit_cast<uint64_t>(double(atomInt(a))));
+    } else if ((bt == BUILTIN_int || bt == BUILTIN_uint) && isInteger(a)) {
+        return Atom(uint32_t(int32_t(atomInt(a))));
+    } else if (bt == BUILTIN_any) {
+        return a;
+    }
+    return unboxAtom(env, t, a);
+}
+
+[[gnu::always_inline]] inline Atom unboxReceiverWord(MethodEnv* env, Traits* t, Atom a) {
+    // Types with a word of their own (Object, the primitives) are left to
+    // unboxReceiver; an instance of a class type is its pointer.
+    if (isObject(a) && t && AvmCore::atomToScriptObject(a)->traits() == t) {
+        switch (t->getBuiltinType()) {
+        case BUILTIN_any:
+        case BUILTIN_void:
+        case BUILTIN_object:
+        case BUILTIN_boolean:
+        case BUILTIN_int:
+        case BUILTIN_uint:
+        case BUILTIN_number:
+        case BUILTIN_string:
+        case BUILTIN_namespace:
+            break;
+        default:
+            return reinterpret_cast<Atom>(atomPtr(a));
+        }
+    }
+    return unboxReceiver(env, t, a);
+}
+
+} // namespace
+
 [[gnu::hot]] void ExecutionManager::unboxArgs(MethodEnv* env, MethodSignature* ms, int32_t argc, const Atom* argv, Atom* out) {
-    out[0] = unboxReceiver(env, ms->paramTraits(0), argv[0]);
+    out[0] = unboxReceiverWord(env, ms->paramTraits(0), argv[0]);
+    const int32_t params = ms->param_count();
     for (int32_t i = 1; i <= argc; i++)
-        out[i] = i <= ms->param_count() ? unboxAtom(env, ms->paramTraits(i), argv[i]) : argv[i];
+        out[i] = i <= params ? unboxArgWord(env, ms->paramTraits(i), argv[i]) : argv[i];
 }
 
 Atom ExecutionManager::boxResult(MethodEnv* env, MethodSignature* ms, Atom word) {
