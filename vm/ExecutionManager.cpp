@@ -603,11 +603,36 @@ namespace {
 
 } // namespace
 
-[[gnu::hot]] void ExecutionManager::unboxArgs(MethodEnv* env, MethodSignature* ms, int32_t argc, const Atom* argv, Atom* out) {
+namespace {
+
+[[gnu::always_inline]] inline void unboxArgsInline(MethodEnv* env, MethodSignature* ms, int32_t argc, const Atom* argv,
+                                                   Atom* out) {
     out[0] = unboxReceiverWord(env, ms->paramTraits(0), argv[0]);
     const int32_t params = ms->param_count();
     for (int32_t i = 1; i <= argc; i++)
         out[i] = i <= params ? unboxArgWord(env, ms->paramTraits(i), argv[i]) : argv[i];
+}
+
+// The result words that need no conversion or allocation boxed in place.
+[[gnu::always_inline]] inline Atom boxResultInline(AvmCore* core, Traits* t, Atom word) {
+    switch (builtinOf(t)) {
+    case BUILTIN_any:
+    case BUILTIN_object:
+    case BUILTIN_void:
+        return word;
+    case BUILTIN_boolean:
+        return booleanToAtom(uint32_t(word) != 0);
+    case BUILTIN_string:
+        return word | kStringType;
+    default:
+        return ExecutionManager::boxValue(core, t, word);
+    }
+}
+
+} // namespace
+
+[[gnu::hot]] void ExecutionManager::unboxArgs(MethodEnv* env, MethodSignature* ms, int32_t argc, const Atom* argv, Atom* out) {
+    unboxArgsInline(env, ms, argc, argv, out);
 }
 
 Atom ExecutionManager::boxResult(MethodEnv* env, MethodSignature* ms, Atom word) {
@@ -615,14 +640,16 @@ Atom ExecutionManager::boxResult(MethodEnv* env, MethodSignature* ms, Atom word)
 }
 
 [[gnu::hot]] Atom ExecutionManager::callNative(MethodEnv* env, int32_t argc, const Atom* argv) {
-    MethodSignature* ms = signatureOf(env);
+    MethodInfo* m = env->method();
+    MethodSignature* ms = m->isResolved() ? m->getMethodSignature() : signatureOf(env);
     checkArgc(env, ms, argc);
-    WordBuffer buffer(env->core()->gc, nativeArgBytes(ms, argc));
+    AvmCore* core = env->core();
+    WordBuffer buffer(core->gc, nativeArgBytes(ms, argc));
     Atom* words = buffer.words();
-    unboxArgs(env, ms, argc, argv, words);
-    GprMethodProc impl = env->method()->impl();
+    unboxArgsInline(env, ms, argc, argv, words);
+    GprMethodProc impl = m->impl();
     Atom result = impl(env, argc, words);
-    return boxResult(env, ms, result);
+    return boxResultInline(core, ms->returnTraits(), result);
 }
 
 // ---- call and apply ----------------------------------------------------------------------------------
