@@ -207,17 +207,27 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
     QzGC::GC::GetGC(tc)->writeBarrier(tc, &site.vtable, e->vtable);
 }
 
-// callproperty and callpropvoid of a compile-time name, on atoms.
-[[gnu::noinline, gnu::hot]] Atom callProperty(MethodEnv* env, const TypedCall& c, Atom* args) {
+// callproperty and callpropvoid of a compile-time name, on atoms. A site of
+// the body `tc` remembers the last receiver type whose name is a method,
+// with that method's environment: a type's bindings and methods do not
+// change once made, so the next receiver of that type calls it at once.
+[[gnu::noinline, gnu::hot]] Atom callProperty(MethodEnv* env, const TypedCall& c, Atom* args,
+                                              const TypedCode* tc = nullptr) {
     Toplevel* toplevel = env->toplevel();
+    Atom receiver = args[0];
+    VTable* vt = vtableOf(toplevel, receiver);
+    if (tc && vt == c.cachedVTable) [[likely]]
+        return enterMethod(c.cachedEnv, int32_t(c.argc), args);
     MethodInfo* info = env->method();
     const Multiname* mn = info->pool()->precomputedMultinames()->get(c.id);
     PropertyCache* cache = nullptr;
-    Atom receiver = args[0];
-    VTable* vt = vtableOf(toplevel, receiver);
     Binding b = cachedBindingOf(cache, info, toplevel, c.offset, vt, mn)->binding;
-    return isMethodBinding(b) ? enterMethod(vt->methodAt(bindingToMethodId(b)), int32_t(c.argc), args)
-                              : toplevel->callPropertyWithBinding(receiver, mn, int32_t(c.argc), args, vt, b);
+    if (!isMethodBinding(b))
+        return toplevel->callPropertyWithBinding(receiver, mn, int32_t(c.argc), args, vt, b);
+    MethodEnv* m = vt->methodAt(bindingToMethodId(b));
+    if (tc)
+        rememberCallee(tc, c, vt, m, nullptr);
+    return enterMethod(m, int32_t(c.argc), args);
 }
 
 // A site whose entry serves instances of Object itself with a public name
@@ -1516,7 +1526,7 @@ L_mov_call_b:
     goto L_call_b;
 L_callprop: {
     const TypedCall& c = tc->calls()[ip->t];
-    Atom r = callProperty(env, c, reinterpret_cast<Atom*>(R + c.base));
+    Atom r = callProperty(env, c, reinterpret_cast<Atom*>(R + c.base), tc);
     if (!c.noResult)
         R[c.dst].a = r;
     NEXT();
