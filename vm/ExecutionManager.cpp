@@ -580,24 +580,8 @@ namespace {
 }
 
 [[gnu::always_inline]] inline Atom unboxReceiverWord(MethodEnv* env, Traits* t, Atom a) {
-    // Types with a word of their own (Object, the primitives) are left to
-    // unboxReceiver; an instance of a class type is its pointer.
-    if (isObject(a) && t && AvmCore::atomToScriptObject(a)->traits() == t) {
-        switch (t->getBuiltinType()) {
-        case BUILTIN_any:
-        case BUILTIN_void:
-        case BUILTIN_object:
-        case BUILTIN_boolean:
-        case BUILTIN_int:
-        case BUILTIN_uint:
-        case BUILTIN_number:
-        case BUILTIN_string:
-        case BUILTIN_namespace:
-            break;
-        default:
-            return reinterpret_cast<Atom>(atomPtr(a));
-        }
-    }
+    if (Atom word = exactInstanceWord(t, a))
+        return word;
     return unboxReceiver(env, t, a);
 }
 

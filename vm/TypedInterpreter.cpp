@@ -19,6 +19,7 @@
 #include "vm/StringKeyLookup.h"
 
 #include <alloca.h>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -466,6 +467,67 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
     return constructProperty(toplevel, mn, int32_t(c.argc), argv, toplevel->toVTable(receiver));
 }
 
+// A native method whose parameters take the registers' forms as their
+// words (a Number from a double or an int, an int or uint from either, a
+// `*` from an atom) is called with them, its result word unboxed into the
+// destination's form: Math's functions on doubles box neither argument
+// nor result. Anything else, or a native behind a debugger's or sampler's
+// entry, goes through the invoker on atoms.
+[[gnu::always_inline]] inline bool callNativeTyped(AvmCore* core, MethodEnv* m, const TypedCall& c, Atom receiver,
+                                                   const TypedArgFact* facts, TypedSlot* args, TypedSlot& result,
+                                                   Rep& resultRep) {
+    MethodInfo* mi = m->method();
+    if (!mi->isNative() || !mi->isResolved() || mi->invoker() != &ExecutionManager::invokeNative)
+        return false;
+    MethodSignature* ms = mi->getMethodSignature();
+    const int32_t argc = int32_t(c.argc);
+    // Room for every parameter's word: the native reads no further.
+    if (!ms->argcOk(argc) || ms->param_count() > 4 || argc > ms->param_count())
+        return false;
+    Atom words[5];
+    words[0] = exactInstanceWord(ms->paramTraits(0), receiver);
+    if (!words[0])
+        return false;
+    for (int32_t i = 1; i <= argc; i++) {
+        Traits* t = ms->paramTraits(i);
+        const uint8_t bt = t ? t->getBuiltinType() : uint8_t(BUILTIN_any);
+        const Rep rep = facts[i].rep;
+        if (bt == BUILTIN_number && rep == Rep::kDouble)
+            words[i] = Atom(args[i].bits);
+        else if (bt == BUILTIN_number && rep == Rep::kInt)
+            words[i] = Atom(std::bit_cast<uint64_t>(double(args[i].i)));
+        else if (bt == BUILTIN_number && rep == Rep::kUint)
+            words[i] = Atom(std::bit_cast<uint64_t>(double(args[i].u)));
+        else if ((bt == BUILTIN_int || bt == BUILTIN_uint) && (rep == Rep::kInt || rep == Rep::kUint))
+            words[i] = Atom(args[i].u);
+        else if (bt == BUILTIN_any && rep == Rep::kAtom)
+            words[i] = args[i].a;
+        else
+            return false;
+    }
+    Atom word = mi->impl()(m, argc, words);
+    Traits* rt = ms->returnTraits();
+    switch (rt ? rt->getBuiltinType() : uint8_t(BUILTIN_any)) {
+    case BUILTIN_number:
+        result.bits = uint64_t(word);
+        resultRep = Rep::kDouble;
+        break;
+    case BUILTIN_int:
+        result.i = int32_t(uint32_t(word));
+        resultRep = Rep::kInt;
+        break;
+    case BUILTIN_uint:
+        result.u = uint32_t(word);
+        resultRep = Rep::kUint;
+        break;
+    default:
+        result.a = ExecutionManager::boxValue(core, rt, word);
+        resultRep = Rep::kAtom;
+        break;
+    }
+    return true;
+}
+
 // A bound call: the receiver's method by dispatch id, straight into its
 // typed body when it takes the caller's registers; otherwise on atoms.
 [[gnu::noinline, gnu::hot]] void callBound(MethodEnv* env, const TypedCode* tc, const TypedCall& c, TypedSlot* R) {
@@ -483,6 +545,7 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
             args[0].a = receiver;
             result = runTyped(m, callee, int32_t(c.argc), nullptr, args);
             resultRep = callee->returnRep;
+        } else if (callNativeTyped(core, m, c, receiver, facts, args, result, resultRep)) {
         } else {
             for (uint32_t i = 0; i <= c.argc; i++)
                 args[i].a = toAtom(core, args[i], facts[i].rep);
