@@ -196,6 +196,17 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
     gc->writeBarrier(tc, &site.cachedEnv, m);
     gc->writeBarrier(tc, &site.cachedCallee, callee);
     gc->writeBarrier(tc, &site.cachedVTable, vt);
+    site.nativeCall = false;
+}
+
+// Remembers a bound site's receiver type whose method is a native taking
+// the registers, with the arguments' conversions.
+[[gnu::noinline]] void rememberNative(const TypedCode* tc, const TypedCall& c, VTable* vt, MethodEnv* m,
+                                      uint8_t forms) {
+    rememberCallee(tc, c, vt, m, nullptr);
+    auto& site = const_cast<TypedCall&>(c);
+    site.nativeArgForms = forms;
+    site.nativeCall = true;
 }
 
 // Remembers the receiver type of a getproperty site whose entry gives a
@@ -468,45 +479,67 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
 }
 
 // A native method whose parameters take the registers' forms as their
-// words (a Number from a double or an int, an int or uint from either, a
-// `*` from an atom) is called with them, its result word unboxed into the
-// destination's form: Math's functions on doubles box neither argument
-// nor result. Anything else, or a native behind a debugger's or sampler's
-// entry, goes through the invoker on atoms.
-[[gnu::always_inline]] inline bool callNativeTyped(AvmCore* core, MethodEnv* m, const TypedCall& c, Atom receiver,
-                                                   const TypedArgFact* facts, TypedSlot* args, TypedSlot& result,
-                                                   Rep& resultRep) {
+// words (a Number from a double, an int or a uint, an int or uint from
+// either, a `*` from an atom) is called with them, its result word unboxed
+// into the destination's form: Math's functions on doubles box neither
+// argument nor result. nativeForms says whether the site's arguments fit,
+// with each one's conversion (kNativeAsIs, kNativeIntToDouble,
+// kNativeUintToDouble); anything else, or a native behind a debugger's or
+// sampler's entry, goes through the invoker on atoms.
+constexpr uint8_t kNativeAsIs = 0, kNativeIntToDouble = 1, kNativeUintToDouble = 2;
+
+[[gnu::noinline]] bool nativeForms(MethodEnv* m, const TypedCall& c, Atom receiver, const TypedArgFact* facts,
+                                   uint8_t& forms) {
     MethodInfo* mi = m->method();
     if (!mi->isNative() || !mi->isResolved() || mi->invoker() != &ExecutionManager::invokeNative)
         return false;
     MethodSignature* ms = mi->getMethodSignature();
+    if (!exactInstanceWord(ms->paramTraits(0), receiver))
+        return false;
     const int32_t argc = int32_t(c.argc);
     // Room for every parameter's word: the native reads no further.
     if (!ms->argcOk(argc) || ms->param_count() > 4 || argc > ms->param_count())
         return false;
-    Atom words[5];
-    words[0] = exactInstanceWord(ms->paramTraits(0), receiver);
-    if (!words[0])
-        return false;
+    forms = 0;
     for (int32_t i = 1; i <= argc; i++) {
         Traits* t = ms->paramTraits(i);
         const uint8_t bt = t ? t->getBuiltinType() : uint8_t(BUILTIN_any);
         const Rep rep = facts[i].rep;
+        uint8_t form;
         if (bt == BUILTIN_number && rep == Rep::kDouble)
-            words[i] = Atom(args[i].bits);
+            form = kNativeAsIs;
         else if (bt == BUILTIN_number && rep == Rep::kInt)
-            words[i] = Atom(std::bit_cast<uint64_t>(double(args[i].i)));
+            form = kNativeIntToDouble;
         else if (bt == BUILTIN_number && rep == Rep::kUint)
-            words[i] = Atom(std::bit_cast<uint64_t>(double(args[i].u)));
+            form = kNativeUintToDouble;
         else if ((bt == BUILTIN_int || bt == BUILTIN_uint) && (rep == Rep::kInt || rep == Rep::kUint))
-            words[i] = Atom(args[i].u);
+            form = kNativeAsIs;
         else if (bt == BUILTIN_any && rep == Rep::kAtom)
-            words[i] = args[i].a;
+            form = kNativeAsIs;
         else
             return false;
+        forms |= uint8_t(form << (2 * (i - 1)));
     }
-    Atom word = mi->impl()(m, argc, words);
-    Traits* rt = ms->returnTraits();
+    return true;
+}
+
+// The call of a native that nativeForms accepted for this site, on a
+// receiver of exactly its class type (whose word is its pointer).
+[[gnu::always_inline]] inline TypedSlot callNativeOnRegisters(AvmCore* core, MethodEnv* m, const TypedCall& c,
+                                                              uint8_t forms, ScriptObject* receiver,
+                                                              const TypedSlot* args, Rep& resultRep) {
+    Atom words[5];
+    words[0] = reinterpret_cast<Atom>(receiver);
+    for (uint32_t i = 1; i <= c.argc; i++, forms >>= 2) {
+        const uint8_t form = forms & 3;
+        words[i] = form == kNativeAsIs           ? Atom(args[i].bits)
+                   : form == kNativeIntToDouble ? Atom(std::bit_cast<uint64_t>(double(args[i].i)))
+                                                : Atom(std::bit_cast<uint64_t>(double(args[i].u)));
+    }
+    MethodInfo* mi = m->method();
+    const Atom word = mi->impl()(m, int32_t(c.argc), words);
+    Traits* rt = mi->getMethodSignature()->returnTraits();
+    TypedSlot result;
     switch (rt ? rt->getBuiltinType() : uint8_t(BUILTIN_any)) {
     case BUILTIN_number:
         result.bits = uint64_t(word);
@@ -525,7 +558,7 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
         resultRep = Rep::kAtom;
         break;
     }
-    return true;
+    return result;
 }
 
 // A bound call: the receiver's method by dispatch id, straight into its
@@ -545,7 +578,8 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
             args[0].a = receiver;
             result = runTyped(m, callee, int32_t(c.argc), nullptr, args);
             resultRep = callee->returnRep;
-        } else if (callNativeTyped(core, m, c, receiver, facts, args, result, resultRep)) {
+        } else if (uint8_t forms; !core->debuggerHooks && nativeForms(m, c, receiver, facts, forms)) {
+            result = callNativeOnRegisters(core, m, c, forms, asObj(receiver), args, resultRep);
         } else {
             for (uint32_t i = 0; i <= c.argc; i++)
                 args[i].a = toAtom(core, args[i], facts[i].rep);
@@ -1563,10 +1597,24 @@ L_call_b: {
             m = vt->methodAt(c.id);
             MethodInfo* mi = m->method();
             callee = mi->typedCode();
+            uint8_t forms;
             if (callee && takesDirectly(callee, mi, c))
                 rememberCallee(tc, c, vt, m, callee);
+            else if (!callee && nativeForms(m, c, receiver, tc->facts() + c.facts, forms))
+                rememberNative(tc, c, vt, m, forms);
             else
                 callee = nullptr;
+        }
+        // A native remembered for this receiver type takes the registers.
+        if (!callee && c.nativeCall && vt == c.cachedVTable && !core->debuggerHooks) [[likely]] {
+            Rep resultRep;
+            TypedSlot r = callNativeOnRegisters(core, m, c, c.nativeArgForms, asObj(receiver), R + c.base, resultRep);
+            if (!c.noResult) {
+                if (resultRep != c.dstRep) [[unlikely]]
+                    r = converted(core, r, resultRep, c.dstRep);
+                R[c.dst] = r;
+            }
+            NEXT();
         }
         // A debugger that needs the hooks gets the callee through its entry.
         if (callee && !core->debuggerHooks) [[likely]] {
