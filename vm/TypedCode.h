@@ -146,6 +146,7 @@ struct TypedCall {
     // the registers as its words (see nativeForms in TypedInterpreter),
     // argument i converted by bits 2(i-1)..2i-1 of nativeArgForms.
     bool nativeCall;
+    bool nativeRefused; // the remembered method is not such a native
     uint8_t nativeArgForms;
 };
 

@@ -197,6 +197,7 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
     gc->writeBarrier(tc, &site.cachedCallee, callee);
     gc->writeBarrier(tc, &site.cachedVTable, vt);
     site.nativeCall = false;
+    site.nativeRefused = false;
 }
 
 // Remembers a bound site's receiver type whose method is a native taking
@@ -523,6 +524,26 @@ constexpr uint8_t kNativeAsIs = 0, kNativeIntToDouble = 1, kNativeUintToDouble =
     return true;
 }
 
+// Whether the site's method for the receiver type vt is a native taking
+// the registers (its conversions then in c.nativeArgForms), remembered for
+// the last receiver type either way.
+[[gnu::always_inline]] inline bool nativeSite(const TypedCode* tc, const TypedCall& c, VTable* vt, MethodEnv* m,
+                                              Atom receiver, const TypedArgFact* facts) {
+    if (vt != c.cachedVTable || !(c.nativeCall || c.nativeRefused)) [[unlikely]] {
+        uint8_t forms;
+        if (nativeForms(m, c, receiver, facts, forms)) {
+            rememberNative(tc, c, vt, m, forms);
+        } else if (MethodInfo* mi = m->method();
+                   !mi->isNative() || (mi->invoker() == &ExecutionManager::invokeNative && mi->isResolved())) {
+            // A native not prepared yet (its first call installs the
+            // invoker) is asked again.
+            rememberCallee(tc, c, vt, m, nullptr);
+            const_cast<TypedCall&>(c).nativeRefused = true;
+        }
+    }
+    return c.nativeCall;
+}
+
 // The call of a native that nativeForms accepted for this site, on a
 // receiver of exactly its class type (whose word is its pointer).
 [[gnu::always_inline]] inline TypedSlot callNativeOnRegisters(AvmCore* core, MethodEnv* m, const TypedCall& c,
@@ -578,8 +599,8 @@ constexpr uint8_t kNativeAsIs = 0, kNativeIntToDouble = 1, kNativeUintToDouble =
             args[0].a = receiver;
             result = runTyped(m, callee, int32_t(c.argc), nullptr, args);
             resultRep = callee->returnRep;
-        } else if (uint8_t forms; !core->debuggerHooks && nativeForms(m, c, receiver, facts, forms)) {
-            result = callNativeOnRegisters(core, m, c, forms, asObj(receiver), args, resultRep);
+        } else if (!core->debuggerHooks && nativeSite(tc, c, asObj(receiver)->vtable.value(), m, receiver, facts)) {
+            result = callNativeOnRegisters(core, m, c, c.nativeArgForms, asObj(receiver), args, resultRep);
         } else {
             for (uint32_t i = 0; i <= c.argc; i++)
                 args[i].a = toAtom(core, args[i], facts[i].rep);
