@@ -115,9 +115,18 @@ void BoundSitesWriter::writeMethodCall(FrameState* state, const uint8_t* pc, int
     if (codeStart_ && (call || accessor) && *pc == opcode && staticName(pc, next)) {
         Traits* t = state->value(state->sp() - int32_t(argc)).traits;
         // Math calls may be bound to a typed variant under another name; the
-        // interpreter calls the one the name stands for.
+        // interpreter calls the one the name stands for, so a Math call has a
+        // site only when bound to its name's own method.
         BuiltinTraits* bt = method_->pool()->core->traits;
-        if (t && !t->isInterface() && !(bt && t == bt->math_ctraits)) {
+        bool variant = false;
+        if (t && bt && t == bt->math_ctraits) {
+            const uint8_t* at = pc + 1;
+            const Multiname* mn = method_->pool()->precomputedMultinames()->get(PoolObject::readU30(at));
+            TraitsBindings* tb = t->getTraitsBindings();
+            Binding own = tb && mn->getName() ? tb->findBindingByName(mn->getName()) : BIND_NONE;
+            variant = !isMethodBinding(own) || bindingToMethodId(own) != dispId;
+        }
+        if (t && !t->isInterface() && !variant) {
             if (call)
                 PoolObject::readU30(next); // the argument count
             BoundSite site{};

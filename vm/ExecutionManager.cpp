@@ -559,10 +559,64 @@ size_t ExecutionManager::nativeArgBytes(MethodSignature* ms, int32_t argc) {
     return size_t(bytes) < sizeof(Atom) ? sizeof(Atom) : size_t(bytes);
 }
 
-[[gnu::hot]] void ExecutionManager::unboxArgs(MethodEnv* env, MethodSignature* ms, int32_t argc, const Atom* argv, Atom* out) {
-    out[0] = unboxReceiver(env, ms->paramTraits(0), argv[0]);
+namespace {
+
+// The words of the frequent kinds in place: a number for a Number or int
+// parameter, an instance of exactly the receiver's type. The rest (and
+// every conversion and error) goes through unboxValue and unboxReceiver.
+[[gnu::always_inline]] inline Atom unboxArgWord(MethodEnv* env, Traits* t, Atom a) {
+    uint8_t bt = builtinOf(t);
+    if (bt == BUILTIN_number) {
+        if (isDouble(a))
+            return Atom(std::bit_cast<uint64_t>(atomDouble(a)));
+        if (isInteger(a))
+            return Atom(std::bit_cast<uint64_t>(double(atomInt(a))));
+    } else if ((bt == BUILTIN_int || bt == BUILTIN_uint) && isInteger(a)) {
+        return Atom(uint32_t(int32_t(atomInt(a))));
+    } else if (bt == BUILTIN_any) {
+        return a;
+    }
+    return unboxAtom(env, t, a);
+}
+
+[[gnu::always_inline]] inline Atom unboxReceiverWord(MethodEnv* env, Traits* t, Atom a) {
+    if (Atom word = exactInstanceWord(t, a))
+        return word;
+    return unboxReceiver(env, t, a);
+}
+
+} // namespace
+
+namespace {
+
+[[gnu::always_inline]] inline void unboxArgsInline(MethodEnv* env, MethodSignature* ms, int32_t argc, const Atom* argv,
+                                                   Atom* out) {
+    out[0] = unboxReceiverWord(env, ms->paramTraits(0), argv[0]);
+    const int32_t params = ms->param_count();
     for (int32_t i = 1; i <= argc; i++)
-        out[i] = i <= ms->param_count() ? unboxAtom(env, ms->paramTraits(i), argv[i]) : argv[i];
+        out[i] = i <= params ? unboxArgWord(env, ms->paramTraits(i), argv[i]) : argv[i];
+}
+
+// The result words that need no conversion or allocation boxed in place.
+[[gnu::always_inline]] inline Atom boxResultInline(AvmCore* core, Traits* t, Atom word) {
+    switch (builtinOf(t)) {
+    case BUILTIN_any:
+    case BUILTIN_object:
+    case BUILTIN_void:
+        return word;
+    case BUILTIN_boolean:
+        return booleanToAtom(uint32_t(word) != 0);
+    case BUILTIN_string:
+        return word | kStringType;
+    default:
+        return ExecutionManager::boxValue(core, t, word);
+    }
+}
+
+} // namespace
+
+[[gnu::hot]] void ExecutionManager::unboxArgs(MethodEnv* env, MethodSignature* ms, int32_t argc, const Atom* argv, Atom* out) {
+    unboxArgsInline(env, ms, argc, argv, out);
 }
 
 Atom ExecutionManager::boxResult(MethodEnv* env, MethodSignature* ms, Atom word) {
@@ -570,14 +624,16 @@ Atom ExecutionManager::boxResult(MethodEnv* env, MethodSignature* ms, Atom word)
 }
 
 [[gnu::hot]] Atom ExecutionManager::callNative(MethodEnv* env, int32_t argc, const Atom* argv) {
-    MethodSignature* ms = signatureOf(env);
+    MethodInfo* m = env->method();
+    MethodSignature* ms = m->isResolved() ? m->getMethodSignature() : signatureOf(env);
     checkArgc(env, ms, argc);
-    WordBuffer buffer(env->core()->gc, nativeArgBytes(ms, argc));
+    AvmCore* core = env->core();
+    WordBuffer buffer(core->gc, nativeArgBytes(ms, argc));
     Atom* words = buffer.words();
-    unboxArgs(env, ms, argc, argv, words);
-    GprMethodProc impl = env->method()->impl();
+    unboxArgsInline(env, ms, argc, argv, words);
+    GprMethodProc impl = m->impl();
     Atom result = impl(env, argc, words);
-    return boxResult(env, ms, result);
+    return boxResultInline(core, ms->returnTraits(), result);
 }
 
 // ---- call and apply ----------------------------------------------------------------------------------

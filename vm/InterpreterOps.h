@@ -378,7 +378,7 @@ QEL_INLINE inline Atom loadSlotAt(AvmCore* core, ScriptObject* obj, uint32_t pla
     }
 }
 
-inline Atom loadSlot(AvmCore* core, ScriptObject* obj, const PropertyCache::Entry* e) {
+QEL_INLINE inline Atom loadSlot(AvmCore* core, ScriptObject* obj, const PropertyCache::Entry* e) {
     return loadSlotAt(core, obj, e->slotOffset, e->sst, bindingToSlotId(e->binding));
 }
 

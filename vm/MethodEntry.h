@@ -9,6 +9,8 @@
 #include "vm/InterpreterSupport.h"
 #include "vm/MethodEnv.h"
 #include "vm/MethodSignature.h"
+#include "vm/ScriptObject.h"
+#include "vm/Traits.h"
 #include "vm/TypedCode.h"
 
 namespace skarvel {
@@ -16,6 +18,29 @@ namespace skarvel {
 // argv[0] is the receiver, argc counts the arguments after it. With kInit,
 // the call of a constructor's initializer on its new instance, which stores
 // the instance's slot defaults first, as the initializer's invoker does.
+// The native word of a receiver that is an instance of exactly the class
+// type `t`: its pointer. 0 for anything else: types with a word of their
+// own (Object, the primitives) and every other value are left to
+// ExecutionManager's unboxing.
+[[gnu::always_inline]] inline Atom exactInstanceWord(Traits* t, Atom a) {
+    if (!isObject(a) || !t || AvmCore::atomToScriptObject(a)->traits() != t)
+        return 0;
+    switch (t->getBuiltinType()) {
+    case BUILTIN_any:
+    case BUILTIN_void:
+    case BUILTIN_object:
+    case BUILTIN_boolean:
+    case BUILTIN_int:
+    case BUILTIN_uint:
+    case BUILTIN_number:
+    case BUILTIN_string:
+    case BUILTIN_namespace:
+        return 0;
+    default:
+        return reinterpret_cast<Atom>(atomPtr(a));
+    }
+}
+
 template <bool kInit>
 [[gnu::always_inline]] inline Atom enterBody(MethodEnv* env, int32_t argc, Atom* argv) {
     MethodInfo* m = env->method();

@@ -1339,6 +1339,10 @@ bool Translator::translate(const DecodedInstruction& in) {
     }
     case OP_convert_b:
     case OP_coerce_b: {
+        // A Boolean the verifier proved is true or false already.
+        if (vs_.back().rep == Rep::kAtom && m_->core()->traits &&
+            stackType(*cur_, int32_t(vs_.size() - 1)) == m_->core()->traits->boolean_itraits)
+            return true;
         Operand v = pop();
         emitResult(v.rep == Rep::kAtom ? kT_a2b : v.rep == Rep::kDouble ? kT_d2b : kT_i2b, Rep::kAtom, v.reg);
         return true;

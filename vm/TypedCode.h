@@ -142,6 +142,12 @@ struct TypedCall {
     VTable* cachedVTable;
     MethodEnv* cachedEnv;
     const TypedCode* cachedCallee;
+    // With no typed callee: the remembered method is a native that takes
+    // the registers as its words (see nativeForms in TypedInterpreter),
+    // argument i converted by bits 2(i-1)..2i-1 of nativeArgForms.
+    bool nativeCall;
+    bool nativeRefused; // the remembered method is not such a native
+    uint8_t nativeArgForms;
 };
 
 // What a caller knows of one argument: its verified type and its form.

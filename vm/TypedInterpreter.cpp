@@ -19,6 +19,7 @@
 #include "vm/StringKeyLookup.h"
 
 #include <alloca.h>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -195,6 +196,18 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
     gc->writeBarrier(tc, &site.cachedEnv, m);
     gc->writeBarrier(tc, &site.cachedCallee, callee);
     gc->writeBarrier(tc, &site.cachedVTable, vt);
+    site.nativeCall = false;
+    site.nativeRefused = false;
+}
+
+// Remembers a bound site's receiver type whose method is a native taking
+// the registers, with the arguments' conversions.
+[[gnu::noinline]] void rememberNative(const TypedCode* tc, const TypedCall& c, VTable* vt, MethodEnv* m,
+                                      uint8_t forms) {
+    rememberCallee(tc, c, vt, m, nullptr);
+    auto& site = const_cast<TypedCall&>(c);
+    site.nativeArgForms = forms;
+    site.nativeCall = true;
 }
 
 // Remembers the receiver type of a getproperty site whose entry gives a
@@ -207,17 +220,27 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
     QzGC::GC::GetGC(tc)->writeBarrier(tc, &site.vtable, e->vtable);
 }
 
-// callproperty and callpropvoid of a compile-time name, on atoms.
-[[gnu::noinline, gnu::hot]] Atom callProperty(MethodEnv* env, const TypedCall& c, Atom* args) {
+// callproperty and callpropvoid of a compile-time name, on atoms. A site of
+// the body `tc` remembers the last receiver type whose name is a method,
+// with that method's environment: a type's bindings and methods do not
+// change once made, so the next receiver of that type calls it at once.
+[[gnu::noinline, gnu::hot]] Atom callProperty(MethodEnv* env, const TypedCall& c, Atom* args,
+                                              const TypedCode* tc = nullptr) {
     Toplevel* toplevel = env->toplevel();
+    Atom receiver = args[0];
+    VTable* vt = vtableOf(toplevel, receiver);
+    if (tc && vt == c.cachedVTable) [[likely]]
+        return enterMethod(c.cachedEnv, int32_t(c.argc), args);
     MethodInfo* info = env->method();
     const Multiname* mn = info->pool()->precomputedMultinames()->get(c.id);
     PropertyCache* cache = nullptr;
-    Atom receiver = args[0];
-    VTable* vt = vtableOf(toplevel, receiver);
     Binding b = cachedBindingOf(cache, info, toplevel, c.offset, vt, mn)->binding;
-    return isMethodBinding(b) ? enterMethod(vt->methodAt(bindingToMethodId(b)), int32_t(c.argc), args)
-                              : toplevel->callPropertyWithBinding(receiver, mn, int32_t(c.argc), args, vt, b);
+    if (!isMethodBinding(b))
+        return toplevel->callPropertyWithBinding(receiver, mn, int32_t(c.argc), args, vt, b);
+    MethodEnv* m = vt->methodAt(bindingToMethodId(b));
+    if (tc)
+        rememberCallee(tc, c, vt, m, nullptr);
+    return enterMethod(m, int32_t(c.argc), args);
 }
 
 // A site whose entry serves instances of Object itself with a public name
@@ -456,6 +479,109 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
     return constructProperty(toplevel, mn, int32_t(c.argc), argv, toplevel->toVTable(receiver));
 }
 
+// A native method whose parameters take the registers' forms as their
+// words (a Number from a double, an int or a uint, an int or uint from
+// either, a `*` from an atom) is called with them, its result word unboxed
+// into the destination's form: Math's functions on doubles box neither
+// argument nor result. nativeForms says whether the site's arguments fit,
+// with each one's conversion (kNativeAsIs, kNativeIntToDouble,
+// kNativeUintToDouble); anything else, or a native behind a debugger's or
+// sampler's entry, goes through the invoker on atoms.
+constexpr uint8_t kNativeAsIs = 0, kNativeIntToDouble = 1, kNativeUintToDouble = 2;
+
+[[gnu::noinline]] bool nativeForms(MethodEnv* m, const TypedCall& c, Atom receiver, const TypedArgFact* facts,
+                                   uint8_t& forms) {
+    MethodInfo* mi = m->method();
+    if (!mi->isNative() || !mi->isResolved() || mi->invoker() != &ExecutionManager::invokeNative)
+        return false;
+    MethodSignature* ms = mi->getMethodSignature();
+    if (!exactInstanceWord(ms->paramTraits(0), receiver))
+        return false;
+    const int32_t argc = int32_t(c.argc);
+    // Room for every parameter's word: the native reads no further.
+    if (!ms->argcOk(argc) || ms->param_count() > 4 || argc > ms->param_count())
+        return false;
+    forms = 0;
+    for (int32_t i = 1; i <= argc; i++) {
+        Traits* t = ms->paramTraits(i);
+        const uint8_t bt = t ? t->getBuiltinType() : uint8_t(BUILTIN_any);
+        const Rep rep = facts[i].rep;
+        uint8_t form;
+        if (bt == BUILTIN_number && rep == Rep::kDouble)
+            form = kNativeAsIs;
+        else if (bt == BUILTIN_number && rep == Rep::kInt)
+            form = kNativeIntToDouble;
+        else if (bt == BUILTIN_number && rep == Rep::kUint)
+            form = kNativeUintToDouble;
+        else if ((bt == BUILTIN_int || bt == BUILTIN_uint) && (rep == Rep::kInt || rep == Rep::kUint))
+            form = kNativeAsIs;
+        else if (bt == BUILTIN_any && rep == Rep::kAtom)
+            form = kNativeAsIs;
+        else
+            return false;
+        forms |= uint8_t(form << (2 * (i - 1)));
+    }
+    return true;
+}
+
+// Whether the site's method for the receiver type vt is a native taking
+// the registers (its conversions then in c.nativeArgForms), remembered for
+// the last receiver type either way.
+[[gnu::always_inline]] inline bool nativeSite(const TypedCode* tc, const TypedCall& c, VTable* vt, MethodEnv* m,
+                                              Atom receiver, const TypedArgFact* facts) {
+    if (vt != c.cachedVTable || !(c.nativeCall || c.nativeRefused)) [[unlikely]] {
+        uint8_t forms;
+        if (nativeForms(m, c, receiver, facts, forms)) {
+            rememberNative(tc, c, vt, m, forms);
+        } else if (MethodInfo* mi = m->method();
+                   !mi->isNative() || (mi->invoker() == &ExecutionManager::invokeNative && mi->isResolved())) {
+            // A native not prepared yet (its first call installs the
+            // invoker) is asked again.
+            rememberCallee(tc, c, vt, m, nullptr);
+            const_cast<TypedCall&>(c).nativeRefused = true;
+        }
+    }
+    return c.nativeCall;
+}
+
+// The call of a native that nativeForms accepted for this site, on a
+// receiver of exactly its class type (whose word is its pointer).
+[[gnu::always_inline]] inline TypedSlot callNativeOnRegisters(AvmCore* core, MethodEnv* m, const TypedCall& c,
+                                                              uint8_t forms, ScriptObject* receiver,
+                                                              const TypedSlot* args, Rep& resultRep) {
+    Atom words[5];
+    words[0] = reinterpret_cast<Atom>(receiver);
+    for (uint32_t i = 1; i <= c.argc; i++, forms >>= 2) {
+        const uint8_t form = forms & 3;
+        words[i] = form == kNativeAsIs           ? Atom(args[i].bits)
+                   : form == kNativeIntToDouble ? Atom(std::bit_cast<uint64_t>(double(args[i].i)))
+                                                : Atom(std::bit_cast<uint64_t>(double(args[i].u)));
+    }
+    MethodInfo* mi = m->method();
+    const Atom word = mi->impl()(m, int32_t(c.argc), words);
+    Traits* rt = mi->getMethodSignature()->returnTraits();
+    TypedSlot result;
+    switch (rt ? rt->getBuiltinType() : uint8_t(BUILTIN_any)) {
+    case BUILTIN_number:
+        result.bits = uint64_t(word);
+        resultRep = Rep::kDouble;
+        break;
+    case BUILTIN_int:
+        result.i = int32_t(uint32_t(word));
+        resultRep = Rep::kInt;
+        break;
+    case BUILTIN_uint:
+        result.u = uint32_t(word);
+        resultRep = Rep::kUint;
+        break;
+    default:
+        result.a = ExecutionManager::boxValue(core, rt, word);
+        resultRep = Rep::kAtom;
+        break;
+    }
+    return result;
+}
+
 // A bound call: the receiver's method by dispatch id, straight into its
 // typed body when it takes the caller's registers; otherwise on atoms.
 [[gnu::noinline, gnu::hot]] void callBound(MethodEnv* env, const TypedCode* tc, const TypedCall& c, TypedSlot* R) {
@@ -473,6 +599,8 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
             args[0].a = receiver;
             result = runTyped(m, callee, int32_t(c.argc), nullptr, args);
             resultRep = callee->returnRep;
+        } else if (!core->debuggerHooks && nativeSite(tc, c, asObj(receiver)->vtable.value(), m, receiver, facts)) {
+            result = callNativeOnRegisters(core, m, c, c.nativeArgForms, asObj(receiver), args, resultRep);
         } else {
             for (uint32_t i = 0; i <= c.argc; i++)
                 args[i].a = toAtom(core, args[i], facts[i].rep);
@@ -678,7 +806,7 @@ bool foundInFirstEntry(MethodEnv* env, const ScopeChain* outer, const Multiname*
     Toplevel* toplevel = env->toplevel();
     Traits* t = env->method()->pool()->resolveTypeName(typeIndex, toplevel);
     if (op == kT_coerce)
-        return atomKindSatisfies(v, t) ? v : toplevel->coerce(v, t);
+        return atomKindSatisfies(v, t) || (isObject(v) && asObj(v)->traits() == t) ? v : toplevel->coerce(v, t);
     bool is = env->core()->isType(v, t);
     return op == kT_istype ? booleanToAtom(is) : (is ? v : nullObjectAtom);
 }
@@ -1490,10 +1618,24 @@ L_call_b: {
             m = vt->methodAt(c.id);
             MethodInfo* mi = m->method();
             callee = mi->typedCode();
+            uint8_t forms;
             if (callee && takesDirectly(callee, mi, c))
                 rememberCallee(tc, c, vt, m, callee);
+            else if (!callee && nativeForms(m, c, receiver, tc->facts() + c.facts, forms))
+                rememberNative(tc, c, vt, m, forms);
             else
                 callee = nullptr;
+        }
+        // A native remembered for this receiver type takes the registers.
+        if (!callee && c.nativeCall && vt == c.cachedVTable && !core->debuggerHooks) [[likely]] {
+            Rep resultRep;
+            TypedSlot r = callNativeOnRegisters(core, m, c, c.nativeArgForms, asObj(receiver), R + c.base, resultRep);
+            if (!c.noResult) {
+                if (resultRep != c.dstRep) [[unlikely]]
+                    r = converted(core, r, resultRep, c.dstRep);
+                R[c.dst] = r;
+            }
+            NEXT();
         }
         // A debugger that needs the hooks gets the callee through its entry.
         if (callee && !core->debuggerHooks) [[likely]] {
@@ -1516,7 +1658,7 @@ L_mov_call_b:
     goto L_call_b;
 L_callprop: {
     const TypedCall& c = tc->calls()[ip->t];
-    Atom r = callProperty(env, c, reinterpret_cast<Atom*>(R + c.base));
+    Atom r = callProperty(env, c, reinterpret_cast<Atom*>(R + c.base), tc);
     if (!c.noResult)
         R[c.dst].a = r;
     NEXT();
@@ -1599,8 +1741,10 @@ L_astype:
     A.a = coerceTo(env, kT_astype, ip->t, B.a);
     NEXT();
 L_coerce_t: {
+    // An instance of exactly the type passes as it would through coerce.
     Traits* t = tc->facts()[ip->t].traits;
-    A.a = atomKindSatisfies(B.a, t) ? B.a : toplevel->coerce(B.a, t);
+    Atom v = B.a;
+    A.a = atomKindSatisfies(v, t) || (isObject(v) && asObj(v)->traits() == t) ? v : toplevel->coerce(v, t);
     NEXT();
 }
 L_astype_t:

@@ -116,6 +116,7 @@ private:
     Traits* baseClassOf();
     bool isSimpleName(const Multiname& mn) const;
     Traits* scriptGlobalType(const Multiname& mn, MethodInfo** script) const;
+    Traits* resolvedBuiltin(Traits* t) const;
     Traits* globalScopeType();
     static bool isMachineType(const Traits* t);
     String* typeName(Traits* t);

@@ -135,13 +135,22 @@ bool Verifier::isVectorNumericAccess(Traits* receiver, const Multiname& mn, Trai
     return mn.getNamespace() && mn.getNamespace()->isPublic();
 }
 
+// A built-in script not run yet, and the classes it defines, have their
+// traits laid out when content's code names them, so that their
+// definitions (Math and its functions, Number ...) bind as they do once run.
+Traits* Verifier::resolvedBuiltin(Traits* t) const {
+    if (t && !t->isResolved() && t->getPool() && t->getPool()->isBuiltin)
+        t->resolveWithSupertypes(toplevel);
+    return t;
+}
+
 Traits* Verifier::scriptGlobalType(const Multiname& mn, MethodInfo** script) const {
     DomainMgr mgr(core);
     MethodInfo* s = mgr.findScriptByMultiname(pool, mn);
     if (!s || s == ambiguousValue<MethodInfo>())
         return nullptr;
     *script = s;
-    return s->declaringTraits();
+    return resolvedBuiltin(s->declaringTraits());
 }
 
 Traits* Verifier::globalScopeType() {
@@ -184,6 +193,8 @@ void Verifier::emitGetProperty(const Insn& in, const Multiname& mn, int32_t inde
     bool notNull = false;
     if (isSlotBinding(b)) {
         result = slotType(t, b);
+        if (t->getPool() && t->getPool()->isBuiltin)
+            resolvedBuiltin(result);
         if (t->getPool() && t->getPool()->isBuiltin && (mn.getName() == core->kMath || mn.getName() == core->kNumber))
             notNull = true;
         writer_->writeOp1(state_, in.pc, OP_getslot, bindingToSlotId(b) + 1, result);
@@ -1290,3 +1301,4 @@ bool Verifier::verifyInstruction(const Insn& in) {
 }
 
 } // namespace skarvel
+
