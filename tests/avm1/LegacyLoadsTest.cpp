@@ -1522,6 +1522,11 @@ TEST_F(LegacyHttpLoads, FileReferenceBrowsesThroughTheDialogs) {
     EXPECT_EQ(echo.find("name=\\\"b\\\""), std::string::npos) << echo;
     EXPECT_EQ(uploadEnds({str(qelnettest::peerUrl("/status/500").c_str())}), "true");
     EXPECT_EQ(got, (std::vector<std::string>{"onOpen", "onHTTPError 500"}));
+    // Another domain that no policy file opens: a security error, nothing sent.
+    std::string other = qelnettest::peerUrl("/echo");
+    other.replace(other.find("127.0.0.1"), 9, "localhost");
+    EXPECT_EQ(uploadEnds({str(other.c_str())}), "true");
+    EXPECT_EQ(got, (std::vector<std::string>{"onSecurityError securitySandboxError"}));
 }
 
 namespace {
