@@ -234,9 +234,10 @@ void dispatchLoadVars(NativeCall& c) {
         if (started) load->stream = started;
         else finishDataLoad(*runtime, *load, false);
     };
-    // Headers of the content's own need the target's permission (its policy
-    // files); a refusal tells the target "onData" with undefined.
-    if (headers.find('\n') != std::string::npos && side->clipLoads()) {
+    // Data of another domain, and headers of the content's own, need the
+    // target's permission (its policy files); a refusal tells the target
+    // "onData" with undefined.
+    if (side->clipLoads()) {
         auto waiting = std::make_shared<coreplayer::PlayerStreamRequest>(std::move(stream));
         side->clipLoads()->afterPolicyCheck(url, [runtime, load, waiting, start](int32_t verdict) {
             if (verdict == 1) {

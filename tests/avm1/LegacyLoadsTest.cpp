@@ -1522,6 +1522,11 @@ TEST_F(LegacyHttpLoads, FileReferenceBrowsesThroughTheDialogs) {
     EXPECT_EQ(echo.find("name=\\\"b\\\""), std::string::npos) << echo;
     EXPECT_EQ(uploadEnds({str(qelnettest::peerUrl("/status/500").c_str())}), "true");
     EXPECT_EQ(got, (std::vector<std::string>{"onOpen", "onHTTPError 500"}));
+    // Another domain that no policy file opens: a security error, nothing sent.
+    std::string other = qelnettest::peerUrl("/echo");
+    other.replace(other.find("127.0.0.1"), 9, "localhost");
+    EXPECT_EQ(uploadEnds({str(other.c_str())}), "true");
+    EXPECT_EQ(got, (std::vector<std::string>{"onSecurityError securitySandboxError"}));
 }
 
 namespace {
@@ -1678,6 +1683,7 @@ TEST_F(LegacyHttpLoads, LoadVarsLoadSendAndDecode) {
 // From version 8 a LoadVars or XML object loading over HTTP hears the
 // status before its own events; a version 6 object hears none (below).
 TEST_F(LegacyHttpLoads8, DataLoadsOfferTheHttpStatus) {
+    coreplayer::installScriptNetService(); // the permission of data loads
     const std::string vars = "a=1";
     ASSERT_TRUE(qelnettest::configurePeer("/vars.txt", std::vector<uint8_t>(vars.begin(), vars.end()), "text/plain"));
     for (const char* cls : {"LoadVars", "XML"}) {
@@ -1695,6 +1701,7 @@ TEST_F(LegacyHttpLoads8, DataLoadsOfferTheHttpStatus) {
 }
 
 TEST_F(LegacyHttpLoads, DataLoadsBelowVersion8HearNoHttpStatus) {
+    coreplayer::installScriptNetService(); // the permission of data loads
     ScriptRoot o(rt(), rt().construct(rt().getMember(rt().global, "LoadVars"), std::vector<ScriptAtom>{}));
     rt().setMember(o.get().object(), "onLoad", rt().objectValue(rt().newNativeFunction(kRecorderNatives, 6)));
     rt().setMember(o.get().object(), "onHTTPStatus", rt().objectValue(rt().newNativeFunction(kRecorderNatives, 11)));
@@ -1702,4 +1709,25 @@ TEST_F(LegacyHttpLoads, DataLoadsBelowVersion8HearNoHttpStatus) {
     call(o.get(), "load", {str(qelnettest::peerUrl("/status/404").c_str())});
     pumpLoads();
     EXPECT_EQ(heard, (std::vector<std::string>{"onLoad false"}));
+}
+
+// Data of another domain needs that domain's policy file: a version 8
+// movie of 127.0.0.1 loading LoadVars and XML text from "localhost", which
+// grants nobody, hears onData undefined; its own host's text comes in.
+TEST_F(LegacyHttpLoads8, DataOfAnotherDomainNeedsItsPolicyFile) {
+    coreplayer::installScriptNetService();
+    const std::string vars = "a=1";
+    ASSERT_TRUE(qelnettest::configurePeer("/vars.txt", std::vector<uint8_t>(vars.begin(), vars.end()), "text/plain"));
+    std::string other = qelnettest::peerUrl("/vars.txt");
+    other.replace(other.find("127.0.0.1"), 9, "localhost");
+    for (const char* cls : {"LoadVars", "XML"}) {
+        ScriptRoot o(rt(), rt().construct(rt().getMember(rt().global, cls), std::vector<ScriptAtom>{}));
+        rt().setMember(o.get().object(), "onData", rt().objectValue(rt().newNativeFunction(kRecorderNatives, 10)));
+        heard.clear();
+        call(o.get(), "load", {str(other.c_str())});
+        pumpLoads();
+        call(o.get(), "load", {str(qelnettest::peerUrl("/vars.txt").c_str())});
+        pumpLoads();
+        EXPECT_EQ(heard, (std::vector<std::string>{"onData undefined", "onData a=1"})) << cls;
+    }
 }

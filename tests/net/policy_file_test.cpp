@@ -123,6 +123,12 @@ TEST(PolicyDocumentTest, BadGrantsAreDroppedWithAWarning) {
         {"<allow-http-request-headers-from domain='a' headers='*'/>", true},
         {"<allow-http-request-headers-from domain='a' headers='X-A,X-B*'/>", true},
         {"<allow-access-from domain='my-host'/>", true},
+        {"<allow-access-from domain='*.0.0.1'/>", false}, // a suffix must be a host name
+        {"<allow-access-from domain='*.example.com'/>", true},
+        {"<allow-access-from domain='[::1]'/>", true},
+        {"<allow-access-from domain='127.0.0.1'/>", true},
+        {"<allow-access-from domain='a.'/>", false},
+        {"<allow-access-from domain='[a'/>", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);

@@ -15,10 +15,13 @@ peers that answer the policy-file request in other ways (ports written to
 its zero byte and closes, "garbage" sends no policy document, "huge" a
 reply past the size limit, "silent" nothing; "explicit" serves a policy
 granting the port of "plain", whose peer answers a policy-file request
-with nothing but echoes). A folder is served
+with nothing but echoes); "@http-other" for a second HTTP server on another
+loopback port (written to "http-other-port.txt") that serves "/data.txt"
+and answers everything else, its policy file too, with 404. A folder is served
 with what it holds, except a "locations.nginx" in it: more configuration of
 the server ({port} stands for its port).
 """
+import http.server
 import os
 import shutil
 import socketserver
@@ -94,6 +97,31 @@ def start_socket_variants(root):
     return servers
 
 
+class OtherPortHttp(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        if self.path != "/data.txt":
+            self.send_error(404)
+            return
+        body = b"data of another port"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def start_other_port_http(root):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), OtherPortHttp)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    with open(os.path.join(root, "http-other-port.txt"), "w") as f:
+        f.write(str(server.server_address[1]))
+    return server
+
+
 def start_socket_peer(root):
     server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), PolicyOrEcho)
     server.daemon_threads = True
@@ -122,6 +150,8 @@ def main():
             start_socket_peer(root)
         elif f == "@socket-variants":
             start_socket_variants(root)
+        elif f == "@http-other":
+            start_other_port_http(root)
         elif os.path.isdir(f):
             shutil.copytree(f, root, dirs_exist_ok=True, ignore=shutil.ignore_patterns("locations.nginx"))
             extra = os.path.join(f, "locations.nginx")

@@ -7,7 +7,7 @@ foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid Cam
              XmlNulOwner XmlNulKid EventPathOwner EventPathKid RelatedOwner RelatedKid
              SocketPolicyOwner SocketPolicyKid UrlFormsOwner UrlFormsKid
              AllowDomainOwner AllowDomainKid AllowDomainGuest
-             PolicyFilesOwner PolicyFilesKid SocketPoliciesOwner SocketPoliciesKid)
+             PolicyFilesOwner PolicyFilesKid SocketPoliciesOwner SocketPoliciesKid PortsOwner PortsKid)
   set(sources ${CMAKE_CURRENT_LIST_DIR}/${name}.as)
   set(version 13)
   if(name STREQUAL "XmlNulKid")
@@ -93,3 +93,7 @@ qel_served_security_test(PolicyFilesOwner PolicyFilesKid ${CMAKE_CURRENT_LIST_DI
 # request in other ways (on the real clock: the fetch's time-out is the
 # player's).
 qel_served_security_test(SocketPoliciesOwner SocketPoliciesKid @socket-variants OPTIONS --clock real)
+# PortsKid, remote, reads only its own origin without a policy file: a
+# server on another port of its host, by another name or over https needs
+# policy files nobody serves.
+qel_served_security_test(PortsOwner PortsKid @http-other)
