@@ -4,9 +4,9 @@
 as a PNG, and each PNG must match ffmpeg's own decode of the frame it shows
 at a PSNR of 45 dB or more, as the stage shows it: content before version 8
 samples a bitmap fill at the corners of device pixels, not their centres, so
-a frame drawn through a stage scale a little above one (the default quality's
-two samples a pixel round the scale up) shows each pixel's left and upper
-neighbour (as_shown()).
+a frame drawn through a stage scale a little above one shows each pixel's
+left and upper neighbour (as_shown(); at the default quality's four samples
+a pixel the scale rounds down and every pixel shows itself).
 
 check_frames.py QEL OUT_DIR [--script SWF] CODEC_ARGS...
 
@@ -39,11 +39,11 @@ def psnr(a, b):
     return math.inf if se == 0 else 10 * math.log10(255 * 255 * len(a) / se)
 
 
-def as_shown(ref, version, w=W, h=H, aa=2):
+def as_shown(ref, version, w=W, h=H, aa=4):
     """ref (rgb24 frames of w x h) as the stage shows them 1:1 at aa samples
     a pixel. The stage's scale is the window's device units over the movie's
-    twips in 16.16, rounded to nearest (aa x 65536 / 20, 6554 for two
-    samples); the video's 20 twips a pixel times that scale, in device units,
+    twips in 16.16, rounded to nearest (aa x 65536 / 20: 6554 for two
+    samples, 13107 for four); the video's 20 twips a pixel times that scale, in device units,
     is inverted into the fill's step per device pixel, 65536 x 65536 / (20 x
     scale / aa). Version 8 content and later samples at the pixel centres
     (half a step added), older content at the corners."""
