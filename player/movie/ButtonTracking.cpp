@@ -70,6 +70,19 @@ bool readButtonRecords(const CharacterDef& def, int swfVersion, std::vector<Butt
     const bool second = def.tag == 34;
     if (second)
         s.skipBytes(2);
+    // A DefineButton's records carry no colour transform: its
+    // DefineButtonCxform (the first one) gives every record the same one.
+    ColorTransform shared;
+    ColorTransform::setIdentity(shared);
+    const ButtonKindData& kind = def.kindData.button;
+    if (!second && kind.cxformData && kind.cxformLength > 0) {
+        SWFStream c;
+        c.attach(kind.cxformData, 0, kind.cxformLength);
+        ColorTransform read;
+        c.readColorTransform(read, false);
+        if (!c.error())
+            shared = read;
+    }
     for (;;) {
         ButtonRecord r;
         r.flags = s.readU8();
@@ -83,7 +96,7 @@ bool readButtonRecords(const CharacterDef& def, int swfVersion, std::vector<Butt
         if (second)
             s.readColorTransform(r.colorTransform, true);
         else
-            ColorTransform::setIdentity(r.colorTransform);
+            r.colorTransform = shared;
         if (second && (r.flags & 0x10) && swfVersion >= 8) {
             if (!readPlacementFilters(s, def.data, r.filters))
                 return false;

@@ -133,5 +133,36 @@ TEST_F(ScriptTest, CapabilitiesReportTheDeviceProfile) {
               "2.1 sec whirrow true\n");
 }
 
+TEST_F(ScriptTest, CapabilitiesLanguageAndManufacturerFollowTheDevice) {
+    // The first preferred language: the listed ones keep their language
+    // alone, the Chinese scripts become their regions, any other gives "xu";
+    // the manufacturer names the older player below SWF 9.
+    struct Case {
+        const char* languages;
+        int swfVersion;
+        const char* language;
+        const char* manufacturer;
+    };
+    const Case cases[] = {
+        {"zh-Hans;en", 13, "zh-CN", "Vexli iOS"},
+        {"zh-Hant-HK", 13, "zh-TW", "Vexli iOS"},
+        {"pt-BR;en", 10, "pt", "Vexli iOS"},
+        {"ar;en", 9, "xu", "Vexli iOS"},
+        {"", 8, "en", "Tarvonelle iOS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.languages);
+        restart();
+        startCore([&](coreplayer::PlayerAvmSettings& s) {
+            s.device.languages = c.languages;
+            s.swfVersion = c.swfVersion;
+        });
+        loadMovie("DeviceFacts");
+        frames(1);
+        const std::string out = joined();
+        EXPECT_NE(out.find(std::string("\n") + c.manufacturer + "\n" + c.language + " "), std::string::npos) << out;
+    }
+}
+
 } // namespace
 } // namespace bridgeTest

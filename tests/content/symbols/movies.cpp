@@ -239,6 +239,42 @@ int main(int argc, char** argv) {
              m.showFrame().showFrame();
              return m.swf.build();
          }},
+        {"ButtonCxforms", [](Movie& m) {
+             // A DefineButton (no colour transforms in its records) showing
+             // the red square in every state, then two DefineButtonCxforms
+             // for it (red to blue, then red to green) and a DefineButtonSound
+             // naming the shape; the same records as a DefineButton2 without
+             // any. Both placed, 20 pixels apart.
+             m.tag(tags::kDefineShape3, contentMovie::redSquare(10));
+             ByteWriter first;
+             first.u16(12);
+             first.u8(0x0F).u16(10).u16(1).matrix(Matrix::identity());
+             first.u8(0);
+             first.u8(0); // no actions
+             m.tag(7, first.take());
+             CxForm blue;
+             blue.hasMult = blue.hasAdd = true;
+             blue.rMul = blue.gMul = blue.bMul = 0;
+             blue.bAdd = 255;
+             ByteWriter c1;
+             c1.u16(12).cxform(blue, false);
+             m.tag(23, c1.take());
+             CxForm green = blue;
+             green.bAdd = 0;
+             green.gAdd = 255;
+             ByteWriter c2;
+             c2.u16(12).cxform(green, false);
+             m.tag(23, c2.take());
+             ByteWriter sound;
+             sound.u16(10).u16(0).u16(0).u16(0).u16(0);
+             m.tag(17, sound.take());
+             m.tag(34, button(13, 10));
+             m.swf.raw(place(1, 12, "plain"));
+             m.swf.raw(placeAt(2, 13, "second", 20));
+             m.script();
+             m.showFrame().showFrame();
+             return m.swf.build();
+         }},
         {"BindingsWaitTwice", [](Movie& m) {
              // Frame 1 binds a class nothing defines, beside a block that
              // traces; frame 2 binds another such class beside a second

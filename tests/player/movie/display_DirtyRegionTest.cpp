@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "player/movie/RasterTarget.h"
+#include "tests/player/movie/display_TestHost.h"
 
 using namespace coreplayer;
 
@@ -142,3 +143,28 @@ TEST(DisplayDirtyRegion, OverlappingRectanglesBecomeDisjointAndCoverTheSameCells
 }
 
 } // namespace
+
+TEST(DisplayDirtyRegion, PresentRegionClipsAppendsAndMergesOnlyWhenFull)
+{
+    qeltest::DisplayTestHost host;
+    DisplayList list(&host);
+    const SRECT clip{0, 100, 0, 100};
+    // Clipped to the view's dirty clip; wholly outside it, dropped.
+    list.addPresentRect(SRECT{90, 150, 0, 10}, &clip);
+    list.addPresentRect(SRECT{200, 300, 0, 10}, &clip);
+    ASSERT_EQ(list.presentRects.count, 1);
+    EXPECT_EQ(list.presentRects.rects[0].xmax, 100);
+    // Overlapping rectangles are appended as they are: no merge step follows.
+    list.addPresentRect(SRECT{85, 95, 0, 10}, &clip);
+    list.addPresentRect(SRECT{0, 10, 50, 60}, nullptr);
+    ASSERT_EQ(list.presentRects.count, 3);
+    // The fourth is appended; the fifth first merges the cheapest pair (the
+    // two overlapping ones), then takes the freed slot.
+    list.addPresentRect(SRECT{0, 10, 90, 100}, &clip);
+    ASSERT_EQ(list.presentRects.count, 4);
+    list.addPresentRect(SRECT{40, 50, 40, 50}, &clip);
+    ASSERT_EQ(list.presentRects.count, 4);
+    EXPECT_EQ(list.presentRects.rects[0].xmin, 85);
+    EXPECT_EQ(list.presentRects.rects[0].xmax, 100);
+    EXPECT_EQ(list.presentRects.rects[3].xmin, 40);
+}
