@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "avm1/AVM1Bridge.h"
+#include "gc/GCObject.h"
 #include "gc/GCRoot.h"
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerErrors.h"
@@ -126,15 +127,22 @@ bool dispatchNew(coreplayer::PlayerAvmCore& core, skarvel::ScriptObject* target,
 AVM1BridgedObject::AVM1BridgedObject(ScriptRuntime& rt, coreplayer::PlayerAvmCore& core,
                                      skarvel::ScriptObject* glue)
     : rt_(rt), core_(core), glue_(glue), glueRoot_(std::make_unique<QzGC::GCRoot>(core.gc, &glue_, sizeof glue_)) {
+    // The root keeps the object from the collector; the count keeps it from
+    // the zero-count reap, which pins only the stack (a script object that
+    // nothing but the bridge holds would be freed under it otherwise).
+    QzGC::incrementRefOf(glue_);
     std::lock_guard<std::mutex> g(registryLock());
     if (glue_) byGlue()[glue_] = this;
 }
 
 AVM1BridgedObject::~AVM1BridgedObject() {
     detach();
-    std::lock_guard<std::mutex> g(registryLock());
-    auto it = byGlue().find(glue_);
-    if (it != byGlue().end() && it->second == this) byGlue().erase(it);
+    {
+        std::lock_guard<std::mutex> g(registryLock());
+        auto it = byGlue().find(glue_);
+        if (it != byGlue().end() && it->second == this) byGlue().erase(it);
+    }
+    QzGC::decrementRefOf(glue_);
 }
 
 skarvel::Toplevel* AVM1BridgedObject::toplevel() const { return glue_ ? glue_->toplevel() : nullptr; }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "avm1/AVM1Bridge.h"
+#include "gc/GC.h"
 #include "avm1/AVM1BridgedObject.h"
 #include "avm1/LegacyExtensions.h"
 #include "avm1/PlayerScriptSide.h"
@@ -232,6 +233,23 @@ TEST_F(LegacyBridgeTest, HandlersOfTheObjectItselfAndTheirFailures) {
     }));
     EXPECT_FALSE(dispatched);
     EXPECT_EQ(joined(), "netStatus Test.Code status (said) extra=7\n");
+}
+
+TEST_F(LegacyBridgeTest, AScriptObjectHeldByItsBridgeAloneOutlivesAReap) {
+    // Nothing else holds the script object: a reap that pins nothing from
+    // the stack must leave it whole.
+    avm1::NetConnectionBridge& base = newConnection(false);
+    skarvel::Toplevel* tl = base.toplevel();
+    skarvel::ScriptObject* alone = nullptr;
+    ASSERT_TRUE(core->guarded([&] { alone = tl->objectClass->newObject(); }));
+    bridges.push_back(std::make_unique<avm1::NetConnectionBridge>(*rt, *core, alone));
+    AVM1BridgedObject& nc = *bridges.back();
+    ASSERT_TRUE(nc.createAVM1Object("NetConnection", AVM1BridgedObject::kNetConnectionClass, {}));
+    gc->reapZCT(false);
+    ASSERT_FALSE(QzGC::GC::IsFree(nc.glue()));
+    EXPECT_EQ(nc.toplevel(), tl);
+    Atom none[1] = {skarvel::nullObjectAtom};
+    EXPECT_EQ(nc.invoke(kConnect, none), skarvel::trueAtom);
 }
 
 TEST_F(LegacyBridgeTest, BridgedObjectsKeepOneIdentityAndMissingObjectsGiveUndefined) {
