@@ -595,12 +595,24 @@ void PlayerDebugger::movieUnloaded(coreplayer::ScriptPlayer* movie) {
     if (!m || !m->held)
         return;
     // Its modules keep their ids (a movie loaded again gets new ones).
-    if (isConnected())
+    if (isConnected()) {
+        std::vector<uint32_t> breakpoints;
         for (const ScriptInfo& s : m->scripts) {
             DataRecorder r;
             r.writeU32(uint32_t(s.moduleId));
             send(kOutScriptRemoved, r);
+            if (script_)
+                for (int32_t line : script_->breakpointLines(s.moduleId))
+                    breakpoints.push_back(uint32_t(line) << 16 | (uint32_t(s.moduleId) & 0xFFFF));
         }
+        if (!breakpoints.empty()) {
+            DataRecorder r;
+            r.writeU32(uint32_t(breakpoints.size()));
+            for (uint32_t location : breakpoints)
+                r.writeU32(location);
+            send(kOutBreakpointsRemoved, r);
+        }
+    }
     m->held = false;
     m->scripts.clear();
 }

@@ -485,6 +485,17 @@ bool PlayerScriptDebugger::changeBreakpoint(int32_t module, int32_t line, bool s
     return any;
 }
 
+std::vector<int32_t> PlayerScriptDebugger::breakpointLines(int32_t module) const {
+    std::vector<int32_t> lines;
+    if (module < 1 || size_t(module) > modules_.size())
+        return lines;
+    const DebugSourceFile* f = modules_[size_t(module - 1)];
+    for (int32_t l = 0; l <= 65535 && int32_t(lines.size()) < f->breakpointCount(); l++)
+        if (f->hasBreakpoint(l))
+            lines.push_back(l);
+    return lines;
+}
+
 void PlayerScriptDebugger::clearAllBreakpoints() {
     for (int32_t b = 0; b < abcCount(); b++) {
         DebugAbcFile* block = abcAt(b);

@@ -59,6 +59,8 @@ public:
     bool setBreakpoint(int32_t module, int32_t line) { return changeBreakpoint(module, line, true); }
     bool clearBreakpoint(int32_t module, int32_t line) { return changeBreakpoint(module, line, false); }
     void clearAllBreakpoints();
+    // The lines of a module that carry a breakpoint, in order.
+    std::vector<int32_t> breakpointLines(int32_t module) const;
 
     // ---- Watches on object slots ---------------------------------------------------------------
     // What a watch request answers: whether it took effect, the kind it

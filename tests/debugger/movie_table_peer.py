@@ -25,6 +25,7 @@ own_network()
 
 QEL, QELPACK, ROOT, CHILD, EXPECTED = sys.argv[1:6]
 PORT = 7935
+CHILD_LINE = 6  # MovieTableChild.as: trace("child runs")
 PASSWORD = "0123456789abcdef0123456789abcdef"
 failures = []
 
@@ -108,7 +109,7 @@ def main():
             except (BrokenPipeError, ConnectionResetError):
                 pass
 
-        counts, scripts, removed, infos, traces = [], [], [], [], []
+        counts, scripts, removed, infos, traces, confirmed, gone = [], [], [], [], [], [], []
         asked_all = None
         options_set = False
         buf = b""
@@ -143,8 +144,17 @@ def main():
                     name, off = cstr(p, 8)
                     _text, off = cstr(p, off)
                     scripts.append((module, name, struct.unpack_from("<I", p, off)[0]))
+                    if len(scripts) == 2:
+                        # A breakpoint in the first child, on the line that traces.
+                        send(17, struct.pack("<II", 0, CHILD_LINE << 16 | module))
                 elif mid == 21:
                     removed.append(struct.unpack_from("<I", p, 0)[0])
+                elif mid == 19:
+                    count, = struct.unpack_from("<I", p, 0)
+                    confirmed.extend(struct.unpack_from("<%dI" % count, p, 4))
+                elif mid == 22:
+                    count, = struct.unpack_from("<I", p, 0)
+                    gone.append(list(struct.unpack_from("<%dI" % count, p, 4)))
                 elif mid == 42:
                     infos.append((asked_all is not None, descriptions(p)))
                 elif mid == 5:
@@ -176,6 +186,11 @@ def main():
         ids = [m for m, _, _ in scripts]
         check(len(set(ids)) == 3 and all(m >= 1 for m in ids), "player module ids differ (got %r)" % ids)
         check(len(ids) == 3 and removed == [ids[1]], "ScriptRemoved for the first child's module (got %r)" % removed)
+        # Its breakpoint, confirmed when set, is removed with it.
+        if len(ids) == 3:
+            where = CHILD_LINE << 16 | ids[1]
+            check(confirmed == [where], "the child's breakpoint is confirmed (got %r)" % confirmed)
+            check(gone == [[where]], "BreakpointsRemoved with the child's breakpoint (got %r)" % gone)
 
         # With swf_load_messages (set at the halt of the root's scripts): a
         # description of each child as it registers.
