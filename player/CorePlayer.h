@@ -515,6 +515,9 @@ public:
     void registerTimeline(ScriptThread* timeline) override;
     void unregisterTimeline(ScriptThread* timeline) override;
     void forgetTimelinesOf(ScriptPlayer* movie) override;
+    // The debugger tracks the movies that load and go.
+    void loadCompleted(ScriptPlayer* movie, bool ok) override;
+    void movieDestroyed(ScriptPlayer* movie) override;
     size_t timelineCount() const { return timelines_.size() - timelineHoles_; }
     StageDisplay* stageDisplay() const { return stage_.get(); }
     MovieScriptHost* scriptHost() override { return scriptHost_; }

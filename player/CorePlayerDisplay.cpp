@@ -5,6 +5,7 @@
 #include "player/CorePlayer.h"
 
 #include "player/LegacyScriptSide.h"
+#include "player/PlayerDebuggerAgent.h"
 #include "player/StageLayout.h"
 #include "player/View.h"
 #include "player/movie/DisplayList.h"
@@ -147,6 +148,16 @@ void CorePlayer::compactTimelines() {
     timelineHoles_ = 0;
     for (size_t i = 0; i < timelines_.size(); i++)
         timelineIndex_[timelines_[i]] = i;
+}
+
+void CorePlayer::loadCompleted(ScriptPlayer* movie, bool ok) {
+    if (PlayerDebuggerAgent* agent = debuggerAgent(); agent && ok)
+        agent->movieLoaded(movie);
+}
+
+void CorePlayer::movieDestroyed(ScriptPlayer* movie) {
+    if (PlayerDebuggerAgent* agent = debuggerAgent())
+        agent->movieDestroyed(movie);
 }
 
 void CorePlayer::forgetTimelinesOf(ScriptPlayer* movie) {

@@ -7,6 +7,7 @@
 #include "player/PlayerConstants.h"
 #include "player/PlayerErrors.h"
 #include "player/CorePlayer.h"
+#include "player/PlayerMovie.h"
 #include "player/PlayerToplevel.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
@@ -1164,6 +1165,17 @@ ScriptThread* PlayerAvmCore::timelineOf(Atom clip) {
 }
 
 
+// The root's movie, level 0 once it plays, the movie in load before.
+const ScriptPlayer* PlayerAvmCore::rootScriptPlayer() const {
+    if (!settings_.host)
+        return nullptr;
+    if (const ScriptPlayer* level = settings_.host->findLevel(0))
+        return level;
+    auto* player = dynamic_cast<CorePlayer*>(settings_.host);
+    PlayerMovie* root = player ? player->rootMovieOrLoading() : nullptr;
+    return root ? root->scriptPlayer() : nullptr;
+}
+
 void PlayerAvmCore::runQueuedScripts(const ScriptPlayer* movie) {
     if (!started())
         return;
@@ -1185,6 +1197,12 @@ void PlayerAvmCore::runQueuedScripts(const ScriptPlayer* movie) {
             break;
         guardedIn(context, [&] {
             ScriptBuffer* buffer = ScriptBuffer::createCopy(gc, b.bytes.data(), uint32_t(b.bytes.size()));
+            struct Parsing {
+                const ScriptPlayer*& at;
+                const ScriptPlayer* was;
+                ~Parsing() { at = was; }
+            } parsing{parsedBlockMovie_, parsedBlockMovie_};
+            parsedBlockMovie_ = movie ? movie : rootScriptPlayer();
             ScriptEnv* env = handleActionBlock(buffer, playerToplevel_, nullptr, code, defaultApiVersion());
             codeGeneration_++; // its classes may be bound ones
             if (!b.lazy)

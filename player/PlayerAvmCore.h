@@ -350,6 +350,10 @@ public:
     // far run (a lazy block's scripts run when first named). After a
     // failed binding they wait for the next pass of the movie.
     void runQueuedScripts(const ScriptPlayer* movie = nullptr);
+    // While a movie's script block is parsed: that movie (the root's own
+    // for the root's blocks); else null.
+    const ScriptPlayer* movieOfParsedBlock() const { return parsedBlockMovie_; }
+    const ScriptPlayer* rootScriptPlayer() const;
     // The document object once constructed, else null.
     skarvel::ScriptObject* documentObject() const { return documentObject_; }
     // The document, also while its constructor runs.
@@ -529,6 +533,7 @@ private:
 
     std::vector<QueuedBlock> queuedBlocks_;
     std::vector<PendingBinding> pendingBindings_;
+    const ScriptPlayer* parsedBlockMovie_ = nullptr;
     std::vector<PreparedScript> preparedScripts_;
     std::vector<const std::vector<PreparedScript>*> runningScripts_;
     std::unique_ptr<TracedRoot> preparedRoot_;

@@ -15,6 +15,7 @@ class Debugger;
 namespace coreplayer {
 
 class CorePlayer;
+class ScriptPlayer;
 
 class PlayerDebuggerAgent : public skarvel::SharedRCObject {
 public:
@@ -50,6 +51,11 @@ public:
     // An error no script handler caught, as the player reports it (the
     // error's value word).
     virtual void uncaughtScriptError(uintptr_t /*error*/) {}
+    // A movie finished loading; a movie's content was unloaded (its code no
+    // longer runs); a movie object goes (the pointer is not to be kept).
+    virtual void movieLoaded(ScriptPlayer* /*movie*/) {}
+    virtual void movieUnloaded(ScriptPlayer* /*movie*/) {}
+    virtual void movieDestroyed(ScriptPlayer* /*movie*/) {}
     // The player shuts down or its root movie goes.
     virtual void playerExit(bool /*closeConnection*/) {}
 

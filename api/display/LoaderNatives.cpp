@@ -832,8 +832,13 @@ void loader_unload(MethodEnv* env, ScriptObject* content, bool stop, bool collec
     };
     if (node) {
         if (auto* root = dynamic_cast<coreplayer::LoadedMovieRoot*>(node)) {
+            // Once held, the debugger hears the movie's code is gone.
+            const bool wasHeld = root->held();
             root->holdContext(nullptr);
             halt(root);
+            auto* player = dynamic_cast<coreplayer::CorePlayer*>(static_cast<coreplayer::PlayerAvmCore*>(env->core())->settings().host);
+            if (coreplayer::PlayerDebuggerAgent* agent = player ? player->debuggerAgent() : nullptr; agent && wasHeld && root->movie)
+                agent->movieUnloaded(root->movie.get());
         }
         std::vector<coreplayer::SObject*> todo{node};
         while (stop && !todo.empty()) {

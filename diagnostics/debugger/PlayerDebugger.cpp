@@ -8,6 +8,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/PlayerAvmCore.h"
+#include "player/UrlResolution.h"
 #include "vm/AvmCore.h"
 
 #include <algorithm>
@@ -308,6 +309,10 @@ void PlayerDebugger::sessionStart() {
         p.writeString(password_);
         send(kOutParameter, p);
     }
+    // The scripts of every movie whose code runs, then the breakpoints.
+    for (size_t i = 0; i < movieList_.size(); i++)
+        if (movieList_[i].held && movieList_[i].movie)
+            sendScriptList(uint32_t(i), movieList_[i].scripts);
     DataRecorder none;
     none.writeU32(0);
     send(kOutBreakpoints, none);
@@ -514,12 +519,33 @@ void PlayerDebugger::sendBreak(const std::vector<Frame>& frames) {
     send(kOutCallStack, stack);
 }
 
-void PlayerDebugger::sendScripts(const std::vector<ScriptInfo>& scripts) {
+void PlayerDebugger::sendScripts(const coreplayer::ScriptPlayer* movie, const std::vector<ScriptInfo>& scripts) {
+    addScripts(movie, scripts, false);
+}
+
+void PlayerDebugger::addScripts(const coreplayer::ScriptPlayer* movie, const std::vector<ScriptInfo>& scripts,
+                                bool registering) {
+    const int32_t index = movieIndex(movie, true);
+    if (index >= 0) {
+        MovieRecord& m = movieList_[size_t(index)];
+        m.held = true;
+        m.scripts.insert(m.scripts.end(), scripts.begin(), scripts.end());
+        // A registering movie is described once, with its scripts counted.
+        if (registering && isConnected() && swfLoadMessages_ && !m.described) {
+            m.described = true;
+            sendSwfInfo(uint32_t(index));
+        }
+    }
+    // Kept for a session start when not connected.
+    sendScriptList(uint32_t(std::max(index, 0)), scripts);
+}
+
+void PlayerDebugger::sendScriptList(uint32_t index, const std::vector<ScriptInfo>& scripts) {
     if (!isConnected() || scripts.empty())
         return;
     DataRecorder count;
     count.writeU32(uint32_t(scripts.size()));
-    count.writeU32(0);
+    count.writeU32(index);
     send(kOutScriptCount, count);
     for (const ScriptInfo& s : scripts) {
         DataRecorder r;
@@ -527,9 +553,124 @@ void PlayerDebugger::sendScripts(const std::vector<ScriptInfo>& scripts) {
         r.writeU32(0);
         r.writeString(s.name);
         r.writeString("");
-        r.writeU32(0);
+        r.writeU32(index);
         send(kOutScript, r);
     }
+}
+
+// ---- Movies --------------------------------------------------------------------------------------
+
+int32_t PlayerDebugger::movieIndex(const coreplayer::ScriptPlayer* movie, bool add) {
+    if (!movie)
+        return -1;
+    for (size_t i = 0; i < movieList_.size(); i++)
+        if (movieList_[i].movie == movie)
+            return int32_t(i);
+    if (!add)
+        return -1;
+    MovieRecord m;
+    m.movie = movie;
+    m.id = nextMovieId_++;
+    movieList_.push_back(std::move(m));
+    return int32_t(movieList_.size() - 1);
+}
+
+PlayerDebugger::MovieRecord* PlayerDebugger::movieRecord(const coreplayer::ScriptPlayer* movie) {
+    const int32_t index = movieIndex(movie, false);
+    return index >= 0 ? &movieList_[size_t(index)] : nullptr;
+}
+
+void PlayerDebugger::movieLoaded(coreplayer::ScriptPlayer* movie) {
+    if (!movie || movie->contentKind() != coreplayer::ScriptPlayer::kSwf || movieIndex(movie, false) >= 0)
+        return;
+    const int32_t index = movieIndex(movie, true);
+    if (swfLoadMessages_ && isConnected()) {
+        movieList_[size_t(index)].described = true;
+        sendSwfInfo(uint32_t(index));
+    }
+}
+
+void PlayerDebugger::movieUnloaded(coreplayer::ScriptPlayer* movie) {
+    MovieRecord* m = movieRecord(movie);
+    if (!m || !m->held)
+        return;
+    // Its modules keep their ids (a movie loaded again gets new ones).
+    if (isConnected()) {
+        std::vector<uint32_t> breakpoints;
+        for (const ScriptInfo& s : m->scripts) {
+            DataRecorder r;
+            r.writeU32(uint32_t(s.moduleId));
+            send(kOutScriptRemoved, r);
+            if (script_)
+                for (int32_t line : script_->breakpointLines(s.moduleId))
+                    breakpoints.push_back(uint32_t(line) << 16 | (uint32_t(s.moduleId) & 0xFFFF));
+        }
+        if (!breakpoints.empty()) {
+            DataRecorder r;
+            r.writeU32(uint32_t(breakpoints.size()));
+            for (uint32_t location : breakpoints)
+                r.writeU32(location);
+            send(kOutBreakpointsRemoved, r);
+        }
+    }
+    m->held = false;
+    m->scripts.clear();
+}
+
+void PlayerDebugger::movieDestroyed(coreplayer::ScriptPlayer* movie) {
+    const int32_t index = movieIndex(movie, false);
+    if (index < 0)
+        return;
+    movieUnloaded(movie);
+    movieList_[size_t(index)].movie = nullptr;
+    if (script_)
+        script_->movieGone(movie);
+    if (swfLoadMessages_)
+        sendSwfInfo(uint32_t(index));
+}
+
+void PlayerDebugger::writeMovieDescription(DataRecorder& r, uint32_t index) {
+    r.writeU32(index);
+    const MovieRecord* m = index < movieList_.size() ? &movieList_[index] : nullptr;
+    if (!m || !m->movie) {
+        r.writePtr(0);
+        return;
+    }
+    const coreplayer::ScriptPlayer* movie = m->movie;
+    r.writePtr(m->id);
+    r.writeU8(1); // no debug file: the lines come with the bytecode
+    r.writeU8(1); // script content
+    r.writeU16(0);
+    r.writeU32(uint32_t(std::max(movie->bytesInBuffer(), 0)));
+    r.writeU32(0);
+    r.writeU32(uint32_t(m->scripts.size()));
+    r.writeU32(0); // no line table of a debug file
+    r.writeU32(0); // no action offsets with breakpoints
+    std::string url = movie->url();
+    if (url.empty() && player_ && movie == player_->findLevel(0))
+        url = movieUrl_;
+    coreplayer::UrlResolution parts;
+    parts.resolve(url);
+    r.writeU32(uint32_t(parts.valid() && parts.port() > 0 ? parts.port() : 0));
+    r.writeString(parts.valid() ? parts.path() : url);
+    r.writeString(url);
+    r.writeString(parts.valid() ? parts.host() : std::string());
+    r.writeU32(0); // no debug file: no module numbers of its own to map
+}
+
+void PlayerDebugger::sendSwfInfo(uint32_t index) {
+    if (!isConnected())
+        return;
+    DataRecorder r;
+    if (index == 0xFFFF) {
+        r.writeU16(uint32_t(movieList_.size()));
+        for (uint32_t i = 0; i < movieList_.size(); i++)
+            writeMovieDescription(r, i);
+    } else {
+        r.writeU16(1);
+        writeMovieDescription(r, index);
+    }
+    send(kOutSwfInfo, r);
 }
 
 void PlayerDebugger::sendScriptsDone() { send(kOutScriptsDone); }
@@ -575,9 +716,9 @@ void PlayerDebugger::variableChanged(uint32_t parentId, const std::string& name,
     send(kOutVariableValue, r);
 }
 
-void PlayerDebugger::registerScripts(const std::vector<ScriptInfo>& scripts) {
+void PlayerDebugger::registerScripts(const coreplayer::ScriptPlayer* movie, const std::vector<ScriptInfo>& scripts) {
+    addScripts(movie, scripts, true);
     if (isConnected()) {
-        sendScripts(scripts);
         DataRecorder none;
         none.writeU32(0);
         send(kOutBreakpoints, none);
@@ -810,13 +951,12 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
     case kInGetSwf: case kInGetSwd: {
         uint32_t index = in.u16();
         if (in.failed()) return;
-        // The one movie is the root movie of script content, index 0. Its
-        // bytes are kept with the body inflated: they go out as a plain SWF.
-        // Script content has no separate debug file: SwdBytes stays empty.
+        // A movie's bytes are kept with the body inflated: they go out as a
+        // plain SWF. Script content has no separate debug file: SwdBytes
+        // stays empty.
         DataRecorder r;
-        coreplayer::PlayerMovie* root = player_ ? player_->rootMovieOrLoading() : nullptr;
-        coreplayer::ScriptPlayer* movie = root ? root->scriptPlayer() : nullptr;
-        if (id == kInGetSwf && index == 0 && script_ && movie && movie->data() && movie->bytesInBuffer() >= 8) {
+        const coreplayer::ScriptPlayer* movie = index < movieList_.size() ? movieList_[index].movie : nullptr;
+        if (id == kInGetSwf && movie && movie->data() && movie->bytesInBuffer() >= 8) {
             const uint8_t* bytes = movie->data();
             r.writeU8('F');
             r.writeBytes(bytes + 1, size_t(movie->bytesInBuffer()) - 1);
@@ -869,34 +1009,7 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
     case kInGetSwfInfo: {
         uint32_t index = in.u16();
         if (in.failed()) return;
-        // One movie: the root movie of script content, index 0.
-        const bool known = script_ != nullptr;
-        DataRecorder r;
-        auto movieRecord = [&](uint32_t at) {
-            r.writeU32(at);
-            if (!known || at != 0) {
-                r.writePtr(0);
-                return;
-            }
-            r.writePtr(1);
-            r.writeU8(1); // no debug file: the lines come with the bytecode
-            r.writeU8(1);
-            r.writeU16(0);
-            r.writeU32(0);
-            r.writeU32(0);
-            r.writeU32(uint32_t(script_->moduleCount()));
-            r.writeU32(0);
-            r.writeU32(0);
-            r.writeU32(0);
-            std::string path = movieUrl_.rfind("file://", 0) == 0 ? movieUrl_.substr(7) : movieUrl_;
-            r.writeString(path);
-            r.writeString(movieUrl_);
-            r.writeString("");
-            r.writeU32(0);
-        };
-        r.writeU16(1);
-        movieRecord(index == 0xFFFF ? 0 : index);
-        send(kOutSwfInfo, r);
+        sendSwfInfo(index);
         break;
     }
     case kInGetConstantPool: {

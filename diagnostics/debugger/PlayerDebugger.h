@@ -19,6 +19,7 @@
 namespace coreplayer {
 class ApplicationHost;
 class SObject;
+class ScriptPlayer;
 }
 namespace avm1 {
 class PlayerScriptSide;
@@ -61,6 +62,9 @@ public:
     bool hasPendingStop() const override { return stopPending_; }
     void clearStopRequest() override { stopPending_ = false; }
     void processMessages() override { drainEvents(); }
+    void movieLoaded(coreplayer::ScriptPlayer* movie) override;
+    void movieUnloaded(coreplayer::ScriptPlayer* movie) override;
+    void movieDestroyed(coreplayer::ScriptPlayer* movie) override;
 
     // ---- Connection ---------------------------------------------------------------------
     void setPassword(const std::string& text);
@@ -107,15 +111,19 @@ public:
     void sendResumed();
     // A thrown script exception (value bytes: may be empty).
     void sendException(const std::string& text, const DataRecorder* valueBytes);
-    // The scripts of the movie's code: count, then one record each.
+    // The scripts of a movie's code: count and the movie's index, then one
+    // record each. The movie gets its index on first sight.
     struct ScriptInfo {
         int32_t moduleId;
         std::string name;
     };
-    void sendScripts(const std::vector<ScriptInfo>& scripts);
-    // A movie's script debug information registered (VM content: the
-    // first block with source files); may ask for a halt.
-    void registerScripts(const std::vector<ScriptInfo>& scripts);
+    void sendScripts(const coreplayer::ScriptPlayer* movie, const std::vector<ScriptInfo>& scripts);
+    // A movie's script debug information registered (VM content: its first
+    // block with source files); may ask for a halt.
+    void registerScripts(const coreplayer::ScriptPlayer* movie, const std::vector<ScriptInfo>& scripts);
+    // The wire index of a movie (-1 when it has none); the movie goes into
+    // the list when it has none yet and `add` is set.
+    int32_t movieIndex(const coreplayer::ScriptPlayer* movie, bool add);
     void sendScriptsDone();
     // A variable's new value (the acknowledgement of an assignment): the
     // typed record, or the text record for strings; nothing while squelched.
@@ -128,6 +136,27 @@ protected:
 
 private:
     void handleEvent(DebuggerEvent& e);
+    // A loaded movie as the debugger knows it. Its index in movieList_ is
+    // its wire index for life; the movie pointer goes null when the movie
+    // object is destroyed. `held`: in the table of movies whose code runs
+    // (from registration to unload).
+    struct MovieRecord {
+        const coreplayer::ScriptPlayer* movie = nullptr;
+        uint32_t id = 0; // the movie id of the descriptions, never 0
+        std::vector<ScriptInfo> scripts;
+        bool held = false;
+        bool described = false;
+    };
+    MovieRecord* movieRecord(const coreplayer::ScriptPlayer* movie);
+    // SwfInfo for one index (0xFFFF: every movie, in index order).
+    void sendSwfInfo(uint32_t index);
+    void sendScriptList(uint32_t index, const std::vector<ScriptInfo>& scripts);
+    // The scripts join their movie's record (the movie indexed on first
+    // sight) and go to a connected client.
+    void addScripts(const coreplayer::ScriptPlayer* movie, const std::vector<ScriptInfo>& scripts, bool registering);
+    void writeMovieDescription(DataRecorder& out, uint32_t index);
+    std::vector<MovieRecord> movieList_;
+    uint32_t nextMovieId_ = 1;
     void sessionStart();
     void writeLocation(DataRecorder& out, uint32_t location, int32_t module, int32_t line) const;
     void send(uint32_t id, const DataRecorder& payload);

@@ -141,6 +141,8 @@ PlayerScriptDebugger::~PlayerScriptDebugger() {
         front_->scriptDebuggerGone(this);
     objects_.clear();
     modules_.clear();
+    moduleMovies_.clear();
+    blockMovies_.clear();
     watches_.clear();
 }
 
@@ -297,52 +299,81 @@ void PlayerScriptDebugger::debugMethod(MethodEnv*) {
 
 // ---- Blocks and source files ------------------------------------------------------------------
 
-int32_t PlayerScriptDebugger::moduleOf(DebugSourceFile* file) {
+int32_t PlayerScriptDebugger::moduleOf(DebugSourceFile* file, const void* movie) {
     for (size_t i = 0; i < modules_.size(); i++)
         if (modules_[i] == file)
             return int32_t(i + 1);
-    // Same name in another block: the same module.
+    // Same name in another block of the same movie: the same module.
     String* name = file->name();
     for (size_t i = 0; i < modules_.size(); i++)
-        if (modules_[i]->name() == name)
+        if (modules_[i]->name() == name && (!movie || moduleMovies_[i] == movie))
             return int32_t(i + 1);
     int32_t id = front_ ? front_->newModuleId() : int32_t(modules_.size() + 1);
     // Module ids are the player's; the table is indexed by them.
-    while (int32_t(modules_.size()) < id - 1)
+    while (int32_t(modules_.size()) < id - 1) {
         modules_.push_back(file);
+        moduleMovies_.push_back(movie);
+    }
     modules_.push_back(file);
+    moduleMovies_.push_back(movie);
     added(file);
     return id;
 }
 
-void PlayerScriptDebugger::processAbc(PoolObject* pool, const uint8_t* abc, size_t size) {
-    Debugger::processAbc(pool, abc, size);
-    announceSourceFiles(pool);
+const void* PlayerScriptDebugger::movieOfBlock(const DebugAbcFile* block) const {
+    for (const auto& b : blockMovies_)
+        if (b.first == block)
+            return b.second;
+    return nullptr;
 }
 
-void PlayerScriptDebugger::announceSourceFiles(PoolObject* pool) {
+void PlayerScriptDebugger::movieGone(const coreplayer::ScriptPlayer* movie) {
+    // A later movie may be made at the same address: the entries of this
+    // one keep a mark of their own that matches no movie.
+    static const char kGone = 0;
+    for (const void*& m : moduleMovies_)
+        if (m == movie)
+            m = &kGone;
+    for (auto& b : blockMovies_)
+        if (b.second == movie)
+            b.second = &kGone;
+    announcedMovies_.erase(std::remove(announcedMovies_.begin(), announcedMovies_.end(), movie),
+                           announcedMovies_.end());
+}
+
+void PlayerScriptDebugger::processAbc(PoolObject* pool, const uint8_t* abc, size_t size) {
+    Debugger::processAbc(pool, abc, size);
+    // The movie whose block this is, as the player tells.
+    auto* playerCore = dynamic_cast<coreplayer::PlayerAvmCore*>(core());
+    const coreplayer::ScriptPlayer* movie = playerCore ? playerCore->movieOfParsedBlock() : nullptr;
+    if (DebugAbcFile* block = abcFileOf(pool))
+        blockMovies_.emplace_back(block, movie);
+    announceSourceFiles(pool, movie);
+}
+
+void PlayerScriptDebugger::announceSourceFiles(PoolObject* pool, const coreplayer::ScriptPlayer* movie) {
     DebugAbcFile* block = abcFileOf(pool);
     if (!block || block->sourceCount() == 0 || !front_)
         return;
     std::vector<PlayerDebugger::ScriptInfo> fresh;
+    const size_t before = modules_.size();
     for (int32_t i = 0; i < block->sourceCount(); i++) {
         DebugSourceFile* file = block->sourceAt(i);
-        bool known = false;
-        for (DebugSourceFile* m : modules_)
-            known = known || m == file || m->name() == file->name();
-        int32_t id = moduleOf(file);
-        if (!known)
+        int32_t id = moduleOf(file, movie);
+        if (size_t(id) > before)
             fresh.push_back({id, utf8(file->name())});
     }
-    if (!announced_) {
-        announced_ = true;
-        front_->registerScripts(fresh);
+    // A movie's first scripts register it; later blocks with new files of
+    // a movie the client follows halt there too.
+    if (std::find(announcedMovies_.begin(), announcedMovies_.end(), movie) == announcedMovies_.end()) {
+        announcedMovies_.push_back(movie);
+        front_->registerScripts(movie, fresh);
     } else if (front_->isConnected() && !fresh.empty()) {
         front_->setBreakReason(7);
         if (front_->player())
             front_->player()->requestDebuggerHalt();
         refreshHooks();
-        front_->sendScripts(fresh);
+        front_->sendScripts(movie, fresh);
     }
 }
 
@@ -442,14 +473,27 @@ void PlayerScriptDebugger::refreshWatches() {
 bool PlayerScriptDebugger::changeBreakpoint(int32_t module, int32_t line, bool set) {
     if (module < 1 || size_t(module) > modules_.size())
         return false;
-    // Every block's file of that name takes it.
+    // Every file of that name in the module's movie's blocks takes it.
     String* name = modules_[size_t(module - 1)]->name();
+    const void* movie = moduleMovies_[size_t(module - 1)];
     bool any = false;
     for (int32_t b = 0; b < abcCount(); b++)
-        if (DebugSourceFile* f = abcAt(b)->findSource(name))
-            any = (set ? f->setBreakpoint(line) : f->clearBreakpoint(line)) || any;
+        if (movieOfBlock(abcAt(b)) == movie)
+            if (DebugSourceFile* f = abcAt(b)->findSource(name))
+                any = (set ? f->setBreakpoint(line) : f->clearBreakpoint(line)) || any;
     refreshHooks();
     return any;
+}
+
+std::vector<int32_t> PlayerScriptDebugger::breakpointLines(int32_t module) const {
+    std::vector<int32_t> lines;
+    if (module < 1 || size_t(module) > modules_.size())
+        return lines;
+    const DebugSourceFile* f = modules_[size_t(module - 1)];
+    for (int32_t l = 0; l <= 65535 && int32_t(lines.size()) < f->breakpointCount(); l++)
+        if (f->hasBreakpoint(l))
+            lines.push_back(l);
+    return lines;
 }
 
 void PlayerScriptDebugger::clearAllBreakpoints() {

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace coreplayer {
+class ScriptPlayer;
+}
+
 namespace qeldiag {
 
 class PlayerDebugger;
@@ -48,11 +52,15 @@ public:
     int32_t moduleCount() const { return int32_t(modules_.size()); }
     bool inDebugger() const { return inDebugger_; }
     void frontGone() { front_ = nullptr; }
+    // The movie object goes: nothing of it is matched again.
+    void movieGone(const coreplayer::ScriptPlayer* movie);
 
     // ---- Breakpoints (module ids are the player's) ------------------------------------------
     bool setBreakpoint(int32_t module, int32_t line) { return changeBreakpoint(module, line, true); }
     bool clearBreakpoint(int32_t module, int32_t line) { return changeBreakpoint(module, line, false); }
     void clearAllBreakpoints();
+    // The lines of a module that carry a breakpoint, in order.
+    std::vector<int32_t> breakpointLines(int32_t module) const;
 
     // ---- Watches on object slots ---------------------------------------------------------------
     // What a watch request answers: whether it took effect, the kind it
@@ -106,8 +114,12 @@ public:
 private:
     bool changeBreakpoint(int32_t module, int32_t line, bool set);
     void sendStack();
-    void announceSourceFiles(skarvel::PoolObject* pool);
-    int32_t moduleOf(skarvel::DebugSourceFile* file);
+    void announceSourceFiles(skarvel::PoolObject* pool, const coreplayer::ScriptPlayer* movie);
+    // The player module id of a source file: its own, else that of the
+    // file of the same name in the same movie's blocks, else a new one
+    // (movie null: a file of that name in any movie).
+    int32_t moduleOf(skarvel::DebugSourceFile* file, const void* movie = nullptr);
+    const void* movieOfBlock(const skarvel::DebugAbcFile* block) const;
     // The members of `value`; with `announceClasses`, each traits level's
     // class name (a type-19 record) before that level's members.
     void listMembers(DataRecorder& out, uint32_t parentId, skarvel::Atom value, bool includeFunctions,
@@ -139,7 +151,6 @@ private:
     PlayerDebugger* front_;
     bool enabled_ = false;
     bool inDebugger_ = false;
-    bool announced_ = false;
     int32_t getterLimit_ = kGetterLimitMs;
     int32_t setterLimit_ = kSetterLimitMs;
     // Values written to the client during the current stop; an id is its
@@ -165,8 +176,14 @@ private:
     std::vector<WatchRecord> watches_;
     void refreshWatches();
     skarvel::Atom slotValue(const WatchRecord& w);
-    // Source files by player module id (index + 1).
+    // Source files by player module id (index + 1), and the movie each
+    // belongs to (compared only, never followed).
     std::vector<skarvel::DebugSourceFile*> modules_;
+    std::vector<const void*> moduleMovies_;
+    // The movie of each parsed block, and the movies whose scripts were
+    // announced.
+    std::vector<std::pair<const skarvel::DebugAbcFile*, const void*>> blockMovies_;
+    std::vector<const void*> announcedMovies_;
 };
 
 } // namespace qeldiag

@@ -155,6 +155,8 @@ public:
     // Loading events of a movie: progress counts the bytes delivered.
     virtual void loadProgress(ScriptPlayer* /*movie*/, int64_t /*loaded*/, int64_t /*total*/) {}
     virtual void loadCompleted(ScriptPlayer* /*movie*/, bool /*ok*/) {}
+    // The movie object is being destroyed.
+    virtual void movieDestroyed(ScriptPlayer* /*movie*/) {}
     // A data load (LoadVars, XML) ended: its text, or none when it failed or
     // brought nothing.
     virtual void dataLoaded(ScriptPlayer* /*load*/, const std::optional<std::string>& /*text*/) {}

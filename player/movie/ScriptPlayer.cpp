@@ -35,6 +35,7 @@ ScriptPlayer::ScriptPlayer(MovieHost* host) : ScriptThread(host, this) {}
 ScriptPlayer::~ScriptPlayer() {
     if (MovieHost* h = host()) {
         h->forgetTimelinesOf(this);
+        h->movieDestroyed(this);
         // Sounds still playing read the movie's bytes, which go now.
         if (MovieSoundMixer* mixer = h->soundMixer()) mixer->stopSoundsOfMovie(this);
     }

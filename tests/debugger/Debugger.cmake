@@ -24,6 +24,21 @@ qel_abc_block(NAME debugger_ThrowMovie DEBUG
   DEPENDS qel_abc_vm qel_abc_player
   SWF debugger/ThrowMovie.swf SWF_VERSION 13 DOCUMENT_CLASS ThrowMovie)
 add_dependencies(qel_content_movies qel_abc_debugger_ThrowMovie)
+# The movie table: a root that loads one child movie twice and unloads one.
+foreach(movie_table_part MovieTable MovieTableChild)
+  qel_abc_block(NAME debugger_${movie_table_part} DEBUG
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${movie_table_part}.as
+    OUTPUT debugger/${movie_table_part}.abc
+    IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+    DEPENDS qel_abc_vm qel_abc_player
+    SWF debugger/${movie_table_part}.swf SWF_VERSION 13 DOCUMENT_CLASS ${movie_table_part})
+  add_dependencies(qel_content_movies qel_abc_debugger_${movie_table_part})
+endforeach()
+add_test(NAME debugger.movie_table
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/movie_table_peer.py $<TARGET_FILE:qel> $<TARGET_FILE:qelpack>
+                 ${CMAKE_CURRENT_BINARY_DIR}/debugger/MovieTable.swf ${CMAKE_CURRENT_BINARY_DIR}/debugger/MovieTableChild.swf
+                 ${CMAKE_CURRENT_LIST_DIR}/MovieTable.expected)
+set_tests_properties(debugger.movie_table PROPERTIES TIMEOUT 300 RESOURCE_LOCK qel_debugger_port)
 # The same movies, played with the debug-enabling tag, trace the same text
 # whether every frame runs hooked (no debugger listening) or in its fast
 # forms (a connected debugger with no breakpoint). Sanitized interpreter

@@ -25,27 +25,10 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from swf_tags import with_frames, with_tag_after_first  # noqa: E402
 from png_read import read_png  # noqa: E402
-
-NETNS_MARK = "QEL_DEBUGGER_NETNS"
-
-
-def own_network():
-    """Runs this script again in a network namespace of its own (loopback
-    only), so that the debugger's fixed ports never meet a player of another
-    build tree running on this machine; where no namespace can be made it
-    runs as it is."""
-    if os.environ.get(NETNS_MARK) or shutil.which("unshare") is None or shutil.which("ip") is None:
-        return
-    flags = ["-n"] if os.geteuid() == 0 else ["-r", "-n"]
-    if subprocess.run(["unshare"] + flags + ["true"], capture_output=True).returncode != 0:
-        return
-    env = dict(os.environ, **{NETNS_MARK: "1"})
-    os.execvpe("unshare", ["unshare"] + flags + [sys.executable] + sys.argv, env)
-
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from debugger_support import listener as shared_listener, own_network  # noqa: E402
 
 own_network()
-if os.environ.get(NETNS_MARK) == "1":
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
 
 QEL, QELPACK, MOVIE, SOURCE, EXPECTED = sys.argv[1:6]
 FORMS = sys.argv[6:]
@@ -187,20 +170,7 @@ def start(work, bundle, end="done", extra=()):
 
 
 def listener():
-    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    # The port is fixed: a run of this test in another tree may hold it.
-    for attempt in range(120):
-        try:
-            s.bind(("127.0.0.1", PORT))
-            break
-        except OSError:
-            if attempt == 119:
-                raise
-            time.sleep(1)
-    s.listen(1)
-    s.settimeout(60)
-    return s
+    return shared_listener(PORT)
 
 
 def finish(proc, what):

@@ -124,9 +124,11 @@ TEST_F(HostProcess, ContentSeesTheDeviceProfile) {
         std::vector<std::string> args;
         const char* expected;
     } cases[] = {
-        {{}, "2048x1536 dpi 264 language "},
-        {{"--device", "phone"}, "750x1334 dpi 326 language "},
-        {{"--device", "small.txt"}, "600x450 dpi 132 language fr"},
+        // A bare movie's descriptor asks for the standard resolution: the
+        // screen in points at one pixel each, the density of one point.
+        {{}, "1024x768 dpi 132 language "},
+        {{"--device", "phone"}, "375x667 dpi 163 language "},
+        {{"--device", "small.txt"}, "400x300 dpi 88 language fr"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

@@ -1,6 +1,7 @@
 #include "platform/qel/app/CTAppController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -37,6 +38,19 @@ CTAppController::CTAppController(qelhost::CTAppDescriptor& descriptor, qelhost::
 // The runtime ends with the player.
 CTAppController::~CTAppController() { QELRuntime::instance().reset(); }
 
+namespace {
+// The screen as content sees it. Only a bundle that asks for high resolution
+// ("high") gets the screen's own pixels per point; any other bundle sees the
+// screen in points, one pixel each, and the density of one point.
+qelhost::DeviceProfile screenForDisplayMode(qelhost::DeviceProfile device, const std::string& displayMode) {
+    if (displayMode != "high" && device.scale > 0 && device.scale != 1) {
+        device.dpi = static_cast<int32_t>(std::lround(device.dpi / device.scale));
+        device.scale = 1;
+    }
+    return device;
+}
+} // namespace
+
 bool CTAppController::applicationDidFinishLaunching(const LaunchSettings& launch, const coreplayer::PlayerSettings& settings,
                                                     std::string& error) {
     launch_ = launch;
@@ -53,7 +67,8 @@ bool CTAppController::applicationDidFinishLaunching(const LaunchSettings& launch
         error = "the player could not be created";
         return false;
     }
-    if (!player_->attachScript(descriptor_.debugMode(), launch.device, launch.as3Sampling, launch.as3AutoStartSampling)) {
+    if (!player_->attachScript(descriptor_.debugMode(), screenForDisplayMode(launch.device, descriptor_.displayMode()),
+                               launch.as3Sampling, launch.as3AutoStartSampling)) {
         error = "the script blocks of the player could not be loaded";
         return false;
     }

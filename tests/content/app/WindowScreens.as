@@ -38,14 +38,15 @@ public class WindowScreens extends Sprite {
     trace("main: " + screen(Screen.mainScreen));
     var all:Array = Screen.screens;
     trace("screens: " + all.length + " " + screen(all[0]));
-    // Rectangles in the screens' coordinates, rounded to whole pixels.
+    // Rectangles in the screens' coordinates, rounded to whole pixels (a
+    // bundle of standard resolution: the screen in points, one pixel each).
     var cases:Array = [
       ["inside", new Rectangle(10, 10, 20, 20)],
-      ["whole", new Rectangle(0, 0, 2048, 1536)],
-      ["corner", new Rectangle(2047.6, 1535.6, 10, 10)],
-      ["right of it", new Rectangle(2048, 0, 100, 100)],
+      ["whole", new Rectangle(0, 0, 1024, 768)],
+      ["corner", new Rectangle(1023.6, 767.6, 10, 10)],
+      ["right of it", new Rectangle(1024, 0, 100, 100)],
       ["above it", new Rectangle(0, -200, 100, 200)],
-      ["rounds onto it", new Rectangle(2047.4, 0, 10, 10)],
+      ["rounds onto it", new Rectangle(1023.4, 0, 10, 10)],
       ["empty", new Rectangle(5, 5, 0, 0)],
       ["negative size", new Rectangle(100, 100, -50, -50)],
       ["not a number", new Rectangle(NaN, 0, 10, 10)],

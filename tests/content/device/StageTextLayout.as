@@ -1,5 +1,6 @@
 // qel: --frames 16 --input @DIR@/stagetext-layout-input.txt
 // swf-version: 15
+// window: <requestedDisplayResolution>high</requestedDisplayResolution>
 // A StageText's font size is in device pixels: its view takes whole points
 // of the screen (the tablet's two pixels a point), so 24 and 25 draw the same
 // text and 26 a larger one. Resizing the stage lays each view out again

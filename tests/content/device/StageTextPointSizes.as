@@ -1,5 +1,6 @@
 // qel: --frames 3 --device @DIR@/stagetext-scale-three.txt
 // swf-version: 15
+// window: <requestedDisplayResolution>high</requestedDisplayResolution>
 // On a screen of three pixels a point a StageText's font takes whole points:
 // sizes 21 to 23 draw alike, so do 24 to 26, and 27 draws larger again.
 package {

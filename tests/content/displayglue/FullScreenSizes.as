@@ -4,8 +4,9 @@ import tevix.display.Sprite;
 import tevix.events.StageOrientationEvent;
 import tevix.geom.Rectangle;
 
-// The sizes full screen would have: the screen in device pixels (the
-// tablet's 2048 x 1536) with its longer side upright while the interface
+// The sizes full screen would have: the screen in device pixels (for a
+// bundle of standard resolution the tablet's 1024 x 768 points, one pixel
+// each) with its longer side upright while the interface
 // stands upright and across once it is turned, and the full-screen source
 // rectangle, its edges rounded to whole pixels with halves to even and
 // its sides kept to 2880.

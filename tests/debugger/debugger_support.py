@@ -1,0 +1,45 @@
+"""What the debugger peers share: their own network (the player connects to
+the debugger's fixed ports, so each peer runs in a network namespace of its
+own, loopback only, and never meets a player of another build tree on this
+machine) and the listening socket on the debugger's port."""
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import time
+
+NETNS_MARK = "QEL_DEBUGGER_NETNS"
+
+
+def own_network():
+    """Runs the calling script again in a namespace of its own, with its
+    loopback up; where no namespace can be made it runs as it is."""
+    if os.environ.get(NETNS_MARK) == "1":
+        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+        return
+    if os.environ.get(NETNS_MARK) or shutil.which("unshare") is None or shutil.which("ip") is None:
+        return
+    flags = ["-n"] if os.geteuid() == 0 else ["-r", "-n"]
+    if subprocess.run(["unshare"] + flags + ["true"], capture_output=True).returncode != 0:
+        return
+    env = dict(os.environ, **{NETNS_MARK: "1"})
+    os.execvpe("unshare", ["unshare"] + flags + [sys.executable] + sys.argv, env)
+
+
+def listener(port):
+    """A socket listening on loopback at the fixed port (a run of a test in
+    another tree may hold it a while)."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    for attempt in range(120):
+        try:
+            s.bind(("127.0.0.1", port))
+            break
+        except OSError:
+            if attempt == 119:
+                raise
+            time.sleep(1)
+    s.listen(1)
+    s.settimeout(60)
+    return s
