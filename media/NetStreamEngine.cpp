@@ -219,6 +219,23 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // sound tag's time plus what it gave); -1 before the first tag since
     // the clock last started.
     double soundEndMs = -1;
+    // Whether soundEndMs is where decoded sound ends (not silence made, nor
+    // the time the clock started at).
+    bool soundEndDecoded = false;
+    // The time of the first tag a decoder took without giving sound for it
+    // yet (a decoder that holds a frame back gives it with the next tag);
+    // -1 when none.
+    double pendingSoundMs = -1;
+    // The time of the last sound tag taken, decodable or not, and the step
+    // from the one before: where the stream's sound ends by its times.
+    double lastSoundTagMs = -1, soundTagStepMs = 0;
+    void forgetSoundEnd() {
+        soundEndMs = -1;
+        soundEndDecoded = false;
+        pendingSoundMs = -1;
+        lastSoundTagMs = -1;
+        soundTagStepMs = 0;
+    }
     std::deque<std::pair<int64_t, int64_t>> cutFrames;
     // What the time-scaler held back, given out when the sound runs out or
     // before the speed changes: it already counts as cut, so these frames
@@ -421,6 +438,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             return baseMs + std::max(0.0, now - wallStart);
         return baseMs;
     }
+
+    // Where the sound clock stands once the sound queued has played.
+    double queuedSoundEndMs() const { return baseMs + double(framesPlayed + int64_t(pcm.size() / 2)) / kFramesPerMs; }
 
     void freezeWallClock() {
         if (wallStart >= 0) {
@@ -764,7 +784,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         lastFrameTime = -1;
         pcm.clear();
         pcmPushed = pcmPopped = 0;
-        soundEndMs = -1;
+        forgetSoundEnd();
         uncounted.clear();
         cutFrames.clear();
         scaler.reset();
@@ -887,8 +907,12 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                 undecodable = true;
                 return;
             }
-            if (!tag.data.empty())
+            if (!tag.data.empty() && !audioSeen) {
+                // Sound that comes after pictures took the wall clock on
+                // counts from where it stands.
+                freezeWallClock();
                 audioSeen = true;
+            }
         } else if (kind == 1) {
             if (!tag.data.empty() && tag.frameType() != 5 && !decodableVideo(tag.videoCodec())) {
                 undecodable = true;
@@ -933,7 +957,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         if (kind != 2) {
             if (rebaseClock) {
                 baseMs = tag.timestamp;
-                soundEndMs = -1;
+                forgetSoundEnd();
                 framesPlayed = 0;
                 wallStart = -1;
                 rebaseClock = false;
@@ -1308,33 +1332,57 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         }
         if (tag.data.size() < 2)
             return true;
-        // Sound missing from a file (its tags jump ahead): silence over the
-        // gap, so that the clock, which counts the sound played, stays with
-        // the times of the sound and pictures after it. A jump longer than
-        // the longest silence made moves the clock at once.
+        // A file's sound plays at its times. Sound missing from it (its tags
+        // jump ahead): silence over the gap, so that the clock, which counts
+        // the sound played, stays with the times of the sound and pictures
+        // after it. A jump longer than the longest silence made moves the
+        // clock at once.
+        if (lastSoundTagMs >= 0 && double(tag.timestamp) > lastSoundTagMs)
+            soundTagStepMs = double(tag.timestamp) - lastSoundTagMs;
+        lastSoundTagMs = double(tag.timestamp);
         if (mode == kPlayFile && soundEndMs >= 0 && double(tag.timestamp) > soundEndMs + kSoundGapMs) {
-            const double gap = double(tag.timestamp) - soundEndMs;
-            if (gap <= kLongestSilenceMs) {
-                const int64_t frames = std::llround(gap * kFramesPerMs);
-                pcm.insert(pcm.end(), size_t(frames) * 2, int16_t(0));
-                pcmPushed += frames;
-            } else {
-                baseMs += gap;
-            }
+            silenceBefore(pcm.size(), double(tag.timestamp) - soundEndMs);
             soundEndMs = double(tag.timestamp);
         }
-        const int64_t pushedBefore = pcmPushed;
-        struct SoundEnd {
+        // Sound that starts late (its first tags gone, or ones no decoder
+        // can read: AAC before or without its configuration) starts at its
+        // time too: the clock runs over silence from where it stands once
+        // what is queued has played, up to each tag's time until sound is
+        // decoded.
+        struct SoundPlace {
             Stream& s;
-            double start;
+            const FlvTag& tag;
             int64_t before;
-            // A decoder that holds a frame back gives nothing for its first
-            // tag: the sound's end is known from the first that gives some.
-            ~SoundEnd() {
-                if (s.pcmPushed != before)
-                    s.soundEndMs = start + double(s.pcmPushed - before) / kFramesPerMs;
+            size_t queued;
+            // Where the sound would start: -1 once sound was decoded.
+            double from;
+            // A decoder that holds a frame back took the tag: without sound
+            // for it yet, it comes with the next.
+            bool taken = false;
+            ~SoundPlace() {
+                const int64_t made = s.pcmPushed - before;
+                if (made <= 0 && taken && s.pendingSoundMs < 0)
+                    s.pendingSoundMs = double(tag.timestamp);
+                // Sound not decoded (yet) still lasts from its time on: the
+                // clock is not held where the sound stopped.
+                const double at =
+                    made > 0 && s.pendingSoundMs >= 0 ? s.pendingSoundMs : double(tag.timestamp);
+                if (made > 0)
+                    s.pendingSoundMs = -1;
+                if (s.mode == kPlayFile && from >= 0 && at > from + 0.5) {
+                    s.silenceBefore(queued, at - from);
+                    if (made <= 0) {
+                        s.soundEndMs = at;
+                        s.soundEndDecoded = false;
+                    }
+                }
+                if (made > 0) {
+                    s.soundEndMs = at + double(made) / kFramesPerMs;
+                    s.soundEndDecoded = true;
+                }
             }
-        } soundEnd{*this, double(tag.timestamp), pushedBefore};
+        } place{*this, tag, pcmPushed, pcm.size(),
+                soundEndDecoded ? -1.0 : soundEndMs >= 0 ? soundEndMs : queuedSoundEndMs()};
         const int header = tag.data[0];
         const int codec = header >> 4;
         if (codec == 10) {
@@ -1342,6 +1390,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             decoderHeader = header;
             if (!aac)
                 aac = std::make_unique<PlatformAacDecoder>();
+            // Each AAC frame gives its sound with it (or none: a frame
+            // before the configuration, or a damaged one).
             aac->decode(tag.data.data(), tag.data.size(), decoded);
             pushScaled();
             return true;
@@ -1361,6 +1411,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         }
         if (!decoder)
             return true;
+        place.taken = mp3;
         input = SoundInput();
         input.format = format;
         input.data = tag.data.data() + 1;
@@ -1415,6 +1466,18 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         return true;
     }
 
+    // Silence of `gap` ms in the queue before the sound from `at` (samples)
+    // on; a gap longer than the longest silence made moves the clock instead.
+    void silenceBefore(size_t at, double gap) {
+        if (gap > kLongestSilenceMs) {
+            baseMs += gap;
+            return;
+        }
+        const int64_t frames = std::llround(gap * kFramesPerMs);
+        pcm.insert(pcm.begin() + ptrdiff_t(at), size_t(frames) * 2, int16_t(0));
+        pcmPushed += frames;
+    }
+
     // Silence from one sound time up to a later one (at most the longest
     // silence), where the sound decoded so far then ends.
     void pushSilence(uint32_t from, uint32_t to) {
@@ -1423,6 +1486,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         pcm.insert(pcm.end(), size_t(frames) * 2, int16_t(0));
         pcmPushed += frames;
         soundEndMs = double(from) + gap;
+        soundEndDecoded = false;
     }
 
     // At the end of the sound the MP3 decoder gives its last frame, which
@@ -1436,6 +1500,20 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         decoder->attach(&input, false, false);
         decodeAvailable(input.format);
         return !pcm.empty();
+    }
+
+    // A file's sound whose last tags gave nothing (none of it could be
+    // decoded, or its end could not) lasts to their times all the same:
+    // silence up to the end of the last one.
+    bool soundToItsEnd() {
+        if (mode != kPlayFile || !ended || !lists[0].empty() || lastSoundTagMs < 0)
+            return false;
+        const double end = lastSoundTagMs + soundTagStepMs;
+        const double from = soundEndMs >= 0 ? soundEndMs : queuedSoundEndMs();
+        if (end <= from + (soundEndDecoded ? kSoundGapMs : 0.5))
+            return false;
+        pushSilence(uint32_t(std::llround(from)), uint32_t(std::llround(end)));
+        return true;
     }
 
     // When the sound runs out (the end of the data, or appended bytes that
@@ -1541,7 +1619,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         int32_t done = 0;
         if (running()) {
             while (done < frames) {
-                if (pcm.empty() && !decodeAudioTag() && !flushAudio() && !flushScaler())
+                if (pcm.empty() && !decodeAudioTag() && !flushAudio() && !flushScaler() && !soundToItsEnd())
                     break;
                 while (done < frames && pcm.size() >= 2) {
                     stereo[2 * done] = float(pcm.front()) / 32768.0f;
@@ -2365,7 +2443,7 @@ void NetStreamEngine::Stream::decodeAgainAt(double target) {
     Stream* s = this;
     s->pcm.clear();
     s->pcmPushed = s->pcmPopped = 0;
-    s->soundEndMs = -1;
+    s->forgetSoundEnd();
     s->uncounted.clear();
     s->cutFrames.clear();
     s->scaler.reset();

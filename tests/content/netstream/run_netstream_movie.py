@@ -100,6 +100,7 @@ def make_media(media):
             f.write(bytes([9]) + len(body).to_bytes(3, "big") + (i * 100).to_bytes(3, "big") + bytes(4))
             f.write(body + (11 + len(body)).to_bytes(4, "big"))
     make_sound_gap(media)
+    make_late_sound(media)
     make_own_complete(media)
     make_time_jump(media)
     with open(os.path.join(media, "empty-sound.flv"), "wb") as f:
@@ -216,6 +217,75 @@ def make_sound_gap(media):
         if not (kind == 8 and 1000 <= t < 2000):
             out += data[at:at + size]
     open(os.path.join(media, "tone-gap.flv"), "wb").write(bytes(out))
+
+
+def make_late_sound(media):
+    """Two seconds of a 440 Hz tone whose sound starts late: late-header.flv
+    (AAC) with its sequence header moved behind the first 40 raw packets
+    (0.93 s), which no decoder can read before it; late-aac.flv (AAC)
+    without those 40 packets; late-mp3.flv (MP3) without its first 36 sound
+    tags (0.94 s); no-header.flv (AAC) without its sequence header, so that
+    none of its sound can be decoded; late-picture.flv, Sorenson pictures
+    from 0 with MP3 sound from 0.94 s."""
+    if os.path.exists(os.path.join(media, "late-picture.flv")):
+        return
+    aac = os.path.join(media, "tone-aac.flv")
+    mp3 = os.path.join(media, "tone-mp3.flv")
+    both = os.path.join(media, "tone-picture.flv")
+    ffmpeg("-f", "lavfi", "-i", "sine=f=440:d=2", "-af", "volume=4", "-ac", "2", "-ar", "44100",
+           "-c:a", "aac", "-b:a", "128k", aac)
+    ffmpeg("-f", "lavfi", "-i", "sine=f=440:d=2", "-af", "volume=4", "-ac", "2", "-ar", "44100",
+           "-c:a", "libmp3lame", "-b:a", "128k", mp3)
+    ffmpeg("-f", "lavfi", "-i", "sine=f=440:d=2", "-f", "lavfi", "-i", "testsrc=s=160x120:r=15:d=2",
+           "-af", "volume=4", "-ac", "2", "-ar", "44100", "-c:a", "libmp3lame", "-b:a", "128k",
+           "-c:v", "flv", "-g", "15", both)
+    long_both = os.path.join(media, "tone-picture-long.flv")
+    ffmpeg("-f", "lavfi", "-i", "sine=f=440:d=6", "-f", "lavfi", "-i", "testsrc=s=160x120:r=15:d=6",
+           "-af", "volume=4", "-ac", "2", "-ar", "44100", "-c:a", "libmp3lame", "-b:a", "128k",
+           "-c:v", "flv", "-g", "15", long_both)
+
+    def rewrite(source, name, change):
+        data = open(source, "rb").read()
+        tags = [(kind, t, data[at:at + size]) for at, size, kind, t in flv_tags(data)]
+        out = bytearray(data[:int.from_bytes(data[5:9], "big") + 4])
+        for tag in change(tags):
+            out += tag
+        open(os.path.join(media, name), "wb").write(bytes(out))
+
+    def sound(tags):
+        return [i for i, (kind, t, tag) in enumerate(tags) if kind == 8]
+
+    def is_header(tag):
+        return tag[11] >> 4 == 10 and tag[12] == 0
+
+    def moved_header(tags):
+        at = sound(tags)
+        header = [i for i in at if is_header(tags[i][2])][0]
+        raw = [i for i in at if i != header]
+        # The header takes the time of the packet it goes in front of.
+        moved = bytearray(tags[header][2])
+        t = tags[raw[40]][1]
+        moved[4:8] = (t & 0xFFFFFF).to_bytes(3, "big") + bytes([t >> 24])
+        order = [i for i in range(len(tags)) if i != header]
+        order.insert(order.index(raw[40]), None)
+        return [bytes(moved) if i is None else tags[i][2] for i in order]
+
+    def without(count, keep_header=True):
+        def change(tags):
+            at = [i for i in sound(tags) if not (keep_header and is_header(tags[i][2]))]
+            gone = set(at[:count])
+            return [tag for i, (kind, t, tag) in enumerate(tags) if i not in gone]
+        return change
+
+    def no_header(tags):
+        return [tag for kind, t, tag in tags if not (kind == 8 and is_header(tag))]
+
+    rewrite(aac, "late-header.flv", moved_header)
+    rewrite(aac, "late-aac.flv", without(40))
+    rewrite(aac, "no-header.flv", no_header)
+    rewrite(mp3, "late-mp3.flv", without(36, False))
+    rewrite(both, "late-picture.flv", without(36, False))
+    rewrite(long_both, "late-long.flv", without(153, False))
 
 
 def make_data_tracks(media):
@@ -866,6 +936,61 @@ def check_reports(log, media, run):
     return "".join(l + "\n" for l in out)
 
 
+def check_places(got, media, wav, out):
+    """Lines "place FILE START FROM": the movie's clock started at START ms
+    of its timer (the mix's time) and FILE's decodable sound starts at FROM
+    ms. ffmpeg's decode of FILE, its times kept and silence put in front of
+    its first sound (the part before FROM silenced: sound no decoder can
+    read), must be in the mix at START, give or take 60 ms (the timer's
+    frames), at 10 dB or more (sound where the silence should be, or
+    missing, gives less); the line becomes "place FILE ok" or tells what was found."""
+    import array
+    with open(wav, "rb") as f:
+        mix = array.array("h", f.read()[44:])
+    lines = []
+    for line in got.splitlines():
+        m = re.match(r"^place (\S+) (-?\d+) (\d+)$", line)
+        if not m:
+            lines.append(line)
+            continue
+        name, start, skip = m.group(1), int(m.group(2)), int(m.group(3))
+        raw = os.path.join(out, "place.raw")
+        ffmpeg("-copyts", "-i", os.path.join(media, name), "-vn", "-af", "aresample=async=1:first_pts=0",
+               "-f", "s16le", "-ac", "2", "-ar", "44100", raw)
+        with open(raw, "rb") as f:
+            ref = array.array("h", f.read())
+        for i in range(min(len(ref), 2 * (skip * 441 // 10))):
+            ref[i] = 0
+        frames = len(ref) // 2
+        # Every fifth frame of the loud part, for speed.
+        picks = [i for i in range(0, frames, 5) if abs(ref[2 * i]) > 1000 or abs(ref[2 * i + 1]) > 1000]
+
+        def error(lag, at):
+            e = 0.0
+            for i in at:
+                j = i + lag
+                if j < 0 or 2 * j + 1 >= len(mix):
+                    e += ref[2 * i] ** 2 + ref[2 * i + 1] ** 2
+                else:
+                    e += (mix[2 * j] - ref[2 * i]) ** 2 + (mix[2 * j + 1] - ref[2 * i + 1]) ** 2
+            return e
+        guess = start * 441 // 10
+        coarse = picks[::20]
+        lag = min(range(guess - 22050, guess + 22050, 4), key=lambda l: error(l, coarse))
+        lag = min(range(lag - 8, lag + 9), key=lambda l: error(l, picks))
+        # The whole of it at that place, silence included.
+        every = range(0, frames)
+        signal = sum(ref[2 * i] ** 2 + ref[2 * i + 1] ** 2 for i in every)
+        noise = error(lag, every)
+        snr = 10 * math.log10(signal / noise) if noise > 0 else 200
+        off = (lag - guess) / 44.1
+        if abs(off) <= 60 and snr >= 10:
+            lines.append("place %s ok" % name)
+        else:
+            lines.append("place %s at %+.0f ms from the clock's start, %.1f dB" % (name, off, snr))
+    return "".join(l + "\n" for l in lines)
+
+
 def main():
     qel, movie, expected, out, checker = sys.argv[1:6]
     options = sys.argv[6:]
@@ -890,7 +1015,8 @@ def main():
     if "@MOVMETA@\n" in want:
         want = want.replace("@MOVMETA@\n", "".join(l + "\n" for l in mov_lines(os.path.join(media, "clip.mov"))))
     wav = os.path.join(out, "mix.wav")
-    if checker != "none":
+    places = re.search(r"^place ", want, re.M) is not None
+    if checker != "none" or places:
         options = options + ["--audio", "wav:" + wav]
     png = os.path.join(out, "stage.png")
     # /slow/ serves the same files at 64 KB/s, for downloads that take time.
@@ -912,6 +1038,8 @@ def main():
         got = check_cleared(got, png)
     if "\nstage matches " in "\n" + got:
         got = check_matches(got, png)
+    if places:
+        got = check_places(got, media, wav, out)
     if run.returncode != 0 or got != want:
         with open(os.path.join(out, "trace.txt"), "w") as f:
             f.write(got)
