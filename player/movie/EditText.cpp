@@ -149,14 +149,9 @@ namespace {
 ScriptPlayer* movieOf(const SObject& node)
 {
     int guard = 0;
-    for (const SObject* o = &node; o && guard < 4096; o = o->parent, ++guard) {
+    for (const SObject* o = &node; o && guard < 4096; o = o->parent, ++guard)
         if (o->thread && o->thread->movie())
             return o->thread->movie();
-        // A movie's root node runs no timeline of its own here; its
-        // character is the movie's.
-        if (o->characterKind == SObject::kTimelineRoot && o->character && o->character->player)
-            return o->character->player;
-    }
     return nullptr;
 }
 
