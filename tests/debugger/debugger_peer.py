@@ -26,7 +26,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from swf_tags import with_frames, with_tag_after_first  # noqa: E402
 from png_read import read_png  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from debugger_support import listener as shared_listener, own_network  # noqa: E402
+from debugger_support import listener as shared_listener, own_network, pack_bundle  # noqa: E402
 
 own_network()
 
@@ -145,21 +145,8 @@ class Session:
 
 
 def pack(work, movie_bytes, info=""):
-    movies = os.path.join(work, "movies")
-    os.makedirs(movies)
-    with open(os.path.join(movies, "DebuggerMovie.swf"), "wb") as f:
-        f.write(movie_bytes)
-    xml = os.path.join(work, "application.xml")
-    with open(xml, "w") as f:
-        f.write('<?xml version="1.0" encoding="utf-8"?>\n'
-                '<application xmlns="http://ns.vexli.com/qel/application/2.7">\n'
-                '  <id>com.vexli.qel.tests.debugger</id>\n  <versionNumber>1.0</versionNumber>\n'
-                '  <initialWindow><content>DebuggerMovie.swf</content></initialWindow>\n'
-                '  <iPhone><InfoAdditions><![CDATA[<key>DebugMode</key><true/>' + info + ']]></InfoAdditions></iPhone>\n'
-                '</application>\n')
-    bundle = os.path.join(work, "app.bundle")
-    subprocess.run([QELPACK, xml, bundle, "--movies", movies], check=True, capture_output=True)
-    return bundle
+    return pack_bundle(QELPACK, work, {"DebuggerMovie.swf": movie_bytes}, "DebuggerMovie.swf",
+                       "com.vexli.qel.tests.debugger", info)
 
 
 def start(work, bundle, end="done", extra=()):

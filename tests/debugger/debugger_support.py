@@ -1,7 +1,8 @@
 """What the debugger peers share: their own network (the player connects to
 the debugger's fixed ports, so each peer runs in a network namespace of its
 own, loopback only, and never meets a player of another build tree on this
-machine) and the listening socket on the debugger's port."""
+machine), the listening socket on the debugger's port, and the debug-mode
+bundle a peer's movies are packed into."""
 import os
 import shutil
 import socket
@@ -43,3 +44,25 @@ def listener(port):
     s.listen(1)
     s.settimeout(60)
     return s
+
+
+def pack_bundle(qelpack, work, movies, content, app_id, info=""):
+    """The movies (file name: bytes) packed by qelpack into a bundle under
+    work whose content is the named one, in debug mode (info: more
+    InfoAdditions keys). Answers the bundle's path."""
+    folder = os.path.join(work, "movies")
+    os.makedirs(folder)
+    for name, data in movies.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    xml = os.path.join(work, "application.xml")
+    with open(xml, "w") as f:
+        f.write('<?xml version="1.0" encoding="utf-8"?>\n'
+                '<application xmlns="http://ns.vexli.com/qel/application/2.7">\n'
+                '  <id>' + app_id + '</id>\n  <versionNumber>1.0</versionNumber>\n'
+                '  <initialWindow><content>' + content + '</content></initialWindow>\n'
+                '  <iPhone><InfoAdditions><![CDATA[<key>DebugMode</key><true/>' + info + ']]></InfoAdditions></iPhone>\n'
+                '</application>\n')
+    bundle = os.path.join(work, "app.bundle")
+    subprocess.run([qelpack, xml, bundle, "--movies", folder], check=True, capture_output=True)
+    return bundle

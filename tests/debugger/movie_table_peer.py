@@ -19,7 +19,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from swf_tags import with_tag_after_first  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from debugger_support import listener, own_network  # noqa: E402
+from debugger_support import listener, own_network, pack_bundle  # noqa: E402
 
 own_network()
 
@@ -73,28 +73,14 @@ def main():
     proc = None
     lsock = listener(PORT)
     try:
-        movies = os.path.join(work, "movies")
-        os.makedirs(movies)
         root = with_tag_after_first(open(ROOT, "rb").read(), 64, b"\0\0" + PASSWORD.encode() + b"\0")
         child = open(CHILD, "rb").read()
-        with open(os.path.join(movies, "MovieTable.swf"), "wb") as f:
-            f.write(root)
-        with open(os.path.join(movies, "MovieTableChild.swf"), "wb") as f:
-            f.write(child)
-        xml = os.path.join(work, "application.xml")
-        with open(xml, "w") as f:
-            f.write('<?xml version="1.0" encoding="utf-8"?>\n'
-                    '<application xmlns="http://ns.vexli.com/qel/application/2.7">\n'
-                    '  <id>com.vexli.qel.tests.movietable</id>\n  <versionNumber>1.0</versionNumber>\n'
-                    '  <initialWindow><content>MovieTable.swf</content></initialWindow>\n'
-                    '  <iPhone><InfoAdditions><![CDATA[<key>DebugMode</key><true/>]]></InfoAdditions></iPhone>\n'
-                    '</application>\n')
-        bundle = os.path.join(work, "app.bundle")
-        subprocess.run([QELPACK, xml, bundle, "--movies", movies], check=True, capture_output=True)
+        bundle = pack_bundle(QELPACK, work, {"MovieTable.swf": root, "MovieTableChild.swf": child}, "MovieTable.swf",
+                             "com.vexli.qel.tests.movietable")
         # The child beside the content in the bundle.
         for top, _, files in os.walk(bundle):
             if "MovieTable.swf" in files:
-                shutil.copy(os.path.join(movies, "MovieTableChild.swf"), top)
+                shutil.copy(os.path.join(work, "movies", "MovieTableChild.swf"), top)
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
         proc = subprocess.Popen([QEL, "--trace", "--clock", "real", "--frames", "4000", "--end-on-trace", "done",
                                  "--log-dir", os.path.join(work, "logs"), bundle],

@@ -33,16 +33,28 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from run_netstream_movie import make_media, run_beside_nginx  # noqa: E402
 
 
+POLICY_REQUEST = b"<policy-file-request/>\0"
+
+
+def read_policy_request(sock):
+    """Reads the first bytes of a connection for as long as they can still be
+    a policy-file request: the bytes read, or None when the peer closed
+    before they were whole."""
+    got = b""
+    while len(got) < len(POLICY_REQUEST) and POLICY_REQUEST.startswith(got):
+        piece = sock.recv(len(POLICY_REQUEST) - len(got))
+        if not piece:
+            return None
+        got += piece
+    return got
+
+
 class PolicyOrEcho(socketserver.BaseRequestHandler):
     def handle(self):
-        ask = b"<policy-file-request/>\0"
-        got = b""
-        while len(got) < len(ask) and ask.startswith(got):
-            piece = self.request.recv(len(ask) - len(got))
-            if not piece:
-                return
-            got += piece
-        if got == ask:
+        got = read_policy_request(self.request)
+        if got is None:
+            return
+        if got == POLICY_REQUEST:
             port = self.server.server_address[1]
             self.request.sendall(b"<cross-domain-policy><allow-access-from domain='*' to-ports='%d'/>"
                                  b"</cross-domain-policy>\0" % port)
@@ -57,14 +69,10 @@ class PolicyVariant(socketserver.BaseRequestHandler):
     any other connection."""
 
     def handle(self):
-        ask = b"<policy-file-request/>\0"
-        got = b""
-        while len(got) < len(ask) and ask.startswith(got):
-            piece = self.request.recv(len(ask) - len(got))
-            if not piece:
-                return
-            got += piece
-        if got == ask:
+        got = read_policy_request(self.request)
+        if got is None:
+            return
+        if got == POLICY_REQUEST:
             mode, port = self.server.mode, self.server.server_address[1]
             grant = b"<cross-domain-policy><allow-access-from domain='*' to-ports='%d'/></cross-domain-policy>"
             if mode == "nozero":
