@@ -8,6 +8,22 @@ void markChangedByScript(int contentVersion, coreplayer::SObject& node) {
     if (contentVersion >= 9) node.flags |= coreplayer::SObject::kScriptTransformed;
 }
 
+const char* legacyBlendModeName(const coreplayer::SObject& node) {
+    const int mode = node.aux().blendMode;
+    return mode >= 1 && mode <= 14 ? coreplayer::blendModeName(mode) : nullptr;
+}
+
+void setLegacyBlendMode(coreplayer::SObject& node, int mode) {
+    using coreplayer::SObject;
+    if (mode < 0 || mode > 15) return;
+    if (node.aux().blendMode != mode) {
+        node.setBlendMode(static_cast<uint8_t>(mode));
+        node.markChanged(SObject::kChangeGeneral);
+        if (node.aux().cacheSurface) node.flags |= SObject::kSurfaceChanged;
+    }
+    if (node.getSWFVersion() >= 9) node.flags |= SObject::kScriptTransformed;
+}
+
 namespace {
 
 const char16_t* const kNames[kClipPropertyCount] = {

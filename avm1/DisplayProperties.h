@@ -18,6 +18,14 @@ namespace avm1 {
 // longer moves or changes it. Older content leaves the mark alone.
 void markChangedByScript(int contentVersion, coreplayer::SObject& node);
 
+// The "blendMode" property of legacy clips and buttons. The getter names
+// modes 1 to 14 and answers nothing for the others (15 has no name here);
+// the setter takes what valueToBlendMode takes (undefined and null are
+// "normal", numbers 1 to 15 truncated, the names case-sensitively, "opaque"
+// 0) and stores a mode that differs; anything else changes nothing.
+const char* legacyBlendModeName(const coreplayer::SObject& node);
+void setLegacyBlendMode(coreplayer::SObject& node, int mode);
+
 constexpr int kClipPropertyCount = 22;
 
 // 0..21, or -1; only names starting with "_" are looked up, without case.

@@ -11,12 +11,14 @@
 
 #include "avm1/BitmapDataNatives.h"
 #include "avm1/ClipCreation.h"
+#include "avm1/DisplayProperties.h"
 #include "avm1/DrawingNatives.h"
 #include "avm1/FilterNatives.h"
 #include "avm1/GeometryGlue.h"
 #include "avm1/MicrophoneNatives.h"
 #include "avm1/PlayerScriptSide.h"
 #include "player/InputPointer.h"
+#include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/HitTest.h"
 #include "player/movie/SObject.h"
@@ -420,16 +422,10 @@ void dispatchMovieClip(NativeCall& c) {
         if (c.argc()) r->setFlag(SObject::kLockRoot, rt.toBoolean(c.arg(0)));
         break;
     case GetBlendMode:
-        if (const char* name = r->getBlendModeValue()) c.result = rt.string(std::string_view(name));
+        if (const char* name = legacyBlendModeName(*r)) c.result = rt.string(std::string_view(name));
         break;
     case SetBlendMode:
-        if (c.argc()) {
-            // A mode name, or a mode number in its text form; 0 and other
-            // numbers outside the modes change nothing.
-            const std::string text = rt.toUtf8(c.arg(0));
-            const int mode = coreplayer::parseBlendMode(text);
-            if (mode >= 1 && mode <= 15) r->setBlendModeValue(text);
-        }
+        if (int mode; c.argc() && valueToBlendMode(rt, c.arg(0), mode)) setLegacyBlendMode(*r, mode);
         break;
     case SetAuxFlag:
         if (c.argc()) r->setAuxFlag3(rt.toBoolean(c.arg(0)));
@@ -449,10 +445,25 @@ void dispatchMovieClip(NativeCall& c) {
 } // namespace
 
 bool loadProgress(coreplayer::ScriptThread* t, double& loaded, double& total) {
-    coreplayer::ScriptPlayer* movie = t ? t->movie() : nullptr;
+    using coreplayer::ScriptPlayer;
+    ScriptPlayer* movie = t ? t->movie() : nullptr;
     if (!movie) return false;
-    total = t->isMovieTimeline() ? double(std::max<int64_t>(movie->fileLength(), 0)) : 0;
-    loaded = double(std::max<int64_t>(movie->bytesReceived(), 0));
+    auto count = [](int64_t n) { return double(std::max<int64_t>(n, 0)); };
+    const int32_t kind = movie->contentKind();
+    if (kind == ScriptPlayer::kJpeg || kind == ScriptPlayer::kPng || kind == ScriptPlayer::kGif ||
+        kind == ScriptPlayer::kJpegXr) {
+        loaded = count(movie->bytesReceived());
+        total = count(movie->bytesTotal());
+    } else if (t->isMovieTimeline()) {
+        loaded = count(movie->bytesReceived());
+        total = count(movie->fileLength());
+    } else {
+        // A clip counts its own definition, which is all there once the
+        // clip exists; a clip that script made has none.
+        const SObject* node = t->rootObject();
+        const coreplayer::CharacterDef* ch = node ? node->character : nullptr;
+        loaded = total = ch && ch->data ? count(ch->dataLength) : 0;
+    }
     return true;
 }
 

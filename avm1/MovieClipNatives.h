@@ -13,8 +13,9 @@ namespace avm1 {
 void installMovieClipNatives(ScriptRuntime& rt);
 // MovieClipLoader: the constructor and getProgress.
 void installMovieClipLoaderNatives(ScriptRuntime& rt);
-// The bytes loaded and total of a timeline's movie (the total only for the
-// movie's own timeline, 0 for its clips); false without a movie.
+// The bytes loaded and total of a timeline: a loaded image's received and
+// total bytes, a movie's own timeline its received bytes and file length, a
+// clip the length of its definition for both; false without a movie.
 bool loadProgress(coreplayer::ScriptThread* t, double& loaded, double& total);
 constexpr int kMovieClipNatives = 900;
 // attachAudio of an object of `streamKind` (a stream) hands the clip and

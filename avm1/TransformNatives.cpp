@@ -6,6 +6,8 @@
 #include <cmath>
 #include <memory>
 
+#include "avm1/BitmapDataNatives.h"
+#include "avm1/DisplayProperties.h"
 #include "avm1/FilterNatives.h"
 #include "avm1/GeometryGlue.h"
 #include "avm1/MovieClipNatives.h"
@@ -263,14 +265,10 @@ void dispatchButton(NativeCall& c) {
     case 8: runSurfaceProperty(c, *node, SurfaceProperty::GetCacheAsBitmap); break;
     case 9: runSurfaceProperty(c, *node, SurfaceProperty::SetCacheAsBitmap); break;
     case 10:
-        if (const char* name = node->getBlendModeValue()) c.result = rt.string(std::string_view(name));
+        if (const char* name = legacyBlendModeName(*node)) c.result = rt.string(std::string_view(name));
         break;
     case 11:
-        if (c.argc()) {
-            const std::string text = c.arg(0).isUndefinedOrNull() ? std::string("normal") : rt.toUtf8(c.arg(0));
-            const int mode = coreplayer::parseBlendMode(text);
-            if (mode >= 1 && mode <= 15) node->setBlendModeValue(text);
-        }
+        if (int mode; c.argc() && valueToBlendMode(rt, c.arg(0), mode)) setLegacyBlendMode(*node, mode);
         break;
     default: break;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "player/InputEvents.h"
 #include "player/InputPointer.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/CharacterDef.h"
 #include "player/movie/HitTest.h"
 #include "render/raster/GraphicsCommands.h"
 
@@ -246,11 +248,15 @@ TEST_F(LegacyClipCreation, MovieClipLoaderProgress) {
     const double fileLength = double(player->findLevel(0)->fileLength());
     ASSERT_GT(fileLength, 0);
     const std::string fileTotal = std::to_string(int64_t(fileLength));
+    // A clip counts the length of its own definition.
+    const std::map<int, int64_t> sprites = spriteBodyLengths();
+    const std::string outerTotal = std::to_string(sprites.at(node("a")->character->id));
+    const std::string innerTotal = std::to_string(sprites.at(node("a.b")->character->id));
     const struct { ScriptAtom target; const char* loaded; const char* total; } cases[] = {
         {num(0), "set", fileTotal.c_str()},
         {str("_level0"), "set", nullptr},
-        {path("a"), "set", "0"},
-        {str("a.b"), "set", "0"},
+        {path("a"), "set", outerTotal.c_str()},
+        {str("a.b"), "set", innerTotal.c_str()},
         {str("nosuch"), "undefined", "undefined"},
         {num(7), "undefined", "undefined"},
     };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,27 @@ protected:
     coreplayer::SObject* node(const char* dotted) { return displayObjectNode(path(dotted)); }
     ScriptAtom num(double d) { return rt().number(d); }
     ScriptAtom str(const char* s) { return rt().string(std::string_view(s)); }
+
+    // The body length of each sprite the movie defines, by character id,
+    // read from the file's tags: what follows the id and the frame count.
+    std::map<int, int64_t> spriteBodyLengths() const {
+        const std::vector<uint8_t> swf = avm1test::legacyClipMovie(movieVersion());
+        std::map<int, int64_t> out;
+        size_t at = 8 + (5 + 4 * size_t(swf.at(8) >> 3) + 7) / 8 + 4; // header, stage rectangle, rate, count
+        while (at + 2 <= swf.size()) {
+            const unsigned word = swf[at] | swf[at + 1] << 8;
+            size_t length = word & 0x3f;
+            at += 2;
+            if (length == 0x3f) {
+                length = swf[at] | swf[at + 1] << 8 | swf[at + 2] << 16 | size_t(swf[at + 3]) << 24;
+                at += 4;
+            }
+            if ((word >> 6) == 39) out[swf[at] | swf[at + 1] << 8] = int64_t(length) - 4;
+            if ((word >> 6) == 0) break;
+            at += length;
+        }
+        return out;
+    }
 
     std::unique_ptr<coreplayer::CorePlayer> player;
     PlayerScriptSide* side = nullptr;

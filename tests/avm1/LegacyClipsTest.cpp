@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "LegacyClipsFixture.h"
 #include "avm1/PlayerScriptSide.h"
+#include "player/movie/CharacterDef.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 
@@ -134,6 +136,46 @@ TEST_F(LegacyClips, MovieClipMethods) {
     }
     // Root locks count from SWF 7: this SWF 6 clip's "_root" is still the level's.
     EXPECT_TRUE(get(path("a.b"), "_root").sameWord(rt().objectValue(root)));
+}
+
+// The blend mode of clips and buttons takes undefined and null as "normal",
+// numbers 1 to 15 truncated, and the mode names exactly; a number's text is
+// no name, and mode 15 has no name to answer.
+TEST_F(LegacyClips, BlendModesTakeModeNumbersAndExactNames) {
+    for (const char* target : {"a", "btn"}) {
+        ScriptObject* o = path(target).object();
+        ASSERT_NE(o, nullptr) << target;
+        const struct { ScriptAtom value; const char* expected; } steps[] = {
+            {str("multiply"), "multiply"}, {ScriptAtom::undefined(), "normal"},
+            {num(3.7), "multiply"},        {ScriptAtom::null(), "normal"},
+            {str("3"), "normal"},          {str("Screen"), "normal"},
+            {num(14), "hardlight"},        {num(16), "hardlight"},
+            {ScriptAtom::boolean(true), "hardlight"}, {num(15), "undefined"},
+            {str("darken"), "darken"},     {str("opaque"), "undefined"},
+        };
+        for (const auto& s : steps) {
+            rt().setMember(o, "blendMode", s.value);
+            EXPECT_EQ(text(get(path(target), "blendMode")), s.expected) << target << " " << text(s.value);
+        }
+    }
+}
+
+// A clip's load counts are the length of its own definition, loaded and
+// total alike; the movie's timeline counts the file.
+TEST_F(LegacyClips, AClipCountsItsOwnDefinition) {
+    const std::map<int, int64_t> sprites = spriteBodyLengths();
+    for (const char* clip : {"a", "a.b", "c"}) {
+        const std::string length = std::to_string(sprites.at(node(clip)->character->id));
+        EXPECT_EQ(text(call(path(clip), "getBytesTotal")), length) << clip;
+        EXPECT_EQ(text(call(path(clip), "getBytesLoaded")), length) << clip;
+    }
+    const std::string file = std::to_string(player->findLevel(0)->fileLength());
+    EXPECT_EQ(text(call(rt().objectValue(root), "getBytesTotal")), file);
+    EXPECT_EQ(text(call(rt().objectValue(root), "getBytesLoaded")), file);
+    // A clip that script made has no definition of its own.
+    ScriptAtom e = call(rt().objectValue(root), "createEmptyMovieClip", {str("e"), num(5)});
+    EXPECT_EQ(text(call(e, "getBytesTotal")), "0");
+    EXPECT_EQ(text(call(e, "getBytesLoaded")), "0");
 }
 
 TEST_F(LegacyClips, ObjectsGoWithTheirNodesAndBadChainsStayBounded) {
