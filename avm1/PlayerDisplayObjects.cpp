@@ -9,6 +9,8 @@
 #include "avm1/PlayerScriptSide.h"
 #include "avm1/TargetPaths.h"
 #include "player/CorePlayer.h"
+#include "player/SecuritySandbox.h"
+#include "player/View.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
@@ -460,6 +462,55 @@ void PlayerScriptSide::stageLayoutChanged() {
 
 void PlayerScriptSide::hostCommand(const std::string& command, const std::string& argument) {
     if (player_) player_->hostCommand(argument.empty() ? command : command + " " + argument);
+}
+
+// Full screen through the window's view, or the host window itself before
+// it has one.
+bool PlayerScriptSide::isFullScreen() {
+    if (!player_) return false;
+    if (coreplayer::View* view = player_->windowHost()) return view->isFullScreen();
+    return player_->hostFullScreen();
+}
+
+// The player's permission, and the configuration's switch for the content.
+bool PlayerScriptSide::fullScreenAllowed() {
+    if (!player_ || !player_->allowsFullScreen()) return false;
+    const coreplayer::UrlRequester who = coreplayer::urlRequesterFor(coreplayer::rootContentSecurity(*player_));
+    return !player_->isFullScreenDisabled(&who, false);
+}
+
+void PlayerScriptSide::setFullScreen(bool on) {
+    if (!player_) return;
+    if (coreplayer::View* view = player_->windowHost()) view->setFullScreen(on, false);
+    else player_->requestHostFullScreen(on);
+}
+
+// The player keeps the source rectangle in pixels, empty as its xmin says.
+GeometryRect PlayerScriptSide::fullScreenSourceRect() {
+    GeometryRect r;
+    if (!player_) return r;
+    const coreplayer::SRECT& s = player_->fullScreenSourceRect();
+    if (s.xmin == coreplayer::SRECT::kEmpty) return r;
+    r.xmin = s.xmin;
+    r.xmax = s.xmax;
+    r.ymin = s.ymin;
+    r.ymax = s.ymax;
+    return r;
+}
+
+void PlayerScriptSide::setFullScreenSourceRect(const GeometryRect& r) {
+    if (!player_) return;
+    using coreplayer::SRECT;
+    SRECT s{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+    if (!r.empty()) s = SRECT{r.xmin, r.xmax, r.ymin, r.ymax};
+    player_->setFullScreenSourceRect(s);
+}
+
+void PlayerScriptSide::stageViewPixelSize(int& w, int& h) {
+    int32_t vw = 0, vh = 0;
+    if (coreplayer::View* view = player_ ? player_->windowHost() : nullptr) view->viewPixels(vw, vh);
+    w = vw;
+    h = vh;
 }
 
 } // namespace avm1

@@ -182,6 +182,12 @@ public:
     StageState* stage() override;
     void stageLayoutChanged() override;
     void hostCommand(const std::string& command, const std::string& argument) override;
+    bool isFullScreen() override;
+    bool fullScreenAllowed() override;
+    void setFullScreen(bool on) override;
+    GeometryRect fullScreenSourceRect() override;
+    void setFullScreenSourceRect(const GeometryRect& r) override;
+    void stageViewPixelSize(int& w, int& h) override;
 
     // Text fields bound to variables, brought in step once per action phase:
     // a field whose text changed since the last pass (typing, or script on

@@ -1606,6 +1606,61 @@ TEST_F(LegacyLoads, InputMethodGoesToTheWindowsViewClient) {
     EXPECT_EQ(asked, (std::vector<std::string>{"enable", "mode KOREAN", "compose ka", "convert"}));
 }
 
+// Stage's full screen in a real player: the source rectangle is the
+// player's (kept while not in full screen, inverted ones clear it), the
+// display state and the full-screen size go through the window's view, and
+// the player's permission decides whether full screen may be entered.
+TEST_F(LegacyLoads, StageFullScreenIsThePlayersAndItsView) {
+    ScriptAtom stage = rt().getMember(rt().global, "Stage");
+    auto rect = [&](double x, double y, double w, double h) {
+        ScriptObject* o = rt().newObject();
+        rt().setMember(o, "x", num(x));
+        rt().setMember(o, "y", num(y));
+        rt().setMember(o, "width", num(w));
+        rt().setMember(o, "height", num(h));
+        return rt().objectValue(o);
+    };
+    auto sourceRect = [&]() {
+        ScriptAtom r = get(stage, "fullScreenSourceRect");
+        if (!r.isObject()) return text(r);
+        return text(get(r, "xMin")) + " " + text(get(r, "xMax")) + " " + text(get(r, "yMin")) + " " + text(get(r, "yMax"));
+    };
+    EXPECT_EQ(sourceRect(), "null");
+    rt().setMember(stage.object(), "fullScreenSourceRect", rect(10, 20, 300, 200));
+    EXPECT_EQ(sourceRect(), "10 310 20 220");
+    const coreplayer::SRECT& kept = player->fullScreenSourceRect();
+    EXPECT_EQ(kept.xmin, 10);
+    EXPECT_EQ(kept.ymax, 220);
+    rt().setMember(stage.object(), "fullScreenSourceRect", rect(10, 20, -5, 200));
+    EXPECT_EQ(sourceRect(), "null");
+    rt().setMember(stage.object(), "fullScreenSourceRect", rect(0, 0, 64, 48));
+    // Without a view there is no display state and no full-screen size.
+    EXPECT_EQ(text(get(stage, "displayState")), "undefined");
+    EXPECT_EQ(text(get(stage, "fullScreenWidth")), "undefined");
+
+    std::vector<std::string> asked;
+    ASSERT_NE(player->makeNativeWindow(*player->mainDisplayList()), nullptr);
+    auto client = std::make_unique<InputMethodClient>();
+    client->asked = &asked;
+    player->windowHost()->setClient(std::move(client));
+    EXPECT_EQ(text(get(stage, "displayState")), "normal");
+    EXPECT_EQ(text(get(stage, "fullScreenWidth")), "40"); // the view's 40 x 40 device pixels
+    EXPECT_EQ(text(get(stage, "fullScreenHeight")), "40");
+    rt().setMember(stage.object(), "displayState", str("FULLSCREEN"));
+    EXPECT_TRUE(player->windowHost()->isFullScreen());
+    EXPECT_EQ(text(get(stage, "displayState")), "fullScreen");
+    // In full screen the source rectangle stays as it was.
+    rt().setMember(stage.object(), "fullScreenSourceRect", rect(1, 2, 3, 4));
+    EXPECT_EQ(sourceRect(), "0 64 0 48");
+    rt().setMember(stage.object(), "displayState", str("normal"));
+    EXPECT_FALSE(player->windowHost()->isFullScreen());
+    EXPECT_EQ(text(get(stage, "displayState")), "normal");
+    // A player that does not permit full screen stays as it is.
+    player->setFullScreenPermissions(false, false);
+    rt().setMember(stage.object(), "displayState", str("fullScreen"));
+    EXPECT_EQ(text(get(stage, "displayState")), "normal");
+}
+
 // LoadVars: load takes a text's pairs in and tells onLoad; sendAndLoad
 // posts the object's pairs with its content type and headers and hands the
 // answer to the target's onData; GET puts them after the URL; decode sets
