@@ -2,6 +2,7 @@
 // numbered display properties over its nodes, the names an object of a
 // display object answers, the colour of clips and the cursor.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "avm1/PlayerScriptSide.h"
 #include "avm1/TargetPaths.h"
 #include "player/CorePlayer.h"
+#include "player/InputKeys.h"
 #include "player/SecuritySandbox.h"
 #include "player/View.h"
 #include "player/movie/DisplayList.h"
@@ -443,6 +445,20 @@ void PlayerScriptSide::writeClipColor(const std::u16string& target, const ColorT
 bool PlayerScriptSide::setCursorVisible(bool visible) {
     return player_ ? player_->setMouseVisible(visible) : true;
 }
+
+void PlayerScriptSide::keyDown(const coreplayer::TevixKey& key) {
+    coreplayer::TevixKey k = key;
+    lastKeyCode_ = k.code;
+    lastKeySpecial_ = k.special;
+    lastKeyScriptCode_ = std::max(coreplayer::TevixKey::translate(k), 0);
+}
+
+int PlayerScriptSide::lastKeyStored(bool& isIdentifier) {
+    isIdentifier = lastKeySpecial_;
+    return lastKeyCode_;
+}
+
+int PlayerScriptSide::lastKeyCode() { return lastKeyScriptCode_; }
 
 StageState* PlayerScriptSide::stage() {
     if (!player_) return nullptr;

@@ -98,6 +98,7 @@ public:
     coreplayer::ScriptPlayer* loadedLevel(int level) const override;
     // "onResize" to the listeners of Stage.
     void stageResized() override;
+    void keyDown(const coreplayer::TevixKey& key) override;
     // The loads into levels and clips (null without a player).
     ClipLoads* clipLoads() const { return loads_.get(); }
 
@@ -173,6 +174,8 @@ public:
     bool readClipColor(const std::u16string& target, ColorTransformRecord& out) override;
     void writeClipColor(const std::u16string& target, const ColorTransformRecord& ct) override;
     bool setCursorVisible(bool visible) override;
+    int lastKeyStored(bool& isIdentifier) override;
+    int lastKeyCode() override;
     bool focusedSelection(int32_t& anchor, int32_t& caret) override;
     void setFocusedSelection(int32_t begin, int32_t end) override;
     bool focusTargetPath(std::u16string& out) override;
@@ -258,6 +261,10 @@ private:
     QualityState quality_;
     int32_t soundBufferTime_ = 5;
     StageState stage_;
+    // The last key down: its code (a character, or the player's identifier
+    // of a key without one) and its script key code.
+    int32_t lastKeyCode_ = 0, lastKeyScriptCode_ = 0;
+    bool lastKeySpecial_ = false;
     // Declared last: it goes first, while the tables above still stand.
     std::unique_ptr<ClipLoads> loads_;
 };

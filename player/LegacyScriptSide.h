@@ -11,6 +11,7 @@ namespace coreplayer {
 
 class CorePlayer;
 class ScriptPlayer;
+struct TevixKey;
 struct URLRequest;
 
 class LegacyScriptSide {
@@ -36,6 +37,9 @@ public:
     // Whether the side makes the display objects of legacy text fields'
     // images (else their "img" tags stay placeholders).
     virtual bool makesTextImages() const { return false; }
+    // A key of the host went down on the stage, before the display list
+    // hears of it: the side keeps it as the last key its content can ask for.
+    virtual void keyDown(const TevixKey& /*key*/) {}
 };
 
 // Makes the script side a player owns once its first legacy movie starts;

@@ -5,6 +5,7 @@
 #include "api/display/InputUI.h"
 #include "api/display/StageTextInput.h"
 #include "player/CorePlayer.h"
+#include "player/LegacyScriptSide.h"
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerMovie.h"
 #include "player/movie/DisplayList.h"
@@ -348,6 +349,8 @@ void InputController::key(int phase, uint32_t keyCode)
     if (phase == 1) {
         keys_->pointerX = pointer_->mouseX();
         keys_->pointerY = pointer_->mouseY();
+        if (LegacyScriptSide* legacy = player_->legacyScriptSide())
+            legacy->keyDown(k);
         keys_->keyDown(k);
         keys_->keyPress(k);
     } else if (phase == 3) {

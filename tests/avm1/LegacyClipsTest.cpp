@@ -11,6 +11,7 @@
 
 #include "LegacyClipsFixture.h"
 #include "avm1/PlayerScriptSide.h"
+#include "player/InputKeys.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
@@ -244,6 +245,29 @@ TEST_F(LegacyClips, TextFieldsAnswerThroughTheirModel) {
 // A legacy movie given no device reads the capabilities the script side
 // reports for the same default device: the tablet's screen, system and
 // processor, and the older maker's name below version 9.
+// Key answers the last key that went down on the stage: its character
+// (keys without one give their control character or 0) and its key code.
+TEST_F(LegacyClips, KeyAnswersTheLastKeyDown) {
+    using coreplayer::TevixKey;
+    ScriptAtom key = rt().getMember(rt().global, "Key");
+    EXPECT_EQ(text(call(key, "getAscii")), "0"); // no key yet
+    EXPECT_EQ(text(call(key, "getCode")), "0");
+    const struct { TevixKey key; const char* ascii; const char* code; } keys[] = {
+        {TevixKey('a', false), "97", "65"},
+        {TevixKey('7', false), "55", "55"},
+        {TevixKey(coreplayer::kKeyTab, true), "9", "9"},
+        {TevixKey(coreplayer::kKeyDelete, true), "127", "46"},
+        {TevixKey(coreplayer::kKeyEscape, true), "27", "27"},
+        {TevixKey(coreplayer::kKeyEnter, true), "13", "13"},
+        {TevixKey(coreplayer::kKeyLeft, true), "0", "37"},
+    };
+    for (const auto& k : keys) {
+        side->keyDown(k.key);
+        EXPECT_EQ(text(call(key, "getAscii")), k.ascii) << k.key.code;
+        EXPECT_EQ(text(call(key, "getCode")), k.code) << k.key.code;
+    }
+}
+
 TEST_F(LegacyClips, CapabilitiesAreTheScriptSidesDefaultDevice) {
     ScriptAtom caps = get(get(rt().objectValue(rt().global), "System"), "capabilities");
     ASSERT_TRUE(caps.isObject());

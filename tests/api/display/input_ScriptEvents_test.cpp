@@ -9,6 +9,7 @@
 #include "player/CorePlayer.h"
 #include "player/FocusManager.h"
 #include "player/InputKeyboard.h"
+#include "player/LegacyScriptSide.h"
 #include "player/InputPointer.h"
 #include "player/PlayerClock.h"
 #include "player/PlayerMovie.h"
@@ -172,6 +173,29 @@ TEST_F(InputMovieTest, KeysAndFocusReachTheFocusedSprite)
                       "keyDown b keyCode 107 charCode 43 location 3 cancelable\n"
                       "focusOut b related a keyCode 0\n"
                       "focusIn a related b keyCode 9\n");
+}
+
+// A key of the host that goes down reaches the legacy script side first,
+// as the player's key (a character, or the identifier of a key without
+// one); key ups do not.
+TEST_F(InputMovieTest, HostKeysDownReachTheLegacySide)
+{
+    struct Side final : LegacyScriptSide {
+        std::string heard;
+        void actionPhase(double, double, double) override {}
+        void betweenFrames(double) override {}
+        void keyDown(const TevixKey& key) override
+        {
+            heard += (key.special ? "special " : "char ") + std::to_string(key.code) + "\n";
+        }
+    } side;
+    player->setLegacyScriptSide(&side);
+    controller->key(1, 65);
+    controller->key(3, 65);
+    controller->key(1, 37);
+    controller->key(1, 0x10000u | 'z');
+    player->setLegacyScriptSide(nullptr);
+    EXPECT_EQ(side.heard, "char 97\nspecial " + std::to_string(kKeyLeft) + "\nchar 122\n");
 }
 
 } // namespace
