@@ -256,13 +256,21 @@ void setShadow(ScriptRuntime& rt, BitmapFilter& base, Prop p, ScriptAtom v) {
     }
 }
 
+// The shadow, bevel and gradient kinds start at 45 degrees, converted as
+// the setter converts, so that the default reads back as exactly 45.
+template <typename F, typename... A> std::unique_ptr<BitmapFilter> withDefaultAngle(A... args) {
+    auto f = std::make_unique<F>(args...);
+    f->angle = radiansFromDegrees(45);
+    return f;
+}
+
 std::unique_ptr<BitmapFilter> makeFilter(int nativeClass, int selector) {
     switch (nativeClass) {
-    case kDropShadowFilterNatives: return std::make_unique<coreplayer::DropShadowFilter>();
+    case kDropShadowFilterNatives: return withDefaultAngle<coreplayer::DropShadowFilter>();
     case kBlurFilterNatives: return std::make_unique<coreplayer::BlurFilter>();
     case kGlowFilterNatives: return std::make_unique<coreplayer::GlowFilter>();
-    case kBevelFilterNatives: return std::make_unique<coreplayer::BevelFilter>();
-    case kGradientFilterNatives: return std::make_unique<coreplayer::GradientFilter>(selector == 1000);
+    case kBevelFilterNatives: return withDefaultAngle<coreplayer::BevelFilter>();
+    case kGradientFilterNatives: return withDefaultAngle<coreplayer::GradientFilter>(selector == 1000);
     case kConvolutionFilterNatives: {
         auto f = std::make_unique<coreplayer::ConvolutionFilter>();
         f->color = 0;

@@ -94,6 +94,9 @@ TEST(FilterNatives, ConstructorsDefaultsAndArguments) {
         ASSERT_TRUE(f.isObject()) << k.cls;
         EXPECT_EQ(t.read(f, k.property), k.expected) << k.cls << "." << k.property << " of " << k.args.size();
     }
+    // The default angle reads back as exactly 45, as content's text shows it.
+    for (const char* cls : {"DropShadowFilter", "BevelFilter", "GradientGlowFilter", "GradientBevelFilter"})
+        EXPECT_EQ(t.rt.toUtf8(t.rt.getMember(t.make(cls, {}).object(), "angle")), "45") << cls;
     // A matrix argument gives the divisor its sum.
     ScriptAtom conv = t.make("ConvolutionFilter", {t.num(3), t.num(3), t.nums({1, 1, 1, 1, 1, 1, 1, 1, 1})});
     EXPECT_EQ(t.read(conv, "divisor"), "9");
