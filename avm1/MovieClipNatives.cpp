@@ -70,14 +70,23 @@ SPOINT mapPoint(const MATRIX& m, double x, double y) {
 
 // The "x" and "y" members of a point object, found on it or its prototypes,
 // are replaced in the records where they were found.
+// The record of a member on the object or the first of its prototypes
+// that has one; null when none does.
+ScriptVariable* memberRecord(ScriptObject* o, ScriptString* name) {
+    for (int step = 0; o && step <= kMaxPrototypeSteps; ++step, o = o->getPrototype())
+        if (ScriptVariable* v = o->findVariable(name)) return v;
+    return nullptr;
+}
+
+// The point's "x" and "y" records, wherever on its prototype chain they
+// were found, receive the converted coordinates.
 void convertPoint(ScriptRuntime& rt, ScriptObject* point, const MATRIX& m) {
-    ScriptString* nx = rt.intern("x");
-    ScriptString* ny = rt.intern("y");
-    ScriptAtom x = rt.getMember(point, nx), y = rt.getMember(point, ny);
-    if (!x.isNumber() || !y.isNumber()) return;
-    const SPOINT p = mapPoint(m, x.numberValue(), y.numberValue());
-    point->setMember(nx, rt.number(p.x / 20.0));
-    point->setMember(ny, rt.number(p.y / 20.0));
+    ScriptVariable* x = memberRecord(point, rt.intern("x"));
+    ScriptVariable* y = memberRecord(point, rt.intern("y"));
+    if (!x || !y || !x->value.isNumber() || !y->value.isNumber()) return;
+    const SPOINT p = mapPoint(m, x->value.numberValue(), y->value.numberValue());
+    ScriptObject::assignCounted(x->value, rt.number(p.x / 20.0));
+    ScriptObject::assignCounted(y->value, rt.number(p.y / 20.0));
 }
 
 ScriptAtom boundsObject(ScriptRuntime& rt, const SRECT& r) {

@@ -120,6 +120,20 @@ TEST_F(LegacyClips, MovieClipMethods) {
     EXPECT_EQ(text(rt().getMember(pt, "y")), "45");
     call(c, "globalToLocal", {rt().objectValue(pt)});
     EXPECT_EQ(text(rt().getMember(pt, "x")), "5");
+    // Coordinates found on a prototype are converted where they were found;
+    // a coordinate that is no number leaves the point alone.
+    ScriptObject* proto = rt().newObject();
+    rt().setMember(proto, "x", rt().number(5));
+    rt().setMember(proto, "y", rt().number(5));
+    ScriptObject* heir = rt().newObject();
+    heir->setPrototype(rt().objectValue(proto));
+    call(c, "localToGlobal", {rt().objectValue(heir)});
+    EXPECT_EQ(text(rt().getMember(proto, "x")), "125");
+    EXPECT_EQ(text(rt().getMember(proto, "y")), "45");
+    EXPECT_EQ(heir->findVariable(rt().intern("x")), nullptr);
+    rt().setMember(pt, "x", rt().string("5"));
+    call(c, "localToGlobal", {rt().objectValue(pt)});
+    EXPECT_EQ(text(rt().getMember(pt, "y")), "5");
     // Hit tests against a point and against another clip.
     EXPECT_EQ(text(call(c, "hitTest", {rt().number(130), rt().number(50)})), "true");
     EXPECT_EQ(text(call(c, "hitTest", {rt().number(10), rt().number(10)})), "false");
