@@ -451,6 +451,19 @@ void PlayerScriptSide::keyDown(const coreplayer::TevixKey& key) {
     lastKeyCode_ = k.code;
     lastKeySpecial_ = k.special;
     lastKeyScriptCode_ = std::max(coreplayer::TevixKey::translate(k), 0);
+    lastKeyReceiver_.reset();
+    if (coreplayer::ScriptPlayer* root = player_ ? player_->findLevel(0) : nullptr)
+        lastKeyReceiver_ = securityOf(*root).identity;
+}
+
+bool PlayerScriptSide::lastKeyVisible() {
+    if (!lastKeyReceiver_) return true;
+    coreplayer::ScriptThread* timeline = timelineOf(callingClip());
+    coreplayer::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
+    if (!movie && player_) movie = player_->findLevel(0);
+    if (!movie) return false;
+    const coreplayer::SecurityContext caller = securityOf(*movie);
+    return caller.identity.url == lastKeyReceiver_->url || coreplayer::canAccess(caller, securityOf(*lastKeyReceiver_));
 }
 
 int PlayerScriptSide::lastKeyStored(bool& isIdentifier) {

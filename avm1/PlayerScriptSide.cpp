@@ -332,10 +332,14 @@ int PlayerScriptSide::allowDomains(const std::vector<std::string>& domains, bool
 }
 
 coreplayer::SecurityContext PlayerScriptSide::securityOf(const coreplayer::ScriptPlayer& movie) const {
+    return securityOf(player_ && &movie == player_->findLevel(0)
+                          ? coreplayer::rootContentSecurity(*player_)
+                          : coreplayer::contentSecurityFor(movie.url(), movie.version(), (movie.attributes() & 0x01) != 0));
+}
+
+coreplayer::SecurityContext PlayerScriptSide::securityOf(const coreplayer::ContentSecurity& identity) const {
     coreplayer::SecurityContext s;
-    s.identity = player_ && &movie == player_->findLevel(0)
-                     ? coreplayer::rootContentSecurity(*player_)
-                     : coreplayer::contentSecurityFor(movie.url(), movie.version(), (movie.attributes() & 0x01) != 0);
+    s.identity = identity;
     auto add = [&](const std::string& key) {
         auto it = grants_.find(key);
         if (it != grants_.end()) s.allowed.insert(s.allowed.end(), it->second.begin(), it->second.end());

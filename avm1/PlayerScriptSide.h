@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -161,6 +162,8 @@ public:
     // The rights of a movie's code: its identity and the domains it (and,
     // up to version 7, its domain) allowed to script it.
     coreplayer::SecurityContext securityOf(const coreplayer::ScriptPlayer& movie) const;
+    // The rights of content with that identity, with the grants made so far.
+    coreplayer::SecurityContext securityOf(const coreplayer::ContentSecurity& identity) const;
     // Whether the running code (the root content's) may script the movie:
     // movies of version 8 or less may always script each other; otherwise
     // the movie's domain or grants decide.
@@ -174,6 +177,7 @@ public:
     bool readClipColor(const std::u16string& target, ColorTransformRecord& out) override;
     void writeClipColor(const std::u16string& target, const ColorTransformRecord& ct) override;
     bool setCursorVisible(bool visible) override;
+    bool lastKeyVisible() override;
     int lastKeyStored(bool& isIdentifier) override;
     int lastKeyCode() override;
     bool focusedSelection(int32_t& anchor, int32_t& caret) override;
@@ -265,6 +269,10 @@ private:
     // of a key without one) and its script key code.
     int32_t lastKeyCode_ = 0, lastKeyScriptCode_ = 0;
     bool lastKeySpecial_ = false;
+    // The identity of the content the key went to (the root's when it went
+    // down); code that may not access it, with its grants as they are
+    // when asked, does not see the key.
+    std::optional<coreplayer::ContentSecurity> lastKeyReceiver_;
     // Declared last: it goes first, while the tables above still stand.
     std::unique_ptr<ClipLoads> loads_;
 };

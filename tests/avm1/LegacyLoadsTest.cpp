@@ -24,6 +24,7 @@
 #include "net/LegacyXMLSocket.h"
 #include "net/PlayerURLStream.h"
 #include "net/ScriptNetService.h"
+#include "player/InputKeys.h"
 #include "player/StageLayout.h"
 #include "player/View.h"
 #include "player/movie/DisplayList.h"
@@ -835,6 +836,32 @@ TEST_F(LegacyHttpLoads, SoundsOfAnotherDomainsMovieAreLeftAlone) {
             EXPECT_NE(player->debuggerWarnings().back().find(qelnettest::peerUrl("/clips.swf")), std::string::npos);
         }
     }
+}
+
+// The last key went to the root's content: a movie of the root's own host
+// sees it, one of another domain that the root did not allow answers 0 and
+// false, until the root allows that domain.
+TEST_F(LegacyHttpLoads, KeysAreSeenOnlyByCodeThatMayAccessTheirReceiver) {
+    loadOwnAndOtherLevels();
+    coreplayer::ScriptPlayer* own = player->findLevel(2);
+    coreplayer::ScriptPlayer* foreign = player->findLevel(3);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(foreign, nullptr);
+    side->keyDown(coreplayer::TevixKey('a', false));
+    ScriptAtom key = rt().getMember(rt().global, "Key");
+    auto askFrom = [&](coreplayer::ScriptPlayer* movie) {
+        rt().callingTimeline = movie ? movie->rootObject() : nullptr;
+        const std::string answer = text(call(key, "getAscii")) + " " + text(call(key, "getCode")) + " " +
+                                   text(call(key, "isAccessible"));
+        rt().callingTimeline = nullptr;
+        return answer;
+    };
+    EXPECT_EQ(askFrom(nullptr), "97 65 true");
+    EXPECT_EQ(askFrom(own), "97 65 true");
+    EXPECT_EQ(askFrom(foreign), "0 0 false");
+    ScriptAtom security = get(rt().getMember(rt().global, "System"), "security");
+    EXPECT_EQ(text(call(security, "allowDomain", {str("localhost")})), "true");
+    EXPECT_EQ(askFrom(foreign), "97 65 true");
 }
 
 TEST_F(LegacyHttpLoads, AllowDomainLetsTheRootScriptAnotherDomainsMovie) {
