@@ -202,7 +202,9 @@ void dispatchString(NativeCall& c) {
         const ScriptString* text = self.string();
         if (!text)
             if (ScriptObject* o = self.object()) text = o->primitive().string();
-        const bool legacyText = text && text->legacy;
+        // A receiver that is no text is converted now, under the content's
+        // version, and so marked as any text made now is.
+        const bool legacyText = text ? text->legacy : rt.contentVersion() < 6;
         if (s.empty() && i >= 0) c.result = rt.number(rt.contentVersion() <= 5 ? 0 : nan);
         else if (i < 0) c.result = rt.number(nan);
         else if (i >= len) c.result = rt.number(legacyText ? 0 : nan);

@@ -108,6 +108,14 @@ TEST(StringNatives, VersionRules) {
         for (double d : c.nums) args.push_back(n.num(d));
         EXPECT_EQ(show(n, n.method(n.str(c.text), c.method, args)), c.want) << c.version << " " << c.method;
     }
+    // A number as the receiver is converted under the content's version:
+    // past its end old content reads 0, later content NaN.
+    for (int version : {5, 6}) {
+        Natives n(version);
+        ScriptAtom charCodeAt = n.rt.getMember(n.rt.toScriptObject(n.str("")), "charCodeAt");
+        const ScriptAtom past[1] = {n.num(5)};
+        EXPECT_EQ(show(n, n.rt.call(charCodeAt, n.num(12), past)), version == 5 ? "0" : "NaN") << version;
+    }
 }
 
 TEST(StringNatives, ConstructorAndFromCharCode) {
