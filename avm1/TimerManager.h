@@ -1,8 +1,11 @@
 #pragma once
 // The runtime's timers behind setInterval, setTimeout and clearInterval: ids
 // from 1 upwards that are never reused, a frame pass that fires what is due
-// in ascending id order, drift correction, and removal of finished timers at
-// the end of each pass. Timers faster than the frame rate also run in a pass
+// in the order of the player's id table (bucket by bucket, the id modulo the
+// bucket count, 127 at first and doubled whenever the table holds half as
+// many timers; the newest first within a bucket: ascending ids while every
+// id is below the bucket count), drift correction, and removal of finished
+// timers at the end of each pass. Timers faster than the frame rate also run in a pass
 // between frames, due on 60 Hz ticks or on the next frame. A timer keeps its
 // target and arguments alive until it is removed.
 
@@ -10,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "avm1/ScriptRuntime.h"
@@ -55,12 +59,24 @@ private:
     bool isFast(const Timer& t) const { return t.when.isFast(clamp, frameIntervalMs); }
     void schedule(Timer& t) { t.when.schedule(rt_.currentTimeMs, clamp, frameIntervalMs, nextFrameTimeMs); }
     void runPass(bool fast);
+    // The walk's place of an id: its bucket, then the newest first.
+    std::pair<uint64_t, double> walkKey(double id, uint64_t buckets) const {
+        return {static_cast<uint64_t>(id) % buckets, -id};
+    }
     void countFastTimers();
     void fire(Timer& t);
     void purge();
 
     ScriptRuntime& rt_;
     std::map<double, Timer> timers_;
+    uint64_t buckets_ = 127;
+    // The pass under way: the ids in walk order, the bucket count it sorted
+    // them by and the position reached (a timer made meanwhile joins the
+    // walk when its bucket is still ahead).
+    std::vector<double> walk_;
+    uint64_t walkBuckets_ = 0;
+    size_t walkAt_ = 0;
+    bool walking_ = false;
     double nextId_ = 1;
     uint32_t passCounter_ = 0;
     bool busy_ = false;

@@ -1,6 +1,7 @@
 // Native class 250 (setInterval 0, clearInterval 1, setTimeout 2) and the
 // timer list behind it.
 
+#include <algorithm>
 #include <cmath>
 
 #include "avm1/TimerManager.h"
@@ -20,6 +21,15 @@ double TimerManager::add(ScriptAtom target, ScriptString* method, int32_t interv
     for (ScriptAtom a : args) t.args.push_back(std::make_unique<ScriptRoot>(rt_, a));
     schedule(t);
     nextId_ += 1;
+    if (timers_.size() * 2 >= buckets_) buckets_ *= 2;
+    if (walking_) {
+        const auto key = walkKey(id, walkBuckets_);
+        if (key.first > walkKey(walk_[walkAt_], walkBuckets_).first) {
+            auto at = std::lower_bound(walk_.begin() + static_cast<std::ptrdiff_t>(walkAt_) + 1, walk_.end(), key,
+                                       [&](double other, const auto& k) { return walkKey(other, walkBuckets_) < k; });
+            walk_.insert(at, id);
+        }
+    }
     if (isFast(t)) {
         ++fastCount_;
         cachedFrameInterval_ = 0;
@@ -44,9 +54,18 @@ void TimerManager::fire(Timer& t) {
 }
 
 void TimerManager::runPass(bool fast) {
-    // Timers made during the pass enter the map behind the walk; the pass
-    // counter keeps them from firing in the pass that made them.
-    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+    // The table's order; timers made during the pass join the walk ahead of
+    // it, and the pass counter keeps them from firing in the pass that made
+    // them (but for old content's 0 ms timeouts).
+    walk_.clear();
+    for (const auto& entry : timers_) walk_.push_back(entry.first);
+    walkBuckets_ = buckets_;
+    std::sort(walk_.begin(), walk_.end(),
+              [&](double a, double b) { return walkKey(a, walkBuckets_) < walkKey(b, walkBuckets_); });
+    walking_ = !walk_.empty();
+    for (walkAt_ = 0; walkAt_ < walk_.size(); ++walkAt_) {
+        auto it = timers_.find(walk_[walkAt_]);
+        if (it == timers_.end()) continue;
         Timer& t = it->second;
         if (t.done) continue;
         if (fast && effective(t) > frameIntervalMs) continue;
@@ -55,6 +74,7 @@ void TimerManager::runPass(bool fast) {
         schedule(t);
         fire(t);
     }
+    walking_ = false;
 }
 
 void TimerManager::runTimers() {

@@ -200,6 +200,38 @@ TEST(Timers, TimersMadeDuringAPass) {
     }
 }
 
+// The frame pass walks the id table: bucket by bucket (the id modulo 127
+// while the table is small), the newest first within a bucket. Ids below
+// 127 run in ascending order; past it, id 127 (bucket 0) runs before 126
+// and id 128 before id 1 (both bucket 1). In SWF 12 content a 0 ms timeout
+// made during the pass runs in it when its bucket is still ahead.
+TEST(Timers, PassesWalkTheIdTable) {
+    Natives n(12);
+    std::string log;
+    auto named = [&](std::string name) {
+        return n.rt.objectValue(n.rt.newHostFunction([&log, name](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom>) {
+            log += name + " ";
+            return ScriptAtom::undefined();
+        }));
+    };
+    ScriptAtom first = callGlobal(n, "setInterval", {named("id1"), n.num(100)});
+    EXPECT_EQ(show(n, first), "1");
+    for (int id = 2; id <= 125; ++id) callGlobal(n, "clearInterval", {callGlobal(n, "setInterval", {named("x"), n.num(100)})});
+    EXPECT_EQ(show(n, callGlobal(n, "setInterval", {named("id126"), n.num(100)})), "126");
+    EXPECT_EQ(show(n, callGlobal(n, "setInterval", {named("id127"), n.num(100)})), "127");
+    ScriptAtom spawner = n.rt.objectValue(n.rt.newHostFunction([&](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom>) {
+        log += "id128 ";
+        // Id 129 lands in bucket 2, still ahead of the walk (at bucket 1).
+        const ScriptAtom args[2] = {named("id129"), r.integer(0)};
+        r.call(r.getMember(r.global, "setTimeout"), ScriptAtom::undefined(), args);
+        return ScriptAtom::undefined();
+    }));
+    EXPECT_EQ(show(n, callGlobal(n, "setInterval", {spawner, n.num(100)})), "128");
+    n.rt.currentTimeMs = 100;
+    n.rt.timers().runTimers();
+    EXPECT_EQ(log, "id127 id128 id1 id129 id126 ");
+}
+
 TEST(Timers, ClampedIntervals) {
     Natives n(8);
     n.rt.timers().clamp = true;
