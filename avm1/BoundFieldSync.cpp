@@ -3,6 +3,7 @@
 // the field and the variable of the clip the name resolves to.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,45 @@ std::vector<SObject*> PlayerScriptSide::textFields() const {
     return out;
 }
 
+std::optional<PlayerScriptSide::BoundFieldState> PlayerScriptSide::stepBoundField(SObject* n) {
+    coreplayer::EditTextField* field = coreplayer::editTextField(*n);
+    if (!field || field->variableName.empty() || !n->parent) return std::nullopt;
+    const std::u16string name = utf16(field->variableName);
+    std::u16string_view variable;
+    SObject* holderNode = variableHolder(n->parent, name, variable);
+    ScriptObject* holder = holderNode ? objectFor(holderNode) : nullptr;
+    if (!holder || variable.empty()) return std::nullopt;
+    ScriptString* key = rt_.intern(variable);
+    coreplayer::RichEdit& edit = field->edit;
+    auto known = boundFields_.find(n);
+    const bool fresh =
+        known == boundFields_.end() || known->second.field != field || known->second.variable != field->variableName;
+    const bool edited = !fresh && known->second.editCount != edit.editCount();
+    const std::string text = edit.getText();
+    ScriptAtom value = rt_.getMember(holder, key);
+    if (edited || (value.isUndefined() && fresh)) {
+        holder->setMember(key, rt_.string(std::string_view(text)));
+    } else if (!fresh && known->second.variableHeld && !holder->findVariable(key)) {
+        // The variable was deleted: its fields go empty.
+        if (!text.empty()) {
+            edit.setText(std::string(), edit.hasFlag(coreplayer::RichEdit::kHtml));
+            n->markChanged(SObject::kChangeGeneral);
+        }
+    } else if (!value.isUndefined()) {
+        const std::string wanted = rt_.toUtf8(value);
+        if (wanted != text) {
+            edit.setText(wanted, edit.hasFlag(coreplayer::RichEdit::kHtml));
+            n->markChanged(SObject::kChangeGeneral);
+        }
+    }
+    return BoundFieldState{field, edit.editCount(), holder->findVariable(key) != nullptr, field->variableName};
+}
+
+void PlayerScriptSide::syncBoundField(SObject* n) {
+    if (!n || !levelRoot(0)) return;
+    if (std::optional<BoundFieldState> state = stepBoundField(n)) boundFields_[n] = *state;
+}
+
 void PlayerScriptSide::syncBoundFields() {
     SObject* level0 = levelRoot(0);
     if (!level0) {
@@ -41,39 +81,8 @@ void PlayerScriptSide::syncBoundFields() {
     }
     std::unordered_map<SObject*, BoundFieldState> seen;
     const std::vector<SObject*> fields = textFields();
-    for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
-        SObject* n = *it;
-        coreplayer::EditTextField* field = coreplayer::editTextField(*n);
-        if (!field || field->variableName.empty() || !n->parent) continue;
-        const std::u16string name = utf16(field->variableName);
-        std::u16string_view variable;
-        SObject* holderNode = variableHolder(n->parent, name, variable);
-        ScriptObject* holder = holderNode ? objectFor(holderNode) : nullptr;
-        if (!holder || variable.empty()) continue;
-        ScriptString* key = rt_.intern(variable);
-        coreplayer::RichEdit& edit = field->edit;
-        auto known = boundFields_.find(n);
-        const bool fresh = known == boundFields_.end() || known->second.field != field;
-        const bool edited = !fresh && known->second.editCount != edit.editCount();
-        const std::string text = edit.getText();
-        ScriptAtom value = rt_.getMember(holder, key);
-        if (edited || (value.isUndefined() && fresh)) {
-            holder->setMember(key, rt_.string(std::string_view(text)));
-        } else if (!fresh && known->second.variableHeld && !holder->findVariable(key)) {
-            // The variable was deleted: its fields go empty.
-            if (!text.empty()) {
-                edit.setText(std::string(), edit.hasFlag(coreplayer::RichEdit::kHtml));
-                n->markChanged(SObject::kChangeGeneral);
-            }
-        } else if (!value.isUndefined()) {
-            const std::string wanted = rt_.toUtf8(value);
-            if (wanted != text) {
-                edit.setText(wanted, edit.hasFlag(coreplayer::RichEdit::kHtml));
-                n->markChanged(SObject::kChangeGeneral);
-            }
-        }
-        seen[n] = BoundFieldState{field, edit.editCount(), holder->findVariable(key) != nullptr};
-    }
+    for (auto it = fields.rbegin(); it != fields.rend(); ++it)
+        if (std::optional<BoundFieldState> state = stepBoundField(*it)) seen[*it] = *state;
     boundFields_ = std::move(seen);
 }
 

@@ -202,6 +202,10 @@ public:
     // holds other text gives the field its value; a variable that does not
     // exist yet takes the field's text.
     void syncBoundFields();
+    // The same step for one field, when the field's natives are called:
+    // before, a variable's change reaches it; after its text was set, the
+    // variable takes the text.
+    void syncBoundField(coreplayer::SObject* field);
     // The display objects of text fields' images, brought in step once per
     // action phase (made, placed, masked, sized when a file arrived,
     // removed with their image).
@@ -245,7 +249,10 @@ private:
         const void* field = nullptr;
         uint32_t editCount = 0;
         bool variableHeld = false; // the holder had the variable as its own member
+        std::string variable;      // the name it was bound by
     };
+    // One bound field brought in step; nothing for a field bound to nothing.
+    std::optional<BoundFieldState> stepBoundField(coreplayer::SObject* field);
     void upkeep();
     static void nodeGone(coreplayer::SObject* node);
     ScriptRuntime& rt_;

@@ -217,6 +217,9 @@ void dispatchTextField(NativeCall& c) {
     EditTextField* field = node ? coreplayer::editTextField(*node) : nullptr;
     if (!field) return;
     RichEdit& edit = field->edit;
+    // A bound field first takes a change of its variable.
+    auto* bindings = dynamic_cast<PlayerScriptSide*>(rt.player);
+    if (bindings && !field->variableName.empty()) bindings->syncBoundField(node);
     if (renderSetting(c, self, node, *field)) return;
     const bool given = c.argc() > 0;
     const ScriptAtom v = c.arg(0);
@@ -413,6 +416,8 @@ void dispatchTextField(NativeCall& c) {
     default: break;
     }
     if (changed) node->markChanged(SObject::kChangeGeneral);
+    // New text goes to the bound variable at once.
+    if (changed && bindings && !field->variableName.empty()) bindings->syncBoundField(node);
 }
 
 } // namespace

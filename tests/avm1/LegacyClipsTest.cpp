@@ -282,6 +282,26 @@ TEST_F(LegacyClips, KeyAnswersTheLastKeyDown) {
     }
 }
 
+// A bound field and its variable meet at every call on the field: text set
+// on the field reaches the variable at once, and a field read after the
+// variable changed answers the variable's text, before any action phase.
+TEST_F(LegacyClips, BoundFieldsMeetTheirVariableAtEachCall) {
+    ScriptAtom t = path("t");
+    ScriptAtom r = rt().objectValue(root);
+    rt().setMember(t.object(), "text", str("xyz"));
+    EXPECT_EQ(text(get(r, "score")), "xyz");
+    rt().setMember(root, "score", str("42"));
+    EXPECT_EQ(text(get(t, "text")), "42");
+    EXPECT_EQ(text(get(t, "length")), "2");
+    // Bound to a variable that does not exist yet, the field gives it its text.
+    rt().setMember(t.object(), "variable", str("other"));
+    EXPECT_EQ(text(get(t, "text")), "42");
+    EXPECT_EQ(text(get(r, "other")), "42");
+    runUntil(*player, clock.nowMs() + 100, 10);
+    EXPECT_EQ(text(get(t, "text")), "42");
+    EXPECT_EQ(text(get(r, "other")), "42");
+}
+
 TEST_F(LegacyClips, CapabilitiesAreTheScriptSidesDefaultDevice) {
     ScriptAtom caps = get(get(rt().objectValue(rt().global), "System"), "capabilities");
     ASSERT_TRUE(caps.isObject());
