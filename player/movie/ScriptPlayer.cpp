@@ -809,7 +809,7 @@ void ScriptPlayer::resolveImportsChecked(ScriptPlayer* exporter) {
 void ScriptPlayer::importPermission(bool allowed) {
     if (!importPermissionPending_) return;
     importPermissionPending_ = false;
-    ScriptPlayer* exporter = host_ && importLevel_ >= 0 ? host_->findLevel(importLevel_) : nullptr;
+    ScriptPlayer* exporter = host_ && importLevel_ >= 0 ? host_->importSource(importLevel_) : nullptr;
     if (!exporter) return;
     if (allowed) resolveImports(exporter, true);
     else refuseImport(exporter);
@@ -827,8 +827,17 @@ void ScriptPlayer::refuseImport(ScriptPlayer* exporter) {
 void ScriptPlayer::resolveImports(ScriptPlayer* exporter, bool resolveNames) {
     if (!exporter) return;
     if (exporter->isAS3_ != isAS3_) {
-        report(MovieError::MissingExport,
-               "a script-VM movie and an older movie cannot share assets (" + url_ + ", " + exporter->url_ + ")", false);
+        // The import stays recorded: the timeline waits on. Its loader
+        // information hears it once, as soon as there is one.
+        if (crossWorldImportAt_ != importPosition_) {
+            crossWorldImportAt_ = importPosition_;
+            crossWorldTold_ = false;
+            report(MovieError::MissingExport,
+                   "a script-VM movie and an older movie cannot share assets (" + url_ + ", " + exporter->url_ + ")",
+                   false);
+        }
+        if (MovieScriptHost* script = host_ ? host_->scriptHost() : nullptr; script && !crossWorldTold_)
+            crossWorldTold_ = script->importAcrossScriptWorlds(this, exporter);
         return;
     }
     if (host_) host_->releaseHeldActions(this);

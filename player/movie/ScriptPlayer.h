@@ -301,6 +301,10 @@ private:
     int32_t importPosition_ = 0;
     int32_t importTagCode_ = 0;
     bool importPermissionPending_ = false;
+    // The pending import found the exporter of the other script world;
+    // whether the importer's loader information has heard it.
+    int32_t crossWorldImportAt_ = -1;
+    bool crossWorldTold_ = false;
     void refuseImport(ScriptPlayer* exporter);
 
     // Data loads and held data.
