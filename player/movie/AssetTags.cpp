@@ -72,7 +72,11 @@ bool ScriptThread::checkImportsReady() {
     }
     if (source == movie) movie->resolveImports(source, true);
     else movie->resolveImportsChecked(source);
-    return movie->importLevel_ < 0;
+    const bool ready = movie->importLevel_ < 0;
+    // A level movie's tags after the import run now (its own loading ran
+    // them up to the import).
+    if (ready && movie->complete()) movie->runLevelTags();
+    return ready;
 }
 
 } // namespace coreplayer

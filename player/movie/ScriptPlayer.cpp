@@ -242,7 +242,7 @@ void ScriptPlayer::loadCompleted(bool ok, int version) {
     const bool isMovie = contentKind_ == kSwf || (movieHeaderRead_ && contentKind_ != kUnknown);
     if (ok && status_ == kStatusOk && isMovie) {
         if (levelMovie_) {
-            runTagsToFrame(INT32_MAX);
+            runLevelTags();
         } else if (started_) {
             dispatchClipEvent(kEventData);
         }
@@ -250,6 +250,13 @@ void ScriptPlayer::loadCompleted(bool ok, int version) {
         complete_ = true;
     }
     if (host_) host_->loadCompleted(this, ok && status_ == kStatusOk && isMovie);
+}
+
+void ScriptPlayer::runLevelTags() {
+    if (!levelMovie_ || levelTagsRunning_) return;
+    levelTagsRunning_ = true;
+    runTagsToFrame(INT32_MAX);
+    levelTagsRunning_ = false;
 }
 
 void ScriptPlayer::setLoadTarget(LoadTarget kind, std::string target) {

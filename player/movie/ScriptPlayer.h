@@ -129,6 +129,9 @@ public:
 
     // Level movies run definition tags only on their own timeline.
     void setLevelMovie(bool on) { levelMovie_ = on; }
+    // A level movie runs its tags to its end (those after an import that
+    // waited, once the import is resolved); not again from inside the run.
+    void runLevelTags();
     bool levelMovie() const { return levelMovie_; }
     void setUrl(const std::string& url) { url_ = url; }
     const std::string& url() const { return url_; }
@@ -264,6 +267,7 @@ private:
     bool started_ = false;
     bool complete_ = false;
     bool levelMovie_ = false;
+    bool levelTagsRunning_ = false;
     bool soundsDisabled_ = false;
     bool scriptVMBlocked_ = false;
     bool legacyRefused_ = false;

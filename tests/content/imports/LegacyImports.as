@@ -26,6 +26,7 @@ public class LegacyImports extends Sprite {
     ["imports-old-tag-7.swf", "ImportAssets in SWF 7"],
     ["imports-old-tag-8.swf", "ImportAssets in SWF 8"],
     ["imports-through-middle.swf", "box through a library that imports it"],
+    ["imports-middle-own.swf", "that library's own square, defined after its import"],
     ["imports-into-script-movie.swf", "script-VM movie importing from a legacy library"]
   ];
   private var frames:int;

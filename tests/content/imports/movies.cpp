@@ -66,9 +66,14 @@ Bytes importer(int version, const std::string& url, const Names& names, int rese
 
 // A library that re-exports what it imports: a movie importing from it
 // finds the names of the movie it imported from.
+// It imports from a copy of the library no other movie loads (so it waits
+// for it), and exports a blue 10 x 10 square of its own as "own", defined
+// after its import tag.
 Bytes middle() {
     SwfMovie m(8, 2000, 2000, 12 << 8);
-    m.tag(movietags::kImportAssets2, importAssetsBody("lib.swf", {{7, "box"}}, 1));
+    m.tag(movietags::kImportAssets2, importAssetsBody("lib-of-middle.swf", {{7, "box"}}, 1));
+    m.tag(2, square(8, 0xFF0000FFu, 200));
+    m.tag(movietags::kExportAssets, exportAssetsBody({{8, "own"}}));
     m.showFrame();
     return m.build();
 }
@@ -82,6 +87,7 @@ int main(int argc, char** argv) {
              m.showFrame();
              m.writeBeside("lib.swf", library());
              m.writeBeside("lib-unloaded.swf", library());
+             m.writeBeside("lib-of-middle.swf", library());
              m.writeBeside("middle.swf", middle());
              m.writeBeside("imports-box.swf", importer(8, "lib.swf", {{1, "box"}}, 1));
              m.writeBeside("imports-two.swf", importer(8, "lib.swf", {{1, "BOX"}, {2, "nothing"}}, 1));
@@ -92,6 +98,7 @@ int main(int argc, char** argv) {
              m.writeBeside("imports-old-tag-7.swf", importer(7, "lib.swf", {{1, "box"}}, -1));
              m.writeBeside("imports-old-tag-8.swf", importer(8, "lib.swf", {{1, "box"}}, -1));
              m.writeBeside("imports-through-middle.swf", importer(8, "middle.swf", {{1, "box"}}, 1));
+             m.writeBeside("imports-middle-own.swf", importer(8, "middle.swf", {{1, "own"}}, 1));
              m.writeBeside("imports-into-script-movie.swf", importer(10, "lib.swf", {{1, "box"}}, 1, 0x08));
              return m.swf.build();
          }},
