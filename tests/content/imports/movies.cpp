@@ -100,6 +100,11 @@ int main(int argc, char** argv) {
              m.writeBeside("imports-through-middle.swf", importer(8, "middle.swf", {{1, "box"}}, 1));
              m.writeBeside("imports-middle-own.swf", importer(8, "middle.swf", {{1, "own"}}, 1));
              m.writeBeside("imports-into-script-movie.swf", importer(10, "lib.swf", {{1, "box"}}, 1, 0x08));
+             // Served over HTTP (ServedImports): the port of the library on
+             // another domain is put in when the test runs.
+             m.writeBeside("imports-other-domain-template.swf",
+                           importer(8, "http://localhost:PPPPP/lib.swf", {{1, "box"}}, 1));
+             m.writeBeside("imports-blocked-port.swf", importer(8, "http://127.0.0.1:21/lib.swf", {{1, "box"}}, 1));
              return m.swf.build();
          }},
     });
