@@ -70,6 +70,8 @@ int CorePlayer::loadIntoNewLevel(const std::string& url, const UrlRequester* req
     // It runs its definition tags, never a frame of its own: nothing of it
     // is shown but what importers place.
     m->setLevelMovie(true);
+    // Only its assets are taken: its code (and document class) never runs.
+    m->setCodeWithheld(true);
     m->setUrl(resolved.url());
     detachedMovies_.push_back(DetachedMovie{level, std::move(movie)});
     PlayerStreamRequest request;

@@ -139,6 +139,10 @@ public:
     // A movie loaded into a legacy clip or level runs no script-VM code: it
     // stays a legacy movie whatever its FileAttributes say.
     void setScriptVMBlocked(bool on) { scriptVMBlocked_ = on; }
+    // A movie read only for its assets (an import library) hands none of
+    // its script-VM code to the script side; it stays a script-VM movie.
+    void setCodeWithheld(bool on) { codeWithheld_ = on; }
+    bool codeWithheld() const { return codeWithheld_; }
     // The loader of this movie takes no legacy movie: one whose first tag
     // does not declare script-VM code stops there, before any of its frames.
     void setLegacyRefused(bool on) { legacyRefused_ = on; }
@@ -270,6 +274,7 @@ private:
     bool levelTagsRunning_ = false;
     bool soundsDisabled_ = false;
     bool scriptVMBlocked_ = false;
+    bool codeWithheld_ = false;
     bool legacyRefused_ = false;
     bool streamDone_ = false;
     int contextVersion_ = 17;

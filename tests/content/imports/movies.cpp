@@ -82,6 +82,20 @@ Bytes middle() {
 
 int main(int argc, char** argv) {
     return contentMovie::run(argc, argv, {
+        {"ScriptImports", [](Movie& m) {
+             m.tag(movietags::kImportAssets2, importAssetsBody("script-lib.swf", {{1, "box"}}, 1));
+             m.script();
+             m.showFrame();
+             // The library: the same block, its document class another.
+             SwfMovie lib(13);
+             lib.tag(69, fileAttributesBody(0x08));
+             lib.tag(movietags::kDoABC2, doAbc2Body(0, "library", m.abc));
+             lib.tag(movietags::kSymbolClass, symbolClassBody({{0, "ScriptLibrary"}}));
+             lib.tag(2, square(1, 0xFFFF0000u, 400));
+             lib.showFrame();
+             m.writeBeside("script-lib.swf", lib.build());
+             return m.swf.build();
+         }},
         {"LegacyImports", [](Movie& m) {
              m.script();
              m.showFrame();
