@@ -82,6 +82,19 @@ Bytes middle() {
 
 int main(int argc, char** argv) {
     return contentMovie::run(argc, argv, {
+        {"LegacyTimeline", [](Movie& m) {
+             m.script();
+             m.showFrame();
+             // Three frames: each adds a 4 x 4 square 20 pixels further right.
+             SwfMovie legacy(8, 2000, 2000, 12 << 8);
+             legacy.tag(2, square(1, 0xFF00FF00u, 80));
+             for (uint16_t f = 0; f < 3; ++f) {
+                 legacy.raw(placeAt(uint16_t(f + 1), 1, f * 400));
+                 legacy.showFrame();
+             }
+             m.writeBeside("three-frames.swf", legacy.build());
+             return m.swf.build();
+         }},
         {"ScriptImports", [](Movie& m) {
              m.tag(movietags::kImportAssets2, importAssetsBody("script-lib.swf", {{1, "box"}}, 1));
              m.script();
