@@ -82,6 +82,15 @@ Bytes middle() {
 
 int main(int argc, char** argv) {
     return contentMovie::run(argc, argv, {
+        {"ScriptImportsLegacy", [](Movie& m) {
+             m.script();
+             m.showFrame();
+             m.tag(movietags::kImportAssets2, importAssetsBody("legacy-lib.swf", {{1, "box"}}, 1));
+             m.showFrame();
+             m.showFrame();
+             m.writeBeside("legacy-lib.swf", library());
+             return m.swf.build();
+         }},
         {"LegacyTimeline", [](Movie& m) {
              m.script();
              m.showFrame();
