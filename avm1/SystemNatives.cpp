@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "avm1/PlayerHost.h"
+#include "gc/PerformanceCounter.h"
+#include "gc/VMPI.h"
 #include "avm1/PlayerScriptSide.h"
 #include "player/CorePlayer.h"
 #include "player/View.h"
@@ -239,6 +241,11 @@ void dispatchRedrawRegions(NativeCall& c) {
     player->setRedrawRegionColor(c.argc() == 1 ? 0xFFFF0000u : uint32_t(c.rt.toInt32(c.arg(1))) | 0xFF000000u);
 }
 
+// The process's private resident pages in bytes, as a number.
+void dispatchPrivateBytes(NativeCall& c) {
+    c.result = c.rt.number(double(QzGC::countPrivateResidentPages()) * double(QzGC::vmPageSize()));
+}
+
 void installSecurityNatives(ScriptRuntime& rt, ScriptObject* system) {
     rt.registerNativeClass(kSecurityNatives, dispatchSecurity);
     ScriptObject* security = rt.newObject();
@@ -262,6 +269,9 @@ void installSystemNatives(ScriptRuntime& rt, const PlatformCapabilities& platfor
     rt.setMember(rt.global, "System", rt.objectValue(system), VarFlags::DontEnum);
     rt.setMember(system, "capabilities", rt.objectValue(caps));
     installSecurityNatives(rt, system);
+    rt.registerNativeClass(kPrivateBytesNatives, dispatchPrivateBytes);
+    system->addProperty(rt.intern("privateBytes"), rt.objectValue(rt.newNativeFunction(kPrivateBytesNatives, 0)),
+                        ScriptAtom::null(), VarFlags::DontEnum);
     rt.registerNativeClass(kClipboardNatives, dispatchClipboard);
     rt.setMember(system, "setClipboard", rt.objectValue(rt.newNativeFunction(kClipboardNatives, 0)), VarFlags::DontEnum);
     rt.registerNativeClass(kInputMethodNatives, dispatchInputMethod);

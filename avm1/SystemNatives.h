@@ -50,6 +50,8 @@ constexpr int kCapabilitiesNatives = 11;
 // System.security: loadPolicyFile and the sandboxType getter.
 constexpr int kSecurityNatives = 12;
 constexpr int kClipboardNatives = 1066, kRedrawRegionNatives = 1021;
+// The getter of System.privateBytes: the process's private resident memory.
+constexpr int kPrivateBytesNatives = 1068;
 // System.IME: the host view's text input method.
 constexpr int kInputMethodNatives = 13;
 // A query of the window's view client.

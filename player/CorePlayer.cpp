@@ -395,6 +395,8 @@ void CorePlayer::unloadRootContent() {
     if (rootMovie_)
         rootMovie_->reset();
     rootMovie_.reset();
+    // The movies it imported from go after their importers.
+    unloadDetachedMovies();
     playbackReady_ = false;
     stopFrameClock();
     frameTimerRunning_ = false;

@@ -160,6 +160,26 @@ public:
     // Level 0 is the root movie's timeline (null without one); there are no
     // other levels yet.
     ScriptPlayer* findLevel(int level) override;
+    // ---- Imported movies -------------------------------------------------------------
+    // Movies that others import assets from live outside the levels, each
+    // under an internal level number of its own (0, 1, ... as they are made),
+    // and go with the root content. An import URL must pass the access check
+    // of loads into content; a movie already loaded from the same URL
+    // (compared without ASCII case) serves every importer.
+    int importLevel(ScriptPlayer* importer, const char* url, bool mayLoad) override;
+    ScriptPlayer* importSource(int level) override;
+    // SWF 6 and later importers: the exporter's URL must be readable by
+    // the importer's sandbox; another domain needs a policy file of the
+    // exporter's host granting it (answered from the frame cycle).
+    int authorizeImport(ScriptPlayer* importer, ScriptPlayer* exporter) override;
+    ScriptPlayer* findDetachedMovieByUrl(const std::string& url, const UrlRequester* requester) const;
+    // Starts the load of a new detached movie: its level number, or -1 when
+    // the load cannot start.
+    int loadIntoNewLevel(const std::string& url, const UrlRequester* requester);
+    size_t detachedMovieCount() const { return detachedMovies_.size(); }
+    // The identity a movie's code acts under for its URL checks (the root
+    // content's for a movie known by no URL).
+    ContentSecurity movieSecurity(const ScriptPlayer* movie) const;
     // Whether the administrator's "DisableDeviceFontEnumeration" keeps the
     // device fonts from content of the sandbox (application and runtime
     // content always sees them).
@@ -730,6 +750,20 @@ private:
     bool streamSoundHolds(ScriptThread* timeline);
     RemotingConnection* remotingConnectionFor(const PlayerStream& stream) const;
     void tickBody(int tickKind, bool markEnter);
+    // Imported movies (CorePlayerImports.cpp).
+    struct DetachedMovie {
+        int level = -1;
+        std::unique_ptr<ScriptPlayer> movie;
+    };
+    std::vector<DetachedMovie> detachedMovies_;
+    int importLevelCounter_ = 0;
+    struct ImportPermission {
+        ScriptPlayer* importer = nullptr;
+        int32_t check = 0; // the policy check's id
+    };
+    std::vector<ImportPermission> importPermissions_;
+    void pollImportPermissions();
+    void unloadDetachedMovies();
 
     PlayerSettings config_;
     PlayerClock* clock_ = nullptr;

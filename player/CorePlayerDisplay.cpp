@@ -156,6 +156,10 @@ void CorePlayer::loadCompleted(ScriptPlayer* movie, bool ok) {
 }
 
 void CorePlayer::movieDestroyed(ScriptPlayer* movie) {
+    // An importer that goes waits for no permission.
+    importPermissions_.erase(std::remove_if(importPermissions_.begin(), importPermissions_.end(),
+                                            [movie](const ImportPermission& p) { return p.importer == movie; }),
+                             importPermissions_.end());
     if (PlayerDebuggerAgent* agent = debuggerAgent())
         agent->movieDestroyed(movie);
 }

@@ -80,6 +80,7 @@ bool CorePlayer::enterFrameWork() {
     pumpStreams();
     if (aborted_)
         return false;
+    pollImportPermissions();
     if (!playbackReady_)
         return false;
     if (frameHoldCount_ != 0) {

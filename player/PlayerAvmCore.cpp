@@ -1409,6 +1409,36 @@ void PlayerAvmCore::executeQueuedActions(int rootFrame) {
         guarded([&] { callGlue("rootInit", 0, nullptr); });
 }
 
+bool PlayerAvmCore::importAcrossScriptWorlds(ScriptPlayer* importer, ScriptPlayer* exporter) {
+    SObject* root = importer ? importer->rootObject() : nullptr;
+    auto* object = root ? static_cast<ScriptObject*>(root->scriptObject) : nullptr;
+    if (!object || !exporter || !glueClass_)
+        return false;
+    // The importer as its loader information names it (a script load may
+    // know it by a relative URL).
+    std::string url = importer->url();
+    if (auto* player = dynamic_cast<CorePlayer*>(settings_.host)) {
+        const UrlResolution own = player->resolveUrl(url, nullptr);
+        if (own.valid())
+            url = own.url();
+    }
+    // An event's text is the whole message, in every player.
+    std::string message = "Error #2125: ";
+    for (const char* t = PlayerErrors::text(2125); t && *t; ++t) {
+        if (t[0] == '%' && (t[1] == '1' || t[1] == '2')) {
+            message += *++t == '1' ? url : exporter->url();
+            continue;
+        }
+        message += *t;
+    }
+    guarded([&] {
+        String* text = internStringUTF8(message.c_str());
+        Atom argv[2] = {object->toAtom(), text->toAtom()};
+        callGlue("importAcrossScriptWorlds", 2, argv);
+    });
+    return true;
+}
+
 void PlayerAvmCore::runQueuedActionsNow() {
     // A listener of the frame's own broadcasts that goes to another frame
     // every time would nest without end: past this depth a goto's frame

@@ -324,6 +324,7 @@ public:
                                 const std::function<void(SObject*)>& unlink) override;
     void timelineFrameReady(ScriptThread* timeline, int frame) override;
     void movieGone(const ScriptPlayer* movie) override;
+    bool importAcrossScriptWorlds(ScriptPlayer* importer, ScriptPlayer* exporter) override;
     void displayListGone(DisplayList* list) override;
     // A listener is the movie's when its class comes from the movie's code.
     bool objectOfMovie(const void* object, const ScriptPlayer* movie) override;

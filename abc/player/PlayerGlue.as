@@ -226,6 +226,13 @@ public final class PlayerGlue {
         if (rootLoaderInfo != null) rootLoaderInfo.send(new Event(Event.INIT));
     }
 
+    // Called by the player: a movie's import crossed between script-VM and
+    // legacy movies; the loader info of the importing root hears it.
+    player_internal static function importAcrossScriptWorlds(root:DisplayObject, text:String):void {
+        var info:LoaderInfo = root.loaderInfo;
+        if (info != null) info.send(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, text, 2125));
+    }
+
     // Called by the player: true when the error is still to be written to
     // the console (nobody prevented the event's default). The event goes
     // over the chain of loaders of the faulting movie (code context

@@ -147,10 +147,14 @@ const char* baseClassOfCharacter(int32_t kind) {
 }
 
 // A sprite's timeline plays only under a MovieClip: an instance of a Sprite
-// subclass stays on its first frame.
+// subclass stays on its first frame. A legacy movie's root (an AVM1Movie)
+// plays its own timeline.
 void stopUnlessClip(DisplayBinding& binding, SObject* node, Traits* own) {
     if (!node->thread || node->thread->rootObject() != node ||
         (node->characterKind != SObject::kSprite && node->characterKind != SObject::kLoadedMovie))
+        return;
+    if (node->characterKind == SObject::kLoadedMovie && node->thread->isMovieTimeline() && node->thread->movie() &&
+        !node->thread->movie()->isAS3())
         return;
     ClassClosure* clip = binding.findClass("tevix.display.MovieClip");
     if (clip && !own->subtypeof(clip->ivtable()->traits()))

@@ -48,7 +48,7 @@ void ScriptThread::importAssets(int code) {
         return;
     }
     movie_->importLevel_ = level;
-    ScriptPlayer* source = host_->findLevel(level);
+    ScriptPlayer* source = host_->importSource(level);
     if (source && source != movie_ && source->isImportSourceReady(gImportNesting)) {
         movie_->resolveImportsChecked(source);
         if (!movie_->importPending()) return;
@@ -61,7 +61,7 @@ bool ScriptThread::checkImportsReady() {
     ScriptPlayer* movie = movie_;
     if (!movie || movie->importLevel_ < 0) return true;
     if (!host_ || movie->importPermissionPending_) return false;
-    ScriptPlayer* source = host_->findLevel(movie->importLevel_);
+    ScriptPlayer* source = host_->importSource(movie->importLevel_);
     if (!source) return false;
     if (source == movie) {
         if (!movie->complete()) return false;
@@ -72,7 +72,11 @@ bool ScriptThread::checkImportsReady() {
     }
     if (source == movie) movie->resolveImports(source, true);
     else movie->resolveImportsChecked(source);
-    return movie->importLevel_ < 0;
+    const bool ready = movie->importLevel_ < 0;
+    // A level movie's tags after the import run now (its own loading ran
+    // them up to the import).
+    if (ready && movie->complete()) movie->runLevelTags();
+    return ready;
 }
 
 } // namespace coreplayer

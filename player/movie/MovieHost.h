@@ -53,6 +53,11 @@ public:
     // The display character of a class named by PlaceObject3 or StartSound2;
     // null when the class is unknown or has none.
     virtual CharacterDef* characterForClass(ScriptPlayer* /*movie*/, const char* /*className*/) { return nullptr; }
+    // A script-VM movie and a legacy one cannot share assets: the importer's
+    // loader information hears a security error naming both movies. False
+    // when there is none to tell yet (the importer's root has no script
+    // object).
+    virtual bool importAcrossScriptWorlds(ScriptPlayer* /*importer*/, ScriptPlayer* /*exporter*/) { return false; }
     // A movie is about to be deleted: drop what is kept for it.
     virtual void movieGone(const ScriptPlayer* /*movie*/) {}
     // A display list is about to be deleted: nodes script keeps off it
@@ -148,6 +153,9 @@ public:
     // mayLoad) a new internal level loading it; -1 when there is none.
     virtual int importLevel(ScriptPlayer* /*importer*/, const char* /*url*/, bool /*mayLoad*/) { return -1; }
     virtual ScriptPlayer* findLevel(int /*level*/) { return nullptr; }
+    // The movie of an import level importLevel answered (a host whose
+    // import levels are levels of its own answers findLevel).
+    virtual ScriptPlayer* importSource(int level) { return findLevel(level); }
     // The owner movie goes while the user still shows characters it imported
     // from it: the host deletes those objects (ScriptPlayer::removeObjectsOf
     // does it for a tree of real objects).

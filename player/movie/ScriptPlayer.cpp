@@ -242,7 +242,7 @@ void ScriptPlayer::loadCompleted(bool ok, int version) {
     const bool isMovie = contentKind_ == kSwf || (movieHeaderRead_ && contentKind_ != kUnknown);
     if (ok && status_ == kStatusOk && isMovie) {
         if (levelMovie_) {
-            runTagsToFrame(INT32_MAX);
+            runLevelTags();
         } else if (started_) {
             dispatchClipEvent(kEventData);
         }
@@ -250,6 +250,13 @@ void ScriptPlayer::loadCompleted(bool ok, int version) {
         complete_ = true;
     }
     if (host_) host_->loadCompleted(this, ok && status_ == kStatusOk && isMovie);
+}
+
+void ScriptPlayer::runLevelTags() {
+    if (!levelMovie_ || levelTagsRunning_) return;
+    levelTagsRunning_ = true;
+    runTagsToFrame(INT32_MAX);
+    levelTagsRunning_ = false;
 }
 
 void ScriptPlayer::setLoadTarget(LoadTarget kind, std::string target) {
@@ -809,7 +816,7 @@ void ScriptPlayer::resolveImportsChecked(ScriptPlayer* exporter) {
 void ScriptPlayer::importPermission(bool allowed) {
     if (!importPermissionPending_) return;
     importPermissionPending_ = false;
-    ScriptPlayer* exporter = host_ && importLevel_ >= 0 ? host_->findLevel(importLevel_) : nullptr;
+    ScriptPlayer* exporter = host_ && importLevel_ >= 0 ? host_->importSource(importLevel_) : nullptr;
     if (!exporter) return;
     if (allowed) resolveImports(exporter, true);
     else refuseImport(exporter);
@@ -827,8 +834,17 @@ void ScriptPlayer::refuseImport(ScriptPlayer* exporter) {
 void ScriptPlayer::resolveImports(ScriptPlayer* exporter, bool resolveNames) {
     if (!exporter) return;
     if (exporter->isAS3_ != isAS3_) {
-        report(MovieError::MissingExport,
-               "a script-VM movie and an older movie cannot share assets (" + url_ + ", " + exporter->url_ + ")", false);
+        // The import stays recorded: the timeline waits on. Its loader
+        // information hears it once, as soon as there is one.
+        if (crossWorldImportAt_ != importPosition_) {
+            crossWorldImportAt_ = importPosition_;
+            crossWorldTold_ = false;
+            report(MovieError::MissingExport,
+                   "a script-VM movie and an older movie cannot share assets (" + url_ + ", " + exporter->url_ + ")",
+                   false);
+        }
+        if (MovieScriptHost* script = host_ ? host_->scriptHost() : nullptr; script && !crossWorldTold_)
+            crossWorldTold_ = script->importAcrossScriptWorlds(this, exporter);
         return;
     }
     if (host_) host_->releaseHeldActions(this);

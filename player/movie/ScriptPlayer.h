@@ -129,6 +129,9 @@ public:
 
     // Level movies run definition tags only on their own timeline.
     void setLevelMovie(bool on) { levelMovie_ = on; }
+    // A level movie runs its tags to its end (those after an import that
+    // waited, once the import is resolved); not again from inside the run.
+    void runLevelTags();
     bool levelMovie() const { return levelMovie_; }
     void setUrl(const std::string& url) { url_ = url; }
     const std::string& url() const { return url_; }
@@ -136,6 +139,10 @@ public:
     // A movie loaded into a legacy clip or level runs no script-VM code: it
     // stays a legacy movie whatever its FileAttributes say.
     void setScriptVMBlocked(bool on) { scriptVMBlocked_ = on; }
+    // A movie read only for its assets (an import library) hands none of
+    // its script-VM code to the script side; it stays a script-VM movie.
+    void setCodeWithheld(bool on) { codeWithheld_ = on; }
+    bool codeWithheld() const { return codeWithheld_; }
     // The loader of this movie takes no legacy movie: one whose first tag
     // does not declare script-VM code stops there, before any of its frames.
     void setLegacyRefused(bool on) { legacyRefused_ = on; }
@@ -264,8 +271,10 @@ private:
     bool started_ = false;
     bool complete_ = false;
     bool levelMovie_ = false;
+    bool levelTagsRunning_ = false;
     bool soundsDisabled_ = false;
     bool scriptVMBlocked_ = false;
+    bool codeWithheld_ = false;
     bool legacyRefused_ = false;
     bool streamDone_ = false;
     int contextVersion_ = 17;
@@ -301,6 +310,10 @@ private:
     int32_t importPosition_ = 0;
     int32_t importTagCode_ = 0;
     bool importPermissionPending_ = false;
+    // The pending import found the exporter of the other script world;
+    // whether the importer's loader information has heard it.
+    int32_t crossWorldImportAt_ = -1;
+    bool crossWorldTold_ = false;
     void refuseImport(ScriptPlayer* exporter);
 
     // Data loads and held data.

@@ -458,6 +458,7 @@ void ScriptThread::decodeAbc() {
     MovieScriptHost* script = host_ ? host_->scriptHost() : nullptr;
     const int32_t from = firstAbcTag_;
     firstAbcTag_ = -1;
+    if (movie_->codeWithheld()) return;
     const int32_t limit = dataEnd();
     const uint8_t* base = movie_->data();
     // Blocks first, in file order, then the frame's symbol classes.

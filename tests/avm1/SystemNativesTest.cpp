@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "NativesFixture.h"
 #include "avm1/SystemNatives.h"
@@ -36,4 +38,22 @@ TEST(SystemNatives, Capabilities) {
     // The query with one argument answers 8.
     ScriptObject* query = n.rt.newNativeFunction(kCapabilitiesNatives, 0);
     EXPECT_EQ(n.show(n.rt.call(n.rt.objectValue(query), n.rt.objectValue(caps), std::vector<ScriptAtom>{n.num(1)})), "8");
+}
+
+TEST(SystemNatives, PrivateBytesIsTheProcesssPrivateMemory) {
+    avm1test::Natives n;
+    installSystemNatives(n.rt, PlatformCapabilities());
+    ScriptObject* system = n.global("System").object();
+    ASSERT_NE(system, nullptr);
+    const double before = std::stod(n.show(n.rt.getMember(system, "privateBytes")));
+    // Whole pages, and at least what this process holds of its own.
+    EXPECT_GT(before, 0);
+    EXPECT_EQ(std::fmod(before, 4096.0), 0);
+    std::vector<char> block(64 << 20, 1); // 64 MiB touched: resident and private
+    const double after = std::stod(n.show(n.rt.getMember(system, "privateBytes")));
+    EXPECT_GE(after - before, double(48 << 20));
+    EXPECT_EQ(block[12345], 1);
+    // A getter: the name is not enumerated and cannot be set.
+    n.rt.setMember(system, "privateBytes", n.num(1));
+    EXPECT_NE(n.show(n.rt.getMember(system, "privateBytes")), "1");
 }

@@ -49,6 +49,12 @@ struct Movie {
         swf.showFrame();
         return *this;
     }
+    // A file the test loads by URL, written beside the movie.
+    void writeBeside(const std::string& name, const Bytes& bytes) const {
+        std::ofstream(folder + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::string folder; // the movie's folder, with its closing '/'
 };
 
 // Timeline pieces the writers share: parts joined in order, and a
@@ -105,6 +111,8 @@ inline int run(int argc, char** argv, const std::map<std::string, Writer>& write
         return 1;
     }
     Movie movie(std::atoi(argv[4]), std::move(abc), argv[1]);
+    const std::string outPath = argv[3];
+    movie.folder = outPath.substr(0, outPath.find_last_of('/') + 1);
     Bytes out = it->second(movie);
     std::ofstream o(argv[3], std::ios::binary);
     o.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));

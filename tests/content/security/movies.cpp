@@ -3,7 +3,6 @@
 // also lies beside the movie as a file for the loads by URL.
 #include "tests/content/ContentMovie.h"
 
-#include <fstream>
 #include <string>
 
 using contentMovie::binaryData;
@@ -30,13 +29,9 @@ Bytes squareMovie(int version, int attributes, SwfMovie::Compression c = SwfMovi
     return m.build(c);
 }
 
-std::string outputPath;
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5)
-        outputPath = argv[3];
     return contentMovie::run(argc, argv, {
         {"LegacyLoads", [](Movie& m) {
              m.tag(movietags::kDefineBinaryData, binaryData(20, squareMovie(8, -1)));
@@ -45,10 +40,7 @@ int main(int argc, char** argv) {
              m.script({{20, "LegacyV8"}, {21, "LegacyV9"}, {22, "ScriptMovie"}});
              m.showFrame();
              // The packed legacy movie the loads by URL ask for.
-             std::string dir = outputPath.substr(0, outputPath.find_last_of('/') + 1);
-             Bytes legacy = squareMovie(8, -1, SwfMovie::Compression::Zlib);
-             std::ofstream(dir + "legacy-packed.swf", std::ios::binary)
-                 .write(reinterpret_cast<const char*>(legacy.data()), std::streamsize(legacy.size()));
+             m.writeBeside("legacy-packed.swf", squareMovie(8, -1, SwfMovie::Compression::Zlib));
              return m.swf.build();
          }},
     });
