@@ -775,11 +775,11 @@ public class NetStream extends EventDispatcher {
         }
         if (command == null) {
             command = [args[0]];
-            // Start and length go in milliseconds; -1 and -2 say live or recorded.
-            for (var i:int = 1; i < args.length && i < 3; i++) {
-                var v:Number = Number(args[i]);
-                command.push(v < 0 ? v : v * 1000);
-            }
+            // Start and length go in milliseconds, the negative ones too
+            // (live -1 and live-or-recorded -2 reach the server as -1000 and
+            // -2000, a length of -1 as -1000), as servers hear them from
+            // every client.
+            for (var i:int = 1; i < args.length && i < 3; i++) command.push(Number(args[i]) * 1000);
             if (args.length > 3) command.push(args[3]);
         }
         // A stream that plays already from a buffer goes on with what it
@@ -1048,7 +1048,7 @@ public class NetStream extends EventDispatcher {
         if (transition == "reset" || transition == "append") {
             var name:String = param.streamName;
             if (transition == "append") {
-                playFromServer([name], [name, isNaN(start) ? -2 : scaled(start), isNaN(len) ? -1 : scaled(len), false]);
+                playFromServer([name], [name, isNaN(start) ? -2 : start * 1000, isNaN(len) ? -1 : len * 1000, false]);
                 return;
             }
             if (!isNaN(len)) playFromServer([name, isNaN(start) ? -2 : start, len]);
@@ -1079,7 +1079,6 @@ public class NetStream extends EventDispatcher {
         streamCommand("play2", [options]);
     }
 
-    private static function scaled(seconds:Number):Number { return seconds < 0 ? seconds : seconds * 1000; }
 
     public function preloadEmbeddedData(param:NetStreamPlayOptions):void {
         if (param == null) PlayerGlue.throwError(ArgumentError, 2001, "0", "1");
