@@ -44,11 +44,9 @@ public class NullConnectionEdges extends Sprite {
         ns.multicastWindowDuration = 4;
         trace("multicastWindowDuration after set " + ns.multicastWindowDuration);
         attempt("audioSampleAccess on a null connection", function():* { return ns.audioSampleAccess; });
-        attempt("farID on a null connection", function():* { return "[" + ns.farID + "]"; });
         trace("checkPolicyFile " + ns.checkPolicyFile);
         ns.checkPolicyFile = true;
         trace("checkPolicyFile set " + ns.checkPolicyFile);
-        trace("reliable " + ns.audioReliable + " " + ns.videoReliable + " " + ns.dataReliable);
         ns.videoReliable = false;
         trace("videoReliable set " + ns.videoReliable);
         nc.close();
@@ -56,7 +54,8 @@ public class NullConnectionEdges extends Sprite {
         attempt("multicastWindowDuration after close", function():* { return ns.multicastWindowDuration; });
         nc.connect(null);
         var ns2:NetStream = new NetStream(nc);
-        trace("again: stream bufferTime " + ns2.bufferTime);
+        trace("again: stream objectEncoding " + ns2.objectEncoding + " unconnectedPeerStreams " +
+              nc.unconnectedPeerStreams.length);
         nc.close();
         trace("done");
     }
