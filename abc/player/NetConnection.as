@@ -85,7 +85,7 @@ public class NetConnection extends EventDispatcher {
     private var m_poll:Timer = null;
     private var m_posting:Boolean = false;
     private var m_nextTransactionId:int = 1;
-    private var m_responders:Object = {};
+    private var m_responders:Object = null;
     private var m_capabilities:int = 0;
     private var m_protocol:String = "rtmp";
     // How the transport got through: the route kind (1 HTTP tunnel, 2 HTTPS
@@ -97,14 +97,18 @@ public class NetConnection extends EventDispatcher {
     // longer reaches is collected (and its server stream deleted); peer
     // streams and direct publishers live with their peers and are also held
     // in m_heldStreams.
-    private var m_streams:Dictionary = new Dictionary(true);
+    // These lists and tables, and those of groups, calls and remoting
+    // below, are made when first needed and dropped when the connection
+    // ends (null stands for empty): a connection that never uses them
+    // carries none, and its close makes none.
+    private var m_streams:Dictionary = null;
     private var m_streamsMade:int = 0;
-    private var m_heldStreams:Array = [];
+    private var m_heldStreams:Array = null;
     // By stream id: a peer's stream itself, a server's stream in a weak
     // Dictionary of its own (see streamOf).
-    private var m_streamsById:Object = {};
+    private var m_streamsById:Object = null;
     // The remote shared objects connected through this connection.
-    private var m_sharedObjects:Array = [];
+    private var m_sharedObjects:Array = null;
     // Every connection of the player, held weakly, in the order they were
     // made, with the code that made each (NetMonitor lists their streams).
     private static var s_connections:Dictionary = new Dictionary(true);
@@ -182,7 +186,7 @@ public class NetConnection extends EventDispatcher {
 
     // ---- RTMFP: peer streams ------------------------------------------
     // Incoming peer streams not (or no longer) playing from a publisher.
-    private var m_unconnected:Array = [];
+    private var m_unconnected:Array = null;
     private var m_peerStreamCount:int = 0;
     // The peer stream being made for an incoming peer: [stream id, far ID].
     private var m_incoming:Array = null;
@@ -193,17 +197,27 @@ public class NetConnection extends EventDispatcher {
     // group script drops without closing it is closed once it is
     // collected. The keys (key -> true), and statuses waiting for the next
     // pump.
-    private var m_groups:Dictionary = new Dictionary(true);
-    private var m_groupHandles:Object = {};
-    private var m_groupStatus:Array = [];
+    private var m_groups:Dictionary = null;
+    private var m_groupHandles:Object = null;
+    private var m_groupStatus:Array = null;
     private var m_unjoinedKey:int = 0;
     // The order the groups were made in, which their closes follow when
     // the connection closes.
-    private var m_groupOrder:Dictionary = new Dictionary(true);
+    private var m_groupOrder:Dictionary = null;
     // Groups made while peer-to-peer networking is switched off.
-    private var m_quietGroups:Dictionary = new Dictionary(true);
-    player_internal function keepQuietGroup(group:NetGroup):void { m_quietGroups[group] = true; }
+    private var m_quietGroups:Dictionary = null;
+    player_internal function keepQuietGroup(group:NetGroup):void {
+        if (m_quietGroups == null) m_quietGroups = new Dictionary(true);
+        m_quietGroups[group] = true;
+    }
+    private function makeGroupTables():void {
+        if (m_groups != null) return;
+        m_groups = new Dictionary(true);
+        m_groupHandles = {};
+        m_groupOrder = new Dictionary(true);
+    }
     player_internal function attachGroup(group:NetGroup):void {
+        makeGroupTables();
         var key:int = --m_unjoinedKey;
         m_groups[group] = key;
         m_groupHandles[key] = true;
@@ -212,6 +226,7 @@ public class NetConnection extends EventDispatcher {
     player_internal function joinGroup(group:NetGroup, specifier:String):int {
         var handle:int = m_id != 0 ? rtmfpJoinGroup(m_id, specifier) : 0;
         if (handle != 0) {
+            makeGroupTables();
             delete m_groupHandles[m_groups[group]];
             m_groups[group] = handle;
             m_groupHandles[handle] = true;
@@ -221,19 +236,22 @@ public class NetConnection extends EventDispatcher {
     // The connection ends: its groups close (told while it is still
     // connected), in the order they were made, and are gone.
     private function closeGroups():void {
+        if (m_groups == null && m_quietGroups == null && m_groupStatus == null) return;
         var groups:Array = [];
         for (var g:* in m_groups) groups.push(g);
-        groups.sort(function(a:NetGroup, b:NetGroup):int { return m_groupOrder[a] - m_groupOrder[b]; });
+        var order:Dictionary = m_groupOrder;
+        if (groups.length > 1) groups.sort(function(a:NetGroup, b:NetGroup):int { return order[a] - order[b]; });
         for (var q:* in m_quietGroups) groups.push(q);
         for each (var group:NetGroup in groups) group.connectionClosed();
-        m_quietGroups = new Dictionary(true);
-        m_groups = new Dictionary(true);
-        m_groupOrder = new Dictionary(true);
-        m_groupHandles = {};
-        m_groupStatus = [];
+        m_quietGroups = null;
+        m_groups = null;
+        m_groupOrder = null;
+        m_groupHandles = null;
+        m_groupStatus = null;
     }
     // A group that closes lets go of the connection.
     player_internal function detachGroup(group:NetGroup):void {
+        if (m_groups == null) return;
         var key:* = m_groups[group];
         if (key == undefined) return;
         if (int(key) > 0) closeGroup(int(key));
@@ -249,13 +267,14 @@ public class NetConnection extends EventDispatcher {
     // thread; the connection hears "NetGroup.Connect.Closed" without a
     // `group` (its object is gone).
     private function closeCollectedGroups():void {
+        if (m_groupHandles == null) return;
         var live:Object = {};
         for (var g:* in m_groups) live[m_groups[g]] = true;
         var gone:Array = [];
         for (var h:String in m_groupHandles) if (!live[h]) gone.push(int(h));
         for each (var handle:int in gone) {
             if (handle > 0) closeGroup(handle);
-            delete m_groupHandles[handle];
+            if (m_groupHandles != null) delete m_groupHandles[handle];
             if (connected) dispatchInfo({code: "NetGroup.Connect.Closed", level: "status", group: null});
         }
     }
@@ -266,19 +285,21 @@ public class NetConnection extends EventDispatcher {
     player_internal function closeGroup(handle:int):void {
         if (handle <= 0) return;
         groupCall(handle, "close");
-        delete m_groupHandles[handle];
+        if (m_groupHandles != null) delete m_groupHandles[handle];
         var group:NetGroup = groupOf(handle);
         if (group != null) delete m_groups[group];
         // Events of the group still waiting are dropped.
-        m_groupStatus = m_groupStatus.filter(function(e:*, ...r):Boolean { return e[0] != handle; });
+        if (m_groupStatus != null) m_groupStatus = m_groupStatus.filter(function(e:*, ...r):Boolean { return e[0] != handle; });
     }
     // A status on the connection with the group as `group`, at the next pump.
     player_internal function postGroupStatus(group:NetGroup, code:String, level:String):void {
+        if (m_groupStatus == null) m_groupStatus = [];
         m_groupStatus.push([0, {code: code, level: level, group: group}]);
         schedulePoll();
     }
     // A status on the connection about a stream, at the next pump.
     player_internal function postStreamStatus(stream:NetStream, code:String, level:String):void {
+        if (m_groupStatus == null) m_groupStatus = [];
         m_groupStatus.push([0, {code: code, level: level, stream: stream}]);
         schedulePoll();
     }
@@ -286,6 +307,7 @@ public class NetConnection extends EventDispatcher {
     // joined after its close: what waits about it (`about` is "group" or
     // "stream") is dropped, but for a failed join, which stays true of it.
     private function dropWaitingStatus(about:String, subject:Object):void {
+        if (m_groupStatus == null) return;
         m_groupStatus = m_groupStatus.filter(function(e:Array, i:int, a:Array):Boolean {
             return e[1][about] != subject || e[1].code.substr(-15) == ".Connect.Failed";
         });
@@ -300,7 +322,7 @@ public class NetConnection extends EventDispatcher {
     }
     private function deliverGroupStatus():void {
         var waiting:Array = m_groupStatus;
-        m_groupStatus = [];
+        m_groupStatus = null;
         for each (var e:Array in waiting) dispatchInfo(e[1]);
     }
 
@@ -319,7 +341,10 @@ public class NetConnection extends EventDispatcher {
         m_incoming = null;
         return r;
     }
-    player_internal function get unconnectedList():Array { return m_unconnected; }
+    player_internal function get unconnectedList():Array {
+        if (m_unconnected == null) m_unconnected = [];
+        return m_unconnected;
+    }
     // The streams of this connection that publish for direct connections.
     player_internal function get directPublishers():Array {
         var out:Array = [];
@@ -363,7 +388,7 @@ public class NetConnection extends EventDispatcher {
         m_peerStreamCount++;
         bindStream(s, streamId);
         rtmfpBindPeer(m_id, streamId, true);
-        m_unconnected.push(s);
+        unconnectedList.push(s);
         dispatchInfo({code: "NetStream.Connect.Success", level: "status", stream: s});
     }
 
@@ -382,7 +407,7 @@ public class NetConnection extends EventDispatcher {
         if (s == null) return;
         delete m_streamsById[streamId];
         if (s.isIncomingPeer) m_peerStreamCount--;
-        var i:int = m_unconnected.indexOf(s);
+        var i:int = m_unconnected == null ? -1 : m_unconnected.indexOf(s);
         if (i >= 0) m_unconnected.splice(i, 1);
     }
 
@@ -403,18 +428,24 @@ public class NetConnection extends EventDispatcher {
     // A stream of this connection had a play2 switch answered by the server.
     player_internal var switchAnswered:Boolean = false;
     player_internal function addStream(stream:NetStream, held:Boolean):void {
+        if (m_streams == null) m_streams = new Dictionary(true);
         m_streams[stream] = ++m_streamsMade;
-        if (held) m_heldStreams.push(stream);
+        if (held) {
+            if (m_heldStreams == null) m_heldStreams = [];
+            m_heldStreams.push(stream);
+        }
     }
     // The live streams in the order they were made.
     private function streamList():Array {
         var out:Array = [];
+        if (m_streams == null) return out;
         for (var k:Object in m_streams) out.push(k);
         var made:Dictionary = m_streams;
-        out.sort(function(a:Object, b:Object):int { return made[a] - made[b]; });
+        if (out.length > 1) out.sort(function(a:Object, b:Object):int { return made[a] - made[b]; });
         return out;
     }
     private function streamOf(streamId:int):NetStream {
+        if (m_streamsById == null) return null;
         var v:* = m_streamsById[streamId];
         if (v is NetStream) return v;
         if (v is Dictionary) for (var k:Object in v) return k as NetStream;
@@ -455,10 +486,10 @@ public class NetConnection extends EventDispatcher {
             // A remoting gateway: no transport, calls go out over HTTP.
             m_remoting = true;
             m_gateway = resolved;
-            m_headers = [];
-            m_bodies = [];
+            m_headers = null;
+            m_bodies = null;
             m_nextTransactionId = 1;
-            m_responders = {};
+            m_responders = null;
             return;
         }
         var scheme:int = target == null ? 0 : target.scheme == "rtmp" ? 1 : target.scheme == "rtmpt" ? 3 :
@@ -488,7 +519,7 @@ public class NetConnection extends EventDispatcher {
             PlayerGlue.throwError(IOError, 2129, text);
         }
         m_nextTransactionId = 1;
-        m_responders = {};
+        m_responders = null;
         var info:Object = {};
         info.app = target.app;
         info.tevixVer = Capabilities.version;
@@ -511,7 +542,7 @@ public class NetConnection extends EventDispatcher {
         // AMF0, with one reference table.
         amfWriteValues(b, [info].concat(rest), false);
         rtmpSend(m_id, 20, 0, getTimer(), b);
-        m_held = [];
+        m_held = null;
         m_gated = true;
         schedulePoll();
     }
@@ -520,7 +551,7 @@ public class NetConnection extends EventDispatcher {
     // (calls, answers, shared-object messages) waits here, in order; a
     // refused connect drops it.
     private var m_gated:Boolean = false;
-    private var m_held:Array = [];
+    private var m_held:Array = null;
 
     // A user control message of a stream (its event type, the stream id and
     // the event's values), sent on the connection's control chunk stream.
@@ -530,7 +561,10 @@ public class NetConnection extends EventDispatcher {
     }
 
     private function sendOnConnection(type:int, streamId:int, payload:ByteArray):void {
-        if (m_gated && streamId == 0) m_held.push([type, payload]);
+        if (m_gated && streamId == 0) {
+            if (m_held == null) m_held = [];
+            m_held.push([type, payload]);
+        }
         else {
             rtmpSend(m_id, type, streamId, getTimer(), payload);
             sentOutsidePoll();
@@ -540,7 +574,7 @@ public class NetConnection extends EventDispatcher {
     private function openGate():void {
         m_gated = false;
         var held:Array = m_held;
-        m_held = [];
+        m_held = null;
         for each (var h:Array in held) {
             if (m_id == 0) break;
             rtmpSend(m_id, h[0], 0, getTimer(), h[1]);
@@ -548,7 +582,7 @@ public class NetConnection extends EventDispatcher {
     }
 
     private var m_failPending:Boolean = false;
-    private var m_commands:Array = [];
+    private var m_commands:Array = null;
 
     public function close():void {
         if (m_posting) return;
@@ -567,8 +601,8 @@ public class NetConnection extends EventDispatcher {
                 remotingStatus("status", "");
             }
             m_remoting = false;
-            m_bodies = [];
-            m_headers = [];
+            m_bodies = null;
+            m_headers = null;
             if (m_flush != null) m_flush.stop();
             m_flush = null;
         }
@@ -578,16 +612,16 @@ public class NetConnection extends EventDispatcher {
         m_local = false;
         m_failPending = false;
         m_gated = false;
-        m_held = [];
-        m_unconnected = [];
+        m_held = null;
+        m_unconnected = null;
         m_peerStreamCount = 0;
         stopPolling();
-        m_responders = {};
-        m_commands = [];
+        m_responders = null;
+        m_commands = null;
         var streams:Array = streamList();
-        m_streams = new Dictionary(true);
-        m_heldStreams = [];
-        m_streamsById = {};
+        m_streams = null;
+        m_heldStreams = null;
+        m_streamsById = null;
         for each (var s:NetStream in streams) s.connectionGone();
         sharedObjectsGone();
         if (was) connectionClosed();
@@ -612,6 +646,7 @@ public class NetConnection extends EventDispatcher {
         var id:int = 0;
         if (responder != null) {
             id = m_nextTransactionId++;
+            if (m_responders == null) m_responders = {};
             m_responders[id] = responder;
         }
         var b:ByteArray = amf0();
@@ -634,10 +669,11 @@ public class NetConnection extends EventDispatcher {
     // it is up, and are disconnected when it ends.
     player_internal function get transportUp():Boolean { return m_id != 0 && m_connected && !m_local; }
     player_internal function attachSharedObject(so:SharedObject):void {
+        if (m_sharedObjects == null) m_sharedObjects = [];
         if (m_sharedObjects.indexOf(so) < 0) m_sharedObjects.push(so);
     }
     player_internal function detachSharedObject(so:SharedObject):void {
-        var i:int = m_sharedObjects.indexOf(so);
+        var i:int = m_sharedObjects == null ? -1 : m_sharedObjects.indexOf(so);
         if (i >= 0) m_sharedObjects.splice(i, 1);
     }
     player_internal function sendSharedObjectMessage(payload:ByteArray):void {
@@ -647,7 +683,7 @@ public class NetConnection extends EventDispatcher {
     player_internal function writeValue(b:ByteArray, value:*):void { writeArgument(b, value); }
     private function sharedObjectsGone():void {
         var list:Array = m_sharedObjects;
-        m_sharedObjects = [];
+        m_sharedObjects = null;
         for each (var so:SharedObject in list) so.connectionGone();
     }
 
@@ -658,6 +694,7 @@ public class NetConnection extends EventDispatcher {
             v = new Dictionary(true);
             v[stream] = true;
         }
+        if (m_streamsById == null) m_streamsById = {};
         m_streamsById[streamId] = v;
     }
 
@@ -667,9 +704,9 @@ public class NetConnection extends EventDispatcher {
     private var m_remoting:Boolean = false;
     private var m_gateway:String = null;
     // [name, mustUnderstand, encoded value]
-    private var m_headers:Array = [];
+    private var m_headers:Array = null;
     // Encoded body records: target, response URI, length, value.
-    private var m_bodies:Array = [];
+    private var m_bodies:Array = null;
     private var m_flush:Timer = null;
     // A packet holds at most this many bodies (its count is 16 bits).
     private static const kMaxBodies:int = 65535;
@@ -680,6 +717,7 @@ public class NetConnection extends EventDispatcher {
 
     public function addHeader(operation:String, mustUnderstand:Boolean = false, param:Object = null):void {
         if (!m_remoting || operation == null || operation == "") return;
+        if (m_headers == null) m_headers = [];
         var lower:String = operation.toLowerCase();
         for (var i:int = 0; i < m_headers.length; i++) {
             if (String(m_headers[i][0]).toLowerCase() == lower) {
@@ -699,6 +737,7 @@ public class NetConnection extends EventDispatcher {
         var uri:String = "/";
         if (responder != null) {
             var id:int = m_nextTransactionId++;
+            if (m_responders == null) m_responders = {};
             m_responders[id] = responder;
             uri = "/" + id;
         }
@@ -711,6 +750,7 @@ public class NetConnection extends EventDispatcher {
         body.writeUTF(uri);
         body.writeUnsignedInt(value.length);
         body.writeBytes(value);
+        if (m_bodies == null) m_bodies = [];
         m_bodies.push(body);
         if (m_bodies.length >= kMaxBodies) flushRemoting();
         else if (m_flush == null) {
@@ -734,10 +774,10 @@ public class NetConnection extends EventDispatcher {
     }
 
     private function flushRemoting():void {
-        if (m_bodies.length == 0 || m_gateway == null) return;
+        if (m_bodies == null || m_bodies.length == 0 || m_gateway == null) return;
         var packet:ByteArray = new ByteArray();
         packet.writeShort(m_objectEncoding);
-        packet.writeShort(m_headers.length);
+        packet.writeShort(m_headers == null ? 0 : m_headers.length);
         for each (var h:Array in m_headers) {
             var v:ByteArray = h[2];
             packet.writeUTF(h[0]);
@@ -747,7 +787,7 @@ public class NetConnection extends EventDispatcher {
         }
         packet.writeShort(m_bodies.length);
         for each (var b:ByteArray in m_bodies) packet.writeBytes(b);
-        m_bodies = [];
+        m_bodies = null;
         var request:URLRequest = new URLRequest(m_gateway);
         request.method = "POST";
         request.contentType = "application/x-amf";
@@ -757,6 +797,7 @@ public class NetConnection extends EventDispatcher {
         // time-out.
         var root:LoaderInfo = PlayerGlue.rootInfo();
         request.setIdleTimeout(root != null && root.m_swfVersion > 10 ? m_httpIdleTimeout : 0);
+        if (m_responders == null) m_responders = {};
         new RemotingRequest(this, m_objectEncoding, m_responders).send(request);
     }
 
@@ -961,7 +1002,7 @@ public class NetConnection extends EventDispatcher {
             connectFailed();
             return;
         }
-        if (m_groupStatus.length > 0) deliverGroupStatus();
+        if (m_groupStatus != null && m_groupStatus.length > 0) deliverGroupStatus();
         if (m_id == 0) return;
         closeCollectedGroups();
         if (m_id == 0) return; // a status handler closed the connection
@@ -988,15 +1029,18 @@ public class NetConnection extends EventDispatcher {
             }
             var stream:NetStream = got[i + 1] != 0 ? streamOf(got[i + 1]) : null;
             if (stream != null) stream.serverMessage(got[i], got[i + 3], payload);
-            else if (got[i] == 20 || got[i] == 17 || got[i] == 19 || got[i] == 16) m_commands.push([got[i], payload]);
+            else if (got[i] == 20 || got[i] == 17 || got[i] == 19 || got[i] == 16) {
+                if (m_commands == null) m_commands = [];
+                m_commands.push([got[i], payload]);
+            }
         }
         // Up to 16 commands per pump, and no more once 8 ms went to them (a
         // server's flood of calls leaves the frames their time); a malformed
         // one is dropped and the rest wait for the next pump.
         var began:int = getTimer();
-        for (var n:int = 0; n < 16 && m_commands.length > 0 && m_id == id && (n == 0 || getTimer() - began < 8); n++) {
+        for (var n:int = 0; n < 16 && m_commands != null && m_commands.length > 0 && m_id == id && (n == 0 || getTimer() - began < 8); n++) {
             var c:Array = m_commands.shift();
-            if (c[0] == 19 || c[0] == 16) SharedObject.dispatchMessage(this, c[0], c[1], m_sharedObjects.concat());
+            if (c[0] == 19 || c[0] == 16) SharedObject.dispatchMessage(this, c[0], c[1], m_sharedObjects == null ? [] : m_sharedObjects.concat());
             else if (!processCommand(c[0], c[1])) break;
         }
         // What the routes said on the way (a proxy refusing the credentials).
@@ -1016,7 +1060,7 @@ public class NetConnection extends EventDispatcher {
             // connected again, which closed them).
             m_id = 0;
             stopPolling();
-            m_responders = {};
+            m_responders = null;
             sharedObjectsGone();
             if (m_connected) connectionClosed();
             else connectFailed();
@@ -1049,7 +1093,7 @@ public class NetConnection extends EventDispatcher {
             return true;
         }
         if (name == "_result" || name == "_error") {
-            var r:Responder = m_responders[id] as Responder;
+            var r:Responder = m_responders == null ? null : m_responders[id] as Responder;
             if (r != null) {
                 delete m_responders[id];
                 var handled:Boolean = r.invokeCallback(name == "_result" ? r.result : r.status, v[3]);
@@ -1099,7 +1143,7 @@ public class NetConnection extends EventDispatcher {
     private function connectAnswer(name:String, v:Array):void {
         setConnectedFlag(name != "_error");
         if (m_connected) openGate();
-        else m_held = [];
+        else m_held = null;
         if (m_connected && m_id != 0 && m_protocol != "rtmfp") {
             m_route = rtmpRoute(m_id);
             m_protocol = (m_route & 3) == 2 ? "rtmps" : (m_route & 3) == 1 ? "rtmpt" : "rtmp";

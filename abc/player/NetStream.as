@@ -54,7 +54,9 @@ public class NetStream extends EventDispatcher {
     // until a close.
     private var m_stopped:Boolean = false;
     private var m_download:URLStream = null;
-    private var m_chunk:ByteArray = new ByteArray();
+    // Made by the first download read (null stands for empty, as for the
+    // lists below that most streams never use).
+    private var m_chunk:ByteArray = null;
     private var m_ticker:Timer = null;
     private var m_bufferTime:Number = 0;
     private var m_bufferTimeMax:Number = 0;
@@ -248,7 +250,7 @@ public class NetStream extends EventDispatcher {
     private var m_publishName:String = null;
     private var m_playName:String = null;
     // A direct publisher's subscribers.
-    private var m_peerStreams:Array = [];
+    private var m_peerStreams:Array = null;
     private var m_peerPaused:Boolean = false;
     // What the subscribing peer wants of its publisher.
     private var m_receiveAudio:Boolean = true;
@@ -422,7 +424,7 @@ public class NetStream extends EventDispatcher {
                 continue;
             }
             leaveDirectPublisher(false);
-            p.m_peerStreams.push(this);
+            p.peerStreamList.push(this);
             p.propagateReliability(7);
             var u:Array = m_connection.unconnectedList;
             var at:int = u.indexOf(this);
@@ -466,9 +468,14 @@ public class NetStream extends EventDispatcher {
         m_connection.sendStreamMessage(m_streamId, 4, begin);
     }
 
+    private function get peerStreamList():Array {
+        if (m_peerStreams == null) m_peerStreams = [];
+        return m_peerStreams;
+    }
+
     private function publisherOf():NetStream {
         for each (var p:NetStream in m_connection.directPublishers)
-            if (p.m_peerStreams.indexOf(this) >= 0) return p;
+            if (p.m_peerStreams != null && p.m_peerStreams.indexOf(this) >= 0) return p;
         return null;
     }
 
@@ -486,7 +493,7 @@ public class NetStream extends EventDispatcher {
     // The commands made before the server gave the stream its id, in
     // order: a later play or publish takes the place of an earlier one, and
     // closeStream drops them all.
-    private var m_pendingCommands:Array = [];
+    private var m_pendingCommands:Array = null;
     private var m_serverPaused:Boolean = false;
     // The server said the stream it plays is recorded (not live).
     private var m_recorded:Boolean = false;
@@ -494,7 +501,7 @@ public class NetStream extends EventDispatcher {
     // not shown (the stream shows its own).
     private var m_pauseCommands:int = 0;
     // The stream's own pause notices, shown with its next tick.
-    private var m_ownNotices:Array = [];
+    private var m_ownNotices:Array = null;
     // Paused while the server still sends ("pauseRaw").
     private var m_pausePending:Boolean = false;
     // A play2 switch the server has not made yet.
@@ -534,16 +541,17 @@ public class NetStream extends EventDispatcher {
         if (!m_audioReliable || !m_videoReliable || !m_dataReliable) reliabilityChanged();
         if (m_bufferTime != 0) sendBufferLength();
         var waiting:Array = m_pendingCommands;
-        m_pendingCommands = [];
+        m_pendingCommands = null;
         for each (var c:Array in waiting) streamCommand(c[0], c[1]);
     }
 
     private function streamCommand(name:String, args:Array):void {
         if (m_streamId == 0) {
             if (name == "closeStream") {
-                m_pendingCommands = [];
+                m_pendingCommands = null;
                 return;
             }
+            if (m_pendingCommands == null) m_pendingCommands = [];
             if (name == "play" || name == "publish")
                 for (var i:int = m_pendingCommands.length - 1; i >= 0; i--)
                     if (m_pendingCommands[i][0] == name) m_pendingCommands.splice(i, 1);
@@ -635,9 +643,11 @@ public class NetStream extends EventDispatcher {
             if (!m_serverPlayStarted && !m_peer && !m_group && (type == 8 || type == 9)) {
                 // A server play starts only once the server said it plays:
                 // its sound and pictures wait until then (bounded).
-                if (m_beforeStart.length < 4096 && m_beforeStartBytes + payload.length <= 16777216) {
+                if ((m_beforeStart == null || m_beforeStart.length < 4096) &&
+                    m_beforeStartBytes + payload.length <= 16777216) {
                     var copy:ByteArray = new ByteArray();
                     copy.writeBytes(payload);
+                    if (m_beforeStart == null) m_beforeStart = [];
                     m_beforeStart.push([type, timestamp, copy]);
                     m_beforeStartBytes += copy.length;
                 }
@@ -681,13 +691,13 @@ public class NetStream extends EventDispatcher {
             m_serverStopped = false;
             m_serverPlayStarted = true;
             var held:Array = m_beforeStart;
-            m_beforeStart = [];
+            m_beforeStart = null;
             m_beforeStartBytes = 0;
             if (m_playing && m_engine)
                 for each (var h:Array in held) enginePush(h[0], h[1], h[2]);
         }
         if (code == "NetStream.Play.StreamNotFound" || code == "NetStream.Play.Failed") {
-            m_beforeStart = [];
+            m_beforeStart = null;
             m_beforeStartBytes = 0;
             m_resourceName = null;
             clearInfo();
@@ -726,7 +736,7 @@ public class NetStream extends EventDispatcher {
     // stream played before).
     private var m_serverPlayStarted:Boolean = false;
     // Sound and pictures of a server play that came before its start.
-    private var m_beforeStart:Array = [];
+    private var m_beforeStart:Array = null;
     private var m_beforeStartBytes:Number = 0;
     private var m_serverStopped:Boolean = false;
     private function playFromServer(args:Array, command:Array = null):void {
@@ -765,11 +775,11 @@ public class NetStream extends EventDispatcher {
         }
         if (command == null) {
             command = [args[0]];
-            // Start and length go in milliseconds; -1 and -2 say live or recorded.
-            for (var i:int = 1; i < args.length && i < 3; i++) {
-                var v:Number = Number(args[i]);
-                command.push(v < 0 ? v : v * 1000);
-            }
+            // Start and length go in milliseconds, the negative ones too
+            // (live -1 and live-or-recorded -2 reach the server as -1000 and
+            // -2000, a length of -1 as -1000), as servers hear them from
+            // every client.
+            for (var i:int = 1; i < args.length && i < 3; i++) command.push(Number(args[i]) * 1000);
             if (args.length > 3) command.push(args[3]);
         }
         // A stream that plays already from a buffer goes on with what it
@@ -803,7 +813,7 @@ public class NetStream extends EventDispatcher {
         m_serverPlayStarted = m_serverStopped = false;
         m_heldEnd = null;
         m_endHandled = false;
-        m_beforeStart = [];
+        m_beforeStart = null;
         m_beforeStartBytes = 0;
         m_playing = true;
         m_stopped = false;
@@ -812,7 +822,7 @@ public class NetStream extends EventDispatcher {
         m_pauseCommands = 0;
         m_pausePending = false;
         m_resumeBuffered = m_resumeSent = false;
-        m_ownNotices = [];
+        m_ownNotices = null;
         m_resourceName = name;
         if (!m_engine) return;
         engineBufferTime(m_bufferTime * 1000);
@@ -1038,7 +1048,7 @@ public class NetStream extends EventDispatcher {
         if (transition == "reset" || transition == "append") {
             var name:String = param.streamName;
             if (transition == "append") {
-                playFromServer([name], [name, isNaN(start) ? -2 : scaled(start), isNaN(len) ? -1 : scaled(len), false]);
+                playFromServer([name], [name, isNaN(start) ? -2 : start * 1000, isNaN(len) ? -1 : len * 1000, false]);
                 return;
             }
             if (!isNaN(len)) playFromServer([name, isNaN(start) ? -2 : start, len]);
@@ -1069,7 +1079,6 @@ public class NetStream extends EventDispatcher {
         streamCommand("play2", [options]);
     }
 
-    private static function scaled(seconds:Number):Number { return seconds < 0 ? seconds : seconds * 1000; }
 
     public function preloadEmbeddedData(param:NetStreamPlayOptions):void {
         if (param == null) PlayerGlue.throwError(ArgumentError, 2001, "0", "1");
@@ -1097,6 +1106,7 @@ public class NetStream extends EventDispatcher {
         if (m_download == null) return;
         var n:uint = m_download.bytesAvailable;
         if (n == 0) return;
+        if (m_chunk == null) m_chunk = new ByteArray();
         m_chunk.length = 0;
         m_download.readBytes(m_chunk, 0, n);
         if (m_sniffHead != null && handedToPlatform(ended)) return;
@@ -1266,6 +1276,7 @@ public class NetStream extends EventDispatcher {
             m_resumeBuffered = true;
         }
         var wholeSeconds:Number = Math.floor(callTime / 1000) * 1000;
+        if (m_ownNotices == null) m_ownNotices = [];
         if (wanted) {
             m_ownNotices.push("NetStream.Pause.Notify");
             if (figure(2) <= Math.max(2 * m_bufferTime * 1000, 600000)) {
@@ -1336,12 +1347,12 @@ public class NetStream extends EventDispatcher {
             streamCommand("closeStream", []);
         }
         stopPublishing();
-        m_ownNotices = [];
+        m_ownNotices = null;
         m_pausePending = false;
         m_resumeBuffered = m_resumeSent = false;
         m_awaitServerStart = false;
         m_appendMode = false;
-        m_pendingCommands = [];
+        m_pendingCommands = null;
         m_audioAccessGranted = m_videoAccessGranted = false;
         m_maxPauseBufferTime = 600;
         forgetPlay();
@@ -1417,7 +1428,7 @@ public class NetStream extends EventDispatcher {
         var shown:String = path.substr(1) + " is now published.";
         // The subscribers of the old name wait among the unconnected streams.
         var old:Array = m_peerStreams;
-        m_peerStreams = [];
+        m_peerStreams = null;
         for each (var gone:NetStream in old) {
             if (gone == null) continue;
             gone.sendStatusCommand("status", "NetStream.Play.UnpublishNotify", oldShown);
@@ -1434,7 +1445,7 @@ public class NetStream extends EventDispatcher {
             var at:int = u.indexOf(sub);
             if (at >= 0) {
                 u.splice(at, 1);
-                m_peerStreams.push(sub);
+                peerStreamList.push(sub);
             }
             sub.sendStreamBegin(this);
             sub.sendStatusCommand("status", "NetStream.Play.PublishNotify", shown);
@@ -1530,7 +1541,7 @@ public class NetStream extends EventDispatcher {
                            " is now unpublished.";
         m_publishName = null;
         var subscribers:Array = m_peerStreams;
-        m_peerStreams = [];
+        m_peerStreams = null;
         for each (var sub:NetStream in subscribers) {
             if (sub == null) continue;
             sub.sendStatusCommand("status", "NetStream.Play.UnpublishNotify", shown);
@@ -1824,7 +1835,7 @@ public class NetStream extends EventDispatcher {
     // statistics start again.
     private function forgetPlay():void {
         m_playing = m_stopped = false;
-        m_beforeStart = [];
+        m_beforeStart = null;
         m_beforeStartBytes = 0;
         clearInfo();
         m_resourceName = null;
@@ -1896,8 +1907,9 @@ public class NetStream extends EventDispatcher {
         var generation:int = m_generation;
         // Those of this tick: what their handlers cause comes with the next.
         var notices:Array = m_ownNotices;
-        m_ownNotices = [];
-        for (var i:int = 0; i < notices.length && generation == m_generation; i++) localStatus("status", notices[i]);
+        m_ownNotices = null;
+        if (notices != null)
+            for (var i:int = 0; i < notices.length && generation == m_generation; i++) localStatus("status", notices[i]);
         if (m_publishing && m_directPublisher) publishTargets();
         var into:ByteArray = new ByteArray();
         raise(engineTick(getTimer(), into), into);

@@ -12,8 +12,9 @@ import tevix.events.TimerEvent;
 import tevix.utils.Timer;
 
 // play2 on a server stream, one case a row: "reset" and "append" become
-// plays (start and length in milliseconds, -2 and -1 where not given,
-// "append" with reset false), "stop" (in any case) becomes a play of false,
+// plays (start and length in milliseconds, the options' -2 and -1 seconds
+// too where not given, "append" with reset false), "stop" (in any case)
+// becomes a play of false,
 // "switch" to an offset not past the stream time fails at once without the
 // server, a negative switch offset becomes the stream time plus what is
 // buffered, "resume" with nothing buffered plays afresh, other transitions go
