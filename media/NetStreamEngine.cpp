@@ -25,6 +25,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <utility>
 
 using coreplayer::NetStreamReport;
 
@@ -209,6 +210,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     SoundInput input;
     std::deque<int16_t> pcm;
     std::vector<uint8_t> scratch;
+    std::vector<int16_t> mixFrames; // a float read's frames
+    // The sound has not run since it (re)started: the next frames it gives
+    // begin it (fadeNow until the mixer asks).
+    bool fadeOwed = true, fadeNow = false;
     // The time-scaler of a stream that catches up, its pieces, and the
     // frames it cut, each counted at the queue's frame where it cut them.
     std::unique_ptr<AudioScaler> scaler;
@@ -597,6 +602,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     bool seekInProgress = false, stepInProgress = false, completePending = false, completeIsStep = false;
     double seekTarget = -1, completeTarget = -1;
     void beginSeek(double target, bool isStep) {
+        fadeOwed = true;
         seekInProgress = true;
         stepInProgress = isStep;
         seekTarget = target;
@@ -795,6 +801,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     void resetBuffer() {
         clearLists();
         buffering = true;
+        fadeOwed = true;
         ended = false;
         flushNotice = false;
         emptyAt = fullAt = -1;
@@ -877,6 +884,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             emptyAt = now;
         freezeWallClock();
         buffering = true;
+        fadeOwed = true;
     }
 
     // A tag goes into its list when the buffer takes it (the lock is held).
@@ -1614,20 +1622,26 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         decoded.clear();
     }
 
-    int32_t pullSamples(float* stereo, int32_t frames) override {
+    // The mixer reads the sound as it was decoded (16-bit frames).
+    int32_t readMixFrames(int16_t* stereo, int32_t frames) override {
         std::lock_guard<std::mutex> hold(lock);
         int32_t done = 0;
+        // A play's sound begins again where it starts to run (at its start,
+        // after a seek, a pause or a run dry): its first buffer fades in.
+        if (!running())
+            fadeOwed = true;
         if (running()) {
             while (done < frames) {
                 if (pcm.empty() && !decodeAudioTag() && !flushAudio() && !flushScaler() && !soundToItsEnd())
                     break;
-                while (done < frames && pcm.size() >= 2) {
-                    stereo[2 * done] = float(pcm.front()) / 32768.0f;
-                    pcm.pop_front();
-                    stereo[2 * done + 1] = float(pcm.front()) / 32768.0f;
-                    pcm.pop_front();
-                    done++;
-                }
+                const int32_t n = std::min<int32_t>(frames - done, int32_t(pcm.size() / 2));
+                std::copy_n(pcm.begin(), size_t(n) * 2, stereo + 2 * size_t(done));
+                pcm.erase(pcm.begin(), pcm.begin() + ptrdiff_t(n) * 2);
+                done += n;
+            }
+            if (done > 0 && fadeOwed) {
+                fadeOwed = false;
+                fadeNow = true;
             }
             int64_t free = 0;
             for (const auto& [from, to] : uncounted)
@@ -1643,9 +1657,22 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             if (done < frames)
                 starving = true;
         }
-        std::fill(stereo + 2 * done, stereo + 2 * frames, 0.0f);
+        std::fill(stereo + 2 * done, stereo + 2 * frames, int16_t(0));
         // The channel lives as long as the stream plays: silence keeps it.
         return frames;
+    }
+
+    int32_t pullSamples(float* stereo, int32_t frames) override {
+        mixFrames.resize(size_t(std::max(frames, 0)) * 2);
+        const int32_t got = readMixFrames(mixFrames.data(), frames);
+        for (size_t i = 0; i < size_t(got) * 2; ++i)
+            stereo[i] = float(mixFrames[i]) / 32768.0f;
+        return got;
+    }
+
+    bool soundBegins() override {
+        std::lock_guard<std::mutex> hold(lock);
+        return std::exchange(fadeNow, false);
     }
 
     // A packet handed to the decoders counts in the playback rate.
@@ -2633,6 +2660,7 @@ void NetStreamEngine::pause(int32_t id, int how, std::vector<NetStreamReport>& n
         std::lock_guard<std::mutex> hold(s->lock);
         if (want != s->paused) {
             s->paused = want;
+            s->fadeOwed = true;
             if (want)
                 s->holdAtTick();
             else
