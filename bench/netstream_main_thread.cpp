@@ -5,7 +5,12 @@
 //   - 8 s of 1920x1080 H.264 at 30 pictures a second with AAC (ffmpeg's
 //     libx264 with B-pictures, in FLV),
 //   - 8 s of 640x480 VP6 at 60 pictures a second (the test writer's
-//     pictures, a key picture every 25).
+//     pictures, a key picture every 25);
+// and, beside an idle frame script (to see the sound's own share), each of
+//   - nothing (the baseline of the idle script),
+//   - 9 s of sound alone, MP3 (lame, 128 kbit/s) or AAC (ffmpeg's, 128
+//     kbit/s), 44.1 kHz stereo in FLV: the sound is decoded off the main
+//     thread, ahead of the mix, which takes the decoded frames.
 // While it runs, the main thread's CPU time is read from /proc (the thread
 // whose id is the process's); the counters per case:
 //   main_ms_per_frame   the main thread's CPU ms per frame (the script's 8
@@ -155,12 +160,21 @@ std::string player() {
     return other && *other ? other : QEL_PATH;
 }
 
-Run baseline;
+Run baseline, idleBaseline;
 
-void playCase(benchmark::State& state, const std::string& what) {
+void playCase(benchmark::State& state, const std::string& what, int busyMs = 8) {
     const fs::path dir = folder();
     std::string path = "none";
-    if (what == "h264") {
+    if (what == "mp3" || what == "aac") {
+        const fs::path clip = dir / ("sound-" + what + ".flv");
+        const std::string codec = what == "mp3" ? "libmp3lame" : "aac";
+        if (!fs::exists(clip) && !sh("ffmpeg -v error -y -f lavfi -i sine=f=440:d=9 -af vibrato=f=3,volume=4 -ac 2 "
+                                     "-c:a " + codec + " -b:a 128k -ar 44100 " + clip.string())) {
+            state.SkipWithError("ffmpeg could not write the sound");
+            return;
+        }
+        path = "file://" + clip.string();
+    } else if (what == "h264") {
         const fs::path clip = dir / "h264-1080p.flv";
         if (!fs::exists(clip) &&
             !sh("ffmpeg -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=9 -f lavfi -i sine=f=440:d=9 "
@@ -175,7 +189,7 @@ void playCase(benchmark::State& state, const std::string& what) {
         if (!fs::exists(clip)) makeVp6(clip);
         path = "file://" + clip.string();
     }
-    std::ofstream(dir / "play-path.txt") << path << " 8";
+    std::ofstream(dir / "play-path.txt") << path << " " << busyMs;
     Run r;
     for (auto _ : state) {
         r = runPlayer(player(), dir / "NetStreamBusy.swf");
@@ -184,12 +198,13 @@ void playCase(benchmark::State& state, const std::string& what) {
             return;
         }
     }
-    if (what == "none") baseline = r;
+    Run& base = busyMs ? baseline : idleBaseline;
+    if (what == "none") base = r;
     const double perFrame = r.frames ? r.mainCpu * 1000 / r.frames : 0;
     state.counters["main_ms_per_frame"] = perFrame;
     state.counters["all_threads_ms_per_frame"] = r.frames ? r.totalCpu * 1000 / r.frames : 0;
-    if (what != "none" && baseline.ok && baseline.frames)
-        state.counters["extra_ms_per_frame"] = perFrame - baseline.mainCpu * 1000 / baseline.frames;
+    if (what != "none" && base.ok && base.frames)
+        state.counters["extra_ms_per_frame"] = perFrame - base.mainCpu * 1000 / base.frames;
     state.counters["frames"] = r.frames;
     state.counters["late_frames"] = r.late;
     state.counters["decoded"] = r.decoded;
@@ -199,9 +214,15 @@ void playCase(benchmark::State& state, const std::string& what) {
 void BM_BusyScriptAlone(benchmark::State& state) { playCase(state, "none"); }
 void BM_BusyScriptBesideH264_1080p(benchmark::State& state) { playCase(state, "h264"); }
 void BM_BusyScriptBesideVp6_60fps(benchmark::State& state) { playCase(state, "vp6"); }
+void BM_IdleScriptAlone(benchmark::State& state) { playCase(state, "none", 0); }
+void BM_IdleScriptBesideMp3(benchmark::State& state) { playCase(state, "mp3", 0); }
+void BM_IdleScriptBesideAac(benchmark::State& state) { playCase(state, "aac", 0); }
 
 } // namespace
 
 BENCHMARK(BM_BusyScriptAlone)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BusyScriptBesideH264_1080p)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BusyScriptBesideVp6_60fps)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdleScriptAlone)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdleScriptBesideMp3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdleScriptBesideAac)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,6 +6,7 @@
 #include "media/PlatformDecoders.h"
 #include "media/PlatformVideoPlayer.h"
 #include "media/StreamPublisher.h"
+#include "media/StreamSoundDecoder.h"
 #include "media/TransferHistory.h"
 #include "avm1/MicrophoneService.h"
 #include "media/codecs/CameraInstance.h"
@@ -20,11 +21,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <thread>
+#include <utility>
 
 using coreplayer::NetStreamReport;
 
@@ -38,6 +43,9 @@ constexpr double kFramesPerMs = 44.1;
 // up to the longest silence are filled.
 constexpr double kSoundGapMs = 100;
 constexpr double kLongestSilenceMs = 10000;
+// A file's or appended play's sound is decoded this far ahead of the mix
+// (44100 Hz frames, about 370 ms).
+constexpr int64_t kSoundAheadFrames = 16384;
 // A stream on a connection made to null buffers at least this long.
 constexpr double kMinNullBufferMs = 2000;
 // Notices of the buffer go out at most this often.
@@ -202,18 +210,33 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     double feedHorizon = -1;
     bool beyondHorizon(const FlvTag& tag) const { return feedHorizon >= 0 && double(tag.timestamp) > feedHorizon; }
 
-    // Sound: the decoder of the current codec and its 44100 Hz stereo
-    // output not yet taken by the mixer.
-    std::unique_ptr<SoundDecoder> decoder;
+    // Sound: the decoding of its tags and their 44100 Hz stereo sound not
+    // yet taken by the mixer. decoderHeader: the header byte of the codec
+    // of the tags played so far (-1 none since the decoder started).
+    StreamSoundDecoder sound;
     int decoderHeader = -1;
-    SoundInput input;
+    bool aacMade = false; // AAC was played since the play began
     std::deque<int16_t> pcm;
-    std::vector<uint8_t> scratch;
+    // A file or appended play decodes its sound on a thread of its own,
+    // ahead of the mix: `ahead` holds what the first tags of lists[0] gave
+    // (one each, in order; the lock is held), at most kSoundAheadFrames of
+    // it; the thread decodes the next (soundBusy) while no seek or new
+    // start came since it took it (soundGeneration).
+    std::deque<DecodedSoundTag> ahead;
+    int64_t aheadFrames = 0;
+    bool soundAhead = false; // the play decodes ahead (set with the lock held)
+    bool soundBusy = false, soundQuit = false;
+    std::atomic<uint64_t> soundGeneration{0};
+    std::condition_variable_any soundWake, soundDone;
+    std::thread soundThread;
+    std::vector<int16_t> mixFrames; // a float read's frames
+    // The sound has not run since it (re)started: the next frames it gives
+    // begin it (fadeNow until the mixer asks).
+    bool fadeOwed = true, fadeNow = false;
     // The time-scaler of a stream that catches up, its pieces, and the
     // frames it cut, each counted at the queue's frame where it cut them.
     std::unique_ptr<AudioScaler> scaler;
     std::vector<int16_t> decoded, scaled;
-    std::vector<int16_t> speech; // one speech packet at its playback rate
     int64_t pcmPushed = 0, pcmPopped = 0;
     // The stream time at which the sound decoded so far ends (the last
     // sound tag's time plus what it gave); -1 before the first tag since
@@ -317,7 +340,6 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // avcCodec; AAC goes to the platform's decoder.
     std::unique_ptr<AvcDecodeThread> avc;
     int32_t avcCodec = -1;
-    std::unique_ptr<PlatformAacDecoder> aac;
     bool avcDrained = false;
     // The size of the pictures shown since the play began; a new one is
     // told once.
@@ -418,7 +440,17 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         return streamReportLine(r);
     }
 
-    ~Stream() override { stopSound(); }
+    ~Stream() override {
+        stopSound();
+        if (soundThread.joinable()) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                soundQuit = true;
+            }
+            soundWake.notify_all();
+            soundThread.join();
+        }
+    }
 
     // ---- the clock ------------------------------------------------------
     bool audioClock() const { return audioSeen; }
@@ -597,6 +629,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     bool seekInProgress = false, stepInProgress = false, completePending = false, completeIsStep = false;
     double seekTarget = -1, completeTarget = -1;
     void beginSeek(double target, bool isStep) {
+        fadeOwed = true;
         seekInProgress = true;
         stepInProgress = isStep;
         seekTarget = target;
@@ -777,6 +810,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     void clearLists() {
         for (auto& l : lists)
             l.clear();
+        forgetDecodedAhead();
         for (auto& l : back)
             l.clear();
         savedVideoConfig.reset();
@@ -795,6 +829,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     void resetBuffer() {
         clearLists();
         buffering = true;
+        fadeOwed = true;
         ended = false;
         flushNotice = false;
         emptyAt = fullAt = -1;
@@ -806,13 +841,20 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         endSeek();
         framesPlayed = 0;
         wallStart = -1;
-        decoder.reset();
-        decoderHeader = -1;
+        restartSoundDecoding();
         if (avc)
             avc->flush();
-        if (aac)
-            aac->flush();
         avcDrained = false;
+    }
+
+    // The sound's decoder starts afresh with the next tag (the lock is
+    // held): what was decoded ahead goes, and so does what the sound
+    // thread is decoding now.
+    void restartSoundDecoding() {
+        forgetDecodedAhead();
+        std::lock_guard<std::mutex> hold(sound.lock);
+        sound.restart();
+        decoderHeader = -1;
     }
 
     // A connection made to null buffers at least its minimum. A server stream played with a buffer time of 0 keeps no buffer: each
@@ -877,6 +919,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             emptyAt = now;
         freezeWallClock();
         buffering = true;
+        fadeOwed = true;
     }
 
     // A tag goes into its list when the buffer takes it (the lock is held).
@@ -967,6 +1010,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         if (count)
             countMessage(kind == 0 ? 8 : kind == 1 ? 9 : 18, tag.data.size());
         lists[kind].push_back(std::move(tag));
+        if (kind == 0)
+            soundWake.notify_one();
         checkFull();
     }
 
@@ -1257,6 +1302,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             std::lock_guard<std::mutex> hold(lock);
             resetBuffer();
             baseMs = 0;
+            soundAhead = false;
         }
         download.reset();
         window.clear();
@@ -1282,7 +1328,11 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         platform.reset();
         avc.reset();
         avcCodec = -1;
-        aac.reset();
+        {
+            std::lock_guard<std::mutex> hold(sound.lock);
+            sound.drop();
+        }
+        aacMade = false;
         if (!keepPicture)
             feed->clear();
     }
@@ -1316,6 +1366,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // Decodes the next audio tag into pcm (the lock is held); false when
     // there is none.
     bool decodeAudioTag() {
+        // The sound thread is decoding the first tag: its sound comes now.
+        if (ahead.empty() && soundBusy)
+            soundDone.wait(lock, [&] { return !soundBusy; });
         if (lists[0].empty() || beyondHorizon(lists[0].front()))
             return false;
         if (silentSound())
@@ -1383,68 +1436,93 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             }
         } place{*this, tag, pcmPushed, pcm.size(),
                 soundEndDecoded ? -1.0 : soundEndMs >= 0 ? soundEndMs : queuedSoundEndMs()};
-        const int header = tag.data[0];
-        const int codec = header >> 4;
-        if (codec == 10) {
-            audioCodec = codec;
-            decoderHeader = header;
-            if (!aac)
-                aac = std::make_unique<PlatformAacDecoder>();
-            // Each AAC frame gives its sound with it (or none: a frame
-            // before the configuration, or a damaged one).
-            aac->decode(tag.data.data(), tag.data.size(), decoded);
-            pushScaled();
-            return true;
+        DecodedSoundTag got;
+        takeDecoded(tag, got);
+        if (got.namesCodec) {
+            decoderHeader = got.header;
+            audioCodec = got.codec;
+            aacMade = aacMade || got.codec == 10;
         }
-        const bool mp3 = codec == 2 || codec == 14;
-        // MP3 comes out at 44100 Hz stereo; the others in their own format,
-        // widened here.
-        const int32_t format = mp3 ? (kCodecMp3 | 0xf) : header;
-        // The decoders of MP3, Nellymoser and Speex carry their state from
-        // packet to packet (Nellymoser's transform overlaps its blocks).
-        const bool restart = header != decoderHeader || !(mp3 || codec == 4 || codec == 5 || codec == 6 || codec == 11);
-        if (header != decoderHeader) {
-            widening.reset();
-            decoder = createSoundDecoder(format & 0xfff0);
-            decoderHeader = header;
-            audioCodec = codec;
-        }
-        if (!decoder)
-            return true;
-        place.taken = mp3;
-        input = SoundInput();
-        input.format = format;
-        input.data = tag.data.data() + 1;
-        input.length = int32_t(tag.data.size() - 1);
-        input.complete = !mp3;
-        input.sampleCount = 0x7fffffff;
-        if (!mp3)
-            input.validateSampleCount();
-        const int32_t speechRate = speechPlaybackRate(format);
-        if (speechRate) {
-            // Decoded at the codec's own rate, whatever the rate bits say.
-            input.format = format & ~0xc;
-            decoder->attach(&input, restart, false);
-            speech.clear();
-            const int32_t frames = decodeSpeechPacket(*decoder, format, speech);
-            const bool stereo = speech.size() != size_t(frames);
-            // 16-bit frames at 11025 or 22050 Hz.
-            const int32_t speechFormat = 2 | (stereo ? 1 : 0) | (speechRate == 22050 ? 8 : 4);
-            widenDecoded(reinterpret_cast<const uint8_t*>(speech.data()), frames, speechFormat);
-        } else {
-            decoder->attach(&input, restart, false);
-            decodeAvailable(format);
-        }
-        input.data = nullptr;
-        input.length = 0;
+        place.taken = got.holdsBack;
+        playDecoded(got);
         return true;
+    }
+
+    // What was decoded ahead goes (the lock is held); so does what the
+    // thread decodes now, when it is done.
+    void forgetDecodedAhead() {
+        ahead.clear();
+        aheadFrames = 0;
+        ++soundGeneration;
+    }
+
+    // The sound thread of a file or appended play (started with its first
+    // such play): it decodes the tags after those decoded ahead while there
+    // is room, waking when a tag comes or one is played (at least every
+    // 15 ms).
+    void startSoundThread() {
+        if (!soundThread.joinable())
+            soundThread = std::thread([this] { soundThreadMain(); });
+    }
+    void soundThreadMain() {
+        std::unique_lock<std::mutex> hold(lock);
+        while (!soundQuit) {
+            const size_t next = ahead.size();
+            if (!soundAhead || aheadFrames >= kSoundAheadFrames ||
+                next >= lists[0].size() || lists[0][next].data.size() < 2 || beyondHorizon(lists[0][next])) {
+                soundWake.wait_for(hold, std::chrono::milliseconds(15));
+                continue;
+            }
+            FlvTag tag = lists[0][next];
+            const uint64_t generation = soundGeneration;
+            soundBusy = true;
+            hold.unlock();
+            DecodedSoundTag got;
+            bool decodedIt = false;
+            {
+                std::lock_guard<std::mutex> decoding(sound.lock);
+                if (soundGeneration == generation) {
+                    sound.decode(tag, got);
+                    decodedIt = true;
+                }
+            }
+            hold.lock();
+            soundBusy = false;
+            if (decodedIt && soundGeneration == generation) {
+                aheadFrames += got.frames();
+                ahead.push_back(std::move(got));
+            }
+            soundDone.notify_all();
+        }
+    }
+
+    // What the next tag (just taken from lists[0]) gave: decoded ahead by
+    // the sound thread, or decoded now.
+    void takeDecoded(const FlvTag& tag, DecodedSoundTag& out) {
+        if (!ahead.empty()) {
+            out = std::move(ahead.front());
+            ahead.pop_front();
+            aheadFrames -= out.frames();
+            soundWake.notify_one();
+            return;
+        }
+        std::lock_guard<std::mutex> hold(sound.lock);
+        sound.decode(tag, out);
+    }
+
+    // A decoded tag's sound goes to the mixer's queue.
+    void playDecoded(DecodedSoundTag& got) {
+        for (auto& piece : got.pieces) {
+            decoded = std::move(piece);
+            pushScaled();
+        }
     }
 
     // A stream whose sound is only empty messages, without pictures, plays
     // silence: its clock runs over the sound's times.
     bool silentSound() const {
         return mode != kPlayAppend && lists[0].front().data.empty() && lists[0].front().savedTimestamp < 0 &&
-               decoderHeader < 0 && !aac && !fileHasVideo && lists[1].empty() && videoCodec == 0;
+               decoderHeader < 0 && !aacMade && !fileHasVideo && lists[1].empty() && videoCodec == 0;
     }
 
     // Silence from an empty sound message up to the next one; the last
@@ -1492,13 +1570,15 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // At the end of the sound the MP3 decoder gives its last frame, which
     // it holds back while more data may follow.
     bool flushAudio() {
-        if (!decoder || !ended || (decoderHeader >> 4 != 2 && decoderHeader >> 4 != 14) || input.complete)
+        if (!ended || (decoderHeader >> 4 != 2 && decoderHeader >> 4 != 14))
             return false;
-        input.data = nullptr;
-        input.length = 0;
-        input.complete = true;
-        decoder->attach(&input, false, false);
-        decodeAvailable(input.format);
+        DecodedSoundTag last;
+        {
+            std::lock_guard<std::mutex> hold(sound.lock);
+            if (!sound.flush(last))
+                return false;
+        }
+        playDecoded(last);
         return !pcm.empty();
     }
 
@@ -1530,39 +1610,6 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         uncounted.push_back({pcmPushed, pcmPushed + out});
         pcmPushed += out;
         return true;
-    }
-
-    // Everything the decoder can give now, widened to 44100 Hz stereo.
-    void decodeAvailable(int32_t format) {
-        scratch.resize(size_t(4096) * 4);
-        for (int guard = 0; guard < 4096; guard++) {
-            const int32_t got = decoder->decode(scratch.data(), 4096);
-            if (got <= 0)
-                break;
-            widenDecoded(scratch.data(), got, format);
-        }
-    }
-
-    // Decoded frames of `format` widened to 44100 Hz stereo as the mixer
-    // widens a sound of that format (the mean of two neighbours between
-    // them at each doubling), into the mixer's queue.
-    SoundWidening widening;
-    std::vector<int32_t> widenLeft, widenRight;
-    void widenDecoded(const uint8_t* frames, int32_t count, int32_t format) {
-        constexpr int32_t kPiece = 4096;
-        const int bpf = soundBytesPerFrame(format);
-        const int32_t room = kPiece << soundRateShift(format);
-        widenLeft.resize(size_t(room));
-        widenRight.resize(size_t(room));
-        for (int32_t at = 0; at < count; at += kPiece) {
-            const int32_t n = std::min(kPiece, count - at);
-            const size_t base = decoded.size();
-            decoded.resize(base + size_t(room) * 2);
-            const int32_t out = widenSoundFrames(widening, frames + size_t(at) * bpf, n, format, widenLeft.data(),
-                                                 widenRight.data(), room, decoded.data() + base);
-            decoded.resize(base + size_t(out) * 2);
-            pushScaled();
-        }
     }
 
     // A play that can fall behind its source (appended bytes, a live
@@ -1614,20 +1661,26 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         decoded.clear();
     }
 
-    int32_t pullSamples(float* stereo, int32_t frames) override {
+    // The mixer reads the sound as it was decoded (16-bit frames).
+    int32_t readMixFrames(int16_t* stereo, int32_t frames) override {
         std::lock_guard<std::mutex> hold(lock);
         int32_t done = 0;
+        // A play's sound begins again where it starts to run (at its start,
+        // after a seek, a pause or a run dry): its first buffer fades in.
+        if (!running())
+            fadeOwed = true;
         if (running()) {
             while (done < frames) {
                 if (pcm.empty() && !decodeAudioTag() && !flushAudio() && !flushScaler() && !soundToItsEnd())
                     break;
-                while (done < frames && pcm.size() >= 2) {
-                    stereo[2 * done] = float(pcm.front()) / 32768.0f;
-                    pcm.pop_front();
-                    stereo[2 * done + 1] = float(pcm.front()) / 32768.0f;
-                    pcm.pop_front();
-                    done++;
-                }
+                const int32_t n = std::min<int32_t>(frames - done, int32_t(pcm.size() / 2));
+                std::copy_n(pcm.begin(), size_t(n) * 2, stereo + 2 * size_t(done));
+                pcm.erase(pcm.begin(), pcm.begin() + ptrdiff_t(n) * 2);
+                done += n;
+            }
+            if (done > 0 && fadeOwed) {
+                fadeOwed = false;
+                fadeNow = true;
             }
             int64_t free = 0;
             for (const auto& [from, to] : uncounted)
@@ -1643,9 +1696,22 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             if (done < frames)
                 starving = true;
         }
-        std::fill(stereo + 2 * done, stereo + 2 * frames, 0.0f);
+        std::fill(stereo + 2 * done, stereo + 2 * frames, int16_t(0));
         // The channel lives as long as the stream plays: silence keeps it.
         return frames;
+    }
+
+    int32_t pullSamples(float* stereo, int32_t frames) override {
+        mixFrames.resize(size_t(std::max(frames, 0)) * 2);
+        const int32_t got = readMixFrames(mixFrames.data(), frames);
+        for (size_t i = 0; i < size_t(got) * 2; ++i)
+            stereo[i] = float(mixFrames[i]) / 32768.0f;
+        return got;
+    }
+
+    bool soundBegins() override {
+        std::lock_guard<std::mutex> hold(lock);
+        return std::exchange(fadeNow, false);
     }
 
     // A packet handed to the decoders counts in the playback rate.
@@ -2098,7 +2164,10 @@ void NetStreamEngine::play(int32_t id, int kind) {
         s->bufferTimeMs = s->effectiveBufferTime();
         s->rebaseClock = kind == kPlayServer;
         s->feedHorizon = -1;
+        s->soundAhead = kind == kPlayFile || kind == kPlayAppend;
     }
+    if (s->soundAhead)
+        s->startSoundThread();
     if (kind == kPlayAppend) {
         // Appended bytes start at time 0; a zero-length audio tag marks it.
         s->parser.reset(true);
@@ -2448,12 +2517,9 @@ void NetStreamEngine::Stream::decodeAgainAt(double target) {
     s->cutFrames.clear();
     s->scaler.reset();
     s->scaledDivisor = 0;
-    s->decoder.reset();
-    s->decoderHeader = -1;
+    s->restartSoundDecoding();
     if (s->avc)
         s->avc->flush();
-    if (s->aac)
-        s->aac->flush();
     s->baseMs = target;
     s->framesPlayed = 0;
     s->wallStart = -1;
@@ -2633,6 +2699,7 @@ void NetStreamEngine::pause(int32_t id, int how, std::vector<NetStreamReport>& n
         std::lock_guard<std::mutex> hold(s->lock);
         if (want != s->paused) {
             s->paused = want;
+            s->fadeOwed = true;
             if (want)
                 s->holdAtTick();
             else

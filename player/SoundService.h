@@ -31,6 +31,10 @@ public:
     // frames it stands for, 0 once it has ended; it never runs script);
     // -1: it gives floats only, through pullSamples.
     virtual int32_t readMixFrames(int16_t* /*stereo*/, int32_t /*frames*/) { return -1; }
+    // Asked after each read of a stream's sound (ScriptSoundPlay::stream):
+    // true, once, when the frames just read begin its sound again (a play's
+    // start, or after a seek, a pause or a run dry); they fade in.
+    virtual bool soundBegins() { return false; }
 };
 
 class MovieHost;
@@ -55,7 +59,7 @@ struct ScriptSoundPlay {
     int32_t context = -1;        // the code context of the movie that played it (-1: the root's)
     int32_t swfVersion = 10;     // the content's: below 10 a loop does not restart the position
     const void* player = nullptr; // the player (its MovieHost) whose code played it
-    bool stream = false;          // a stream's sound (a NetStream's): fades in when its player resumes
+    bool stream = false;          // a stream's sound (a NetStream's): fades in where it begins and when its player resumes
 };
 
 // A live channel of the mixer and the code context its sound belongs to

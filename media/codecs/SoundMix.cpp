@@ -43,7 +43,7 @@ struct SoundMix::Channel {
     bool finished = false;
     bool completionPending = false;
     bool fadeIn = true;
-    bool netStream = false; // a NetStream's sound: fades in as a stream does
+    bool netStream = false; // a NetStream's sound: fades in and is muted as a stream is
     SoundWidening widening;
     bool hasXform = false;
     SoundXform xform;
@@ -904,17 +904,20 @@ void SoundMix::mixBuffer(int16_t* out) {
         int16_t* conv = converted_.data();
         if (c.kind == Channel::Dynamic) {
             produceDynamic(c, conv);
+            // A stream's sound fades in wherever it begins again (its
+            // channel lives through the play's seeks, pauses and runs dry).
+            if (c.netStream && c.source && c.source->soundBegins()) c.fadeIn = true;
         } else {
             const int shift = soundRateShift(c.input.format);
             const int32_t wanted = kBufferFrames >> shift;
             if (c.kind == Channel::Stream) produceStream(c, scratch_.data(), wanted);
             else produceEvent(c, scratch_.data(), wanted);
             convert(c, scratch_.data(), wanted, conv);
-            // A muted player's timeline sounds go on silently.
-            if (!mutedPlayers_.empty() && (c.kind == Channel::Event || c.kind == Channel::Stream) &&
-                std::find(mutedPlayers_.begin(), mutedPlayers_.end(), c.player) != mutedPlayers_.end())
-                std::fill(conv, conv + kBufferFrames * 2, int16_t(0));
         }
+        // A muted player's timeline sounds and streams go on silently.
+        if (!mutedPlayers_.empty() && (c.kind == Channel::Event || c.kind == Channel::Stream || c.netStream) &&
+            std::find(mutedPlayers_.begin(), mutedPlayers_.end(), c.player) != mutedPlayers_.end())
+            std::fill(conv, conv + kBufferFrames * 2, int16_t(0));
         applyEnvelope(c, conv);
         c.envelopePosition += kBufferFrames;
         if (c.fadeIn && (c.kind == Channel::Stream || c.netStream)) {

@@ -704,9 +704,11 @@ def main():
         else:
             ref = os.path.join(work, "reference.raw")
             reference(case, media, ref)
-            # A stream sound's first mixing buffer fades in: its sound is
-            # counted after it.
-            check = subprocess.run([checker, wav, ref, str(case["db"])] + (["4096"] if case.get("stream") else []),
+            # A stream's first mixing buffer fades in (a timeline's stream
+            # sound, and a NetStream's: everything but an MP3 file played
+            # as a Sound): its sound is counted after it.
+            fades = case.get("stream") or not case["media"].endswith(".mp3")
+            check = subprocess.run([checker, wav, ref, str(case["db"])] + (["4096"] if fades else []),
                                    capture_output=True, text=True)
             summary = check.stdout.strip()
             if check.returncode != 0:

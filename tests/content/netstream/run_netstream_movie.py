@@ -10,7 +10,8 @@ file <Name>.qzs.cfg beside its expected file runs packed in a bundle with
 that configuration and a log folder; the stream report lines of its log
 (checked against the clip they name) follow its trace as "report" lines. With a checker, the
 movie's mix is written to a WAV file and compared with ffmpeg's decode of the
-sound of the clip the movie names in its first trace line "wav <file>".
+sound of the clip the movie names in its first trace line "wav <file>"
+("place" and "fades" lines check the mix too: check_places, check_fades).
 
 usage: run_netstream_movie.py QEL MOVIE EXPECTED OUTDIR CHECKER|none [qel options...]
 """
@@ -76,6 +77,13 @@ def make_media(media):
     # Names without an extension: what they hold is seen from their bytes.
     for source, name in (("avc.mp4", "movie-noext"), ("avc.flv", "flv-noext"), ("hls/index.m3u8", "hls/playlist")):
         shutil.copyfile(os.path.join(media, source), os.path.join(media, name))
+    fade = os.path.join(media, "fade.flv")
+    if not os.path.exists(fade):
+        # Raw 16-bit noise, other on each side (no stretch of it repeats):
+        # the mix holds it exactly.
+        ffmpeg("-f", "lavfi", "-i", "anoisesrc=d=4:a=0.4:seed=1", "-f", "lavfi", "-i", "anoisesrc=d=4:a=0.4:seed=2",
+               "-filter_complex", "[0][1]amerge=inputs=2[a]", "-map", "[a]",
+               "-c:a", "pcm_s16le", "-ar", "44100", fade)
     nosound = os.path.join(media, "pcm.mov")
     if not os.path.exists(nosound):
         # A track of a codec the stream does not play.
@@ -991,6 +999,75 @@ def check_places(got, media, wav, out):
     return "".join(l + "\n" for l in lines)
 
 
+def check_fades(got, media, wav, out):
+    """Lines "fades FILE": FILE's raw sound played, paused, resumed and
+    sought. The mix is looked at buffer by buffer (1024 frames, as the mixer
+    makes them): a buffer is silence, the file's next samples after the
+    buffer before, or a start: its frames are the file's from some place on,
+    frame i at (32768 * i / 1024) / 32768 of their level (rounded down), the
+    next buffer the file's own from there. The line tells where each start
+    took the file from (its start, where a pause left it, elsewhere), or
+    what the buffers that are none of these hold."""
+    import array
+    with open(wav, "rb") as f:
+        mix = array.array("h", f.read()[44:])
+    lines = []
+    for line in got.splitlines():
+        m = re.match(r"^fades (\S+)$", line)
+        if not m:
+            lines.append(line)
+            continue
+        name = m.group(1)
+        raw = os.path.join(out, "fade.raw")
+        ffmpeg("-i", os.path.join(media, name), "-f", "s16le", "-ac", "2", "-ar", "44100", raw)
+        with open(raw, "rb") as f:
+            ref = array.array("h", f.read())
+        size = 1024
+        frames = len(mix) // 2
+        where = {}
+        for i in range(len(ref) // 2 - 8):
+            where.setdefault(tuple(ref[2 * i:2 * i + 16]), i)
+
+        def own(at, n):
+            # The file's frames from `at` on, silence past its end.
+            part = ref[2 * at:2 * (at + n)]
+            return part + array.array("h", bytes(4 * n - 2 * len(part)))
+        starts, bad = [], []
+        pos, stopped = None, None
+        for b in range(0, frames - size + 1, size):
+            buf = mix[2 * b:2 * (b + size)]
+            if pos is not None and buf == own(pos, size):
+                pos += size
+                continue
+            if not any(buf):
+                if pos is not None:
+                    stopped = pos
+                pos = None
+                continue
+            at = where.get(tuple(mix[2 * (b + size):2 * (b + size) + 16]))
+            o = at - size if at is not None else -1
+            ramp = array.array("h", (((32768 * (k // 2) // size) * v) >> 15 for k, v in enumerate(own(o, size)))) \
+                if o >= 0 else None
+            if ramp is not None and buf == ramp:
+                starts.append("the start" if o == 0 else "where it was paused" if o == stopped else "elsewhere")
+                pos = o + size
+                continue
+            # Neither: the file's samples from elsewhere (a start without
+            # its fade), or something else; the next buffer is looked at
+            # afresh.
+            at = where.get(tuple(buf[:16]))
+            bad.append("%d (%s)" % (b, "the file's from frame %d unfaded" % at
+                                    if at is not None and buf == own(at, size) else "not the file's"))
+            pos = at + size if at is not None and buf == own(at, size) else None
+        if bad:
+            lines.append("fades %s: buffers at %s are neither silence, the file's next samples nor a start faded in"
+                         % (name, ", ".join(bad[:5])))
+        else:
+            lines.append("fades %s: starts from %s, each faded in over 1024 frames; the file's own samples between"
+                         % (name, ", ".join(starts)))
+    return "".join(l + "\n" for l in lines)
+
+
 def main():
     qel, movie, expected, out, checker = sys.argv[1:6]
     options = sys.argv[6:]
@@ -1016,7 +1093,8 @@ def main():
         want = want.replace("@MOVMETA@\n", "".join(l + "\n" for l in mov_lines(os.path.join(media, "clip.mov"))))
     wav = os.path.join(out, "mix.wav")
     places = re.search(r"^place ", want, re.M) is not None
-    if checker != "none" or places:
+    fades = re.search(r"^fades ", want, re.M) is not None
+    if checker != "none" or places or fades:
         options = options + ["--audio", "wav:" + wav]
     png = os.path.join(out, "stage.png")
     # /slow/ serves the same files at 64 KB/s, for downloads that take time.
@@ -1040,6 +1118,8 @@ def main():
         got = check_matches(got, png)
     if places:
         got = check_places(got, media, wav, out)
+    if fades:
+        got = check_fades(got, media, wav, out)
     if run.returncode != 0 or got != want:
         with open(os.path.join(out, "trace.txt"), "w") as f:
             f.write(got)

@@ -2,6 +2,9 @@
 // completion, saturation and the channel limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "media/codecs/SoundMix.h"
 #include "player/movie/CharacterDef.h"
 
@@ -326,4 +329,59 @@ TEST(SoundMixTest, TimelinesStopTheirSoundsAndHandThemOnWhenTheyGo) {
     EXPECT_EQ(m.liveChannels(), 2);
     m.stopChannelsOfTimeline(&movie);
     EXPECT_EQ(m.liveChannels(), 0);
+}
+
+namespace {
+
+// A stream's sound as a NetStream hands it over: 16-bit frames of one
+// value, beginning again whenever `begins` is set.
+struct StreamSource : coreplayer::ScriptSampleSource {
+    int16_t value = 8000;
+    bool begins = true;
+    int32_t pullSamples(float*, int32_t) override { return 0; }
+    int32_t readMixFrames(int16_t* stereo, int32_t frames) override {
+        std::fill(stereo, stereo + size_t(frames) * 2, value);
+        return frames;
+    }
+    bool soundBegins() override { return std::exchange(begins, false); }
+};
+
+} // namespace
+
+TEST(SoundMixTest, StreamSoundFadesInWhereItBeginsAndIsMutedWithItsPlayer) {
+    SoundMix m;
+    StreamSource source;
+    const int player = 0;
+    const auto* host = reinterpret_cast<const coreplayer::MovieHost*>(&player);
+    coreplayer::ScriptSoundPlay p;
+    p.source = &source;
+    p.stream = true;
+    p.player = host;
+    ASSERT_GT(m.playScriptSound(p, nullptr), 0);
+    // Its first buffer ramps from 0: frame f at 32768 * f / 1024 of the level.
+    const auto ramp = [](int32_t f) { return int16_t((int64_t(32768) * f / 1024 * 8000) >> 15); };
+    std::vector<int16_t> out = mix(m, 2048);
+    for (int32_t f : {0, 1, 3, 512, 1000, 1023}) {
+        EXPECT_EQ(out[2 * f], ramp(f)) << f;
+        EXPECT_EQ(out[2 * f + 1], ramp(f)) << f;
+    }
+    EXPECT_EQ(out[2 * 1024], 8000);
+    // Begun again (after a seek, a pause or a run dry): another ramp.
+    source.begins = true;
+    out = mix(m, 1024);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[2 * 512], ramp(512));
+    // A muted player's stream goes on silently; it comes back unfaded.
+    m.setPlayerMuted(host, true);
+    out = mix(m, 1024);
+    EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0);
+    m.setPlayerMuted(host, false);
+    EXPECT_EQ(mix(m, 1024)[0], 8000);
+    // A script's dynamic sound (no stream) never fades.
+    StreamSource script;
+    coreplayer::ScriptSoundPlay q;
+    q.source = &script;
+    SoundMix other;
+    ASSERT_GT(other.playScriptSound(q, nullptr), 0);
+    EXPECT_EQ(mix(other, 1024)[0], 8000);
 }
