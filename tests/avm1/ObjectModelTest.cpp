@@ -214,6 +214,29 @@ TEST(ObjectModel, WatchpointRecursionIsBounded) {
     }
 }
 
+TEST(ObjectModel, TheCallDepthLimitStopsEveryLaterCall) {
+    ScriptRuntime rt(7);
+    int entered = 0;
+    ScriptAtom self;
+    // A native that calls itself until a call fails.
+    self = fn(rt, [&](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom>) {
+        ++entered;
+        r.call(self, ScriptAtom::undefined(), {});
+        return r.integer(1);
+    });
+    EXPECT_EQ(rt.toInt32(rt.call(self, ScriptAtom::undefined(), {})), 1);
+    EXPECT_EQ(entered, 255); // the 256th nested call is refused
+    EXPECT_TRUE(rt.scriptAborted);
+    // From then on even a plain call of the player fails at once.
+    int later = 0;
+    ScriptAtom plain = fn(rt, [&](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom>) {
+        ++later;
+        return r.integer(2);
+    });
+    EXPECT_TRUE(rt.call(plain, ScriptAtom::undefined(), {}).isUndefined());
+    EXPECT_EQ(later, 0);
+}
+
 TEST(ObjectModel, ArrayLengthUpkeep) {
     struct Case { int version; const char* name; int32_t startLength; int32_t want; };
     const Case cases[] = {
