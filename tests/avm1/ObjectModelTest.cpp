@@ -130,6 +130,21 @@ TEST(ObjectModel, PrototypeChainsAndCycles) {
     rt.scriptAborted = false;
     EXPECT_TRUE(rt.getMember(cur, "deep").isUndefined());
     EXPECT_TRUE(rt.scriptAborted);
+    // The start and 256 prototypes are searched whole; one more stops it.
+    for (int prototypes : {256, 257}) {
+        ScriptRuntime fresh(7);
+        ScriptObject* last = fresh.newObject();
+        fresh.setMember(last, "far", fresh.integer(4));
+        ScriptObject* start = last;
+        for (int i = 0; i < prototypes; ++i) {
+            ScriptObject* n = fresh.newObject();
+            n->setPrototype(fresh.objectValue(start));
+            start = n;
+        }
+        const bool found = prototypes == 256;
+        EXPECT_EQ(fresh.getMember(start, "far").isUndefined(), !found) << prototypes;
+        EXPECT_EQ(fresh.scriptAborted, !found) << prototypes;
+    }
 }
 
 TEST(ObjectModel, GetterSetterProperties) {
