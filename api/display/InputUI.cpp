@@ -1,6 +1,7 @@
 #include "api/display/InputUI.h"
 
 #include "api/display/DisplayObjects.h"
+#include "api/display/InputBridge.h"
 #include "api/display/InputController.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
@@ -155,10 +156,15 @@ ScriptObject* player_stageFocus(MethodEnv* env, Atom object, bool assign)
         SObject* node = nodeOf(object);
         if (node && !objectInList(*list, node))
             node = nullptr;
-        if (InputController* c = controllerOf(env))
+        if (InputController* c = controllerOf(env)) {
             c->focus().setStageFocus(node);
-        else
-            list->keyboardFocus = node;
+        } else {
+            // Before the first input event the host has made no input yet:
+            // the focus still moves with its focusOut and focusIn.
+            ScriptInputSink sink(core);
+            FocusHost host;
+            FocusManager(*list, sink, host, nullptr).setStageFocus(node);
+        }
     }
     SObject* f = list->keyboardFocus;
     if (!f || f == list->getRoot() || !objectInList(*list, f))
