@@ -109,6 +109,8 @@ bool ClipLoads::route(const URLRequest& request) {
     r->id = nextId_++;
     r->target = request.target;
     r->level = coreplayer::levelFromWindowName(request.target);
+    // The reserved levels take no content: the load goes nowhere.
+    if (r->level > coreplayer::kHighestContentLevel) return true;
     r->permission = request.permission;
     if (r->level < 0) {
         SObject* node = side_.resolveTarget(side_.levelRoot(0), utf16(request.target));

@@ -576,11 +576,14 @@ bool ScriptRuntime::installNativeProperties(ScriptObject* object, int nativeClas
 
 ScriptAtom ScriptRuntime::call(ScriptAtom fn, ScriptAtom thisValue, std::span<const ScriptAtom> args,
                                bool constructing) {
+    // Once a depth or chain limit was hit, every later call of the player fails.
+    if (scriptAborted) return ScriptAtom::undefined();
     ScriptObject* f = fn.object();
     if (!f || !f->hasNativeFunction()) return ScriptAtom::undefined();
     // Conversions call toString and valueOf, which content can point at
     // natives that convert again; past this depth a call gives undefined.
-    if (callDepth_ >= kMaxCallDepth) {
+    // The call that would make the depth reach the limit is the one refused.
+    if (callDepth_ + 1 >= kMaxCallDepth) {
         scriptAborted = true;
         return ScriptAtom::undefined();
     }

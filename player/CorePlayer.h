@@ -44,6 +44,7 @@ namespace coreplayer {
 
 class ComponentFactory;
 class CorePlayer;
+class InputController;
 class GradRampHashTable;
 class BitmapCache;
 struct GradRampEntry;
@@ -556,6 +557,10 @@ public:
     // before the host made it): the host's state, and a request to it.
     virtual bool hostFullScreen() const { return false; }
     virtual void requestHostFullScreen(bool /*on*/) {}
+    // The host's input of the stage, made now when the host makes it on
+    // demand (content that drags or moves focus before the first input
+    // event); null: the host has none.
+    virtual InputController* stageInput() { return nullptr; }
     // The display list the window's view shows (null without window or view).
     DisplayList* windowId() const;
     // The Mouse show and hide of script; answers whether the cursor was

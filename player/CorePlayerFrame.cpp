@@ -271,7 +271,7 @@ void CorePlayer::dispatchThrottleEvents() {
     // Only a change of state is told.
     if (throttleRequest_ == 2) {
         if (throttleState_ == 1 && scriptHost_)
-            scriptHost_->broadcastThrottle("resume", rootMovie_ ? rootMovie_->frameRate() : 0);
+            scriptHost_->broadcastThrottle("resume", playingFrameRate());
         throttleState_ = 2;
     } else if (throttleRequest_ == 1) {
         if (throttleState_ != 1 && scriptHost_)
@@ -382,7 +382,7 @@ void CorePlayer::resume() {
         soundMixer_->resumePlayer(this);
     logLine("Player resumed [" + rootMovieName() + "]\r\n");
     if (scriptHost_)
-        scriptHost_->broadcastThrottle("resume", rootMovie_ ? rootMovie_->frameRate() : 0);
+        scriptHost_->broadcastThrottle("resume", playingFrameRate());
 }
 
 void CorePlayer::throttle() {
@@ -407,7 +407,7 @@ void CorePlayer::unthrottle() {
     stopFrameTimer();
     startFrameTimer(frameTimerRate_, 400);
     if (scriptHost_ && throttleState_ == 1)
-        scriptHost_->broadcastThrottle("resume", rootMovie_ ? rootMovie_->frameRate() : 0);
+        scriptHost_->broadcastThrottle("resume", playingFrameRate());
     throttleState_ = 2;
 }
 

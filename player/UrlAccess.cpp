@@ -74,13 +74,15 @@ int levelFromWindowName(const std::string& window) {
     }
     size_t digitsStart = i;
     bool dot = false;
-    long level = 0;
+    // The digits' own value, held at the largest level past it (a number
+    // past the reserved levels stays one of them).
+    int64_t level = 0;
     bool inFraction = false;
     for (; i < window.size(); i++) {
         char c = window[i];
         if (std::isdigit(static_cast<unsigned char>(c))) {
-            if (!inFraction && level < 100000000)
-                level = level * 10 + (c - '0');
+            if (!inFraction)
+                level = std::min<int64_t>(level * 10 + (c - '0'), INT32_MAX);
         } else if (c == '.' && !dot) {
             dot = inFraction = true;
         } else if (c == '/' && i + 1 == window.size()) {

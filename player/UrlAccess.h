@@ -58,6 +58,8 @@ bool isSelfWindowName(const char* name);
 bool isPrintCommand(const std::string& text);
 // "_levelN" / "_tevixN": the level number, or -1 when the text names none.
 int levelFromWindowName(const std::string& window);
+// Levels above this are the player's own: content loads into them are refused.
+constexpr int kHighestContentLevel = 2130706428;
 // Case-insensitive prefix test.
 bool startsWithNoCase(const std::string& text, const char* prefix);
 // The navigation scheme lists by sandbox and user event.

@@ -78,8 +78,15 @@ std::unique_ptr<InputController> InputController::create(CorePlayer& player)
     // the pointer (or no focus) already go to it: no separate stage object.
     c->core_ = core;
     setInputControllerOf(*core, c.get());
+    c->adoptContentVersion();
     c->adoptScriptChoices();
     return c;
+}
+
+void InputController::adoptContentVersion()
+{
+    const int v = player_->contentSwfVersion();
+    pointer_->contentVersion = keys_->contentVersion = focus_->contentVersion = v;
 }
 
 void InputController::adoptScriptChoices()
@@ -153,6 +160,7 @@ private:
 
 void InputController::mouse(int phase, double x, double y)
 {
+    adoptContentVersion();
     UserEventScope user(player_, phase == 1 || phase == 3);
     switch (phase) {
     case 1:
@@ -276,6 +284,7 @@ void InputController::setSoftKeyboardBehavior(const std::string& behavior)
 
 void InputController::touch(int phase, int32_t id, double x, double y)
 {
+    adoptContentVersion();
     UserEventScope user(player_, phase == 1 || phase == 3);
     TouchEventData d;
     d.id = id;
@@ -332,6 +341,7 @@ TevixKey keyForScriptCode(uint32_t keyCode)
 
 void InputController::key(int phase, uint32_t keyCode)
 {
+    adoptContentVersion();
     UserEventScope user(player_, phase == 1 || phase == 3);
     // Bit 16 names the key of a character rather than a script key code.
     TevixKey k = keyCode & 0x10000u ? TevixKey(static_cast<int32_t>(keyCode & 0xFFFFu), false)

@@ -63,6 +63,9 @@ public:
 private:
     InputController() = default;
     void adoptScriptChoices();
+    // The version rules of pointer and key input follow the content's SWF
+    // version, read again at every event (a new root brings its own).
+    void adoptContentVersion();
     // The keyboard after a release at (x, y): up for the edited or needing
     // object under it, down when the focus went elsewhere.
     void keyboardAfterRelease(double x, double y);

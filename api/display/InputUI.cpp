@@ -1,6 +1,7 @@
 #include "api/display/InputUI.h"
 
 #include "api/display/DisplayObjects.h"
+#include "api/display/InputBridge.h"
 #include "api/display/InputController.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
@@ -34,6 +35,17 @@ std::map<PlayerAvmCore*, InputController*>& registry()
 InputController* controllerOf(MethodEnv* env)
 {
     return inputControllerOf(*static_cast<PlayerAvmCore*>(env->core()));
+}
+
+// The input for what script starts on it (a drag, a focus move, a cursor):
+// made by the host now when none was made yet.
+InputController* inputFor(MethodEnv* env)
+{
+    if (InputController* c = controllerOf(env))
+        return c;
+    auto& core = *static_cast<PlayerAvmCore*>(env->core());
+    auto* player = dynamic_cast<CorePlayer*>(core.settings().host);
+    return player ? player->stageInput() : nullptr;
 }
 
 // What a player without stage input answers: a touch screen with both
@@ -88,14 +100,14 @@ bool player_applyInputMode(MethodEnv* env, int32_t mode)
 {
     if (mode < kInputNone || mode > kInputGesture)
         return false;
-    if (InputController* c = controllerOf(env))
+    if (InputController* c = inputFor(env))
         return c->touchInput().setInputMode(mode);
     return mode == kInputNone || (kDefaultModes & mode);
 }
 
 void player_applyCursor(MethodEnv* env, int32_t op, int32_t arg)
 {
-    InputController* c = controllerOf(env);
+    InputController* c = inputFor(env);
     if (!c)
         return;
     if (op == 0) {
@@ -122,14 +134,14 @@ int32_t player_inputFact(MethodEnv* env, int32_t what)
 
 void player_applyMapTouchToMouse(MethodEnv* env, bool on)
 {
-    if (InputController* c = controllerOf(env))
+    if (InputController* c = inputFor(env))
         c->touchInput().mapTouchToMouse = on;
 }
 
 void player_startTouchDrag(MethodEnv* env, Atom sprite, int32_t id, bool lockCenter, bool bounded, double x0,
                            double y0, double x1, double y1)
 {
-    InputController* c = controllerOf(env);
+    InputController* c = inputFor(env);
     SObject* node = nodeOf(sprite);
     if (!c || !node)
         return;
@@ -155,10 +167,15 @@ ScriptObject* player_stageFocus(MethodEnv* env, Atom object, bool assign)
         SObject* node = nodeOf(object);
         if (node && !objectInList(*list, node))
             node = nullptr;
-        if (InputController* c = controllerOf(env))
+        if (InputController* c = inputFor(env)) {
             c->focus().setStageFocus(node);
-        else
-            list->keyboardFocus = node;
+        } else {
+            // Before the first input event the host has made no input yet:
+            // the focus still moves with its focusOut and focusIn.
+            ScriptInputSink sink(core);
+            FocusHost host;
+            FocusManager(*list, sink, host, nullptr).setStageFocus(node);
+        }
     }
     SObject* f = list->keyboardFocus;
     if (!f || f == list->getRoot() || !objectInList(*list, f))
@@ -168,7 +185,7 @@ ScriptObject* player_stageFocus(MethodEnv* env, Atom object, bool assign)
 
 bool player_requestSoftKeyboard(MethodEnv* env, Atom object)
 {
-    InputController* c = controllerOf(env);
+    InputController* c = inputFor(env);
     SObject* node = nodeOf(object);
     return c && node && c->requestSoftKeyboard(node);
 }
@@ -200,7 +217,7 @@ double player_pointerFact(MethodEnv* env, int32_t what)
 void player_startDrag(MethodEnv* env, Atom sprite, bool lockCenter, bool bounded, double x0, double y0, double x1,
                       double y1)
 {
-    InputController* c = controllerOf(env);
+    InputController* c = inputFor(env);
     SObject* node = nodeOf(sprite);
     if (!c || !node)
         return;

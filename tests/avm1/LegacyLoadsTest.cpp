@@ -443,6 +443,13 @@ TEST_F(LegacyLoads, AMovieLoadsIntoALevelAndUnloads) {
     EXPECT_EQ(side->resolveTarget(nullptr, u"_level2/inside"), nullptr);
     EXPECT_TRUE(hits(path("a"), 40, 40)); // level 0 stays
 
+    // The player's reserved levels take no content: nothing loads or is told.
+    heard.clear();
+    loadClip(file, str("_level2130706429"));
+    pumpLoads();
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(player->findLevel(2130706429), nullptr);
+
     // The other spelling of a level names one that need not exist yet.
     heard.clear();
     EXPECT_EQ(loadClip(file, str("_tevix5")), "true");

@@ -267,6 +267,8 @@ TEST(HostileShapes, CyclesAndDeepChainsEnd) {
     }
     rt.setMember(deep, "far", rt.integer(7));
     EXPECT_TRUE(rt.getMember(top, "far").isUndefined());
+    EXPECT_TRUE(rt.scriptAborted);
+    rt.scriptAborted = false; // the next case as in a fresh player
     // An array that holds itself: its text form nests until the call bound.
     ScriptObject* self = rt.newArray();
     self->pushElement(rt.objectValue(self));

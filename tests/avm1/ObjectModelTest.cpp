@@ -130,6 +130,21 @@ TEST(ObjectModel, PrototypeChainsAndCycles) {
     rt.scriptAborted = false;
     EXPECT_TRUE(rt.getMember(cur, "deep").isUndefined());
     EXPECT_TRUE(rt.scriptAborted);
+    // The start and 256 prototypes are searched whole; one more stops it.
+    for (int prototypes : {256, 257}) {
+        ScriptRuntime fresh(7);
+        ScriptObject* last = fresh.newObject();
+        fresh.setMember(last, "far", fresh.integer(4));
+        ScriptObject* start = last;
+        for (int i = 0; i < prototypes; ++i) {
+            ScriptObject* n = fresh.newObject();
+            n->setPrototype(fresh.objectValue(start));
+            start = n;
+        }
+        const bool found = prototypes == 256;
+        EXPECT_EQ(fresh.getMember(start, "far").isUndefined(), !found) << prototypes;
+        EXPECT_EQ(fresh.scriptAborted, !found) << prototypes;
+    }
 }
 
 TEST(ObjectModel, GetterSetterProperties) {
@@ -212,6 +227,29 @@ TEST(ObjectModel, WatchpointRecursionIsBounded) {
         EXPECT_EQ(calls, version >= 7 ? 65 : 1) << version; // 65 nested calls at most
         EXPECT_EQ(rt.toInt32(rt.getMember(o, "v")), 1);
     }
+}
+
+TEST(ObjectModel, TheCallDepthLimitStopsEveryLaterCall) {
+    ScriptRuntime rt(7);
+    int entered = 0;
+    ScriptAtom self;
+    // A native that calls itself until a call fails.
+    self = fn(rt, [&](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom>) {
+        ++entered;
+        r.call(self, ScriptAtom::undefined(), {});
+        return r.integer(1);
+    });
+    EXPECT_EQ(rt.toInt32(rt.call(self, ScriptAtom::undefined(), {})), 1);
+    EXPECT_EQ(entered, 255); // the 256th nested call is refused
+    EXPECT_TRUE(rt.scriptAborted);
+    // From then on even a plain call of the player fails at once.
+    int later = 0;
+    ScriptAtom plain = fn(rt, [&](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom>) {
+        ++later;
+        return r.integer(2);
+    });
+    EXPECT_TRUE(rt.call(plain, ScriptAtom::undefined(), {}).isUndefined());
+    EXPECT_EQ(later, 0);
 }
 
 TEST(ObjectModel, ArrayLengthUpkeep) {

@@ -7,6 +7,7 @@
 #include "player/LegacyScriptSide.h"
 #include "player/NetworkDetector.h"
 #include "player/PlayerWindow.h"
+#include "player/StageLayout.h"
 #include "player/movie/DisplayHost.h"
 #include "player/movie/EditText.h"
 #include "player/movie/SObject.h"
@@ -236,3 +237,42 @@ TEST_F(PlayerLists, RecordsMadeOnFirstUse)
 }
 
 } // namespace
+
+// The host's zoom commands: halving the part shown about its centre, never
+// below the view's size, a zoom that shows the whole frame again being no
+// zoom, and the actual-size and home views.
+TEST_F(PlayerLists, ZoomCommandsStayInsideTheFrameAndAboveTheViewSize)
+{
+    CorePlayer player(settings());
+    LoadResult r = player.loadRootMovie(writeMovie("zoom.swf", 1, 24 << 8)); // 11000 x 8000 twips
+    ASSERT_TRUE(r.ok) << r.error;
+    player.layoutStageView(550, 400);
+    ASSERT_TRUE(SRECT::isEmpty(player.zoomRect()));
+
+    player.zoomBy(0x8000);
+    const SRECT half = player.zoomRect();
+    EXPECT_EQ(half.xmin, 2750);
+    EXPECT_EQ(half.xmax, 8250);
+    EXPECT_EQ(half.ymin, 2000);
+    EXPECT_EQ(half.ymax, 6000);
+
+    // Halving again and again stops at the view's size.
+    for (int i = 0; i < 12; i++)
+        player.zoomBy(0x8000);
+    const SRECT least = player.zoomRect();
+    EXPECT_EQ(least.xmax - least.xmin, 550);
+    EXPECT_EQ(least.ymax - least.ymin, 400);
+    EXPECT_GE(least.xmin, 0);
+    EXPECT_LE(least.xmax, 11000);
+
+    // Growing past the frame shows it whole: no zoom.
+    player.zoomBy(0x1000000);
+    EXPECT_TRUE(SRECT::isEmpty(player.zoomRect()));
+
+    player.zoomBy(0x8000);
+    player.zoom100();
+    EXPECT_TRUE(SRECT::isEmpty(player.zoomRect()));
+    EXPECT_EQ(player.stageLayoutFlags() & StageLayoutFlags::kScaleModeMask, StageLayoutFlags::kNoScale);
+    player.homeView();
+    EXPECT_EQ(player.stageLayoutFlags() & StageLayoutFlags::kScaleModeMask, StageLayoutFlags::kShowAll);
+}

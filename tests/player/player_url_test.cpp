@@ -241,7 +241,8 @@ TEST_F(UrlChecks, UrlPredicates) {
     } levels[] = {
         {"_level0", 0}, {"_level3", 3}, {"_LEVEL12", 12}, {"_level", 0}, {"_level3/", 3},
         {"_level3.7", 3}, {"_tevix5", 5}, {"_level3x", -1}, {"_level-2", -1}, {"_level3.1.2", -1},
-        {"_level3//", -1}, {"myWin", -1}, {"", -1},
+        {"_level3//", -1}, {"myWin", -1}, {"", -1}, {"_level2130706428", 2130706428},
+        {"_level2130706429", 2130706429}, {"_level99999999999", 2147483647},
     };
     for (const Level& l : levels)
         EXPECT_EQ(levelFromWindowName(l.window), l.level) << l.window;
