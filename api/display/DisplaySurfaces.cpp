@@ -12,6 +12,7 @@
 #include "player/movie/DisplayList.h"
 #include "player/movie/DrawTransformState.h"
 #include "player/movie/RasterTarget.h"
+#include "player/movie/Scale9Mapping.h"
 #include "player/movie/RenderSurfaces.h"
 #include "player/movie/SObject.h"
 #include "render/bitmap/ShaderBlend.h"
@@ -119,10 +120,10 @@ ScriptObject* DisplayObjectObject::readScale9Grid() {
     return wholePixelRectangle(n->aux().scale9Grid);
 }
 
-void DisplayObjectObject::writeScale9Grid(bool on, double x, double y, double width, double height) {
+bool DisplayObjectObject::writeScale9Grid(bool on, double x, double y, double width, double height) {
     SObject* n = node();
     if (!n)
-        return;
+        return true;
     SRECT r{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
     if (on) {
         // Twips, each edge to the nearest; far edges clamp instead of wrapping.
@@ -134,6 +135,8 @@ void DisplayObjectObject::writeScale9Grid(bool on, double x, double y, double wi
     }
     n->setScale9Grid(r);
     n->markChanged(SObject::kChangeGeneral);
+    // A grid that cannot slice the object as it stands is refused, though kept.
+    return !on || scale9GridFits(n, r);
 }
 
 namespace {
