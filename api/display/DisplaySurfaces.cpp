@@ -2,6 +2,7 @@
 // on the node: its own surface's settings (filters, bitmap caching, opaque
 // background, scrollRect), its pointer flags, tab index and focus-rectangle
 // mode; and the stage's layout word, which the player owns.
+#include "api/display/BitmapNatives.h"
 #include "api/display/DisplayObjects.h"
 #include "api/display/FilterGlue.h"
 #include "api/display/GeomGlue.h"
@@ -12,8 +13,8 @@
 #include "player/movie/DisplayList.h"
 #include "player/movie/DrawTransformState.h"
 #include "player/movie/RasterTarget.h"
-#include "player/movie/Scale9Mapping.h"
 #include "player/movie/RenderSurfaces.h"
+#include "player/movie/Scale9Mapping.h"
 #include "player/movie/SObject.h"
 #include "render/bitmap/ShaderBlend.h"
 
@@ -271,6 +272,9 @@ void DisplayObjectObject::setMatrixParts(double a, double b, double c, double d,
         return;
     auto finite = [](double v) { return std::isnan(v) ? 0.0 : v; };
     MATRIX m = n->matrix;
+    // Content of SWF 9 and later keeps the coefficients as floats, not 16.16.
+    if (contentSwfVersion(core()) >= 9)
+        MATRIX::toFloat(m);
     MATRIX::setValues(m, finite(a), finite(b), finite(c), finite(d), twipsOf(tx), twipsOf(ty));
     n->setMatrix(m);
     n->flags |= SObject::kScriptTransformed;
