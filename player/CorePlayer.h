@@ -259,6 +259,7 @@ public:
     // 24 at first; the platform lowers it at start-up for the root movie's
     // SWF version and the application descriptor's namespace.
     int32_t apiVersion() const override { return apiVersion_; }
+    bool useFloatMatrices() const override { return contentSwfVersion() >= 8; }
     void lowerApiVersion(int32_t version) {
         if (version < apiVersion_) apiVersion_ = version;
     }

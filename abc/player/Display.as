@@ -664,11 +664,13 @@ public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
     }
     // Edges stored in twips (each to the nearest), read back in whole pixels.
     private native function readScale9Grid():Rectangle;
-    private native function writeScale9Grid(on:Boolean, x:Number, y:Number, width:Number, height:Number):void;
+    private native function writeScale9Grid(on:Boolean, x:Number, y:Number, width:Number, height:Number):Boolean;
     public function get scale9Grid():Rectangle { return readScale9Grid(); }
+    // Stored even when it cannot slice the content as it stands; that is refused.
     public function set scale9Grid(innerRectangle:Rectangle):void {
         if (innerRectangle == null) writeScale9Grid(false, 0, 0, 0, 0);
-        else writeScale9Grid(true, innerRectangle.x, innerRectangle.y, innerRectangle.width, innerRectangle.height);
+        else if (!writeScale9Grid(true, innerRectangle.x, innerRectangle.y, innerRectangle.width, innerRectangle.height))
+            PlayerGlue.throwError(ArgumentError, 2004);
     }
     // A Shader composes the object with what lies below it: the blend mode
     // becomes "shader". The program takes the parameters' values of the

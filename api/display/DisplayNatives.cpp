@@ -224,9 +224,12 @@ Decomposed decompose(const SObject* n) {
 // Rebuilds the node's matrix from scales and angles and keeps the exact
 // values script gave (the matrix itself holds fixed-point elements).
 void compose(SObject* n, const Decomposed& d, double scaleX, double scaleY, double rotation) {
+    // The coefficients come out in 16.16 whatever form the matrix keeps them
+    // in: a turn of 90 degrees leaves exact zeros.
+    auto fixed = [](double v) { return truncToInt32(v * 65536.0) / 65536.0; };
     MATRIX m = n->matrix;
-    MATRIX::setValues(m, d.sx * std::cos(d.angleX), d.sx * std::sin(d.angleX), -d.sy * std::sin(d.angleY),
-                      d.sy * std::cos(d.angleY), n->matrix.tx, n->matrix.ty);
+    MATRIX::setValues(m, fixed(d.sx * std::cos(d.angleX)), fixed(d.sx * std::sin(d.angleX)),
+                      fixed(-d.sy * std::sin(d.angleY)), fixed(d.sy * std::cos(d.angleY)), n->matrix.tx, n->matrix.ty);
     n->setMatrix(m);
     n->xScale = scaleX * 100;
     n->yScale = scaleY * 100;

@@ -213,9 +213,18 @@ SObject* libraryNodeFor(PlayerAvmCore& core, DisplayBinding& binding, DisplayObj
     return node;
 }
 
+// Content of SWF 8 and later keeps a matrix's coefficients as floats, not
+// 16.16: what script sets reads back as it was given.
+void keepFloatCoefficients(PlayerAvmCore& core, SObject* node) {
+    auto* player = dynamic_cast<CorePlayer*>(core.settings().host);
+    if (player && player->useFloatMatrices())
+        MATRIX::toFloat(node->matrix);
+}
+
 SObject* makeNodeFor(PlayerAvmCore& core, DisplayBinding& binding, DisplayObjectObject* object) {
     if (SObject* node = libraryNodeFor(core, binding, object)) {
         node->flags |= SObject::kCreatedByScript;
+        keepFloatCoefficients(core, node);
         return node;
     }
     // The most derived registered class the object is an instance of.
@@ -246,6 +255,7 @@ SObject* makeNodeFor(PlayerAvmCore& core, DisplayBinding& binding, DisplayObject
             node->characterKind = SObject::kSprite;
     }
     node->flags |= SObject::kCreatedByScript;
+    keepFloatCoefficients(core, node);
     return node;
 }
 

@@ -147,7 +147,7 @@ public:
     // The nine-slice grid: a Rectangle in whole pixels (twips divided by 20,
     // truncated), null when none; on false clears it.
     skarvel::ScriptObject* readScale9Grid();
-    void writeScale9Grid(bool on, double x, double y, double width, double height);
+    bool writeScale9Grid(bool on, double x, double y, double width, double height);
     // Blend mode "shader" with the script Shader's program (its parameters'
     // values now); false, and nothing changes, when it cannot run. Null
     // shader: the blend shader goes.

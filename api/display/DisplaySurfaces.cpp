@@ -2,6 +2,7 @@
 // on the node: its own surface's settings (filters, bitmap caching, opaque
 // background, scrollRect), its pointer flags, tab index and focus-rectangle
 // mode; and the stage's layout word, which the player owns.
+#include "api/display/BitmapNatives.h"
 #include "api/display/DisplayObjects.h"
 #include "api/display/FilterGlue.h"
 #include "api/display/GeomGlue.h"
@@ -13,6 +14,7 @@
 #include "player/movie/DrawTransformState.h"
 #include "player/movie/RasterTarget.h"
 #include "player/movie/RenderSurfaces.h"
+#include "player/movie/Scale9Mapping.h"
 #include "player/movie/SObject.h"
 #include "render/bitmap/ShaderBlend.h"
 
@@ -119,10 +121,10 @@ ScriptObject* DisplayObjectObject::readScale9Grid() {
     return wholePixelRectangle(n->aux().scale9Grid);
 }
 
-void DisplayObjectObject::writeScale9Grid(bool on, double x, double y, double width, double height) {
+bool DisplayObjectObject::writeScale9Grid(bool on, double x, double y, double width, double height) {
     SObject* n = node();
     if (!n)
-        return;
+        return true;
     SRECT r{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
     if (on) {
         // Twips, each edge to the nearest; far edges clamp instead of wrapping.
@@ -134,6 +136,8 @@ void DisplayObjectObject::writeScale9Grid(bool on, double x, double y, double wi
     }
     n->setScale9Grid(r);
     n->markChanged(SObject::kChangeGeneral);
+    // A grid that cannot slice the object as it stands is refused, though kept.
+    return !on || scale9GridFits(n, r);
 }
 
 namespace {
@@ -268,6 +272,9 @@ void DisplayObjectObject::setMatrixParts(double a, double b, double c, double d,
         return;
     auto finite = [](double v) { return std::isnan(v) ? 0.0 : v; };
     MATRIX m = n->matrix;
+    // Content of SWF 9 and later keeps the coefficients as floats, not 16.16.
+    if (contentSwfVersion(core()) >= 9)
+        MATRIX::toFloat(m);
     MATRIX::setValues(m, finite(a), finite(b), finite(c), finite(d), twipsOf(tx), twipsOf(ty));
     n->setMatrix(m);
     n->flags |= SObject::kScriptTransformed;

@@ -113,6 +113,9 @@ public:
     virtual double currentTimeMs() const { return 0; }
     // The API version that selects the rules of old content (24: the newest).
     virtual int32_t apiVersion() const { return 24; }
+    // Whether new matrices hold float coefficients rather than 16.16 fixed
+    // point (content of SWF 8 and later).
+    virtual bool useFloatMatrices() const { return false; }
     // Script changed the audio playback mode (0 media, 1 voice, 2 ambient).
     virtual void audioPlaybackModeChanged(int32_t /*mode*/) {}
 

@@ -141,6 +141,34 @@ void axisPositions(int32_t p0, int32_t p3, int32_t lo, int32_t hi, int32_t out[4
 
 } // namespace
 
+namespace {
+
+// The grid's margins inside the content bounds b; false when the grid is
+// empty, the content is, or the grid does not lie strictly inside it.
+bool gridMargins(const SObject* object, const SRECT& grid, SRECT& b, int32_t& left, int32_t& right, int32_t& top,
+                 int32_t& bottom)
+{
+    if (SRECT::isEmpty(grid) || grid.xmax < grid.xmin + 1 || grid.ymax < grid.ymin + 1)
+        return false;
+    scale9ContentBounds(object, b);
+    if (SRECT::isEmpty(b))
+        return false;
+    left = grid.xmin - b.xmin;
+    right = b.xmax - grid.xmax;
+    top = grid.ymin - b.ymin;
+    bottom = b.ymax - grid.ymax;
+    return left > 0 && right > 0 && top > 0 && bottom > 0;
+}
+
+} // namespace
+
+bool scale9GridFits(const SObject* object, const SRECT& grid)
+{
+    SRECT b;
+    int32_t left, right, top, bottom;
+    return gridMargins(object, grid, b, left, right, top, bottom);
+}
+
 bool buildScale9Mapping(Scale9Mapping& mapping, const SObject* object, const SRECT& grid)
 {
     mapping.grid = grid;
@@ -150,12 +178,8 @@ bool buildScale9Mapping(Scale9Mapping& mapping, const SObject* object, const SRE
     if (!positiveAxisAligned(m))
         return false;
     SRECT b;
-    scale9ContentBounds(object, b);
-    if (SRECT::isEmpty(b))
-        return false;
-    int32_t left = grid.xmin - b.xmin, right = b.xmax - grid.xmax;
-    int32_t top = grid.ymin - b.ymin, bottom = b.ymax - grid.ymax;
-    if (left <= 0 || right <= 0 || top <= 0 || bottom <= 0)
+    int32_t left, right, top, bottom;
+    if (!gridMargins(object, grid, b, left, right, top, bottom))
         return false;
     MATRIX scale = m;
     scale.tx = scale.ty = 0;

@@ -28,6 +28,9 @@ Scale9Mapping* getScale9Mapping(const SObject* object, const MATRIX& transformMa
 // True when the grid slices the object (grid inside its bounds, the object
 // scaled without rotation or skew).
 bool buildScale9Mapping(Scale9Mapping& mapping, const SObject* object, const SRECT& grid);
+// True when grid can slice the object as it stands unscaled: at least a twip
+// wide and high and strictly inside the object's content bounds.
+bool scale9GridFits(const SObject* object, const SRECT& grid);
 
 // What a grid slices: the object's own character bounds and its direct
 // children's (object twips; empty when nothing).

@@ -13,6 +13,8 @@ namespace coreplayer {
 
 StageDisplay::StageDisplay(MovieHost* movieHost, int32_t aaFactor) : movieHost_(movieHost), list_(this, aaFactor) {}
 
+bool StageDisplay::useFloatMatrices() const { return movieHost_ && movieHost_->useFloatMatrices(); }
+
 StageDisplay::~StageDisplay()
 {
     // The tree goes first: its sprites' timelines are dropped with them.

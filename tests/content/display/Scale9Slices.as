@@ -64,10 +64,15 @@ public class Scale9Slices extends Sprite {
         // t covers 50..100 of c: its left border 50..55 at 3.5 a unit from
         // 10 (150..167.5), its right border 95..100 at 295..300.
         probe("placed", c, [145, 155, 170, 285, 297], 50, false, t);
-        // A grid touching the content bounds slices nothing.
+        // A grid touching the content bounds slices nothing: it is refused,
+        // yet kept.
         var d:Sprite = new Sprite();
         frame(d.graphics);
-        d.scale9Grid = new Rectangle(0, 10, 90, 80);
+        try {
+            d.scale9Grid = new Rectangle(0, 10, 90, 80);
+        } catch (err:ArgumentError) {
+            trace("touching grid: " + err.errorID + ", kept " + d.scale9Grid);
+        }
         d.scaleX = 3;
         probe("touching", d, xs, 50);
         // Rotated: scaled as a whole.

@@ -45,6 +45,20 @@ public class AppearanceRules extends Sprite {
     row("scrollRect null", function():* { s.scrollRect = null; return s.scrollRect; });
     row("scale9Grid 0.5", function():* { s.scale9Grid = new Rectangle(0.5, 10, 50, 50); return s.scale9Grid; });
     row("scale9Grid null", function():* { s.scale9Grid = null; return s.scale9Grid; });
+    // A grid that cannot slice the content as it stands (no width, touching
+    // or past the content's edge, nothing drawn yet) is refused and kept.
+    var grids:Array = [[s, 10, 10, 0, 10], [s, 0, 10, 50, 50], [s, 10, 10, 90, 50], [s, 200, 200, 10, 10],
+                       [new Sprite(), 10, 10, 10, 10], [s, 1, 1, 98, 98]];
+    for each (var g:Array in grids) {
+      (function(o:Sprite, x:Number, y:Number, w:Number, h:Number):void {
+        row("scale9Grid " + [x, y, w, h] + (o == s ? "" : " undrawn"), function():* {
+          o.scale9Grid = null;
+          try { o.scale9Grid = new Rectangle(x, y, w, h); } catch (e:Error) { return Object(e).constructor + " " + e.errorID + ", kept " + o.scale9Grid; }
+          return o.scale9Grid;
+        });
+      }).apply(null, g);
+    }
+    s.scale9Grid = null;
 
     trace("-- filters");
     row("filters of a new sprite", function():* { return box().filters.length; });
