@@ -54,6 +54,7 @@ std::unique_ptr<InputController> InputController::create(CorePlayer& player)
     std::unique_ptr<InputController> c(new InputController());
     c->player_ = &player;
     c->hits_ = std::make_unique<HitTester>(c->source_);
+    c->hits_->contentVersion = player.contentSwfVersion();
     c->sink_ = std::make_unique<ScriptInputSink>(*core);
     c->buttons_ = std::make_unique<ScriptButtonHost>(*core);
     c->pointer_ = std::make_unique<PointerInput>(*list, *c->hits_, *c->sink_, c->buttons_.get(),

@@ -874,6 +874,58 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
     }
 }
 
+namespace {
+
+// True when a sits before b in the child list of their first common
+// ancestor (b drawn in front of a).
+bool drawnBefore(const SObject& a, const SObject& b)
+{
+    // A child draws over its ancestors.
+    for (const SObject* y = b.parent; y; y = y->parent)
+        if (y == &a)
+            return true;
+    for (const SObject* x = &a; x; x = x->parent) {
+        for (const SObject* y = &b; y; y = y->parent) {
+            if (x->parent && x->parent == y->parent && x != y) {
+                for (const SObject* c = x->parent->firstChild; c; c = c->nextSibling) {
+                    if (c == x)
+                        return true;
+                    if (c == y)
+                        return false;
+                }
+                return false;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// A finger that lands on a large object right beside a small one inside it
+// means the small one: the near object wins over the exact hit when the hit
+// is more than 20 times larger, holds it, and the finger came within 20
+// device units (from SWF 17 on only when the near object is drawn in front).
+bool HitTester::nearTargetWins(const SObject& hit, const TouchTargetSearch& search) const
+{
+    if (search.bestDistance >= 20)
+        return false;
+    SRECT hb, tb;
+    hit.getTransformedBounds(hb, true, false);
+    search.target->getTransformedBounds(tb, true, false);
+    if (SRECT::isEmpty(hb) || SRECT::isEmpty(tb))
+        return false;
+    // A target of no area is infinitely smaller.
+    if (!(static_cast<double>(static_cast<uint32_t>(rectArea(hb))) /
+          static_cast<double>(static_cast<uint32_t>(rectArea(tb))) > 20.0))
+        return false;
+    if (tb.xmin < hb.xmin || tb.xmax > hb.xmax || tb.ymin < hb.ymin || tb.ymax > hb.ymax)
+        return false;
+    if (contentVersion >= 17 && !drawnBefore(hit, *search.target))
+        return false;
+    return true;
+}
+
 SObject* HitTester::findMouseTarget(DisplayList& list, SPOINT windowPoint, bool touch)
 {
     const int32_t aa = list.getAntialiasFactor();
@@ -898,7 +950,7 @@ SObject* HitTester::findMouseTarget(DisplayList& list, SPOINT windowPoint, bool 
     w.touch = touch ? &search : nullptr;
     SObject* hit = nullptr;
     findTarget(*list.getRoot(), list.viewMatrix(), w, hit);
-    if (!hit && touch)
+    if (touch && search.target && search.target != hit && (!hit || nearTargetWins(*hit, search)))
         hit = search.target;
     list.hitCacheObject = hit;
     return hit;

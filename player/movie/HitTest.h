@@ -117,8 +117,13 @@ public:
 
     // The object that receives pointer events at a window point (pixels), or
     // null: outside the stage surface, or nothing interactive there. With
-    // touch set, an interactive object within 40 pixels may stand in.
+    // touch set, an interactive object within 40 pixels may stand in when
+    // nothing is hit, or for a much larger hit object that holds it.
     SObject* findMouseTarget(DisplayList& list, SPOINT windowPoint, bool touch = false);
+    // Whether the touch search's target replaces the exact hit.
+    bool nearTargetWins(const SObject& hit, const TouchTargetSearch& search) const;
+    // The SWF version of the player's content (the touch search's rules).
+    int contentVersion = 17;
     // The topmost object of any kind whose shape holds the window point.
     SObject* findObjectUnderPoint(DisplayList& list, SPOINT windowPoint);
     // Every object whose shape holds the point, back to front.
