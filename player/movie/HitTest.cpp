@@ -44,6 +44,14 @@ void childMatrix(const MATRIX& own, const MATRIX& parent, MATRIX& out)
 }
 
 // Nodes without a record of their own have the defaults: no clip depth.
+// A sprite (or a loaded movie's root) of a timeline whose script set
+// buttonMode behaves as a button for the pointer.
+bool actsAsButton(const SObject& o)
+{
+    return (o.characterKind == SObject::kSprite || o.characterKind == SObject::kLoadedMovie) && o.thread &&
+           (o.inputFlags & SObject::kButtonMode);
+}
+
 inline uint16_t clipDepthOf(const SObject& o)
 {
     return o.hasPrivateAux() ? o.aux().clipDepth : 0;
@@ -736,13 +744,29 @@ void HitTester::findInChildren(SObject& o, const MATRIX& m, Walk& w, SObject*& r
         }
         scratch_.resize(base);
     }
+    bool layers = false;
     for (SObject* c = o.firstChild; c;) {
         if (clipDepthOf(*c)) {
+            layers = true;
             c = afterClipLayer(c, clipLayerHolds(*c, m, w.p));
             continue;
         }
         findTarget(*c, m, w, result);
         c = c->nextSibling;
+    }
+    if (!layers)
+        return;
+    // A clip layer only masks in the first pass; one that acts as a button
+    // takes the pointer itself, over what it masks.
+    for (SObject* c = o.firstChild; c;) {
+        if (!clipDepthOf(*c)) {
+            c = c->nextSibling;
+            continue;
+        }
+        if (actsAsButton(*c) && c->has(SObject::kVisible) && (c->inputFlags & SObject::kMouseEnabled) &&
+            maskAllows(*c, w.p) && clipLayerHolds(*c, m, w.p))
+            result = c;
+        c = afterClipLayer(c, false);
     }
 }
 
