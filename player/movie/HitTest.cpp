@@ -567,7 +567,7 @@ bool HitTester::hitShape(const SObject& o, const MATRIX& m, SPOINT p, NearestPoi
     return hit;
 }
 
-bool HitTester::hitButtonArea(const SObject& button, const MATRIX& m, SPOINT p)
+bool HitTester::hitButtonArea(const SObject& button, const MATRIX& m, SPOINT p, NearestPointSearch* near)
 {
     std::vector<ButtonPart> parts;
     if (!buttonPartsOf(button, parts))
@@ -578,7 +578,7 @@ bool HitTester::hitButtonArea(const SObject& button, const MATRIX& m, SPOINT p)
         PartNode n(button, part);
         MATRIX pm;
         childMatrix(part.matrix, m, pm);
-        if (hitShape(n, pm, p, nullptr))
+        if (hitShape(n, pm, p, near))
             return true;
     }
     return false;
@@ -814,21 +814,36 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
         // drawing) do.
         if (!enabled)
             return;
-        if (hitButtonArea(o, m, w.p)) {
+        NearestPointSearch near;
+        if (w.touch)
+            near.init(w.p, w.touch->radius);
+        if (hitButtonArea(o, m, w.p, w.touch ? &near : nullptr)) {
             result = &o;
             return;
         }
+        // Near the finger: the nearest point of the hit-test records (or of
+        // the hit-test state) picks the button.
         Walk inner = w;
         inner.all = nullptr;
         SObject* area = nullptr;
         if (gButtonHitArea && gButtonHitArea(o, area)) {
             // The hit-test state lies in the button's own space.
-            if (area && area != &o && !area->contains(&o) && hitSubtree(*area, m, inner, true, nullptr))
-                result = &o;
+            if (area && area != &o && !area->contains(&o)) {
+                inner.touch = nullptr;
+                if (hitSubtree(*area, m, inner, true, nullptr))
+                    result = &o;
+                else if (w.touch && near.found())
+                    offerFound(o, near, w);
+                else if (w.touch)
+                    offerNear(o, *area, m, w, true);
+            }
             return;
         }
+        inner.touch = nullptr;
         if (hitSubtree(o, parent, inner, true, nullptr))
             result = &o;
+        else if (w.touch && near.found())
+            offerFound(o, near, w);
         return;
     }
     SObject* local = nullptr;
@@ -866,35 +881,44 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
         result = &o;
         return;
     }
-    if (w.touch) {
-        // Nearest shape of this sprite's subtree stands for the sprite.
-        NearestPointSearch near;
-        near.init(w.p, w.touch->radius);
-        struct Collect {
-            static void run(HitTester& t, SObject& n, const MATRIX& pm, NearestPointSearch& s)
-            {
-                HitNestingScope nesting;
-                if (!nesting.ok() || !n.has(SObject::kVisible))
-                    return;
-                MATRIX nm;
-                childMatrix(n.matrix, pm, nm);
-                if (!scrollRectAdmits(n, nm, s.point))
-                    return;
-                t.hitShape(n, nm, s.point, &s);
-                for (SObject* c = n.firstChild; c; c = c->nextSibling)
-                    if (!clipDepthOf(*c))
-                        run(t, *c, nm, s);
-            }
-        };
-        Collect::run(*this, o, parent, near);
-        if (near.found()) {
-            TouchTargetSearch mine = *w.touch;
-            mine.offer(&o, near);
-            if (mine.nearObject == &o) {
-                mine.target = &o;
-                w.touch->merge(&o, mine);
-            }
+    if (w.touch)
+        offerNear(o, o, parent, w, false);
+}
+
+// The touch search: the nearest shape point of `subtree` (placed under
+// `parent`) stands for `target`.
+void HitTester::offerNear(SObject& target, SObject& subtree, const MATRIX& parent, Walk& w, bool includeInvisible)
+{
+    NearestPointSearch near;
+    near.init(w.p, w.touch->radius);
+    struct Collect {
+        static void run(HitTester& t, SObject& n, const MATRIX& pm, NearestPointSearch& s, bool invisible)
+        {
+            HitNestingScope nesting;
+            if (!nesting.ok() || (!invisible && !n.has(SObject::kVisible)))
+                return;
+            MATRIX nm;
+            childMatrix(n.matrix, pm, nm);
+            if (!scrollRectAdmits(n, nm, s.point))
+                return;
+            t.hitShape(n, nm, s.point, &s);
+            for (SObject* c = n.firstChild; c; c = c->nextSibling)
+                if (!clipDepthOf(*c))
+                    run(t, *c, nm, s, invisible);
         }
+    };
+    Collect::run(*this, subtree, parent, near, includeInvisible);
+    if (near.found())
+        offerFound(target, near, w);
+}
+
+void HitTester::offerFound(SObject& target, const NearestPointSearch& near, Walk& w)
+{
+    TouchTargetSearch mine = *w.touch;
+    mine.offer(&target, near);
+    if (mine.nearObject == &target) {
+        mine.target = &target;
+        w.touch->merge(&target, mine);
     }
 }
 

@@ -182,7 +182,9 @@ private:
     bool hitShape(const SObject& o, const MATRIX& m, SPOINT p, NearestPointSearch* near);
     // The shapes of a button's hit-test records hold the point (m: the
     // button's device matrix); false also for a button without records.
-    bool hitButtonArea(const SObject& button, const MATRIX& m, SPOINT p);
+    bool hitButtonArea(const SObject& button, const MATRIX& m, SPOINT p, NearestPointSearch* near = nullptr);
+    void offerNear(SObject& target, SObject& subtree, const MATRIX& parent, Walk& w, bool includeInvisible);
+    void offerFound(SObject& target, const NearestPointSearch& near, Walk& w);
     // A clip layer and its subtree hold the point.
     bool clipLayerHolds(SObject& layer, const MATRIX& parent, SPOINT p);
     // The mask of o (when o is not itself a mask) lets the point through.

@@ -1,12 +1,15 @@
-// qel: --frames 40 --input @DIR@/touch-near.txt
+// qel: --frames 60 --input @DIR@/touch-near.txt
 // swf-version: 17
 package {
 import tevix.display.DisplayObjectContainer;
+import tevix.display.Shape;
+import tevix.display.SimpleButton;
 import tevix.display.Sprite;
 import tevix.display.StageAlign;
 import tevix.display.StageScaleMode;
 import tevix.events.MouseEvent;
 import tevix.events.TouchEvent;
+import tevix.text.TextField;
 import tevix.ui.Multitouch;
 import tevix.ui.MultitouchInputMode;
 // Where a finger lands beside a small object: the touch and the mouse events
@@ -14,7 +17,9 @@ import tevix.ui.MultitouchInputMode;
 // shape's end point within 40 pixels picks the object. A large object under
 // the finger gives way to a small one it holds (more than 20 times smaller,
 // an end point under 20 device units away); from SWF 17 on only to one drawn
-// in front of it. The device factor is 4: 20 device units are 5 pixels.
+// in front of it. A button is found by its hit-test state's shape; a text
+// field never by nearness. The device factor is 4: 20 device units are 5
+// pixels.
 public class TouchNearTarget extends Sprite {
   private static function box(nm:String, x:Number, y:Number, w:Number, h:Number, p:DisplayObjectContainer):Sprite {
     var s:Sprite = new Sprite();
@@ -40,6 +45,23 @@ public class TouchNearTarget extends Sprite {
     box("lone", 700, 100, 20, 20, p);
     box("behind", 700, 450, 20, 20, p);     // drawn before the cover
     box("cover", 650, 350, 300, 300, p);
+    var pad:SimpleButton = new SimpleButton();
+    pad.name = "pad";
+    var hit:Shape = new Shape();
+    hit.graphics.beginFill(0);
+    hit.graphics.drawRect(0, 0, 40, 40);
+    pad.hitTestState = hit;
+    pad.x = 300;
+    pad.y = 100;
+    p.addChild(pad);
+    var field:TextField = new TextField();
+    field.name = "field";
+    field.text = "near";
+    field.x = 400;
+    field.y = 100;
+    field.width = 60;
+    field.height = 20;
+    p.addChild(field);
     stage.addEventListener(MouseEvent.MOUSE_DOWN, function(e:MouseEvent):void {
       trace("mouseDown", e.stageX, e.stageY, e.target.name);
     }, true);

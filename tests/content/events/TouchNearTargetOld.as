@@ -1,4 +1,4 @@
-// qel: --frames 40 --input @DIR@/touch-near.txt
+// qel: --frames 60 --input @DIR@/touch-near.txt
 // swf-version: 13
 // with: TouchNearTarget.as
 package {
