@@ -127,8 +127,10 @@ SObject* PointerInput::hit(double x, double y)
     double dx, dy;
     Affine::of(dm).map(x * 20, y * 20, dx, dy);
     const int32_t aa = list_.getAntialiasFactor();
-    return hits_.findMouseTarget(list_, SPOINT{static_cast<int32_t>(std::lround(dx / aa)),
-                                               static_cast<int32_t>(std::lround(dy / aa))});
+    return hits_.findMouseTarget(list_,
+                                 SPOINT{static_cast<int32_t>(std::lround(dx / aa)),
+                                        static_cast<int32_t>(std::lround(dy / aa))},
+                                 fingerQuery);
 }
 
 bool PointerInput::send(const char* type, bool bubbles, SObject* target, SObject* related, int clickCount, double x,

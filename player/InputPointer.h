@@ -110,6 +110,9 @@ public:
     void setMouseLocked(bool on) { locked_ = on; }
     bool mouseLocked() const { return locked_; }
 
+    // Set while a touch point drives the pointer: its targets come from the
+    // touch query, which may take an object near the finger.
+    bool fingerQuery = false;
     // Content version rules: the roll order below 10, releaseOutside above 15.
     int contentVersion = 17;
     uint32_t modifiers = 0; // read from the platform for every event

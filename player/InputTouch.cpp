@@ -72,6 +72,13 @@ void TouchInput::mapToMouse(const TouchEventData& d)
 {
     if (!pointer_ || !mapTouchToMouse || !d.primary)
         return;
+    // The finger's mouse events go where its touch events go.
+    struct FingerScope {
+        PointerInput& p;
+        bool was;
+        ~FingerScope() { p.fingerQuery = was; }
+    } scope{*pointer_, pointer_->fingerQuery};
+    pointer_->fingerQuery = true;
     if (d.phases & TouchEventData::kBegin) {
         pointer_->mouseMove(d.x, d.y, true);
         pointer_->mouseDown(d.x, d.y, 1);

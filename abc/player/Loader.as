@@ -331,7 +331,7 @@ public class Loader extends DisplayObjectContainer {
         } else if (state < 0) {
             dropMovie();
             cancel();
-            fail(2124);
+            unknownContent(m_received);
         } else if (state > 0) {
             placeStreamed();
         }
@@ -425,7 +425,7 @@ public class Loader extends DisplayObjectContainer {
             if (ended <= 0) {
                 dropMovie();
                 if (ended == -2) refuseLegacy();
-                else fail(2124);
+                else unknownContent(bytes);
                 return;
             }
             placeStreamed();

@@ -338,6 +338,7 @@ LoadedMovieRoot* newMovieRoot(PlayerAvmCore& core, int32_t context, int32_t owne
     ScriptPlayer* m = movie.get();
     m->setScriptContext(context);
     m->setUrl(url);
+    m->setContained(true);
     auto* root = new LoadedMovieRoot(core.gc, std::move(movie), core, owner);
     root->holdContext(core.contextAt(context));
     root->characterKind = SObject::kLoadedMovie;
@@ -388,7 +389,9 @@ LoadedMovieRoot* playMovie(PlayerAvmCore& core, const uint8_t* data, size_t leng
     m->dataReceived(data, int32_t(length), true);
     m->streamEnded();
     m->loadCompleted(true);
-    if (m->contentKind() != ScriptPlayer::kSwf || m->loadStatus() != ScriptPlayer::kStatusOk || !m->headerRead()) {
+    // A movie whose first frame never came is no content.
+    if (m->contentKind() != ScriptPlayer::kSwf || m->loadStatus() != ScriptPlayer::kStatusOk || !m->headerRead() ||
+        !m->started()) {
         refused = m->legacyRefused();
         delete root;
         return nullptr;

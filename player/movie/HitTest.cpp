@@ -44,6 +44,14 @@ void childMatrix(const MATRIX& own, const MATRIX& parent, MATRIX& out)
 }
 
 // Nodes without a record of their own have the defaults: no clip depth.
+// A sprite (or a loaded movie's root) of a timeline whose script set
+// buttonMode behaves as a button for the pointer.
+bool actsAsButton(const SObject& o)
+{
+    return (o.characterKind == SObject::kSprite || o.characterKind == SObject::kLoadedMovie) && o.thread &&
+           (o.inputFlags & SObject::kButtonMode);
+}
+
 inline uint16_t clipDepthOf(const SObject& o)
 {
     return o.hasPrivateAux() ? o.aux().clipDepth : 0;
@@ -559,7 +567,7 @@ bool HitTester::hitShape(const SObject& o, const MATRIX& m, SPOINT p, NearestPoi
     return hit;
 }
 
-bool HitTester::hitButtonArea(const SObject& button, const MATRIX& m, SPOINT p)
+bool HitTester::hitButtonArea(const SObject& button, const MATRIX& m, SPOINT p, NearestPointSearch* near)
 {
     std::vector<ButtonPart> parts;
     if (!buttonPartsOf(button, parts))
@@ -570,7 +578,7 @@ bool HitTester::hitButtonArea(const SObject& button, const MATRIX& m, SPOINT p)
         PartNode n(button, part);
         MATRIX pm;
         childMatrix(part.matrix, m, pm);
-        if (hitShape(n, pm, p, nullptr))
+        if (hitShape(n, pm, p, near))
             return true;
     }
     return false;
@@ -736,13 +744,29 @@ void HitTester::findInChildren(SObject& o, const MATRIX& m, Walk& w, SObject*& r
         }
         scratch_.resize(base);
     }
+    bool layers = false;
     for (SObject* c = o.firstChild; c;) {
         if (clipDepthOf(*c)) {
+            layers = true;
             c = afterClipLayer(c, clipLayerHolds(*c, m, w.p));
             continue;
         }
         findTarget(*c, m, w, result);
         c = c->nextSibling;
+    }
+    if (!layers)
+        return;
+    // A clip layer only masks in the first pass; one that acts as a button
+    // takes the pointer itself, over what it masks.
+    for (SObject* c = o.firstChild; c;) {
+        if (!clipDepthOf(*c)) {
+            c = c->nextSibling;
+            continue;
+        }
+        if (actsAsButton(*c) && c->has(SObject::kVisible) && (c->inputFlags & SObject::kMouseEnabled) &&
+            maskAllows(*c, w.p) && clipLayerHolds(*c, m, w.p))
+            result = c;
+        c = afterClipLayer(c, false);
     }
 }
 
@@ -790,21 +814,36 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
         // drawing) do.
         if (!enabled)
             return;
-        if (hitButtonArea(o, m, w.p)) {
+        NearestPointSearch near;
+        if (w.touch)
+            near.init(w.p, w.touch->radius);
+        if (hitButtonArea(o, m, w.p, w.touch ? &near : nullptr)) {
             result = &o;
             return;
         }
+        // Near the finger: the nearest point of the hit-test records (or of
+        // the hit-test state) picks the button.
         Walk inner = w;
         inner.all = nullptr;
         SObject* area = nullptr;
         if (gButtonHitArea && gButtonHitArea(o, area)) {
             // The hit-test state lies in the button's own space.
-            if (area && area != &o && !area->contains(&o) && hitSubtree(*area, m, inner, true, nullptr))
-                result = &o;
+            if (area && area != &o && !area->contains(&o)) {
+                inner.touch = nullptr;
+                if (hitSubtree(*area, m, inner, true, nullptr))
+                    result = &o;
+                else if (w.touch && near.found())
+                    offerFound(o, near, w);
+                else if (w.touch)
+                    offerNear(o, *area, m, w, true);
+            }
             return;
         }
+        inner.touch = nullptr;
         if (hitSubtree(o, parent, inner, true, nullptr))
             result = &o;
+        else if (w.touch && near.found())
+            offerFound(o, near, w);
         return;
     }
     SObject* local = nullptr;
@@ -842,36 +881,97 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
         result = &o;
         return;
     }
-    if (w.touch) {
-        // Nearest shape of this sprite's subtree stands for the sprite.
-        NearestPointSearch near;
-        near.init(w.p, w.touch->radius);
-        struct Collect {
-            static void run(HitTester& t, SObject& n, const MATRIX& pm, NearestPointSearch& s)
-            {
-                HitNestingScope nesting;
-                if (!nesting.ok() || !n.has(SObject::kVisible))
-                    return;
-                MATRIX nm;
-                childMatrix(n.matrix, pm, nm);
-                if (!scrollRectAdmits(n, nm, s.point))
-                    return;
-                t.hitShape(n, nm, s.point, &s);
-                for (SObject* c = n.firstChild; c; c = c->nextSibling)
-                    if (!clipDepthOf(*c))
-                        run(t, *c, nm, s);
-            }
-        };
-        Collect::run(*this, o, parent, near);
-        if (near.found()) {
-            TouchTargetSearch mine = *w.touch;
-            mine.offer(&o, near);
-            if (mine.nearObject == &o) {
-                mine.target = &o;
-                w.touch->merge(&o, mine);
+    if (w.touch)
+        offerNear(o, o, parent, w, false);
+}
+
+// The touch search: the nearest shape point of `subtree` (placed under
+// `parent`) stands for `target`.
+void HitTester::offerNear(SObject& target, SObject& subtree, const MATRIX& parent, Walk& w, bool includeInvisible)
+{
+    NearestPointSearch near;
+    near.init(w.p, w.touch->radius);
+    struct Collect {
+        static void run(HitTester& t, SObject& n, const MATRIX& pm, NearestPointSearch& s, bool invisible)
+        {
+            HitNestingScope nesting;
+            if (!nesting.ok() || (!invisible && !n.has(SObject::kVisible)))
+                return;
+            MATRIX nm;
+            childMatrix(n.matrix, pm, nm);
+            if (!scrollRectAdmits(n, nm, s.point))
+                return;
+            t.hitShape(n, nm, s.point, &s);
+            for (SObject* c = n.firstChild; c; c = c->nextSibling)
+                if (!clipDepthOf(*c))
+                    run(t, *c, nm, s, invisible);
+        }
+    };
+    Collect::run(*this, subtree, parent, near, includeInvisible);
+    if (near.found())
+        offerFound(target, near, w);
+}
+
+void HitTester::offerFound(SObject& target, const NearestPointSearch& near, Walk& w)
+{
+    TouchTargetSearch mine = *w.touch;
+    mine.offer(&target, near);
+    if (mine.nearObject == &target) {
+        mine.target = &target;
+        w.touch->merge(&target, mine);
+    }
+}
+
+namespace {
+
+// True when a sits before b in the child list of their first common
+// ancestor (b drawn in front of a).
+bool drawnBefore(const SObject& a, const SObject& b)
+{
+    // A child draws over its ancestors.
+    for (const SObject* y = b.parent; y; y = y->parent)
+        if (y == &a)
+            return true;
+    for (const SObject* x = &a; x; x = x->parent) {
+        for (const SObject* y = &b; y; y = y->parent) {
+            if (x->parent && x->parent == y->parent && x != y) {
+                for (const SObject* c = x->parent->firstChild; c; c = c->nextSibling) {
+                    if (c == x)
+                        return true;
+                    if (c == y)
+                        return false;
+                }
+                return false;
             }
         }
     }
+    return false;
+}
+
+} // namespace
+
+// A finger that lands on a large object right beside a small one inside it
+// means the small one: the near object wins over the exact hit when the hit
+// is more than 20 times larger, holds it, and the finger came within 20
+// device units (from SWF 17 on only when the near object is drawn in front).
+bool HitTester::nearTargetWins(const SObject& hit, const TouchTargetSearch& search) const
+{
+    if (search.bestDistance >= 20)
+        return false;
+    SRECT hb, tb;
+    hit.getTransformedBounds(hb, true, false);
+    search.target->getTransformedBounds(tb, true, false);
+    if (SRECT::isEmpty(hb) || SRECT::isEmpty(tb))
+        return false;
+    // A target of no area is infinitely smaller.
+    if (!(static_cast<double>(static_cast<uint32_t>(rectArea(hb))) /
+          static_cast<double>(static_cast<uint32_t>(rectArea(tb))) > 20.0))
+        return false;
+    if (tb.xmin < hb.xmin || tb.xmax > hb.xmax || tb.ymin < hb.ymin || tb.ymax > hb.ymax)
+        return false;
+    if (contentVersion >= 17 && !drawnBefore(hit, *search.target))
+        return false;
+    return true;
 }
 
 SObject* HitTester::findMouseTarget(DisplayList& list, SPOINT windowPoint, bool touch)
@@ -898,7 +998,7 @@ SObject* HitTester::findMouseTarget(DisplayList& list, SPOINT windowPoint, bool 
     w.touch = touch ? &search : nullptr;
     SObject* hit = nullptr;
     findTarget(*list.getRoot(), list.viewMatrix(), w, hit);
-    if (!hit && touch)
+    if (touch && search.target && search.target != hit && (!hit || nearTargetWins(*hit, search)))
         hit = search.target;
     list.hitCacheObject = hit;
     return hit;

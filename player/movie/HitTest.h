@@ -117,8 +117,13 @@ public:
 
     // The object that receives pointer events at a window point (pixels), or
     // null: outside the stage surface, or nothing interactive there. With
-    // touch set, an interactive object within 40 pixels may stand in.
+    // touch set, an interactive object within 40 pixels may stand in when
+    // nothing is hit, or for a much larger hit object that holds it.
     SObject* findMouseTarget(DisplayList& list, SPOINT windowPoint, bool touch = false);
+    // Whether the touch search's target replaces the exact hit.
+    bool nearTargetWins(const SObject& hit, const TouchTargetSearch& search) const;
+    // The SWF version of the player's content (the touch search's rules).
+    int contentVersion = 17;
     // The topmost object of any kind whose shape holds the window point.
     SObject* findObjectUnderPoint(DisplayList& list, SPOINT windowPoint);
     // Every object whose shape holds the point, back to front.
@@ -177,7 +182,9 @@ private:
     bool hitShape(const SObject& o, const MATRIX& m, SPOINT p, NearestPointSearch* near);
     // The shapes of a button's hit-test records hold the point (m: the
     // button's device matrix); false also for a button without records.
-    bool hitButtonArea(const SObject& button, const MATRIX& m, SPOINT p);
+    bool hitButtonArea(const SObject& button, const MATRIX& m, SPOINT p, NearestPointSearch* near = nullptr);
+    void offerNear(SObject& target, SObject& subtree, const MATRIX& parent, Walk& w, bool includeInvisible);
+    void offerFound(SObject& target, const NearestPointSearch& near, Walk& w);
     // A clip layer and its subtree hold the point.
     bool clipLayerHolds(SObject& layer, const MATRIX& parent, SPOINT p);
     // The mask of o (when o is not itself a mask) lets the point through.

@@ -172,10 +172,13 @@ void ScriptPlayer::streamEnded() {
             fail(kStatusBadHeader, MovieError::TruncatedHeader,
                  "the stream ended after " + std::to_string(headerCount_) + " of the 8 header bytes");
         } else if (bytesInBuffer_ < fileLength_) {
+            // A Loader's movie cut short plays the frames that came whole
+            // (none when its first did not: no content); the player's own
+            // movie cut short fails the content.
             report(MovieError::TruncatedMovie,
                    "the movie ended after " + std::to_string(bytesInBuffer_) + " of the " +
                        std::to_string(fileLength_) + " bytes its header announces",
-                   true);
+                   !contained_);
         }
     } else if (contentKind_ == kUnknown && !sniff_.empty()) {
         // Too short to classify while it arrived: the whole data decides.
@@ -556,7 +559,8 @@ void ScriptPlayer::countFrames() {
             if (whole) {
                 if (scanPosition_ < bytesInBuffer_)
                     report(MovieError::TagPastEnd,
-                           "the tag at " + std::to_string(scanPosition_) + " runs past the end of the movie", true);
+                           "the tag at " + std::to_string(scanPosition_) + " runs past the end of the movie",
+                           !contained_);
                 framesInFile_ = shown;
             }
             break;

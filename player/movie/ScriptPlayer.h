@@ -136,6 +136,11 @@ public:
     void setUrl(const std::string& url) { url_ = url; }
     const std::string& url() const { return url_; }
     void setSoundsDisabled(bool on) { soundsDisabled_ = on; }
+    // A movie a script Loader brought in: one cut short (its data, or a tag
+    // of it) ends there and is the Loader's failure, not the player's
+    // content's.
+    void setContained(bool on) { contained_ = on; }
+    bool contained() const { return contained_; }
     // A movie loaded into a legacy clip or level runs no script-VM code: it
     // stays a legacy movie whatever its FileAttributes say.
     void setScriptVMBlocked(bool on) { scriptVMBlocked_ = on; }
@@ -273,6 +278,7 @@ private:
     bool levelMovie_ = false;
     bool levelTagsRunning_ = false;
     bool soundsDisabled_ = false;
+    bool contained_ = false;
     bool scriptVMBlocked_ = false;
     bool codeWithheld_ = false;
     bool legacyRefused_ = false;

@@ -342,7 +342,8 @@ int ScriptThread::doTag() {
                 return kTagEnd;
             }
             movie_->report(MovieError::TagPastEnd,
-                           "the tag at " + std::to_string(reader_.position()) + " runs past the end of its data", true);
+                           "the tag at " + std::to_string(reader_.position()) + " runs past the end of its data",
+                           !movie_->contained());
             setFlags(kEndReached);
             return kTagEnd;
         }

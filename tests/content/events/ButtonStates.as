@@ -11,7 +11,8 @@ import tevix.events.MouseEvent;
 // drags off and lets go outside, comes back, moves onto the second in one
 // step and clicks it; a menu button (trackAsMenu) entered while the
 // pointer is down, and a disabled one clicked: the state each shows (up
-// red, over green, down blue) and the events in order.
+// red, over green, down blue) and the events in order (SWF 13: no
+// "releaseOutside" for the release outside).
 public class ButtonStates extends Sprite {
   private var buttons:Array = [];
   private var last:String = "";

@@ -210,6 +210,41 @@ int main(int argc, char** argv) {
                    sceneAndLabelBody({{0, "Scene 1"}}, {{1, "two"}, {4, "five"}}));
              return plainFrames(m, 6);
          }},
+        {"ClipLayerButton", [](Movie& m) {
+             // Squares of 20 px (shape 1) and 100 px (shape 2) in sprites 10
+             // and 11. Depth 1: sprite 10 "layer", a clip layer up to depth
+             // 3, over sprite 11 "masked" at depth 2; depth 5: sprite 10
+             // "plain" at 200,0, a clip layer up to 7, over sprite 11
+             // "masked2" at depth 6, also at 200,0.
+             auto square = [&](uint16_t id, int32_t side) {
+                 ShapeWriter shape(3);
+                 int fill = shape.addFill(FillStyle::solid(0xFF00FF00));
+                 shape.startRecords();
+                 shape.styleChange().moveTo(0, 0).fill1(fill).end();
+                 shape.lineTo(side, 0).lineTo(0, side).lineTo(-side, 0).lineTo(0, -side).endShape();
+                 m.tag(tags::kDefineShape3, defineShapeBody(id, {0, side, 0, side}, shape));
+             };
+             square(1, 400);
+             square(2, 2000);
+             m.tag(movietags::kDefineSprite, defineSpriteBody(10, 1, join({place(1, 1), showFrame()})));
+             m.tag(movietags::kDefineSprite, defineSpriteBody(11, 1, join({place(1, 2), showFrame()})));
+             auto layer = [&](uint16_t depth, int id, const std::string& name, int clip, int32_t x) {
+                 PlaceObject2 p;
+                 p.depth = depth;
+                 p.characterId = id;
+                 p.name = name;
+                 p.clipDepth = clip;
+                 Matrix at = Matrix::translate(x, 0);
+                 p.matrix = &at;
+                 m.tag(tags::kPlaceObject2, placeObject2Body(p));
+             };
+             layer(1, 10, "layer", 3, 0);
+             layer(2, 11, "masked", -1, 0);
+             layer(5, 10, "plain", 7, 4000);
+             layer(6, 11, "masked2", -1, 4000);
+             m.script().showFrame();
+             return m.swf.build();
+         }},
         {"MovieSettings", [](Movie& m) {
              // ScriptLimits: recursion 1000, a time-out of one second; the
              // child at depth 1 gets tab index 7, the empty depth 2 nothing.

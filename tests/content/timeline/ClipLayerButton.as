@@ -1,0 +1,25 @@
+// movie: built
+// qel: --frames 40 --input @DIR@/clip-layer-button.txt
+package {
+import tevix.display.MovieClip;
+import tevix.display.StageAlign;
+import tevix.display.StageScaleMode;
+import tevix.events.MouseEvent;
+// A clip layer masks the depths below its clip depth; one whose script set
+// buttonMode takes the pointer itself where its shapes are, over what it
+// masks. "layer" (20 px, a button) clips "masked" (100 px); "plain" (20 px
+// at 200,0) clips "masked2" and stays a plain mask. After a frame "layer"
+// loses buttonMode.
+public dynamic class ClipLayerButton extends MovieClip {
+  public function ClipLayerButton() {
+    stop();
+    stage.scaleMode = StageScaleMode.NO_SCALE;
+    stage.align = StageAlign.TOP_LEFT;
+    MovieClip(getChildByName("layer")).buttonMode = true;
+    stage.addEventListener(MouseEvent.MOUSE_DOWN, function(e:MouseEvent):void {
+      trace("mouseDown " + e.stageX + "," + e.stageY + " " + e.target.name);
+      if (e.stageX == 10 && e.stageY == 12) MovieClip(getChildByName("layer")).buttonMode = false;
+    }, true);
+  }
+}
+}
