@@ -61,12 +61,6 @@ std::unique_ptr<InputController> InputController::create(CorePlayer& player)
                                                  [core] { return static_cast<int64_t>(core->timerMs()); });
     c->focus_ = std::make_unique<FocusManager>(*list, *c->sink_, c->focusHost_, c->buttons_.get());
     c->keys_ = std::make_unique<KeyboardInput>(*list, *c->sink_, *c->focus_);
-    // The rules that follow the content's SWF version.
-    const int version = player.contentSwfVersion();
-    c->hits_->contentVersion = version;
-    c->pointer_->contentVersion = version;
-    c->focus_->contentVersion = version;
-    c->keys_->contentVersion = version;
     c->touch_ = std::make_unique<TouchInput>(*list, *c->hits_, *c->sink_, c->pointer_.get(), c->buttons_.get());
     c->touch_->maxPoints = core->settings().device.maxTouchPoints;
     if (textHooks.make)
@@ -91,8 +85,10 @@ std::unique_ptr<InputController> InputController::create(CorePlayer& player)
 
 void InputController::adoptContentVersion()
 {
+    // The pointer, key, focus and hit rules follow the content's SWF version,
+    // read again at each input event (the root may arrive after the input).
     const int v = player_->contentSwfVersion();
-    pointer_->contentVersion = keys_->contentVersion = focus_->contentVersion = v;
+    hits_->contentVersion = pointer_->contentVersion = keys_->contentVersion = focus_->contentVersion = v;
 }
 
 void InputController::adoptScriptChoices()
