@@ -883,7 +883,7 @@ public class NetStream extends EventDispatcher {
     private native function engineBufferTimeMax(ms:Number):void;
     private native function engineRecorded(recorded:Boolean):void;
     private native function engineSoundAccess(verdict:int, url:String):void;
-    private native function engineSoundTransform(volume:Number, ll:Number, lr:Number, rl:Number, rr:Number):void;
+    private native function engineSoundTransform(volume:int, ll:int, lr:int, rl:int, rr:int):void;
     private native function engineTick(now:Number, into:ByteArray):Array;
     private native function engineEndFrame():void;
     private native function engineFigures():Array;
@@ -1730,14 +1730,18 @@ public class NetStream extends EventDispatcher {
     public function set soundTransform(value:SoundTransform):void {
         if (value == null) return;
         valid();
+        // Kept in whole percent: what is read back is what plays.
+        var volume:int = int(value.volume * 100), ll:int = int(value.leftToLeft * 100);
+        var lr:int = int(value.leftToRight * 100), rl:int = int(value.rightToLeft * 100);
+        var rr:int = int(value.rightToRight * 100);
         var t:SoundTransform = new SoundTransform();
-        t.volume = int(value.volume * 100) / 100;
-        t.leftToLeft = int(value.leftToLeft * 100) / 100;
-        t.leftToRight = int(value.leftToRight * 100) / 100;
-        t.rightToRight = int(value.rightToRight * 100) / 100;
-        t.rightToLeft = int(value.rightToLeft * 100) / 100;
+        t.volume = volume / 100;
+        t.leftToLeft = ll / 100;
+        t.leftToRight = lr / 100;
+        t.rightToRight = rr / 100;
+        t.rightToLeft = rl / 100;
         m_soundTransform = t;
-        if (m_engine) engineSoundTransform(value.volume, value.leftToLeft, value.leftToRight, value.rightToLeft, value.rightToRight);
+        if (m_engine) engineSoundTransform(volume, ll, lr, rl, rr);
     }
 
     public function get audioReliable():Boolean { valid(); return m_audioReliable; }
