@@ -18,7 +18,8 @@ import tevix.events.TimerEvent;
 // "NetStream.Play.Complete"; the cue point, the sound and the pictures
 // never come, no status is told and the time stays 0. A file of data alone
 // ends at its end; a missing file tells its not-found status and no
-// completion. A play afterwards plays the file as ever.
+// completion. A play made during a preload replaces it and plays the file
+// as ever.
 public class EmbeddedPreload extends Sprite {
   private var base:String;
   private var ns:NetStream;
@@ -85,7 +86,13 @@ public class EmbeddedPreload extends Sprite {
       function():void { trace("-- preload cues.flv"); ns.preloadEmbeddedData(options("cues.flv")); },
       function():void { trace("-- preload data-only.flv"); ns.preloadEmbeddedData(options("data-only.flv")); },
       function():void { trace("-- preload missing.flv"); ns.preloadEmbeddedData(options("missing.flv")); },
-      function():void { trace("-- play cues.flv"); ns.play(base + "cues.flv"); },
+      function():void {
+        // A play made while a preload runs replaces it: nothing of the
+        // preload comes, not its completion either.
+        trace("-- preload and play cues.flv");
+        ns.preloadEmbeddedData(options("cues.flv"));
+        ns.play(base + "cues.flv");
+      },
       function():void {
         // Well past the cue point of the play: it comes with the play.
         var t:Timer = new Timer(3000, 1);
