@@ -123,6 +123,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     int swfVersion = 13;
     int mode = 0; // 0 idle, kPlayFile, kPlayAppend
     bool playing = false;
+    // A file play that only reads the data messages ahead of its media.
+    bool preload = false;
 
     // The download of a file play: where its bytes go, the read position of
     // the next tag, and the index of the tags seen (for seeking).
@@ -1290,11 +1292,48 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             markEnded();
     }
 
+    // A preload: the data messages up to the first sound or picture past
+    // time 0 go out at once, media is skipped, and an empty data message
+    // tells the end (also at the end of a file that has no later media).
+    // A file that cannot be read ends it with its not-found notice.
+    void tickPreload(std::vector<NetStreamReport>& out) {
+        bool done = false;
+        for (int n = 0; n < kTagsPerTick && !done; n++) {
+            FlvTag tag;
+            if (!readFileTag(tag)) {
+                done = downloadEnded;
+                break;
+            }
+            if (tag.type == 18) {
+                if (tag.data.empty())
+                    continue;
+                NetStreamReport r;
+                r.kind = NetStreamReport::kData;
+                r.payload.assign(tag.data.begin(), tag.data.end());
+                r.time = double(tag.timestamp) / 1000;
+                out.push_back(std::move(r));
+            } else if ((tag.type == 8 || tag.type == 9) && tag.timestamp != 0) {
+                done = true;
+            }
+        }
+        const bool failed = storeFailed || structureBad || (downloadEnded && (downloadFailed || fileAvailable() < 9));
+        if (!done && !failed)
+            return;
+        if (failed)
+            out.push_back(status("NetStream.Play.StreamNotFound", "error"));
+        else
+            out.push_back(NetStreamReport{NetStreamReport::kData});
+        dropPlay();
+        playing = false;
+        mode = 0;
+    }
+
     // Drops everything of the current play: sound, buffer, download,
     // pictures.
     // keepPicture: the video shows the last picture on (a stream closed
     // while a video shows it).
     void dropPlay(bool keepPicture = false) {
+        preload = false;
         stopSound();
         liveAudio.reset();
         liveSound = liveRestart = false;
@@ -2152,6 +2191,9 @@ void NetStreamEngine::play(int32_t id, int kind) {
     if (!s)
         return;
     s->dropPlay();
+    s->preload = kind == kPlayPreload;
+    if (s->preload)
+        kind = kPlayFile;
     {
         std::lock_guard<std::mutex> hold(s->lock);
         s->mode = kind;
@@ -2180,7 +2222,8 @@ void NetStreamEngine::play(int32_t id, int kind) {
         std::lock_guard<std::mutex> hold(s->lock);
         s->accept(std::move(mark));
     }
-    s->startSound();
+    if (!s->preload)
+        s->startSound();
 }
 
 void NetStreamEngine::feed(int32_t id, const uint8_t* data, size_t length, double bytesTotal) {
@@ -2869,6 +2912,11 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
     }
     if (s->mode == kPlayPlatform) {
         s->tickPlatform(out);
+        return;
+    }
+    if (s->preload) {
+        if (s->playing && s->mode == kPlayFile)
+            s->tickPreload(out);
         return;
     }
     if (s->playing && s->mode == kPlayFile && s->storeFailed) {

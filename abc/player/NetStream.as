@@ -103,6 +103,9 @@ public class NetStream extends EventDispatcher {
     // with event]. Once the end was handled such a notice comes at its time.
     private var m_heldEnd:Array = null;
     private var m_endHandled:Boolean = false;
+    // A preload of a file's leading data messages runs: its data goes to
+    // the client at once, and its end calls the client's onPlayStatus.
+    private var m_preload:Boolean = false;
 
     public function NetStream(connection:NetConnection, peerID:String = "connectToTMS") {
         super();
@@ -880,7 +883,7 @@ public class NetStream extends EventDispatcher {
     private native function engineBufferTimeMax(ms:Number):void;
     private native function engineRecorded(recorded:Boolean):void;
     private native function engineSoundAccess(verdict:int, url:String):void;
-    private native function engineSoundTransform(volume:Number, ll:Number, lr:Number, rl:Number, rr:Number):void;
+    private native function engineSoundTransform(volume:int, ll:int, lr:int, rl:int, rr:int):void;
     private native function engineTick(now:Number, into:ByteArray):Array;
     private native function engineEndFrame():void;
     private native function engineFigures():Array;
@@ -953,24 +956,10 @@ public class NetStream extends EventDispatcher {
             playFromServer(args);
             return;
         }
-        if (m_swfVersion < 10 || first is String) {
-            if (name.substr(0, 11).toLowerCase() == "asfunction:") PlayerGlue.throwError(SecurityError, 2157, name);
-            // The sandbox rules of the calling content for the name.
-            var refusal:Array = playCheck(name);
-            if (refusal != null && refusal[0] != 0)
-                PlayerGlue.throwError(SecurityError, refusal[1], refusal[2], refusal[3], refusal[4], refusal[5], refusal[6]);
-        }
+        if (m_swfVersion < 10 || first is String) checkLocalName(name);
         var appending:Boolean = first === null && m_swfVersion >= 10;
         if (!appending && !(first is String)) return;
-        m_hardwareDecoderSettable = false;
-        m_generation++;
-        stopDownload();
-        clearInfo();
-        m_heldEnd = null;
-        m_endHandled = false;
-        m_appendMode = appending;
-        m_playing = true;
-        m_localPlayed = true;
+        startLocal(appending, false);
         if (!m_engine) return;
         engineBufferTime(m_bufferTime * 1000);
         engineResetRenderingRate();
@@ -996,6 +985,33 @@ public class NetStream extends EventDispatcher {
         engineReportFileUrl(name);
         enginePlay(1);
         startTicking();
+        download(name);
+    }
+
+    // A name played over a connection made to null: never a script URL,
+    // and only where the sandbox of the calling content lets it read.
+    private function checkLocalName(name:String):void {
+        if (name.substr(0, 11).toLowerCase() == "asfunction:") PlayerGlue.throwError(SecurityError, 2157, name);
+        var refusal:Array = playCheck(name);
+        if (refusal != null && refusal[0] != 0)
+            PlayerGlue.throwError(SecurityError, refusal[1], refusal[2], refusal[3], refusal[4], refusal[5], refusal[6]);
+    }
+
+    // What every play over a connection made to null starts from.
+    private function startLocal(appending:Boolean, preload:Boolean):void {
+        m_hardwareDecoderSettable = false;
+        m_generation++;
+        stopDownload();
+        clearInfo();
+        m_heldEnd = null;
+        m_endHandled = false;
+        m_appendMode = appending;
+        m_preload = preload;
+        m_playing = true;
+        m_localPlayed = true;
+    }
+
+    private function download(name:String):void {
         var stream:URLStream = new URLStream();
         stream.m_media = true;
         stream.addEventListener(ProgressEvent.PROGRESS, downloadProgress);
@@ -1080,10 +1096,32 @@ public class NetStream extends EventDispatcher {
     }
 
 
+    // Reads the data messages at the head of the named file (its metadata)
+    // without playing it: the client hears them at once, then its
+    // onPlayStatus with "NetStream.Play.Complete".
     public function preloadEmbeddedData(param:NetStreamPlayOptions):void {
         if (param == null) PlayerGlue.throwError(ArgumentError, 2001, "0", "1");
         valid();
         if (!m_local) PlayerGlue.throwError(Error, 2037);
+        var name:String = param.streamName;
+        if (name == null) return;
+        checkLocalName(name);
+        startLocal(false, true);
+        if (!m_engine) return;
+        m_resourceName = name;
+        m_uri = name;
+        m_onPlatform = false;
+        engineReportFileUrl(name);
+        enginePlay(5);
+        startTicking();
+        download(name);
+    }
+
+    private function preloadEnded():void {
+        m_preload = false;
+        m_playing = false;
+        stopDownload();
+        callClient("onPlayStatus", [createOnPlayStatusCompleteObject()]);
     }
 
     private function downloadProgress(e:ProgressEvent):void {
@@ -1692,14 +1730,18 @@ public class NetStream extends EventDispatcher {
     public function set soundTransform(value:SoundTransform):void {
         if (value == null) return;
         valid();
+        // Kept in whole percent: what is read back is what plays.
+        var volume:int = int(value.volume * 100), ll:int = int(value.leftToLeft * 100);
+        var lr:int = int(value.leftToRight * 100), rl:int = int(value.rightToLeft * 100);
+        var rr:int = int(value.rightToRight * 100);
         var t:SoundTransform = new SoundTransform();
-        t.volume = int(value.volume * 100) / 100;
-        t.leftToLeft = int(value.leftToLeft * 100) / 100;
-        t.leftToRight = int(value.leftToRight * 100) / 100;
-        t.rightToRight = int(value.rightToRight * 100) / 100;
-        t.rightToLeft = int(value.rightToLeft * 100) / 100;
+        t.volume = volume / 100;
+        t.leftToLeft = ll / 100;
+        t.leftToRight = lr / 100;
+        t.rightToRight = rr / 100;
+        t.rightToLeft = rl / 100;
         m_soundTransform = t;
-        if (m_engine) engineSoundTransform(value.volume, value.leftToLeft, value.leftToRight, value.rightToLeft, value.rightToRight);
+        if (m_engine) engineSoundTransform(volume, ll, lr, rl, rr);
     }
 
     public function get audioReliable():Boolean { valid(); return m_audioReliable; }
@@ -1834,7 +1876,7 @@ public class NetStream extends EventDispatcher {
     // played); the engine closes: the report line is written and the
     // statistics start again.
     private function forgetPlay():void {
-        m_playing = m_stopped = false;
+        m_playing = m_stopped = m_preload = false;
         m_beforeStart = null;
         m_beforeStartBytes = 0;
         clearInfo();
@@ -1929,12 +1971,20 @@ public class NetStream extends EventDispatcher {
             var kind:int = r[0];
             var length:uint = r[5];
             if (kind == 0) {
+                if (m_preload) {
+                    // A preload that cannot read its file ends with the notice.
+                    m_preload = m_playing = false;
+                    stopDownload();
+                }
                 raiseStatus(r);
             } else if (kind == 1) {
                 var data:ByteArray = new ByteArray();
                 if (length > 0) data.writeBytes(payloads, at, length);
                 data.position = 0;
-                if (holdsEnd() && holdsPlayComplete(data))
+                if (m_preload) {
+                    if (length == 0) preloadEnded();
+                    else raiseData(data, r[6], true);
+                } else if (holdsEnd() && holdsPlayComplete(data))
                     m_heldEnd = [data, r[6], !r[9]];
                 else
                     raiseData(data, r[6], !r[9]);

@@ -270,14 +270,14 @@ void NetStreamObject::engineSoundAccess(int32_t verdict, String* url) {
         s->setSoundAccess(id_, verdict, url ? scriptText(url) : std::string());
 }
 
-void NetStreamObject::engineSoundTransform(double volume, double ll, double lr, double rl, double rr) {
-    auto percent = [](double v) { return std::isfinite(v) ? int32_t(std::clamp(v * 100, -1e9, 1e9)) : 0; };
+// The five values in whole percent, as the stream keeps them.
+void NetStreamObject::engineSoundTransform(int32_t volume, int32_t ll, int32_t lr, int32_t rl, int32_t rr) {
     SoundXform x;
-    x.volume = percent(volume);
-    x.ll = percent(ll);
-    x.lr = percent(lr);
-    x.rl = percent(rl);
-    x.rr = percent(rr);
+    x.volume = volume;
+    x.ll = ll;
+    x.lr = lr;
+    x.rl = rl;
+    x.rr = rr;
     if (NetStreamService* s = netStreamService(); s && id_)
         s->setSoundTransform(id_, x);
 }

@@ -64,7 +64,7 @@ public:
     void engineBufferTimeMax(double ms);
     void engineRecorded(bool recorded);
     void engineSoundAccess(int32_t verdict, skarvel::String* url);
-    void engineSoundTransform(double volume, double ll, double lr, double rl, double rr);
+    void engineSoundTransform(int32_t volume, int32_t ll, int32_t lr, int32_t rl, int32_t rr);
     // The reports of one tick: per report [kind, code, level, description,
     // details, payload length, time, position, has seek point]; the payloads
     // are appended to `into` in order.

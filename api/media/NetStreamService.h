@@ -75,7 +75,9 @@ struct NetStreamFigures {
 
 class NetStreamService {
 public:
-    enum PlayKind { kPlayFile = 1, kPlayAppend = 2, kPlayServer = 3 };
+    // kPlayPreload: a file read for its leading data messages alone (no
+    // sound, no pictures, no notices); an empty data message ends it.
+    enum PlayKind { kPlayFile = 1, kPlayAppend = 2, kPlayServer = 3, kPlayPreload = 5 };
     enum AppendAction { kResetBegin = 1, kResetSeek = 2, kEndSequence = 3 };
 
     virtual ~NetStreamService() = default;

@@ -476,3 +476,64 @@ TEST(NetStreamEnginePictures, ALiveServerPlayWithoutSoundCatchesUpARecordedOneDo
     }
     coreplayer::setVideoDecoderFactory(nullptr);
 }
+
+// A preload reads the data messages ahead of the first sound or picture
+// past 0 ms and tells its end with an empty data message; media and AMF3
+// data are skipped, no notice is told, the clock does not move. The end
+// waits for the tag that makes it (a file fed in two halves) or for the end
+// of a file of data alone; a file that is no FLV is not found.
+TEST(NetStreamEnginePreload, DataAheadOfTheMediaThenTheEndMark) {
+    FlvWriter early;
+    early.tag(18, 0, {'a'});
+    early.tag(8, 0, {0x2f, 1});
+    early.tag(15, 0, {0, 'x'});
+    early.tag(9, 0, {0x12, 0});
+    early.tag(18, 0, {'b'});
+    early.tag(8, 40, {0x2f, 2});
+    early.tag(18, 60, {'c'});
+    FlvWriter dataOnly;
+    dataOnly.tag(18, 0, {'a'});
+    dataOnly.tag(18, 500, {'b'});
+    const std::vector<uint8_t> notFlv(40, 'z');
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        std::vector<std::string> want; // data bodies, "<end>", or status codes
+    } cases[] = {
+        {"media past 0 ends it", early.bytes, {"a", "b", "<end>"}},
+        {"data alone ends at the end", dataOnly.bytes, {"a", "b", "<end>"}},
+        {"no FLV", notFlv, {"NetStream.Play.StreamNotFound"}},
+    };
+    for (const Case& c : cases) {
+        NetStreamEngine engine;
+        const int32_t id = engine.create(13);
+        engine.play(id, coreplayer::NetStreamService::kPlayPreload);
+        std::vector<NetStreamReport> out;
+        double now = 0;
+        auto tick = [&] {
+            now += 20;
+            engine.tick(id, now, out);
+            engine.endFrame(id);
+        };
+        // The first half alone: what it holds, and no end yet.
+        const size_t half = c.file.size() / 2;
+        engine.feed(id, c.file.data(), half, double(c.file.size()));
+        tick();
+        const size_t firstHalf = out.size();
+        for (const NetStreamReport& r : out)
+            EXPECT_FALSE(r.kind == NetStreamReport::kData && r.payload.empty()) << c.name;
+        engine.feed(id, c.file.data() + half, c.file.size() - half, double(c.file.size()));
+        engine.end(id, false);
+        for (int i = 0; i < 5; i++)
+            tick();
+        std::vector<std::string> got;
+        for (const NetStreamReport& r : out)
+            got.push_back(r.kind == NetStreamReport::kData ? (r.payload.empty() ? "<end>" : r.payload) : r.code);
+        EXPECT_EQ(got, c.want) << c.name << " (" << firstHalf << " in the first half)";
+        EXPECT_EQ(engine.figures(id).timeMs, 0) << c.name;
+        // Over: nothing more comes of it.
+        out.clear();
+        tick();
+        EXPECT_TRUE(out.empty()) << c.name;
+    }
+}

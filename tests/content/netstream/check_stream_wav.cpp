@@ -1,8 +1,9 @@
 // Compares the mix of a movie (a 44100 Hz stereo 16-bit WAV file) with an
 // independent decode of the stream it played (raw samples of the same
 // form): the stream's sound must be in the mix whole, at one offset, at a
-// signal-to-noise ratio of 60 dB or more.
-//   check_stream_wav MIX.wav REFERENCE.raw
+// signal-to-noise ratio of 60 dB or more. With GAIN the stream's sound is
+// in the mix at that level (the reference is scaled by it).
+//   check_stream_wav MIX.wav REFERENCE.raw [GAIN]
 #include "tests/support/Pcm16Samples.h"
 #include "tests/support/ToolUsage.h"
 #include <cmath>
@@ -17,10 +18,15 @@ using qeltest::loadPcm16;
 static long firstLoud(const std::vector<int16_t>& s) { return qeltest::firstLoudFrame(s, 64); }
 
 int main(int argc, char** argv) {
-    if (int status = qeltest::checkToolArguments(argc, argv, argc >= 3, "netstream_check_wav MIX.wav REFERENCE.raw");
+    if (int status = qeltest::checkToolArguments(argc, argv, argc >= 3, "netstream_check_wav MIX.wav REFERENCE.raw [GAIN]");
         status >= 0)
         return status;
-    const std::vector<int16_t> mix = loadPcm16(argv[1], 44), ref = loadPcm16(argv[2], 0);
+    const std::vector<int16_t> mix = loadPcm16(argv[1], 44);
+    std::vector<int16_t> ref = loadPcm16(argv[2], 0);
+    if (argc > 3) {
+        const double gain = std::atof(argv[3]);
+        for (int16_t& v : ref) v = int16_t(std::lround(v * gain));
+    }
     const long mixFrames = long(mix.size() / 2), refFrames = long(ref.size() / 2);
     const long m0 = firstLoud(mix), r0 = firstLoud(ref);
     if (m0 < 0 || r0 < 0 || refFrames < 4096) {

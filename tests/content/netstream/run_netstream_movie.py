@@ -21,6 +21,7 @@ import re
 import os
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import time
@@ -110,6 +111,7 @@ def make_media(media):
     make_sound_gap(media)
     make_late_sound(media)
     make_own_complete(media)
+    make_preload_files(media)
     make_time_jump(media)
     with open(os.path.join(media, "empty-sound.flv"), "wb") as f:
         # Sound tags with no body every 100 ms to 3 s, no pictures.
@@ -200,6 +202,45 @@ def make_own_complete(media):
             placed = True
         out += data[at:at + size]
     open(os.path.join(media, "tone-complete.flv"), "wb").write(bytes(out))
+
+
+def amf0_data(name, *values):
+    """The body of an AMF0 data message: the name, then strings and
+    numbers."""
+    def string(text):
+        return b"\2" + len(text).to_bytes(2, "big") + text.encode()
+    body = string(name)
+    for v in values:
+        body += string(v) if isinstance(v, str) else b"\0" + struct.pack(">d", v)
+    return body
+
+
+def data_tag(body, t):
+    return bytes([18]) + len(body).to_bytes(3, "big") + (t & 0xFFFFFF).to_bytes(3, "big") + bytes([t >> 24, 0, 0, 0]) + \
+        body + (11 + len(body)).to_bytes(4, "big")
+
+
+def make_preload_files(media):
+    """cues.flv: clip.flv (ffmpeg's, its onMetaData first) with more data
+    messages: "onTextData" and "onCaption" at 0 ms right after the metadata
+    and before the media, "onCuePoint" at 2000 ms among the media.
+    data-only.flv: an FLV header and two data messages, no media."""
+    data = open(os.path.join(media, "clip.flv"), "rb").read()
+    out = bytearray(data[:int.from_bytes(data[5:9], "big") + 4])
+    early = data_tag(amf0_data("onTextData", "first words", 1.5), 0) + data_tag(amf0_data("onCaption", "hello"), 0)
+    placed_early = placed_cue = False
+    for at, size, kind, t in flv_tags(data):
+        if not placed_early and kind != 18:
+            out += early
+            placed_early = True
+        if not placed_cue and t >= 2000:
+            out += data_tag(amf0_data("onCuePoint", "late"), 2000)
+            placed_cue = True
+        out += data[at:at + size]
+    open(os.path.join(media, "cues.flv"), "wb").write(bytes(out))
+    with open(os.path.join(media, "data-only.flv"), "wb") as f:
+        f.write(b"FLV\1\0\0\0\0\x09\0\0\0\0")
+        f.write(data_tag(amf0_data("onMetaData", "no media"), 0) + data_tag(amf0_data("onTextData", "only data", 3.0), 0))
 
 
 def make_time_jump(media):

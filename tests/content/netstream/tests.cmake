@@ -14,7 +14,8 @@ netstream_tool(netstream_check_wav check_stream_wav.cpp)
 # VP6 clips come from the test writer (ffmpeg writes no VP6); the runner
 # finds the writer beside qel.
 netstream_tool(netstream_make_vp6_clip make_vp6_clip.cpp)
-set(netstream_wav_movies ProgressivePlay AppendPlay Mp4Play H264Play StageVideoSound ShownFrames HeavyScriptSound)
+set(netstream_wav_movies ProgressivePlay AppendPlay Mp4Play H264Play StageVideoSound ShownFrames HeavyScriptSound
+    StreamVolume)
 file(GLOB netstream_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.as)
 find_package(Python3 COMPONENTS Interpreter)
 foreach(src IN LISTS netstream_movies)
