@@ -950,17 +950,47 @@ TEST_F(LegacyHttpLoads, TheGlobalSoundStopsAndReportsByAccess) {
 // The images of a legacy field's "img" tags: a library symbol and a file
 // become children of the field named by their ids, each masked by a
 // "clipper-o-Depth" holder clip the size of the field; the file's size,
-// once it arrived, is the image's; images that leave the text go. (Tags
-// of "img" are read from SWF 7 on.)
+// once it arrived, is the image's, and the field then tells its listeners
+// "onChanged" (with itself), once: a symbol or a file whose size the tag
+// gives changes no text; images that leave the text go. (Tags of "img" are
+// read from SWF 7 on.)
 TEST_F(LegacyLoads8, TextFieldImagesBecomeMaskedChildren) {
     const std::string file = "file://" + writeFile("photo.jpg", jpegFile(12, 9));
+    const std::string sized = "file://" + writeFile("sized.jpg", jpegFile(6, 4));
     ScriptAtom field = path("t");
+    std::vector<std::string> changes;
+    rt().setMember(field.object(), "onChanged",
+                   rt().objectValue(rt().newHostFunction(
+                       [&changes, field](ScriptRuntime& r, ScriptAtom self, std::span<const ScriptAtom> a) {
+                           changes.push_back(std::string(self.isObject() && self.object() == field.object() ? "field" : "other") +
+                                             (a.size() == 1 && a[0].isObject() && a[0].object() == field.object() ? " (field)" : " ?") +
+                                             " " + r.toUtf8(r.getMember(field.object(), "text")));
+                           return ScriptAtom::undefined();
+                       })));
+    // A placed field has its listener list, itself first; others added
+    // to it hear the change too.
+    ScriptRoot listener(rt(), rt().objectValue(rt().newObject()));
+    rt().setMember(listener.get().object(), "onChanged",
+                   rt().objectValue(rt().newHostFunction([&changes](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom>) {
+                       changes.push_back("listener");
+                       return ScriptAtom::undefined();
+                   })));
+    ScriptAtom listeners = get(field, "_listeners");
+    ASSERT_TRUE(listeners.isObject());
+    ASSERT_EQ(listeners.object()->arrayLength(), 1);
+    listeners.object()->pushElement(listener.get());
     rt().setMember(field.object(), "html", ScriptAtom::boolean(true));
-    const std::string html = "<img src='inner' id='sym' width='30' height='20'>hello<img src='" + file + "' id='photo'>";
+    const std::string html = "<img src='inner' id='sym' width='30' height='20'>hello<img src='" + file +
+                             "' id='photo'><img src='" + sized + "' id='sized' width='6' height='4'>";
     rt().setMember(field.object(), "htmlText", str(html.c_str()));
     coreplayer::RichEdit& edit = coreplayer::editTextField(*node("t"))->edit;
-    ASSERT_EQ(edit.images().size(), 2u);
+    ASSERT_EQ(edit.images().size(), 3u);
     pumpLoads();
+    runUntil(*player, clock.nowMs() + 150, 10);
+    EXPECT_TRUE(edit.images()[2].loaded);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].rfind("field (field)", 0), 0u) << changes[0];
+    EXPECT_EQ(changes[1], "listener");
     SObject* t = node("t");
     SObject* sym = nullptr;
     SObject* photo = nullptr;
@@ -974,7 +1004,8 @@ TEST_F(LegacyLoads8, TextFieldImagesBecomeMaskedChildren) {
     ASSERT_NE(photo, nullptr);
     EXPECT_EQ(sym->depth, 1);
     EXPECT_EQ(photo->depth, 2);
-    EXPECT_EQ(masks, (std::vector<std::string>{"clipper-o-Depth1@10001", "clipper-o-Depth2@10002"}));
+    EXPECT_EQ(masks, (std::vector<std::string>{"clipper-o-Depth1@10001", "clipper-o-Depth2@10002",
+                                                "clipper-o-Depth3@10003"}));
     // Each image is masked by its clipper, the field's width by its height less 60 twips.
     for (SObject* o : {sym, photo}) {
         ASSERT_NE(o->aux().maskPartner, nullptr);
