@@ -881,6 +881,89 @@ TEST_F(LegacyHttpLoads, AllowDomainLetsTheRootScriptAnotherDomainsMovie) {
     (void)other;
 }
 
+// The external interface of old content (native class 14): never
+// available here, with no container to evaluate or call out; its text
+// helpers; callbacks by name, refused to movies that may not script the
+// player, replaced only by content that may script the name's owner (as its
+// grants stand at the time), the earlier one kept aside; a movie's
+// callbacks go with it.
+TEST_F(LegacyHttpLoads, ExternalInterfaceCallbacksAndTextHelpers) {
+    loadOwnAndOtherLevels();
+    coreplayer::ScriptPlayer* own = player->findLevel(2);
+    coreplayer::ScriptPlayer* foreign = player->findLevel(3);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(foreign, nullptr);
+    auto run = [&](int method, std::vector<ScriptAtom> args, coreplayer::ScriptPlayer* from = nullptr) {
+        const ScriptAtom which[2] = {num(14), num(method)};
+        ScriptRoot fn(rt(), rt().call(rt().getMember(rt().global, "ASnative"), ScriptAtom::undefined(), which));
+        rt().callingTimeline = from ? from->rootObject() : nullptr;
+        const std::string answer = text(rt().call(fn.get(), ScriptAtom::undefined(), args));
+        rt().callingTimeline = nullptr;
+        return answer;
+    };
+    const struct {
+        int method;
+        const char* argument;
+        const char* answer;
+    } helpers[] = {
+        {100, nullptr, "false"},
+        {1, nullptr, "null"},
+        {0, nullptr, "undefined"},
+        {3, "1 + 1", "null"},
+        {4, "<invoke name=\"f\" returntype=\"xml\"><arguments></arguments></invoke>", "null"},
+        {5, "a\"&'<>&amp;b", "a&quot;&amp;&apos;&lt;&gt;&amp;amp;b"},
+        {6, "&amp;lt;&quot;&apos;&bogus;&gt&gt;&lt;", "&lt;\"'&bogus;&gt><"},
+        {7, "a\nb\r\"c\\d", "a\\nb\\r\\\"c\\d"},
+    };
+    for (const auto& h : helpers)
+        EXPECT_EQ(run(h.method, h.argument ? std::vector<ScriptAtom>{str(h.argument)} : std::vector<ScriptAtom>{}),
+                  h.answer)
+            << h.method;
+
+    auto answering = [&](std::string who) {
+        return rt().objectValue(rt().newHostFunction([who](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+            return r.string(std::string_view(who + ":" + (a.size() == 1 ? r.toUtf8(a[0]) : "?")));
+        }));
+    };
+    ScriptRoot fromRoot(rt(), answering("root")), fromOwn(rt(), answering("own")), fromForeign(rt(), answering("foreign"));
+    ExternalCallbacks& callbacks = side->externalCallbacks();
+    auto invoke = [&](const char* name) {
+        std::u16string answer;
+        if (!callbacks.invoke(name, u"<r/>", answer)) return std::string("none");
+        return rt().toUtf8(rt().string(std::u16string_view(answer)));
+    };
+    // Two arguments, a text name and an object, else false.
+    EXPECT_EQ(run(2, {str(""), fromRoot.get()}), "false");
+    EXPECT_EQ(run(2, {str("f")}), "false");
+    EXPECT_EQ(run(2, {str("f"), str("text")}), "false");
+    EXPECT_EQ(run(2, {str("f"), fromRoot.get(), num(0)}), "false");
+    EXPECT_EQ(invoke("f"), "none");
+    EXPECT_EQ(run(2, {str("f"), fromRoot.get()}), "true");
+    EXPECT_EQ(invoke("f"), "root:<r/>");
+    // A movie of the player's domain takes the name over.
+    EXPECT_EQ(run(2, {str("f"), fromOwn.get()}, own), "true");
+    EXPECT_EQ(invoke("f"), "own:<r/>");
+    EXPECT_EQ(callbacks.retiredCount(), 1u);
+    // Another domain's movie may not script the player until it allows it;
+    // then it registers names of its own but cannot take the other movie's.
+    EXPECT_EQ(run(2, {str("g"), fromForeign.get()}, foreign), "false");
+    ScriptAtom security = get(rt().getMember(rt().global, "System"), "security");
+    EXPECT_EQ(text(call(security, "allowDomain", {str("localhost")})), "true");
+    EXPECT_EQ(run(2, {str("g"), fromForeign.get()}, foreign), "true");
+    EXPECT_EQ(run(2, {str("f"), fromForeign.get()}, foreign), "false");
+    EXPECT_EQ(invoke("f"), "own:<r/>");
+    EXPECT_EQ(invoke("g"), "foreign:<r/>");
+    EXPECT_EQ(callbacks.activeCount(), 2u);
+    // Level 2 goes: its callback with it; the root's earlier one stays aside.
+    EXPECT_EQ(text(call(loaderValue(), "unloadClip", {num(2)})), "true");
+    runUntil(*player, clock.nowMs() + 150, 10);
+    EXPECT_EQ(player->findLevel(2), nullptr);
+    EXPECT_EQ(invoke("f"), "none");
+    EXPECT_EQ(invoke("g"), "foreign:<r/>");
+    EXPECT_EQ(callbacks.activeCount(), 1u);
+    EXPECT_EQ(callbacks.retiredCount(), 1u);
+}
+
 namespace {
 
 // A mixer whose sounds are those of the movies named; it records the
