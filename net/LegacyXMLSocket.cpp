@@ -147,7 +147,9 @@ bool startConnect(NativeCall& c, SocketData& s) {
     s.detach();
     if (c.argc() != 2 || !player || !service) return false;
     const int32_t port = rt.toInt32(c.arg(1));
-    if (port > 65535 || port < 0) return false;
+    // Only a port above the range ends the call; a negative one is a port
+    // nothing can be reached on, which fails at the time-out.
+    if (port > 65535) return false;
     const ContentSecurity& who = s.who;
     std::string host = c.arg(0).isUndefinedOrNull() ? std::string() : rt.toUtf8(c.arg(0));
     if (host.empty()) {

@@ -1216,8 +1216,8 @@ struct XMLSocketPeer {
 // XMLSocket over a loopback peer: the policy check, messages split at zero
 // bytes across chunks (onData, and through the class's own onData the
 // parsed onXML), send's zero byte, onClose; a port nothing listens on is
-// reported false only at the time-out (at least 250 ms); a port above 65535
-// starts nothing.
+// reported false only at the time-out (at least 250 ms), as is a negative
+// port; a port above 65535 starts nothing.
 TEST_F(LegacyHttpLoads, XMLSocketTalksToAPeer) {
     coreplayer::installScriptNetService();
     XMLSocketPeer peer;
@@ -1279,6 +1279,13 @@ TEST_F(LegacyHttpLoads, XMLSocketTalksToAPeer) {
     waitFor(1);
     EXPECT_EQ(got, (std::vector<std::string>{"onConnect false"}));
     EXPECT_GE(clock.nowMs() - started, 250);
+    // A negative port starts the connect, which fails the same way.
+    got.clear();
+    const double again = clock.nowMs();
+    EXPECT_EQ(text(call(refused.get(), "connect", {str("127.0.0.1"), num(-1)})), "true");
+    waitFor(1);
+    EXPECT_EQ(got, (std::vector<std::string>{"onConnect false"}));
+    EXPECT_GE(clock.nowMs() - again, 250);
     (void)kXMLSockets;
 }
 
