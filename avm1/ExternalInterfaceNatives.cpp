@@ -49,9 +49,10 @@ enum Method : int {
     QuoteForScript = 7, Available = 100
 };
 
-// Whether the calling movie may script the player's own content (the root
-// movie), as the container's callers must.
-bool callerMayScriptPlayer(PlayerScriptSide& side, coreplayer::SecurityContext& caller) {
+// Whether the calling movie may reach the player's container (by the
+// player's script-access mode, the movie's sandbox and origin); `caller`
+// receives the movie's rights.
+bool callerMayScriptContainer(PlayerScriptSide& side, coreplayer::SecurityContext& caller) {
     coreplayer::CorePlayer* player = side.corePlayer();
     coreplayer::ScriptPlayer* root = player ? player->findLevel(0) : nullptr;
     coreplayer::ScriptThread* timeline = side.timelineOf(side.callingClip());
@@ -59,7 +60,8 @@ bool callerMayScriptPlayer(PlayerScriptSide& side, coreplayer::SecurityContext& 
     if (!movie) movie = root;
     if (!movie) return false;
     caller = side.securityOf(*movie);
-    return movie == root || coreplayer::canAccess(caller, side.securityOf(*root));
+    const coreplayer::UrlRequester requester = coreplayer::urlRequesterFor(caller.identity);
+    return player->canScriptContainer(&requester);
 }
 
 std::u16string escapeXml(const std::u16string& s) {
@@ -120,7 +122,7 @@ void dispatchExternalInterface(NativeCall& c) {
     case Initialise: {
         // There is no container to give the support script to.
         coreplayer::SecurityContext caller;
-        if (side && callerMayScriptPlayer(*side, caller)) side->externalCallbacks().supportInstalled = true;
+        if (side && callerMayScriptContainer(*side, caller)) side->externalCallbacks().supportInstalled = true;
         break;
     }
     case ObjectId:
@@ -131,7 +133,7 @@ void dispatchExternalInterface(NativeCall& c) {
     case AddCallback: {
         c.result = ScriptAtom::boolean(false);
         coreplayer::SecurityContext caller;
-        if (!side || c.argc() != 2 || !c.arg(1).isObject() || !callerMayScriptPlayer(*side, caller)) break;
+        if (!side || c.argc() != 2 || !c.arg(1).isObject() || !callerMayScriptContainer(*side, caller)) break;
         const std::string name = rt.toUtf8(c.arg(0));
         if (name.empty()) break;
         // The owner's rights as they stand now (its grants may have grown).

@@ -883,10 +883,10 @@ TEST_F(LegacyHttpLoads, AllowDomainLetsTheRootScriptAnotherDomainsMovie) {
 
 // The external interface of old content (native class 14): never
 // available here, with no container to evaluate or call out; its text
-// helpers; callbacks by name, refused to movies that may not script the
-// player, replaced only by content that may script the name's owner (as its
-// grants stand at the time), the earlier one kept aside; a movie's
-// callbacks go with it.
+// helpers; callbacks by name, refused to movies that may not reach the
+// container (by the player's script-access mode), replaced only by content
+// that may script the name's owner (as its grants stand at the time), the
+// earlier one kept aside; a movie's callbacks go with it.
 TEST_F(LegacyHttpLoads, ExternalInterfaceCallbacksAndTextHelpers) {
     loadOwnAndOtherLevels();
     coreplayer::ScriptPlayer* own = player->findLevel(2);
@@ -944,13 +944,21 @@ TEST_F(LegacyHttpLoads, ExternalInterfaceCallbacksAndTextHelpers) {
     EXPECT_EQ(run(2, {str("f"), fromOwn.get()}, own), "true");
     EXPECT_EQ(invoke("f"), "own:<r/>");
     EXPECT_EQ(callbacks.retiredCount(), 1u);
-    // Another domain's movie may not script the player until it allows it;
-    // then it registers names of its own but cannot take the other movie's.
+    // Another domain's movie reaches the container only with script access
+    // "always"; then it registers names of its own but cannot take a name
+    // of a movie it may not script, until that movie allows its domain.
+    // With access "never" not even the root registers.
     EXPECT_EQ(run(2, {str("g"), fromForeign.get()}, foreign), "false");
     ScriptAtom security = get(rt().getMember(rt().global, "System"), "security");
     EXPECT_EQ(text(call(security, "allowDomain", {str("localhost")})), "true");
+    EXPECT_EQ(run(2, {str("g"), fromForeign.get()}, foreign), "false");
+    player->setAllowScriptAccess(1);
+    ASSERT_STREQ(player->allowScriptAccessName(), "always");
     EXPECT_EQ(run(2, {str("g"), fromForeign.get()}, foreign), "true");
     EXPECT_EQ(run(2, {str("f"), fromForeign.get()}, foreign), "false");
+    player->setAllowScriptAccess(2);
+    EXPECT_EQ(run(2, {str("h"), fromRoot.get()}), "false");
+    player->setAllowScriptAccess(1);
     EXPECT_EQ(invoke("f"), "own:<r/>");
     EXPECT_EQ(invoke("g"), "foreign:<r/>");
     EXPECT_EQ(callbacks.activeCount(), 2u);
@@ -1287,6 +1295,34 @@ TEST_F(LegacyHttpLoads, XMLSocketTalksToAPeer) {
     EXPECT_EQ(got, (std::vector<std::string>{"onConnect false"}));
     EXPECT_GE(clock.nowMs() - again, 250);
     (void)kXMLSockets;
+}
+
+// With networking "none" the legacy network natives start nothing: an
+// XMLSocket connect, a LocalConnection connect or send, and a browse for
+// files (from a user's action) all answer false.
+TEST_F(LegacyHttpLoads, NoNetworkingRefusesTheLegacyNetworkNatives) {
+    coreplayer::installScriptNetService();
+    player->setAllowNetworking(2);
+    ASSERT_STREQ(player->allowNetworkingName(), "none");
+    auto made = [&](const char* cls) {
+        return std::make_unique<ScriptRoot>(rt(), rt().construct(rt().getMember(rt().global, cls), {}));
+    };
+    auto socket = made("XMLSocket"), lc = made("LocalConnection"), file = made("FileReference"),
+         files = made("FileReferenceList");
+    player->setUserEvent(true);
+    const struct {
+        ScriptAtom self;
+        const char* method;
+        std::vector<ScriptAtom> args;
+    } refused[] = {
+        {socket->get(), "connect", {str("127.0.0.1"), num(qelnettest::freeLoopbackPort())}},
+        {lc->get(), "connect", {str("_qelNoNetworking")}},
+        {lc->get(), "send", {str("_qelNoNetworking"), str("hello")}},
+        {file->get(), "browse", {}},
+        {files->get(), "browse", {}},
+    };
+    for (const auto& r : refused) EXPECT_EQ(text(call(r.self, r.method, r.args)), "false") << r.method;
+    player->setUserEvent(false);
 }
 
 // System.security.loadPolicyFile with a socket address: the policy server
