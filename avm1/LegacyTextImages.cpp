@@ -161,9 +161,9 @@ void PlayerScriptSide::syncTextImages() {
                         setPropertyNumber(arrived, 3, image.height / h * 100);
                     }
                     edit.onImageLoaded(image.serial, int32_t(w), int32_t(h));
-                    if (!image.sizeGiven)
-                        if (ScriptObject* o = objectFor(field))
-                            changed.push_back(std::make_unique<ScriptRoot>(rt_, rt_.objectValue(o)));
+                    // (A field script never reached has nobody to tell.)
+                    if (auto bound = bound_.find(field); !image.sizeGiven && bound != bound_.end())
+                        changed.push_back(std::make_unique<ScriptRoot>(rt_, bound->second->get()));
                     if (SObject* m = childAtDepth(field, st.depth + kMaskDepthOffset)) removeScriptChild(*this, m);
                     maskTextImage(field, st);
                     field->markChanged(SObject::kChangeGeneral);
