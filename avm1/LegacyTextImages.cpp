@@ -2,10 +2,12 @@
 // each image gets its display object as a child of the field (a library
 // symbol by linkage name, or an image holder clip a file loads into), is
 // moved where the text flow puts it and masked to the field by a
-// "clipper-o-Depth" clip; a file that arrived gives the text its size.
+// "clipper-o-Depth" clip; a file that arrived gives the text its size, and
+// the field then tells its listeners "onChanged".
 // Images that left the text take their objects with them.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,10 @@ void PlayerScriptSide::syncTextImages() {
         return;
     }
     std::unordered_map<SObject*, std::map<uint32_t, TextImageState>> seen;
+    // Fields whose text was flowed again around an arrived file; told once
+    // the images are all in place, so that a handler that changes the text
+    // or removes a field meets a finished pass.
+    std::vector<std::unique_ptr<ScriptRoot>> changed;
     // Last to first: a field that removes its images' objects removes only
     // fields already done.
     const std::vector<SObject*> fields = textFields();
@@ -155,6 +161,9 @@ void PlayerScriptSide::syncTextImages() {
                         setPropertyNumber(arrived, 3, image.height / h * 100);
                     }
                     edit.onImageLoaded(image.serial, int32_t(w), int32_t(h));
+                    // (A field script never reached has nobody to tell.)
+                    if (auto bound = bound_.find(field); !image.sizeGiven && bound != bound_.end())
+                        changed.push_back(std::make_unique<ScriptRoot>(rt_, bound->second->get()));
                     if (SObject* m = childAtDepth(field, st.depth + kMaskDepthOffset)) removeScriptChild(*this, m);
                     maskTextImage(field, st);
                     field->markChanged(SObject::kChangeGeneral);
@@ -176,6 +185,10 @@ void PlayerScriptSide::syncTextImages() {
         if (now.empty()) seen.erase(field);
     }
     textImages_ = std::move(seen);
+    for (const auto& field : changed) {
+        const ScriptAtom args[1] = {field->get()};
+        broadcastMessage(rt_, field->get().object(), rt_.intern("onChanged"), args);
+    }
 }
 
 } // namespace avm1

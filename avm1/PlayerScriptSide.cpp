@@ -92,6 +92,7 @@ void installAllNatives(ScriptRuntime& rt) {
     installStageNatives(rt);
     installSystemNatives(rt);
     installHostResolutionNatives(rt);
+    installExternalInterfaceNatives(rt);
     installXMLNatives(rt);
     installLoadVarsNatives(rt);
     installStyleSheetNatives(rt);
@@ -289,6 +290,8 @@ void PlayerScriptSide::nodeGone(SObject* node) {
     for (PlayerScriptSide* side : liveSides()) {
         // A loaded movie's root may also have its object: both hear it.
         if (side->loads_) side->loads_->nodeGone(node);
+        // A movie's root going takes the movie's external callbacks along.
+        if (side->externalCallbacks_) side->externalCallbacks_->movieGone(node);
         if (side->bound_.empty()) continue;
         auto it = side->bound_.find(node);
         if (it == side->bound_.end()) continue;
@@ -347,6 +350,11 @@ coreplayer::SecurityContext PlayerScriptSide::securityOf(const coreplayer::Conte
     add("movie " + s.identity.url);
     if (s.identity.swfVersion <= 7) add("domain " + coreplayer::securityDomainOf(s.identity));
     return s;
+}
+
+ExternalCallbacks& PlayerScriptSide::externalCallbacks() {
+    if (!externalCallbacks_) externalCallbacks_ = std::make_unique<ExternalCallbacks>(rt_);
+    return *externalCallbacks_;
 }
 
 bool PlayerScriptSide::mayScriptMovie(const coreplayer::ScriptPlayer& movie) const {

@@ -19,6 +19,7 @@
 
 #include "avm1/ClipLoads.h"
 #include "avm1/DisplayProperties.h"
+#include "avm1/ExternalInterfaceNatives.h"
 #include "avm1/PlayerHost.h"
 #include "avm1/ScriptRuntime.h"
 #include "avm1/SoundNatives.h"
@@ -168,6 +169,8 @@ public:
     // movies of version 8 or less may always script each other; otherwise
     // the movie's domain or grants decide.
     bool mayScriptMovie(const coreplayer::ScriptPlayer& movie) const;
+    // The callbacks content registered for the player's container.
+    ExternalCallbacks& externalCallbacks();
 
     // ---- PlayerHost -----------------------------------------------------
     bool displayObjectMember(ScriptObject* object, ScriptString* name, ScriptAtom& out) override;
@@ -282,6 +285,7 @@ private:
     std::optional<coreplayer::ContentSecurity> lastKeyReceiver_;
     // Declared last: it goes first, while the tables above still stand.
     std::unique_ptr<ClipLoads> loads_;
+    std::unique_ptr<ExternalCallbacks> externalCallbacks_;
 };
 
 } // namespace avm1

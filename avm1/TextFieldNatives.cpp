@@ -192,12 +192,7 @@ void dispatchTextField(NativeCall& c) {
     ScriptRuntime& rt = c.rt;
     if (c.selector == Ctor) {
         ScriptObject* self = c.thisValue.object();
-        if (c.constructing && self) {
-            installTextFieldProperties(rt, self);
-            ScriptObject* listeners = rt.newArray();
-            listeners->pushElement(c.thisValue);
-            rt.setMember(self, "_listeners", rt.objectValue(listeners), VarFlags::DontEnum | VarFlags::DontDelete);
-        }
+        if (c.constructing && self) installTextFieldProperties(rt, self);
         return;
     }
     if (c.selector == CreateTextField) {
@@ -424,6 +419,10 @@ void dispatchTextField(NativeCall& c) {
 
 void installTextFieldProperties(ScriptRuntime& rt, ScriptObject* field) {
     rt.installNativeProperties(field, kTextFieldNatives, propertyList());
+    // A field is its own first listener, whether script or the timeline made it.
+    ScriptObject* listeners = rt.newArray();
+    listeners->pushElement(rt.objectValue(field));
+    rt.setMember(field, "_listeners", rt.objectValue(listeners), VarFlags::DontEnum | VarFlags::DontDelete);
 }
 
 void installTextFieldNatives(ScriptRuntime& rt) {

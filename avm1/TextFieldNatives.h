@@ -7,7 +7,8 @@
 namespace avm1 {
 
 void installTextFieldNatives(ScriptRuntime& rt);
-// Puts the property list on a new field's prototype (once per prototype).
+// Puts the property list on a new field's prototype (once per prototype)
+// and gives the field its listener list, the field itself first.
 void installTextFieldProperties(ScriptRuntime& rt, ScriptObject* field);
 constexpr int kTextFieldNatives = 104;
 

@@ -29,6 +29,7 @@ using avm1::ScriptRuntime;
 
 enum Method : int { Connect = 0, Send = 1, Close = 2, Construct = 100 };
 constexpr uint8_t kXMLSocketKind = 40;
+constexpr int kAllowNetworkingNone = 2;
 constexpr int kDefaultTimeoutMs = 20000, kMinTimeoutMs = 250, kMaxTimeoutMs = 600000;
 
 // One XMLSocket object's connection: the service's socket, the connect
@@ -147,15 +148,19 @@ bool startConnect(NativeCall& c, SocketData& s) {
     s.detach();
     if (c.argc() != 2 || !player || !service) return false;
     const int32_t port = rt.toInt32(c.arg(1));
-    if (port > 65535 || port < 0) return false;
+    // Only a port above the range ends the call; a negative one is a port
+    // nothing can be reached on, which fails at the time-out.
+    if (port > 65535) return false;
     const ContentSecurity& who = s.who;
     std::string host = c.arg(0).isUndefinedOrNull() ? std::string() : rt.toUtf8(c.arg(0));
     if (host.empty()) {
         UrlResolution own;
         if (own.resolve(who.url)) host = own.host();
     }
-    // Content that may not reach the network opens no socket.
-    if (host.empty() || who.sandbox == kSandboxLocalWithFile) return false;
+    // Content that may not reach the network opens no socket, nor does any
+    // content of a player whose networking is "none".
+    if (host.empty() || who.sandbox == kSandboxLocalWithFile || player->allowNetworking() == kAllowNetworkingNone)
+        return false;
     if (!s.timing) {
         int timeout = kDefaultTimeoutMs;
         const ScriptAtom t = rt.getMember(s.owner, "timeout");

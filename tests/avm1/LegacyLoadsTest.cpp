@@ -915,6 +915,97 @@ TEST_F(LegacyHttpLoads, AllowDomainLetsTheRootScriptAnotherDomainsMovie) {
     (void)other;
 }
 
+// The external interface of old content (native class 14): never
+// available here, with no container to evaluate or call out; its text
+// helpers; callbacks by name, refused to movies that may not reach the
+// container (by the player's script-access mode), replaced only by content
+// that may script the name's owner (as its grants stand at the time), the
+// earlier one kept aside; a movie's callbacks go with it.
+TEST_F(LegacyHttpLoads, ExternalInterfaceCallbacksAndTextHelpers) {
+    loadOwnAndOtherLevels();
+    coreplayer::ScriptPlayer* own = player->findLevel(2);
+    coreplayer::ScriptPlayer* foreign = player->findLevel(3);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(foreign, nullptr);
+    auto run = [&](int method, std::vector<ScriptAtom> args, coreplayer::ScriptPlayer* from = nullptr) {
+        const ScriptAtom which[2] = {num(14), num(method)};
+        ScriptRoot fn(rt(), rt().call(rt().getMember(rt().global, "ASnative"), ScriptAtom::undefined(), which));
+        rt().callingTimeline = from ? from->rootObject() : nullptr;
+        const std::string answer = text(rt().call(fn.get(), ScriptAtom::undefined(), args));
+        rt().callingTimeline = nullptr;
+        return answer;
+    };
+    const struct {
+        int method;
+        const char* argument;
+        const char* answer;
+    } helpers[] = {
+        {100, nullptr, "false"},
+        {1, nullptr, "null"},
+        {0, nullptr, "undefined"},
+        {3, "1 + 1", "null"},
+        {4, "<invoke name=\"f\" returntype=\"xml\"><arguments></arguments></invoke>", "null"},
+        {5, "a\"&'<>&amp;b", "a&quot;&amp;&apos;&lt;&gt;&amp;amp;b"},
+        {6, "&amp;lt;&quot;&apos;&bogus;&gt&gt;&lt;", "&lt;\"'&bogus;&gt><"},
+        {7, "a\nb\r\"c\\d", "a\\nb\\r\\\"c\\d"},
+    };
+    for (const auto& h : helpers)
+        EXPECT_EQ(run(h.method, h.argument ? std::vector<ScriptAtom>{str(h.argument)} : std::vector<ScriptAtom>{}),
+                  h.answer)
+            << h.method;
+
+    auto answering = [&](std::string who) {
+        return rt().objectValue(rt().newHostFunction([who](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+            return r.string(std::string_view(who + ":" + (a.size() == 1 ? r.toUtf8(a[0]) : "?")));
+        }));
+    };
+    ScriptRoot fromRoot(rt(), answering("root")), fromOwn(rt(), answering("own")), fromForeign(rt(), answering("foreign"));
+    ExternalCallbacks& callbacks = side->externalCallbacks();
+    auto invoke = [&](const char* name) {
+        std::u16string answer;
+        if (!callbacks.invoke(name, u"<r/>", answer)) return std::string("none");
+        return rt().toUtf8(rt().string(std::u16string_view(answer)));
+    };
+    // Two arguments, a text name and an object, else false.
+    EXPECT_EQ(run(2, {str(""), fromRoot.get()}), "false");
+    EXPECT_EQ(run(2, {str("f")}), "false");
+    EXPECT_EQ(run(2, {str("f"), str("text")}), "false");
+    EXPECT_EQ(run(2, {str("f"), fromRoot.get(), num(0)}), "false");
+    EXPECT_EQ(invoke("f"), "none");
+    EXPECT_EQ(run(2, {str("f"), fromRoot.get()}), "true");
+    EXPECT_EQ(invoke("f"), "root:<r/>");
+    // A movie of the player's domain takes the name over.
+    EXPECT_EQ(run(2, {str("f"), fromOwn.get()}, own), "true");
+    EXPECT_EQ(invoke("f"), "own:<r/>");
+    EXPECT_EQ(callbacks.retiredCount(), 1u);
+    // Another domain's movie reaches the container only with script access
+    // "always"; then it registers names of its own but cannot take a name
+    // of a movie it may not script, until that movie allows its domain.
+    // With access "never" not even the root registers.
+    EXPECT_EQ(run(2, {str("g"), fromForeign.get()}, foreign), "false");
+    ScriptAtom security = get(rt().getMember(rt().global, "System"), "security");
+    EXPECT_EQ(text(call(security, "allowDomain", {str("localhost")})), "true");
+    EXPECT_EQ(run(2, {str("g"), fromForeign.get()}, foreign), "false");
+    player->setAllowScriptAccess(1);
+    ASSERT_STREQ(player->allowScriptAccessName(), "always");
+    EXPECT_EQ(run(2, {str("g"), fromForeign.get()}, foreign), "true");
+    EXPECT_EQ(run(2, {str("f"), fromForeign.get()}, foreign), "false");
+    player->setAllowScriptAccess(2);
+    EXPECT_EQ(run(2, {str("h"), fromRoot.get()}), "false");
+    player->setAllowScriptAccess(1);
+    EXPECT_EQ(invoke("f"), "own:<r/>");
+    EXPECT_EQ(invoke("g"), "foreign:<r/>");
+    EXPECT_EQ(callbacks.activeCount(), 2u);
+    // Level 2 goes: its callback with it; the root's earlier one stays aside.
+    EXPECT_EQ(text(call(loaderValue(), "unloadClip", {num(2)})), "true");
+    runUntil(*player, clock.nowMs() + 150, 10);
+    EXPECT_EQ(player->findLevel(2), nullptr);
+    EXPECT_EQ(invoke("f"), "none");
+    EXPECT_EQ(invoke("g"), "foreign:<r/>");
+    EXPECT_EQ(callbacks.activeCount(), 1u);
+    EXPECT_EQ(callbacks.retiredCount(), 1u);
+}
+
 namespace {
 
 // A mixer whose sounds are those of the movies named; it records the
@@ -984,17 +1075,47 @@ TEST_F(LegacyHttpLoads, TheGlobalSoundStopsAndReportsByAccess) {
 // The images of a legacy field's "img" tags: a library symbol and a file
 // become children of the field named by their ids, each masked by a
 // "clipper-o-Depth" holder clip the size of the field; the file's size,
-// once it arrived, is the image's; images that leave the text go. (Tags
-// of "img" are read from SWF 7 on.)
+// once it arrived, is the image's, and the field then tells its listeners
+// "onChanged" (with itself), once: a symbol or a file whose size the tag
+// gives changes no text; images that leave the text go. (Tags of "img" are
+// read from SWF 7 on.)
 TEST_F(LegacyLoads8, TextFieldImagesBecomeMaskedChildren) {
     const std::string file = "file://" + writeFile("photo.jpg", jpegFile(12, 9));
+    const std::string sized = "file://" + writeFile("sized.jpg", jpegFile(6, 4));
     ScriptAtom field = path("t");
+    std::vector<std::string> changes;
+    rt().setMember(field.object(), "onChanged",
+                   rt().objectValue(rt().newHostFunction(
+                       [&changes, field](ScriptRuntime& r, ScriptAtom self, std::span<const ScriptAtom> a) {
+                           changes.push_back(std::string(self.isObject() && self.object() == field.object() ? "field" : "other") +
+                                             (a.size() == 1 && a[0].isObject() && a[0].object() == field.object() ? " (field)" : " ?") +
+                                             " " + r.toUtf8(r.getMember(field.object(), "text")));
+                           return ScriptAtom::undefined();
+                       })));
+    // A placed field has its listener list, itself first; others added
+    // to it hear the change too.
+    ScriptRoot listener(rt(), rt().objectValue(rt().newObject()));
+    rt().setMember(listener.get().object(), "onChanged",
+                   rt().objectValue(rt().newHostFunction([&changes](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom>) {
+                       changes.push_back("listener");
+                       return ScriptAtom::undefined();
+                   })));
+    ScriptAtom listeners = get(field, "_listeners");
+    ASSERT_TRUE(listeners.isObject());
+    ASSERT_EQ(listeners.object()->arrayLength(), 1);
+    listeners.object()->pushElement(listener.get());
     rt().setMember(field.object(), "html", ScriptAtom::boolean(true));
-    const std::string html = "<img src='inner' id='sym' width='30' height='20'>hello<img src='" + file + "' id='photo'>";
+    const std::string html = "<img src='inner' id='sym' width='30' height='20'>hello<img src='" + file +
+                             "' id='photo'><img src='" + sized + "' id='sized' width='6' height='4'>";
     rt().setMember(field.object(), "htmlText", str(html.c_str()));
     coreplayer::RichEdit& edit = coreplayer::editTextField(*node("t"))->edit;
-    ASSERT_EQ(edit.images().size(), 2u);
+    ASSERT_EQ(edit.images().size(), 3u);
     pumpLoads();
+    runUntil(*player, clock.nowMs() + 150, 10);
+    EXPECT_TRUE(edit.images()[2].loaded);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].rfind("field (field)", 0), 0u) << changes[0];
+    EXPECT_EQ(changes[1], "listener");
     SObject* t = node("t");
     SObject* sym = nullptr;
     SObject* photo = nullptr;
@@ -1008,7 +1129,8 @@ TEST_F(LegacyLoads8, TextFieldImagesBecomeMaskedChildren) {
     ASSERT_NE(photo, nullptr);
     EXPECT_EQ(sym->depth, 1);
     EXPECT_EQ(photo->depth, 2);
-    EXPECT_EQ(masks, (std::vector<std::string>{"clipper-o-Depth1@10001", "clipper-o-Depth2@10002"}));
+    EXPECT_EQ(masks, (std::vector<std::string>{"clipper-o-Depth1@10001", "clipper-o-Depth2@10002",
+                                                "clipper-o-Depth3@10003"}));
     // Each image is masked by its clipper, the field's width by its height less 60 twips.
     for (SObject* o : {sym, photo}) {
         ASSERT_NE(o->aux().maskPartner, nullptr);
@@ -1136,8 +1258,8 @@ struct XMLSocketPeer {
 // XMLSocket over a loopback peer: the policy check, messages split at zero
 // bytes across chunks (onData, and through the class's own onData the
 // parsed onXML), send's zero byte, onClose; a port nothing listens on is
-// reported false only at the time-out (at least 250 ms); a port above 65535
-// starts nothing.
+// reported false only at the time-out (at least 250 ms), as is a negative
+// port; a port above 65535 starts nothing.
 TEST_F(LegacyHttpLoads, XMLSocketTalksToAPeer) {
     coreplayer::installScriptNetService();
     XMLSocketPeer peer;
@@ -1199,7 +1321,42 @@ TEST_F(LegacyHttpLoads, XMLSocketTalksToAPeer) {
     waitFor(1);
     EXPECT_EQ(got, (std::vector<std::string>{"onConnect false"}));
     EXPECT_GE(clock.nowMs() - started, 250);
+    // A negative port starts the connect, which fails the same way.
+    got.clear();
+    const double again = clock.nowMs();
+    EXPECT_EQ(text(call(refused.get(), "connect", {str("127.0.0.1"), num(-1)})), "true");
+    waitFor(1);
+    EXPECT_EQ(got, (std::vector<std::string>{"onConnect false"}));
+    EXPECT_GE(clock.nowMs() - again, 250);
     (void)kXMLSockets;
+}
+
+// With networking "none" the legacy network natives start nothing: an
+// XMLSocket connect, a LocalConnection connect or send, and a browse for
+// files (from a user's action) all answer false.
+TEST_F(LegacyHttpLoads, NoNetworkingRefusesTheLegacyNetworkNatives) {
+    coreplayer::installScriptNetService();
+    player->setAllowNetworking(2);
+    ASSERT_STREQ(player->allowNetworkingName(), "none");
+    auto made = [&](const char* cls) {
+        return std::make_unique<ScriptRoot>(rt(), rt().construct(rt().getMember(rt().global, cls), {}));
+    };
+    auto socket = made("XMLSocket"), lc = made("LocalConnection"), file = made("FileReference"),
+         files = made("FileReferenceList");
+    player->setUserEvent(true);
+    const struct {
+        ScriptAtom self;
+        const char* method;
+        std::vector<ScriptAtom> args;
+    } refused[] = {
+        {socket->get(), "connect", {str("127.0.0.1"), num(qelnettest::freeLoopbackPort())}},
+        {lc->get(), "connect", {str("_qelNoNetworking")}},
+        {lc->get(), "send", {str("_qelNoNetworking"), str("hello")}},
+        {file->get(), "browse", {}},
+        {files->get(), "browse", {}},
+    };
+    for (const auto& r : refused) EXPECT_EQ(text(call(r.self, r.method, r.args)), "false") << r.method;
+    player->setUserEvent(false);
 }
 
 // System.security.loadPolicyFile with a socket address: the policy server
