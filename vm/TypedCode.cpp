@@ -1872,6 +1872,77 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         out_[index].t = indexAt_[target];
     }
 
+    // The instructions that code jumps to, as laid out so far.
+    std::vector<bool> jumpedTo(out_.size() + 1, false);
+    for (uint32_t offset = 0; offset < length_; offset++)
+        if ((target_[offset] || catchTarget_[offset]) && indexAt_[offset] != kNone)
+            jumpedTo[indexAt_[offset]] = true;
+
+    // A branch taken with a Boolean constant just moved into the register
+    // that the branch it lands on tests (the false that other compilers
+    // push before a short-circuit test): it goes on where that test goes
+    // on when it is not taken. The move stays, so the register holds what
+    // it held before; the skipped instruction between is the test's
+    // interrupt check, which the path out of the test needs no more than
+    // any other forward path.
+    auto boolBranch = [&](size_t j) { return ops_[j] == kT_iftrue_a || ops_[j] == kT_iffalse_a; };
+    for (size_t i = 0; i + 1 < out_.size(); i++) {
+        const TypedOp b = ops_[i + 1];
+        if (ops_[i] != kT_mov || jumpedTo[i + 1] || !(b == kT_jump || (b >= kT_iflt_ii && b <= kT_iffalse_d)))
+            continue;
+        const uint16_t reg = out_[i].a;
+        const uint32_t from = out_[i].b;
+        if (!isConstant(from) || constReps_[from - constBase_] != Rep::kAtom ||
+            (constantValue(from).a != trueAtom && constantValue(from).a != falseAtom))
+            continue;
+        const TypedInstr& br = out_[i + 1];
+        size_t j = br.t;
+        const bool check = ops_[j] == kT_interrupt;
+        const size_t test = check ? j + 1 : j;
+        if (test + 1 >= out_.size() || !boolBranch(test) || out_[test].a != reg)
+            continue;
+        const bool taken = (ops_[test] == kT_iftrue_a) == (constantValue(from).a == trueAtom);
+        if (taken)
+            continue;
+        out_[i + 1].t = uint32_t(test + 1);
+    }
+
+    // A comparison of two ints or two doubles and the branch on its result
+    // (with the interrupt check of a loop's test between): one instruction,
+    // which still stores the result, makes the check, and goes on after the
+    // branch when it is not taken (the instructions between stay for the
+    // code that jumps to them).
+    for (size_t i = 0; i + 1 < out_.size(); i++) {
+        const bool ints = ops_[i] == kT_cmp_ii;
+        if (!ints && ops_[i] != kT_cmp_dd)
+            continue;
+        const bool check = ops_[i + 1] == kT_interrupt;
+        const size_t test = check ? i + 2 : i + 1;
+        if (test >= out_.size() || !boolBranch(test) || out_[test].a != out_[i].a)
+            continue;
+        uint32_t which;
+        switch (out_[i].x) {
+        case OP_lessthan:
+            which = 0;
+            break;
+        case OP_lessequals:
+            which = 1;
+            break;
+        case OP_greaterthan:
+            which = 2;
+            break;
+        case OP_greaterequals:
+            which = 3;
+            break;
+        default: // equals, strictequals
+            which = 4;
+            break;
+        }
+        ops_[i] = TypedOp((ints ? kT_cmpbr_lt_ii : kT_cmpbr_lt_dd) + which);
+        out_[i].t = out_[test].t;
+        out_[i].s = (ops_[test] == kT_iftrue_a ? 1u : 0u) | (check ? 2u : 0u);
+    }
+
     // A loop's jump back to an int test: the test is worked out there.
     for (size_t i = 0; i < out_.size(); i++) {
         if (ops_[i] != kT_jump_back)

@@ -88,6 +88,8 @@ static_assert(sizeof(TypedSlot) == 8);
     X(iflt_ii) X(ifle_ii) X(ifgt_ii) X(ifge_ii) X(ifeq_ii) X(ifne_ii)                                          \
     X(iflt_dd) X(ifle_dd) X(ifgt_dd) X(ifge_dd) X(ifnlt_dd) X(ifnle_dd) X(ifngt_dd) X(ifnge_dd)                \
     X(ifeq_dd) X(ifne_dd) X(ifcmp) X(ifcmp_null) X(iftrue_a) X(iffalse_a) X(iftrue_i) X(iffalse_i) X(iftrue_d) X(iffalse_d)  \
+    X(cmpbr_lt_ii) X(cmpbr_le_ii) X(cmpbr_gt_ii) X(cmpbr_ge_ii) X(cmpbr_eq_ii)                                 \
+    X(cmpbr_lt_dd) X(cmpbr_le_dd) X(cmpbr_gt_dd) X(cmpbr_ge_dd) X(cmpbr_eq_dd)                                 \
     X(loop_lt_ii) X(loop_le_ii) X(loop_gt_ii) X(loop_ge_ii) X(loop_ne_ii)                                      \
     X(inc_loop_lt) X(inc_loop_le) X(inc_loop_ne) X(dec_loop_gt) X(dec_loop_ge) X(bitand_d) X(madd)                    \
     X(ret_raw) X(ret_atom) X(throw_a)                                                                           \

@@ -1245,6 +1245,33 @@ L_ifcmp_null: {
     BRANCH(iffalse_d, !truthOf(A.d))
 #undef BRANCH
 
+    // A comparison and the branch on its result: s bit 0 whether the branch
+    // is taken on true, bit 1 whether a loop's interrupt check stands
+    // between them.
+#define CMPBR(name, cond)                                                                                       \
+    L_##name : {                                                                                                \
+        const bool r = cond;                                                                                    \
+        A.a = booleanToAtom(r);                                                                                 \
+        const uint32_t s = ip->s;                                                                               \
+        if ((s & 2) && interruptPending(core)) [[unlikely]]                                                     \
+            checkInterrupt(env);                                                                                \
+        if (r == bool(s & 1))                                                                                   \
+            JUMP(ip->t);                                                                                        \
+        ip += 1 + (s >> 1);                                                                                     \
+        NEXT();                                                                                                 \
+    }
+    CMPBR(cmpbr_lt_ii, B.i < C.i)
+    CMPBR(cmpbr_le_ii, B.i <= C.i)
+    CMPBR(cmpbr_gt_ii, B.i > C.i)
+    CMPBR(cmpbr_ge_ii, B.i >= C.i)
+    CMPBR(cmpbr_eq_ii, B.i == C.i)
+    CMPBR(cmpbr_lt_dd, B.d < C.d)
+    CMPBR(cmpbr_le_dd, B.d <= C.d)
+    CMPBR(cmpbr_gt_dd, B.d > C.d)
+    CMPBR(cmpbr_ge_dd, B.d >= C.d)
+    CMPBR(cmpbr_eq_dd, B.d == C.d)
+#undef CMPBR
+
     // A loop's jump back with its int test: t when the condition holds,
     // s otherwise.
 #define LOOP(name, cond)                                                                                        \
