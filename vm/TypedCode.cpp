@@ -889,7 +889,9 @@ bool Translator::property(const DecodedInstruction& in) {
     case OP_setproperty:
     case OP_initproperty: {
         size_t k = depth - 2;
-        if (op == OP_setproperty && site && site->kind == BoundSite::kSetSlot && vs_[k].rep == Rep::kAtom) {
+        // The verifier binds an initproperty only to a slot it may write
+        // (a var, or a const of the type whose initializer this is).
+        if (site && site->kind == BoundSite::kSetSlot && vs_[k].rep == Rep::kAtom) {
             Operand value = vs_[k + 1];
             Operand obj = as(vs_[k], Rep::kAtom, k, false);
             TypedSlotSite s = slotSite(obj.reg, *site, in, value.rep);
