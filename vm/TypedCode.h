@@ -178,6 +178,11 @@ struct TypedNameCache {
     uint32_t own;
     // getlex: the name's binding on the object's type, for reading it.
     PropertyCache::Entry property;
+    // When that binding is a slot whose word is an atom once tagged (an
+    // atom, object or string slot): its place (0 otherwise: no slot sits
+    // at an object's start) and the tag, described with `property`.
+    uint32_t wordPlace;
+    uint32_t wordTag;
 
     Atom object() const { return hiddenObject ? ~hiddenObject : 0; }
     // Whether the search ended here from `outer` (a live chain).

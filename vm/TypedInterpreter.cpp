@@ -766,6 +766,12 @@ bool foundInFirstEntry(MethodEnv* env, const ScopeChain* outer, const Multiname*
             QzGC::GC::GetGC(tc)->writeBarrier(tc, &e.vtable, vt);
             e.site = 1;
             PropertyCache::describe(&e, vt, toplevel->getBinding(vt->traits(), mn));
+            const bool word = isSlotBinding(e.binding) &&
+                              (e.sst == SST_atom || e.sst == SST_scriptobject || e.sst == SST_string);
+            remembered.wordPlace = word ? e.slotOffset : 0;
+            remembered.wordTag = e.sst == SST_scriptobject ? uint32_t(kObjectType)
+                                 : e.sst == SST_string     ? uint32_t(kStringType)
+                                                           : 0u;
         }
         return staticProperty(core, toplevel, obj, mn, &e);
     }
@@ -1439,6 +1445,32 @@ L_findprop:
         A.a = findName(env, tc, &B, ip->c, ip->t, ip->s, ip->x & 1, ip->x >> 1);
     NEXT();
 L_getlex: {
+    // A remembered object's slot that holds an atom (a class, a function, an
+    // object) is read as its word, tagged.
+    if (const uint32_t site = ip->x >> 1; site != kNoNameCache && ip->c < 2) [[likely]] {
+        const TypedNameCache* r = tc->names() + site;
+        const ScopeChain* outer = env->scope();
+        const QzGC::GCWeakRef* ref = r->outerRef;
+        if (r->wordPlace && ref && outer && ref->peek() == outer && r->epoch == core->definitionEpoch &&
+            (r->hiddenObject || r->own)) {
+            VTable* scope0 = nullptr;
+            bool fits = true;
+            if (ip->c > 0) {
+                fits = isObject(B.a);
+                scope0 = fits ? asObj(B.a)->vtable.value() : nullptr;
+            }
+            if (fits && r->scope0 == scope0) {
+                // Only objects are remembered; an own result is the first
+                // scope entry, an object as just seen.
+                ScriptObject* found = asObj(r->own ? B.a : ~r->hiddenObject);
+                if (found->vtable.value() == r->property.vtable) [[likely]] {
+                    A.a = *reinterpret_cast<const Atom*>(reinterpret_cast<const char*>(found) + r->wordPlace) |
+                          r->wordTag;
+                    NEXT();
+                }
+            }
+        }
+    }
     // A remembered object's slot is read in place.
     const TypedNameCache* r = rememberedName(env, tc, &B, ip->c, ip->x >> 1);
     Atom found = r ? (r->own ? B.a : r->object()) : 0;
