@@ -441,6 +441,25 @@ TEST(TypedOpcodes, ShortCircuitComparisonBranches) {
             expected += c.nums(x, y) ? "true\n" : "false\n";
         }
     }
+    // The constant kept on the way on: negated there, so both ways reach
+    // the merge with it, one of them changed.
+    for (bool constant : {false, true}) {
+        Body f;
+        f.b({constant ? kPushtrue : kPushfalse, kGetlocal1, kGetlocal2})
+            .branch(kIfnlt, "merge")
+            .b({0x96}) // not
+            .label("merge")
+            .branch(kIftrue, "one")
+            .b({kPushbyte, 0, kReturnvalue})
+            .label("one")
+            .b({kPushbyte, 1, kReturnvalue});
+        std::string name = std::string("negated_") + (constant ? "t" : "f");
+        p.function(name, {"int", "int"}, "int", f.take());
+        for (const auto& [a, b] : firsts) {
+            p.call(name, {p.i(a), p.i(b)});
+            expected += (a < b ? !constant : constant) ? "1\n" : "0\n";
+        }
+    }
     // while (i < n && x <= 100) { i++; x *= 1.5 } -> i: the merged test
     // jumps back, with the loop's interrupt check.
     Body loop;
