@@ -1943,6 +1943,10 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         ops_[i] = TypedOp((ints ? kT_cmpbr_lt_ii : kT_cmpbr_lt_dd) + which);
         out_[i].t = out_[test].t;
         out_[i].s = (ops_[test] == kT_iftrue_a ? 1u : 0u) | (check ? 2u : 0u);
+        // The comparison throws nothing: what the instruction may throw is
+        // the check's, which handlers see where the check stands.
+        if (check)
+            offsets_[i] = offsets_[i + 1];
     }
 
     // A loop's jump back to an int test: the test is worked out there.
