@@ -2108,6 +2108,19 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         ops_[i] = kT_in_branch;
     }
 
+    // A coercion of a value just coerced to the same type (another
+    // compiler's coerce before a typed local's own): the value already has
+    // the type, and coercing it again gives it back, so it is moved.
+    for (size_t i = 0; i + 1 < out_.size(); i++)
+        if (ops_[i] == kT_coerce_t && ops_[i + 1] == kT_coerce_t && !jumpedTo[i + 1] &&
+            out_[i + 1].b == out_[i].a && facts_[out_[i + 1].t].traits == facts_[out_[i].t].traits) {
+            const uint16_t to = out_[i + 1].a, from = out_[i + 1].b;
+            out_[i + 1] = TypedInstr{};
+            out_[i + 1].a = to;
+            out_[i + 1].b = from;
+            ops_[i + 1] = kT_mov;
+        }
+
     // A move into a call's argument register and the call: one instruction,
     // which makes the move and goes on as the call (the next instruction
     // stays for the code that jumps to it).

@@ -39,6 +39,7 @@ public:
         types_["int"] = b_.addPublicQName("int");
         types_["uint"] = b_.addPublicQName("uint");
         types_["Number"] = b_.addPublicQName("Number");
+        types_["String"] = b_.addPublicQName("String");
         types_["*"] = 0;
         init_ = {abc::OP_getlocal0, abc::OP_pushscope};
     }
@@ -507,6 +508,59 @@ TEST(TypedOpcodes, ShortCircuitComparisonBranches) {
         if (end == std::string::npos)
             end = typed.size();
         std::string line = typed.substr(at, end - at);
+        if (line.rfind("execpolicy", 0) != 0 && line.rfind("  ", 0) != 0)
+            printed += line + "\n";
+    }
+    EXPECT_EQ(printed, expected);
+}
+
+// Two coercions to one type in a row, as other compilers emit before a
+// typed local: the second gives back what the first gave, whatever the
+// value; a second coercion to another type still converts.
+TEST(TypedOpcodes, RepeatedCoercions) {
+    const uint8_t kCoerce = 0x80, kPushnull = 0x20, kPushundefined = 0x21, kPushtrue = 0x26, kNewobject = 0x55;
+    auto make = [&](Program& p, std::string& expected) {
+        const uint32_t str = p.type("String");
+        std::vector<uint8_t> body = {kGetlocal1};
+        for (int k = 0; k < 2; k++) {
+            std::vector<uint8_t> o = p.op(kCoerce, str);
+            body.insert(body.end(), o.begin(), o.end());
+        }
+        body.push_back(kReturnvalue);
+        p.function("twice", {"*"}, "*", body);
+        std::vector<std::pair<std::vector<uint8_t>, std::string>> values = {
+            {p.i(5), "5"},
+            {{kPushnull}, "null"},
+            {{kPushundefined}, "null"},
+            {{kPushtrue}, "true"},
+            {p.s("text"), "text"},
+            {p.d(-0.5), "-0.5"},
+            {{kNewobject, 0}, "[object Object]"},
+        };
+        for (const auto& [v, text] : values) {
+            p.call("twice", {v});
+            expected += text + "\n";
+        }
+    };
+    std::string expected, unused;
+    Program interp, typed;
+    make(interp, expected);
+    make(typed, unused);
+    EXPECT_EQ(runChecked(interp, "--exec interp"), expected);
+    int status = -1;
+    std::string out = typed.run(&status, "--verbose execpolicy");
+    EXPECT_EQ(status, 0) << out;
+    // The typed form coerces once and moves.
+    const size_t coerce = out.find(" coerce_t ");
+    ASSERT_NE(coerce, std::string::npos) << out;
+    const size_t next = out.find('\n', coerce) + 1;
+    EXPECT_EQ(out.compare(next, 8, "  1 mov "), 0) << out;
+    std::string printed;
+    for (size_t at = 0, end; at < out.size(); at = end + 1) {
+        end = out.find('\n', at);
+        if (end == std::string::npos)
+            end = out.size();
+        std::string line = out.substr(at, end - at);
         if (line.rfind("execpolicy", 0) != 0 && line.rfind("  ", 0) != 0)
             printed += line + "\n";
     }
