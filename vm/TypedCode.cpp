@@ -1972,6 +1972,28 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         out_[i].s = out_[t].t;
     }
 
+    // A loop's interrupt check and its int test back: one instruction,
+    // which makes the check and goes on at the test's successors (the test
+    // stays for the code that jumps to it).
+    for (size_t i = 0; i + 2 < out_.size(); i++) {
+        if (ops_[i] != kT_interrupt)
+            continue;
+        const TypedOp test = ops_[i + 1];
+        const TypedOp loop = test == kT_iflt_ii   ? kT_loop_lt_ii
+                             : test == kT_ifle_ii ? kT_loop_le_ii
+                             : test == kT_ifgt_ii ? kT_loop_gt_ii
+                             : test == kT_ifge_ii ? kT_loop_ge_ii
+                             : test == kT_ifne_ii ? kT_loop_ne_ii
+                                                  : kT_interrupt;
+        if (loop == kT_interrupt)
+            continue;
+        ops_[i] = loop;
+        out_[i].a = out_[i + 1].a;
+        out_[i].b = out_[i + 1].b;
+        out_[i].t = out_[i + 1].t;
+        out_[i].s = uint32_t(i + 2);
+    }
+
     // A jump to a return returns.
     for (size_t i = 0; i < out_.size(); i++) {
         if (ops_[i] != kT_jump)
