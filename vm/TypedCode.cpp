@@ -2143,6 +2143,23 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
             ops_[i + 1] = kT_mov;
         }
 
+    // An element read by an int index and the result's conversion to int in
+    // its own register (an Array of ints read into an int local): one
+    // instruction, which goes on after the conversion. Each may throw (a
+    // getter, a valueOf), so both must stand under the same handlers.
+    auto sameHandlers = [&](uint32_t x, uint32_t y) {
+        for (int32_t h = 0; handlers && h < handlers->exception_count; h++) {
+            const ExceptionHandler& e = handlers->exceptions[h];
+            if ((int64_t(x) >= e.from && int64_t(x) < e.to) != (int64_t(y) >= e.from && int64_t(y) < e.to))
+                return false;
+        }
+        return true;
+    };
+    for (size_t i = 0; i + 1 < out_.size(); i++)
+        if (ops_[i] == kT_getprop_rt_i && ops_[i + 1] == kT_a2i && out_[i + 1].a == out_[i].a &&
+            out_[i + 1].b == out_[i].a && sameHandlers(offsets_[i], offsets_[i + 1]))
+            ops_[i] = kT_getprop_rt_i_int;
+
     // A move into a call's argument register and the call: one instruction,
     // which makes the move and goes on as the call (the next instruction
     // stays for the code that jumps to it).

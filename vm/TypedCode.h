@@ -94,7 +94,7 @@ static_assert(sizeof(TypedSlot) == 8);
     X(inc_loop_lt) X(inc_loop_le) X(inc_loop_ne) X(dec_loop_gt) X(dec_loop_ge) X(bitand_d) X(madd)                    \
     X(ret_raw) X(ret_atom) X(throw_a)                                                                           \
     X(pushscope) X(getglobalscope) X(getouterscope)                                                             \
-    X(findprop) X(getlex) X(getprop) X(setprop) X(initprop) X(getprop_rt) X(getprop_rt_i) X(setprop_rt) X(setprop_rt_i) X(getslot) X(setslot) X(getslot_b) X(setslot_b) X(getslot_int) X(getslot_double) X(getslot_atom) X(setslot_int) X(setslot_double) X(setslot_int_at) X(setslot_double_at)    \
+    X(findprop) X(getlex) X(getprop) X(setprop) X(initprop) X(getprop_rt) X(getprop_rt_i) X(getprop_rt_i_int) X(setprop_rt) X(setprop_rt_i) X(getslot) X(setslot) X(getslot_b) X(setslot_b) X(getslot_int) X(getslot_double) X(getslot_atom) X(setslot_int) X(setslot_double) X(setslot_int_at) X(setslot_double_at)    \
     X(getglobalslot) X(setglobalslot) X(string_length) X(hasnext2) X(nextname) X(nextvalue)                                                                           \
     X(newcatch) X(call_b) X(mov_call_b) X(callprop) X(constructprop) X(constructsuper) X(call) X(construct) X(newobject) X(newarray) X(applytype) X(newactivation) X(newfunction) \
     X(coerce) X(istype) X(astype) X(coerce_t) X(astype_t)                                                                               \

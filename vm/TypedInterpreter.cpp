@@ -1525,6 +1525,22 @@ L_getprop_rt_i:
     else
         A.a = getLateProperty(env, B.a, toAtom(core, C, Rep::kInt), ip->t, ip->x != 0);
     NEXT();
+L_getprop_rt_i_int: {
+    // The same, then the a2i after it that converts the result in place.
+    const Atom v = isObject(B.a) && C.i >= 0 ? asObj(B.a)->getUintProperty(uint32_t(C.i))
+                                              : getLateProperty(env, B.a, toAtom(core, C, Rep::kInt), ip->t, ip->x != 0);
+    if (isInteger(v)) [[likely]] {
+        A.i = atomInt(v);
+        ip++;
+        NEXT();
+    }
+    // Any other value as the conversion's own instruction converts it (a
+    // throw from its valueOf is the conversion's).
+    A.a = v;
+    ip++;
+    A.i = core->atomToInt32(v);
+    NEXT();
+}
 L_setprop_rt:
     setLateProperty(env, A.a, B.a, C.a, ip->t, ip->x != 0);
     NEXT();
