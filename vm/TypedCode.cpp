@@ -889,7 +889,9 @@ bool Translator::property(const DecodedInstruction& in) {
     case OP_setproperty:
     case OP_initproperty: {
         size_t k = depth - 2;
-        if (op == OP_setproperty && site && site->kind == BoundSite::kSetSlot && vs_[k].rep == Rep::kAtom) {
+        // The verifier binds an initproperty only to a slot it may write
+        // (a var, or a const of the type whose initializer this is).
+        if (site && site->kind == BoundSite::kSetSlot && vs_[k].rep == Rep::kAtom) {
             Operand value = vs_[k + 1];
             Operand obj = as(vs_[k], Rep::kAtom, k, false);
             TypedSlotSite s = slotSite(obj.reg, *site, in, value.rep);
@@ -1872,6 +1874,81 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         out_[index].t = indexAt_[target];
     }
 
+    // The instructions that code jumps to, as laid out so far.
+    std::vector<bool> jumpedTo(out_.size() + 1, false);
+    for (uint32_t offset = 0; offset < length_; offset++)
+        if ((target_[offset] || catchTarget_[offset]) && indexAt_[offset] != kNone)
+            jumpedTo[indexAt_[offset]] = true;
+
+    // A branch taken with a Boolean constant just moved into the register
+    // that the branch it lands on tests (the false that other compilers
+    // push before a short-circuit test): it goes on where that test goes
+    // on when it is not taken. The move stays, so the register holds what
+    // it held before; the skipped instruction between is the test's
+    // interrupt check, which the path out of the test needs no more than
+    // any other forward path.
+    auto boolBranch = [&](size_t j) { return ops_[j] == kT_iftrue_a || ops_[j] == kT_iffalse_a; };
+    for (size_t i = 0; i + 1 < out_.size(); i++) {
+        const TypedOp b = ops_[i + 1];
+        if (ops_[i] != kT_mov || jumpedTo[i + 1] || !(b == kT_jump || (b >= kT_iflt_ii && b <= kT_iffalse_d)))
+            continue;
+        const uint16_t reg = out_[i].a;
+        const uint32_t from = out_[i].b;
+        if (!isConstant(from) || constReps_[from - constBase_] != Rep::kAtom ||
+            (constantValue(from).a != trueAtom && constantValue(from).a != falseAtom))
+            continue;
+        const TypedInstr& br = out_[i + 1];
+        size_t j = br.t;
+        const bool check = ops_[j] == kT_interrupt;
+        const size_t test = check ? j + 1 : j;
+        if (test + 1 >= out_.size() || !boolBranch(test) || out_[test].a != reg)
+            continue;
+        const bool taken = (ops_[test] == kT_iftrue_a) == (constantValue(from).a == trueAtom);
+        if (taken)
+            continue;
+        out_[i + 1].t = uint32_t(test + 1);
+    }
+
+    // A comparison of two ints or two doubles and the branch on its result
+    // (with the interrupt check of a loop's test between): one instruction,
+    // which still stores the result, makes the check, and goes on after the
+    // branch when it is not taken (the instructions between stay for the
+    // code that jumps to them).
+    for (size_t i = 0; i + 1 < out_.size(); i++) {
+        const bool ints = ops_[i] == kT_cmp_ii;
+        if (!ints && ops_[i] != kT_cmp_dd)
+            continue;
+        const bool check = ops_[i + 1] == kT_interrupt;
+        const size_t test = check ? i + 2 : i + 1;
+        if (test >= out_.size() || !boolBranch(test) || out_[test].a != out_[i].a)
+            continue;
+        uint32_t which;
+        switch (out_[i].x) {
+        case OP_lessthan:
+            which = 0;
+            break;
+        case OP_lessequals:
+            which = 1;
+            break;
+        case OP_greaterthan:
+            which = 2;
+            break;
+        case OP_greaterequals:
+            which = 3;
+            break;
+        default: // equals, strictequals
+            which = 4;
+            break;
+        }
+        ops_[i] = TypedOp((ints ? kT_cmpbr_lt_ii : kT_cmpbr_lt_dd) + which);
+        out_[i].t = out_[test].t;
+        out_[i].s = (ops_[test] == kT_iftrue_a ? 1u : 0u) | (check ? 2u : 0u);
+        // The comparison throws nothing: what the instruction may throw is
+        // the check's, which handlers see where the check stands.
+        if (check)
+            offsets_[i] = offsets_[i + 1];
+    }
+
     // A loop's jump back to an int test: the test is worked out there.
     for (size_t i = 0; i < out_.size(); i++) {
         if (ops_[i] != kT_jump_back)
@@ -1893,6 +1970,28 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         out_[i].b = out_[t].b;
         out_[i].t = t + 1;
         out_[i].s = out_[t].t;
+    }
+
+    // A loop's interrupt check and its int test back: one instruction,
+    // which makes the check and goes on at the test's successors (the test
+    // stays for the code that jumps to it).
+    for (size_t i = 0; i + 2 < out_.size(); i++) {
+        if (ops_[i] != kT_interrupt)
+            continue;
+        const TypedOp test = ops_[i + 1];
+        const TypedOp loop = test == kT_iflt_ii   ? kT_loop_lt_ii
+                             : test == kT_ifle_ii ? kT_loop_le_ii
+                             : test == kT_ifgt_ii ? kT_loop_gt_ii
+                             : test == kT_ifge_ii ? kT_loop_ge_ii
+                             : test == kT_ifne_ii ? kT_loop_ne_ii
+                                                  : kT_interrupt;
+        if (loop == kT_interrupt)
+            continue;
+        ops_[i] = loop;
+        out_[i].a = out_[i + 1].a;
+        out_[i].b = out_[i + 1].b;
+        out_[i].t = out_[i + 1].t;
+        out_[i].s = uint32_t(i + 2);
     }
 
     // A jump to a return returns.
@@ -2030,6 +2129,36 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         out_[i].s = ops_[i + 1] == kT_iftrue_a ? 1 : 0;
         ops_[i] = kT_in_branch;
     }
+
+    // A coercion of a value just coerced to the same type (another
+    // compiler's coerce before a typed local's own): the value already has
+    // the type, and coercing it again gives it back, so it is moved.
+    for (size_t i = 0; i + 1 < out_.size(); i++)
+        if (ops_[i] == kT_coerce_t && ops_[i + 1] == kT_coerce_t && !jumpedTo[i + 1] &&
+            out_[i + 1].b == out_[i].a && facts_[out_[i + 1].t].traits == facts_[out_[i].t].traits) {
+            const uint16_t to = out_[i + 1].a, from = out_[i + 1].b;
+            out_[i + 1] = TypedInstr{};
+            out_[i + 1].a = to;
+            out_[i + 1].b = from;
+            ops_[i + 1] = kT_mov;
+        }
+
+    // An element read by an int index and the result's conversion to int in
+    // its own register (an Array of ints read into an int local): one
+    // instruction, which goes on after the conversion. Each may throw (a
+    // getter, a valueOf), so both must stand under the same handlers.
+    auto sameHandlers = [&](uint32_t x, uint32_t y) {
+        for (int32_t h = 0; handlers && h < handlers->exception_count; h++) {
+            const ExceptionHandler& e = handlers->exceptions[h];
+            if ((int64_t(x) >= e.from && int64_t(x) < e.to) != (int64_t(y) >= e.from && int64_t(y) < e.to))
+                return false;
+        }
+        return true;
+    };
+    for (size_t i = 0; i + 1 < out_.size(); i++)
+        if (ops_[i] == kT_getprop_rt_i && ops_[i + 1] == kT_a2i && out_[i + 1].a == out_[i].a &&
+            out_[i + 1].b == out_[i].a && sameHandlers(offsets_[i], offsets_[i + 1]))
+            ops_[i] = kT_getprop_rt_i_int;
 
     // A move into a call's argument register and the call: one instruction,
     // which makes the move and goes on as the call (the next instruction

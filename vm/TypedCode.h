@@ -88,11 +88,13 @@ static_assert(sizeof(TypedSlot) == 8);
     X(iflt_ii) X(ifle_ii) X(ifgt_ii) X(ifge_ii) X(ifeq_ii) X(ifne_ii)                                          \
     X(iflt_dd) X(ifle_dd) X(ifgt_dd) X(ifge_dd) X(ifnlt_dd) X(ifnle_dd) X(ifngt_dd) X(ifnge_dd)                \
     X(ifeq_dd) X(ifne_dd) X(ifcmp) X(ifcmp_null) X(iftrue_a) X(iffalse_a) X(iftrue_i) X(iffalse_i) X(iftrue_d) X(iffalse_d)  \
+    X(cmpbr_lt_ii) X(cmpbr_le_ii) X(cmpbr_gt_ii) X(cmpbr_ge_ii) X(cmpbr_eq_ii)                                 \
+    X(cmpbr_lt_dd) X(cmpbr_le_dd) X(cmpbr_gt_dd) X(cmpbr_ge_dd) X(cmpbr_eq_dd)                                 \
     X(loop_lt_ii) X(loop_le_ii) X(loop_gt_ii) X(loop_ge_ii) X(loop_ne_ii)                                      \
     X(inc_loop_lt) X(inc_loop_le) X(inc_loop_ne) X(dec_loop_gt) X(dec_loop_ge) X(bitand_d) X(madd)                    \
     X(ret_raw) X(ret_atom) X(throw_a)                                                                           \
     X(pushscope) X(getglobalscope) X(getouterscope)                                                             \
-    X(findprop) X(getlex) X(getprop) X(setprop) X(initprop) X(getprop_rt) X(getprop_rt_i) X(setprop_rt) X(setprop_rt_i) X(getslot) X(setslot) X(getslot_b) X(setslot_b) X(getslot_int) X(getslot_double) X(getslot_atom) X(setslot_int) X(setslot_double) X(setslot_int_at) X(setslot_double_at)    \
+    X(findprop) X(getlex) X(getprop) X(setprop) X(initprop) X(getprop_rt) X(getprop_rt_i) X(getprop_rt_i_int) X(setprop_rt) X(setprop_rt_i) X(getslot) X(setslot) X(getslot_b) X(setslot_b) X(getslot_int) X(getslot_double) X(getslot_atom) X(setslot_int) X(setslot_double) X(setslot_int_at) X(setslot_double_at)    \
     X(getglobalslot) X(setglobalslot) X(string_length) X(hasnext2) X(nextname) X(nextvalue)                                                                           \
     X(newcatch) X(call_b) X(mov_call_b) X(callprop) X(constructprop) X(constructsuper) X(call) X(construct) X(newobject) X(newarray) X(applytype) X(newactivation) X(newfunction) \
     X(coerce) X(istype) X(astype) X(coerce_t) X(astype_t)                                                                               \
@@ -176,6 +178,11 @@ struct TypedNameCache {
     uint32_t own;
     // getlex: the name's binding on the object's type, for reading it.
     PropertyCache::Entry property;
+    // When that binding is a slot whose word is an atom once tagged (an
+    // atom, object or string slot): its place (0 otherwise: no slot sits
+    // at an object's start) and the tag, described with `property`.
+    uint32_t wordPlace;
+    uint32_t wordTag;
 
     Atom object() const { return hiddenObject ? ~hiddenObject : 0; }
     // Whether the search ended here from `outer` (a live chain).

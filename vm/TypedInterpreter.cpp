@@ -766,6 +766,12 @@ bool foundInFirstEntry(MethodEnv* env, const ScopeChain* outer, const Multiname*
             QzGC::GC::GetGC(tc)->writeBarrier(tc, &e.vtable, vt);
             e.site = 1;
             PropertyCache::describe(&e, vt, toplevel->getBinding(vt->traits(), mn));
+            const bool word = isSlotBinding(e.binding) &&
+                              (e.sst == SST_atom || e.sst == SST_scriptobject || e.sst == SST_string);
+            remembered.wordPlace = word ? e.slotOffset : 0;
+            remembered.wordTag = e.sst == SST_scriptobject ? uint32_t(kObjectType)
+                                 : e.sst == SST_string     ? uint32_t(kStringType)
+                                                           : 0u;
         }
         return staticProperty(core, toplevel, obj, mn, &e);
     }
@@ -1245,6 +1251,33 @@ L_ifcmp_null: {
     BRANCH(iffalse_d, !truthOf(A.d))
 #undef BRANCH
 
+    // A comparison and the branch on its result: s bit 0 whether the branch
+    // is taken on true, bit 1 whether a loop's interrupt check stands
+    // between them.
+#define CMPBR(name, cond)                                                                                       \
+    L_##name : {                                                                                                \
+        const bool r = cond;                                                                                    \
+        A.a = booleanToAtom(r);                                                                                 \
+        const uint32_t s = ip->s;                                                                               \
+        if ((s & 2) && interruptPending(core)) [[unlikely]]                                                     \
+            checkInterrupt(env);                                                                                \
+        if (r == bool(s & 1))                                                                                   \
+            JUMP(ip->t);                                                                                        \
+        ip += 1 + (s >> 1);                                                                                     \
+        NEXT();                                                                                                 \
+    }
+    CMPBR(cmpbr_lt_ii, B.i < C.i)
+    CMPBR(cmpbr_le_ii, B.i <= C.i)
+    CMPBR(cmpbr_gt_ii, B.i > C.i)
+    CMPBR(cmpbr_ge_ii, B.i >= C.i)
+    CMPBR(cmpbr_eq_ii, B.i == C.i)
+    CMPBR(cmpbr_lt_dd, B.d < C.d)
+    CMPBR(cmpbr_le_dd, B.d <= C.d)
+    CMPBR(cmpbr_gt_dd, B.d > C.d)
+    CMPBR(cmpbr_ge_dd, B.d >= C.d)
+    CMPBR(cmpbr_eq_dd, B.d == C.d)
+#undef CMPBR
+
     // A loop's jump back with its int test: t when the condition holds,
     // s otherwise.
 #define LOOP(name, cond)                                                                                        \
@@ -1412,6 +1445,32 @@ L_findprop:
         A.a = findName(env, tc, &B, ip->c, ip->t, ip->s, ip->x & 1, ip->x >> 1);
     NEXT();
 L_getlex: {
+    // A remembered object's slot that holds an atom (a class, a function, an
+    // object) is read as its word, tagged.
+    if (const uint32_t site = ip->x >> 1; site != kNoNameCache && ip->c < 2) [[likely]] {
+        const TypedNameCache* r = tc->names() + site;
+        const ScopeChain* outer = env->scope();
+        const QzGC::GCWeakRef* ref = r->outerRef;
+        if (r->wordPlace && ref && outer && ref->peek() == outer && r->epoch == core->definitionEpoch &&
+            (r->hiddenObject || r->own)) {
+            VTable* scope0 = nullptr;
+            bool fits = true;
+            if (ip->c > 0) {
+                fits = isObject(B.a);
+                scope0 = fits ? asObj(B.a)->vtable.value() : nullptr;
+            }
+            if (fits && r->scope0 == scope0) {
+                // Only objects are remembered; an own result is the first
+                // scope entry, an object as just seen.
+                ScriptObject* found = asObj(r->own ? B.a : ~r->hiddenObject);
+                if (found->vtable.value() == r->property.vtable) [[likely]] {
+                    A.a = *reinterpret_cast<const Atom*>(reinterpret_cast<const char*>(found) + r->wordPlace) |
+                          r->wordTag;
+                    NEXT();
+                }
+            }
+        }
+    }
     // A remembered object's slot is read in place.
     const TypedNameCache* r = rememberedName(env, tc, &B, ip->c, ip->x >> 1);
     Atom found = r ? (r->own ? B.a : r->object()) : 0;
@@ -1466,6 +1525,22 @@ L_getprop_rt_i:
     else
         A.a = getLateProperty(env, B.a, toAtom(core, C, Rep::kInt), ip->t, ip->x != 0);
     NEXT();
+L_getprop_rt_i_int: {
+    // The same, then the a2i after it that converts the result in place.
+    const Atom v = isObject(B.a) && C.i >= 0 ? asObj(B.a)->getUintProperty(uint32_t(C.i))
+                                              : getLateProperty(env, B.a, toAtom(core, C, Rep::kInt), ip->t, ip->x != 0);
+    if (isInteger(v)) [[likely]] {
+        A.i = atomInt(v);
+        ip++;
+        NEXT();
+    }
+    // Any other value as the conversion's own instruction converts it (a
+    // throw from its valueOf is the conversion's).
+    A.a = v;
+    ip++;
+    A.i = core->atomToInt32(v);
+    NEXT();
+}
 L_setprop_rt:
     setLateProperty(env, A.a, B.a, C.a, ip->t, ip->x != 0);
     NEXT();

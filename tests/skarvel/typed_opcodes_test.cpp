@@ -39,6 +39,7 @@ public:
         types_["int"] = b_.addPublicQName("int");
         types_["uint"] = b_.addPublicQName("uint");
         types_["Number"] = b_.addPublicQName("Number");
+        types_["String"] = b_.addPublicQName("String");
         types_["*"] = 0;
         init_ = {abc::OP_getlocal0, abc::OP_pushscope};
     }
@@ -320,6 +321,250 @@ TEST(UntypedOperands, IncrementsAndSwitchesConvertTheirOperand) {
                                         "10\n11\n12\n10\n11\n12\n-1\n")
             << flags;
     }
+}
+
+// A small assembler for branchy bodies: bytes, labels and s24 branches to
+// labels, patched when the body is taken.
+class Body {
+public:
+    Body& b(std::initializer_list<uint8_t> v) {
+        code_.insert(code_.end(), v);
+        return *this;
+    }
+    Body& b(const std::vector<uint8_t>& v) {
+        code_.insert(code_.end(), v.begin(), v.end());
+        return *this;
+    }
+    Body& label(const std::string& name) {
+        labels_[name] = code_.size();
+        return *this;
+    }
+    Body& branch(uint8_t op, const std::string& to) {
+        code_.push_back(op);
+        fixups_.push_back({code_.size(), to});
+        code_.insert(code_.end(), {0, 0, 0});
+        return *this;
+    }
+    std::vector<uint8_t> take() const {
+        std::vector<uint8_t> c = code_;
+        for (const auto& [at, to] : fixups_) {
+            int32_t rel = int32_t(labels_.at(to)) - int32_t(at + 3);
+            c[at] = uint8_t(rel);
+            c[at + 1] = uint8_t(rel >> 8);
+            c[at + 2] = uint8_t(rel >> 16);
+        }
+        return c;
+    }
+
+private:
+    std::vector<uint8_t> code_;
+    std::map<std::string, size_t> labels_;
+    std::vector<std::pair<size_t, std::string>> fixups_;
+};
+
+// The short-circuit test other compilers emit for `a < b && c OP d` (and
+// `!(a < b) || c OP d`): a Boolean constant pushed first, a branch that keeps
+// it to the merge, else it is popped and the comparison pushed, then one
+// branch on the merged Boolean; and the same as a loop's condition. Each
+// comparison on ints and on Numbers (NaN and -0 among them), each constant
+// and branch sense, in both execution forms, against the arithmetic done here.
+TEST(TypedOpcodes, ShortCircuitComparisonBranches) {
+    const uint8_t kPushtrue = 0x26, kPushfalse = 0x27, kPop = 0x29, kDup = 0x2A, kIfnlt = 0x0C, kIftrue = 0x11,
+                  kIffalse = 0x12, kJump = 0x10, kLabel = 0x09, kConvertB = 0x76, kGetlocal = 0x62,
+                  kGetlocal3 = 0xD3, kSetlocal3 = 0xD7, kMultiply = 0xA2, kLessequals = 0xAE;
+    struct Cmp {
+        const char* name;
+        uint8_t op;
+        bool (*ints)(int32_t, int32_t);
+        bool (*nums)(double, double);
+    };
+    const Cmp cmps[] = {
+        {"lt", 0xAD, [](int32_t x, int32_t y) { return x < y; }, [](double x, double y) { return x < y; }},
+        {"le", 0xAE, [](int32_t x, int32_t y) { return x <= y; }, [](double x, double y) { return x <= y; }},
+        {"gt", 0xAF, [](int32_t x, int32_t y) { return x > y; }, [](double x, double y) { return x > y; }},
+        {"ge", 0xB0, [](int32_t x, int32_t y) { return x >= y; }, [](double x, double y) { return x >= y; }},
+        {"eq", 0xAB, [](int32_t x, int32_t y) { return x == y; }, [](double x, double y) { return x == y; }},
+        {"se", 0xAC, [](int32_t x, int32_t y) { return x == y; }, [](double x, double y) { return x == y; }},
+    };
+    const double nan = 0.0 / 0.0;
+    const std::vector<std::pair<int32_t, int32_t>> firsts = {{1, 2}, {2, 1}, {3, 3}};
+    const std::vector<std::pair<int32_t, int32_t>> intPairs = {{-5, 7}, {7, -5}, {INT32_MIN, INT32_MIN}};
+    const std::vector<std::pair<double, double>> numPairs = {{0.5, 4}, {4, 0.5}, {-0.0, 0.0}, {nan, 1}, {1, nan}};
+    auto make = [&](Program& p, std::string& expected) {
+    for (const Cmp& c : cmps) {
+        for (bool numbers : {false, true}) {
+            for (bool constant : {false, true}) {
+                for (bool onTrue : {false, true}) {
+                    // (a < b ? c OP d : constant) then iftrue/iffalse -> 1, else 0.
+                    Body f;
+                    f.b({constant ? kPushtrue : kPushfalse, kGetlocal1, kGetlocal2})
+                        .branch(kIfnlt, "merge")
+                        .b({kPop, kGetlocal3, kGetlocal, 4, c.op, kConvertB})
+                        .label("merge")
+                        .branch(onTrue ? kIftrue : kIffalse, "one")
+                        .b({kPushbyte, 0, kReturnvalue})
+                        .label("one")
+                        .b({kPushbyte, 1, kReturnvalue});
+                    std::string name = std::string("sc_") + c.name + (numbers ? "_d" : "_i") + (constant ? "_t" : "_f") +
+                                       (onTrue ? "_on_true" : "_on_false");
+                    const char* t = numbers ? "Number" : "int";
+                    p.function(name, {"int", "int", t, t}, "int", f.take(), 5);
+                    for (const auto& [a, b] : firsts) {
+                        if (numbers) {
+                            for (const auto& [x, y] : numPairs) {
+                                p.call(name, {p.i(a), p.i(b), p.d(x), p.d(y)});
+                                bool v = a < b ? c.nums(x, y) : constant;
+                                expected += v == onTrue ? "1\n" : "0\n";
+                            }
+                        } else {
+                            for (const auto& [x, y] : intPairs) {
+                                p.call(name, {p.i(a), p.i(b), p.i(x), p.i(y)});
+                                bool v = a < b ? c.ints(x, y) : constant;
+                                expected += v == onTrue ? "1\n" : "0\n";
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        // The comparison's Boolean kept on the stack past its branch: what
+        // the branch tested is what is returned.
+        Body kept;
+        kept.b({kGetlocal1, kGetlocal2, c.op, kDup})
+            .branch(kIftrue, "yes")
+            .b({kReturnvalue})
+            .label("yes")
+            .b({kReturnvalue});
+        std::string name = std::string("kept_") + c.name;
+        p.function(name, {"Number", "Number"}, "*", kept.take());
+        for (const auto& [x, y] : numPairs) {
+            p.call(name, {p.d(x), p.d(y)});
+            expected += c.nums(x, y) ? "true\n" : "false\n";
+        }
+    }
+    // The constant kept on the way on: negated there, so both ways reach
+    // the merge with it, one of them changed.
+    for (bool constant : {false, true}) {
+        Body f;
+        f.b({constant ? kPushtrue : kPushfalse, kGetlocal1, kGetlocal2})
+            .branch(kIfnlt, "merge")
+            .b({0x96}) // not
+            .label("merge")
+            .branch(kIftrue, "one")
+            .b({kPushbyte, 0, kReturnvalue})
+            .label("one")
+            .b({kPushbyte, 1, kReturnvalue});
+        std::string name = std::string("negated_") + (constant ? "t" : "f");
+        p.function(name, {"int", "int"}, "int", f.take());
+        for (const auto& [a, b] : firsts) {
+            p.call(name, {p.i(a), p.i(b)});
+            expected += (a < b ? !constant : constant) ? "1\n" : "0\n";
+        }
+    }
+    // while (i < n && x <= 100) { i++; x *= 1.5 } -> i: the merged test
+    // jumps back, with the loop's interrupt check.
+    Body loop;
+    loop.b({kPushbyte, 0, kSetlocal3})
+        .branch(kJump, "cond")
+        .label("body")
+        .b({kLabel, kInclocalI, 3, kGetlocal2})
+        .b(p.d(1.5))
+        .b({kMultiply, kSetlocal2})
+        .label("cond")
+        .b({kPushfalse, kGetlocal3, kGetlocal1})
+        .branch(kIfnlt, "test")
+        .b({kPop, kGetlocal2})
+        .b(p.d(100))
+        .b({kLessequals, kConvertB})
+        .label("test")
+        .branch(kIftrue, "body")
+        .b({kGetlocal3, kReturnvalue});
+    p.function("loop", {"int", "Number"}, "int", loop.take(), 4);
+    for (const auto& [n, x] : std::vector<std::pair<int32_t, double>>{{0, 1}, {5, 1}, {100, 1}, {100, nan}, {3, 200}}) {
+        p.call("loop", {p.i(n), p.d(x)});
+        int32_t i = 0;
+        double v = x;
+        while (i < n && v <= 100) {
+            i++;
+            v *= 1.5;
+        }
+        expected += std::to_string(i) + "\n";
+    }
+    };
+    std::string expected, unused;
+    Program interp, p;
+    make(interp, expected);
+    make(p, unused);
+    EXPECT_EQ(runChecked(interp, "--exec interp"), expected);
+    int status = -1;
+    std::string typed = p.run(&status, "--verbose execpolicy");
+    EXPECT_EQ(status, 0) << typed;
+    // The typed form fuses each comparison with its branch.
+    EXPECT_NE(typed.find("cmpbr_le_dd"), std::string::npos) << typed;
+    EXPECT_NE(typed.find("cmpbr_eq_ii"), std::string::npos) << typed;
+    std::string printed;
+    for (size_t at = 0, end; at < typed.size(); at = end + 1) {
+        end = typed.find('\n', at);
+        if (end == std::string::npos)
+            end = typed.size();
+        std::string line = typed.substr(at, end - at);
+        if (line.rfind("execpolicy", 0) != 0 && line.rfind("  ", 0) != 0)
+            printed += line + "\n";
+    }
+    EXPECT_EQ(printed, expected);
+}
+
+// Two coercions to one type in a row, as other compilers emit before a
+// typed local: the second gives back what the first gave, whatever the
+// value; a second coercion to another type still converts.
+TEST(TypedOpcodes, RepeatedCoercions) {
+    const uint8_t kCoerce = 0x80, kPushnull = 0x20, kPushundefined = 0x21, kPushtrue = 0x26, kNewobject = 0x55;
+    auto make = [&](Program& p, std::string& expected) {
+        const uint32_t str = p.type("String");
+        std::vector<uint8_t> body = {kGetlocal1};
+        for (int k = 0; k < 2; k++) {
+            std::vector<uint8_t> o = p.op(kCoerce, str);
+            body.insert(body.end(), o.begin(), o.end());
+        }
+        body.push_back(kReturnvalue);
+        p.function("twice", {"*"}, "*", body);
+        std::vector<std::pair<std::vector<uint8_t>, std::string>> values = {
+            {p.i(5), "5"},
+            {{kPushnull}, "null"},
+            {{kPushundefined}, "null"},
+            {{kPushtrue}, "true"},
+            {p.s("text"), "text"},
+            {p.d(-0.5), "-0.5"},
+            {{kNewobject, 0}, "[object Object]"},
+        };
+        for (const auto& [v, text] : values) {
+            p.call("twice", {v});
+            expected += text + "\n";
+        }
+    };
+    std::string expected, unused;
+    Program interp, typed;
+    make(interp, expected);
+    make(typed, unused);
+    EXPECT_EQ(runChecked(interp, "--exec interp"), expected);
+    int status = -1;
+    std::string out = typed.run(&status, "--verbose execpolicy");
+    EXPECT_EQ(status, 0) << out;
+    // The typed form coerces once and moves.
+    const size_t coerce = out.find(" coerce_t ");
+    ASSERT_NE(coerce, std::string::npos) << out;
+    const size_t next = out.find('\n', coerce) + 1;
+    EXPECT_EQ(out.compare(next, 8, "  1 mov "), 0) << out;
+    std::string printed;
+    for (size_t at = 0, end; at < out.size(); at = end + 1) {
+        end = out.find('\n', at);
+        if (end == std::string::npos)
+            end = out.size();
+        std::string line = out.substr(at, end - at);
+        if (line.rfind("execpolicy", 0) != 0 && line.rfind("  ", 0) != 0)
+            printed += line + "\n";
+    }
+    EXPECT_EQ(printed, expected);
 }
 
 // --exec chooses the form a verified body runs in: the typed one by
