@@ -521,13 +521,9 @@ int32_t ScriptNetService::socketConnect(const std::string& host, int32_t port, c
 }
 
 int32_t ScriptNetService::secureSocketConnect(const std::string& host, int32_t port,
-                                              const ContentSecurity& requester,
-                                              const std::vector<std::string>& trusted,
-                                              const std::vector<std::string>& chain) {
+                                              const ContentSecurity& requester) {
     TlsSettings tls;
     tls.caFile = NetOptions::shared().caFile;
-    tls.trusted = trusted;
-    tls.chain = chain;
     return openSocket(host, port, requester, true, std::move(tls));
 }
 
@@ -592,10 +588,6 @@ bool ScriptNetService::secureSocketCertificate(int32_t id, NetCertificate& out) 
         return false;
     std::string der = it->second->connection->peerCertificate();
     return !der.empty() && coreplayer::parseCertificate(der, out);
-}
-
-bool ScriptNetService::parseCertificate(const std::string& der, NetCertificate& out) {
-    return coreplayer::parseCertificate(der, out);
 }
 
 void ScriptNetService::socketPoll(int32_t id, std::string& data, std::vector<std::string>& events) {

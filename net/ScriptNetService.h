@@ -32,11 +32,8 @@ public:
     uint32_t socketSend(int32_t id, const std::string& bytes) override;
     bool socketConnecting(int32_t id) override;
     void socketClose(int32_t id) override;
-    int32_t secureSocketConnect(const std::string& host, int32_t port, const ContentSecurity& requester,
-                                const std::vector<std::string>& trusted,
-                                const std::vector<std::string>& chain) override;
+    int32_t secureSocketConnect(const std::string& host, int32_t port, const ContentSecurity& requester) override;
     bool secureSocketCertificate(int32_t id, NetCertificate& out) override;
-    bool parseCertificate(const std::string& der, NetCertificate& out) override;
 
     int32_t lcCreate(const void* player, bool perUser) override;
     bool lcConnect(int32_t id, const ContentSecurity& who, const std::string& name) override;

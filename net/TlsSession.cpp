@@ -32,12 +32,6 @@ namespace {
     X(i2d_X509) \
     X(CRYPTO_free) \
     X(X509_STORE_CTX_get0_cert) \
-    X(X509_STORE_CTX_get0_untrusted) \
-    X(OPENSSL_sk_dup) \
-    X(OPENSSL_sk_new_null) \
-    X(OPENSSL_sk_push) \
-    X(OPENSSL_sk_free) \
-    X(X509_STORE_CTX_set0_untrusted) \
     X(X509_verify_cert) \
     X(X509_STORE_CTX_get_error) \
     X(a2i_IPADDRESS) \
@@ -48,9 +42,6 @@ namespace {
     X(SSL_CTX_ctrl) \
     X(SSL_CTX_set_default_verify_paths) \
     X(SSL_CTX_load_verify_locations) \
-    X(SSL_CTX_get_cert_store) \
-    X(X509_STORE_set_flags) \
-    X(X509_STORE_add_cert) \
     X(SSL_CTX_set_verify) \
     X(SSL_CTX_set_cert_verify_callback) \
     X(SSL_new) \
@@ -174,14 +165,12 @@ std::string toDer(X509* x) {
 
 // What the verification of one handshake saw.
 struct VerifyState {
-    const TlsSettings* settings = nullptr;
     long error = X509_V_OK;
     bool ran = false;
     std::string leaf;
 };
 
-// Verifies the server's chain with the caller's chain-building certificates
-// offered beside those the server sent.
+// Verifies the server's chain, keeping its certificate and the outcome.
 int verifyChain(X509_STORE_CTX* ctx, void* arg) {
     if (!arg)
         return 0; // only the handshake verifies; renegotiation is off
@@ -190,20 +179,7 @@ int verifyChain(X509_STORE_CTX* ctx, void* arg) {
     state.ran = true;
     if (X509* leaf = O.X509_STORE_CTX_get0_cert(ctx))
         state.leaf = toDer(leaf);
-    STACK_OF(X509)* sent = O.X509_STORE_CTX_get0_untrusted(ctx);
-    OPENSSL_STACK* untrusted = sent ? O.OPENSSL_sk_dup(reinterpret_cast<OPENSSL_STACK*>(sent)) : O.OPENSSL_sk_new_null();
-    std::vector<X509*> added;
-    for (const std::string& der : state.settings->chain)
-        if (X509* x = fromDer(der)) {
-            added.push_back(x);
-            O.OPENSSL_sk_push(untrusted, x);
-        }
-    O.X509_STORE_CTX_set0_untrusted(ctx, reinterpret_cast<STACK_OF(X509)*>(untrusted));
     int ok = O.X509_verify_cert(ctx);
-    O.X509_STORE_CTX_set0_untrusted(ctx, sent);
-    O.OPENSSL_sk_free(untrusted);
-    for (X509* x : added)
-        O.X509_free(x);
     state.error = ok == 1 ? X509_V_OK : O.X509_STORE_CTX_get_error(ctx);
     if (ok != 1 && state.error == X509_V_OK)
         state.error = X509_V_ERR_UNSPECIFIED;
@@ -290,17 +266,7 @@ std::unique_ptr<TlsSession> TlsSession::open(int fd, const std::string& host, co
     O.SSL_CTX_set_default_verify_paths(ctx);
     if (!settings.caFile.empty())
         O.SSL_CTX_load_verify_locations(ctx, settings.caFile.c_str(), nullptr);
-    X509_STORE* store = O.SSL_CTX_get_cert_store(ctx);
-    // A certificate the caller trusts is an anchor even when it is not a root.
-    if (!settings.trusted.empty())
-        O.X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN);
-    for (const std::string& der : settings.trusted)
-        if (X509* x = fromDer(der)) {
-            O.X509_STORE_add_cert(store, x);
-            O.X509_free(x);
-        }
     VerifyState state;
-    state.settings = &settings;
     O.SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
     O.SSL_CTX_set_cert_verify_callback(ctx, verifyChain, &state);
     O.SSL_CTX_ctrl(ctx, SSL_CTRL_MODE, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER, nullptr);

@@ -29,9 +29,7 @@ enum TlsResult : int {
 };
 
 struct TlsSettings {
-    std::string caFile;               // PEM trust anchors beside the system's; empty: none
-    std::vector<std::string> trusted; // DER certificates trusted as anchors
-    std::vector<std::string> chain;   // DER certificates that may complete a chain, not trusted
+    std::string caFile; // PEM trust anchors beside the system's; empty: none
 };
 
 class TlsSession {

@@ -41,12 +41,15 @@ internal native function socketConnecting(id:int):Boolean;
 internal native function socketClose(id:int):void;
 [native("net_socketCaller")]
 internal native function socketCaller():Array;
+[native("net_secureSocketAllowOne")]
+internal native function secureSocketAllowOne():void;
 [native("net_secureSocketConnect")]
-internal native function secureSocketConnect(host:String, port:int, trusted:Array, chain:Array):int;
+internal native function secureSocketConnect(host:String, port:int):int;
 [native("net_secureSocketCertificate")]
 internal native function secureSocketCertificate(id:int, encoded:ByteArray, params:ByteArray):Array;
-[native("net_isCertificate")]
-internal native function isCertificate(bytes:ByteArray):Boolean;
+// Whether a shareable array's bytes are held by more than one array.
+[native("player_soundBytesShared")]
+internal native function bytesShared(bytes:Object):Boolean;
 [native("lc_create")]
 internal native function lcCreate(perUser:Boolean):int;
 [native("lc_connect")]
@@ -416,9 +419,13 @@ public class XMLSocket extends EventDispatcher {
     }
 }
 
-// A socket over TLS: the server's certificate must be valid for the host
-// and lead to a trusted anchor (the system's, or ones added here), or the
-// connection fails with an I/O error; the status tells why.
+// A socket over TLS. Script cannot make one on this platform: the class
+// answers isSupported false and its creation check (native) refuses every
+// instance, of the class or of a subclass, with error 2014 before any
+// constructor runs. The player's own web view makes one, through probe(),
+// to read the certificate of a server an https load failed with; it trusts
+// only the system's anchors.
+[native(cls="SecureSocketClass")]
 public class SecureSocket extends Socket {
     private static const SSL_OK:uint = 0;
     private static const SSL_NOT_AVAILABLE:uint = 1;
@@ -437,17 +444,20 @@ public class SecureSocket extends Socket {
     private var m_resultSet:Boolean = false;
     private var m_result:uint = 0;
     private var m_certificate:X509Certificate = null;
-    private var m_trusted:Array = [];
-    private var m_chain:Array = [];
 
-    public static function get isSupported():Boolean { return true; }
+    public static function get isSupported():Boolean { return false; }
 
     public function SecureSocket() { super(); }
+
+    player_internal static function probe():SecureSocket {
+        secureSocketAllowOne();
+        return new SecureSocket();
+    }
 
     override protected function openConnection(host:String, port:int):int {
         m_resultSet = false;
         m_certificate = null;
-        return secureSocketConnect(host, port, m_trusted, m_chain);
+        return secureSocketConnect(host, port);
     }
 
     override protected function connectionResult(id:int, code:int):void {
@@ -467,17 +477,15 @@ public class SecureSocket extends Socket {
         return m_resultSet ? connectionResultToCertStatus(m_result) : CertificateStatus.UNKNOWN;
     }
 
-    public function get serverCertificate():X509Certificate { return m_certificate; }
+    public function get serverCertificate():X509Certificate { return null; }
 
-    // A DER certificate for the next connections: an anchor when trusted,
-    // else one that may complete the server's chain.
+    // The certificate the server sent at the last connection, for the web view.
+    player_internal function get probedCertificate():X509Certificate { return m_certificate; }
+
     public function addBinaryChainBuildingCertificate(certificate:ByteArray, trusted:Boolean):void {
-        if (certificate == null) PlayerGlue.throwError(TypeError, 2007, "certificate");
-        if (!isCertificate(certificate)) PlayerGlue.throwError(ArgumentError, 2004);
-        var copy:ByteArray = new ByteArray();
-        copy.writeBytes(certificate, 0, certificate.length);
-        if (trusted) m_trusted.push(copy);
-        else m_chain.push(copy);
+        if (certificate != null && certificate.shareable && bytesShared(certificate))
+            PlayerGlue.throwError(ArgumentError, 3735);
+        PlayerGlue.throwError(ArgumentError, 2004);
     }
 
     private function connectionResultToCertStatus(code:uint):String {

@@ -331,7 +331,7 @@ internal final class WebViewController {
             loadError(text);
             return;
         }
-        var p:SecureSocket = new SecureSocket();
+        var p:SecureSocket = SecureSocket.probe();
         m_probe = p;
         p.addEventListener(Event.CONNECT, function (e:Event):void {
             if (m_probe != p) return;
@@ -345,11 +345,11 @@ internal final class WebViewController {
             if (m_probe != p) return;
             m_probe = null;
             var status:String = p.serverCertificateStatus;
-            if (p.serverCertificate == null || status == "trusted" || status == "unknown") {
+            if (p.probedCertificate == null || status == "trusted" || status == "unknown") {
                 loadError(text);
                 return;
             }
-            var der:ByteArray = p.serverCertificate.encoded;
+            var der:ByteArray = p.probedCertificate.encoded;
             // The certificate the user trusted failed all the same: not the
             // certificate's fault, so no second alert.
             if (m_trusted.hasOwnProperty(server) && sameBytes(m_trusted[server][0] as ByteArray, der)) {

@@ -145,19 +145,14 @@ public:
     virtual void socketClose(int32_t id) = 0;
 
     // TLS sockets: as socketConnect, the policy asked for over TLS and the
-    // server verified against the trust store, with `trusted` (DER) as
-    // further anchors and `chain` (DER) as certificates that may complete
-    // its chain. Polling gives "tls <code>" before "connect" or "ioError"
-    // once the attempt has a result. 0 when not available.
-    virtual int32_t secureSocketConnect(const std::string& /*host*/, int32_t /*port*/, const ContentSecurity&,
-                                        const std::vector<std::string>& /*trusted*/,
-                                        const std::vector<std::string>& /*chain*/) {
+    // server verified against the trust store. Polling gives "tls <code>"
+    // before "connect" or "ioError" once the attempt has a result. 0 when
+    // not available.
+    virtual int32_t secureSocketConnect(const std::string& /*host*/, int32_t /*port*/, const ContentSecurity&) {
         return 0;
     }
     // The server's certificate of a TLS socket that has a result.
     virtual bool secureSocketCertificate(int32_t /*id*/, NetCertificate& /*out*/) { return false; }
-    // The fields of a DER certificate; false when it does not parse.
-    virtual bool parseCertificate(const std::string& /*der*/, NetCertificate& /*out*/) { return false; }
 
     // LocalConnection objects of the player `player` (each player has its
     // own channels onto the blocks the process shares): an id above 0, or 0

@@ -4,6 +4,7 @@
 
 #include "api/display/PlayerNatives.h"
 #include "api/media/NetNatives.h"
+#include "api/media/SecureSocketGlue.h"
 #include "api/media/TextNatives.h"
 #include "api/media/SoundNatives.h" // the script sound classes
 // The file classes of the application sandbox.

@@ -1,11 +1,13 @@
 #include "api/media/NetNatives.h"
 
+#include "api/display/DisplayBinding.h"
 #include "api/display/DisplayObjects.h"
 #include "api/display/InputController.h"
 #include "api/display/InputUI.h"
 #include "api/display/NetService.h"
 #include "api/display/ScriptText.h"
 #include "api/media/AppPlatformFile.h"
+#include "api/media/SecureSocketGlue.h"
 #include "api/media/StageWebViewNatives.h"
 
 #include "player/CorePlayer.h"
@@ -413,13 +415,6 @@ void net_socketClose(MethodEnv*, int32_t id) {
 
 namespace {
 
-std::string bytesOf(ScriptObject* object) {
-    if (!object)
-        return "";
-    ByteArray& b = static_cast<ByteArrayObject*>(object)->getByteArray();
-    return std::string(reinterpret_cast<const char*>(b.getArray()), b.getLength());
-}
-
 void fillBytes(ScriptObject* object, const std::string& data) {
     if (!object)
         return;
@@ -429,17 +424,6 @@ void fillBytes(ScriptObject* object, const std::string& data) {
     if (!data.empty())
         b.write(data.data(), uint32_t(data.size()));
     b.setPosition(0);
-}
-
-std::vector<std::string> certificateList(ScriptObject* list) {
-    std::vector<std::string> out;
-    uint32_t n = list ? list->getLengthProperty() : 0;
-    for (uint32_t i = 0; i < n; i++) {
-        // The socket's own private lists: ByteArrays only.
-        if (ScriptObject* o = AvmCore::atomToScriptObject(list->getUintProperty(i)))
-            out.push_back(bytesOf(o));
-    }
-    return out;
 }
 
 Atom textOrNull(MethodEnv* env, const std::string& s) { return s.empty() ? nullObjectAtom : str(env, s); }
@@ -454,13 +438,39 @@ Atom nameArray(MethodEnv* env, const coreplayer::NetDistinguishedName& n) {
 
 } // namespace
 
-int32_t net_secureSocketConnect(MethodEnv* env, String* host, int32_t port, ScriptObject* trusted,
-                                ScriptObject* chain) {
+namespace {
+
+// Set by net_secureSocketAllowOne, taken by the next creation.
+thread_local bool tSecureSocketAllowed = false;
+
+ScriptObject* createSecureSocket(ClassClosure* cls) {
+    const bool allowed = tSecureSocketAllowed;
+    tSecureSocketAllowed = false;
+    if (!allowed || !dynamic_cast<coreplayer::SecureSocketClass*>(cls)) {
+        auto& core = *static_cast<coreplayer::PlayerAvmCore*>(cls->core());
+        ClassClosure* error = coreplayer::DisplayBinding::of(core).findClass("tevix.errors.IllegalOperationError");
+        if (!error)
+            cls->toplevel()->throwTypeError(1034);
+        Atom argv[3] = {error->toAtom(), core.formatErrorMessageV(2014)->toAtom(), core.intToAtom(2014)};
+        core.throwAtom(error->construct(2, argv));
+    }
+    return ClassClosure::createInstanceOf<coreplayer::EventDispatcherObject>(cls);
+}
+
+} // namespace
+
+coreplayer::SecureSocketClass::SecureSocketClass(VTable* cvtable) : ClassClosure(cvtable) {
+    createInstanceProc = createSecureSocket;
+    createDefaultPrototype();
+}
+
+void net_secureSocketAllowOne(MethodEnv*) { tSecureSocketAllowed = true; }
+
+int32_t net_secureSocketConnect(MethodEnv* env, String* host, int32_t port) {
     coreplayer::NetService* service = coreplayer::netService();
     if (!service || !host)
         return 0;
-    return service->secureSocketConnect(text(host), port, requester(env), certificateList(trusted),
-                                        certificateList(chain));
+    return service->secureSocketConnect(text(host), port, requester(env));
 }
 
 ScriptObject* net_secureSocketCertificate(MethodEnv* env, int32_t id, ScriptObject* encoded, ScriptObject* params) {
@@ -483,12 +493,6 @@ ScriptObject* net_secureSocketCertificate(MethodEnv* env, int32_t id, ScriptObje
                       textOrNull(env, c.issuerUniqueID),
                       textOrNull(env, c.subjectUniqueID)};
     return env->toplevel()->newArray(11, parts);
-}
-
-bool net_isCertificate(MethodEnv*, ScriptObject* bytes) {
-    coreplayer::NetService* service = coreplayer::netService();
-    coreplayer::NetCertificate c;
-    return service && bytes && service->parseCertificate(bytesOf(bytes), c);
 }
 
 namespace coreplayer {

@@ -42,10 +42,8 @@ skarvel::String* net_sandboxType(skarvel::MethodEnv* env);
 skarvel::ScriptObject* net_socketCaller(skarvel::MethodEnv* env);
 bool net_socketConnecting(skarvel::MethodEnv* env, int32_t id);
 void net_socketClose(skarvel::MethodEnv* env, int32_t id);
-// TLS sockets: `trusted` and `chain` are arrays of ByteArrays holding DER
-// certificates (anchors; chain-building only).
-int32_t net_secureSocketConnect(skarvel::MethodEnv* env, skarvel::String* host, int32_t port,
-                                skarvel::ScriptObject* trusted, skarvel::ScriptObject* chain);
+// TLS sockets, verified against the system's anchors.
+int32_t net_secureSocketConnect(skarvel::MethodEnv* env, skarvel::String* host, int32_t port);
 // The server certificate's fields ([version, serial number, signature
 // algorithm, issuer, not before, not after, subject, key algorithm, key,
 // issuer id, subject id], a name as [CN, O, OU, L, ST, C, text], missing
@@ -53,8 +51,6 @@ int32_t net_secureSocketConnect(skarvel::MethodEnv* env, skarvel::String* host, 
 // into `params`; null without one.
 skarvel::ScriptObject* net_secureSocketCertificate(skarvel::MethodEnv* env, int32_t id,
                                                    skarvel::ScriptObject* encoded, skarvel::ScriptObject* params);
-// Whether the ByteArray holds exactly one DER certificate.
-bool net_isCertificate(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes);
 
 // LocalConnection: an object id of this core's player (0 without a
 // transport), polled once per timer phase for [kind ("call" or "status"),

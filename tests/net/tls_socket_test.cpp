@@ -1,7 +1,6 @@
 // TLS connections against a Python TLS echo peer on loopback, with
 // certificates the test makes with openssl: a verified round trip, the
-// result code of each way verification fails, chain-building certificates
-// that complete a chain without being trusted, and the fields read from the
+// result code of each way verification fails, and the fields read from the
 // server's certificate.
 #include "net/SocketConnection.h"
 #include "net/TlsSession.h"
@@ -70,19 +69,8 @@ TEST(TlsSocketTest, VerifiedRoundTripAndRefusals) {
     TlsSettings none;
     TlsSettings rootFile;
     rootFile.caFile = certs.path("root.pem");
-    TlsSettings rootFileAndChain = rootFile;
-    rootFileAndChain.chain = {certs.bytes("inter.der")};
-    TlsSettings rootAdded;
-    rootAdded.trusted = {certs.bytes("root.der")};
-    rootAdded.chain = {certs.bytes("inter.der")};
-    TlsSettings intermediateTrusted; // an anchor need not be a root
-    intermediateTrusted.trusted = {certs.bytes("inter.der")};
     TlsSettings selfTrusted;
     selfTrusted.caFile = certs.path("self.pem");
-    TlsSettings chainOnly;
-    chainOnly.chain = {certs.bytes("inter.der"), certs.bytes("root.der")};
-    TlsSettings garbage = rootFile;
-    garbage.chain = {"not a certificate"};
 
     struct Case {
         const char* name;
@@ -92,15 +80,10 @@ TEST(TlsSocketTest, VerifiedRoundTripAndRefusals) {
         int result;
     } cases[] = {
         {"the server sends its chain", "127.0.0.1", withChain.port(), rootFile, kTlsOk},
-        {"the caller completes the chain", "127.0.0.1", leafOnly.port(), rootFileAndChain, kTlsOk},
-        {"the caller's own anchors", "127.0.0.1", leafOnly.port(), rootAdded, kTlsOk},
-        {"an intermediate as anchor", "127.0.0.1", leafOnly.port(), intermediateTrusted, kTlsOk},
         {"a self-signed server trusted", "127.0.0.1", selfSigned.port(), selfTrusted, kTlsOk},
-        {"unusable chain bytes are passed over", "127.0.0.1", withChain.port(), garbage, kTlsOk},
         {"an incomplete chain", "127.0.0.1", leafOnly.port(), rootFile, kTlsUntrustedSigners},
         {"nothing trusted", "127.0.0.1", withChain.port(), none, kTlsUntrustedSigners},
         {"a self-signed server", "127.0.0.1", selfSigned.port(), none, kTlsUntrustedSigners},
-        {"chain certificates are not anchors", "127.0.0.1", leafOnly.port(), chainOnly, kTlsUntrustedSigners},
         {"the wrong host name", "localhost", withChain.port(), rootFile, kTlsPrincipalMismatch},
         {"nothing listens", "127.0.0.1", freeLoopbackPort(), rootFile, kTlsNoConnection},
     };

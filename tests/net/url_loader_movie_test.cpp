@@ -130,17 +130,6 @@ TEST(SocketMovieTest, StreamChecksProgressAndThePeersClose) {
                                  {"peer.txt", "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n"}});
 }
 
-TEST(SecureSocketMovieTest, TrustedUntrustedAndWrongHost) {
-    TestCertificates certs;
-    ASSERT_TRUE(certs.ok());
-    // The server sends its own certificate only: the movie supplies the rest.
-    PeerProcess peer(tlsPeerCommand(certs.path("leaf.pem"), certs.path("leaf.key")));
-    ASSERT_GT(peer.port(), 0);
-    expectTrace("SecureEcho", {{"tls.txt", std::to_string(peer.port())},
-                               {"root.der", certs.bytes("root.der")},
-                               {"inter.der", certs.bytes("inter.der")}});
-}
-
 // The dialogs answer with two files beside the movie and a folder for saves;
 // what the downloads and the save left there is checked after the run.
 TEST(FileReferenceMovieTest, BrowseLoadUploadDownloadSave) {

@@ -8,8 +8,8 @@ import tevix.events.Event;
 import tevix.events.IOErrorEvent;
 import tevix.events.SecurityErrorEvent;
 import tevix.events.player_internal;
-import tevix.net.SecureSocket;
 import tevix.net.URLLoader;
+import tevix.net.URLLoaderDataFormat;
 import tevix.net.URLRequest;
 import tevix.net.URLStream;
 import tevix.utils.ByteArray;
@@ -24,18 +24,18 @@ public class StageWebViewCertificatePin extends Sprite {
         var tls:URLLoader = new URLLoader();
         tls.addEventListener(Event.COMPLETE, function (e:Event):void {
             m_port = int(tls.data);
-            probe();
+            readCertificate();
         });
         tls.load(new URLRequest("https-port.txt"));
     }
 
-    // The server's certificate, as content can read it.
-    private function probe():void {
-        var p:SecureSocket = new SecureSocket();
-        p.addEventListener(Event.CONNECT, function (e:Event):void { trace("probe: connected"); trace("done"); });
-        p.addEventListener(IOErrorEvent.IO_ERROR, function (e:IOErrorEvent):void {
-            m_der = p.serverCertificate.encoded;
-            trace("probe: " + p.serverCertificateStatus + ", a certificate of " + (m_der.length > 0 ? "some" : "no") + " bytes");
+    // The server's certificate (its DER bytes, beside the movie).
+    private function readCertificate():void {
+        var l:URLLoader = new URLLoader();
+        l.dataFormat = URLLoaderDataFormat.BINARY;
+        l.addEventListener(Event.COMPLETE, function (e:Event):void {
+            m_der = l.data as ByteArray;
+            trace("certificate: " + (m_der.length > 0 ? "some" : "no") + " bytes");
             m_steps = [
                 function (o:*):void { o.player_internal::m_acceptedCertificate = m_der; },
                 function (o:*):void { o.player_internal::m_certificateTicket = "00000000000000000000000000000000"; },
@@ -43,7 +43,7 @@ public class StageWebViewCertificatePin extends Sprite {
             ];
             next();
         });
-        p.connect("127.0.0.1", m_port);
+        l.load(new URLRequest("cert.der"));
     }
 
     private function next():void {

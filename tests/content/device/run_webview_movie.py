@@ -45,6 +45,10 @@ def start_https(out):
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
                     "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
                    check=True, capture_output=True)
+    # The server's certificate in DER beside the movie, for movies that
+    # need its bytes.
+    subprocess.run(["openssl", "x509", "-in", cert, "-outform", "DER", "-out", os.path.join(out, "cert.der")],
+                   check=True, capture_output=True)
     port = free_port()
     temp = "".join("  %s_temp_path %s;\n" % (k, tls) for k in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
     with open(os.path.join(tls, "nginx.conf"), "w") as f:

@@ -22,14 +22,14 @@ public class StageRules extends Sprite {
   public function StageRules() {
     var st:Stage = stage;
     trace("-- alignment");
-    for each (var a:String in ["tl", "TL", "rb", "Bx", "TLBR", "lr", "", "z"]) {
+    for each (var a:String in ["tl", "TL", "rb", "Bx", "TLBR", "lr", "bRt", "", "z"]) {
       (function(v:String):void { row("align [" + v + "]", function():* { st.align = v; return "[" + st.align + "]"; }); })(a);
     }
     row("align null", function():* { st.align = null; return st.align; });
     st.align = "";
 
     trace("-- quality");
-    for each (var q:String in ["best", "8x8linear", "16x16", "AUTOHIGH", "autoLow", "fancy", "medium"]) {
+    for each (var q:String in ["best", "8x8linear", "16x16", "AUTOHIGH", "autoLow", "fancy", "16x16linear", "high ", "AutoMedium"]) {
       (function(v:String):void { row("quality " + v, function():* { st.quality = v; return st.quality; }); })(q);
     }
     row("quality null", function():* { st.quality = null; return st.quality; });
