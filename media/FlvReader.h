@@ -19,6 +19,9 @@ struct FlvTag {
     // or the metadata again): the time of the message it copies; -1 for a
     // message as it arrived.
     int64_t savedTimestamp = -1;
+    // Sound of another encoding begins here (a server's switch, a new
+    // segment): its decoder starts afresh at this tag.
+    bool freshSound = false;
 
     int kind() const; // 0 audio, 1 video, 2 data and everything else
     bool isAudio() const { return kind() == 0; }

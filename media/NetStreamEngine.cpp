@@ -43,7 +43,7 @@ constexpr double kFramesPerMs = 44.1;
 // up to the longest silence are filled.
 constexpr double kSoundGapMs = 100;
 constexpr double kLongestSilenceMs = 10000;
-// A file's or appended play's sound is decoded this far ahead of the mix
+// A file's, appended or server play's sound is decoded this far ahead of the mix
 // (44100 Hz frames, about 370 ms).
 constexpr int64_t kSoundAheadFrames = 16384;
 // A stream on a connection made to null buffers at least this long.
@@ -219,15 +219,18 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     int decoderHeader = -1;
     bool aacMade = false; // AAC was played since the play began
     std::deque<int16_t> pcm;
-    // A file or appended play decodes its sound on a thread of its own,
-    // ahead of the mix: `ahead` holds what the first tags of lists[0] gave
-    // (one each, in order; the lock is held), at most kSoundAheadFrames of
-    // it; the thread decodes the next (soundBusy) while no seek or new
-    // start came since it took it (soundGeneration).
+    // A file, appended or server play decodes its sound on a thread of its
+    // own, ahead of the mix: `ahead` holds what the first tags of lists[0]
+    // gave (one each, in order; the lock is held), at most kSoundAheadFrames
+    // of it; the thread decodes the next (soundBusy) while no seek or new
+    // start came since it took it (soundGeneration). Tags a server's switch
+    // cuts take what they gave with them; the next sound to come begins
+    // another encoding (spliceSound), decoded afresh.
     std::deque<DecodedSoundTag> ahead;
     int64_t aheadFrames = 0;
     bool soundAhead = false; // the play decodes ahead (set with the lock held)
     bool soundBusy = false, soundQuit = false;
+    bool spliceSound = false;
     std::atomic<uint64_t> soundGeneration{0};
     std::condition_variable_any soundWake, soundDone;
     std::thread soundThread;
@@ -857,6 +860,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         std::lock_guard<std::mutex> hold(sound.lock);
         sound.restart();
         decoderHeader = -1;
+        spliceSound = false;
     }
 
     // A connection made to null buffers at least its minimum. A server stream played with a buffer time of 0 keeps no buffer: each
@@ -993,7 +997,13 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             return;
         }
         if (kind != 2 && zeroBuffer() && !lists[kind].empty() && tag.timestamp < lists[kind].back().timestamp) {
-            // A new segment: the clock starts again from it.
+            // A new segment: the clock starts again from it; its sound is
+            // another encoding.
+            if (kind == 0) {
+                settleSoundThread();
+                forgetDecodedAhead();
+                spliceSound = true;
+            }
             lists[kind].clear();
             const auto& other = lists[1 - kind];
             latestMs = other.empty() ? -1 : double(other.back().timestamp);
@@ -1011,6 +1021,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         }
         if (count)
             countMessage(kind == 0 ? 8 : kind == 1 ? 9 : 18, tag.data.size());
+        if (kind == 0 && spliceSound && tag.data.size() >= 2) {
+            tag.freshSound = true;
+            spliceSound = false;
+        }
         lists[kind].push_back(std::move(tag));
         if (kind == 0)
             soundWake.notify_one();
@@ -1487,6 +1501,22 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         return true;
     }
 
+    // The sound thread is done with the tag it decodes now (the lock is
+    // held, and is again on return).
+    void settleSoundThread() {
+        if (soundBusy)
+            soundDone.wait(lock, [&] { return !soundBusy; });
+    }
+    // A server's switch cut lists[0] to its first `kept` tags: what the
+    // rest gave goes; the sound after the switch is another encoding.
+    void soundCutTo(size_t kept) {
+        while (ahead.size() > kept) {
+            aheadFrames -= ahead.back().frames();
+            ahead.pop_back();
+        }
+        spliceSound = true;
+    }
+
     // What was decoded ahead goes (the lock is held); so does what the
     // thread decodes now, when it is done.
     void forgetDecodedAhead() {
@@ -1495,7 +1525,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         ++soundGeneration;
     }
 
-    // The sound thread of a file or appended play (started with its first
+    // The sound thread of a file, appended or server play (started with its first
     // such play): it decodes the tags after those decoded ahead while there
     // is room, waking when a tag comes or one is played (at least every
     // 15 ms).
@@ -2206,7 +2236,7 @@ void NetStreamEngine::play(int32_t id, int kind) {
         s->bufferTimeMs = s->effectiveBufferTime();
         s->rebaseClock = kind == kPlayServer;
         s->feedHorizon = -1;
-        s->soundAhead = kind == kPlayFile || kind == kPlayAppend;
+        s->soundAhead = kind == kPlayFile || kind == kPlayAppend || kind == kPlayServer;
     }
     if (s->soundAhead)
         s->startSoundThread();
@@ -2323,11 +2353,15 @@ void NetStreamEngine::cutAt(int32_t id, uint32_t time, bool markEnd) {
         s->stepHoldTime = time;
     if (s->bufferTimeMs <= 0)
         return;
+    // The sound thread may be decoding a tag the cut takes.
+    s->settleSoundThread();
     double latest = -1;
     for (int kind = 0; kind < 3; ++kind) {
         auto& l = s->lists[kind];
         auto cut = std::find_if(l.begin(), l.end(), [&](const FlvTag& t) { return t.timestamp >= time; });
         l.erase(cut, l.end());
+        if (kind == 0)
+            s->soundCutTo(l.size());
         if (kind != 2 && !l.empty())
             latest = std::max(latest, double(l.back().timestamp));
     }

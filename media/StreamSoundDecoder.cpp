@@ -14,6 +14,8 @@ StreamSoundDecoder::StreamSoundDecoder() = default;
 StreamSoundDecoder::~StreamSoundDecoder() = default;
 
 void StreamSoundDecoder::decode(const FlvTag& tag, DecodedSoundTag& out) {
+    if (tag.freshSound)
+        restart();
     const int header = tag.data[0];
     const int codec = header >> 4;
     if (codec == 10) {

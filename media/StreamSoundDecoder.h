@@ -1,9 +1,9 @@
 #pragma once
 // The sound decoding of a stream's play: one decoder for the codec its audio
 // tags name, a tag at a time in their order, each tag's sound widened to
-// 44100 Hz stereo 16-bit as the mixer widens a sound of its format. A file
-// or appended play runs it on the stream's sound thread ahead of the mix;
-// whoever decodes holds `lock`.
+// 44100 Hz stereo 16-bit as the mixer widens a sound of its format. A file,
+// appended or server play runs it on the stream's sound thread ahead of the
+// mix; whoever decodes holds `lock`.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -36,7 +36,8 @@ public:
     StreamSoundDecoder(const StreamSoundDecoder&) = delete;
     StreamSoundDecoder& operator=(const StreamSoundDecoder&) = delete;
 
-    // One audio tag of at least 2 bytes, after the tags before it.
+    // One audio tag of at least 2 bytes, after the tags before it (or
+    // afresh, when the tag begins another encoding).
     void decode(const FlvTag& tag, DecodedSoundTag& out);
     // At the end of the sound: the frame an MP3 decoder holds back while
     // more data may follow. False when it has none to give.

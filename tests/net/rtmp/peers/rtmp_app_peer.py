@@ -47,7 +47,9 @@ On a stream, "publish" is answered with onStatus NetStream.Publish.Start,
 whose details are the options' streamName; a play of "switching" is
 followed by five seconds of sound (50 audio messages, 0 to 4900 ms), and a
 later play2 is preceded by the switch event (user control 43) at its
-offset; audio and video messages are taken and dropped. A play of a name
+offset ("switching-tone": five seconds of a 440 Hz MP3 tone, and after a
+play2's switch event three of an 880 Hz one from its offset on); audio and
+video messages are taken and dropped. A play of a name
 starting with "recorded" is preceded by the user control event 4 (the
 stream is recorded) and followed by twenty seconds of sound ("recorded-data"
 also brings onMetaData at 0 and at 1000 ms an onCuePoint whose name is
@@ -366,6 +368,7 @@ class Conn:
         self.streams_made = 0
         self.connect_text = ""
         self.switching = False
+        self.switching_tone = None  # the 880 Hz tone's tags of "switching-tone"
         self.played = {}
         self.slow = False
         # Other connections' threads send the changes of shared objects.
@@ -553,6 +556,18 @@ class Conn:
                 at = int(float(args[0].get("offset") or 0) * 1000)
                 self.send(4, struct.pack(">HII", 43, sid, at), csid=2)
             self.send(type_, body, csid=5, sid=sid)
+            if name == "play2" and self.switching_tone and args and isinstance(args[0], dict):
+                # "switching-tone": the new stream, an 880 Hz tone, from the switch on.
+                for ts, tag in self.switching_tone:
+                    self.send(8, tag, csid=6, sid=sid, ts=at + ts)
+            if name == "play" and args and args[0] == "switching-tone":
+                # Five seconds of a 440 Hz tone in MP3, all at once; a play2
+                # then switches as for "switching".
+                self.switching = True
+                self.switching_tone = ffmpeg_audio_tags(["-c:a", "libmp3lame", "-ar", "44100", "-b:a", "128k"], 3,
+                                                        "sine=frequency=880:sample_rate=44100")
+                for ts, tag in ffmpeg_audio_tags(["-c:a", "libmp3lame", "-ar", "44100", "-b:a", "128k"], 5):
+                    self.send(8, tag, csid=6, sid=sid, ts=ts)
             access = name == "play" and args and isinstance(args[0], str) and args[0].startswith("access-")
             if access and args[0] != "access-none":
                 # "access-<audio>-<video>": the sample access granted, then
