@@ -706,11 +706,15 @@ void ScriptPlayer::clearDefinitions() {
 
 void ScriptPlayer::setExport(const char* name, CharacterDef* character) {
     std::string key = foldKey(name);
+    // A name of ours may lead to a character of the movie we imported it
+    // from: that character keeps its own movie's export name (ours would
+    // go with our table).
+    auto ours = [this](const CharacterDef* c) { return c && c->player == this; };
     auto it = exports_.find(key);
-    if (it != exports_.end() && it->second != character && it->second) it->second->exportName = nullptr;
+    if (it != exports_.end() && it->second != character && ours(it->second)) it->second->exportName = nullptr;
     auto& slot = exports_[key];
     slot = character;
-    character->exportName = exports_.find(key)->first.c_str();
+    if (ours(character)) character->exportName = exports_.find(key)->first.c_str();
 }
 
 CharacterDef* ScriptPlayer::findExport(const char* name, int nesting) {

@@ -57,6 +57,36 @@ TEST(MovieAssets, ImportFromALoadedExporterResolvesAtOnce) {
     EXPECT_EQ(host.linesWith("place p1"), (std::vector<std::string>{"place p1 d1 c3"}));
 }
 
+TEST(MovieAssets, ReExportingAnImportedIdLeavesTheExportersNameAlone) {
+    RecordingMovieHost host;
+    ScriptPlayer exporter(&host);
+    exporter.setUrl("lib.swf");
+    exporter.setLevelMovie(true);
+    feed(exporter, exporterBytes(), 0);
+    host.levels[5] = &exporter;
+    host.levelsByUrl["lib.swf"] = 5;
+    coreplayer::CharacterDef* box = exporter.findCharacter(3);
+    {
+        // The importer exports the imported id under a name of its own, then
+        // gives that name to a character of its own.
+        SwfMovie m(7);
+        m.tag(movietags::kImportAssets, importAssetsBody("lib.swf", {{10, "box"}}));
+        m.tag(tags::kDefineShape3, squareShape(12, 0xFF0000FF));
+        m.tag(movietags::kExportAssets, exportAssetsBody({{10, "renamed"}}));
+        m.showFrame();
+        ScriptPlayer importer(&host);
+        feed(importer, m.build(), 0);
+        EXPECT_EQ(importer.findExport("renamed"), box);
+        EXPECT_STREQ(box->exportName, "box");
+        importer.setExport("renamed", importer.findCharacter(12));
+        EXPECT_EQ(importer.findExport("renamed"), importer.findCharacter(12));
+        EXPECT_STREQ(box->exportName, "box");
+    }
+    // The importer is gone; the exporter's names are its own.
+    EXPECT_STREQ(box->exportName, "box");
+    EXPECT_EQ(exporter.findExport("box"), box);
+}
+
 TEST(MovieAssets, ImporterWaitsForTheExporterToComplete) {
     for (bool second : {false, true}) {
         SCOPED_TRACE(second ? "ImportAssets2" : "ImportAssets");
