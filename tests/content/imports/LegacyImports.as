@@ -32,6 +32,7 @@ public class LegacyImports extends Sprite {
     ["imports-swf5.swf", "ImportAssets in SWF 5"],
     ["imports-through-middle-5.swf", "box through a SWF 5 library that imports it"],
     ["imports-own-id.swf", "box into an id the importer defined first"],
+    ["imports-two-libraries.swf", "two import tags in a frame, from two libraries"],
     ["imports-self.swf", "a movie importing from its own URL"],
     ["imports-into-script-movie.swf", "script-VM movie importing from a legacy library"]
   ];

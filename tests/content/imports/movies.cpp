@@ -105,6 +105,21 @@ Bytes middleOfVersion5() {
     return m.build();
 }
 
+// Two import tags in one frame, from two libraries: "box" as id 1 from the
+// library, "a" (the blue 10 x 10 square) as id 2 from the one exporting it
+// twice, placed above it.
+Bytes twoImports() {
+    SwfMovie m(8, 2000, 2000, 12 << 8);
+    m.tag(movietags::kImportAssets2, importAssetsBody("lib.swf", {{1, "box"}}, 1));
+    m.tag(movietags::kImportAssets2, importAssetsBody("lib-exports-twice.swf", {{2, "a"}}, 1));
+    m.tag(2, square(9, 0xFF00FF00u, 80));
+    m.raw(placeAt(1, 1, 0));
+    m.raw(placeAt(2, 2, 0));
+    m.raw(placeAt(50, 9, 1200));
+    m.showFrame();
+    return m.build();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +186,7 @@ int main(int argc, char** argv) {
              m.writeBeside("imports-swf5.swf", importer(5, "lib.swf", {{1, "box"}}, -1));
              m.writeBeside("imports-through-middle-5.swf", importer(8, "middle-5.swf", {{1, "box"}}, 1));
              m.writeBeside("imports-own-id.swf", importer(8, "lib.swf", {{1, "box"}}, 1, -1, 0xFF00FF00u));
+             m.writeBeside("imports-two-libraries.swf", twoImports());
              m.writeBeside("imports-self.swf", importer(8, "imports-self.swf", {{1, "box"}}, 1));
              // Served over HTTP (ServedImports): the port of the library on
              // another domain is put in when the test runs.
