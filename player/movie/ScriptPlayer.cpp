@@ -854,7 +854,10 @@ void ScriptPlayer::resolveImports(ScriptPlayer* exporter, bool resolveNames) {
     if (host_) host_->releaseHeldActions(this);
     if (resolveNames && importPosition_ > 0 && buffer_) {
         SWFStream r;
-        r.attachAt(reader_, importPosition_, bytesInBuffer_);
+        // The names are those of the tag: a list cut short reads nothing
+        // of the tags after it.
+        const int32_t end = importEnd_ > importPosition_ && importEnd_ <= bytesInBuffer_ ? importEnd_ : bytesInBuffer_;
+        r.attachAt(reader_, importPosition_, end);
         r.skipStringChecked();
         // ImportAssets2 carries two reserved bytes after its URL.
         if (importTagCode_ == 71) r.skipBytes(2);

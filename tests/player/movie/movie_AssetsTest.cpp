@@ -87,6 +87,29 @@ TEST(MovieAssets, ReExportingAnImportedIdLeavesTheExportersNameAlone) {
     EXPECT_EQ(exporter.findExport("box"), box);
 }
 
+TEST(MovieAssets, AnImportListCutShortReadsNothingOfTheNextTag) {
+    RecordingMovieHost host;
+    ScriptPlayer exporter(&host);
+    exporter.setUrl("lib.swf");
+    exporter.setLevelMovie(true);
+    feed(exporter, exporterBytes(), 0);
+    host.levels[5] = &exporter;
+    host.levelsByUrl["lib.swf"] = 5;
+    // The count says two names, the tag holds one; the tag after it (one
+    // the player does not know) would read as id (255 << 6 | 5) and "ball".
+    std::vector<uint8_t> body = ByteWriter().string("lib.swf").u8(1).u8(0).u16(2).u16(10).string("box").take();
+    SwfMovie m(8);
+    m.tag(movietags::kImportAssets2, body);
+    m.tag(255, ByteWriter().string("ball").take());
+    m.showFrame();
+    ScriptPlayer importer(&host);
+    feed(importer, m.build(), 0);
+    EXPECT_EQ(importer.findCharacter(10), exporter.findCharacter(3));
+    EXPECT_EQ(importer.findCharacter((255 << 6) | 5), nullptr);
+    EXPECT_TRUE(importer.hasError(MovieError::BadTagData));
+    EXPECT_FALSE(importer.importPending());
+}
+
 TEST(MovieAssets, ImporterWaitsForTheExporterToComplete) {
     for (bool second : {false, true}) {
         SCOPED_TRACE(second ? "ImportAssets2" : "ImportAssets");
