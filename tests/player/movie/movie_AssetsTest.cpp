@@ -31,6 +31,19 @@ std::vector<uint8_t> importerBytes(int version = 7, bool second = false) {
     return m.build();
 }
 
+// The exporter loaded as "lib.swf" in level 5, ready for importers.
+struct LoadedLibrary : ::testing::Test {
+    RecordingMovieHost host;
+    ScriptPlayer exporter{&host};
+    LoadedLibrary() {
+        exporter.setUrl("lib.swf");
+        exporter.setLevelMovie(true);
+        feed(exporter, exporterBytes(), 0);
+        host.levels[5] = &exporter;
+        host.levelsByUrl["lib.swf"] = 5;
+    }
+};
+
 } // namespace
 
 TEST(MovieAssets, ImportFromALoadedExporterResolvesAtOnce) {
@@ -57,14 +70,7 @@ TEST(MovieAssets, ImportFromALoadedExporterResolvesAtOnce) {
     EXPECT_EQ(host.linesWith("place p1"), (std::vector<std::string>{"place p1 d1 c3"}));
 }
 
-TEST(MovieAssets, ReExportingAnImportedIdLeavesTheExportersNameAlone) {
-    RecordingMovieHost host;
-    ScriptPlayer exporter(&host);
-    exporter.setUrl("lib.swf");
-    exporter.setLevelMovie(true);
-    feed(exporter, exporterBytes(), 0);
-    host.levels[5] = &exporter;
-    host.levelsByUrl["lib.swf"] = 5;
+TEST_F(LoadedLibrary, ReExportingAnImportedIdLeavesTheExportersNameAlone) {
     coreplayer::CharacterDef* box = exporter.findCharacter(3);
     {
         // The importer exports the imported id under a name of its own, then
@@ -87,14 +93,7 @@ TEST(MovieAssets, ReExportingAnImportedIdLeavesTheExportersNameAlone) {
     EXPECT_EQ(exporter.findExport("box"), box);
 }
 
-TEST(MovieAssets, AnImportListCutShortReadsNothingOfTheNextTag) {
-    RecordingMovieHost host;
-    ScriptPlayer exporter(&host);
-    exporter.setUrl("lib.swf");
-    exporter.setLevelMovie(true);
-    feed(exporter, exporterBytes(), 0);
-    host.levels[5] = &exporter;
-    host.levelsByUrl["lib.swf"] = 5;
+TEST_F(LoadedLibrary, AnImportListCutShortReadsNothingOfTheNextTag) {
     // The count says two names, the tag holds one; the tag after it (one
     // the player does not know) would read as id (255 << 6 | 5) and "ball".
     std::vector<uint8_t> body = ByteWriter().string("lib.swf").u8(1).u8(0).u16(2).u16(10).string("box").take();
