@@ -37,6 +37,7 @@ void ScriptThread::importAssets(int code) {
     if (!url || !url[0] || !host_) return;
     movie_->importPosition_ = urlAt;
     movie_->importTagCode_ = code;
+    movie_->importEnd_ = reader_.end();
     int level = host_->importLevel(movie_, url.get(), false);
     if (level < 0) {
         // ImportAssets2 asks for a load only when its first reserved byte is set.

@@ -710,11 +710,15 @@ void ScriptPlayer::clearDefinitions() {
 
 void ScriptPlayer::setExport(const char* name, CharacterDef* character) {
     std::string key = foldKey(name);
+    // A name of ours may lead to a character of the movie we imported it
+    // from: that character keeps its own movie's export name (ours would
+    // go with our table).
+    auto ours = [this](const CharacterDef* c) { return c && c->player == this; };
     auto it = exports_.find(key);
-    if (it != exports_.end() && it->second != character && it->second) it->second->exportName = nullptr;
+    if (it != exports_.end() && it->second != character && ours(it->second)) it->second->exportName = nullptr;
     auto& slot = exports_[key];
     slot = character;
-    character->exportName = exports_.find(key)->first.c_str();
+    if (ours(character)) character->exportName = exports_.find(key)->first.c_str();
 }
 
 CharacterDef* ScriptPlayer::findExport(const char* name, int nesting) {
@@ -854,7 +858,10 @@ void ScriptPlayer::resolveImports(ScriptPlayer* exporter, bool resolveNames) {
     if (host_) host_->releaseHeldActions(this);
     if (resolveNames && importPosition_ > 0 && buffer_) {
         SWFStream r;
-        r.attachAt(reader_, importPosition_, bytesInBuffer_);
+        // The names are those of the tag: a list cut short reads nothing
+        // of the tags after it.
+        const int32_t end = importEnd_ > importPosition_ && importEnd_ <= bytesInBuffer_ ? importEnd_ : bytesInBuffer_;
+        r.attachAt(reader_, importPosition_, end);
         r.skipStringChecked();
         // ImportAssets2 carries two reserved bytes after its URL.
         if (importTagCode_ == 71) r.skipBytes(2);

@@ -315,6 +315,7 @@ private:
     int32_t importLevel_ = -1;
     int32_t importPosition_ = 0;
     int32_t importTagCode_ = 0;
+    int32_t importEnd_ = 0; // the end of the pending import tag's body
     bool importPermissionPending_ = false;
     // The pending import found the exporter of the other script world;
     // whether the importer's loader information has heard it.

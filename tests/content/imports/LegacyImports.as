@@ -27,6 +27,13 @@ public class LegacyImports extends Sprite {
     ["imports-old-tag-8.swf", "ImportAssets in SWF 8"],
     ["imports-through-middle.swf", "box through a library that imports it"],
     ["imports-middle-own.swf", "that library's own square, defined after its import"],
+    ["imports-export-replaced.swf", "a name exported twice, and one for an id never defined"],
+    ["imports-assets2-swf7.swf", "ImportAssets2 in SWF 7"],
+    ["imports-swf5.swf", "ImportAssets in SWF 5"],
+    ["imports-through-middle-5.swf", "box through a SWF 5 library that imports it"],
+    ["imports-own-id.swf", "box into an id the importer defined first"],
+    ["imports-two-libraries.swf", "two import tags in a frame, from two libraries"],
+    ["imports-self.swf", "a movie importing from its own URL"],
     ["imports-into-script-movie.swf", "script-VM movie importing from a legacy library"]
   ];
   private var frames:int;

@@ -51,10 +51,15 @@ Bytes library() {
 // An importer of `version`: the import tag (ImportAssets2 with its first
 // reserved byte, or ImportAssets when reserved < 0), then the placements.
 // `attributes` >= 0 adds a FileAttributes tag (0x08: a script-VM movie).
-Bytes importer(int version, const std::string& url, const Names& names, int reserved, int attributes = -1) {
+// `ownFirst` non-zero defines a 20 x 20 square of that colour as id 1
+// before the import tag.
+Bytes importer(int version, const std::string& url, const Names& names, int reserved, int attributes = -1,
+               uint32_t ownFirst = 0) {
     SwfMovie m(version, 2000, 2000, 12 << 8);
     if (attributes >= 0)
         m.tag(69, fileAttributesBody(uint32_t(attributes)));
+    if (ownFirst)
+        m.tag(2, square(1, ownFirst, 400));
     m.tag(reserved < 0 ? movietags::kImportAssets : movietags::kImportAssets2, importAssetsBody(url, names, reserved));
     m.tag(2, square(9, 0xFF00FF00u, 80));
     for (const auto& [id, name] : names)
@@ -74,6 +79,43 @@ Bytes middle() {
     m.tag(movietags::kImportAssets2, importAssetsBody("lib-of-middle.swf", {{7, "box"}}, 1));
     m.tag(2, square(8, 0xFF0000FFu, 200));
     m.tag(movietags::kExportAssets, exportAssetsBody({{8, "own"}}));
+    m.showFrame();
+    return m.build();
+}
+
+// A library whose name "a" is exported twice: first for a red 20 x 20
+// square (id 3), then, in a second tag, for a blue 10 x 10 one (id 4); and
+// "ghost" names an id it never defines.
+Bytes reExportingLibrary() {
+    SwfMovie m(8, 2000, 2000, 12 << 8);
+    m.tag(2, square(3, 0xFFFF0000u, 400));
+    m.tag(2, square(4, 0xFF0000FFu, 200));
+    m.tag(movietags::kExportAssets, exportAssetsBody({{3, "a"}, {5, "ghost"}}));
+    m.tag(movietags::kExportAssets, exportAssetsBody({{4, "a"}}));
+    m.showFrame();
+    return m.build();
+}
+
+// A SWF 5 movie that imports "box" from the library: its imported names
+// are not its own exports, and its lookups do not search its sources.
+Bytes middleOfVersion5() {
+    SwfMovie m(5, 2000, 2000, 12 << 8);
+    m.tag(movietags::kImportAssets, importAssetsBody("lib.swf", {{7, "box"}}, -1));
+    m.showFrame();
+    return m.build();
+}
+
+// Two import tags in one frame, from two libraries: "box" as id 1 from the
+// library, "a" (the blue 10 x 10 square) as id 2 from the one exporting it
+// twice, placed above it.
+Bytes twoImports() {
+    SwfMovie m(8, 2000, 2000, 12 << 8);
+    m.tag(movietags::kImportAssets2, importAssetsBody("lib.swf", {{1, "box"}}, 1));
+    m.tag(movietags::kImportAssets2, importAssetsBody("lib-exports-twice.swf", {{2, "a"}}, 1));
+    m.tag(2, square(9, 0xFF00FF00u, 80));
+    m.raw(placeAt(1, 1, 0));
+    m.raw(placeAt(2, 2, 0));
+    m.raw(placeAt(50, 9, 1200));
     m.showFrame();
     return m.build();
 }
@@ -136,6 +178,16 @@ int main(int argc, char** argv) {
              m.writeBeside("imports-through-middle.swf", importer(8, "middle.swf", {{1, "box"}}, 1));
              m.writeBeside("imports-middle-own.swf", importer(8, "middle.swf", {{1, "own"}}, 1));
              m.writeBeside("imports-into-script-movie.swf", importer(10, "lib.swf", {{1, "box"}}, 1, 0x08));
+             m.writeBeside("lib-exports-twice.swf", reExportingLibrary());
+             m.writeBeside("middle-5.swf", middleOfVersion5());
+             m.writeBeside("imports-export-replaced.swf",
+                           importer(8, "lib-exports-twice.swf", {{1, "a"}, {2, "ghost"}}, 1));
+             m.writeBeside("imports-assets2-swf7.swf", importer(7, "lib.swf", {{1, "box"}}, 1));
+             m.writeBeside("imports-swf5.swf", importer(5, "lib.swf", {{1, "box"}}, -1));
+             m.writeBeside("imports-through-middle-5.swf", importer(8, "middle-5.swf", {{1, "box"}}, 1));
+             m.writeBeside("imports-own-id.swf", importer(8, "lib.swf", {{1, "box"}}, 1, -1, 0xFF00FF00u));
+             m.writeBeside("imports-two-libraries.swf", twoImports());
+             m.writeBeside("imports-self.swf", importer(8, "imports-self.swf", {{1, "box"}}, 1));
              // Served over HTTP (ServedImports): the port of the library on
              // another domain is put in when the test runs.
              m.writeBeside("imports-other-domain-template.swf",

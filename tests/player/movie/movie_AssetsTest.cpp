@@ -31,6 +31,19 @@ std::vector<uint8_t> importerBytes(int version = 7, bool second = false) {
     return m.build();
 }
 
+// The exporter loaded as "lib.swf" in level 5, ready for importers.
+struct LoadedLibrary : ::testing::Test {
+    RecordingMovieHost host;
+    ScriptPlayer exporter{&host};
+    LoadedLibrary() {
+        exporter.setUrl("lib.swf");
+        exporter.setLevelMovie(true);
+        feed(exporter, exporterBytes(), 0);
+        host.levels[5] = &exporter;
+        host.levelsByUrl["lib.swf"] = 5;
+    }
+};
+
 } // namespace
 
 TEST(MovieAssets, ImportFromALoadedExporterResolvesAtOnce) {
@@ -55,6 +68,45 @@ TEST(MovieAssets, ImportFromALoadedExporterResolvesAtOnce) {
     EXPECT_EQ(importer.findExport("box"), alias);
     EXPECT_EQ(importer.importedFrom().count(&exporter), 1u);
     EXPECT_EQ(host.linesWith("place p1"), (std::vector<std::string>{"place p1 d1 c3"}));
+}
+
+TEST_F(LoadedLibrary, ReExportingAnImportedIdLeavesTheExportersNameAlone) {
+    coreplayer::CharacterDef* box = exporter.findCharacter(3);
+    {
+        // The importer exports the imported id under a name of its own, then
+        // gives that name to a character of its own.
+        SwfMovie m(7);
+        m.tag(movietags::kImportAssets, importAssetsBody("lib.swf", {{10, "box"}}));
+        m.tag(tags::kDefineShape3, squareShape(12, 0xFF0000FF));
+        m.tag(movietags::kExportAssets, exportAssetsBody({{10, "renamed"}}));
+        m.showFrame();
+        ScriptPlayer importer(&host);
+        feed(importer, m.build(), 0);
+        EXPECT_EQ(importer.findExport("renamed"), box);
+        EXPECT_STREQ(box->exportName, "box");
+        importer.setExport("renamed", importer.findCharacter(12));
+        EXPECT_EQ(importer.findExport("renamed"), importer.findCharacter(12));
+        EXPECT_STREQ(box->exportName, "box");
+    }
+    // The importer is gone; the exporter's names are its own.
+    EXPECT_STREQ(box->exportName, "box");
+    EXPECT_EQ(exporter.findExport("box"), box);
+}
+
+TEST_F(LoadedLibrary, AnImportListCutShortReadsNothingOfTheNextTag) {
+    // The count says two names, the tag holds one; the tag after it (one
+    // the player does not know) would read as id (255 << 6 | 5) and "ball".
+    std::vector<uint8_t> body = ByteWriter().string("lib.swf").u8(1).u8(0).u16(2).u16(10).string("box").take();
+    SwfMovie m(8);
+    m.tag(movietags::kImportAssets2, body);
+    m.tag(255, ByteWriter().string("ball").take());
+    m.showFrame();
+    ScriptPlayer importer(&host);
+    feed(importer, m.build(), 0);
+    EXPECT_EQ(importer.findCharacter(10), exporter.findCharacter(3));
+    EXPECT_EQ(importer.findCharacter((255 << 6) | 5), nullptr);
+    EXPECT_TRUE(importer.hasError(MovieError::BadTagData));
+    EXPECT_FALSE(importer.importPending());
 }
 
 TEST(MovieAssets, ImporterWaitsForTheExporterToComplete) {
