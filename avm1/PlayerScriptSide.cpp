@@ -336,6 +336,7 @@ coreplayer::SecurityContext PlayerScriptSide::securityOf(const coreplayer::Scrip
     s.identity = player_ && &movie == player_->findLevel(0)
                      ? coreplayer::rootContentSecurity(*player_)
                      : coreplayer::contentSecurityFor(movie.url(), movie.version(), (movie.attributes() & 0x01) != 0);
+    s.identity.player = player_;
     auto add = [&](const std::string& key) {
         auto it = grants_.find(key);
         if (it != grants_.end()) s.allowed.insert(s.allowed.end(), it->second.begin(), it->second.end());
