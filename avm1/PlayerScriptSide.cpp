@@ -343,6 +343,7 @@ coreplayer::SecurityContext PlayerScriptSide::securityOf(const coreplayer::Scrip
 coreplayer::SecurityContext PlayerScriptSide::securityOf(const coreplayer::ContentSecurity& identity) const {
     coreplayer::SecurityContext s;
     s.identity = identity;
+    s.identity.player = player_;
     auto add = [&](const std::string& key) {
         auto it = grants_.find(key);
         if (it != grants_.end()) s.allowed.insert(s.allowed.end(), it->second.begin(), it->second.end());

@@ -250,7 +250,13 @@ void serviceSockets(ScriptRuntime& rt, bool frame) {
 void frameSockets(ScriptRuntime& rt) { serviceSockets(rt, true); }
 void pollSockets(ScriptRuntime& rt) { serviceSockets(rt, false); }
 
-void shutdownSockets(ScriptRuntime& rt) { liveSockets().release(rt, [](SocketData& s) { s.detach(); }); }
+void shutdownSockets(ScriptRuntime& rt) {
+    liveSockets().release(rt, [](SocketData& s) { s.detach(); });
+    // The player's policy files go with its script side.
+    if (auto* side = dynamic_cast<avm1::PlayerScriptSide*>(rt.player); side && side->corePlayer())
+        if (NetService* service = netService())
+            service->playerGone(side->corePlayer());
+}
 
 void installLegacyXMLSocketNatives(ScriptRuntime& rt) {
     const avm1::NativeMethod methods[] = {{"connect", Connect}, {"send", Send}, {"close", Close}};

@@ -300,7 +300,7 @@ int32_t ScriptNetService::download(const NetLoadRequest& r, const std::string& p
             else
                 it->second->downloadFailed(DownloadRecord::kSecurityViolation);
         };
-        policies_.check(rq);
+        policiesOf(r.requester).check(rq);
     }
     return id;
 }
@@ -331,7 +331,7 @@ int32_t ScriptNetService::load(const NetLoadRequest& r) {
                 if (auto it = loads_.find(id); it != loads_.end())
                     it->second->release(allowed);
             };
-            policies_.check(rq);
+            policiesOf(requester).check(rq);
         };
     }
     Load* l = load.get();
@@ -360,7 +360,7 @@ int32_t ScriptNetService::load(const NetLoadRequest& r) {
             else
                 refuse(*it->second);
         };
-        policies_.check(rq);
+        policiesOf(r.requester).check(rq);
     }
     return id;
 }
@@ -381,13 +381,13 @@ void ScriptNetService::loadPolicyFile(const std::string& url, const ContentSecur
     if (url.empty() || trustedSandbox(requester.sandbox))
         return; // trusted content needs no policy
     if (strncasecmp(url.c_str(), "xmlsocket:", 10) == 0 || strncasecmp(url.c_str(), "tlssocket:", 10) == 0) {
-        policies_.loadPolicyFile(url);
+        policiesOf(requester).loadPolicyFile(url);
         return;
     }
     UrlResolution base, target;
     base.resolve(requester.url.empty() ? baseUrl : requester.url);
     if (target.resolve(url, &base))
-        policies_.loadPolicyFile(target.url());
+        policiesOf(requester).loadPolicyFile(target.url());
 }
 
 int32_t ScriptNetService::policyCheck(const std::string& url, const ContentSecurity& requester) {
@@ -399,16 +399,16 @@ int32_t ScriptNetService::policyCheck(const std::string& url, const ContentSecur
     if (access != kLoadNeedsPolicy)
         return access == kLoadAllowed ? -1 : -4;
     const int32_t id = nextId_++;
-    policyAnswers_[id] = 0;
+    policyAnswers_[id] = {0, requester.player};
     auto rq = std::make_shared<PolicyRequest>();
     rq->requesterUrl = requester.url;
     rq->localWithNetwork = requester.sandbox == kSandboxLocalWithNetwork;
     rq->targetUrl = target.url();
     rq->complete = [this, id](bool allowed) {
         if (auto it = policyAnswers_.find(id); it != policyAnswers_.end())
-            it->second = allowed ? 1 : 4;
+            it->second.answer = allowed ? 1 : 4;
     };
-    policies_.check(rq);
+    policiesOf(requester).check(rq);
     return id;
 }
 
@@ -416,20 +416,20 @@ int32_t ScriptNetService::policyAnswer(int32_t id) {
     auto it = policyAnswers_.find(id);
     if (it == policyAnswers_.end())
         return 4;
-    if (it->second == 0) {
-        policies_.service();
+    if (it->second.answer == 0) {
+        policiesOf(it->second.player).service();
         it = policyAnswers_.find(id);
-        if (it == policyAnswers_.end() || it->second == 0)
+        if (it == policyAnswers_.end() || it->second.answer == 0)
             return 0;
     }
-    const int32_t answer = it->second;
+    const int32_t answer = it->second.answer;
     policyAnswers_.erase(it);
     return answer;
 }
 
 void ScriptNetService::poll(int32_t id, std::string& data, std::vector<NetEvent>& events) {
     if (auto d = downloads_.find(id); d != downloads_.end()) {
-        policies_.service();
+        policiesOf(d->second->requester).service();
         d = downloads_.find(id);
         if (d == downloads_.end())
             return;
@@ -443,7 +443,7 @@ void ScriptNetService::poll(int32_t id, std::string& data, std::vector<NetEvent>
     auto it = loads_.find(id);
     if (it == loads_.end())
         return;
-    policies_.service();
+    policiesOf(it->second->requester).service();
     it = loads_.find(id); // a policy answer may have ended it
     if (it == loads_.end())
         return;
@@ -576,8 +576,9 @@ int32_t ScriptNetService::openSocket(const std::string& host, int32_t port, cons
             }
             sk.refusal = sandboxError(sk.requester.url, target);
         };
-        policies_.masterSocketPort = masterSocketPolicyPort;
-        policies_.check(rq);
+        PolicyFileManager& policies = policiesOf(requester);
+        policies.masterSocketPort = masterSocketPolicyPort;
+        policies.check(rq);
     }
     return id;
 }
@@ -595,7 +596,7 @@ void ScriptNetService::socketPoll(int32_t id, std::string& data, std::vector<std
     if (it == sockets_.end())
         return;
     if (it->second->waitingForPolicy) {
-        policies_.service();
+        policiesOf(it->second->requester).service();
         it = sockets_.find(id);
         if (it == sockets_.end())
             return;
@@ -800,6 +801,21 @@ void ScriptNetService::lcDestroy(int32_t id) {
 
 std::string ScriptNetService::lcDomain(const ContentSecurity& who) {
     return LocalConnectionChannel::contentDomain(who, true);
+}
+
+PolicyFileManager& ScriptNetService::policiesOf(const void* player) {
+    std::unique_ptr<PolicyFileManager>& p = policies_[player];
+    if (!p)
+        p = std::make_unique<PolicyFileManager>(policyLog_);
+    return *p;
+}
+
+void ScriptNetService::playerGone(const void* player) {
+    // Requests still waiting on its fetches are never answered: their
+    // player polls them no more.
+    policies_.erase(player);
+    for (auto it = policyAnswers_.begin(); it != policyAnswers_.end();)
+        it = it->second.player == player ? policyAnswers_.erase(it) : std::next(it);
 }
 
 void installScriptNetService() {

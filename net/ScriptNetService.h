@@ -52,9 +52,12 @@ public:
     // port).
     int masterSocketPolicyPort = 843;
 
-    // The policy files and their log lines ("policyfiles.txt" style).
+    void playerGone(const void* player) override;
+
+    // The log lines of every player's policy files ("policyfiles.txt"
+    // style), and the policy files of one player's content.
     PolicyLog& policyLog() { return policyLog_; }
-    PolicyFileManager& policyFiles() { return policies_; }
+    PolicyFileManager& policyFiles(const void* player = nullptr) { return policiesOf(player); }
 
     class Load;
     class Download;
@@ -70,10 +73,16 @@ private:
     void refuse(Load& load);
 
     PolicyLog policyLog_;
-    PolicyFileManager policies_{policyLog_};
+    PolicyFileManager& policiesOf(const void* player);
+    PolicyFileManager& policiesOf(const ContentSecurity& who) { return policiesOf(who.player); }
+    std::map<const void*, std::unique_ptr<PolicyFileManager>> policies_;
     std::map<int32_t, std::unique_ptr<Load>> loads_;
     std::map<int32_t, std::unique_ptr<Download>> downloads_;
-    std::map<int32_t, int32_t> policyAnswers_; // 0 while undecided
+    struct PolicyAnswer {
+        int32_t answer = 0; // 0 while undecided
+        const void* player = nullptr;
+    };
+    std::map<int32_t, PolicyAnswer> policyAnswers_;
     std::map<int32_t, std::unique_ptr<Socket>> sockets_;
     std::map<const void*, std::unique_ptr<LcPlayer>> lcPlayers_;
     std::map<int32_t, std::unique_ptr<LcObject>> lcObjects_;

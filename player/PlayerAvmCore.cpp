@@ -776,8 +776,10 @@ int32_t PlayerAvmCore::contextOfFunction(ScriptObject* function) {
 
 SecurityContext& PlayerAvmCore::securityAt(int32_t index) {
     auto* movie = index != movieContextIndex_ ? dynamic_cast<MovieCodeContext*>(contextAt(index)) : nullptr;
-    if (movie && movie->security)
+    if (movie && movie->security) {
+        movie->security->identity.player = dynamic_cast<CorePlayer*>(settings_.host);
         return *movie->security;
+    }
     // The root movie's URL may come after the core started.
     if (auto* player = dynamic_cast<CorePlayer*>(settings_.host))
         rootSecurity_.identity = rootContentSecurity(*player);

@@ -85,12 +85,15 @@ UrlRequester urlRequesterFor(const ContentSecurity& from) {
 
 ContentSecurity rootContentSecurity(const CorePlayer& player, const LocalTrust& trust) {
     PlayerMovie* movie = player.rootMovie();
-    if (!movie || player.rootUrl().empty())
-        return ContentSecurity();
-    bool useNetwork = false;
-    if (ScriptPlayer* sp = movie->scriptPlayer())
-        useNetwork = (sp->attributes() & 0x01) != 0;
-    return contentSecurityFor(player.rootUrl(), movie->swfVersion(), useNetwork, trust);
+    ContentSecurity s;
+    if (movie && !player.rootUrl().empty()) {
+        bool useNetwork = false;
+        if (ScriptPlayer* sp = movie->scriptPlayer())
+            useNetwork = (sp->attributes() & 0x01) != 0;
+        s = contentSecurityFor(player.rootUrl(), movie->swfVersion(), useNetwork, trust);
+    }
+    s.player = &player;
+    return s;
 }
 
 bool hostInsideDomain(const std::string& host, const std::string& suffix) {

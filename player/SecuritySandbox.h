@@ -29,6 +29,9 @@ struct ContentSecurity {
     std::string url; // the content's own URL ("" when the player has none)
     int sandbox = kSandboxApplication;
     int swfVersion = 10;
+    // The player the content runs in: what the network side learns for it
+    // (the policy files it fetched) is that player's. Null: none known.
+    const void* player = nullptr;
 };
 // The root movie's: its URL, version and the sandbox they give. A player
 // without a root movie answers the application sandbox (the host's own

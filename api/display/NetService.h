@@ -118,6 +118,11 @@ public:
     virtual NetHeaderText headerText(const std::vector<std::pair<std::string, std::string>>& headers,
                                      const std::string* contentType, bool extended = false) = 0;
 
+    // Policy files are each player's own (the requester's `player`): a
+    // player's permissions come only from the files it fetched itself.
+    // Its player gone, what it fetched goes too.
+    virtual void playerGone(const void* /*player*/) {}
+
     // A policy file content names (Security.loadPolicyFile).
     virtual void loadPolicyFile(const std::string& url, const ContentSecurity& requester) = 0;
     // Whether the requester may read the data of `url` (relative to its

@@ -6,6 +6,7 @@
 #include "api/media/RtmpService.h"
 
 #include "api/display/DisplayBinding.h"
+#include "api/display/NetService.h"
 #include "api/media/NetNatives.h"
 #include "api/display/PlayerNatives.h"
 #include "player/CorePlayer.h"
@@ -46,6 +47,8 @@ ScriptBridge::~ScriptBridge() {
     closeScriptLoadsOf(core_.get());
     closeRtmpConnectionsOf(core_.get()); // and its RTMP connections
     closeContext3DsOf(core_.get()); // and its Stage3D contexts
+    if (NetService* service = netService())
+        service->playerGone(&player_); // and the policy files its player fetched
 }
 
 void ScriptBridge::frame(int rootFrame) {

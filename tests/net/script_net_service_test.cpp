@@ -67,7 +67,7 @@ Outcome runLoad(ScriptNetService& service, const ContentSecurity& from, const st
                 o.text = e.text;
             }
         if (o.last.empty())
-            service.policyFiles().waitAndService(5);
+            service.policyFiles(from.player).waitAndService(5);
     }
     return o;
 }
@@ -221,17 +221,21 @@ std::string runSocket(ScriptNetService& service, const ContentSecurity& from, in
     return "timeout";
 }
 
+// A socket policy server answering every request with `doc` (kept in the
+// file at `path`).
+std::unique_ptr<EchoPeer> socketPolicyPeer(const std::string& path, const std::string& doc) {
+    std::ofstream f(path, std::ios::binary);
+    f << doc;
+    f.put('\0');
+    f.close();
+    return std::make_unique<EchoPeer>("SYSTEM:head -c 23 >/dev/null; cat " + path);
+}
+
 TEST(ScriptNetServiceTest, SocketsWaitForTheirPolicy) {
     EchoPeer echo;
     ASSERT_GT(echo.port(), 0);
     std::string path = "/tmp/qelsockpolicy" + std::to_string(getpid());
-    auto policyPeer = [&](const std::string& doc) {
-        std::ofstream f(path, std::ios::binary);
-        f << doc;
-        f.put('\0');
-        f.close();
-        return std::make_unique<EchoPeer>("SYSTEM:head -c 23 >/dev/null; cat " + path);
-    };
+    auto policyPeer = [&](const std::string& doc) { return socketPolicyPeer(path, doc); };
     ContentSecurity remote{"http://movie.example.com/m.swf", kSandboxRemote, 13};
     ContentSecurity withNetwork{"file:///m.swf", kSandboxLocalWithNetwork, 13};
     ContentSecurity withFile{"file:///m.swf", kSandboxLocalWithFile, 13};
@@ -278,6 +282,51 @@ TEST(ScriptNetServiceTest, SocketsWaitForTheirPolicy) {
         }
     }
     std::remove(path.c_str());
+}
+
+// Two players in one process: what one fetched grants the other nothing,
+// and a player's files go with it.
+TEST(ScriptNetServiceTest, PolicyFilesAreEachPlayersOwn) {
+    ASSERT_GT(httpPeer().port(), 0);
+    ScriptNetService service;
+    int first = 0, second = 0; // stand-ins for the two players
+    ContentSecurity a{"http://movie.example.com/m.swf", kSandboxRemote, 13, &first};
+    ContentSecurity b{"http://movie.example.com/m.swf", kSandboxRemote, 13, &second};
+    const std::string url = peerUrl("/bytes/2");
+
+    serve("/crossdomain.xml", kGrantAll);
+    EXPECT_EQ(runLoad(service, a, url).last, "complete");
+    serve("/crossdomain.xml", kGrantNone);
+    EXPECT_EQ(runLoad(service, a, url).last, "complete"); // its own file, fetched before
+    EXPECT_EQ(runLoad(service, b, url).last, "securityError");
+    // An answer asked for by script comes from the asker's files too.
+    auto answer = [&](const ContentSecurity& who) {
+        int32_t id = service.policyCheck(url, who);
+        for (int i = 0; i < 3000 && id > 0; i++) {
+            if (int32_t got = service.policyAnswer(id))
+                return got;
+            usleep(5000);
+        }
+        return -id;
+    };
+    EXPECT_EQ(answer(a), 1);
+    EXPECT_EQ(answer(b), 4);
+    service.playerGone(&first);
+    EXPECT_EQ(runLoad(service, a, url).last, "securityError"); // fetched anew
+
+    // Sockets: the first player's policy server goes away after it fetched.
+    EchoPeer echo;
+    ASSERT_GT(echo.port(), 0);
+    const std::string path = "/tmp/qelplayerpolicy" + std::to_string(getpid());
+    auto policy = socketPolicyPeer(path, "<cross-domain-policy><allow-access-from domain='*' to-ports='" +
+                                             std::to_string(echo.port()) + "'/></cross-domain-policy>");
+    ASSERT_GT(policy->port(), 0);
+    service.masterSocketPolicyPort = policy->port();
+    EXPECT_EQ(runSocket(service, b, echo.port()), "echo");
+    policy.reset();
+    std::remove(path.c_str());
+    EXPECT_EQ(runSocket(service, a, echo.port()), "securityError");
+    EXPECT_EQ(runSocket(service, b, echo.port()), "echo"); // still granted by what it fetched
 }
 
 } // namespace
