@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "player/movie/ClipActions.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/EditText.h"
 #include "player/movie/RasterTarget.h"
@@ -324,6 +325,15 @@ bool SObject::setBlendModeValue(std::string_view value)
     if (getSWFVersion() >= 9)
         flags |= kScriptTransformed;
     return true;
+}
+
+bool SObject::hasButtonClipEvents() const
+{
+    if ((characterKind != kSprite && characterKind != kLoadedMovie) || scriptObject || !thread ||
+        thread->rootObject() != this)
+        return false;
+    const ClipActions* actions = thread->clipActions();
+    return actions && (actions->allEvents() & ClipActions::kButtonEvents) != 0;
 }
 
 } // namespace coreplayer
