@@ -2,7 +2,8 @@
 // clip-action records become the clip's ClipActions (16-bit event flags
 // before SWF 6, 32-bit from 6, a key code byte for key press); a clip event
 // queues the matching action blocks on the player's action lists; button
-// events make the clip act as a button (tab order, Selection, the pointer);
+// events make the clip act as a button (tab order, Selection, the pointer's
+// tracker, whose transitions send the clip its events);
 // a record length past its block makes the content invalid.
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "avm1/PlayerScriptSide.h"
 #include "player/FocusManager.h"
+#include "player/movie/ButtonTracking.h"
 #include "player/movie/ActionList.h"
 #include "player/movie/ClipActions.h"
 #include "player/movie/DisplayList.h"
@@ -200,6 +202,15 @@ TEST_F(LegacyClipActions, ButtonEventsMakeTheClipAButton) {
     EXPECT_TRUE(press->hasButtonClipEvents());
     EXPECT_FALSE(frame->hasButtonClipEvents());
     EXPECT_TRUE(over->hasButtonClipEvents());
+    // The pointer's tracker takes the clip as a button: a roll over (no
+    // record hears it) and a press queue the press record.
+    coreplayer::ButtonHost buttons;
+    coreplayer::DisplayList& list = *press->displayList;
+    EXPECT_TRUE(coreplayer::trackButton(list, press, false, 1, buttons));
+    EXPECT_EQ(queued(press->thread), "");
+    EXPECT_TRUE(coreplayer::trackButton(list, press, true, 1, buttons));
+    EXPECT_EQ(queued(press->thread), "2:6/2 ");
+    EXPECT_EQ(list.trackers[1].object, press);
     coreplayer::FocusHost focus;
     EXPECT_TRUE(focus.actsAsButton(*press));
     EXPECT_FALSE(focus.actsAsButton(*frame));
