@@ -329,8 +329,9 @@ bool SObject::setBlendModeValue(std::string_view value)
 
 bool SObject::hasButtonClipEvents() const
 {
-    if ((characterKind != kSprite && characterKind != kLoadedMovie) || scriptObject || !thread ||
-        thread->rootObject() != this)
+    // Only legacy movies' placements carry clip actions; the script side
+    // may wrap such a clip for the events it sends without changing that.
+    if ((characterKind != kSprite && characterKind != kLoadedMovie) || !thread || thread->rootObject() != this)
         return false;
     const ClipActions* actions = thread->clipActions();
     return actions && (actions->allEvents() & ClipActions::kButtonEvents) != 0;
