@@ -90,13 +90,16 @@ double highQualityValue(const QualityState& state) {
 }
 
 bool setHighQuality(double x, QualityState& state) {
-    // A non-zero value asks for high quality, so it reads back as it was
-    // written: 1 is HIGH and above 1.5 BEST, both at level 2.
-    const QualityState before = state;
-    state.level = x != 0 ? 2 : 0;
-    state.best = x > 1.5;
+    // Any non-zero value sets level 1 (which reads back as 0, MEDIUM), not
+    // the level 2 of "HIGH"; above 1.5 also sets best. A change happens when
+    // the level differs from (x != 0) or best from (x > 1.5).
+    const int want = x != 0 ? 1 : 0;
+    const bool best = x > 1.5;
     state.autoQuality = false;
-    return state.level != before.level || state.best != before.best;
+    if (state.level == want && state.best == best) return false;
+    state.level = want;
+    state.best = best;
+    return true;
 }
 
 } // namespace avm1

@@ -7,6 +7,8 @@
 
 #include "avm1/DisplayProperties.h"
 #include "avm1/PlayerScriptSide.h"
+#include "player/movie/ClipActions.h"
+#include "player/movie/ScriptThread.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/EditText.h"
 #include "player/movie/HitTest.h"
@@ -127,6 +129,11 @@ bool PlayerScriptSide::focusTargetPath(std::u16string& out) {
 
 bool PlayerScriptSide::actsAsButton(SObject* clip) {
     if (clip->inputFlags & SObject::kButtonMode) return true;
+    // The clip's own event flags: its clip-action records' button events.
+    if (clip->thread && clip->thread->rootObject() == clip) {
+        const coreplayer::ClipActions* actions = clip->thread->clipActions();
+        if (actions && (actions->allEvents() & coreplayer::ClipActions::kButtonEvents)) return true;
+    }
     ScriptObject* o = objectFor(clip);
     if (!o) return false;
     for (const char* name : kButtonHandlers)

@@ -18,6 +18,7 @@
 #include "player/DoActionsManager.h"
 #include "player/NetworkDetector.h"
 #include "player/LegacyScriptSide.h"
+#include "player/movie/ActionList.h"
 #include "player/movie/AssetCache.h"
 #include "player/movie/MovieHost.h"
 #include "render/raster/Geometry.h"
@@ -535,6 +536,9 @@ public:
     bool isAborting() const override { return aborted_; }
     // Every timeline of the player (the root movie's and those of sprites).
     void registerTimeline(ScriptThread* timeline) override;
+    // The action lists clip events queue on; the action phase takes them
+    // (the runtime runs no legacy bytecode, so their blocks are dropped).
+    PlayerActionLists* actionLists() override { return &actionLists_; }
     void unregisterTimeline(ScriptThread* timeline) override;
     void forgetTimelinesOf(ScriptPlayer* movie) override;
     // The debugger tracks the movies that load and go.
@@ -782,6 +786,7 @@ private:
     std::unordered_map<const ScriptThread*, size_t> timelineIndex_;
     size_t timelineHoles_ = 0;
     void compactTimelines();
+    bool actionListsHoldEntries() const;
     bool walkingTimelines_ = false;
     std::vector<SObject*> loadingMovies_;
     int32_t stageLayoutFlags_ = 0;
@@ -870,6 +875,7 @@ private:
     std::unique_ptr<ComponentFactory> componentFactory_;
     std::unique_ptr<DragManager> dragManager_;
     std::unique_ptr<DoActionsManager> actionsManager_;
+    PlayerActionLists actionLists_;
     std::atomic<bool> actionsOnWorker_{false};
     DebuggerAgentRef debuggerAgent_;
     bool haltRequested_ = false;

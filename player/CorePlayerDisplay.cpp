@@ -130,6 +130,9 @@ void CorePlayer::registerTimeline(ScriptThread* timeline) {
 }
 
 void CorePlayer::unregisterTimeline(ScriptThread* timeline) {
+    // Its queued actions become dead entries: nothing runs for it again.
+    if (actionListsHoldEntries())
+        actionLists_.cancelActionsFor(timeline);
     auto it = timelineIndex_.find(timeline);
     if (it == timelineIndex_.end())
         return;
@@ -164,7 +167,22 @@ void CorePlayer::movieDestroyed(ScriptPlayer* movie) {
         agent->movieDestroyed(movie);
 }
 
+bool CorePlayer::actionListsHoldEntries() const {
+    for (const ActionList& l : actionLists_.lists)
+        if (l.head)
+            return true;
+    return false;
+}
+
 void CorePlayer::forgetTimelinesOf(ScriptPlayer* movie) {
+    if (actionListsHoldEntries())
+        for (ActionList& l : actionLists_.lists)
+            for (ActionListEntry* e = l.head; e; e = e->next)
+                if (e->target && e->target->movie() == movie) {
+                    e->target = nullptr;
+                    e->actions = nullptr;
+                    e->eventIndex = -1;
+                }
     if (stage_)
         stage_->forgetTimelinesOf(movie);
     // The movie's own timeline leaves through its destructor.

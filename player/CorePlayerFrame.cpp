@@ -177,6 +177,10 @@ void CorePlayer::runActionPhase(int) {
     TelemetrySpan actions(config_.telemetry, ".player.actions");
     if (legacyScript_)
         legacyScript_->actionPhase(currentTimeMs(), frameInterval(), frameDueTime_);
+    // The frame's queued clip-event actions: deferred ones go first; with
+    // no legacy bytecode to run, the phase takes them off the lists.
+    actionLists_.promoteDeferred();
+    actionLists_.clearAll();
 }
 
 void CorePlayer::computeNextFrameTime() {

@@ -49,7 +49,7 @@ int32_t gapDistance(const SRECT& a, const SRECT& b)
 
 bool FocusHost::actsAsButton(SObject& o)
 {
-    return isSpriteKind(o) && (o.inputFlags & SObject::kButtonMode) != 0;
+    return isSpriteKind(o) && ((o.inputFlags & SObject::kButtonMode) != 0 || o.hasButtonClipEvents());
 }
 
 FocusManager::FocusManager(DisplayList& list, InputEventSink& sink, FocusHost& host, ButtonHost* buttons)

@@ -312,7 +312,8 @@ void PointerInput::updateButtons(double x, double y, bool down)
         return;
     SObject* o = hit(x, y);
     // Only buttons take part; anything else is "no button" to the tracker.
-    if (o && o->characterKind != SObject::kButton && !(o->inputFlags & SObject::kButtonMode))
+    if (o && o->characterKind != SObject::kButton && !(o->inputFlags & SObject::kButtonMode) &&
+        !o->hasButtonClipEvents())
         o = nullptr;
     trackButton(list_, o, down, 1, *buttons_);
 }
@@ -543,12 +544,13 @@ int PointerInput::computeCursor()
     if (!o) {
         o = isLive(roll_.over) ? roll_.over : nullptr;
         // A sprite in button mode, or inside one, shows the hand.
-        while (o && !(o->inputFlags & SObject::kButtonMode) && o->characterKind != SObject::kButton)
+        while (o && !(o->inputFlags & SObject::kButtonMode) && o->characterKind != SObject::kButton &&
+               !o->hasButtonClipEvents())
             o = o->parent;
     }
     if (!o)
         return kCursorArrow;
-    if (o->characterKind == SObject::kButton || (o->inputFlags & SObject::kButtonMode))
+    if (o->characterKind == SObject::kButton || (o->inputFlags & SObject::kButtonMode) || o->hasButtonClipEvents())
         return (o->inputFlags & SObject::kUseHandCursor) ? kCursorHand : kCursorArrow;
     return kCursorArrow;
 }

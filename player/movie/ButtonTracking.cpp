@@ -4,6 +4,7 @@
 #include "player/movie/DisplayList.h"
 #include "player/movie/SObject.h"
 #include "player/movie/SWFStream.h"
+#include "player/movie/ScriptThread.h"
 #include "player/movie/PlaceRecord.h"
 
 namespace coreplayer {
@@ -184,6 +185,14 @@ bool characterTracksAsMenu(const SObject& b)
     const CharacterDef* def = b.character;
     return b.characterKind == SObject::kButton && def && def->kind == kCharButton && def->tag == 34 &&
            (def->kindData.button.flags & 1) != 0;
+}
+
+void ButtonHost::runTransition(SObject& b, int transition)
+{
+    const ButtonTransitionInfo* info = buttonTransitionInfo(transition);
+    if (!info || !info->clipEvent || b.characterKind == SObject::kButton || !b.thread || b.thread->rootObject() != &b)
+        return;
+    b.thread->dispatchClipEvent(info->clipEvent, trackAsMenu(b));
 }
 
 void ButtonHost::showButtonState(SObject& b, int state)

@@ -87,7 +87,10 @@ public:
     // Shows a state (the button's children change); transition actions,
     // clip events and sounds follow through runTransition.
     virtual void showButtonState(SObject& b, int state);
-    virtual void runTransition(SObject& /*b*/, int /*transition*/) {}
+    // A clip acting as a button hears the transition's clip event (its
+    // clip actions queue, a clip of SWF 6 and later shows the event's
+    // labelled frame); buttons' own actions are the player's.
+    virtual void runTransition(SObject& b, int transition);
 };
 
 // One step of the state machine with the object under the pointer (or null)

@@ -16,6 +16,7 @@ namespace coreplayer {
 
 struct CharacterDef;
 class DisplayList;
+struct PlayerActionLists;
 struct PlaceRecord;
 class SObject;
 class BitmapCache;
@@ -135,6 +136,9 @@ public:
     virtual void releaseHeldActions(ScriptThread* /*timeline*/) {}
     // The clip actions of a timeline's object for one clip event bit.
     virtual void runClipActions(ScriptThread* /*timeline*/, uint32_t /*eventBit*/) {}
+    // The player's four action lists, where clip events queue their action
+    // blocks; null: the host keeps none.
+    virtual PlayerActionLists* actionLists() { return nullptr; }
     // SetBackgroundColor: opaque ARGB, taken when priority >= the current one.
     virtual void setBackgroundColor(uint32_t /*argb*/, int /*priority*/) {}
     // A backward seek replays a timeline: objects the replay does not place

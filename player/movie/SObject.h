@@ -421,6 +421,9 @@ public:
     SObject* childAtDepth(int32_t d) const;
     // True when o is this object or one of its descendants.
     bool contains(const SObject* o) const;
+    // A legacy clip (a sprite or loaded-movie root with its own timeline)
+    // whose clip-action records hear a button event.
+    bool hasButtonClipEvents() const;
     // The top of the object's tree (the object itself without a parent).
     // Cached per node: a deep tree grown one leaf at a time asks it in
     // constant time, however deep the leaf.

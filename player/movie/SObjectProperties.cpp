@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "player/movie/ClipActions.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/EditText.h"
 #include "player/movie/RasterTarget.h"
@@ -324,6 +325,16 @@ bool SObject::setBlendModeValue(std::string_view value)
     if (getSWFVersion() >= 9)
         flags |= kScriptTransformed;
     return true;
+}
+
+bool SObject::hasButtonClipEvents() const
+{
+    // Only legacy movies' placements carry clip actions; the script side
+    // may wrap such a clip for the events it sends without changing that.
+    if ((characterKind != kSprite && characterKind != kLoadedMovie) || !thread || thread->rootObject() != this)
+        return false;
+    const ClipActions* actions = thread->clipActions();
+    return actions && (actions->allEvents() & ClipActions::kButtonEvents) != 0;
 }
 
 } // namespace coreplayer

@@ -1,4 +1,5 @@
 #include "player/movie/ScriptThread.h"
+#include "player/movie/ClipActions.h"
 
 #include "player/movie/DisplayHost.h"
 
@@ -20,6 +21,14 @@ ScriptThread::ScriptThread(MovieHost* host, ScriptPlayer* movie) : host_(host), 
     clearFlags(kLoadEventDone);
     firstAbcTag_ = -1;
     if (host_) host_->registerTimeline(this);
+}
+
+ClipActions& ScriptThread::makeClipActions() {
+    if (!clipActions_) {
+        clipActions_ = std::make_unique<ClipActions>();
+        clipActions_->setOwner(this);
+    }
+    return *clipActions_;
 }
 
 ScriptThread::~ScriptThread() {
@@ -295,7 +304,10 @@ int ScriptThread::dispatchClipEvent(uint32_t eventBit, bool useOverLabel) {
     }
     doneEvents_ |= eventBit;
     if (eventBit == kEventLoad) setFlags(kLoadEventDone);
-    if (host_) host_->runClipActions(this, eventBit);
+    if (host_) {
+        host_->runClipActions(this, eventBit);
+        if (clipActions_) clipActions_->queueEventActions(eventBit, 0, 0, nullptr, host_);
+    }
     if (movie_ && movie_->version() >= 6) {
         int index = 0;
         while (index < 32 && !(eventBit & (1u << index))) ++index;

@@ -13,6 +13,7 @@
 namespace coreplayer {
 
 struct CharacterDef;
+class ClipActions;
 class DisplayHost;
 class MovieHost;
 class ScriptPlayer;
@@ -148,8 +149,13 @@ public:
     // Absolute frame of a frame within a named scene; -1 when unknown.
     int32_t frameOfScene(const char* scene, int32_t frameInScene) const;
 
-    // Clip events (AVM1): 1 when the event went on.
+    // Clip events (AVM1): 1 when the event went on. The clip's event
+    // actions matching it are queued on the host's action lists.
     int dispatchClipEvent(uint32_t eventBit, bool useOverLabel = false);
+    // The clip-action records of the placed clip this timeline roots
+    // (null: it has none). Made on first use.
+    ClipActions* clipActions() const { return clipActions_.get(); }
+    ClipActions& makeClipActions();
 
     // Stream sound: the mixer's data callback (1: a frame was fed or the stream ended).
     int feedStreamSound();
@@ -258,6 +264,7 @@ protected:
     const char* currentLabel_ = nullptr;
     std::vector<int32_t> processedAbcTags_; // sorted
     std::unique_ptr<TimelineSoundState> soundState_;
+    std::unique_ptr<ClipActions> clipActions_;
     CharacterDef* spriteCharacter_ = nullptr;
     DisplayHost* keeper_ = nullptr;
     int32_t nodeUsers_ = 0;

@@ -2,6 +2,7 @@
 
 #include "player/movie/ButtonTracking.h"
 #include "player/movie/CharacterDef.h"
+#include "player/movie/ClipActions.h"
 #include "player/movie/MovieHost.h"
 #include "player/movie/PlaceRecord.h"
 #include "player/movie/Placement.h"
@@ -159,6 +160,18 @@ ScriptThread* StageDisplay::createTimeline(SObject* object, const PlaceRecord& r
     auto t = std::make_unique<ScriptThread>(movieHost_, def->player);
     t->countNodes();
     t->bindSprite(const_cast<CharacterDef*>(def), object);
+    // The clip's event actions, read in the placing movie's version.
+    if ((record.flags & PlaceRecord::kHasClipActions) && record.clipActions) {
+        const ScriptPlayer* placer = object->parent && object->parent->thread ? object->parent->thread->movie() : nullptr;
+        const int version = placer ? placer->getSWFVersion() : def->player->getSWFVersion();
+        if (t->makeClipActions().parse(record.clipActions, record.clipActionsLength, version, record.clipActionsContext)) {
+            // Initialize, then load (which a sprite of tags, or any of SWF 5
+            // and below, hears at once).
+            t->dispatchClipEvent(ClipActions::kInitialize);
+            if (t->frameCount() > 0 || version <= 5)
+                t->dispatchClipEvent(ClipActions::kLoad);
+        }
+    }
     ScriptThread* raw = t.get();
     timelineAt_[raw] = timelines_.size();
     timelines_.push_back(std::move(t));

@@ -45,14 +45,20 @@ TEST(DisplayProperties, Quality) {
     EXPECT_EQ(s, QualityState{});
     s.level = 7;
     EXPECT_EQ(qualityName(s), nullptr);
-    // _highquality reads back what was written.
-    const struct { double x; double reads; bool recompute; } writes[] = {{1, 1, true}, {1, 1, false}, {2, 2, true}, {0, 0, true}};
+    // _highquality: any non-zero write sets level 1 (MEDIUM), which reads as 0;
+    // only "_quality" reaches level 2. A change is reported when the level
+    // differs from (x != 0) or best from (x > 1.5).
+    const struct { double x; double reads; const char16_t* name; bool recompute; } writes[] = {
+        {1, 0, u"MEDIUM", true}, {1, 0, u"MEDIUM", false}, {2, 0, u"MEDIUM", true}, {0.5, 0, u"MEDIUM", true},
+        {0, 0, u"LOW", true}, {0, 0, u"LOW", false},
+    };
     QualityState h;
     h.level = 0;
     for (const auto& w : writes) {
         h.autoQuality = true;
         EXPECT_EQ(setHighQuality(w.x, h), w.recompute) << w.x;
         EXPECT_EQ(highQualityValue(h), w.reads) << w.x;
+        EXPECT_EQ(std::u16string(qualityName(h)), w.name) << w.x;
         EXPECT_FALSE(h.autoQuality);
     }
 }

@@ -1,0 +1,251 @@
+// Clip event actions of legacy clips in a real player: the PlaceObject2
+// clip-action records become the clip's ClipActions (16-bit event flags
+// before SWF 6, 32-bit from 6, a key code byte for key press); a clip event
+// queues the matching action blocks on the player's action lists; button
+// events make the clip act as a button (tab order, Selection, the pointer's
+// tracker, whose transitions send the clip its events);
+// a record length past its block makes the content invalid.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "avm1/PlayerScriptSide.h"
+#include "player/FocusManager.h"
+#include "player/movie/ButtonTracking.h"
+#include "player/movie/ActionList.h"
+#include "player/movie/ClipActions.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+#include "tests/player/player_fixture.h"
+#include "tests/support/MovieWriter.h"
+#include "tests/support/SwfWriter.h"
+
+using namespace avm1;
+using coreplayer::ActionList;
+using coreplayer::ClipActions;
+using coreplayer::PlayerActionLists;
+using coreplayer::SObject;
+
+namespace {
+
+// One clip-action record: flags, length, the key code (key press), actions.
+struct Record {
+    uint32_t flags;
+    std::vector<uint8_t> actions;
+    int keyCode = -1;
+    int32_t lengthAdjust = 0; // added to the true length (a damaged record)
+};
+
+std::vector<uint8_t> clipActionsField(int version, const std::vector<Record>& records) {
+    qeltest::ByteWriter w;
+    const bool wide = version >= 6;
+    uint32_t all = 0;
+    for (const Record& r : records) all |= r.flags;
+    w.u16(0);
+    wide ? w.u32(all) : w.u16(all);
+    for (const Record& r : records) {
+        wide ? w.u32(r.flags) : w.u16(r.flags);
+        const uint32_t length = static_cast<uint32_t>(r.actions.size() + (r.keyCode >= 0 ? 1 : 0)) + r.lengthAdjust;
+        w.u32(length);
+        if (r.keyCode >= 0) w.u8(static_cast<uint32_t>(r.keyCode));
+        w.bytes(r.actions);
+    }
+    wide ? w.u32(0) : w.u16(0);
+    return w.data();
+}
+
+// A 100 x 100 stage: a square shape in sprite 2, placed by the root at
+// depth d (named clip<d>) with the clip-action records of each field.
+std::vector<uint8_t> clipMovie(int version, const std::vector<std::vector<Record>>& clips) {
+    namespace tags = qeltest::tags;
+    namespace movietags = qeltest::movietags;
+    qeltest::SwfMovie m(version, 100 * 20, 100 * 20, 10 << 8);
+    qeltest::ShapeWriter shape(3);
+    const int fill = shape.addFill(qeltest::FillStyle::solid(0xFFFF0000u));
+    shape.startRecords();
+    shape.styleChange().moveTo(0, 0).fill1(fill).end();
+    shape.lineTo(400, 0).lineTo(0, 400).lineTo(-400, 0).lineTo(0, -400).endShape();
+    m.tag(tags::kDefineShape3, qeltest::defineShapeBody(1, {0, 400, 0, 400}, shape));
+    qeltest::PlaceObject2 inner;
+    inner.depth = 1;
+    inner.characterId = 1;
+    std::vector<uint8_t> spriteTags = qeltest::tag(tags::kPlaceObject2, qeltest::placeObject2Body(inner));
+    const std::vector<uint8_t> show = qeltest::tag(tags::kShowFrame, {});
+    spriteTags.insert(spriteTags.end(), show.begin(), show.end());
+    m.tag(movietags::kDefineSprite, qeltest::defineSpriteBody(2, 1, spriteTags));
+    for (size_t i = 0; i < clips.size(); ++i) {
+        static qeltest::Matrix at;
+        at = qeltest::Matrix::translate(static_cast<int32_t>(i) * 500, 0);
+        qeltest::PlaceObject2 p;
+        p.depth = static_cast<uint16_t>(i + 1);
+        p.characterId = 2;
+        p.matrix = &at;
+        p.name = "clip" + std::to_string(i + 1);
+        std::vector<uint8_t> body = qeltest::placeObject2Body(p);
+        if (!clips[i].empty()) {
+            body[0] |= 0x80;
+            const std::vector<uint8_t> field = clipActionsField(version, clips[i]);
+            body.insert(body.end(), field.begin(), field.end());
+        }
+        m.tag(tags::kPlaceObject2, body, true);
+    }
+    m.showFrame();
+    m.showFrame();
+    return m.build();
+}
+
+const std::vector<uint8_t> kStop = {0x07, 0x00};
+const std::vector<uint8_t> kPlay = {0x06, 0x00};
+const std::vector<uint8_t> kNext = {0x04, 0x00};
+
+class LegacyClipActions : public qelplayertest::PlayerFixture {
+protected:
+    void play(int version, const std::vector<std::vector<Record>>& clips) {
+        player = std::make_unique<coreplayer::CorePlayer>(settings());
+        player->setLegacyScriptFactory(&PlayerScriptSide::create);
+        ASSERT_TRUE(player->loadRootMovie(writeFile("clips.swf", clipMovie(version, clips))).ok);
+        runUntil(*player, clock.nowMs() + 150, 10);
+    }
+    void TearDown() override {
+        player.reset();
+        PlayerFixture::TearDown();
+    }
+    SObject* clip(int depth) {
+        coreplayer::ScriptPlayer* level = player->findLevel(0);
+        return level && level->rootObject() ? level->rootObject()->childAtDepth(depth) : nullptr;
+    }
+    PlayerActionLists& lists() { return *player->actionLists(); }
+    // "<list>:<first action byte>/<length>" per live entry of every list.
+    std::string queued(coreplayer::ScriptThread* of) {
+        std::string out;
+        for (int i = 0; i < 4; ++i)
+            for (const coreplayer::ActionListEntry* e = lists().lists[i].head; e; e = e->next) {
+                if (!e->target || !e->actions) continue;
+                out += std::to_string(i) + ":" + std::to_string(e->actions[0]) + "/" + std::to_string(e->length);
+                out += e->target == of ? " " : "? ";
+            }
+        return out;
+    }
+    std::unique_ptr<coreplayer::CorePlayer> player;
+};
+
+} // namespace
+
+TEST_F(LegacyClipActions, RecordsQueueTheirBlocksByEventAndWidth) {
+    struct Case {
+        int version;
+        uint32_t keyPressFlag; // 0: none (16-bit flags cannot hold it)
+    } cases[] = {{5, 0}, {6, ClipActions::kKeyPress}, {8, ClipActions::kKeyPress}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("version " + std::to_string(c.version));
+        std::vector<Record> button = {{ClipActions::kEnterFrame, kStop},
+                                      {ClipActions::kPress | ClipActions::kRelease, kPlay}};
+        if (c.keyPressFlag) button.push_back({c.keyPressFlag, kNext, 13});
+        play(c.version, {button, {{ClipActions::kEnterFrame | ClipActions::kMouseDown, kStop}}});
+        SObject* b = clip(1);
+        SObject* plain = clip(2);
+        ASSERT_TRUE(b && plain);
+        ASSERT_TRUE(b->thread && b->thread->clipActions());
+        const ClipActions& actions = *b->thread->clipActions();
+        EXPECT_EQ(actions.swfVersion(), c.version);
+        EXPECT_EQ(actions.allEvents(), ClipActions::kEnterFrame | ClipActions::kPress | ClipActions::kRelease | c.keyPressFlag);
+        EXPECT_EQ(plain->thread->clipActions()->allEvents(), ClipActions::kEnterFrame | ClipActions::kMouseDown);
+        EXPECT_FALSE(player->contentInvalid());
+        // The frame's action phase took what the frames queued.
+        EXPECT_EQ(queued(b->thread), "");
+
+        // A release queues the press-and-release block on the frame list;
+        // the mouse-down clip's block stays where it was.
+        EXPECT_EQ(b->thread->dispatchClipEvent(ClipActions::kRelease), 1);
+        EXPECT_EQ(queued(b->thread), "2:6/2 ");
+        EXPECT_EQ(plain->thread->dispatchClipEvent(ClipActions::kRelease), 1);
+        EXPECT_EQ(queued(b->thread), "2:6/2 ");
+        // Deferred (phase 1) go to the fourth list, an own list takes them
+        // when given, and an event no record hears queues nothing.
+        ClipActions& mutableActions = *b->thread->clipActions();
+        EXPECT_TRUE(mutableActions.queueEventActions(ClipActions::kEnterFrame, 0, 1, nullptr, player.get()));
+        EXPECT_EQ(queued(b->thread), "2:6/2 3:7/2 ");
+        ActionList own;
+        EXPECT_TRUE(mutableActions.queueEventActions(ClipActions::kPress, 0, 0, &own, player.get()));
+        ASSERT_NE(own.head, nullptr);
+        EXPECT_EQ(own.head->actions[0], 6);
+        EXPECT_EQ(own.head->target, b->thread);
+        EXPECT_EQ(own.head->securityContext, b->thread->movie());
+        EXPECT_FALSE(mutableActions.queueEventActions(ClipActions::kUnload, 0, 0, nullptr, player.get()));
+        if (c.keyPressFlag) {
+            // Key press matches its own key code only; the code byte is not
+            // an action.
+            EXPECT_FALSE(mutableActions.queueEventActions(ClipActions::kKeyPress, 65, 0, nullptr, player.get()));
+            EXPECT_TRUE(mutableActions.queueEventActions(ClipActions::kKeyPress, 13, 0, nullptr, player.get()));
+            EXPECT_EQ(queued(b->thread), "2:6/2 2:4/2 3:7/2 ");
+        }
+        // The next frame's action phase takes them; none is left for a
+        // clip that goes.
+        runUntil(*player, clock.nowMs() + 100, 10);
+        EXPECT_EQ(queued(b->thread), "");
+        EXPECT_FALSE(player->contentInvalid());
+        player.reset();
+    }
+}
+
+TEST_F(LegacyClipActions, ButtonEventsMakeTheClipAButton) {
+    play(6, {{{ClipActions::kPress, kPlay}}, {{ClipActions::kEnterFrame, kStop}}, {{ClipActions::kRollOver, kPlay}}});
+    SObject* press = clip(1);
+    SObject* frame = clip(2);
+    SObject* over = clip(3);
+    ASSERT_TRUE(press && frame && over);
+    EXPECT_TRUE(press->hasButtonClipEvents());
+    EXPECT_FALSE(frame->hasButtonClipEvents());
+    EXPECT_TRUE(over->hasButtonClipEvents());
+    // The pointer's tracker takes the clip as a button: a roll over (no
+    // record hears it) and a press queue the press record.
+    coreplayer::ButtonHost buttons;
+    coreplayer::DisplayList& list = *press->displayList;
+    EXPECT_TRUE(coreplayer::trackButton(list, press, false, 1, buttons));
+    EXPECT_EQ(queued(press->thread), "");
+    EXPECT_TRUE(coreplayer::trackButton(list, press, true, 1, buttons));
+    EXPECT_EQ(queued(press->thread), "2:6/2 ");
+    EXPECT_EQ(list.trackers[1].object, press);
+    coreplayer::FocusHost focus;
+    EXPECT_TRUE(focus.actsAsButton(*press));
+    EXPECT_FALSE(focus.actsAsButton(*frame));
+    // Selection.setFocus takes a clip of version 6 only when it acts as a
+    // button (or says focusEnabled).
+    auto* side = dynamic_cast<PlayerScriptSide*>(player->legacyScriptSide());
+    ASSERT_NE(side, nullptr);
+    ScriptRuntime& rt = side->runtime();
+    ScriptAtom selection = rt.getMember(rt.global, "Selection");
+    auto setFocus = [&](const char* target) {
+        std::vector<ScriptAtom> args = {rt.string(std::string_view(target))};
+        return rt.toUtf8(rt.callMethod(selection, rt.intern("setFocus"), args));
+    };
+    EXPECT_EQ(setFocus("clip2"), "false");
+    EXPECT_EQ(setFocus("clip1"), "true");
+    EXPECT_EQ(press->displayList->keyboardFocus, press);
+}
+
+TEST_F(LegacyClipActions, ARecordLengthPastItsBlockMakesTheContentInvalid) {
+    struct Case {
+        const char* what;
+        int32_t lengthAdjust;
+        bool invalid;
+    } cases[] = {
+        {"a true length", 0, false},
+        {"past the block", 64, true},
+        {"the top bit set", static_cast<int32_t>(0x80000000u), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Record r{ClipActions::kEnterFrame, kStop};
+        r.lengthAdjust = c.lengthAdjust;
+        // The second record is never reached past a damaged first.
+        play(6, {{r, {ClipActions::kEnterFrame, kPlay}}});
+        EXPECT_EQ(player->contentInvalid(), c.invalid);
+        player.reset();
+    }
+}
