@@ -313,13 +313,25 @@ double DeviceFontDevice::measureRun(const char16_t* codes, int count)
     if (count <= 0)
         return 0;
     std::vector<double> each(size_t(count), 0.0);
-    measureAdvances(codes, count, each.data());
+    measureAdvances(codes, count, each.data(), 0);
     for (double w : each)
         width += w;
-    return width;
+    return wholeDeviceUnits(width);
 }
 
-void DeviceFontDevice::measureAdvances(const char16_t* codes, int count, double* out)
+namespace {
+
+// After a space, whose advance is rounded first, the pen moves on to a
+// whole pixel from the start of its run.
+bool spaceOnWholePixel(char32_t c)
+{
+    return c == 0x09 || c == 0x20 || c == 0xa0 || c == 0x1680 || c == 0x180e || (c >= 0x2000 && c <= 0x200a) ||
+           c == 0x202f || c == 0x205f || c == 0x3000;
+}
+
+}  // namespace
+
+void DeviceFontDevice::measureAdvances(const char16_t* codes, int count, double* out, double pending)
 {
     FT_UInt previous = 0;
     for (int i = 0; i < count; ++i) {
@@ -336,6 +348,9 @@ void DeviceFontDevice::measureAdvances(const char16_t* codes, int count, double*
                 w += k.x * pixelSize_ / face_->units_per_EM;
             previous = glyph;
         }
+        if (spaceOnWholePixel(c))
+            w = std::ceil(pending + std::nearbyint(w)) - pending;
+        pending += w;
         out[i] = w;
         // The low half of a pair has no advance of its own.
         if (c >= 0x10000)

@@ -55,8 +55,9 @@ class DeviceFontDevice : public EDevice {
 public:
     void selectFormat(const ECharFormat& format, int swfVersion, double unitsPerTwip) override;
     void getFontMetrics(int32_t& ascent, int32_t& descent, int32_t& nominalSize) override;
+    // Whole device units: the run's width truncated.
     double measureRun(const char16_t* codes, int count) override;
-    void measureAdvances(const char16_t* codes, int count, double* advances) override;
+    void measureAdvances(const char16_t* codes, int count, double* advances, double pending) override;
 
     FT_Face currentFace() const { return face_; }
     // The face that shows a character in the selected format: the format's

@@ -21,7 +21,7 @@ void DeviceFontRunDevice::drawRun(const SurfacePixels& t, double x, double y, co
                                   uint32_t argb)
 {
     std::vector<double> advances(size_t(std::max(count, 0)));
-    device_.measureAdvances(chars, count, advances.data());
+    device_.measureAdvances(chars, count, advances.data(), 0);
     const SRECT all{0, t.width, 0, t.height};
     for (int i = 0; i < count; ++i) {
         paintGlyph(device_.faceFor(chars[i]), device_.pixelSize(), chars[i], x, y, argb, true, t, all);

@@ -358,19 +358,6 @@ double RichEdit::nextTabFor(const EParaFormat& p, double x, const ECharFormat& f
     return (std::floor(x / step) + 1) * step;
 }
 
-// Device text moves the pen on to a whole pixel (from the start of its
-// run) after a space, whose advance is rounded first.
-static bool spaceOnWholePixel(char16_t c)
-{
-    return c == 0x09 || c == 0x20 || c == 0xa0 || c == 0x1680 || c == 0x180e || (c >= 0x2000 && c <= 0x200a) ||
-           c == 0x202f || c == 0x205f || c == 0x3000;
-}
-
-static double spaceAdvance(double pending, double advance)
-{
-    return std::ceil(pending + std::nearbyint(advance)) - pending;
-}
-
 const std::vector<double>& RichEdit::lineXs(int32_t index)
 {
     ELine& l = *lines_[size_t(index)];
@@ -384,23 +371,34 @@ const std::vector<double>& RichEdit::lineXs(int32_t index)
     // keep their places (the last of them is measured again, its advance may
     // depend on the character after it).
     int32_t i = 0;
-    if (l.xsKept.size() > 1 && int32_t(l.xsKept.size()) <= n) {
+    const bool deviceText = !hasFlag(kEmbedFonts);
+    if (l.xsKept.size() > 1 && int32_t(l.xsKept.size()) <= n &&
+        (!deviceText || l.xsDrawnKept.size() == l.xsKept.size())) {
         i = int32_t(l.xsKept.size()) - 1;
         l.xs.swap(l.xsKept);
         l.xs.resize(size_t(l.length()) + 1, 0.0);
+        l.xsDrawn.swap(l.xsDrawnKept);
     } else {
         l.xs.assign(size_t(l.length()) + 1, 0.0);
+        l.xsDrawn.clear();
         l.xsHadTab = false;
     }
+    if (deviceText)
+        l.xsDrawn.resize(size_t(l.length()) + 1, 0.0);
+    else
+        l.xsDrawn.clear();
     l.xsKept.clear();
-    double x = start + (i > 0 ? l.xs[size_t(i)] : 0.0);
+    l.xsDrawnKept.clear();
+    // Device text: a run's places and its width are whole device units
+    // from its start (which is one), each glyph drawn at its advances.
+    auto place = [deviceText](double pending) { return deviceText ? wholeDeviceUnits(pending) : pending; };
     bool password = hasFlag(kPassword);
-    const bool deviceText = !hasFlag(kEmbedFonts);
     // Measuring again from a kept place inside a run: the run's own start.
     int32_t runStart = i;
     while (runStart > 0 && runStart < n && l.chars[size_t(runStart - 1)].charFormat == l.chars[size_t(i)].charFormat &&
            (l.chars[size_t(runStart - 1)].code != 9 || password))
         --runStart;
+    double x = start + (runStart < i ? l.xs[size_t(runStart)] : i > 0 ? l.xs[size_t(i)] : 0.0);
     std::u16string run;
     while (i < n) {
         const EChar& c = l.chars[size_t(i)];
@@ -411,7 +409,7 @@ const std::vector<double>& RichEdit::lineXs(int32_t index)
             l.xsHadTab = true;
             l.xs[size_t(i)] = x - start;
             x = nextTab(index, x, *f);
-            ++i;
+            runStart = ++i;
             continue;
         }
         // A run of one format, measured character by character so that every
@@ -423,23 +421,35 @@ const std::vector<double>& RichEdit::lineXs(int32_t index)
         for (int32_t k = i; k < j; ++k)
             run.push_back(password ? passwordMask_ : l.chars[size_t(k)].code);
         device_.selectFormat(*f, swfVersion_, hasFlag(kEmbedFonts) ? 1.0 : scale_);
+        // x stays at the run's start; pending is the width so far.
+        double pending = runStart < i ? l.xs[size_t(i)] - l.xs[size_t(runStart)] +
+                                            (deviceText ? l.xsDrawn[size_t(i)] : 0.0)
+                                      : 0.0;
         std::vector<double> adv(run.size());
-        device_.measureAdvances(run.data(), int(run.size()), adv.data());
-        double pending = runStart < i ? x - start - l.xs[size_t(runStart)] : 0.0;
+        device_.measureAdvances(run.data(), int(run.size()), adv.data(), pending);
         for (int32_t k = i; k < j; ++k) {
-            double a = adv[size_t(k - i)];
-            if (deviceText && spaceOnWholePixel(run[size_t(k - i)]))
-                a = spaceAdvance(pending, a);
-            l.xs[size_t(k)] = x - start;
-            x += a;
-            pending += a;
+            const double at = place(pending);
+            l.xs[size_t(k)] = x + at - start;
+            if (deviceText)
+                l.xsDrawn[size_t(k)] = pending - at;
+            pending += adv[size_t(k - i)];
         }
+        x += place(pending);
         i = j;
         runStart = j;
     }
     for (int32_t k = n; k <= l.length(); ++k)
         l.xs[size_t(k)] = x - start;
     return l.xs;
+}
+
+double RichEdit::glyphOffset(int32_t line, int32_t index)
+{
+    if (line < 0 || line >= lineCount())
+        return 0;
+    lineXs(line);
+    const std::vector<double>& drawn = lines_[size_t(line)]->xsDrawn;
+    return index >= 0 && size_t(index) < drawn.size() ? drawn[size_t(index)] : 0.0;
 }
 
 double RichEdit::getCharX(int32_t line, int32_t index, double* lineEnd, bool noAlign)
@@ -1022,7 +1032,8 @@ int32_t RichEdit::findBreak(int32_t index, int32_t s, int32_t e, bool startsPara
     char16_t one[1];
     int lastFormat = -1;
     const bool deviceText = !hasFlag(kEmbedFonts);
-    double pending = 0;  // width of the run of one format so far
+    double runX = x;     // where the run of one format starts
+    double pending = 0;  // its width so far (device text: x is its whole units)
     for (int32_t k = s; k <= e; ++k) {
         const EChar& c = l.chars[size_t(k)];
         if (isLineEnd(c.code))
@@ -1037,14 +1048,14 @@ int32_t RichEdit::findBreak(int32_t index, int32_t s, int32_t e, bool startsPara
             if (c.charFormat != lastFormat) {
                 device_.selectFormat(*f, swfVersion_, hasFlag(kEmbedFonts) ? 1.0 : scale_);
                 lastFormat = c.charFormat;
+                runX = x;
                 pending = 0;
             }
             one[0] = password ? passwordMask_ : c.code;
-            double a = device_.measureRun(one, 1);
-            if (deviceText && spaceOnWholePixel(one[0]))
-                a = spaceAdvance(pending, a);
-            x += a;
+            double a = 0;
+            device_.measureAdvances(one, 1, &a, pending);
             pending += a;
+            x = runX + (deviceText ? wholeDeviceUnits(pending) : pending);
         }
         bool space = c.code == 0x20 || c.code == 0xa0;
         if (!space) {

@@ -70,8 +70,12 @@ struct ELine {
     int32_t imageLeft = 0;
     int32_t imageRight = 0;
     // Cached x of each character's start relative to the line start, plus
-    // the end; empty when not built.
+    // the end; empty when not built. Device text is laid out in whole
+    // device units (each run's width and each place inside a run
+    // truncated); xsDrawn then holds what each glyph is drawn right of its
+    // place (its advances' fraction), else it is empty.
     std::vector<double> xs;
+    std::vector<double> xsDrawn;
 
     // After an edit of the line at some offset: the xs of the characters
     // before it, still right when the line has no tab (the x of what follows
@@ -79,6 +83,7 @@ struct ELine {
     // goes on from there, so typing into or appending to a long line costs
     // what changed, not the line.
     std::vector<double> xsKept;
+    std::vector<double> xsDrawnKept;
     // A tab was measured in the line (so the kept places depend on its start).
     bool xsHadTab = false;
 
@@ -97,10 +102,14 @@ struct ELine {
         if (offset > 1 && size_t(offset) < xs.size() && !xsHadTab) {
             xsKept.swap(xs);
             xsKept.resize(size_t(offset));
+            xsDrawnKept.swap(xsDrawn);
+            if (!xsDrawnKept.empty())
+                xsDrawnKept.resize(size_t(offset));
         } else {
             xsKept.clear();
         }
         xs.clear();
+        xsDrawn.clear();
     }
 };
 
@@ -359,6 +368,10 @@ public:
     const ELine& line(int32_t i) const { return *lines_[size_t(i)]; }
     LineMetrics getLineMetrics(int32_t line);
     double getCharX(int32_t line, int32_t index, double* lineEnd, bool noAlign);
+    // How far right of its place (getCharX) the character's glyph is drawn:
+    // device text keeps places in whole device units and draws at its
+    // advances.
+    double glyphOffset(int32_t line, int32_t index);
     double lineStartX(int32_t line);
     int32_t xToCharIndex(int32_t line, double x, bool noAlign);
     int32_t getMaxScrollV();

@@ -81,9 +81,8 @@ void snapGlyphPosition(float& x, float& y, int32_t gridFit, float rotation)
     const long degrees = std::lrint(rotation / 3.141f * 180);
     if (degrees % 90 != 0)
         return;
-    // Pixel fitting puts the origin on eighths of a pixel, with no half-pixel
-    // shift: stems on whole pixels stay on them.
-    x = gridFit == 1 ? std::nearbyint(8 * x) / 8 : std::nearbyint(2 * x) / 2;
+    // Pixel fitting: the eighth of a pixel nearest to half a pixel right.
+    x = gridFit == 1 ? std::nearbyint(8 * x + 4) / 8 : std::nearbyint(2 * x) / 2;
     y = gridFit == 0 ? std::nearbyint(2 * y) / 2 : std::nearbyint(y);
 }
 

@@ -302,7 +302,8 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
             } else if (code >= 0xdc00 && code < 0xe000) {
                 continue;
             }
-            glyphs.draw(code, x0 - o.originX, px(baseline) - o.originY, color, o.antialias, t, clip);
+            const double drawnX = x0 + px(edit.glyphOffset(i, c));
+            glyphs.draw(code, drawnX - o.originX, px(baseline) - o.originY, color, o.antialias, t, clip);
             if (f->flags & ECharFormat::kUnderline) {
                 // Halfway down the line's descent.
                 int32_t uy = down(px(y + m.ascent + m.descent / 2), o.originY);

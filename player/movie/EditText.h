@@ -33,9 +33,9 @@ public:
     }
     double measureRun(const char16_t* codes, int count) override { return active().measureRun(codes, count); }
     bool hasGlyph(char16_t code) override { return active().hasGlyph(code); }
-    void measureAdvances(const char16_t* codes, int count, double* advances) override
+    void measureAdvances(const char16_t* codes, int count, double* advances, double pending) override
     {
-        active().measureAdvances(codes, count, advances);
+        active().measureAdvances(codes, count, advances, pending);
     }
 
 private:

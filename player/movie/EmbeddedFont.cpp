@@ -115,7 +115,7 @@ void EmbeddedFontDevice::getFontMetrics(int32_t& ascent, int32_t& descent, int32
     }
 }
 
-void EmbeddedFontDevice::measureAdvances(const char16_t* codes, int count, double* advances)
+void EmbeddedFontDevice::measureAdvances(const char16_t* codes, int count, double* advances, double)
 {
     const double k = size_ / em_;
     for (int i = 0; i < count; ++i) {
@@ -138,7 +138,7 @@ double EmbeddedFontDevice::measureRun(const char16_t* codes, int count)
 {
     double total = 0, one = 0;
     for (int i = 0; i < count; ++i) {
-        measureAdvances(codes + i, 1, &one);
+        measureAdvances(codes + i, 1, &one, 0);
         total += one;
     }
     if (kerning_ && layout_)

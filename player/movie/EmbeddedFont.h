@@ -34,7 +34,7 @@ public:
     void selectFormat(const ECharFormat& format, int swfVersion, double unitsPerTwip) override;
     void getFontMetrics(int32_t& ascent, int32_t& descent, int32_t& nominalSize) override;
     double measureRun(const char16_t* codes, int count) override;
-    void measureAdvances(const char16_t* codes, int count, double* advances) override;
+    void measureAdvances(const char16_t* codes, int count, double* advances, double pending) override;
     bool hasGlyph(char16_t code) override { return layout_ && embeddedGlyphIndex(*layout_, code) >= 0; }
 
     // The selected font (null when the movie has none of that name) and

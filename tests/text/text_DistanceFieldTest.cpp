@@ -702,7 +702,9 @@ TEST(GlyphDrawing, SnappingFollowsTheGridFitType)
         float wantX, wantY;
     };
     const Case cases[] = {
-        {10.3f, 5.3f, 1, 0, 10.25f, 5},    // pixel: eighths; whole y
+        {10.3f, 5.3f, 1, 0, 10.75f, 5},    // pixel: rint(8x + 4) / 8; whole y
+        {10.0f, 5.6f, 1, 0, 10.5f, 6},     // a whole pixel moves half a pixel right
+        {-2.2f, -1.4f, 1, 180, -1.75f, -1}, // upside down alike
         {10.3f, 5.3f, 0, 0, 10.5f, 5.5f},  // none: halves
         {10.3f, 5.3f, 2, 90, 10.5f, 5},    // sub-pixel: halves of x, whole y
         {10.3f, 5.3f, 1, 45, 10.3f, 5.3f}, // not a multiple of 90 degrees

@@ -284,8 +284,9 @@ void embeddedReference(const EmbeddedCase& c, const Placement& own, const std::v
         double ox, oy;
         toStage(own, parent, aa, pens[i], baseline, ox, oy);
         if ((c.mode == kAdvanced || c.mode == kAdvancedPixel) && std::fmod(std::fabs(c.degrees), 90) == 0) {
-            // The distance-field renderer's snap of an upright pen.
-            ox = c.mode == kAdvancedPixel ? std::rint(8 * ox) / 8 : std::rint(2 * ox) / 2;
+            // The snap of an upright pen: pixel fitting puts it on the eighth
+            // nearest half a pixel right of it, otherwise on half pixels.
+            ox = c.mode == kAdvancedPixel ? std::rint(8 * ox + 4) / 8 : std::rint(2 * ox) / 2;
             oy = c.mode == kAdvancedPixel ? std::rint(oy) : std::rint(2 * oy) / 2;
         }
         double ax, ay, bx, by, cx, cy;

@@ -29,8 +29,9 @@ TEST(TextRichEdit, FontMetricsComeFromTheFace)
     EXPECT_EQ(m.descent, 4);
     EXPECT_EQ(m.leading, 0);
     EXPECT_EQ(m.height, 22);
+    // Places in a run are whole device units from its start: truncated.
     EXPECT_NEAR(f.edit->getCharX(0, 1, nullptr, true) - f.edit->getCharX(0, 0, nullptr, true),
-                dejavuAdvance('a', 20), 1e-9);
+                std::trunc(dejavuAdvance('a', 20)), 1e-9);
 }
 
 TEST(TextRichEdit, WrapsAtBreakOpportunitiesForSeveralWidths)
@@ -121,9 +122,10 @@ TEST(TextRichEdit, AlignmentPlacesLines)
         int align;
         double expectedStart;  // in px, the area starting at 2
     } cases[] = {
+        // The line's end in whole device units (the trailing space off).
         {0, 2},
-        {1, 2 + 200 - dejavuWidth("ab", 20) - 1},
-        {2, 2 + std::floor((200 - dejavuWidth("ab", 20)) / 2)},
+        {1, 2 + 200 - std::trunc(dejavuWidth("ab", 20)) - 1},
+        {2, 2 + std::floor((200 - std::trunc(dejavuWidth("ab", 20))) / 2)},
     };
     for (const Case& c : cases) {
         Field f(10, 200);
@@ -270,7 +272,7 @@ TEST(TextRichEdit, QueriesAnswerLinesAndParagraphs)
     ASSERT_TRUE(f.edit->getCharBoundaries(4, box));
     EXPECT_NEAR(box[0], 2, 1e-9);   // the gutter
     EXPECT_NEAR(box[1], 24, 1e-9);  // the gutter and one line
-    EXPECT_NEAR(box[2], dejavuAdvance('d', 20), 1e-9);
+    EXPECT_NEAR(box[2], std::trunc(dejavuAdvance('d', 20)), 1e-9);  // d starts its line's run
     EXPECT_NEAR(box[3], 22, 1e-9);
     EXPECT_FALSE(f.edit->getCharBoundaries(11, box));
     EXPECT_EQ(f.edit->getCharIndexAtPoint(3, 25), 4);
@@ -496,7 +498,7 @@ TEST(TextRichEdit, DeviceTextSpacesLettersFromSwf8)
         f.edit->setText("abc", false);
         const double spacing = version >= 8 ? 2 : 0;
         EXPECT_NEAR(f.edit->getCharX(0, 2, nullptr, true) - f.edit->getCharX(0, 0, nullptr, true),
-                    dejavuWidth("ab", 20) + 2 * spacing, 1e-6)
+                    std::trunc(dejavuWidth("ab", 20) + 2 * spacing), 1e-6)
             << version;
     }
 }
@@ -511,7 +513,7 @@ TEST(TextRichEdit, DeviceFontsComeInWholePixelSizes)
         f.edit->setText("iiiiiiii", false);
         const double px = version >= 8 ? 14 : 13;
         EXPECT_NEAR(f.edit->getCharX(0, 7, nullptr, true) - f.edit->getCharX(0, 0, nullptr, true),
-                    7 * dejavuAdvance('i', px), 1e-6)
+                    std::trunc(7 * dejavuAdvance('i', px)), 1e-6)
             << version;
     }
 }

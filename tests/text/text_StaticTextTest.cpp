@@ -146,10 +146,11 @@ struct StaticMovie {
         feed(*movie, m.build(), 0);
         def = movie->findCharacter(2);
     }
-    std::vector<uint32_t> paint(double scale, int w, int h)
+    // shift moves the text right by that many target pixels.
+    std::vector<uint32_t> paint(double scale, int w, int h, double shift = 0)
     {
         std::vector<uint32_t> px(size_t(w) * size_t(h), 0);
-        paintStaticText(*def, SurfacePixels{px.data(), w, h, w * 4}, 0, 0, scale, true);
+        paintStaticText(*def, SurfacePixels{px.data(), w, h, w * 4}, -shift / scale, 0, scale, true);
         return px;
     }
 };
@@ -173,15 +174,16 @@ TEST(TextStaticText, AdvancedAntiAliasingDrawsThroughTheDistanceField)
     ASSERT_NE(advanced.def, nullptr);
     EXPECT_FALSE(staticTextDrawsAdvanced(*normal.def, staticTextRenderSettings(*normal.def)));
     EXPECT_TRUE(staticTextDrawsAdvanced(*advanced.def, staticTextRenderSettings(*advanced.def)));
-    // Pens on whole pixels, so grid fitting moves nothing: the distance
-    // field's glyphs against FreeType's fill of the same outlines. The
+    // Pens on whole pixels, which pixel fitting moves half a pixel right
+    // (x = rint(8x + 4) / 8): the distance field's glyphs against the fill
+    // of the same outlines half a pixel right of the pens. The
     // cutoffs' ramp (at most -0.8 to 0.8 pixel in these rows) against the
     // fill's one-pixel box differs by at most 0.3 / 1.6 of full coverage at
     // an edge pixel, and by little on average.
     for (double scale : {0.05, 0.1, 0.175, 0.3}) {
         SCOPED_TRACE(testing::Message() << "scale " << scale);
         const int w = int(1000 * scale) + 4, h = int(600 * scale) + 4;
-        const std::vector<uint32_t> want = normal.paint(scale, w, h);
+        const std::vector<uint32_t> want = normal.paint(scale, w, h, 0.5);
         const std::vector<uint32_t> got = advanced.paint(scale, w, h);
         EXPECT_NE(got, want);
         int worst = 0;

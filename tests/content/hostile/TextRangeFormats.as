@@ -9,6 +9,7 @@ import tevix.text.TextFormat;
 // formats script reads are those of the whole field laid out afresh.
 public class TextRangeFormats extends Sprite {
   public function TextRangeFormats() {
+    var l:int;
     var words:Array = ["alpha", "be", "gamma", "delta", "epsilon", "zeta", "eta", "theta"];
     var text:String = "";
     var para:String = "";
@@ -32,8 +33,27 @@ public class TextRangeFormats extends Sprite {
       var e:int = Math.min(n, b + 1 + (i * 104729) % (i % 10 == 0 ? 2000 : 60));
       f.setTextFormat(fmt, b, e);
     }
+    // The same text and formats in a field that wraps only once they are all
+    // set: one layout of the whole text, which the edited field must match.
+    var whole:TextField = new TextField();
+    whole.width = 300;
+    whole.height = 200;
+    whole.multiline = true;
+    whole.text = text;
+    for (i = 0; i < 600; i++) {
+      var g:TextFormat = new TextFormat();
+      if (i % 3 == 0) g.size = 8 + (i * 7) % 30;
+      if (i % 5 == 1) g.leftMargin = (i * 3) % 40;
+      if (i % 4 == 2) g.bold = (i % 8) == 2;
+      var gb:int = (i * 7919) % n;
+      whole.setTextFormat(g, gb, Math.min(n, gb + 1 + (i * 104729) % (i % 10 == 0 ? 2000 : 60)));
+    }
+    whole.wordWrap = true;
+    var agrees:Boolean = whole.numLines == f.numLines && whole.textHeight == f.textHeight;
+    for (l = 0; agrees && l < f.numLines; l++) agrees = whole.getLineOffset(l) == f.getLineOffset(l);
+    trace("a single layout of the whole text agrees: " + agrees);
     var offsets:String = "";
-    for (var l:int = 0; l < f.numLines; l += 97) offsets += f.getLineOffset(l) + " ";
+    for (l = 0; l < f.numLines; l += 97) offsets += f.getLineOffset(l) + " ";
     trace("lines " + f.numLines + ", text height " + f.textHeight + ", max scroll " + f.maxScrollV);
     trace("offsets " + offsets);
     var sizes:String = "";

@@ -8,8 +8,8 @@ import tevix.text.TextFormat;
 // Device text: a space's advance is rounded to whole pixels and the pen
 // then moves on to a whole pixel counted from the start of its run (the
 // characters of one format), so the character after a space starts on a
-// whole pixel of the run, while other characters keep their fractional
-// advances.
+// whole pixel of the run; every place in a run is its advances' sum from
+// the run's start truncated to whole pixels.
 public class DeviceSpaces extends Sprite {
     private function lefts(t:String, split:int = -1):String {
         var f:TextField = new TextField();

@@ -16,7 +16,8 @@ public class PointQueries extends Sprite {
     trace("boxes " + box(0) + " " + box(1) + " " + box(2));
     trace("left line x " + metrics());
     var xs:Array = [];
-    // a covers 2 to 8.756, b to 16.124, c to 22.028: the point is taken a
+    // The advances 6.756, 7.368 and 5.904 in whole device units from the
+    // run's start: a covers 2 to 8, b to 16, c to 22; the point is taken a
     // pixel to the left.
     for each (var x:Number in [2.5, 3, 9.5, 10, 22.5, 23, 23.5]) xs.push(x + ":" + t.getCharIndexAtPoint(x, 10));
     trace("x " + xs.join(" "));

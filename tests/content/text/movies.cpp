@@ -229,6 +229,12 @@ int main(int argc, char** argv) {
              m.showFrame();
              return m.swf.build();
          }},
+        {"PixelFitting", [](Movie& m) {
+             m.tag(75, layoutFont(30, "Sq", u"A", 0));
+             m.script({{30, "FitSq"}});
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"EmbeddedTyping", [](Movie& m) {
              m.tag(75, layoutFont(30, "Sq", u"AB", 0));
              m.script({{30, "TypedSq"}});
