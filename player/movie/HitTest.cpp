@@ -709,8 +709,10 @@ bool HitTester::hitTree(SObject& o, const MATRIX& m, Walk& w, bool includeInvisi
         if (w.all)
             w.all->push_back(&o);
     }
+    bool layers = false;
     for (SObject* c = o.firstChild; c;) {
         if (clipDepthOf(*c)) {
+            layers = true;
             c = afterClipLayer(c, clipLayerHolds(*c, m, w.p));
             continue;
         }
@@ -720,6 +722,24 @@ bool HitTester::hitTree(SObject& o, const MATRIX& m, Walk& w, bool includeInvisi
                 return true;
         }
         c = c->nextSibling;
+    }
+    if (!layers || w.inMask)
+        return any;
+    // Then the clip layers themselves, where only the button-like sprites
+    // in them (or they themselves) are hit, over what they mask.
+    Walk layer = w;
+    layer.buttonsOnly = true;
+    for (SObject* c = o.firstChild; c;) {
+        if (!clipDepthOf(*c)) {
+            c = c->nextSibling;
+            continue;
+        }
+        if (hitSubtree(*c, m, layer, includeInvisible, result)) {
+            any = true;
+            if (anyHit)
+                return true;
+        }
+        c = afterClipLayer(c, false);
     }
     return any;
 }
