@@ -184,7 +184,11 @@ void updateRoll(const DisplayList& list, RollState& state, SObject* target, cons
     if (previous)
         send(names.out, true, previous, target);
     SObject* rollRelated = target ? target : outRelated;
-    if (innerFirst || target) {
+    // Leaving every object (for the stage or the root, or for nothing) is
+    // the one move whose roll-outs also follow innerFirst; a move onto
+    // another object sends them innermost first.
+    const bool ontoObject = target && target != stage && target != root;
+    if (innerFirst || ontoObject) {
         for (SObject* o : oldChain)
             send(names.rollOut, false, o, rollRelated);
     } else {

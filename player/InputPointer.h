@@ -40,7 +40,8 @@ struct RollNames {
 // Moves a roll state onto target: out and roll-out to what it leaves (the
 // shared outer ancestors hear nothing), roll-over and over to what it
 // enters; the roll-over order is innermost first, or outermost first when
-// innerFirst is clear. send(type, bubbles, target, related). stage: the
+// innerFirst is clear, and so is the roll-out order when the state leaves
+// for the stage, the root or no target (else roll-outs go innermost first). send(type, bubbles, target, related). stage: the
 // object above the list's root (the chains end with it; it counts as live).
 // shares: whether an ancestor's code and the target's may script each other;
 // the chain of a target ends below the first that may not. outRelated:

@@ -690,7 +690,17 @@ bool HitTester::hitTree(SObject& o, const MATRIX& m, Walk& w, bool includeInvisi
     // Asked only whether anything is hit: the first hit answers.
     const bool anyHit = !result && !w.all && topmostFirst;
     bool any = false;
-    if (hitShape(o, m, w.p, nullptr)) {
+    bool own;
+    if (w.buttonsOnly) {
+        // A button-like sprite answers as a whole, as a clip layer does.
+        Walk whole;
+        whole.p = w.p;
+        whole.inMask = true;
+        own = actsAsButton(o) && hitTree(o, m, whole, true, nullptr);
+    } else {
+        own = hitShape(o, m, w.p, nullptr);
+    }
+    if (own) {
         any = true;
         if (anyHit)
             return true;
@@ -699,8 +709,10 @@ bool HitTester::hitTree(SObject& o, const MATRIX& m, Walk& w, bool includeInvisi
         if (w.all)
             w.all->push_back(&o);
     }
+    bool layers = false;
     for (SObject* c = o.firstChild; c;) {
         if (clipDepthOf(*c)) {
+            layers = true;
             c = afterClipLayer(c, clipLayerHolds(*c, m, w.p));
             continue;
         }
@@ -710,6 +722,24 @@ bool HitTester::hitTree(SObject& o, const MATRIX& m, Walk& w, bool includeInvisi
                 return true;
         }
         c = c->nextSibling;
+    }
+    if (!layers || w.inMask)
+        return any;
+    // Then the clip layers themselves, where only the button-like sprites
+    // in them (or they themselves) are hit, over what they mask.
+    Walk layer = w;
+    layer.buttonsOnly = true;
+    for (SObject* c = o.firstChild; c;) {
+        if (!clipDepthOf(*c)) {
+            c = c->nextSibling;
+            continue;
+        }
+        if (hitSubtree(*c, m, layer, includeInvisible, result)) {
+            any = true;
+            if (anyHit)
+                return true;
+        }
+        c = afterClipLayer(c, false);
     }
     return any;
 }
@@ -756,16 +786,19 @@ void HitTester::findInChildren(SObject& o, const MATRIX& m, Walk& w, SObject*& r
     }
     if (!layers)
         return;
-    // A clip layer only masks in the first pass; one that acts as a button
-    // takes the pointer itself, over what it masks.
+    // A clip layer only masks in the first pass; in the second, it and the
+    // sprites inside it that act as buttons take the pointer, over what it
+    // masks.
+    Walk inner = w;
+    inner.touch = nullptr;
+    inner.all = nullptr;
+    inner.buttonsOnly = true;
     for (SObject* c = o.firstChild; c;) {
         if (!clipDepthOf(*c)) {
             c = c->nextSibling;
             continue;
         }
-        if (actsAsButton(*c) && c->has(SObject::kVisible) && (c->inputFlags & SObject::kMouseEnabled) &&
-            maskAllows(*c, w.p) && clipLayerHolds(*c, m, w.p))
-            result = c;
+        findTarget(*c, m, inner, result);
         c = afterClipLayer(c, false);
     }
 }
@@ -791,6 +824,9 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
     if (!scrollRectAdmits(o, m, w.p))
         return;
     const bool enabled = (o.inputFlags & SObject::kMouseEnabled) != 0;
+    // Inside a clip layer, text and buttons are part of the layer's shape.
+    if (w.buttonsOnly && !isContainer(o))
+        return;
 
     if (o.characterKind == SObject::kTextLine && (o.inputFlags & SObject::kMouseChildren)) {
         // A text line's inline graphics come before its box.

@@ -165,6 +165,9 @@ private:
         // has turned p into a point of its own plane.
         SPOINT device{0, 0};
         bool inPlane = false;
+        // Inside a clip layer's own pass: only sprites acting as buttons
+        // take the pointer, each by its whole shape.
+        bool buttonsOnly = false;
     };
     // Turns w.p into the point of o's plane (twips) under the device point
     // and m into the identity; false when no point of the plane is there.

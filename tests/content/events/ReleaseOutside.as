@@ -5,7 +5,9 @@ import tevix.display.StageScaleMode;
 import tevix.events.MouseEvent;
 // The pointer follows the content's SWF version: a press on one object and
 // a release on another give "releaseOutside" to the pressed one only from
-// SWF 16 on.
+// SWF 16 on; leaving every object for the bare stage sends the roll-outs
+// outermost first below SWF 10, innermost first from 10 on (a move onto
+// another object sends them innermost first in every version).
 public class ReleaseOutside {
   public static function run(root:Sprite):void {
     root.stage.scaleMode = StageScaleMode.NO_SCALE;

@@ -9,6 +9,11 @@ import tevix.media.Sound;
 public class LibRamp extends Sound {}
 }
 package {
+import tevix.media.Sound;
+// Bound to a sound of a format the player does not know: no sound is defined.
+public class LibOdd extends Sound {}
+}
+package {
 import tevix.display.MovieClip;
 import tevix.events.Event;
 import tevix.media.Sound;
@@ -39,6 +44,8 @@ public class ScriptSounds extends MovieClip {
     var cases:Array = [
       ["unbound play", function():String { return String(new Sound().play()); }],
       ["unbound length", function():String { return String(new Sound().length); }],
+      ["unknown format play", function():String { return String(new LibOdd().play()); }],
+      ["unknown format length", function():String { return String(new LibOdd().length); }],
       ["close without a load", function():String { new Sound().close(); return "no error"; }],
       ["second load", function():String { var s:LibSaw = new LibSaw(); s.load(null); return "no error"; }],
       ["transform 0.5, 1", function():String {

@@ -239,7 +239,10 @@ int main(int argc, char** argv) {
              std::vector<int16_t> ramp(2000);
              for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = int16_t(i * 100 % 30000);
              m.tag(movietags::kDefineSound, defineSoundBody(2, 0x36, 2000, soundfamily::bytesOf(ramp)));
-             m.script({{1, "LibSaw"}, {2, "LibRamp"}});
+             // Format 9 is no format: id 3 stays undefined, and its class
+             // is bound to nothing (not to the root).
+             m.tag(movietags::kDefineSound, defineSoundBody(3, 0x9E, 2000, soundfamily::bytesOf(ramp)));
+             m.script({{1, "LibSaw"}, {2, "LibRamp"}, {3, "LibOdd"}});
              m.showFrame();
              m.showFrame();
              return m.swf.build();

@@ -242,6 +242,13 @@ int main(int argc, char** argv) {
              layer(2, 11, "masked", -1, 0);
              layer(5, 10, "plain", 7, 4000);
              layer(6, 11, "masked2", -1, 4000);
+             // Depth 8: sprite 12 "outer" at 300,0, a clip layer up to 10
+             // over sprite 11 "masked3": its child "inner" (sprite 10) is
+             // the button, its 100 px square at depth 2 is not.
+             m.tag(movietags::kDefineSprite,
+                   defineSpriteBody(12, 1, join({place(1, 10, "inner"), place(2, 2), showFrame()})));
+             layer(8, 12, "outer", 10, 6000);
+             layer(9, 11, "masked3", -1, 6000);
              m.script().showFrame();
              return m.swf.build();
          }},
