@@ -3,7 +3,8 @@ import tevix.display.Sprite;
 import tevix.events.MouseEvent;
 
 // Pointer events whose rules follow the content's SWF version: the order of
-// the "rollOver" chain (outermost first below 10, innermost first from 10)
+// the "rollOver" chain and of the "rollOut" chain to the bare stage (outermost
+// first below 10, innermost first from 10)
 // and "releaseOutside" to the pressed object when the release lands on
 // another (only above 15). Each movie of another version runs this with
 // pointer-versions.txt: the pointer enters a child of a panel, clicks it
