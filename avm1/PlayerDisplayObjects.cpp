@@ -234,7 +234,7 @@ bool PlayerScriptSide::getProperty(SObject* r, int index, ScriptAtom& out) {
         out = rt_.string(std::string_view(movie ? movie->url() : std::string()));
         break;
     }
-    case 16: out = rt_.number(highQualityValue(quality_)); break;
+    case 16: out = rt_.number(highQualityValue(quality())); break;
     case 17:
         if (r->getSWFVersion() < 6 || r->characterKind == SObject::kTimelineRoot) {
             coreplayer::DisplayList* list = r->displayList;
@@ -247,7 +247,7 @@ bool PlayerScriptSide::getProperty(SObject* r, int index, ScriptAtom& out) {
         break;
     case 18: out = rt_.integer(soundBufferTime_); break;
     case 19: {
-        const char16_t* q = qualityName(quality_);
+        const char16_t* q = qualityName(quality());
         out = q ? rt_.string(std::u16string_view(q)) : ScriptAtom::undefined();
         break;
     }
@@ -282,7 +282,11 @@ void PlayerScriptSide::setProperty(SObject* r, int index, ScriptAtom value) {
             return;
         }
         break;
-    case 19: setQualityByName(rt_.toString16(value), quality_); return;
+    case 19: {
+        QualityState q = quality();
+        if (setQualityByName(rt_.toString16(value), q)) setQuality(q);
+        return;
+    }
     default: break;
     }
     const double x = rt_.toNumber(value, true);
@@ -353,7 +357,12 @@ void PlayerScriptSide::setPropertyNumber(SObject* r, int index, double x) {
         r->markChanged(SObject::kChangeGeneral);
         break;
     }
-    case 16: setHighQuality(x, quality_); break;
+    case 16: {
+        QualityState q = quality();
+        setHighQuality(x, q);
+        setQuality(q);
+        break;
+    }
     case 17:
         if (r->displayList) r->displayList->focusRectEnabled = x != 0;
         break;
@@ -540,6 +549,28 @@ void PlayerScriptSide::stageViewPixelSize(int& w, int& h) {
     if (coreplayer::View* view = player_ ? player_->windowHost() : nullptr) view->viewPixels(vw, vh);
     w = vw;
     h = vh;
+}
+
+// The player's stage quality word: level in bits 0-2, automatic bit 3,
+// best bit 4, linear bit 5.
+QualityState PlayerScriptSide::quality() const {
+    if (!player_) return quality_;
+    const int32_t word = player_->stageQuality();
+    QualityState q;
+    q.level = word & 7;
+    q.autoQuality = (word & 0x08) != 0;
+    q.best = (word & 0x10) != 0;
+    q.linear = (word & 0x20) != 0;
+    return q;
+}
+
+void PlayerScriptSide::setQuality(const QualityState& q) {
+    if (!player_) {
+        quality_ = q;
+        return;
+    }
+    // The player lays its view out again when the word changes.
+    player_->setStageQuality((q.level & 7) | (q.autoQuality ? 0x08 : 0) | (q.best ? 0x10 : 0) | (q.linear ? 0x20 : 0));
 }
 
 } // namespace avm1

@@ -269,10 +269,13 @@ private:
     std::string grantKey(const coreplayer::ContentSecurity& who) const;
     // Keeps each bound object alive while its node lives.
     std::unordered_map<coreplayer::SObject*, std::unique_ptr<ScriptRoot>> bound_;
-    // The rendering quality and sound buffer time script sets (the player
-    // keeps none of its own yet).
     std::unordered_map<coreplayer::SObject*, BoundFieldState> boundFields_;
+    // The rendering quality is the player's stage quality; this copy
+    // stands in only for a side made without a player.
     QualityState quality_;
+    QualityState quality() const;
+    void setQuality(const QualityState& state);
+    // The sound buffer time script sets (the player keeps none of its own).
     int32_t soundBufferTime_ = 5;
     StageState stage_;
     // The last key down: its code (a character, or the player's identifier

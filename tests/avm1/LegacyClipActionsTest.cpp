@@ -61,7 +61,8 @@ std::vector<uint8_t> clipActionsField(int version, const std::vector<Record>& re
 
 // A 100 x 100 stage: a square shape in sprite 2, placed by the root at
 // depth d (named clip<d>) with the clip-action records of each field.
-std::vector<uint8_t> clipMovie(int version, const std::vector<std::vector<Record>>& clips) {
+std::vector<uint8_t> clipMovie(int version, const std::vector<std::vector<Record>>& clips, bool place3 = false,
+                               const std::vector<uint8_t>* rawField = nullptr) {
     namespace tags = qeltest::tags;
     namespace movietags = qeltest::movietags;
     qeltest::SwfMovie m(version, 100 * 20, 100 * 20, 10 << 8);
@@ -86,13 +87,22 @@ std::vector<uint8_t> clipMovie(int version, const std::vector<std::vector<Record
         p.characterId = 2;
         p.matrix = &at;
         p.name = "clip" + std::to_string(i + 1);
-        std::vector<uint8_t> body = qeltest::placeObject2Body(p);
-        if (!clips[i].empty()) {
+        std::vector<uint8_t> body;
+        if (place3) {
+            // PlaceObject3: character, matrix, name, a cache-as-bitmap byte
+            // (a field of that tag only) before the clip actions.
+            qeltest::ByteWriter w;
+            w.u8(0x02 | 0x04 | 0x20).u8(0x04).u16(p.depth).u16(p.characterId).matrix(at).string(p.name).u8(1);
+            body = w.data();
+        } else {
+            body = qeltest::placeObject2Body(p);
+        }
+        if (!clips[i].empty() || (rawField && i == 0)) {
             body[0] |= 0x80;
-            const std::vector<uint8_t> field = clipActionsField(version, clips[i]);
+            const std::vector<uint8_t> field = rawField && i == 0 ? *rawField : clipActionsField(version, clips[i]);
             body.insert(body.end(), field.begin(), field.end());
         }
-        m.tag(tags::kPlaceObject2, body, true);
+        m.tag(place3 ? movietags::kPlaceObject3 : tags::kPlaceObject2, body, true);
     }
     m.showFrame();
     m.showFrame();
@@ -105,10 +115,11 @@ const std::vector<uint8_t> kNext = {0x04, 0x00};
 
 class LegacyClipActions : public qelplayertest::PlayerFixture {
 protected:
-    void play(int version, const std::vector<std::vector<Record>>& clips) {
+    void play(int version, const std::vector<std::vector<Record>>& clips, bool place3 = false,
+              const std::vector<uint8_t>* rawField = nullptr) {
         player = std::make_unique<coreplayer::CorePlayer>(settings());
         player->setLegacyScriptFactory(&PlayerScriptSide::create);
-        ASSERT_TRUE(player->loadRootMovie(writeFile("clips.swf", clipMovie(version, clips))).ok);
+        ASSERT_TRUE(player->loadRootMovie(writeFile("clips.swf", clipMovie(version, clips, place3, rawField))).ok);
         runUntil(*player, clock.nowMs() + 150, 10);
     }
     void TearDown() override {
@@ -248,4 +259,124 @@ TEST_F(LegacyClipActions, ARecordLengthPastItsBlockMakesTheContentInvalid) {
         EXPECT_EQ(player->contentInvalid(), c.invalid);
         player.reset();
     }
+}
+
+// Fields whose records are empty, short or damaged in other ways, clips
+// placed by PlaceObject3, and the button events that make a clip a button.
+TEST_F(LegacyClipActions, EdgeFieldsAndPlaceObject3) {
+    // A field of SWF 6 (32-bit flag words): the reserved word, the
+    // all-events flags, then each record as flags, length and bytes; a
+    // record without a length stops the field there.
+    struct Rec {
+        uint32_t flags;
+        int64_t length = -1; // -1: no length word
+        std::vector<uint8_t> bytes = {};
+    };
+    auto field = [](uint32_t all, std::vector<Rec> records, bool end = true) {
+        qeltest::ByteWriter w;
+        w.u16(0).u32(all);
+        for (const Rec& r : records) {
+            w.u32(r.flags);
+            if (r.length >= 0) w.u32(static_cast<uint32_t>(r.length));
+            w.bytes(r.bytes);
+        }
+        if (end) w.u32(0);
+        return w.data();
+    };
+    auto shortLength = [] {
+        qeltest::ByteWriter w;
+        w.u16(0).u32(2).u32(2).u16(9);
+        return w.data();
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> raw;
+        uint32_t allEvents;
+        uint32_t dispatch;
+        const char* queued; // "<list>:<length>" per live entry
+        bool invalid;
+        bool button;
+    };
+    const uint32_t kFurther = 0x380000;
+    std::vector<Case> cases = {
+        {"an empty record list", field(0, {}), 0, ClipActions::kEnterFrame, "", false, false},
+        {"no end flag after the all-events word", field(ClipActions::kEnterFrame, {}, false), ClipActions::kEnterFrame,
+         ClipActions::kEnterFrame, "", false, false},
+        {"a zero length, then a true record", field(2, {{2, 0}, {2, 2, kStop}}), ClipActions::kEnterFrame,
+         ClipActions::kEnterFrame, "2:0 2:2 ", false, false},
+        {"the block ends inside the length", shortLength(), ClipActions::kEnterFrame, ClipActions::kEnterFrame, "", true,
+         false},
+        {"a key press record too short for its code", field(ClipActions::kKeyPress, {{ClipActions::kKeyPress, 0}}),
+         ClipActions::kKeyPress, ClipActions::kKeyPress, "", true, true},
+        {"release outside only", field(ClipActions::kReleaseOutside, {{ClipActions::kReleaseOutside, 2, kPlay}}),
+         ClipActions::kReleaseOutside, ClipActions::kReleaseOutside, "2:2 ", false, true},
+        {"drag over and drag out", field(0x18000, {{0x18000, 2, kPlay}}), ClipActions::kDragOver | ClipActions::kDragOut,
+         ClipActions::kDragOut, "2:2 ", false, true},
+        {"construct and the further events make no button",
+         field(ClipActions::kConstruct | kFurther, {{ClipActions::kConstruct | kFurther, 2, kPlay}}),
+         ClipActions::kConstruct | kFurther, ClipActions::kConstruct, "2:2 ", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        play(6, {{}}, false, &c.raw);
+        if (player->contentInvalid()) {
+            // The first frame's enter frame read the damaged record: the
+            // content went.
+            EXPECT_TRUE(c.invalid);
+            EXPECT_EQ(c.dispatch, ClipActions::kEnterFrame);
+            player.reset();
+            continue;
+        }
+        SObject* o = clip(1);
+        ASSERT_TRUE(o && o->thread);
+        ASSERT_NE(o->thread->clipActions(), nullptr);
+        EXPECT_EQ(o->thread->clipActions()->allEvents(), c.allEvents);
+        EXPECT_EQ(o->hasButtonClipEvents(), c.button);
+        ClipActions& actions = *o->thread->clipActions();
+        actions.queueEventActions(c.dispatch, 0, 0, nullptr, player.get());
+        std::string got;
+        for (int i = 0; i < 4; ++i)
+            for (const coreplayer::ActionListEntry* e = lists().lists[i].head; e; e = e->next)
+                if (e->target == o->thread && e->actions)
+                    got += std::to_string(i) + ":" + std::to_string(e->length) + " ";
+        EXPECT_EQ(got, c.queued);
+        EXPECT_EQ(player->contentInvalid(), c.invalid);
+        player.reset();
+    }
+
+    // PlaceObject3: the clip actions follow the fields of that tag only.
+    play(8, {{{ClipActions::kEnterFrame, kStop}, {ClipActions::kPress, kPlay}}}, true);
+    SObject* o = clip(1);
+    ASSERT_TRUE(o && o->thread && o->thread->clipActions());
+    EXPECT_EQ(o->thread->clipActions()->allEvents(), ClipActions::kEnterFrame | ClipActions::kPress);
+    EXPECT_TRUE(o->hasButtonClipEvents());
+    EXPECT_FALSE(player->contentInvalid());
+    EXPECT_EQ(o->thread->dispatchClipEvent(ClipActions::kPress), 1);
+    EXPECT_EQ(queued(o->thread), "2:6/2 ");
+}
+
+// A clip that leaves the display list leaves no queued entry behind; the
+// entries of the clips that stay are kept.
+TEST_F(LegacyClipActions, RemovalCancelsTheClipsQueuedEntries) {
+    play(6, {{{ClipActions::kPress, kStop}}, {{ClipActions::kPress, kPlay}}});
+    SObject* gone = clip(1);
+    SObject* stays = clip(2);
+    ASSERT_TRUE(gone && stays);
+    coreplayer::ScriptThread* goneThread = gone->thread;
+    coreplayer::ScriptThread* staysThread = stays->thread;
+    EXPECT_EQ(goneThread->dispatchClipEvent(ClipActions::kPress), 1);
+    ClipActions& deferred = *goneThread->clipActions();
+    EXPECT_TRUE(deferred.queueEventActions(ClipActions::kPress, 0, 1, nullptr, player.get()));
+    EXPECT_TRUE(deferred.queueEventActions(ClipActions::kPress, 0, 0, &lists().lists[0], player.get()));
+    EXPECT_EQ(staysThread->dispatchClipEvent(ClipActions::kPress), 1);
+    player->removeObject(gone->parent, 1);
+    EXPECT_EQ(clip(1), nullptr);
+    int stale = 0;
+    for (int i = 0; i < 4; ++i)
+        for (const coreplayer::ActionListEntry* e = lists().lists[i].head; e; e = e->next)
+            if (e->target == goneThread || (e->target && e->target != staysThread)) ++stale;
+    EXPECT_EQ(stale, 0);
+    EXPECT_EQ(queued(staysThread), "2:6/2 ");
+    runUntil(*player, clock.nowMs() + 100, 10);
+    EXPECT_EQ(queued(staysThread), "");
 }

@@ -317,3 +317,36 @@ TEST_F(LegacyClips, CapabilitiesAreTheScriptSidesDefaultDevice) {
                              "&PR32=true&PR64=false&", "&DP=264"})
         EXPECT_NE(server.find(part), std::string::npos) << part << " in " << server;
 }
+
+// "_quality" and "_highquality" are the player's own stage quality: a write
+// reaches the word the renderer and the stage read, and a change the player
+// makes is what the next read gives.
+TEST_F(LegacyClips, QualityIsThePlayersStageQuality) {
+    ScriptAtom c = path("c");
+    ASSERT_TRUE(c.isObject());
+    const struct { const char* property; const char* value; int32_t word; const char* quality; const char* high; } writes[] = {
+        {"_quality", "low", 0x00, "LOW", "0"},
+        {"_quality", "AutoHigh", 0x0a, "HIGH", "1"},
+        {"_quality", "ultra", 0x0a, "HIGH", "1"}, // not a quality name: nothing changes
+        {"_quality", "best", 0x12, "BEST", "2"},
+        {"_quality", "16x16linear", 0x34, "16X16", "0"},
+        // The level and best flag only: the linear flag stays.
+        {"_highquality", "1", 0x21, "MEDIUM", "0"},
+        {"_highquality", "2", 0x31, "MEDIUM", "0"},
+        {"_highquality", "0", 0x20, "LOW", "0"},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(std::string(w.property) + " = " + w.value);
+        if (std::string(w.property) == "_quality")
+            rt().setMember(c.object(), w.property, str(w.value));
+        else
+            rt().setMember(c.object(), w.property, num(std::stod(w.value)));
+        EXPECT_EQ(player->stageQuality(), w.word);
+        EXPECT_EQ(text(get(path("_level0"), "_quality")), w.quality);
+        EXPECT_EQ(text(get(c, "_highquality")), w.high);
+    }
+    player->setQualityByName("AUTOMEDIUM");
+    EXPECT_EQ(text(get(c, "_quality")), "MEDIUM");
+    player->setQualityByName("HIGH");
+    EXPECT_EQ(text(get(c, "_highquality")), "1");
+}
