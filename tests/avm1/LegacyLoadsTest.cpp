@@ -1277,7 +1277,7 @@ TEST_F(LegacyHttpLoads, LocalConnectionCarriesMessagesBetweenObjects) {
     waitFor(1);
     EXPECT_EQ(got, (std::vector<std::string>{"onStatus level=error"}));
 
-    // A sender of another domain (a script-VM object of another movie):
+    // A sender of another domain (another player's sender on the channels):
     // the listener's allowDomain decides, asked with the sender's domain.
     std::vector<std::string> asked;
     bool allow = false;
