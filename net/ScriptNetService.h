@@ -2,7 +2,6 @@
 // The network service behind the script classes: each script load is a URL
 // stream whose callbacks become the events script polls for.
 #include "api/display/NetService.h"
-#include "net/LocalConnection.h"
 #include "net/PolicyFileManager.h"
 #include "net/SocketConnection.h"
 
@@ -35,16 +34,6 @@ public:
     int32_t secureSocketConnect(const std::string& host, int32_t port, const ContentSecurity& requester) override;
     bool secureSocketCertificate(int32_t id, NetCertificate& out) override;
 
-    int32_t lcCreate(const void* player, bool perUser) override;
-    bool lcConnect(int32_t id, const ContentSecurity& who, const std::string& name) override;
-    bool lcSend(int32_t id, const ContentSecurity& who, const std::string& name, const std::string& method,
-                const std::vector<LcValue>& args) override;
-    bool lcClose(int32_t id) override;
-    void lcAllowDomains(int32_t id, const std::vector<std::string>& domains, bool insecure) override;
-    void lcPoll(int32_t id, uint32_t clockMs, std::vector<LcEvent>& events) override;
-    void lcDestroy(int32_t id) override;
-    std::string lcDomain(const ContentSecurity& who) override;
-
     // The URL relative ones resolve against when the requester has no URL
     // of its own (default: the working folder).
     std::string baseUrl;
@@ -62,8 +51,6 @@ public:
     class Load;
     class Download;
     struct Socket;
-    struct LcObject;
-    struct LcPlayer;
 
 private:
     void startLoad(int32_t id);
@@ -84,9 +71,6 @@ private:
     };
     std::map<int32_t, PolicyAnswer> policyAnswers_;
     std::map<int32_t, std::unique_ptr<Socket>> sockets_;
-    std::map<const void*, std::unique_ptr<LcPlayer>> lcPlayers_;
-    std::map<int32_t, std::unique_ptr<LcObject>> lcObjects_;
-    LocalConnectionChannel* lcChannel(LcObject& o);
     int32_t nextId_ = 1;
 };
 

@@ -54,8 +54,7 @@ public class ProgressEvent extends Event {
 
 package tevix.events {
 
-// The outcome of an operation that reports a code and a level (a
-// LocalConnection send: level "status" or "error").
+// The outcome of an operation that reports a code and a level.
 public class StatusEvent extends Event {
     public static const STATUS:String = "status";
     private var m_code:String;

@@ -50,22 +50,6 @@ internal native function secureSocketCertificate(id:int, encoded:ByteArray, para
 // Whether a shareable array's bytes are held by more than one array.
 [native("player_soundBytesShared")]
 internal native function bytesShared(bytes:Object):Boolean;
-[native("lc_create")]
-internal native function lcCreate(perUser:Boolean):int;
-[native("lc_connect")]
-internal native function lcConnect(id:int, name:String):Boolean;
-[native("lc_send")]
-internal native function lcSend(id:int, name:String, method:String, args:Array):Boolean;
-[native("lc_close")]
-internal native function lcClose(id:int):Boolean;
-[native("lc_allowDomains")]
-internal native function lcAllowDomains(id:int, domains:Array, insecure:Boolean):void;
-[native("lc_poll")]
-internal native function lcPoll(id:int):Array;
-[native("lc_destroy")]
-internal native function lcDestroy(id:int):void;
-[native("lc_domain")]
-internal native function lcDomain():String;
 
 public class Socket extends EventDispatcher implements IDataInput, IDataOutput {
     public static const MIN_TIMEOUT:uint = 250;
@@ -523,124 +507,30 @@ public class DatagramSocket extends EventDispatcher {
     public function get remotePort():int { return 0; }
 }
 
-// LocalConnection: connections between movies of the players of this
-// process, named by connection names. What reaches an object (calls on its
-// client, the outcome of its sends) is polled once per timer phase, in which
-// the player's channels also deliver one message and write the next.
+// LocalConnection: not offered to script content on this platform. Every
+// member is a stub that reaches no channel; only "client" keeps what script
+// stores in it. (The classic movies' LocalConnection object has the
+// channels.)
 public class LocalConnection extends EventDispatcher {
-    private var m_id:int = 0;
-    private var m_client:Object;
-    private var m_perUser:Boolean = false;
-    private var m_connected:Boolean = false;
-    private var m_sending:int = 0;
-    private var m_used:Boolean = false;
-    private var m_allowed:Array = [], m_allowedInsecure:Array = [];
-    private var m_poll:Timer;
+    private var stubProperties:Object = null;
 
-    public static function get isSupported():Boolean { return true; }
+    public static function get isSupported():Boolean { return false; }
 
-    public function LocalConnection() { m_client = this; }
-
-    private function open():int {
-        m_used = true;
-        if (m_id == 0) {
-            m_id = lcCreate(m_perUser);
-            lcAllowDomains(m_id, m_allowed, false);
-            lcAllowDomains(m_id, m_allowedInsecure, true);
-        }
-        if (m_poll == null) {
-            m_poll = Timer.paced(1);
-            m_poll.addEventListener(TimerEvent.TIMER, poll);
-            m_poll.start();
-        }
-        return m_id;
+    public function LocalConnection() {
+        stubProperties = {};
+        stubProperties.client = null;
     }
 
-    public function connect(connectionName:String):void {
-        if (connectionName == null) PlayerGlue.throwError(TypeError, 2007, "connectionName");
-        if (connectionName == "") PlayerGlue.throwError(ArgumentError, 2085, "connectionName");
-        if (m_connected || connectionName.indexOf(":") >= 0 || !lcConnect(open(), connectionName))
-            PlayerGlue.throwError(ArgumentError, 2082);
-        m_connected = true;
-    }
-
-    public function send(connectionName:String, methodName:String, ...args):void {
-        if (connectionName == null) PlayerGlue.throwError(TypeError, 2007, "connectionName");
-        if (methodName == null) PlayerGlue.throwError(TypeError, 2007, "methodName");
-        if (connectionName == "") PlayerGlue.throwError(ArgumentError, 2085, "connectionName");
-        if (methodName == "") PlayerGlue.throwError(ArgumentError, 2085, "methodName");
-        var reserved:Array = ["send", "connect", "close", "allowdomain", "allowinsecuredomain", "domain", "onstatus"];
-        if (reserved.indexOf(methodName.toLowerCase()) >= 0) PlayerGlue.throwError(ArgumentError, 2004);
-        if (!lcSend(open(), connectionName, methodName, args)) PlayerGlue.throwError(ArgumentError, 2084);
-        m_sending++;
-    }
-
-    public function close():void {
-        if (!m_connected) PlayerGlue.throwError(ArgumentError, 2083);
-        lcClose(m_id);
-        m_connected = false;
-        if (m_sending == 0) release();
-    }
-
-    public function allowDomain(...domains):void {
-        m_allowed = m_allowed.concat(domains);
-        if (m_id != 0) lcAllowDomains(m_id, domains, false);
-    }
-    public function allowInsecureDomain(...domains):void {
-        m_allowedInsecure = m_allowedInsecure.concat(domains);
-        if (m_id != 0) lcAllowDomains(m_id, domains, true);
-    }
-    public function get domain():String { return lcDomain(); }
-    public function get client():Object { return m_client; }
-    public function set client(value:Object):void {
-        if (value == null) PlayerGlue.throwError(TypeError, 2007, "client");
-        m_client = value;
-    }
-    public function get isPerUser():Boolean { return m_perUser; }
-    // Chosen before the object first connects or sends; kept after.
-    public function set isPerUser(value:Boolean):void { if (!m_used) m_perUser = value; }
-
-    // The native connection for connect; TLS sockets open their own.
-    protected function openConnection(host:String, port:int):int { return socketConnect(host, port); }
-    // The result code of a TLS connection attempt, before its connect or error.
-    protected function connectionResult(id:int, code:int):void {}
-
-    private function poll(e:TimerEvent):void {
-        var events:Array = lcPoll(m_id);
-        for (var i:int = 0; i < events.length; i++) {
-            var ev:Array = events[i];
-            if (ev[0] == "status") {
-                m_sending--;
-                dispatchEvent(new StatusEvent(StatusEvent.STATUS, false, false, null, ev[1]));
-            } else {
-                deliver(ev[1], ev[2]);
-            }
-        }
-        if (!m_connected && m_sending <= 0) release();
-    }
-
-    private function deliver(method:String, args:Array):void {
-        var f:Function = null;
-        try {
-            f = m_client[method] as Function;
-        } catch (err:Error) {
-        }
-        if (f == null) {
-            var text:String = "Error #2095: tevix.net.LocalConnection was unable to invoke callback " + method + ".";
-            dispatchEvent(new AsyncErrorEvent(AsyncErrorEvent.ASYNC_ERROR, false, false, text, new ReferenceError(text, 2095)));
-            return;
-        }
-        f.apply(m_client, args);
-    }
-
-    // Neither listening nor waiting for a send: the native side goes; a
-    // later call makes it again, with the domains allowed so far.
-    private function release():void {
-        if (m_poll != null) m_poll.stop();
-        m_poll = null;
-        if (m_id != 0) lcDestroy(m_id);
-        m_id = 0;
-    }
+    public function connect(connectionName:String):void {}
+    public function send(connectionName:String, methodName:String, ...args):void {}
+    public function close():void {}
+    public function allowDomain(...domains):void {}
+    public function allowInsecureDomain(...domains):void {}
+    public function get domain():String { return null; }
+    public function get client():Object { return stubProperties.client; }
+    public function set client(value:Object):void { stubProperties.client = value; }
+    public function get isPerUser():Boolean { return false; }
+    public function set isPerUser(value:Boolean):void {}
 }
 
 }

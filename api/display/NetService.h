@@ -72,16 +72,6 @@ struct LcValue {
     }
 };
 
-// What reached a LocalConnection object since it was last polled: a call of
-// `name` with `args` on its client, or the outcome of a send ("status" or
-// "error" in `name`).
-struct LcEvent {
-    enum Kind { kCall, kStatus };
-    Kind kind;
-    std::string name;
-    std::vector<LcValue> args;
-};
-
 // A distinguished name's attributes (empty where the name has none) and its
 // text in the string form of RFC 2253.
 struct NetDistinguishedName {
@@ -158,25 +148,6 @@ public:
     }
     // The server's certificate of a TLS socket that has a result.
     virtual bool secureSocketCertificate(int32_t /*id*/, NetCertificate& /*out*/) { return false; }
-
-    // LocalConnection objects of the player `player` (each player has its
-    // own channels onto the blocks the process shares): an id above 0, or 0
-    // without a transport.
-    virtual int32_t lcCreate(const void* /*player*/, bool /*perUser*/) { return 0; }
-    virtual bool lcConnect(int32_t, const ContentSecurity&, const std::string& /*name*/) { return false; }
-    virtual bool lcSend(int32_t, const ContentSecurity&, const std::string& /*name*/, const std::string& /*method*/,
-                        const std::vector<LcValue>& /*args*/) {
-        return false;
-    }
-    virtual bool lcClose(int32_t) { return false; }
-    // Domains whose senders the object lets in beyond its sandbox's rule.
-    virtual void lcAllowDomains(int32_t, const std::vector<std::string>& /*domains*/, bool /*insecure*/) {}
-    // Runs the player's channels once for each new `clockMs` of the
-    // player's clock and hands over what reached the object.
-    virtual void lcPoll(int32_t, uint32_t /*clockMs*/, std::vector<LcEvent>& /*events*/) {}
-    virtual void lcDestroy(int32_t) {}
-    // The domain content's connection names and messages go under.
-    virtual std::string lcDomain(const ContentSecurity&) { return ""; }
 };
 
 void installNetService(NetService* service);

@@ -52,20 +52,6 @@ int32_t net_secureSocketConnect(skarvel::MethodEnv* env, skarvel::String* host, 
 skarvel::ScriptObject* net_secureSocketCertificate(skarvel::MethodEnv* env, int32_t id,
                                                    skarvel::ScriptObject* encoded, skarvel::ScriptObject* params);
 
-// LocalConnection: an object id of this core's player (0 without a
-// transport), polled once per timer phase for [kind ("call" or "status"),
-// method or level, arguments].
-int32_t lc_create(skarvel::MethodEnv* env, bool perUser);
-bool lc_connect(skarvel::MethodEnv* env, int32_t id, skarvel::String* name);
-// False when the message is refused or too big for the slot.
-bool lc_send(skarvel::MethodEnv* env, int32_t id, skarvel::String* name, skarvel::String* method,
-             skarvel::ScriptObject* args);
-bool lc_close(skarvel::MethodEnv* env, int32_t id);
-void lc_destroy(skarvel::MethodEnv* env, int32_t id);
-void lc_allowDomains(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* domains, bool insecure);
-skarvel::ScriptObject* lc_poll(skarvel::MethodEnv* env, int32_t id);
-// The domain senders and connection names of this content go under.
-skarvel::String* lc_domain(skarvel::MethodEnv* env);
 // Security contexts of movies' code, by code context index (-1: the root
 // movie's). The running code's index.
 int32_t player_runningContext(skarvel::MethodEnv* env);

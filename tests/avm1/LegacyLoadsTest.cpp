@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "avm1/GeometryGlue.h"
 #include "net/LegacyFileReference.h"
 #include "net/LegacyLocalConnection.h"
+#include "net/LocalConnection.h"
 #include "net/LegacyXMLSocket.h"
 #include "net/PlayerURLStream.h"
 #include "net/ScriptNetService.h"
@@ -1468,7 +1470,7 @@ TEST_F(LegacyHttpLoads, LocalConnectionCarriesMessagesBetweenObjects) {
     waitFor(1);
     EXPECT_EQ(got, (std::vector<std::string>{"onStatus level=error"}));
 
-    // A sender of another domain (a script-VM object of another movie):
+    // A sender of another domain (another player's sender on the channels):
     // the listener's allowDomain decides, asked with the sender's domain.
     std::vector<std::string> asked;
     bool allow = false;
@@ -1478,20 +1480,19 @@ TEST_F(LegacyHttpLoads, LocalConnectionCarriesMessagesBetweenObjects) {
                        return ScriptAtom::boolean(allow);
                    })));
     EXPECT_EQ(text(call(receiver->get(), "connect", {str(name.c_str())})), "true");
-    coreplayer::installScriptNetService();
-    coreplayer::NetService* service = coreplayer::netService();
-    ASSERT_NE(service, nullptr);
-    static const int otherPlayer = 0;
-    const int32_t foreign = service->lcCreate(&otherPlayer, false);
+    struct Foreign : coreplayer::LocalConnectionClient {
+        std::optional<bool> allowDomain(const std::string&, const std::string&) override { return std::nullopt; }
+        void call(const std::string&, const std::vector<coreplayer::LcValue>&) override {}
+        void onStatus(const std::string&) override {}
+    } foreign;
+    coreplayer::LocalConnectionChannel foreignChannel;
     const coreplayer::ContentSecurity other{"http://other.example.com/m.swf", coreplayer::kSandboxRemote, 9};
     auto sendFromOther = [&](size_t heardBefore) {
         got.clear();
-        EXPECT_TRUE(service->lcSend(foreign, other, name, "hello", {coreplayer::LcValue::num(7)}));
+        EXPECT_TRUE(foreignChannel.send(&foreign, other, name, "hello", {coreplayer::LcValue::num(7)}));
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        uint32_t tick = 1;
         while (asked.size() <= heardBefore && std::chrono::steady_clock::now() < until) {
-            std::vector<coreplayer::LcEvent> events;
-            service->lcPoll(foreign, tick++, events);
+            foreignChannel.pump(coreplayer::LocalConnectionChannel::systemClock());
             runUntil(*player, clock.nowMs() + 20, 10);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -1503,7 +1504,7 @@ TEST_F(LegacyHttpLoads, LocalConnectionCarriesMessagesBetweenObjects) {
     sendFromOther(1);
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(got, (std::vector<std::string>{"hello 7"}));
-    service->lcDestroy(foreign);
+    foreignChannel.forget(&foreign);
     EXPECT_EQ(text(call(receiver->get(), "close")), "true");
 
     // An object made by another domain's movie (level 3, from "localhost")

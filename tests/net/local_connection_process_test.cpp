@@ -1,108 +1,26 @@
-// LocalConnection between processes: two qel processes run qelc movies, one
-// listening and answering, the other sending, and their traces are compared;
-// a party that dies holding the block's lock after leaving garbage in its
-// slot wedges neither. The shared-memory block itself: only the user's own
-// private object is taken, and the last party to leave removes its name.
+// LocalConnection between processes: channels of two processes meet in the
+// user's block, and a party that dies holding the block's lock after leaving
+// garbage in its slot wedges neither. The shared-memory block itself: only
+// the user's own private object is taken, and the last party to leave
+// removes its name.
 #include "net/LocalConnection.h"
 #include "net/SharedLocalBlock.h"
-#include "test_files.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
+#include <functional>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 using namespace coreplayer;
-using qelnettest::slurp;
 
 namespace {
-
-// A qel process running a movie of the tests with its trace into `out`.
-pid_t startQel(const std::string& movie, const std::string& out) {
-    std::string swf = std::string(NET_MOVIES) + "/" + movie + ".swf";
-    std::vector<std::string> args = {QEL_PATH,  "--clock", "real", "--seconds", "60", "--end-on-trace", "done",
-                                     "--trace", swf};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, (out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, QEL_PATH, &files, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&files);
-    return pid;
-}
-
-// The exit status, or -1 after killing a process that outlived `seconds`.
-int finish(pid_t pid, int seconds) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool waitForText(const std::string& path, const std::string& text, int seconds) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (slurp(path).find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/qellcXXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::string cmd = "rm -rf '" + path + "'";
-        (void)std::system(cmd.c_str());
-    }
-};
-
-const char* const kReceiverTrace = "receiver: listening\n"
-                                   "receiver: hello 1 message 1 true null\n"
-                                   "receiver: hello 2 message 2 false null\n"
-                                   "receiver: hello 3 message 3 true null\n"
-                                   "receiver: status status\n"
-                                   "done\n";
-const char* const kSenderTrace = "sender: delivered 1\n"
-                                 "sender: delivered 2\n"
-                                 "sender: delivered 3\n"
-                                 "sender: ack 3 from localhost\n"
-                                 "done\n";
-
-// Both processes end on their own, with the traces of the whole exchange.
-void expectTheExchange(const std::string& dir, pid_t receiver, pid_t sender) {
-    EXPECT_EQ(finish(receiver, 60), 0) << slurp(dir + "/receiver.txt.err");
-    EXPECT_EQ(finish(sender, 60), 0) << slurp(dir + "/sender.txt.err");
-    EXPECT_EQ(slurp(dir + "/receiver.txt"), kReceiverTrace);
-    EXPECT_EQ(slurp(dir + "/sender.txt"), kSenderTrace);
-}
 
 // In a child process: attaches to the global block on its own, takes the
 // lock, leaves a record no message can be in the slot and dies holding it.
@@ -121,30 +39,6 @@ void dieHoldingTheLock(uint32_t length) {
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child failed before taking the lock";
-}
-
-TEST(LocalConnectionProcessTest, TwoQelProcessesSendAndAnswer) {
-    TempDir dir;
-    // The sender may start first: it sends again until somebody listens.
-    pid_t sender = startQel("LcSender", dir.path + "/sender.txt");
-    ASSERT_GT(sender, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    pid_t receiver = startQel("LcReceiver", dir.path + "/receiver.txt");
-    ASSERT_GT(receiver, 0);
-    expectTheExchange(dir.path, receiver, sender);
-}
-
-TEST(LocalConnectionProcessTest, APartyThatDiesHoldingTheLockWedgesNobody) {
-    TempDir dir;
-    pid_t receiver = startQel("LcReceiver", dir.path + "/receiver.txt");
-    ASSERT_GT(receiver, 0);
-    ASSERT_TRUE(waitForText(dir.path + "/receiver.txt", "receiver: listening", 30))
-        << slurp(dir.path + "/receiver.txt.err");
-    for (uint32_t length : {100000u, 64u}) // beyond the slot; a slot of garbage
-        dieHoldingTheLock(length);
-    pid_t sender = startQel("LcSender", dir.path + "/sender.txt");
-    ASSERT_GT(sender, 0);
-    expectTheExchange(dir.path, receiver, sender);
 }
 
 TEST(SharedLocalBlockTest, OnlyTheUsersPrivateBlockIsTakenAndTheLastPartyRemovesIt) {
@@ -190,9 +84,11 @@ TEST(SharedLocalBlockTest, OnlyTheUsersPrivateBlockIsTakenAndTheLastPartyRemoves
     EXPECT_NE(stat(path.c_str(), &st), 0);
 }
 
-TEST(SharedLocalBlockTest, ChannelsOfTwoProcessesMeetAndGarbageFromAPeerIsDropped) {
-    // The child listens; the parent writes a record a peer might leave
-    // behind, then a real message.
+// A child process listens on "_twoProcesses"; once it is listening the
+// parent runs `meanwhile`, then leaves `garbage` in the slot as a peer might
+// and sends one message. The child must hear it and the sender hear "status".
+void exchangeAcrossProcesses(const std::function<void()>& meanwhile,
+                             const std::function<void(LocalConnectionBlock&)>& garbage) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const ContentSecurity who{"http://www.a.com/m.swf", kSandboxRemote, 10};
@@ -214,7 +110,7 @@ TEST(SharedLocalBlockTest, ChannelsOfTwoProcessesMeetAndGarbageFromAPeerIsDroppe
                 char b = 1;
                 (void)!write(ready[1], &b, 1);
                 code = 11;
-                for (int i = 0; i < 2000 && client.got.empty(); i++) {
+                for (int i = 0; i < 5000 && client.got.empty(); i++) {
                     c.pump(LocalConnectionChannel::systemClock());
                     usleep(2000);
                 }
@@ -226,6 +122,7 @@ TEST(SharedLocalBlockTest, ChannelsOfTwoProcessesMeetAndGarbageFromAPeerIsDroppe
     }
     char b = 0;
     ASSERT_EQ(read(ready[0], &b, 1), 1);
+    meanwhile();
     struct Sender : LocalConnectionClient {
         std::vector<std::string> statuses;
         std::optional<bool> allowDomain(const std::string&, const std::string&) override { return std::nullopt; }
@@ -234,14 +131,9 @@ TEST(SharedLocalBlockTest, ChannelsOfTwoProcessesMeetAndGarbageFromAPeerIsDroppe
     } sender;
     {
         LocalConnectionChannel s;
-        // An oversized length in the slot: the listener drops it and the
-        // slot comes free for the message.
-        ASSERT_TRUE(s.withBlock([](LocalConnectionBlock& block) {
-            uint32_t huge = 0x7fffffff;
-            std::memcpy(block.bytes() + 12, &huge, 4);
-        }));
+        ASSERT_TRUE(s.withBlock(garbage));
         ASSERT_TRUE(s.send(&sender, who, "_twoProcesses", "greet", {LcValue::str("across")}));
-        for (int i = 0; i < 2000 && sender.statuses.empty(); i++) {
+        for (int i = 0; i < 5000 && sender.statuses.empty(); i++) {
             s.pump(LocalConnectionChannel::systemClock());
             usleep(2000);
         }
@@ -253,6 +145,26 @@ TEST(SharedLocalBlockTest, ChannelsOfTwoProcessesMeetAndGarbageFromAPeerIsDroppe
     }
     for (int fd : {ready[0], ready[1]})
         close(fd);
+}
+
+TEST(SharedLocalBlockTest, ChannelsOfTwoProcessesMeetAndGarbageFromAPeerIsDropped) {
+    // An oversized length in the slot: the listener drops it and the slot
+    // comes free for the message.
+    exchangeAcrossProcesses([] {}, [](LocalConnectionBlock& block) {
+        uint32_t huge = 0x7fffffff;
+        std::memcpy(block.bytes() + 12, &huge, 4);
+    });
+}
+
+TEST(LocalConnectionProcessTest, APartyThatDiesHoldingTheLockWedgesNobody) {
+    // While the child listens, two parties die holding the lock, one leaving
+    // a length beyond the slot, one a slot of garbage.
+    exchangeAcrossProcesses(
+        [] {
+            for (uint32_t length : {100000u, 64u})
+                dieHoldingTheLock(length);
+        },
+        [](LocalConnectionBlock&) {});
 }
 
 } // namespace
