@@ -7,7 +7,9 @@
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerMovie.h"
+#include "player/movie/ClipActions.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/SObject.h"
 #include "vm/AvmCore.h"
 #include "vm/ScriptObject.h"
@@ -150,6 +152,15 @@ private:
 
 } // namespace
 
+void InputController::legacyClipEvent(uint32_t clipEvent)
+{
+    // Legacy clips hear the pointer and the keys through their clip events;
+    // a clip that reacted has its actions run and the frame shown at once.
+    coreplayer::ScriptPlayer* level = player_ ? player_->findLevel(0) : nullptr;
+    if (level && !level->isAS3())
+        player_->eventFrameStep(clipEvent, 1);
+}
+
 void InputController::mouse(int phase, double x, double y)
 {
     UserEventScope user(player_, phase == 1 || phase == 3);
@@ -158,14 +169,20 @@ void InputController::mouse(int phase, double x, double y)
         focus_->pointerPressed = true;
         pointer_->mouseMove(x, y);
         if (text_) text_->mouseDown(pointer_->rollOverTarget(), x, y, modifiers_);
+        legacyClipEvent(ClipActions::kMouseDown);
         pointer_->mouseDown(x, y);
         break;
-    case 2:
+    case 2: {
+        const bool moved = x != pointer_->mouseX() || y != pointer_->mouseY();
         pointer_->mouseMove(x, y);
+        if (moved)
+            legacyClipEvent(ClipActions::kMouseMove);
         if (text_) text_->mouseMove(x, y);
         break;
+    }
     case 3:
         if (text_) text_->mouseUp(x, y);
+        legacyClipEvent(ClipActions::kMouseUp);
         pointer_->mouseUp(x, y);
         focus_->pointerPressed = false;
         keyboardAfterRelease(x, y);
@@ -349,6 +366,7 @@ void InputController::key(int phase, uint32_t keyCode)
         keys_->pointerX = pointer_->mouseX();
         keys_->pointerY = pointer_->mouseY();
         keys_->keyDown(k);
+        legacyClipEvent(ClipActions::kKeyDown);
         keys_->keyPress(k);
     } else if (phase == 3) {
         // The soft keyboard's return key in a single-line field: after
@@ -358,6 +376,7 @@ void InputController::key(int phase, uint32_t keyCode)
         const bool endsEdit = k.special && k.code == kKeyEnter && keyboard_->active() && field &&
                               field->characterKind == SObject::kEditText && returnEndsEdit(field);
         keys_->keyUp(k);
+        legacyClipEvent(ClipActions::kKeyUp);
         if (endsEdit)
             returnKeyEndsEdit();
     }

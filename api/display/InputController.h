@@ -63,6 +63,8 @@ public:
 private:
     InputController() = default;
     void adoptScriptChoices();
+    // A clip event of the pointer or the keys to the timelines of a legacy root movie.
+    void legacyClipEvent(uint32_t clipEvent);
     // The keyboard after a release at (x, y): up for the edited or needing
     // object under it, down when the focus went elsewhere.
     void keyboardAfterRelease(double x, double y);
