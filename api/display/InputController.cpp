@@ -10,6 +10,7 @@
 #include "player/movie/ClipActions.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 #include "player/movie/SObject.h"
 #include "vm/AvmCore.h"
 #include "vm/ScriptObject.h"
@@ -159,6 +160,31 @@ void InputController::legacyClipEvent(uint32_t clipEvent)
     coreplayer::ScriptPlayer* level = player_ ? player_->findLevel(0) : nullptr;
     if (level && !level->isAS3())
         player_->eventFrameStep(clipEvent, 1);
+}
+
+bool InputController::legacyKeyPress(const TevixKey& key)
+{
+    // Special keys past escape have no code in these records.
+    const int32_t code = key.special && key.code > kKeyEscape ? 0 : key.code;
+    // Clips acting as buttons whose key-press records name this key queue
+    // them; a key one of them took goes no further.
+    coreplayer::ScriptPlayer* level = player_ ? player_->findLevel(0) : nullptr;
+    DisplayList* list = player_ ? player_->mainDisplayList() : nullptr;
+    if (!level || level->isAS3() || !list || code <= 0 || code > 255)
+        return false;
+    bool taken = false;
+    std::vector<SObject*> pending = {list->getRoot()};
+    while (!pending.empty()) {
+        SObject* o = pending.back();
+        pending.pop_back();
+        if (!o)
+            continue;
+        if (o->thread && o->thread->clipActions() && (o->thread->clipActions()->allEvents() & ClipActions::kKeyPress))
+            taken |= o->thread->clipActions()->queueEventActions(ClipActions::kKeyPress, code, 0, nullptr, player_);
+        for (SObject* c = o->firstChild; c; c = c->nextSibling)
+            pending.push_back(c);
+    }
+    return taken;
 }
 
 void InputController::mouse(int phase, double x, double y)
@@ -367,7 +393,8 @@ void InputController::key(int phase, uint32_t keyCode)
         keys_->pointerY = pointer_->mouseY();
         keys_->keyDown(k);
         legacyClipEvent(ClipActions::kKeyDown);
-        keys_->keyPress(k);
+        if (!legacyKeyPress(k))
+            keys_->keyPress(k);
     } else if (phase == 3) {
         // The soft keyboard's return key in a single-line field: after
         // Enter down and up, the field's editing ends. The stage focus is

@@ -1,6 +1,6 @@
 // The pointer and the keys reach legacy clips as clip events: a legacy root
-// movie's clip whose clip-action records hear mouse move, down and up and
-// key down and up has those records queued when the player's input entry
+// movie's clip whose clip-action records hear mouse move, down and up, key
+// down and up and key press (of one key code) has those records queued when the player's input entry
 // points see the matching input (and only then).
 #include "api/display/InputController.h"
 #include "avm1/PlayerScriptSide.h"
@@ -35,7 +35,13 @@ std::vector<uint8_t> appendToLog(const std::string& mark)
 
 // A SWF 6 movie: sprite 2 (one empty frame) placed at depth 1 as "clip"
 // with one record per event of `events`, each appending its letter.
-std::vector<uint8_t> inputMovie(const std::vector<std::pair<uint32_t, std::string>>& events)
+struct Event {
+    uint32_t flag;
+    std::string mark;
+    int keyCode = -1; // key press: the record's key code
+};
+
+std::vector<uint8_t> inputMovie(const std::vector<Event>& events)
 {
     namespace tags = qeltest::tags;
     namespace movietags = qeltest::movietags;
@@ -49,11 +55,13 @@ std::vector<uint8_t> inputMovie(const std::vector<std::pair<uint32_t, std::strin
     body[0] |= 0x80;
     qeltest::ByteWriter w;
     uint32_t all = 0;
-    for (const auto& e : events) all |= e.first;
+    for (const Event& e : events) all |= e.flag;
     w.u16(0).u32(all);
-    for (const auto& e : events) {
-        const std::vector<uint8_t> actions = appendToLog(e.second);
-        w.u32(e.first).u32(static_cast<uint32_t>(actions.size())).bytes(actions);
+    for (const Event& e : events) {
+        const std::vector<uint8_t> actions = appendToLog(e.mark);
+        w.u32(e.flag).u32(static_cast<uint32_t>(actions.size() + (e.keyCode >= 0 ? 1 : 0)));
+        if (e.keyCode >= 0) w.u8(static_cast<uint32_t>(e.keyCode));
+        w.bytes(actions);
     }
     w.u32(0);
     const std::vector<uint8_t> field = w.data();
@@ -74,7 +82,9 @@ TEST(LegacyClipInput, PointerAndKeysSendTheClipEvents)
                                                    {ClipActions::kMouseDown, "dd"},
                                                    {ClipActions::kMouseUp, "uuu"},
                                                    {ClipActions::kKeyDown, "kkkk"},
-                                                   {ClipActions::kKeyUp, "KKKKK"}});
+                                                   {ClipActions::kKeyUp, "KKKKK"},
+                                                   {ClipActions::kKeyPress, "eeeeee", 13},
+                                                   {ClipActions::kKeyPress, "xxxxxxx", 19}});
     ASSERT_TRUE(player.loadRootMovieBytes(bytes, "file:///clips.swf").ok);
     stage.frames(2);
     coreplayer::ScriptPlayer* level = player.findLevel(0);
@@ -109,6 +119,9 @@ TEST(LegacyClipInput, PointerAndKeysSendTheClipEvents)
         {"a release", [&] { input->mouse(3, 10, 10); }, "2:3 "},
         {"a key down", [&] { input->key(1, 65); }, "2:4 "},
         {"its key up", [&] { input->key(3, 65); }, "2:5 "},
+        // Key press: only the record naming the key's code.
+        {"enter", [&] { input->key(1, 13); }, "2:4 2:6 "},
+        {"escape", [&] { input->key(1, 27); }, "2:4 2:7 "},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
