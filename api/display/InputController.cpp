@@ -8,7 +8,10 @@
 #include "player/LegacyScriptSide.h"
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerMovie.h"
+#include "player/movie/ClipActions.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 #include "player/movie/SObject.h"
 #include "vm/AvmCore.h"
 #include "vm/ScriptObject.h"
@@ -160,6 +163,40 @@ private:
 
 } // namespace
 
+void InputController::legacyClipEvent(uint32_t clipEvent)
+{
+    // Legacy clips hear the pointer and the keys through their clip events;
+    // a clip that reacted has its actions run and the frame shown at once.
+    coreplayer::ScriptPlayer* level = player_ ? player_->findLevel(0) : nullptr;
+    if (level && !level->isAS3())
+        player_->eventFrameStep(clipEvent, 1);
+}
+
+bool InputController::legacyKeyPress(const TevixKey& key)
+{
+    // Special keys past escape have no code in these records.
+    const int32_t code = key.special && key.code > kKeyEscape ? 0 : key.code;
+    // Clips acting as buttons whose key-press records name this key queue
+    // them; a key one of them took goes no further.
+    coreplayer::ScriptPlayer* level = player_ ? player_->findLevel(0) : nullptr;
+    DisplayList* list = player_ ? player_->mainDisplayList() : nullptr;
+    if (!level || level->isAS3() || !list || code <= 0 || code > 255)
+        return false;
+    bool taken = false;
+    std::vector<SObject*> pending = {list->getRoot()};
+    while (!pending.empty()) {
+        SObject* o = pending.back();
+        pending.pop_back();
+        if (!o)
+            continue;
+        if (o->thread && o->thread->clipActions() && (o->thread->clipActions()->allEvents() & ClipActions::kKeyPress))
+            taken |= o->thread->clipActions()->queueEventActions(ClipActions::kKeyPress, code, 0, nullptr, player_);
+        for (SObject* c = o->firstChild; c; c = c->nextSibling)
+            pending.push_back(c);
+    }
+    return taken;
+}
+
 void InputController::mouse(int phase, double x, double y)
 {
     adoptContentVersion();
@@ -169,14 +206,20 @@ void InputController::mouse(int phase, double x, double y)
         focus_->pointerPressed = true;
         pointer_->mouseMove(x, y);
         if (text_) text_->mouseDown(pointer_->rollOverTarget(), x, y, modifiers_);
+        legacyClipEvent(ClipActions::kMouseDown);
         pointer_->mouseDown(x, y);
         break;
-    case 2:
+    case 2: {
+        const bool moved = x != pointer_->mouseX() || y != pointer_->mouseY();
         pointer_->mouseMove(x, y);
+        if (moved)
+            legacyClipEvent(ClipActions::kMouseMove);
         if (text_) text_->mouseMove(x, y);
         break;
+    }
     case 3:
         if (text_) text_->mouseUp(x, y);
+        legacyClipEvent(ClipActions::kMouseUp);
         pointer_->mouseUp(x, y);
         focus_->pointerPressed = false;
         keyboardAfterRelease(x, y);
@@ -364,7 +407,9 @@ void InputController::key(int phase, uint32_t keyCode)
         if (LegacyScriptSide* legacy = player_->legacyScriptSide())
             legacy->keyDown(k);
         keys_->keyDown(k);
-        keys_->keyPress(k);
+        legacyClipEvent(ClipActions::kKeyDown);
+        if (!legacyKeyPress(k))
+            keys_->keyPress(k);
     } else if (phase == 3) {
         // The soft keyboard's return key in a single-line field: after
         // Enter down and up, the field's editing ends. The stage focus is
@@ -373,6 +418,7 @@ void InputController::key(int phase, uint32_t keyCode)
         const bool endsEdit = k.special && k.code == kKeyEnter && keyboard_->active() && field &&
                               field->characterKind == SObject::kEditText && returnEndsEdit(field);
         keys_->keyUp(k);
+        legacyClipEvent(ClipActions::kKeyUp);
         if (endsEdit)
             returnKeyEndsEdit();
     }

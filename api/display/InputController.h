@@ -66,6 +66,11 @@ private:
     // The version rules of pointer and key input follow the content's SWF
     // version, read again at every event (a new root brings its own).
     void adoptContentVersion();
+    // A clip event of the pointer or the keys to the timelines of a legacy root movie.
+    void legacyClipEvent(uint32_t clipEvent);
+    // The key press of a legacy root movie to its clips' key-press records;
+    // whether one took the key.
+    bool legacyKeyPress(const TevixKey& key);
     // The keyboard after a release at (x, y): up for the edited or needing
     // object under it, down when the focus went elsewhere.
     void keyboardAfterRelease(double x, double y);

@@ -58,6 +58,11 @@ void ScriptThread::placeObject2(bool byteFlags) {
     record.depth = reader_.readU16();
     CharacterDef* c = nullptr;
     bool wantCharacter = false;
+    if (!byteFlags && (flags & 0x800) && !movie_->isAS3()) {
+        // A legacy movie has no classes to look up, but the name still stands before the fields that follow.
+        reader_.readStringChecked();
+        if (reader_.error()) return;
+    }
     if (!byteFlags && (flags & 0x800) && movie_->isAS3()) {
         // A class name: the class's display character.
         wantCharacter = true;

@@ -62,7 +62,7 @@ std::vector<uint8_t> clipActionsField(int version, const std::vector<Record>& re
 // A 100 x 100 stage: a square shape in sprite 2, placed by the root at
 // depth d (named clip<d>) with the clip-action records of each field.
 std::vector<uint8_t> clipMovie(int version, const std::vector<std::vector<Record>>& clips, bool place3 = false,
-                               const std::vector<uint8_t>* rawField = nullptr) {
+                               const std::vector<uint8_t>* rawField = nullptr, const char* className = nullptr) {
     namespace tags = qeltest::tags;
     namespace movietags = qeltest::movietags;
     qeltest::SwfMovie m(version, 100 * 20, 100 * 20, 10 << 8);
@@ -90,9 +90,12 @@ std::vector<uint8_t> clipMovie(int version, const std::vector<std::vector<Record
         std::vector<uint8_t> body;
         if (place3) {
             // PlaceObject3: character, matrix, name, a cache-as-bitmap byte
-            // (a field of that tag only) before the clip actions.
+            // (a field of that tag only) before the clip actions; a class
+            // name, when given, stands before the character id.
             qeltest::ByteWriter w;
-            w.u8(0x02 | 0x04 | 0x20).u8(0x04).u16(p.depth).u16(p.characterId).matrix(at).string(p.name).u8(1);
+            w.u8(0x02 | 0x04 | 0x20).u8(0x04 | (className ? 0x08 : 0)).u16(p.depth);
+            if (className) w.string(className);
+            w.u16(p.characterId).matrix(at).string(p.name).u8(1);
             body = w.data();
         } else {
             body = qeltest::placeObject2Body(p);
@@ -116,10 +119,11 @@ const std::vector<uint8_t> kNext = {0x04, 0x00};
 class LegacyClipActions : public qelplayertest::PlayerFixture {
 protected:
     void play(int version, const std::vector<std::vector<Record>>& clips, bool place3 = false,
-              const std::vector<uint8_t>* rawField = nullptr) {
+              const std::vector<uint8_t>* rawField = nullptr, const char* className = nullptr) {
         player = std::make_unique<coreplayer::CorePlayer>(settings());
         player->setLegacyScriptFactory(&PlayerScriptSide::create);
-        ASSERT_TRUE(player->loadRootMovie(writeFile("clips.swf", clipMovie(version, clips, place3, rawField))).ok);
+        ASSERT_TRUE(
+            player->loadRootMovie(writeFile("clips.swf", clipMovie(version, clips, place3, rawField, className))).ok);
         runUntil(*player, clock.nowMs() + 150, 10);
     }
     void TearDown() override {
@@ -344,15 +348,22 @@ TEST_F(LegacyClipActions, EdgeFieldsAndPlaceObject3) {
         player.reset();
     }
 
-    // PlaceObject3: the clip actions follow the fields of that tag only.
-    play(8, {{{ClipActions::kEnterFrame, kStop}, {ClipActions::kPress, kPlay}}}, true);
-    SObject* o = clip(1);
-    ASSERT_TRUE(o && o->thread && o->thread->clipActions());
-    EXPECT_EQ(o->thread->clipActions()->allEvents(), ClipActions::kEnterFrame | ClipActions::kPress);
-    EXPECT_TRUE(o->hasButtonClipEvents());
-    EXPECT_FALSE(player->contentInvalid());
-    EXPECT_EQ(o->thread->dispatchClipEvent(ClipActions::kPress), 1);
-    EXPECT_EQ(queued(o->thread), "2:6/2 ");
+    // PlaceObject3: the clip actions follow the fields of that tag only; a
+    // class name in a legacy movie names nothing but is stepped over, so the
+    // character, name and clip actions after it are read where they stand.
+    for (const char* className : {static_cast<const char*>(nullptr), "pkg.Square"}) {
+        SCOPED_TRACE(className ? "with a class name" : "without a class name");
+        play(8, {{{ClipActions::kEnterFrame, kStop}, {ClipActions::kPress, kPlay}}}, true, nullptr, className);
+        SObject* o = clip(1);
+        ASSERT_TRUE(o && o->thread && o->thread->clipActions());
+        EXPECT_EQ(o->name, "clip1");
+        EXPECT_EQ(o->thread->clipActions()->allEvents(), ClipActions::kEnterFrame | ClipActions::kPress);
+        EXPECT_TRUE(o->hasButtonClipEvents());
+        EXPECT_FALSE(player->contentInvalid());
+        EXPECT_EQ(o->thread->dispatchClipEvent(ClipActions::kPress), 1);
+        EXPECT_EQ(queued(o->thread), "2:6/2 ");
+        player.reset();
+    }
 }
 
 // A clip that leaves the display list leaves no queued entry behind; the

@@ -1,0 +1,134 @@
+// The pointer and the keys reach legacy clips as clip events: a legacy root
+// movie's clip whose clip-action records hear mouse move, down and up, key
+// down and up and key press (of one key code) has those records queued when the player's input entry
+// points see the matching input (and only then).
+#include "api/display/InputController.h"
+#include "avm1/PlayerScriptSide.h"
+#include <functional>
+#include "player/CorePlayer.h"
+#include "player/movie/ClipActions.h"
+#include "player/movie/ActionList.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/SObject.h"
+#include "tests/api/display/bridged_player.h"
+#include "tests/support/MovieWriter.h"
+#include "tests/support/SwfWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using coreplayer::ClipActions;
+
+// Actions appending `mark` to the clip's own variable "log".
+std::vector<uint8_t> appendToLog(const std::string& mark)
+{
+    qeltest::ByteWriter w;
+    auto push = [&](const std::string& s) { w.u8(0x96).u16(static_cast<uint32_t>(s.size() + 2)).u8(0).string(s); };
+    push("log");
+    push("log");
+    w.u8(0x1C);
+    push(mark);
+    w.u8(0x47).u8(0x1D).u8(0);
+    return w.data();
+}
+
+// A SWF 6 movie: sprite 2 (one empty frame) placed at depth 1 as "clip"
+// with one record per event of `events`, each appending its letter.
+struct Event {
+    uint32_t flag;
+    std::string mark;
+    int keyCode = -1; // key press: the record's key code
+};
+
+std::vector<uint8_t> inputMovie(const std::vector<Event>& events)
+{
+    namespace tags = qeltest::tags;
+    namespace movietags = qeltest::movietags;
+    qeltest::SwfMovie m(6, 100 * 20, 100 * 20, 10 << 8);
+    m.tag(movietags::kDefineSprite, qeltest::defineSpriteBody(2, 1, qeltest::tag(tags::kShowFrame, {})));
+    qeltest::PlaceObject2 p;
+    p.depth = 1;
+    p.characterId = 2;
+    p.name = "clip";
+    std::vector<uint8_t> body = qeltest::placeObject2Body(p);
+    body[0] |= 0x80;
+    qeltest::ByteWriter w;
+    uint32_t all = 0;
+    for (const Event& e : events) all |= e.flag;
+    w.u16(0).u32(all);
+    for (const Event& e : events) {
+        const std::vector<uint8_t> actions = appendToLog(e.mark);
+        w.u32(e.flag).u32(static_cast<uint32_t>(actions.size() + (e.keyCode >= 0 ? 1 : 0)));
+        if (e.keyCode >= 0) w.u8(static_cast<uint32_t>(e.keyCode));
+        w.bytes(actions);
+    }
+    w.u32(0);
+    const std::vector<uint8_t> field = w.data();
+    body.insert(body.end(), field.begin(), field.end());
+    m.tag(tags::kPlaceObject2, body, true);
+    m.showFrame();
+    m.showFrame();
+    return m.build();
+}
+
+TEST(LegacyClipInput, PointerAndKeysSendTheClipEvents)
+{
+    bridgeTest::BridgedStage stage;
+    ASSERT_TRUE(stage.started());
+    coreplayer::CorePlayer& player = *stage.player;
+    player.setLegacyScriptFactory(&avm1::PlayerScriptSide::create);
+    const std::vector<uint8_t> bytes = inputMovie({{ClipActions::kMouseMove, "m"},
+                                                   {ClipActions::kMouseDown, "dd"},
+                                                   {ClipActions::kMouseUp, "uuu"},
+                                                   {ClipActions::kKeyDown, "kkkk"},
+                                                   {ClipActions::kKeyUp, "KKKKK"},
+                                                   {ClipActions::kKeyPress, "eeeeee", 13},
+                                                   {ClipActions::kKeyPress, "xxxxxxx", 19}});
+    ASSERT_TRUE(player.loadRootMovieBytes(bytes, "file:///clips.swf").ok);
+    stage.frames(2);
+    coreplayer::ScriptPlayer* level = player.findLevel(0);
+    ASSERT_TRUE(level && level->rootObject());
+    coreplayer::SObject* clip = level->rootObject()->childAtDepth(1);
+    ASSERT_NE(clip, nullptr);
+    ASSERT_TRUE(clip->thread && clip->thread->clipActions());
+    std::unique_ptr<coreplayer::InputController> input = coreplayer::InputController::create(player);
+    ASSERT_NE(input, nullptr);
+    // The marks of the records queued for the clip (each record's action
+    // bytes are as long as its mark plus 25), then the lists are emptied.
+    auto queued = [&] {
+        std::string out;
+        coreplayer::PlayerActionLists& lists = *player.actionLists();
+        for (int i = 0; i < 4; ++i)
+            for (const coreplayer::ActionListEntry* e = lists.lists[i].head; e; e = e->next)
+                if (e->target == clip->thread && e->actions)
+                    out += std::to_string(i) + ":" + std::to_string(e->length - 25) + " ";
+        lists.clearAll();
+        return out;
+    };
+    queued();
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* queued; // "<list>:<mark length>" per record queued
+    } steps[] = {
+        {"a move", [&] { input->mouse(2, 10, 10); }, "2:1 "},
+        {"a move to the same place", [&] { input->mouse(2, 10, 10); }, ""},
+        {"a press", [&] { input->mouse(1, 10, 10); }, "2:2 "},
+        {"a release", [&] { input->mouse(3, 10, 10); }, "2:3 "},
+        {"a key down", [&] { input->key(1, 65); }, "2:4 "},
+        {"its key up", [&] { input->key(3, 65); }, "2:5 "},
+        // Key press: only the record naming the key's code.
+        {"enter", [&] { input->key(1, 13); }, "2:4 2:6 "},
+        {"escape", [&] { input->key(1, 27); }, "2:4 2:7 "},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(queued(), s.queued);
+    }
+    input.reset();
+}
+
+} // namespace
