@@ -1578,8 +1578,11 @@ struct Visit {
             return true;
         SRECT d;
         MATRIX::transformRect(m, local, d);
-        int32_t g = 2 * aa; // strokes that do not scale, rounding
-        return d.xmax + g <= cull.xmin || d.xmin - g >= cull.xmax || d.ymax + g <= cull.ymin || d.ymin - g >= cull.ymax;
+        // Strokes that do not scale, rounding; wide so that bounds held at
+        // the coordinate limits do not wrap.
+        const int64_t g = 2 * aa;
+        return int64_t(d.xmax) + g <= cull.xmin || int64_t(d.xmin) - g >= cull.xmax ||
+               int64_t(d.ymax) + g <= cull.ymin || int64_t(d.ymin) - g >= cull.ymax;
     }
 
     void drawOwn(SObject& node, const DrawTransformState& t)
