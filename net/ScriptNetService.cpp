@@ -672,8 +672,11 @@ bool ScriptNetService::socketConnecting(int32_t id) {
     auto it = sockets_.find(id);
     if (it == sockets_.end() || !it->second->connection || !it->second->refusal.empty())
         return false;
+    // Script asks only while it has not heard "connect": a connection made
+    // since its last poll is still being made as far as script knows.
     int state = it->second->connection->state();
-    return state == SocketConnection::kResolving || state == SocketConnection::kConnecting;
+    return state == SocketConnection::kResolving || state == SocketConnection::kConnecting ||
+           state == SocketConnection::kConnected;
 }
 
 void ScriptNetService::socketClose(int32_t id) { sockets_.erase(id); }

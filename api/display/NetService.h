@@ -135,7 +135,8 @@ public:
     // Queues bytes and sends what the socket takes; the bytes still queued.
     virtual uint32_t socketSend(int32_t id, const std::string& bytes) = 0;
     // Whether the socket's connection, its permission given, is still
-    // resolving its host or connecting (neither connected nor ended).
+    // resolving its host or connecting, or has connected since script last
+    // heard from it (not ended).
     virtual bool socketConnecting(int32_t id) = 0;
     virtual void socketClose(int32_t id) = 0;
 
