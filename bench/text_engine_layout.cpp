@@ -1,6 +1,7 @@
 // Paragraph layout of the text engine: analysis, shaping, breaking and the
 // composed lines of a 1,000- and a 10,000-word Latin paragraph at 500 px,
-// plain and justified (all lines but the last).
+// plain and justified (all lines but the last), and the memory the composed
+// lines keep per glyph.
 #include <benchmark/benchmark.h>
 
 #include "text/engine/FontFallback.h"
@@ -39,8 +40,9 @@ void layout(benchmark::State& state) {
     std::vector<uint32_t> text = decodeUtf8(s);
     SpaceJustifierServices services(LocaleRecord::root());
     services.setJustificationMode(state.range(1) ? kJustifyAllButLast : kJustifyNone);
-    size_t lines = 0;
+    size_t lines = 0, glyphs = 0, held = 0;
     for (auto _ : state) {
+        glyphs = held = 0;
         ParagraphRun run;
         run.end = text.size();
         run.font = font;
@@ -51,11 +53,23 @@ void layout(benchmark::State& state) {
             ComposedLine line = p.composeLine(r);
             benchmark::DoNotOptimize(line.glyphs.data());
             ++lines;
+            glyphs += line.glyphs.size();
+            held += sizeof line + line.glyphs.capacity() * sizeof(PlacedGlyph) +
+                    line.clusters.capacity() * sizeof(LineCluster) + line.graphics.capacity() * sizeof(LineGraphic) +
+                    line.turnedRuns.capacity() * sizeof(LineTurnedRun);
             if (r.end <= start) break;
             start = r.end;
         }
     }
     state.counters["lines"] = double(lines);
+    // What a line keeps: its records' bytes per glyph, beside the most a
+    // byte program of the same line can take by its opcode table: per glyph
+    // a three-byte glyph op and one position delta (an opcode and a 4-byte
+    // operand); per line a 16-byte record, font, size, colour and render
+    // word (an opcode and an operand each) and the end.
+    state.counters["record_bytes_per_glyph"] = glyphs ? double(held) / double(glyphs) : 0;
+    state.counters["program_bytes_per_glyph_at_most"] =
+        glyphs ? double(glyphs * (3 + 5) + lines * (16 + 4 * 5 + 1)) / double(glyphs) : 0;
     font->destroy();
     fs->destroy(fs);
 }
