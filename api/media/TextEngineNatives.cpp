@@ -166,8 +166,11 @@ void releaseEmbeddedFace(void* p) {
     auto* f = static_cast<EmbeddedFace*>(p);
     auto& faces = embeddedFaces();
     faces.erase(std::remove(faces.begin(), faces.end(), f), faces.end());
-    // Built paragraphs may hold its font.
-    if (f->font) clearParagraphs();
+    // Built paragraphs may hold its font, and lines drawn with it read it.
+    if (f->font) {
+        clearParagraphs();
+        coreplayer::forgetTextLineFont(f->font);
+    }
     destroyEmbeddedFace(f);
 }
 
@@ -877,7 +880,7 @@ void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts
     coreplayer::TextLineDrawing* d = node ? coreplayer::textLineDrawing(*node) : nullptr;
     if (!d || !fonts || !glyphs) return;
     d->fonts.clear();
-    d->glyphs.clear();
+    std::vector<coreplayer::TextLineGlyph> placed;
     std::vector<EngineFont*> engineFonts;
     // Font units to ems per slot (a CFF program's FontMatrix may shear).
     std::vector<std::array<double, 4>> toEm;
@@ -944,10 +947,13 @@ void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts
         // counter-clockwise, y up).
         int32_t gx = int32_t(std::clamp(num(core, glyphs, b + 3), -1073741823.0, 1073741823.0));
         int32_t gy = int32_t(std::clamp(num(core, glyphs, b + 4), -1073741823.0, 1073741823.0));
-        rotatePoint(0, 0, rotation, gx, gy, &g.x, &g.y);
-        g.rotation = uint8_t((int32_t(num(core, glyphs, b + 5)) + rotation) & 3);
+        g.x = gx, g.y = gy;
+        g.rotation = uint8_t(int32_t(num(core, glyphs, b + 5)) & 3);
         g.color = uint32_t(num(core, glyphs, b + 6));
-        d->glyphs.push_back(g);
+        placed.push_back(g);
+        // The node keeps them unturned; the ink is turned with the line.
+        rotatePoint(0, 0, rotation, gx, gy, &g.x, &g.y);
+        g.rotation = uint8_t((g.rotation + rotation) & 3);
         EngineFont* ef = engineFonts[g.font];
         const int32_t* box = ef ? ef->fontBox() : nullptr;
         const std::array<double, 4>& m = toEm[g.font];
@@ -974,7 +980,9 @@ void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts
         minY = std::min(minY, g.y + by0), maxY = std::max(maxY, g.y + by1);
     }
     auto twips = [](double v) { return int32_t(std::clamp(v, -4194304.0, 4194303.0)); };
-    if (d->glyphs.empty()) {
+    bool none = placed.empty();
+    d->setGlyphs(std::move(placed), engineFonts, uint8_t(rotation));
+    if (none) {
         coreplayer::SRECT::setEmpty(d->ink);
     } else {
         d->ink = coreplayer::SRECT{twips(std::floor(minX / 2048 * 20)), twips(std::ceil((maxX + 2048) / 2048 * 20)),
@@ -995,7 +1003,7 @@ void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts
         lx0 = x0, lx1 = x1;
     }
     coreplayer::SRECT logical{twips(lx0), twips(lx1), twips(ly0), twips(ly1)};
-    node->shapeBounds = node->edgeBounds = d->glyphs.empty() ? logical : d->ink;
+    node->shapeBounds = node->edgeBounds = none ? logical : d->ink;
     ++d->version;
     node->markChanged(coreplayer::SObject::kChangeGeneral);
 }

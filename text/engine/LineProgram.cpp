@@ -110,7 +110,6 @@ int LineProgramReader::apply(uint8_t op, int32_t v, uint32_t glyphId, LineEvent*
     int n = 0;
     auto close = [&] {
         LineEvent& e = out[n++];
-        e.kind = 0;
         e.kind = kLineCluster;
         e.xLeft = xLeft, e.xCenter = xCenter, e.xRight = xRight;
         e.start = start, e.end = end;
@@ -128,7 +127,6 @@ int LineProgramReader::apply(uint8_t op, int32_t v, uint32_t glyphId, LineEvent*
         }
         int64_t offset = m.offset, advance = m.advance;
         LineEvent& e = out[n++];
-        e.kind = 0;
         e.kind = kLineGlyph;
         e.font = font, e.glyph = id, e.size = size, e.color = color, e.renderWord = renderWord;
         e.x = penX + offset, e.y = penY, e.rotation = rotation;
@@ -181,7 +179,6 @@ int LineProgramReader::apply(uint8_t op, int32_t v, uint32_t glyphId, LineEvent*
     case kOpGlyph16: glyph(glyphId); break;
     case kOpGraphic: {
         LineEvent& e = out[n++];
-        e.kind = 0;
         e.kind = kLineGraphic;
         e.graphic = v, e.color = color, e.renderWord = renderWord;
         e.x = penX, e.y = penY, e.rotation = rotation;
@@ -189,7 +186,6 @@ int LineProgramReader::apply(uint8_t op, int32_t v, uint32_t glyphId, LineEvent*
     }
     case kOpNested: {
         LineEvent& e = out[n++];
-        e.kind = 0;
         e.kind = kLineNested;
         e.child = reinterpret_cast<const LineProgram*>(ref(v));
         e.x = penX, e.y = penY, e.rotation = rotation;
@@ -414,6 +410,9 @@ LineProgram* buildLineProgram(TextEngineAllocator* alloc, EngineStatus* status, 
     // report (then the next glyph that opens a cluster closes it).
     bool open = false;
     size_t current = 0;
+    // Without clusters (glyphsOnly) every glyph after the first opens a
+    // cluster of its own, whose report nobody reads: a byte a glyph.
+    bool reports = !clusters.empty();
     auto glyph = [&](const PlacedGlyph& g, const LineCluster* in, bool firstOfCluster, bool closing) {
         const LineProgramReader& r = b.reader();
         if (r.font != g.font) b.opv(kOpFont, b.ref(reinterpret_cast<intptr_t>(g.font)));
@@ -427,7 +426,7 @@ LineProgram* buildLineProgram(TextEngineAllocator* alloc, EngineStatus* status, 
         lineGlyphMetrics(g.font, g.glyph, g.size, g.rotation & 3, &offset, &advance);
         b.moveX(g.x - offset, open ? &clusters[current] : nullptr);
         b.moveY(g.y);
-        if (closing) b.fix(clusters[current]);
+        if (closing && reports) b.fix(clusters[current]);
         b.glyphOp(closing, g.glyph);
         b.noteElement();
     };
@@ -466,7 +465,8 @@ LineProgram* buildLineProgram(TextEngineAllocator* alloc, EngineStatus* status, 
         for (size_t j : graphicsAt[ci]) graphic(j);
         b.noteElement();
     }
-    while (gi < glyphs.size() && !b.failed()) glyph(glyphs[gi++], nullptr, false, false);
+    for (bool first = true; gi < glyphs.size() && !b.failed(); first = false)
+        glyph(glyphs[gi++], nullptr, false, !reports && !first);
     for (size_t j : graphicsAt[clusters.size()]) graphic(j);
     if (open) {
         b.fix(clusters[current]);

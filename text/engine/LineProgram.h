@@ -70,7 +70,9 @@ struct LineEvent {
 // line's graphics the cluster it stands in (its index in line.clusters),
 // or null to place every graphic after the last cluster's glyphs. Returns
 // null only when the record itself cannot be had; a program whose buffers
-// could not grow is returned with the status set.
+// could not grow is returned with the status set. A line without clusters
+// (glyphs kept for drawing alone) costs a byte a glyph too: its readers take
+// glyphs only.
 LineProgram* buildLineProgram(TextEngineAllocator*, EngineStatus*, const ComposedLine& line,
                               const size_t* graphicCluster = nullptr);
 // Frees the program and the nested programs it names.
