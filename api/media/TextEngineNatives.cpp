@@ -605,6 +605,29 @@ std::vector<LineGraphicPlace> graphicPlaces(const Paragraph& para, const Compose
 
 } // namespace
 
+namespace {
+
+// A cluster as script keeps it: edges, the start and end index given, the
+// word-boundary flags and level.
+template <class Put> void putCluster(Put& put, const LineCluster& c, double start, double end) {
+    put(double(c.xLeft));
+    put(double(c.xCenter));
+    put(double(c.xRight));
+    put(start);
+    put(end);
+    put(c.wordBoundaryLeft ? 1 : 0);
+    put(c.wordBoundaryRight ? 1 : 0);
+    put(c.level);
+}
+
+// What a text line's node draws and keeps.
+coreplayer::TextLineDrawing* drawingOf(ScriptObject* line) {
+    coreplayer::SObject* node = line ? coreplayer::nodeOf(line) : nullptr;
+    return node ? coreplayer::textLineDrawing(*node) : nullptr;
+}
+
+} // namespace
+
 int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* text, ScriptObject* runs,
                        ScriptObject* params, ScriptObject* tabs, int32_t start, double width, bool fitSomething,
                        ScriptObject* out) {
@@ -690,16 +713,7 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
                         para.runs()[para.atoms()[g.atom].run].font != g.font;
         put(fellBack ? fallbackColor : g.color);
     }
-    for (const LineCluster& c : line.clusters) {
-        put(double(c.xLeft));
-        put(double(c.xCenter));
-        put(double(c.xRight));
-        put(to16(c.start));
-        put(end16(c.end));
-        put(c.wordBoundaryLeft ? 1 : 0);
-        put(c.wordBoundaryRight ? 1 : 0);
-        put(c.level);
-    }
+    for (const LineCluster& c : line.clusters) putCluster(put, c, to16(c.start), end16(c.end));
     for (const LineGraphic& g : line.graphics) {
         put(double(g.userData - 1));
         put(double(g.x));
@@ -872,8 +886,8 @@ bool embeddedOutline(EmbeddedGlyphs* glyphs, uint32_t glyph, const CffTransform&
 
 } // namespace coreplayer::textline
 
-void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts, ScriptObject* glyphs, double ascent,
-                         double descent, double width, int32_t rotation) {
+void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts, ScriptObject* glyphs,
+                         ScriptObject* clusters, double ascent, double descent, double width, int32_t rotation) {
     rotation &= 3;
     AvmCore* core = env->core();
     coreplayer::SObject* node = line ? coreplayer::nodeOf(line) : nullptr;
@@ -981,7 +995,22 @@ void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts
     }
     auto twips = [](double v) { return int32_t(std::clamp(v, -4194304.0, 4194303.0)); };
     bool none = placed.empty();
-    d->setGlyphs(std::move(placed), engineFonts, uint8_t(rotation));
+    // The clusters as the layout gave them (edges in 1/2048 pixel, text
+    // indices, word-boundary flags, level).
+    std::vector<LineCluster> atoms;
+    uint32_t clusterCount = clusters ? clusters->getLengthProperty() / 8 : 0;
+    atoms.reserve(clusterCount);
+    for (uint32_t i = 0; i < clusterCount; ++i) {
+        uint32_t b = i * 8;
+        auto whole = [&](uint32_t k) { return int64_t(std::clamp(num(core, clusters, b + k), -2147483647.0, 2147483647.0)); };
+        LineCluster c{};
+        c.xLeft = whole(0), c.xCenter = whole(1), c.xRight = whole(2);
+        c.start = size_t(std::max<int64_t>(0, whole(3))), c.end = size_t(std::max<int64_t>(0, whole(4)));
+        c.wordBoundaryLeft = whole(5) != 0, c.wordBoundaryRight = whole(6) != 0;
+        c.level = uint8_t(std::clamp<int64_t>(whole(7), 0, 255));
+        atoms.push_back(c);
+    }
+    d->setGlyphs(std::move(placed), std::move(atoms), engineFonts, uint8_t(rotation));
     if (none) {
         coreplayer::SRECT::setEmpty(d->ink);
     } else {
@@ -1006,6 +1035,36 @@ void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts
     node->shapeBounds = node->edgeBounds = none ? logical : d->ink;
     ++d->version;
     node->markChanged(coreplayer::SObject::kChangeGeneral);
+}
+
+void tengine_lineClusters(MethodEnv* env, ScriptObject* line, ScriptObject* out) {
+    coreplayer::TextLineDrawing* d = drawingOf(line);
+    if (!d || !out) return;
+    AvmCore* core = env->core();
+    uint32_t i = 0;
+    auto put = [&](double v) { out->setUintProperty(i++, core->doubleToAtom(v)); };
+    d->forEachCluster([&](const LineCluster& c) { putCluster(put, c, double(c.start), double(c.end)); });
+    out->setLengthProperty(i);
+}
+
+void tengine_lineGlyphs(MethodEnv* env, ScriptObject* line, ScriptObject* out) {
+    coreplayer::TextLineDrawing* d = drawingOf(line);
+    if (!d || !out) return;
+    AvmCore* core = env->core();
+    uint32_t i = 0;
+    auto put = [&](double v) { out->setUintProperty(i++, core->doubleToAtom(v)); };
+    d->forEachGlyph(
+        [&](const coreplayer::TextLineGlyph& g) {
+            put(g.font);
+            put(g.glyph);
+            put(g.size);
+            put(g.x);
+            put(g.y);
+            put(g.rotation);
+            put(g.color);
+        },
+        false);
+    out->setLengthProperty(i);
 }
 
 bool tengine_listenerMayHear(MethodEnv* env, ScriptObject* listener, skarvel::Atom target) {

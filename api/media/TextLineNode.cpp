@@ -487,21 +487,28 @@ TextLineDrawing::~TextLineDrawing()
     qel::textengine::releaseLineProgram(qel::textengine::defaultEngineAllocator(), program_);
 }
 
-void TextLineDrawing::setGlyphs(std::vector<TextLineGlyph> glyphs, std::vector<qel::textengine::EngineFont*> slotFonts,
-                                uint8_t rotation)
+void TextLineDrawing::setGlyphs(std::vector<TextLineGlyph> glyphs, std::vector<LineCluster> clusters,
+                                std::vector<EngineFont*> slotFonts, uint8_t rotation)
 {
-    using namespace qel::textengine;
     releaseLineProgram(defaultEngineAllocator(), program_);
     program_ = nullptr;
     glyphCount_ = 0;
+    clusters_ = !clusters.empty();
     slotFonts_ = std::move(slotFonts);
     rotation_ = uint8_t(rotation & 3);
-    if (glyphs.empty())
+    if (glyphs.empty() && clusters.empty())
         return;
-    // The glyphs alone: each with its slot as its render word.
+    // Each glyph with its slot as its render word, in the cluster that
+    // holds its place (both run in the line's visual order).
     ComposedLine line;
+    line.clusters = std::move(clusters);
+    for (size_t k = 0; k < line.clusters.size(); ++k)
+        line.clusters[k].atom = k;
     line.glyphs.reserve(glyphs.size());
+    size_t k = 0;
     for (const TextLineGlyph& g : glyphs) {
+        while (k + 1 < line.clusters.size() && g.x >= line.clusters[k + 1].xLeft)
+            ++k;
         PlacedGlyph p{};
         p.font = g.font < slotFonts_.size() ? slotFonts_[g.font] : nullptr;
         p.glyph = g.glyph;
@@ -511,7 +518,7 @@ void TextLineDrawing::setGlyphs(std::vector<TextLineGlyph> glyphs, std::vector<q
         p.x = g.x;
         p.y = g.y;
         p.rotation = uint8_t(g.rotation & 3);
-        p.atom = 0;
+        p.atom = k;
         line.glyphs.push_back(p);
     }
     EngineStatus status = 0;
@@ -525,55 +532,78 @@ void TextLineDrawing::setGlyphs(std::vector<TextLineGlyph> glyphs, std::vector<q
 }
 
 namespace {
-// The glyphs of a drawing's program, unturned (turn: the line's quarter
-// turns to apply).
-void walkGlyphs(const qel::textengine::LineProgram* program, uint8_t turn,
-                const std::function<void(const TextLineGlyph&)>& f)
+// The glyphs and clusters of a drawing's program (turn: the line's
+// quarter turns to apply to the glyphs).
+void walkProgram(const LineProgram* program, uint8_t turn, const std::function<void(const TextLineGlyph&)>* glyphs,
+                 const std::function<void(const LineCluster&)>* clusters)
 {
-    using namespace qel::textengine;
     struct Walk {
         LineProgramCallbacks cb;
         uint8_t turn;
-        const std::function<void(const TextLineGlyph&)>* f;
+        const std::function<void(const TextLineGlyph&)>* glyphs;
+        const std::function<void(const LineCluster&)>* clusters;
     } w{};
     w.turn = turn;
-    w.f = &f;
+    w.glyphs = glyphs;
+    w.clusters = clusters;
     w.cb.user = &w;
-    w.cb.glyph = [](LineProgramCallbacks* cb, EngineFont*, uint32_t glyph, int32_t size, uint32_t color,
-                    intptr_t word, int64_t x, int64_t y, uint8_t rotation) {
-        auto* w = static_cast<Walk*>(cb->user);
-        TextLineGlyph g;
-        g.font = uint32_t(word);
-        g.glyph = glyph;
-        g.size = size;
-        g.color = color;
-        rotatePoint(0, 0, w->turn, int32_t(x), int32_t(y), &g.x, &g.y);
-        g.rotation = uint8_t((rotation + w->turn) & 3);
-        (*w->f)(g);
-        return 0;
-    };
+    if (glyphs)
+        w.cb.glyph = [](LineProgramCallbacks* cb, EngineFont*, uint32_t glyph, int32_t size, uint32_t color,
+                        intptr_t word, int64_t x, int64_t y, uint8_t rotation) {
+            auto* w = static_cast<Walk*>(cb->user);
+            TextLineGlyph g;
+            g.font = uint32_t(word);
+            g.glyph = glyph;
+            g.size = size;
+            g.color = color;
+            rotatePoint(0, 0, w->turn, int32_t(x), int32_t(y), &g.x, &g.y);
+            g.rotation = uint8_t((rotation + w->turn) & 3);
+            (*w->glyphs)(g);
+            return 0;
+        };
+    if (clusters)
+        w.cb.cluster = [](LineProgramCallbacks* cb, int64_t xLeft, int64_t xCenter, int64_t xRight, int64_t start,
+                          int64_t end, bool left, bool right, uint8_t level) {
+            auto* w = static_cast<Walk*>(cb->user);
+            LineCluster c{};
+            c.xLeft = xLeft, c.xCenter = xCenter, c.xRight = xRight;
+            c.start = size_t(start), c.end = size_t(end);
+            c.wordBoundaryLeft = left, c.wordBoundaryRight = right;
+            c.level = level;
+            (*w->clusters)(c);
+            return 0;
+        };
     walkLineProgram(program, &w.cb);
 }
 } // namespace
 
-void TextLineDrawing::forEachGlyph(const std::function<void(const TextLineGlyph&)>& f) const
+void TextLineDrawing::forEachGlyph(const std::function<void(const TextLineGlyph&)>& f, bool turned) const
 {
     if (program_)
-        walkGlyphs(program_, rotation_, f);
+        walkProgram(program_, turned ? rotation_ : 0, &f, nullptr);
 }
 
-void TextLineDrawing::forgetFont(qel::textengine::EngineFont* font)
+void TextLineDrawing::forEachCluster(const std::function<void(const LineCluster&)>& f) const
+{
+    if (program_ && clusters_)
+        walkProgram(program_, 0, nullptr, &f);
+}
+
+void TextLineDrawing::forgetFont(EngineFont* font)
 {
     if (!font || std::find(slotFonts_.begin(), slotFonts_.end(), font) == slotFonts_.end())
         return;
-    // Read the glyphs while the font is there, then keep their places whole.
+    // Read the line while the font is there, then keep its places whole.
     std::vector<TextLineGlyph> glyphs;
+    std::vector<LineCluster> clusters;
     glyphs.reserve(glyphCount_);
+    std::function<void(const TextLineGlyph&)> onGlyph = [&](const TextLineGlyph& g) { glyphs.push_back(g); };
+    std::function<void(const LineCluster&)> onCluster = [&](const LineCluster& c) { clusters.push_back(c); };
     if (program_)
-        walkGlyphs(program_, 0, [&](const TextLineGlyph& g) { glyphs.push_back(g); });
-    std::vector<qel::textengine::EngineFont*> fonts = slotFonts_;
-    std::replace(fonts.begin(), fonts.end(), font, static_cast<qel::textengine::EngineFont*>(nullptr));
-    setGlyphs(std::move(glyphs), std::move(fonts), rotation_);
+        walkProgram(program_, 0, &onGlyph, clusters_ ? &onCluster : nullptr);
+    std::vector<EngineFont*> fonts = slotFonts_;
+    std::replace(fonts.begin(), fonts.end(), font, static_cast<EngineFont*>(nullptr));
+    setGlyphs(std::move(glyphs), std::move(clusters), std::move(fonts), rotation_);
 }
 
 size_t TextLineDrawing::glyphBytes() const

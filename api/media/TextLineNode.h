@@ -16,6 +16,7 @@ typedef struct FT_FaceRec_* FT_Face;
 namespace qel::textengine {
 class EngineFont;
 struct LineProgram;
+struct LineCluster;
 struct CffTransform;
 struct CffBitmap;
 struct CffOutline;
@@ -58,13 +59,17 @@ struct TextLineDrawing : SObjectTextState {
 
     std::vector<TextLineFont> fonts;
     // The glyphs (positions before the line's turn, each with its font's
-    // slot), kept as a line program read with each font's engine font of
-    // the slot (null: positions stored whole).
-    void setGlyphs(std::vector<TextLineGlyph> glyphs, std::vector<qel::textengine::EngineFont*> slotFonts,
-                   uint8_t rotation);
+    // slot) and the clusters of the line (edges, text indices, word
+    // boundaries, level), kept as a line program read with each slot's
+    // engine font (null: positions stored whole).
+    void setGlyphs(std::vector<TextLineGlyph> glyphs, std::vector<qel::textengine::LineCluster> clusters,
+                   std::vector<qel::textengine::EngineFont*> slotFonts, uint8_t rotation);
     size_t glyphCount() const { return glyphCount_; }
-    // Each glyph in order, with the line's turn applied (x, y and rotation).
-    void forEachGlyph(const std::function<void(const TextLineGlyph&)>& f) const;
+    // Each glyph in order, with the line's turn applied (x, y and rotation)
+    // or, unturned, as it was given.
+    void forEachGlyph(const std::function<void(const TextLineGlyph&)>& f, bool turned = true) const;
+    // Each cluster in order (the atom field unset).
+    void forEachCluster(const std::function<void(const qel::textengine::LineCluster&)>& f) const;
     // A font going away: the program no longer reads it.
     void forgetFont(qel::textengine::EngineFont* font);
     // The bytes the glyphs keep.
@@ -80,6 +85,7 @@ private:
     qel::textengine::LineProgram* program_ = nullptr;
     std::vector<qel::textengine::EngineFont*> slotFonts_;
     size_t glyphCount_ = 0;
+    bool clusters_ = false;  // the program carries the line's clusters
     uint8_t rotation_ = 0;
 };
 
