@@ -261,6 +261,51 @@ TEST(EngineLineProgram, PlainTextCostsAByteAGlyph) {
     releaseLineProgram(defaultEngineAllocator(), p);
 }
 
+// Glyph ids from 228 open their clusters in three bytes, lower ones in one;
+// with glyphs and clusters both asked for, a glyph that opens a cluster
+// comes after the report of the cluster it closes.
+TEST(EngineLineProgram, WideGlyphIdsAndEventOrder) {
+    ComposedLine line;
+    const uint32_t ids[] = {5, 227, 228, 4000, 65535, 9};
+    for (size_t i = 0; i < 6; ++i) {
+        PlacedGlyph g{};
+        g.glyph = ids[i];
+        g.size = 20 * 2048;
+        g.x = int64_t(i) * 10 * 2048;
+        g.atom = i;
+        line.glyphs.push_back(g);
+        LineCluster c{};
+        c.xLeft = g.x, c.xRight = g.x + 10 * 2048, c.xCenter = g.x + 5 * 2048;
+        c.start = i, c.end = i + 1;
+        c.atom = i;
+        line.clusters.push_back(c);
+    }
+    EngineStatus s = 0;
+    LineProgram* p = buildLineProgram(defaultEngineAllocator(), &s, line);
+    ASSERT_NE(p, nullptr);
+    std::vector<int> glyphOps;
+    for (uint32_t pc = 0; pc < p->codeSize; ++pc) {
+        uint8_t op = p->code[pc];
+        if (op == 23 || op == 27) {
+            glyphOps.push_back(op);
+            pc += 2;
+        } else if (op >= 28) {
+            glyphOps.push_back(op);
+        }
+    }
+    EXPECT_EQ(glyphOps, (std::vector<int>{23, 28 + 227, 27, 27, 27, 28 + 9}));
+    std::vector<std::pair<int, int64_t>> order;
+    for (const LineEvent& e : events(p, kLineMaskGlyphs | kLineMaskClusters))
+        order.emplace_back(e.kind, e.kind == kLineGlyph ? int64_t(e.glyph) : e.start);
+    const std::vector<std::pair<int, int64_t>> want = {
+        {kLineGlyph, 5},    {kLineCluster, 0}, {kLineGlyph, 227},   {kLineCluster, 1}, {kLineGlyph, 228},
+        {kLineCluster, 2},  {kLineGlyph, 4000}, {kLineCluster, 3}, {kLineGlyph, 65535}, {kLineCluster, 4},
+        {kLineGlyph, 9},    {kLineCluster, 5}};
+    EXPECT_EQ(order, want);
+    expectSameLine(line, "wide ids");
+    releaseLineProgram(defaultEngineAllocator(), p);
+}
+
 TEST(EngineLineProgram, NestedProgramsIteratorEndAndFailures) {
     Font latin("latin-subset.ttf");
     ASSERT_TRUE(latin.font);
