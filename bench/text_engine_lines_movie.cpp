@@ -1,10 +1,12 @@
 // Text lines made by content: the host program runs the 10,000-word
 // paragraph movie of the content tests (every line at 400 px, unjustified
 // and justified, about 1,100 lines each) and a movie of two short lines; the
-// difference is the cost of the lines, measured as processes. The same for a
-// paragraph of many elements with event mirrors.
+// difference is the cost of the lines, measured as processes (time, and
+// the peak memory they add). The same for a paragraph of many elements with
+// event mirrors.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +16,8 @@
 
 namespace {
 
-double runQel(const char* movie) {
+// The run's time in seconds; its peak resident memory (KB) in *peakKb.
+double runQel(const char* movie, long* peakKb) {
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -23,24 +26,33 @@ double runQel(const char* movie) {
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    *peakKb = usage.ru_maxrss;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double bestOf(int n, const char* movie) {
+double bestOf(int n, const char* movie, long* peakKb) {
     double best = 1e9;
-    for (int i = 0; i < n; i++) best = std::min(best, runQel(movie));
+    *peakKb = 0;
+    for (int i = 0; i < n; i++) {
+        long kb = 0;
+        best = std::min(best, runQel(movie, &kb));
+        *peakKb = *peakKb ? std::min(*peakKb, kb) : kb;
+    }
     return best;
 }
 
 // The cost of a movie's lines: its run less the run of the small movie.
 void linesOf(benchmark::State& state, const char* movie, const char* counter) {
     double ms = 0;
+    long kb = 0, smallKb = 0;
     for (auto _ : state) {
-        ms = std::max(0.0, bestOf(3, movie) - bestOf(3, SMALL_MOVIE)) * 1000;
+        ms = std::max(0.0, bestOf(3, movie, &kb) - bestOf(3, SMALL_MOVIE, &smallKb)) * 1000;
         state.SetIterationTime(ms / 1000);
     }
     state.counters[counter] = ms;
+    state.counters["peak_kb_added"] = double(std::max(0L, kb - smallKb));
 }
 
 void BM_ParagraphLinesFromContent(benchmark::State& state) { linesOf(state, LINES_MOVIE, "two_paragraphs_ms"); }

@@ -4,6 +4,7 @@
 #include "text/engine/Bidi.h"
 #include "text/engine/FontFallback.h"
 #include "text/engine/LineBreaker.h"
+#include "text/engine/LineProgram.h"
 #include "text/engine/Shaper.h"
 
 #include <cstdlib>
@@ -128,7 +129,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (r.end <= start || r.end > text.size() || r.visibleEnd > r.end) std::abort();
             int64_t baselines[6] = {0, 380 * 2048, 0, 0, 0, 0};
             ComposedLine line = p.composeLine(r, nullptr, baselines, uint8_t(size > 3 ? data[3] % 6 : 3));
-            (void)line;
+            // The line's program reads back its own glyphs and clusters.
+            EngineStatus ps = 0;
+            LineProgram* program = buildLineProgram(defaultEngineAllocator(), &ps, line);
+            if (!program || ps) std::abort();
+            size_t g = 0, c = 0;
+            LineEvent e;
+            LineProgramIterator* it = createLineIterator(program, 15, defaultEngineAllocator(), &ps);
+            while (it && lineIteratorHasNext(it)) {
+                lineIteratorNext(it, &e, &ps);
+                if (e.kind == kLineGlyph) {
+                    const PlacedGlyph& want = line.glyphs.at(g++);
+                    if (e.glyph != want.glyph || e.x != want.x || e.y != want.y || e.font != want.font) std::abort();
+                } else if (e.kind == kLineCluster) {
+                    const LineCluster& want = line.clusters.at(c++);
+                    if (e.xLeft != want.xLeft || e.xCenter != want.xCenter || e.xRight != want.xRight ||
+                        e.start != int64_t(want.start) || e.end != int64_t(want.end) || e.level != want.level)
+                        std::abort();
+                }
+            }
+            if (g != line.glyphs.size() || c != line.clusters.size()) std::abort();
+            releaseLineIterator(it);
+            releaseLineProgram(defaultEngineAllocator(), program);
             start = r.end;
         }
     }

@@ -28,8 +28,14 @@ internal native function engineLayout(key:int, version:int, text:String, runs:Ar
 [native("tengine_release")]
 internal native function engineRelease(key:int):void;
 [native("tengine_lineDrawing")]
-internal native function engineLineDrawing(line:TextLine, fonts:Array, glyphs:Array, ascent:Number, descent:Number,
-                                           width:Number, rotation:int):void;
+internal native function engineLineDrawing(line:TextLine, fonts:Array, glyphs:Array, clusters:Array, ascent:Number,
+                                           descent:Number, width:Number, rotation:int):void;
+// A line's clusters (8 values each) and glyphs (7 each), read back from
+// what its node keeps.
+[native("tengine_lineClusters")]
+internal native function engineLineClusters(line:TextLine, out:Array):void;
+[native("tengine_lineGlyphs")]
+internal native function engineLineGlyphs(line:TextLine, out:Array):void;
 [native("tengine_fontMetrics")]
 internal native function engineFontMetrics(fontName:String, bold:Boolean, italic:Boolean, embedded:Boolean):Array;
 // Whether a listener's code may script the target (asked quietly).
@@ -1386,8 +1392,28 @@ public final class TextLine extends DisplayObjectContainer {
     internal var m_graphicsAscent:int = 0;
     internal var m_graphicsDescent:int = 0;
     internal var m_fonts:Array = [];
-    internal var m_glyphs:Array = [];
-    internal var m_clusters:Array = [];
+    // The glyphs and clusters live in the node (engineLineDrawing); the
+    // line asked about last has its clusters read back here (8 values an
+    // atom: x left, centre and right, start and end index, word-boundary
+    // flags, level).
+    internal var m_glyphCount:int = 0;
+    internal var m_atomCount:int = 0;
+    private static var s_readLine:TextLine = null;
+    private static var s_readClusters:Array = null;
+    internal function get atomData():Array {
+        if (s_readLine != this) {
+            s_readClusters = [];
+            engineLineClusters(this, s_readClusters);
+            s_readLine = this;
+        }
+        return s_readClusters;
+    }
+    private function forgetReadBack():void {
+        if (s_readLine == this) {
+            s_readLine = null;
+            s_readClusters = null;
+        }
+    }
     // Each atom's box above and below the baseline (21.11).
     private var m_atomExtents:Array = [];
     internal var m_atomRotations:Array = []; // per atom: its quarter turns in the line
@@ -1434,8 +1460,8 @@ public final class TextLine extends DisplayObjectContainer {
         m_begin = m_length = 0;
         m_textWidth = m_unjustified = m_specified = 0;
         m_fonts = [];
-        m_glyphs = [];
-        m_clusters = [];
+        m_glyphCount = m_atomCount = 0;
+        forgetReadBack();
         m_atomRotations = [];
         m_turnedRuns = [];
         m_atomTurned = [];
@@ -1445,7 +1471,7 @@ public final class TextLine extends DisplayObjectContainer {
         m_baselines = [0, 0, 0, 0, 0, 0];
         m_ascent = m_descent = m_extentAscent = m_extentDescent = m_graphicsAscent = m_graphicsDescent = 0;
         m_atomExtents = [];
-        engineLineDrawing(this, m_fonts, m_glyphs, 0, 0, 0, 0);
+        engineLineDrawing(this, m_fonts, [], [], 0, 0, 0, 0);
         dropMirrorRegions();
     }
 
@@ -1466,10 +1492,13 @@ public final class TextLine extends DisplayObjectContainer {
         var at:int = 12;
         m_fonts = out.slice(at, at + fonts * 5);
         at += fonts * 5;
-        m_glyphs = out.slice(at, at + glyphs * 7);
+        var glyphList:Array = out.slice(at, at + glyphs * 7);
         at += glyphs * 7;
-        m_clusters = out.slice(at, at + clusters * 8);
+        var clusterList:Array = out.slice(at, at + clusters * 8);
         at += clusters * 8;
+        m_glyphCount = glyphs;
+        m_atomCount = clusters;
+        forgetReadBack();
         m_graphics = [];
         for (var k:int = 0; k < out[11]; k++, at += 4)
             m_graphics.push(block.m_graphicOfRun[out[at]], out[at + 1], out[at + 2], out[at + 3]);
@@ -1494,7 +1523,8 @@ public final class TextLine extends DisplayObjectContainer {
         m_atomExtents = out.slice(at, at + clusters * 2);
         while (numChildren > 0) removeChildAt(0);
         m_rotation = block.m_rotation;
-        engineLineDrawing(this, m_fonts, m_glyphs, m_extentAscent, m_extentDescent, m_textWidth, m_rotation);
+        engineLineDrawing(this, m_fonts, glyphList, clusterList, m_extentAscent, m_extentDescent, m_textWidth,
+                          m_rotation);
         placeGraphics();
         dropMirrorRegions();
         if (block.m_hasMirrors) buildMirrorRegions(previous);
@@ -1586,7 +1616,7 @@ public final class TextLine extends DisplayObjectContainer {
                                     earlier:TextLine):void {
         var r:Array = null;
         for (var i:int = 0; i < atomCount; i++) {
-            var start:int = m_clusters[i * 8 + 3];
+            var start:int = atomData[i * 8 + 3];
             if (start < from || start >= to) {
                 if (r != null) flushRegion(r, e, groups, shared, earlier);
                 r = null;
@@ -1765,7 +1795,7 @@ public final class TextLine extends DisplayObjectContainer {
     public function get unjustifiedTextWidth():Number { return m_unjustified; }
     public function get textBlockBeginIndex():int { return m_begin; }
     public function get rawTextLength():int { return m_length; }
-    public function get atomCount():int { return m_clusters.length / 8; }
+    public function get atomCount():int { return m_atomCount; }
 
     public function get validity():String { return m_validity; }
     public function set validity(v:String):void {
@@ -1798,7 +1828,7 @@ public final class TextLine extends DisplayObjectContainer {
         }
         // Its run's extents where it stands.
         var e:int = atomIndex * 2;
-        return turned(m_clusters[a] / 2048, -m_atomExtents[e] / 2048, m_clusters[a + 2] / 2048, m_atomExtents[e + 1] / 2048);
+        return turned(atomData[a] / 2048, -m_atomExtents[e] / 2048, atomData[a + 2] / 2048, m_atomExtents[e + 1] / 2048);
     }
     // The box of an atom of a turned run in the unturned line (pixels, y
     // down: left, top, right, bottom): its edges along the run by the run's
@@ -1807,7 +1837,7 @@ public final class TextLine extends DisplayObjectContainer {
         var t:int = (m_atomTurned[atomIndex] - 1) * 7, a:int = atomIndex * 8;
         var ox:Number = m_turnedRuns[t], oy:Number = m_turnedRuns[t + 1], r:int = m_turnedRuns[t + 2];
         var xs:Array = [], ys:Array = [];
-        for each (var p:Array in [[m_clusters[a], -m_turnedRuns[t + 4]], [m_clusters[a + 2], m_turnedRuns[t + 3]]]) {
+        for each (var p:Array in [[atomData[a], -m_turnedRuns[t + 4]], [atomData[a + 2], m_turnedRuns[t + 3]]]) {
             var lx:Number = p[0], ly:Number = p[1];
             xs.push(r == 1 ? ox - ly : r == 2 ? ox - lx : r == 3 ? ox + ly : ox + lx);
             ys.push(r == 1 ? oy + lx : r == 2 ? oy - ly : r == 3 ? oy - lx : oy + ly);
@@ -1821,23 +1851,23 @@ public final class TextLine extends DisplayObjectContainer {
             var b:Array = turnedRunBox(atomIndex);
             return (b[0] + b[2]) / 2;
         }
-        return m_clusters[a + 1] / 2048;
+        return atomData[a + 1] / 2048;
     }
-    public function getAtomBidiLevel(atomIndex:int):int { return m_clusters[atom(atomIndex) + 7]; }
-    public function getAtomTextBlockBeginIndex(atomIndex:int):int { return m_clusters[atom(atomIndex) + 3]; }
-    public function getAtomTextBlockEndIndex(atomIndex:int):int { return m_clusters[atom(atomIndex) + 4]; }
-    public function getAtomWordBoundaryOnLeft(atomIndex:int):Boolean { return m_clusters[atom(atomIndex) + 5] != 0; }
+    public function getAtomBidiLevel(atomIndex:int):int { return atomData[atom(atomIndex) + 7]; }
+    public function getAtomTextBlockBeginIndex(atomIndex:int):int { return atomData[atom(atomIndex) + 3]; }
+    public function getAtomTextBlockEndIndex(atomIndex:int):int { return atomData[atom(atomIndex) + 4]; }
+    public function getAtomWordBoundaryOnLeft(atomIndex:int):Boolean { return atomData[atom(atomIndex) + 5] != 0; }
     // The atom's own turn within the line (its element's and its format's).
     public function getAtomTextRotation(atomIndex:int):String {
         atom(atomIndex);
         return ROTATIONS[m_atomRotations[atomIndex] & 3];
     }
     public function getAtomGraphic(atomIndex:int):DisplayObject {
-        var begin:int = m_clusters[atom(atomIndex) + 3];
+        var begin:int = atomData[atom(atomIndex) + 3];
         if (m_block == null || m_block.m_text == null || m_block.m_text.charCodeAt(begin) != 0xFDEF) return null;
         var n:int = 0;
         for (var i:int = 0; i < atomIndex; i++)
-            if (m_block.m_text.charCodeAt(m_clusters[i * 8 + 3]) == 0xFDEF) n++;
+            if (m_block.m_text.charCodeAt(atomData[i * 8 + 3]) == 0xFDEF) n++;
         // Graphics in visual order, as the atoms are.
         return n * 4 < m_graphics.length && m_graphics[n * 4] != null ? GraphicElement(m_graphics[n * 4]).m_graphic : null;
     }
@@ -1856,7 +1886,7 @@ public final class TextLine extends DisplayObjectContainer {
     }
     public function getAtomIndexAtCharIndex(charIndex:int):int {
         for (var i:int = 0; i < atomCount; i++)
-            if (charIndex >= m_clusters[i * 8 + 3] && charIndex < m_clusters[i * 8 + 4]) return i;
+            if (charIndex >= atomData[i * 8 + 3] && charIndex < atomData[i * 8 + 4]) return i;
         return -1;
     }
     public function getBaselinePosition(baseline:String):Number {
@@ -1919,7 +1949,9 @@ public final class TextLine extends DisplayObjectContainer {
         s += in1 + "<elements>\n";
         var written:Array = [];
         var graphicsPassed:Array = [0];
-        for (var g:int = 0; g < m_glyphs.length; g += 7) {
+        var glyphList:Array = [];
+        engineLineGlyphs(this, glyphList);
+        for (var g:int = 0; g < glyphList.length; g += 7) {
             s += graphicsXml(in2, run, g / 7, graphicsPassed);
             var owner:int = int(m_glyphTurned[g / 7]);
             if (owner != run) {
@@ -1928,29 +1960,29 @@ public final class TextLine extends DisplayObjectContainer {
                 if (nested > 0) written[nested] = true;
                 continue;
             }
-            var f:int = m_glyphs[g] * 5;
+            var f:int = glyphList[g] * 5;
             s += in2 + "<glyph isEmbedded='" + (m_fonts[f + 3] ? "y" : "n") + "' fontName='" + m_fonts[f] +
                  "' isBold='" + (m_fonts[f + 1] ? "y" : "n") +
-                 "' isItalic='" + (m_fonts[f + 2] ? "y" : "n") + "' gid='" + m_glyphs[g + 1] + "' pointSize='" +
-                 fixed(m_glyphs[g + 2]) + "' x='" + fixed(turnedX(m_glyphs[g + 3], m_glyphs[g + 4])) + "' y='" +
-                 fixed(-turnedY(m_glyphs[g + 3], m_glyphs[g + 4])) + "' rotation='" +
-                 DEGREES[(m_rotation + m_glyphs[g + 5]) & 3] + "' color='#" + hex8(m_glyphs[g + 6]) + "'/>\n";
+                 "' isItalic='" + (m_fonts[f + 2] ? "y" : "n") + "' gid='" + glyphList[g + 1] + "' pointSize='" +
+                 fixed(glyphList[g + 2]) + "' x='" + fixed(turnedX(glyphList[g + 3], glyphList[g + 4])) + "' y='" +
+                 fixed(-turnedY(glyphList[g + 3], glyphList[g + 4])) + "' rotation='" +
+                 DEGREES[(m_rotation + glyphList[g + 5]) & 3] + "' color='#" + hex8(glyphList[g + 6]) + "'/>\n";
         }
-        s += graphicsXml(in2, run, m_glyphs.length / 7, graphicsPassed);
+        s += graphicsXml(in2, run, glyphList.length / 7, graphicsPassed);
         // Turned runs without glyphs (zero-width atoms only) close the list.
         for (var o:int = 1; o <= m_turnedRuns.length / 7; o++)
             if (!written[o] && m_turnedRuns[(o - 1) * 7 + 6] == run) s += embeddedRunXml(in2, o);
         s += in1 + "</elements>\n" + in1 + "<clusters>\n";
-        for (var c:int = 0; c < m_clusters.length; c += 8) {
+        for (var c:int = 0; c < atomData.length; c += 8) {
             if (int(m_atomTurned[c / 8]) != run) continue;
             // The cursor flags follow the cluster's visual edges: a right-to-left
             // cluster starts at its text end and ends at its text beginning.
-            var rtl:Boolean = (int(m_clusters[c + 7]) & 1) != 0;
-            var onLeft:int = m_clusters[c + (rtl ? 4 : 3)], onRight:int = m_clusters[c + (rtl ? 3 : 4)];
-            s += in2 + "<cluster xLeft='" + fixed(m_clusters[c]) + "' xCenter='" + fixed(m_clusters[c + 1]) +
-                 "' xRight='" + fixed(m_clusters[c + 2]) + "' cursorOnLeft='" + (onLeft != 0 ? "y" : "n") +
+            var rtl:Boolean = (int(atomData[c + 7]) & 1) != 0;
+            var onLeft:int = atomData[c + (rtl ? 4 : 3)], onRight:int = atomData[c + (rtl ? 3 : 4)];
+            s += in2 + "<cluster xLeft='" + fixed(atomData[c]) + "' xCenter='" + fixed(atomData[c + 1]) +
+                 "' xRight='" + fixed(atomData[c + 2]) + "' cursorOnLeft='" + (onLeft != 0 ? "y" : "n") +
                  "' cursorOnRight='" + (onRight != 0 ? "y" : "n") + "' wordBoundaryOnLeft='" +
-                 (m_clusters[c + 5] != 0 ? "y" : "n") + "' wordBoundaryOnRight='" + (m_clusters[c + 6] != 0 ? "y" : "n") +
+                 (atomData[c + 5] != 0 ? "y" : "n") + "' wordBoundaryOnRight='" + (atomData[c + 6] != 0 ? "y" : "n") +
                  "'/>\n";
         }
         return s + in1 + "</clusters>\n" + indent + "</line>\n";

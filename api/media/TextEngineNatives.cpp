@@ -166,8 +166,11 @@ void releaseEmbeddedFace(void* p) {
     auto* f = static_cast<EmbeddedFace*>(p);
     auto& faces = embeddedFaces();
     faces.erase(std::remove(faces.begin(), faces.end(), f), faces.end());
-    // Built paragraphs may hold its font.
-    if (f->font) clearParagraphs();
+    // Built paragraphs may hold its font, and lines drawn with it read it.
+    if (f->font) {
+        clearParagraphs();
+        coreplayer::forgetTextLineFont(f->font);
+    }
     destroyEmbeddedFace(f);
 }
 
@@ -602,6 +605,29 @@ std::vector<LineGraphicPlace> graphicPlaces(const Paragraph& para, const Compose
 
 } // namespace
 
+namespace {
+
+// A cluster as script keeps it: edges, the start and end index given, the
+// word-boundary flags and level.
+template <class Put> void putCluster(Put& put, const LineCluster& c, double start, double end) {
+    put(double(c.xLeft));
+    put(double(c.xCenter));
+    put(double(c.xRight));
+    put(start);
+    put(end);
+    put(c.wordBoundaryLeft ? 1 : 0);
+    put(c.wordBoundaryRight ? 1 : 0);
+    put(c.level);
+}
+
+// What a text line's node draws and keeps.
+coreplayer::TextLineDrawing* drawingOf(ScriptObject* line) {
+    coreplayer::SObject* node = line ? coreplayer::nodeOf(line) : nullptr;
+    return node ? coreplayer::textLineDrawing(*node) : nullptr;
+}
+
+} // namespace
+
 int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* text, ScriptObject* runs,
                        ScriptObject* params, ScriptObject* tabs, int32_t start, double width, bool fitSomething,
                        ScriptObject* out) {
@@ -687,16 +713,7 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
                         para.runs()[para.atoms()[g.atom].run].font != g.font;
         put(fellBack ? fallbackColor : g.color);
     }
-    for (const LineCluster& c : line.clusters) {
-        put(double(c.xLeft));
-        put(double(c.xCenter));
-        put(double(c.xRight));
-        put(to16(c.start));
-        put(end16(c.end));
-        put(c.wordBoundaryLeft ? 1 : 0);
-        put(c.wordBoundaryRight ? 1 : 0);
-        put(c.level);
-    }
+    for (const LineCluster& c : line.clusters) putCluster(put, c, to16(c.start), end16(c.end));
     for (const LineGraphic& g : line.graphics) {
         put(double(g.userData - 1));
         put(double(g.x));
@@ -869,15 +886,15 @@ bool embeddedOutline(EmbeddedGlyphs* glyphs, uint32_t glyph, const CffTransform&
 
 } // namespace coreplayer::textline
 
-void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts, ScriptObject* glyphs, double ascent,
-                         double descent, double width, int32_t rotation) {
+void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts, ScriptObject* glyphs,
+                         ScriptObject* clusters, double ascent, double descent, double width, int32_t rotation) {
     rotation &= 3;
     AvmCore* core = env->core();
     coreplayer::SObject* node = line ? coreplayer::nodeOf(line) : nullptr;
     coreplayer::TextLineDrawing* d = node ? coreplayer::textLineDrawing(*node) : nullptr;
     if (!d || !fonts || !glyphs) return;
     d->fonts.clear();
-    d->glyphs.clear();
+    std::vector<coreplayer::TextLineGlyph> placed;
     std::vector<EngineFont*> engineFonts;
     // Font units to ems per slot (a CFF program's FontMatrix may shear).
     std::vector<std::array<double, 4>> toEm;
@@ -944,10 +961,13 @@ void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts
         // counter-clockwise, y up).
         int32_t gx = int32_t(std::clamp(num(core, glyphs, b + 3), -1073741823.0, 1073741823.0));
         int32_t gy = int32_t(std::clamp(num(core, glyphs, b + 4), -1073741823.0, 1073741823.0));
-        rotatePoint(0, 0, rotation, gx, gy, &g.x, &g.y);
-        g.rotation = uint8_t((int32_t(num(core, glyphs, b + 5)) + rotation) & 3);
+        g.x = gx, g.y = gy;
+        g.rotation = uint8_t(int32_t(num(core, glyphs, b + 5)) & 3);
         g.color = uint32_t(num(core, glyphs, b + 6));
-        d->glyphs.push_back(g);
+        placed.push_back(g);
+        // The node keeps them unturned; the ink is turned with the line.
+        rotatePoint(0, 0, rotation, gx, gy, &g.x, &g.y);
+        g.rotation = uint8_t((g.rotation + rotation) & 3);
         EngineFont* ef = engineFonts[g.font];
         const int32_t* box = ef ? ef->fontBox() : nullptr;
         const std::array<double, 4>& m = toEm[g.font];
@@ -974,7 +994,24 @@ void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts
         minY = std::min(minY, g.y + by0), maxY = std::max(maxY, g.y + by1);
     }
     auto twips = [](double v) { return int32_t(std::clamp(v, -4194304.0, 4194303.0)); };
-    if (d->glyphs.empty()) {
+    bool none = placed.empty();
+    // The clusters as the layout gave them (edges in 1/2048 pixel, text
+    // indices, word-boundary flags, level).
+    std::vector<LineCluster> atoms;
+    uint32_t clusterCount = clusters ? clusters->getLengthProperty() / 8 : 0;
+    atoms.reserve(clusterCount);
+    for (uint32_t i = 0; i < clusterCount; ++i) {
+        uint32_t b = i * 8;
+        auto whole = [&](uint32_t k) { return int64_t(std::clamp(num(core, clusters, b + k), -2147483647.0, 2147483647.0)); };
+        LineCluster c{};
+        c.xLeft = whole(0), c.xCenter = whole(1), c.xRight = whole(2);
+        c.start = size_t(std::max<int64_t>(0, whole(3))), c.end = size_t(std::max<int64_t>(0, whole(4)));
+        c.wordBoundaryLeft = whole(5) != 0, c.wordBoundaryRight = whole(6) != 0;
+        c.level = uint8_t(std::clamp<int64_t>(whole(7), 0, 255));
+        atoms.push_back(c);
+    }
+    d->setGlyphs(std::move(placed), std::move(atoms), engineFonts, uint8_t(rotation));
+    if (none) {
         coreplayer::SRECT::setEmpty(d->ink);
     } else {
         d->ink = coreplayer::SRECT{twips(std::floor(minX / 2048 * 20)), twips(std::ceil((maxX + 2048) / 2048 * 20)),
@@ -995,9 +1032,39 @@ void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts
         lx0 = x0, lx1 = x1;
     }
     coreplayer::SRECT logical{twips(lx0), twips(lx1), twips(ly0), twips(ly1)};
-    node->shapeBounds = node->edgeBounds = d->glyphs.empty() ? logical : d->ink;
+    node->shapeBounds = node->edgeBounds = none ? logical : d->ink;
     ++d->version;
     node->markChanged(coreplayer::SObject::kChangeGeneral);
+}
+
+void tengine_lineClusters(MethodEnv* env, ScriptObject* line, ScriptObject* out) {
+    coreplayer::TextLineDrawing* d = drawingOf(line);
+    if (!d || !out) return;
+    AvmCore* core = env->core();
+    uint32_t i = 0;
+    auto put = [&](double v) { out->setUintProperty(i++, core->doubleToAtom(v)); };
+    d->forEachCluster([&](const LineCluster& c) { putCluster(put, c, double(c.start), double(c.end)); });
+    out->setLengthProperty(i);
+}
+
+void tengine_lineGlyphs(MethodEnv* env, ScriptObject* line, ScriptObject* out) {
+    coreplayer::TextLineDrawing* d = drawingOf(line);
+    if (!d || !out) return;
+    AvmCore* core = env->core();
+    uint32_t i = 0;
+    auto put = [&](double v) { out->setUintProperty(i++, core->doubleToAtom(v)); };
+    d->forEachGlyph(
+        [&](const coreplayer::TextLineGlyph& g) {
+            put(g.font);
+            put(g.glyph);
+            put(g.size);
+            put(g.x);
+            put(g.y);
+            put(g.rotation);
+            put(g.color);
+        },
+        false);
+    out->setLengthProperty(i);
 }
 
 bool tengine_listenerMayHear(MethodEnv* env, ScriptObject* listener, skarvel::Atom target) {

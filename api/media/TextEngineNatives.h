@@ -23,14 +23,21 @@ int32_t tengine_layout(skarvel::MethodEnv* env, int32_t key, int32_t version, sk
 void tengine_release(skarvel::MethodEnv* env, int32_t key);
 // Whether the system has a font of that name and style.
 bool tengine_deviceFont(skarvel::MethodEnv* env, skarvel::String* name, bool bold, bool italic);
-// Gives a text line's node what it draws: the line's font slots (name,
-// bold, italic, embedded, render word each) and glyphs (slot, glyph id,
-// size, x, y, rotation, colour each; 1/2048 pixel, y up), with its ascent
-// and descent (1/2048 pixel) and width (pixels) for its logical box, and
-// the line's rotation code (quarter turns counter-clockwise).
+// Gives a text line's node what it draws and keeps: the line's font slots
+// (name, bold, italic, embedded, render word each), glyphs (slot, glyph id,
+// size, x, y, rotation, colour each; 1/2048 pixel, y up) and clusters
+// (x left, centre and right, start and end index, the word-boundary flags
+// and level each), with its ascent and descent (1/2048 pixel) and width
+// (pixels) for its logical box, and the line's rotation code (quarter
+// turns counter-clockwise). The node keeps glyphs and clusters as a line
+// program.
 void tengine_lineDrawing(skarvel::MethodEnv* env, skarvel::ScriptObject* line, skarvel::ScriptObject* fonts,
-                         skarvel::ScriptObject* glyphs, double ascent, double descent, double width,
-                         int32_t rotation);
+                         skarvel::ScriptObject* glyphs, skarvel::ScriptObject* clusters, double ascent,
+                         double descent, double width, int32_t rotation);
+// A line's clusters and glyphs read back from its node, as they were given
+// to tengine_lineDrawing (out is filled and its length set).
+void tengine_lineClusters(skarvel::MethodEnv* env, skarvel::ScriptObject* line, skarvel::ScriptObject* out);
+void tengine_lineGlyphs(skarvel::MethodEnv* env, skarvel::ScriptObject* line, skarvel::ScriptObject* out);
 // Whether the running movie has a DefineFont4 font of the name and style.
 bool tengine_embeddedFont(skarvel::MethodEnv* env, skarvel::String* name, bool bold, bool italic);
 bool tengine_listenerMayHear(skarvel::MethodEnv* env, skarvel::ScriptObject* listener, skarvel::Atom target);

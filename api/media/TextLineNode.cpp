@@ -6,6 +6,9 @@
 #include "player/movie/StaticText.h"
 #include "text/AgingImageCache.h"
 #include "text/engine/CffFont.h"
+#include "text/engine/EngineStatus.h"
+#include "text/engine/LineBreaker.h"
+#include "text/engine/LineProgram.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -277,7 +280,7 @@ public:
     void draw(SObject& node, RenderNodeContext& ctx) override
     {
         TextLineDrawing* line = textLineDrawing(node);
-        if (!line || line->glyphs.empty() || SRECT::isEmpty(line->ink) || !ctx.paint)
+        if (!line || !line->glyphCount() || SRECT::isEmpty(line->ink) || !ctx.paint)
             return;
         const DeviceAffine D = deviceAffine(ctx);
         // The picture covers the ink on the device grid, within the target.
@@ -316,16 +319,16 @@ public:
         const uint64_t now = nowMs();
         if (now > kImageUnusedMs)
             cache.purgeOlderThan(now - kImageUnusedMs);
-        for (const TextLineGlyph& g : line->glyphs) {
+        line->forEachGlyph([&](const TextLineGlyph& g) {
             if (g.font >= line->fonts.size())
-                continue;
+                return;
             const TextLineFont& font = line->fonts[g.font];
             textline::EmbeddedGlyphs* cff = embedded[g.font];
             if (font.embedded ? !cff : !font.outline)
-                continue;
+                return;
             const double size = g.size / 2048.0;
             if (!(size > 0))
-                continue;
+                return;
             // The origin on the device (y down), and glyph pixels (y up) to
             // device pixels (y up).
             double ox, oy;
@@ -351,24 +354,24 @@ public:
                 place.ox = ox - gx, place.oy = gh - (oy - gy);
                 DeviceOutline o;
                 if (!(font.embedded ? cffOutline(cff, g.glyph, size, place, o) : sfntOutline(font.outline, g.glyph, size, place, o)))
-                    continue;
+                    return;
                 o.embolden = embolden;
                 double bx0, by0, bx1, by1;
                 if (!o.box(bx0, by0, bx1, by1))
-                    continue;
+                    return;
                 const int32_t ix0 = std::max(0, int32_t(std::floor(bx0))), iy0 = std::max(0, int32_t(std::floor(by0)));
                 const int32_t ix1 = std::min(gw, int32_t(std::ceil(bx1)) + 1);
                 const int32_t iy1 = std::min(gh, int32_t(std::ceil(by1)) + 1);
                 GlyphImage img;
                 if (ix1 > ix0 && iy1 > iy0 && o.fill(ix0, iy0, ix1, iy1, img))
                     blend(picture, img, img.left, gh - img.top, premultiplied);
-                continue;
+                return;
             }
             // Glyph images: the origin snapped to quarter pixels; hinted
             // glyphs of upright lines stand on whole pixel rows (whole
             // columns when the line turns a quarter).
             if (!std::isfinite(ox) || !std::isfinite(oy) || std::fabs(ox) > kDeviceLimit || std::fabs(oy) > kDeviceLimit)
-                continue;
+                return;
             double sx = std::floor(ox * 4 + 0.5) / 4, sy = std::floor(oy * 4 + 0.5) / 4;
             if (hinted && place.b == 0)
                 sy = std::floor(oy + 0.5);
@@ -386,13 +389,13 @@ public:
             if (!img) {
                 img = std::make_shared<GlyphImage>();
                 if (!renderImage(font, cff, g.glyph, size, place, fx, fy, hinted, embolden, key, *img))
-                    continue;
+                    return;
                 if (cached)
                     cache.insert(key, img, img->coverage.size() + sizeof(GlyphImage) + 64, now);
             }
             if (img->width > 0 && img->height > 0)
                 blend(picture, *img, int32_t(wx) - gx + img->left, int32_t(wy) - gy - img->top, premultiplied);
-        }
+        });
         fileDevicePicture(ctx, picture, gx, gy, 1, 1);
     }
 
@@ -463,6 +466,156 @@ const bool kRegistered = [] {
 }();
 
 } // namespace
+
+namespace {
+std::vector<TextLineDrawing*>& liveDrawings()
+{
+    static std::vector<TextLineDrawing*> drawings;
+    return drawings;
+}
+} // namespace
+
+TextLineDrawing::TextLineDrawing()
+{
+    liveDrawings().push_back(this);
+}
+
+TextLineDrawing::~TextLineDrawing()
+{
+    auto& live = liveDrawings();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    qel::textengine::releaseLineProgram(qel::textengine::defaultEngineAllocator(), program_);
+}
+
+void TextLineDrawing::setGlyphs(std::vector<TextLineGlyph> glyphs, std::vector<LineCluster> clusters,
+                                std::vector<EngineFont*> slotFonts, uint8_t rotation)
+{
+    releaseLineProgram(defaultEngineAllocator(), program_);
+    program_ = nullptr;
+    glyphCount_ = 0;
+    clusters_ = !clusters.empty();
+    slotFonts_ = std::move(slotFonts);
+    rotation_ = uint8_t(rotation & 3);
+    if (glyphs.empty() && clusters.empty())
+        return;
+    // Each glyph with its slot as its render word, in the cluster that
+    // holds its place (both run in the line's visual order).
+    ComposedLine line;
+    line.clusters = std::move(clusters);
+    for (size_t k = 0; k < line.clusters.size(); ++k)
+        line.clusters[k].atom = k;
+    line.glyphs.reserve(glyphs.size());
+    size_t k = 0;
+    for (const TextLineGlyph& g : glyphs) {
+        while (k + 1 < line.clusters.size() && g.x >= line.clusters[k + 1].xLeft)
+            ++k;
+        PlacedGlyph p{};
+        p.font = g.font < slotFonts_.size() ? slotFonts_[g.font] : nullptr;
+        p.glyph = g.glyph;
+        p.size = g.size;
+        p.color = g.color;
+        p.userData = intptr_t(g.font);
+        p.x = g.x;
+        p.y = g.y;
+        p.rotation = uint8_t(g.rotation & 3);
+        p.atom = k;
+        line.glyphs.push_back(p);
+    }
+    EngineStatus status = 0;
+    program_ = buildLineProgram(defaultEngineAllocator(), &status, line);
+    if (status) {
+        releaseLineProgram(defaultEngineAllocator(), program_);
+        program_ = nullptr;
+        return;
+    }
+    glyphCount_ = glyphs.size();
+}
+
+namespace {
+// The glyphs and clusters of a drawing's program (turn: the line's
+// quarter turns to apply to the glyphs).
+void walkProgram(const LineProgram* program, uint8_t turn, const std::function<void(const TextLineGlyph&)>* glyphs,
+                 const std::function<void(const LineCluster&)>* clusters)
+{
+    struct Walk {
+        LineProgramCallbacks cb;
+        uint8_t turn;
+        const std::function<void(const TextLineGlyph&)>* glyphs;
+        const std::function<void(const LineCluster&)>* clusters;
+    } w{};
+    w.turn = turn;
+    w.glyphs = glyphs;
+    w.clusters = clusters;
+    w.cb.user = &w;
+    if (glyphs)
+        w.cb.glyph = [](LineProgramCallbacks* cb, EngineFont*, uint32_t glyph, int32_t size, uint32_t color,
+                        intptr_t word, int64_t x, int64_t y, uint8_t rotation) {
+            auto* w = static_cast<Walk*>(cb->user);
+            TextLineGlyph g;
+            g.font = uint32_t(word);
+            g.glyph = glyph;
+            g.size = size;
+            g.color = color;
+            rotatePoint(0, 0, w->turn, int32_t(x), int32_t(y), &g.x, &g.y);
+            g.rotation = uint8_t((rotation + w->turn) & 3);
+            (*w->glyphs)(g);
+            return 0;
+        };
+    if (clusters)
+        w.cb.cluster = [](LineProgramCallbacks* cb, int64_t xLeft, int64_t xCenter, int64_t xRight, int64_t start,
+                          int64_t end, bool left, bool right, uint8_t level) {
+            auto* w = static_cast<Walk*>(cb->user);
+            LineCluster c{};
+            c.xLeft = xLeft, c.xCenter = xCenter, c.xRight = xRight;
+            c.start = size_t(start), c.end = size_t(end);
+            c.wordBoundaryLeft = left, c.wordBoundaryRight = right;
+            c.level = level;
+            (*w->clusters)(c);
+            return 0;
+        };
+    walkLineProgram(program, &w.cb);
+}
+} // namespace
+
+void TextLineDrawing::forEachGlyph(const std::function<void(const TextLineGlyph&)>& f, bool turned) const
+{
+    if (program_)
+        walkProgram(program_, turned ? rotation_ : 0, &f, nullptr);
+}
+
+void TextLineDrawing::forEachCluster(const std::function<void(const LineCluster&)>& f) const
+{
+    if (program_ && clusters_)
+        walkProgram(program_, 0, nullptr, &f);
+}
+
+void TextLineDrawing::forgetFont(EngineFont* font)
+{
+    if (!font || std::find(slotFonts_.begin(), slotFonts_.end(), font) == slotFonts_.end())
+        return;
+    // Read the line while the font is there, then keep its places whole.
+    std::vector<TextLineGlyph> glyphs;
+    std::vector<LineCluster> clusters;
+    glyphs.reserve(glyphCount_);
+    std::function<void(const TextLineGlyph&)> onGlyph = [&](const TextLineGlyph& g) { glyphs.push_back(g); };
+    std::function<void(const LineCluster&)> onCluster = [&](const LineCluster& c) { clusters.push_back(c); };
+    if (program_)
+        walkProgram(program_, 0, &onGlyph, clusters_ ? &onCluster : nullptr);
+    std::vector<EngineFont*> fonts = slotFonts_;
+    std::replace(fonts.begin(), fonts.end(), font, static_cast<EngineFont*>(nullptr));
+    setGlyphs(std::move(glyphs), std::move(clusters), std::move(fonts), rotation_);
+}
+
+size_t TextLineDrawing::glyphBytes() const
+{
+    return program_ ? program_->heldBytes() : 0;
+}
+
+void forgetTextLineFont(qel::textengine::EngineFont* font)
+{
+    for (TextLineDrawing* d : liveDrawings())
+        d->forgetFont(font);
+}
 
 TextLineDrawing* textLineDrawing(SObject& node)
 {

@@ -7,12 +7,16 @@
 #include "player/movie/SObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 typedef struct FT_FaceRec_* FT_Face;
 
 namespace qel::textengine {
+class EngineFont;
+struct LineProgram;
+struct LineCluster;
 struct CffTransform;
 struct CffBitmap;
 struct CffOutline;
@@ -48,17 +52,46 @@ struct TextLineGlyph {
 
 // What the node shows; released with it.
 struct TextLineDrawing : SObjectTextState {
+    TextLineDrawing();
+    ~TextLineDrawing() override;
+    TextLineDrawing(const TextLineDrawing&) = delete;
+    TextLineDrawing& operator=(const TextLineDrawing&) = delete;
+
     std::vector<TextLineFont> fonts;
-    std::vector<TextLineGlyph> glyphs;
+    // The glyphs (positions before the line's turn, each with its font's
+    // slot) and the clusters of the line (edges, text indices, word
+    // boundaries, level), kept as a line program read with each slot's
+    // engine font (null: positions stored whole).
+    void setGlyphs(std::vector<TextLineGlyph> glyphs, std::vector<qel::textengine::LineCluster> clusters,
+                   std::vector<qel::textengine::EngineFont*> slotFonts, uint8_t rotation);
+    size_t glyphCount() const { return glyphCount_; }
+    // Each glyph in order, with the line's turn applied (x, y and rotation)
+    // or, unturned, as it was given.
+    void forEachGlyph(const std::function<void(const TextLineGlyph&)>& f, bool turned = true) const;
+    // Each cluster in order (the atom field unset).
+    void forEachCluster(const std::function<void(const qel::textengine::LineCluster&)>& f) const;
+    // A font going away: the program no longer reads it.
+    void forgetFont(qel::textengine::EngineFont* font);
+    // The bytes the glyphs keep.
+    size_t glyphBytes() const;
     // Twips: the glyphs' boxes with a pixel to spare right and below;
     // empty without glyphs.
     SRECT ink{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
     uint64_t version = 0;
     // The picture of the last paint (kept until the paint ends).
     std::vector<uint32_t> pixels;
+
+private:
+    qel::textengine::LineProgram* program_ = nullptr;
+    std::vector<qel::textengine::EngineFont*> slotFonts_;
+    size_t glyphCount_ = 0;
+    bool clusters_ = false;  // the program carries the line's clusters
+    uint8_t rotation_ = 0;
 };
 
 TextLineDrawing* textLineDrawing(SObject& node);
+// Every line drawing stops reading a font that is going away.
+void forgetTextLineFont(qel::textengine::EngineFont* font);
 
 // Reached from the engine natives (the faces live there).
 namespace textline {

@@ -6,6 +6,15 @@
 
 namespace qel::textengine {
 
+// Font units at a size (21.11 pixels) as 21.11 pixels, rounded half away
+// from zero.
+inline int64_t scaleFontUnits(int64_t units, int32_t size, uint32_t upem) {
+    if (upem == 0) return 0;
+    int64_t v = units * size;
+    int64_t h = upem / 2;
+    return v >= 0 ? (v + h) / int64_t(upem) : -((-v + h) / int64_t(upem));
+}
+
 struct MetricsTable {
     ByteStream* stream = nullptr;
     uint32_t longCount = 0;

@@ -13,12 +13,7 @@ namespace {
 
 constexpr int64_t kOne = 65536; // 1.0 of a level fraction
 
-int64_t scaled(int64_t units, int32_t size, uint32_t upem) {
-    if (upem == 0) return 0;
-    int64_t v = units * size;
-    int64_t h = upem / 2;
-    return v >= 0 ? (v + h) / int64_t(upem) : -((-v + h) / int64_t(upem));
-}
+int64_t scaled(int64_t units, int32_t size, uint32_t upem) { return scaleFontUnits(units, size, upem); }
 
 int clampLevel(int32_t l) { return l < 0 ? 0 : (l >= WidthSolution::kLevels ? WidthSolution::kLevels - 1 : l); }
 
