@@ -1318,6 +1318,21 @@ void planeRunBounds(const SObject& o, const SObject* from, const SObject* to, bo
     addChildBounds(from, to, out);
 }
 
+// The windows of children a piece of a plane draws below its object: at
+// each level, an object's children from up to to, after its own content
+// when own.
+struct PlaneRunPath {
+    static constexpr int kMax = 16;
+    struct Level {
+        const SObject* owner;
+        const SObject* from;
+        const SObject* to;
+        bool own;
+    };
+    Level level[kMax];
+    int count = 0;
+};
+
 // How one run of a plane is drawn: its surface's size and resolution and
 // the device polygon its picture fills.
 struct PlaneLayout {
@@ -1904,7 +1919,9 @@ struct Visit {
     void content(SObject& o, const DrawTransformState& t)
     {
         RColor* savedClip = paint.clip;
-        const bool own = &o != runOwner || runOwn;
+        const SObject *winFrom, *winTo;
+        bool winOwn = true;
+        const bool own = !runWindow(o, winFrom, winTo, winOwn) || winOwn;
         SRECT bg;
         if (own && renderBackgroundRect(o, bg)) {
             uint32_t rgb = o.aux().cacheSurface->opaqueBackground;
@@ -2143,10 +2160,30 @@ struct Visit {
     // A run of the children of runOwner drawn into its plane: the children
     // from runFrom up to (not including) runTo, after its own content when
     // runOwn is set. runOwner null: every child.
+    // Below runOwner, a run may go on through the children of one of them
+    // (a piece of a plane split around a masked descendant): runPath holds
+    // those windows, outermost first.
     const SObject* runOwner = nullptr;
     const SObject* runFrom = nullptr;
     const SObject* runTo = nullptr;
     bool runOwn = true;
+    PlaneRunPath runPath;
+
+    // The window of o's children a run draws (null: all of them, after its
+    // own content).
+    bool runWindow(const SObject& o, const SObject*& from, const SObject*& to, bool& own) const
+    {
+        if (&o == runOwner) {
+            from = runFrom, to = runTo, own = runOwn;
+            return true;
+        }
+        for (int i = 0; i < runPath.count; ++i)
+            if (runPath.level[i].owner == &o) {
+                from = runPath.level[i].from, to = runPath.level[i].to, own = runPath.level[i].own;
+                return true;
+            }
+        return false;
+    }
 
     // A 3D object: each piece of it (planeRuns) drawn into a surface of its
     // plane (with a transparent border), then projected onto the target with
@@ -2178,35 +2215,89 @@ struct Visit {
 
     // A run of a plane; a child masked from outside the plane is drawn as a
     // run of its own, whose picture is clipped by the mask where the mask
-    // is drawn.
+    // is drawn. A child holding such a masked descendant is split the same
+    // way through its children, keeping the drawing order: the part before
+    // the masked one, the masked one, the part after it.
     void drawPlaneRun(SObject& o, const DrawTransformState& t, const SObject* from, const SObject* to, bool own)
     {
+        PlaneRunPath path;
+        drawPlaneRunIn(o, t, path, o, from, to, own);
+    }
+
+    // Whether drawing c's subtree in a plane piece by piece draws it as a
+    // whole would: c composes nothing of its own over its children.
+    static bool splittable(const SObject& c)
+    {
+        return !c.has(SObject::kRemoved) && c.has(SObject::kVisible) && c.firstChild && !usesOwnSurface(c) &&
+               c.aux().blendMode < 2 && !c.aux().maskPartner && c.aux().clipDepth == 0 && !c.getCacheAsBitmapMatrix();
+    }
+
+    // True when some descendant of c, reached through splittable objects,
+    // is masked from outside o's plane.
+    static bool masksOutsideBelow(const SObject& o, const SObject& c, int depth = 0)
+    {
+        if (depth >= PlaneRunPath::kMax || !splittable(c))
+            return false;
+        for (const SObject* d = c.firstChild; d; d = d->nextSibling) {
+            if (d->has(SObject::kRemoved) || !d->has(SObject::kVisible) || d->aux().clipDepth != 0)
+                continue;
+            if (maskOutsidePlane(o, *d) || masksOutsideBelow(o, *d, depth + 1))
+                return true;
+        }
+        return false;
+    }
+
+    // The children of owner from up to to (its own content first when own),
+    // below the windows of path, drawn in pieces.
+    void drawPlaneRunIn(SObject& o, const DrawTransformState& t, const PlaneRunPath& path, const SObject& owner,
+                        const SObject* from, const SObject* to, bool own)
+    {
+        // path: the windows from o down to owner (none when owner is o).
+        auto piece = [&](const SObject* a, const SObject* b, bool withOwn) {
+            if (path.count == 0) {
+                drawPlane(o, t, a, b, withOwn);
+                return;
+            }
+            PlaneRunPath below;
+            for (int i = 1; i < path.count; ++i)
+                below.level[below.count++] = path.level[i];
+            below.level[below.count++] = PlaneRunPath::Level{&owner, a, b, withOwn};
+            drawPlane(o, t, path.level[0].from, path.level[0].to, path.level[0].own, below);
+        };
         const SObject* start = from;
         for (const SObject* c = from; c && c != to; c = c->nextSibling) {
             SObject* mask = maskOutsidePlane(o, *c);
-            if (!mask)
+            const bool below = !mask && path.count + 1 < PlaneRunPath::kMax && masksOutsideBelow(o, *c);
+            if (!mask && !below)
                 continue;
             if (own || start != c)
-                drawPlane(o, t, start, c, own);
+                piece(start, c, own);
             own = false;
-            RColor* savedClip = paint.clip;
-            DrawTransformState mt;
-            if (maskTransform(*mask, rootState, root, mt)) {
-                RColor* saved = paint.beginClip();
-                fileMask(*mask, mt);
-                RColor* clipColour = paint.clipColourInUse();
-                paint.endClip(saved);
-                paint.clip = clipColour;
+            if (below) {
+                PlaneRunPath p = path;
+                p.level[p.count++] = PlaneRunPath::Level{&owner, c, c->nextSibling, false};
+                drawPlaneRunIn(o, t, p, *c, c->firstChild, nullptr, true);
+            } else {
+                RColor* savedClip = paint.clip;
+                DrawTransformState mt;
+                if (maskTransform(*mask, rootState, root, mt)) {
+                    RColor* saved = paint.beginClip();
+                    fileMask(*mask, mt);
+                    RColor* clipColour = paint.clipColourInUse();
+                    paint.endClip(saved);
+                    paint.clip = clipColour;
+                }
+                piece(c, c->nextSibling, false);
+                paint.clip = savedClip;
             }
-            drawPlane(o, t, c, c->nextSibling, false);
-            paint.clip = savedClip;
             start = c->nextSibling;
         }
         if (own || start != to)
-            drawPlane(o, t, start, to, own);
+            piece(start, to, own);
     }
 
-    void drawPlane(SObject& o, const DrawTransformState& t, const SObject* from, const SObject* to, bool own)
+    void drawPlane(SObject& o, const DrawTransformState& t, const SObject* from, const SObject* to, bool own,
+                   const PlaneRunPath& below = PlaneRunPath{})
     {
         SRECT local;
         planeRunBounds(o, from, to, own, local);
@@ -2290,6 +2381,9 @@ struct Visit {
         planeKey.add(&o).add(from).add(to).add(static_cast<uint64_t>(own)).add(local).add(planeClip).add(static_cast<uint64_t>(bw))
             .add(static_cast<uint64_t>(bh)).add(static_cast<uint32_t>(aa)).add(std::bit_cast<uint64_t>(q))
             .add(std::bit_cast<uint64_t>(filterScale.x)).add(std::bit_cast<uint64_t>(filterScale.y));
+        for (int i = 0; i < below.count; ++i)
+            planeKey.add(below.level[i].owner).add(below.level[i].from).add(below.level[i].to)
+                .add(static_cast<uint64_t>(below.level[i].own));
         std::vector<uint32_t> ownPlane;
         const std::vector<uint32_t>* kept = planes ? planes->find(planeKey.h) : nullptr;
         const uint32_t* planePixels = kept ? kept->data() : nullptr;
@@ -2312,6 +2406,7 @@ struct Visit {
             inner.runFrom = from;
             inner.runTo = to;
             inner.runOwn = own;
+            inner.runPath = below;
             const double s = q * aa / 20.0;
             DrawTransformState st;
             st.setIdentity(false);
@@ -2391,7 +2486,9 @@ struct Visit {
         int open = 0;
         // A run of a plane draws some children only; the clip layers before
         // its end still clip them.
-        const bool run = &o == runOwner;
+        const SObject *runFrom = nullptr, *runTo = nullptr;
+        bool runOwn;
+        const bool run = runWindow(o, runFrom, runTo, runOwn);
         bool in = !run;
         for (SObject* c = o.firstChild; c; c = c->nextSibling) {
             if (run && c == runTo)
