@@ -1991,10 +1991,22 @@ struct Visit {
         const int32_t w = p.xmax - p.xmin, h = p.ymax - p.ymin;
         // The content's own limits on bitmap sizes hold for the whole
         // filtered picture (2880 a side before version 10).
-        if (!isBitmapSizeAllowed(playerContentVersion(o), w, h))
-            return false;
-        // The cached picture, while nothing it shows has changed.
         RasterTarget* s = o.aux().cacheSurface;
+        if (!isBitmapSizeAllowed(playerContentVersion(o), w, h)) {
+            // A filtered picture refused gets the player's warning 99 with
+            // its size, once until a size is accepted.
+            if ((s->mode & 0x10) && s->filters && !s->filters->isEmpty() && !s->sizeWarned) {
+                s->sizeWarned = true;
+                const SObject* top = &o;
+                while (top->parent)
+                    top = top->parent;
+                if (top->displayList && top->displayList->host())
+                    top->displayList->host()->playerWarning(99, std::to_string(w), std::to_string(h));
+            }
+            return false;
+        }
+        s->sizeWarned = false;
+        // The cached picture, while nothing it shows has changed.
         DrawTransformState keyState = t;
         ColorTransform::setIdentity(keyState.colorTransform);
         RenderHash key;
