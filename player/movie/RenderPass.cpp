@@ -2093,7 +2093,8 @@ struct Visit {
     bool drawInCacheMatrixSpace(SObject& o, const MATRIX& cacheMatrix, const DrawTransformState& t)
     {
         CacheMatrixLayout l;
-        if (!renderCacheMatrixLayout(o, cacheMatrix, t.matrix, aa, filterScale, l))
+        if (!renderCacheMatrixLayout(o, cacheMatrix, t.matrix, aa, filterScale, l,
+                                     !flatten3D && hasStage ? &stageToDevice : nullptr))
             return false;
         if (SRECT::isEmpty(l.pixels))
             return true;
@@ -2130,8 +2131,14 @@ struct Visit {
                     root = &o;
                     rootState.matrix = toBuffer;
                 }
-                flatten3D = true;
+                const MATRIX savedStage = stageToDevice;
+                flatten3D = !l.projects;
+                if (l.projects) {
+                    MATRIX stage = l.stageToRender;
+                    MATRIX::concat(stage, shift, stageToDevice);
+                }
                 contentUnclipped(o, inner, int64_t(w) * h);
+                stageToDevice = savedStage;
                 flatten3D = savedFlatten;
                 rootState = savedRootState;
                 root = savedRoot;
@@ -2598,6 +2605,14 @@ uint64_t cacheMatrixKey(const SObject& o, const CacheMatrixLayout& l, int32_t aa
     RenderHash h;
     h.add(renderSubtreeSignature(o, k)).add(l.pixels).add(static_cast<uint32_t>(aa));
     h.add(std::bit_cast<uint64_t>(scale.x)).add(std::bit_cast<uint64_t>(scale.y));
+    // Projected 3D inside also follows the stage's place and the projections.
+    if (l.projects) {
+        double m[6];
+        toDoubles(l.stageToRender, m);
+        for (double v : m)
+            h.add(std::bit_cast<uint64_t>(v));
+        h.add(renderDescendantProjections(o));
+    }
     return h.h;
 }
 
@@ -2627,8 +2642,14 @@ bool renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa
         r.root = &o;
         r.rootToBuffer = r.objectToBuffer;
     }
-    // The stage is not where this space lies: 3D inside draws flattened.
-    r.flatten3D = true;
+    // 3D inside is projected from the stage as this space sees it, else
+    // drawn flattened.
+    r.flatten3D = !l.projects;
+    r.hasStage = l.projects;
+    if (l.projects) {
+        MATRIX stage = l.stageToRender;
+        MATRIX::concat(stage, shift, r.stageToBuffer);
+    }
     if (!renderOwnSurface(r, l.pixels, cacheMatrixKey(o, l, aa, scale)))
         return false;
     if (CacheAsBitmapMatrix* c = o.aux().cacheAsBitmapMatrix)
@@ -2657,7 +2678,8 @@ bool ownSurfaceFits(const SRECT& p)
 }
 
 bool renderCacheMatrixLayout(const SObject& node, const MATRIX& cacheMatrix, const MATRIX& objectToDevice,
-                             int32_t aa, const SurfaceFilterScale& scale, CacheMatrixLayout& out)
+                             int32_t aa, const SurfaceFilterScale& scale, CacheMatrixLayout& out,
+                             const MATRIX* stageToDevice)
 {
     const double kx = aa * scale.x / 20, ky = aa * scale.y / 20;
     MATRIX::setIdentity(out.render, true);
@@ -2669,6 +2691,23 @@ bool renderCacheMatrixLayout(const SObject& node, const MATRIX& cacheMatrix, con
         return false;
     SRECT::setEmpty(out.pixels);
     SRECT::setEmpty(out.deviceBounds);
+    // The stage in the render space: the stage's device units taken back
+    // into the node's space (through its transform), then the render matrix.
+    out.projects = false;
+    if (stageToDevice && has3DInTree(node)) {
+        double sd[6], od[6], ds[6], so[6], os[6], sr[6];
+        toDoubles(*stageToDevice, sd);
+        toDoubles(objectToDevice, od);
+        if (invertAffine(sd, ds)) {
+            concatAffine(od, ds, os); // node to stage units
+            if (invertAffine(os, so)) {
+                concatAffine(so, r, sr);
+                MATRIX::setIdentity(out.stageToRender, true);
+                MATRIX::setValues(out.stageToRender, sr[0], sr[1], sr[2], sr[3], sr[4], sr[5]);
+                out.projects = true;
+            }
+        }
+    }
     SRECT local;
     renderLocalTreeBounds(node, local);
     if (SRECT::isEmpty(local))
@@ -2680,7 +2719,7 @@ bool renderCacheMatrixLayout(const SObject& node, const MATRIX& cacheMatrix, con
                                    std::fabs(double(local.ymin)), std::fabs(double(local.ymax))});
     if (!(reach < double(kMaxSurfaceSide) * 16 * aa))
         return false;
-    SRECT p = renderSurfacePixelRect(node, out.render, aa, scale, nullptr);
+    SRECT p = renderSurfacePixelRect(node, out.render, aa, scale, out.projects ? &out.stageToRender : nullptr);
     if (SRECT::isEmpty(p) || p.xmax <= p.xmin || p.ymax <= p.ymin)
         return true;
     // A clear border, so that the smoothed picture fades out at its edges.
