@@ -64,7 +64,11 @@ void bind(ScriptRuntime& rt, ScriptObject* o, BitmapDataImpl* impl) {
     auto holder = std::make_unique<BitmapDataHolder>(impl);
     if (auto* side = dynamic_cast<PlayerScriptSide*>(rt.player)) {
         side->bitmapEffects = true;
-        if (coreplayer::CorePlayer* player = side->corePlayer()) holder->gc = player->gc();
+        if (coreplayer::CorePlayer* player = side->corePlayer()) {
+            holder->gc = player->gc();
+            // The surface counts in the player's own bitmap cache.
+            if (impl) impl->setCache(player->bitmapCache());
+        }
     }
     holder->updateMemoryAccounting();
     o->nativeData = std::move(holder);

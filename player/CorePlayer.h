@@ -313,6 +313,7 @@ public:
     bool inUserEvent() const { return userEvent_; }
     // Security and loading warnings meant for a connected debugger.
     void reportDebuggerWarning(const std::string& url, const std::string& contextUrl, int id);
+    void warning(int number, const std::string& first, const std::string& second) override;
     const std::vector<std::string>& debuggerWarnings() const { return warnings_; }
     // Queues a request for the next frame phase; false when refused at queueing.
     bool queueUrlRequest(std::unique_ptr<URLRequest> request);

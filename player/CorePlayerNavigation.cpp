@@ -60,6 +60,11 @@ void CorePlayer::reportDebuggerWarning(const std::string& url, const std::string
     warnings_.push_back(std::to_string(id) + " " + url + " " + contextUrl);
 }
 
+void CorePlayer::warning(int number, const std::string& first, const std::string& second) {
+    if (PlayerDebuggerAgent* agent = debuggerAgent())
+        agent->traceLocalized(number, {first, second});
+}
+
 int32_t CorePlayer::policyCheck(const std::string& url, const ContentSecurity& requester) {
     PlayerStreamService* service = streamService_ ? streamService_ : playerStreamService();
     return service && !shutDown_ ? service->policyCheck(url, requester) : -4;

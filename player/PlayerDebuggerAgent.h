@@ -6,6 +6,7 @@
 #include "vm/builtins/SharedRCObject.h"
 
 #include <string>
+#include <vector>
 
 namespace skarvel {
 class AvmCore;
@@ -48,6 +49,10 @@ public:
     virtual void haltEnded() {}
     // A line of trace output.
     virtual void trace(const std::string& /*text*/) {}
+    // A console message of the player by its number: its text (the
+    // platform's, with the arguments put in its printf-style fields) as a
+    // line of trace output.
+    virtual void traceLocalized(int /*id*/, const std::vector<std::string>& /*arguments*/) {}
     // An error no script handler caught, as the player reports it (the
     // error's value word).
     virtual void uncaughtScriptError(uintptr_t /*error*/) {}

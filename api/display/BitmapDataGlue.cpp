@@ -88,6 +88,11 @@ uint64_t BitmapDataObject::bytesUsed() const { return ScriptObject::bytesUsed() 
 void BitmapDataObject::setImpl(BitmapDataImpl* impl) {
     BitmapDataImpl* old = impl_;
     impl_ = impl;
+    // The surface counts in the cache of the player whose script holds it.
+    if (impl_) {
+        auto* player = dynamic_cast<CorePlayer*>(static_cast<PlayerAvmCore*>(core())->settings().host);
+        impl_->setCache(player ? player->bitmapCache() : nullptr);
+    }
     updateAccounting();
     if (old)
         old->release();

@@ -1,5 +1,7 @@
 #include "diagnostics/debugger/PlayerDebugger.h"
 
+#include <cstring>
+
 #include "diagnostics/debugger/PlayerScriptDebugger.h"
 #include "api/display/ApplicationNatives.h"
 #include "avm1/ScriptRuntime.h"
@@ -440,6 +442,40 @@ void PlayerDebugger::trace(const std::string& text) {
     DataRecorder r;
     r.writeString(text);
     send(kOutTrace, r);
+}
+
+void PlayerDebugger::traceLocalized(int id, const std::vector<std::string>& arguments) {
+    if (!isConnected() || !player_)
+        return;
+    std::string format;
+    player_->localizedString(id, format);
+    // The arguments go into the fields in order; "%%" is a percent sign,
+    // a field past the last argument stays empty.
+    std::string text;
+    size_t next = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 == format.size()) {
+            text += format[i];
+            continue;
+        }
+        size_t j = i + 1;
+        if (format[j] == '%') {
+            text += '%';
+            i = j;
+            continue;
+        }
+        while (j < format.size() && std::strchr("-+ #0123456789.lhz", format[j]))
+            ++j;
+        if (j < format.size() && std::strchr("sdiuxXcfg", format[j])) {
+            if (next < arguments.size())
+                text += arguments[next];
+            ++next;
+            i = j;
+            continue;
+        }
+        text += format[i];
+    }
+    trace(text);
 }
 
 void PlayerDebugger::sendNotification(int kind, const std::string& text) {

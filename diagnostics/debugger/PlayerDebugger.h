@@ -56,6 +56,7 @@ public:
     void serviceWhileHalted() override;
     void haltEnded() override;
     void trace(const std::string& text) override;
+    void traceLocalized(int id, const std::vector<std::string>& arguments) override;
     void playerExit(bool closeConnection) override;
     void sendNotification(int kind, const std::string& text) override;
     void uncaughtScriptError(uintptr_t error) override;

@@ -4,6 +4,8 @@
 // objects. Every method has a default that is a defined state (no character
 // facts, no script side), so the list works under a bare host in tests.
 #include <cstdint>
+#include <string>
+#include <string>
 #include <vector>
 
 #include "render/raster/Geometry.h"
@@ -62,6 +64,10 @@ public:
     {
         return false;
     }
+
+    // A numbered player warning with its two texts (for a connected
+    // debugger); nothing under a bare host.
+    virtual void playerWarning(int /*number*/, const std::string& /*first*/, const std::string& /*second*/) {}
 
     // The player's gradient-ramp cache that the paints of its lists share;
     // null: every gradient colour builds its own ramp.

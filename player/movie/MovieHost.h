@@ -97,6 +97,9 @@ public:
     virtual ~MovieHost() = default;
     // The player's own bitmap cache (null: the items belong to no player).
     virtual BitmapCache* bitmapCache() { return nullptr; }
+    // A numbered player warning with its two texts: sent to a connected
+    // debugger as its console message; nothing otherwise.
+    virtual void warning(int /*number*/, const std::string& /*first*/, const std::string& /*second*/) {}
     // Content failed: the player quits once and unloads its root at the next check.
     virtual void setContentInvalid() {}
     // The movie's telemetry tag: its 32-byte password digest, or null.

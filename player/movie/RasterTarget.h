@@ -91,6 +91,9 @@ public:
     // Times the cached pixels were rendered (the object drawn into them).
     uint32_t cacheRenders = 0;
     bool suspendDirty = false;
+    // The too-large warning was given: not again until the surface's size
+    // is accepted.
+    bool sizeWarned = false;
 };
 
 // The pixels of every cache and filter surface alive in the process (kept

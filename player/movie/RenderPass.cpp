@@ -1318,6 +1318,21 @@ void planeRunBounds(const SObject& o, const SObject* from, const SObject* to, bo
     addChildBounds(from, to, out);
 }
 
+// The windows of children a piece of a plane draws below its object: at
+// each level, an object's children from up to to, after its own content
+// when own.
+struct PlaneRunPath {
+    static constexpr int kMax = 16;
+    struct Level {
+        const SObject* owner;
+        const SObject* from;
+        const SObject* to;
+        bool own;
+    };
+    Level level[kMax];
+    int count = 0;
+};
+
 // How one run of a plane is drawn: its surface's size and resolution and
 // the device polygon its picture fills.
 struct PlaneLayout {
@@ -1907,7 +1922,9 @@ struct Visit {
     void content(SObject& o, const DrawTransformState& t)
     {
         RColor* savedClip = paint.clip;
-        const bool own = &o != runOwner || runOwn;
+        const SObject *winFrom, *winTo;
+        bool winOwn = true;
+        const bool own = !runWindow(o, winFrom, winTo, winOwn) || winOwn;
         SRECT bg;
         if (own && renderBackgroundRect(o, bg)) {
             uint32_t rgb = o.aux().cacheSurface->opaqueBackground;
@@ -1977,10 +1994,22 @@ struct Visit {
         const int32_t w = p.xmax - p.xmin, h = p.ymax - p.ymin;
         // The content's own limits on bitmap sizes hold for the whole
         // filtered picture (2880 a side before version 10).
-        if (!isBitmapSizeAllowed(playerContentVersion(o), w, h))
-            return false;
-        // The cached picture, while nothing it shows has changed.
         RasterTarget* s = o.aux().cacheSurface;
+        if (!isBitmapSizeAllowed(playerContentVersion(o), w, h)) {
+            // A filtered picture refused gets the player's warning 99 with
+            // its size, once until a size is accepted.
+            if ((s->mode & 0x10) && s->filters && !s->filters->isEmpty() && !s->sizeWarned) {
+                s->sizeWarned = true;
+                const SObject* top = &o;
+                while (top->parent)
+                    top = top->parent;
+                if (top->displayList && top->displayList->host())
+                    top->displayList->host()->playerWarning(99, std::to_string(w), std::to_string(h));
+            }
+            return false;
+        }
+        s->sizeWarned = false;
+        // The cached picture, while nothing it shows has changed.
         DrawTransformState keyState = t;
         ColorTransform::setIdentity(keyState.colorTransform);
         RenderHash key;
@@ -2067,7 +2096,8 @@ struct Visit {
     bool drawInCacheMatrixSpace(SObject& o, const MATRIX& cacheMatrix, const DrawTransformState& t)
     {
         CacheMatrixLayout l;
-        if (!renderCacheMatrixLayout(o, cacheMatrix, t.matrix, aa, filterScale, l))
+        if (!renderCacheMatrixLayout(o, cacheMatrix, t.matrix, aa, filterScale, l,
+                                     !flatten3D && hasStage ? &stageToDevice : nullptr))
             return false;
         if (SRECT::isEmpty(l.pixels))
             return true;
@@ -2104,8 +2134,14 @@ struct Visit {
                     root = &o;
                     rootState.matrix = toBuffer;
                 }
-                flatten3D = true;
+                const MATRIX savedStage = stageToDevice;
+                flatten3D = !l.projects;
+                if (l.projects) {
+                    MATRIX stage = l.stageToRender;
+                    MATRIX::concat(stage, shift, stageToDevice);
+                }
                 contentUnclipped(o, inner, int64_t(w) * h);
+                stageToDevice = savedStage;
                 flatten3D = savedFlatten;
                 rootState = savedRootState;
                 root = savedRoot;
@@ -2146,10 +2182,30 @@ struct Visit {
     // A run of the children of runOwner drawn into its plane: the children
     // from runFrom up to (not including) runTo, after its own content when
     // runOwn is set. runOwner null: every child.
+    // Below runOwner, a run may go on through the children of one of them
+    // (a piece of a plane split around a masked descendant): runPath holds
+    // those windows, outermost first.
     const SObject* runOwner = nullptr;
     const SObject* runFrom = nullptr;
     const SObject* runTo = nullptr;
     bool runOwn = true;
+    PlaneRunPath runPath;
+
+    // The window of o's children a run draws (null: all of them, after its
+    // own content).
+    bool runWindow(const SObject& o, const SObject*& from, const SObject*& to, bool& own) const
+    {
+        if (&o == runOwner) {
+            from = runFrom, to = runTo, own = runOwn;
+            return true;
+        }
+        for (int i = 0; i < runPath.count; ++i)
+            if (runPath.level[i].owner == &o) {
+                from = runPath.level[i].from, to = runPath.level[i].to, own = runPath.level[i].own;
+                return true;
+            }
+        return false;
+    }
 
     // A 3D object: each piece of it (planeRuns) drawn into a surface of its
     // plane (with a transparent border), then projected onto the target with
@@ -2181,35 +2237,89 @@ struct Visit {
 
     // A run of a plane; a child masked from outside the plane is drawn as a
     // run of its own, whose picture is clipped by the mask where the mask
-    // is drawn.
+    // is drawn. A child holding such a masked descendant is split the same
+    // way through its children, keeping the drawing order: the part before
+    // the masked one, the masked one, the part after it.
     void drawPlaneRun(SObject& o, const DrawTransformState& t, const SObject* from, const SObject* to, bool own)
     {
+        PlaneRunPath path;
+        drawPlaneRunIn(o, t, path, o, from, to, own);
+    }
+
+    // Whether drawing c's subtree in a plane piece by piece draws it as a
+    // whole would: c composes nothing of its own over its children.
+    static bool splittable(const SObject& c)
+    {
+        return !c.has(SObject::kRemoved) && c.has(SObject::kVisible) && c.firstChild && !usesOwnSurface(c) &&
+               c.aux().blendMode < 2 && !c.aux().maskPartner && c.aux().clipDepth == 0 && !c.getCacheAsBitmapMatrix();
+    }
+
+    // True when some descendant of c, reached through splittable objects,
+    // is masked from outside o's plane.
+    static bool masksOutsideBelow(const SObject& o, const SObject& c, int depth = 0)
+    {
+        if (depth >= PlaneRunPath::kMax || !splittable(c))
+            return false;
+        for (const SObject* d = c.firstChild; d; d = d->nextSibling) {
+            if (d->has(SObject::kRemoved) || !d->has(SObject::kVisible) || d->aux().clipDepth != 0)
+                continue;
+            if (maskOutsidePlane(o, *d) || masksOutsideBelow(o, *d, depth + 1))
+                return true;
+        }
+        return false;
+    }
+
+    // The children of owner from up to to (its own content first when own),
+    // below the windows of path, drawn in pieces.
+    void drawPlaneRunIn(SObject& o, const DrawTransformState& t, const PlaneRunPath& path, const SObject& owner,
+                        const SObject* from, const SObject* to, bool own)
+    {
+        // path: the windows from o down to owner (none when owner is o).
+        auto piece = [&](const SObject* a, const SObject* b, bool withOwn) {
+            if (path.count == 0) {
+                drawPlane(o, t, a, b, withOwn);
+                return;
+            }
+            PlaneRunPath below;
+            for (int i = 1; i < path.count; ++i)
+                below.level[below.count++] = path.level[i];
+            below.level[below.count++] = PlaneRunPath::Level{&owner, a, b, withOwn};
+            drawPlane(o, t, path.level[0].from, path.level[0].to, path.level[0].own, below);
+        };
         const SObject* start = from;
         for (const SObject* c = from; c && c != to; c = c->nextSibling) {
             SObject* mask = maskOutsidePlane(o, *c);
-            if (!mask)
+            const bool below = !mask && path.count + 1 < PlaneRunPath::kMax && masksOutsideBelow(o, *c);
+            if (!mask && !below)
                 continue;
             if (own || start != c)
-                drawPlane(o, t, start, c, own);
+                piece(start, c, own);
             own = false;
-            RColor* savedClip = paint.clip;
-            DrawTransformState mt;
-            if (maskTransform(*mask, rootState, root, mt)) {
-                RColor* saved = paint.beginClip();
-                fileMask(*mask, mt);
-                RColor* clipColour = paint.clipColourInUse();
-                paint.endClip(saved);
-                paint.clip = clipColour;
+            if (below) {
+                PlaneRunPath p = path;
+                p.level[p.count++] = PlaneRunPath::Level{&owner, c, c->nextSibling, false};
+                drawPlaneRunIn(o, t, p, *c, c->firstChild, nullptr, true);
+            } else {
+                RColor* savedClip = paint.clip;
+                DrawTransformState mt;
+                if (maskTransform(*mask, rootState, root, mt)) {
+                    RColor* saved = paint.beginClip();
+                    fileMask(*mask, mt);
+                    RColor* clipColour = paint.clipColourInUse();
+                    paint.endClip(saved);
+                    paint.clip = clipColour;
+                }
+                piece(c, c->nextSibling, false);
+                paint.clip = savedClip;
             }
-            drawPlane(o, t, c, c->nextSibling, false);
-            paint.clip = savedClip;
             start = c->nextSibling;
         }
         if (own || start != to)
-            drawPlane(o, t, start, to, own);
+            piece(start, to, own);
     }
 
-    void drawPlane(SObject& o, const DrawTransformState& t, const SObject* from, const SObject* to, bool own)
+    void drawPlane(SObject& o, const DrawTransformState& t, const SObject* from, const SObject* to, bool own,
+                   const PlaneRunPath& below = PlaneRunPath{})
     {
         SRECT local;
         planeRunBounds(o, from, to, own, local);
@@ -2293,6 +2403,9 @@ struct Visit {
         planeKey.add(&o).add(from).add(to).add(static_cast<uint64_t>(own)).add(local).add(planeClip).add(static_cast<uint64_t>(bw))
             .add(static_cast<uint64_t>(bh)).add(static_cast<uint32_t>(aa)).add(std::bit_cast<uint64_t>(q))
             .add(std::bit_cast<uint64_t>(filterScale.x)).add(std::bit_cast<uint64_t>(filterScale.y));
+        for (int i = 0; i < below.count; ++i)
+            planeKey.add(below.level[i].owner).add(below.level[i].from).add(below.level[i].to)
+                .add(static_cast<uint64_t>(below.level[i].own));
         std::vector<uint32_t> ownPlane;
         const std::vector<uint32_t>* kept = planes ? planes->find(planeKey.h) : nullptr;
         const uint32_t* planePixels = kept ? kept->data() : nullptr;
@@ -2315,6 +2428,7 @@ struct Visit {
             inner.runFrom = from;
             inner.runTo = to;
             inner.runOwn = own;
+            inner.runPath = below;
             const double s = q * aa / 20.0;
             DrawTransformState st;
             st.setIdentity(false);
@@ -2394,7 +2508,9 @@ struct Visit {
         int open = 0;
         // A run of a plane draws some children only; the clip layers before
         // its end still clip them.
-        const bool run = &o == runOwner;
+        const SObject *runFrom = nullptr, *runTo = nullptr;
+        bool runOwn;
+        const bool run = runWindow(o, runFrom, runTo, runOwn);
         bool in = !run;
         for (SObject* c = o.firstChild; c; c = c->nextSibling) {
             if (run && c == runTo)
@@ -2492,6 +2608,14 @@ uint64_t cacheMatrixKey(const SObject& o, const CacheMatrixLayout& l, int32_t aa
     RenderHash h;
     h.add(renderSubtreeSignature(o, k)).add(l.pixels).add(static_cast<uint32_t>(aa));
     h.add(std::bit_cast<uint64_t>(scale.x)).add(std::bit_cast<uint64_t>(scale.y));
+    // Projected 3D inside also follows the stage's place and the projections.
+    if (l.projects) {
+        double m[6];
+        toDoubles(l.stageToRender, m);
+        for (double v : m)
+            h.add(std::bit_cast<uint64_t>(v));
+        h.add(renderDescendantProjections(o));
+    }
     return h.h;
 }
 
@@ -2521,8 +2645,14 @@ bool renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa
         r.root = &o;
         r.rootToBuffer = r.objectToBuffer;
     }
-    // The stage is not where this space lies: 3D inside draws flattened.
-    r.flatten3D = true;
+    // 3D inside is projected from the stage as this space sees it, else
+    // drawn flattened.
+    r.flatten3D = !l.projects;
+    r.hasStage = l.projects;
+    if (l.projects) {
+        MATRIX stage = l.stageToRender;
+        MATRIX::concat(stage, shift, r.stageToBuffer);
+    }
     if (!renderOwnSurface(r, l.pixels, cacheMatrixKey(o, l, aa, scale)))
         return false;
     if (CacheAsBitmapMatrix* c = o.aux().cacheAsBitmapMatrix)
@@ -2551,7 +2681,8 @@ bool ownSurfaceFits(const SRECT& p)
 }
 
 bool renderCacheMatrixLayout(const SObject& node, const MATRIX& cacheMatrix, const MATRIX& objectToDevice,
-                             int32_t aa, const SurfaceFilterScale& scale, CacheMatrixLayout& out)
+                             int32_t aa, const SurfaceFilterScale& scale, CacheMatrixLayout& out,
+                             const MATRIX* stageToDevice)
 {
     const double kx = aa * scale.x / 20, ky = aa * scale.y / 20;
     MATRIX::setIdentity(out.render, true);
@@ -2563,6 +2694,23 @@ bool renderCacheMatrixLayout(const SObject& node, const MATRIX& cacheMatrix, con
         return false;
     SRECT::setEmpty(out.pixels);
     SRECT::setEmpty(out.deviceBounds);
+    // The stage in the render space: the stage's device units taken back
+    // into the node's space (through its transform), then the render matrix.
+    out.projects = false;
+    if (stageToDevice && has3DInTree(node)) {
+        double sd[6], od[6], ds[6], so[6], os[6], sr[6];
+        toDoubles(*stageToDevice, sd);
+        toDoubles(objectToDevice, od);
+        if (invertAffine(sd, ds)) {
+            concatAffine(od, ds, os); // node to stage units
+            if (invertAffine(os, so)) {
+                concatAffine(so, r, sr);
+                MATRIX::setIdentity(out.stageToRender, true);
+                MATRIX::setValues(out.stageToRender, sr[0], sr[1], sr[2], sr[3], sr[4], sr[5]);
+                out.projects = true;
+            }
+        }
+    }
     SRECT local;
     renderLocalTreeBounds(node, local);
     if (SRECT::isEmpty(local))
@@ -2574,7 +2722,7 @@ bool renderCacheMatrixLayout(const SObject& node, const MATRIX& cacheMatrix, con
                                    std::fabs(double(local.ymin)), std::fabs(double(local.ymax))});
     if (!(reach < double(kMaxSurfaceSide) * 16 * aa))
         return false;
-    SRECT p = renderSurfacePixelRect(node, out.render, aa, scale, nullptr);
+    SRECT p = renderSurfacePixelRect(node, out.render, aa, scale, out.projects ? &out.stageToRender : nullptr);
     if (SRECT::isEmpty(p) || p.xmax <= p.xmin || p.ymax <= p.ymin)
         return true;
     // A clear border, so that the smoothed picture fades out at its edges.

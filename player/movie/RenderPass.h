@@ -535,12 +535,20 @@ struct CacheMatrixLayout {
     double pixelToDevice[6] = {1, 0, 0, 1, 0, 0};
     // The device units of the target the picture covers.
     SRECT deviceBounds{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+    // 3D objects inside are projected into the picture as the stage shows
+    // them from the node's place: stageToRender maps the stage's device
+    // units to the render space. Otherwise they draw flattened.
+    bool projects = false;
+    MATRIX stageToRender{};
 };
 // scale: device pixels per stage pixel (renderFilterScale). False when the
 // node cannot be drawn that way (a singular matrix, a surface too large):
 // it then draws directly. pixels is empty when it shows nothing.
+// stageToDevice (none: 3D inside draws flattened) is the stage's mapping
+// when the node's own transform, objectToDevice, is taken from it.
 bool renderCacheMatrixLayout(const SObject& node, const MATRIX& cacheMatrix, const MATRIX& objectToDevice,
-                             int32_t aaFactor, const SurfaceFilterScale& scale, CacheMatrixLayout& out);
+                             int32_t aaFactor, const SurfaceFilterScale& scale, CacheMatrixLayout& out,
+                             const MATRIX* stageToDevice = nullptr);
 // True when a surface of the pixel rectangle p is small enough to be made.
 bool ownSurfaceFits(const SRECT& p);
 // The SWF version of the player's content (the movie at the stage's

@@ -146,7 +146,8 @@ struct StageRenderer::Walk {
                 if (const MATRIX* c = o.getCacheAsBitmapMatrix()) {
                     // Drawn from the cache matrix's space: the picture's
                     // quad under the node's transform.
-                    if (renderCacheMatrixLayout(o, *c, t.matrix, aa, filterScale, l) && !SRECT::isEmpty(l.pixels))
+                    if (renderCacheMatrixLayout(o, *c, t.matrix, aa, filterScale, l, &stageToDevice) &&
+                        !SRECT::isEmpty(l.pixels))
                         rectUnion(b, b, l.deviceBounds);
                 } else {
                     SRECT p = renderSurfacePixelRect(o, t.matrix, aa, filterScale, &stageToDevice);

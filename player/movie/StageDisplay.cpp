@@ -270,4 +270,10 @@ bool StageDisplay::buttonParts(const CharacterDef* def, int32_t swfVersion, std:
 
 size_t StageDisplay::timelineCount() const { return timelines_.size(); }
 
+void StageDisplay::playerWarning(int number, const std::string& first, const std::string& second)
+{
+    if (movieHost_)
+        movieHost_->warning(number, first, second);
+}
+
 } // namespace coreplayer

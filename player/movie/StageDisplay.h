@@ -41,6 +41,7 @@ public:
     void timelineUnused(ScriptThread* timeline) override;
     bool buttonParts(const CharacterDef* def, int32_t swfVersion, std::vector<ButtonPart>& out) override;
     bool useFloatMatrices() const override;
+    void playerWarning(int number, const std::string& first, const std::string& second) override;
 
     size_t timelineCount() const;
     // Retired timelines still named by nodes script took elsewhere.

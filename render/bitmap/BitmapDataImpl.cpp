@@ -86,10 +86,28 @@ bool BitmapDataImpl::makeSurface(int32_t width, int32_t height, bool transparent
     }
     surface_ = SurfacePixels{pixels, width, height, width * 4};
     surfaceFormat_ = transparent ? kBitmapDataTransparent : kBitmapDataOpaque;
-    counted_ = std::make_unique<CountedCacheItem>(&BitmapCache::shared(), category, bytes);
+    counted_ = std::make_unique<CountedCacheItem>(&cache(), category, bytes);
     counted_->registerItem();
     attachSurface(surface_, transparent);
     return true;
+}
+
+BitmapCache& BitmapDataImpl::cache() const {
+    BitmapCache* home = home_ ? home_->cache() : nullptr;
+    return home ? *home : BitmapCache::shared();
+}
+
+void BitmapDataImpl::setCache(BitmapCache* cache) {
+    if (&this->cache() == (cache ? cache : &BitmapCache::shared()))
+        return;
+    home_ = cache ? std::make_unique<CountedCacheItem>(cache, 0, 0) : nullptr;
+    if (!counted_)
+        return;
+    auto moved = std::make_unique<CountedCacheItem>(&this->cache(), counted_->category(), counted_->byteSize());
+    const bool listed = counted_->inList();
+    counted_ = std::move(moved);
+    if (listed)
+        counted_->registerItem();
 }
 
 void BitmapDataImpl::freeSurface() {
@@ -118,6 +136,7 @@ BitmapDataImpl* BitmapDataImpl::clone() {
         return nullptr;
     if (image_ && imageHandle_->bitmap()) {
         auto* shared = imageOwner_ ? new BitmapDataImpl(imageOwner_) : new BitmapDataImpl(imageHandle_->bitmap());
+        shared->setCache(home_ ? home_->cache() : nullptr);
         shared->setOrigin(originUrl_, originPermission_);
         return shared;
     }
@@ -128,7 +147,8 @@ BitmapDataImpl* BitmapDataImpl::clone() {
     }
     for (int32_t y = 0; y < surface_.height; y++)
         std::memcpy(copy->row(y), row(y), size_t(surface_.width) * 4);
-    copy->counted_ = std::make_unique<CountedCacheItem>(&BitmapCache::shared(), BitmapCacheItem::kClonedSurface,
+    copy->setCache(home_ ? home_->cache() : nullptr);
+    copy->counted_ = std::make_unique<CountedCacheItem>(&copy->cache(), BitmapCacheItem::kClonedSurface,
                                                         copy->counted_->byteSize());
     copy->counted_->registerItem();
     copy->setOrigin(originUrl_, originPermission_);

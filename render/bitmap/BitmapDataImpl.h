@@ -74,6 +74,12 @@ public:
     SRECT bounds() const { return SRECT{0, surfaceWidth(), 0, surfaceHeight()}; }
     uint64_t byteSize() const { return uint64_t(surface_.rowBytes) * uint64_t(surface_.height < 0 ? 0 : surface_.height); }
 
+    // The bitmap cache that counts the surface: the cache of the player
+    // whose script made the object (null: the cache of no player). A
+    // surface already made moves over with its category.
+    void setCache(BitmapCache* cache);
+    BitmapCache& cache() const;
+
     // Gives the object its own surface when it still shares an image.
     void convertToSurface();
     void dispose();
@@ -201,6 +207,10 @@ private:
     int32_t surfaceFormat_ = kBitmapDataNone;
     // The surface's bytes in the bitmap cache's totals.
     std::unique_ptr<CountedCacheItem> counted_;
+    // Holds the player's cache while it lives: an item of no bytes, never
+    // listed, which the cache lets go of when it goes first (the cache of
+    // no player then counts later surfaces).
+    std::unique_ptr<CountedCacheItem> home_;
     SBitmapCore* image_ = nullptr;
     SBitmapCoreHandle* imageHandle_ = nullptr;
     std::shared_ptr<SBitmapCore> imageOwner_;

@@ -39,6 +39,18 @@ add_test(NAME debugger.movie_table
                  ${CMAKE_CURRENT_BINARY_DIR}/debugger/MovieTable.swf ${CMAKE_CURRENT_BINARY_DIR}/debugger/MovieTableChild.swf
                  ${CMAKE_CURRENT_LIST_DIR}/MovieTable.expected)
 set_tests_properties(debugger.movie_table PROPERTIES TIMEOUT 300 RESOURCE_LOCK qel_debugger_port)
+# The too-large warnings of content of version 9.
+qel_abc_block(NAME debugger_SizeWarningMovie DEBUG
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SizeWarningMovie.as
+  OUTPUT debugger/SizeWarningMovie.abc
+  IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+  DEPENDS qel_abc_vm qel_abc_player
+  SWF debugger/SizeWarningMovie.swf SWF_VERSION 9 DOCUMENT_CLASS SizeWarningMovie)
+add_dependencies(qel_content_movies qel_abc_debugger_SizeWarningMovie)
+add_test(NAME debugger.size_warnings
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/size_warning_peer.py $<TARGET_FILE:qel> $<TARGET_FILE:qelpack>
+                 ${CMAKE_CURRENT_BINARY_DIR}/debugger/SizeWarningMovie.swf ${CMAKE_CURRENT_LIST_DIR}/SizeWarningMovie.expected)
+set_tests_properties(debugger.size_warnings PROPERTIES TIMEOUT 300 RESOURCE_LOCK qel_debugger_port)
 # The same movies, played with the debug-enabling tag, trace the same text
 # whether every frame runs hooked (no debugger listening) or in its fast
 # forms (a connected debugger with no breakpoint). Sanitized interpreter

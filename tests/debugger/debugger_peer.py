@@ -26,7 +26,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from swf_tags import with_frames, with_tag_after_first  # noqa: E402
 from png_read import read_png  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from debugger_support import listener as shared_listener, own_network, pack_bundle  # noqa: E402
+from debugger_support import cleanup, ended, listener as shared_listener, own_network, pack_bundle  # noqa: E402
 
 own_network()
 
@@ -195,15 +195,6 @@ def logs(work):
     return text
 
 
-def cleanup(proc, lsock, work):
-    if proc and proc.poll() is None:
-        proc.kill()
-        proc.wait()
-    if lsock:
-        lsock.close()
-    shutil.rmtree(work, ignore_errors=True)
-
-
 def session(scenario):
     work = tempfile.mkdtemp(prefix="qel-debugger-")
     lsock = listener()
@@ -283,11 +274,7 @@ def session(scenario):
             if scenario == "exit":
                 finish(proc, "exit without terminating")
                 return
-            try:
-                out, err = proc.communicate(timeout=120)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                out, err = proc.communicate()
+            out, err = ended(proc)
             # The exit is asked for while the player is held; a slow build may
             # still run a frame before the host ends the run, never the whole movie.
             check(proc.returncode == 0 and out.startswith(expected_lines[0] + "\n") and expected.startswith(out)
@@ -1065,11 +1052,7 @@ def legacy_session():
         # Exit, ending the application (the movie traces nothing to end on).
         s.send(13, b"\1")
         conn.close()
-        try:
-            out, err = proc.communicate(timeout=120)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            out, err = proc.communicate()
+        out, err = ended(proc)
         check(proc.returncode == 0, "legacy: qel exits 0 (%r)" % err[-300:])
     finally:
         cleanup(proc, lsock, work)

@@ -6,6 +6,7 @@ bundle a peer's movies are packed into."""
 import os
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import time
@@ -66,3 +67,78 @@ def pack_bundle(qelpack, work, movies, content, app_id, info=""):
     bundle = os.path.join(work, "app.bundle")
     subprocess.run([qelpack, xml, bundle, "--movies", folder], check=True, capture_output=True)
     return bundle
+
+
+def sender(conn):
+    """A function sending one framed message to the player on conn (the
+    player may end, and close, while an answer is on its way)."""
+    def send(mid, payload=b""):
+        try:
+            conn.sendall(struct.pack("<II", len(payload), mid) + payload)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+    return send
+
+
+def records(conn, check):
+    """The player's framed records on conn as (id, payload) until it
+    closes; a minute's silence fails through check."""
+    buf = b""
+    while True:
+        try:
+            chunk = conn.recv(65536)
+        except socket.timeout:
+            check(False, "the player keeps talking")
+            return
+        except ConnectionResetError:
+            return
+        if not chunk:
+            return
+        buf += chunk
+        while len(buf) >= 8:
+            length, mid = struct.unpack_from("<II", buf, 0)
+            if len(buf) < 8 + length:
+                break
+            yield mid, buf[8:8 + length]
+            buf = buf[8 + length:]
+
+
+def ended(proc):
+    """The output and error text of a player run, killed after two minutes."""
+    try:
+        return proc.communicate(timeout=120)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        return proc.communicate()
+
+
+def cleanup(proc, lsock, work):
+    """Ends a player still running, closes the listener, removes the work folder."""
+    if proc and proc.poll() is None:
+        proc.kill()
+        proc.wait()
+    if lsock:
+        lsock.close()
+    shutil.rmtree(work, ignore_errors=True)
+
+
+def verdict(failures, name):
+    """Exits 1 after the count of failures, or says every check passed."""
+    if failures:
+        print("%d failure(s)" % len(failures))
+        sys.exit(1)
+    print(name + ": all checks passed")
+
+
+def checker():
+    """The failures list and the check that fills it (printing each
+    failure at once): check(cond, what) answers cond."""
+    failures = []
+
+    def check(cond, what):
+        if not cond:
+            failures.append(what)
+            print("FAIL: " + what)
+        sys.stdout.flush()
+        return cond
+    return failures, check

@@ -10,7 +10,6 @@ all three movies, in index order, when it asks for every description.
 Usage: movie_table_peer.py QEL QELPACK ROOT.swf CHILD.swf EXPECTED"""
 import os
 import shutil
-import socket
 import struct
 import subprocess
 import sys
@@ -19,7 +18,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from swf_tags import with_tag_after_first  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from debugger_support import listener, own_network, pack_bundle  # noqa: E402
+from debugger_support import checker, cleanup, ended, listener, own_network, pack_bundle, records, sender, verdict  # noqa: E402
 
 own_network()
 
@@ -27,15 +26,7 @@ QEL, QELPACK, ROOT, CHILD, EXPECTED = sys.argv[1:6]
 PORT = 7935
 CHILD_LINE = 6  # MovieTableChild.as: trace("child runs")
 PASSWORD = "0123456789abcdef0123456789abcdef"
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-        print("FAIL: " + what)
-    sys.stdout.flush()
-    return cond
+failures, check = checker()
 
 
 def cstr(b, off):
@@ -88,76 +79,49 @@ def main():
         conn, _ = lsock.accept()
         conn.settimeout(60)
 
-        def send(mid, payload=b""):
-            # The player may end (and close) while an answer is on its way.
-            try:
-                conn.sendall(struct.pack("<II", len(payload), mid) + payload)
-            except (BrokenPipeError, ConnectionResetError):
-                pass
-
+        send = sender(conn)
         counts, scripts, removed, infos, traces, confirmed, gone = [], [], [], [], [], [], []
         asked_all = None
         options_set = False
-        buf = b""
-        while True:
-            try:
-                chunk = conn.recv(65536)
-            except socket.timeout:
-                check(False, "the player keeps talking")
-                break
-            except ConnectionResetError:
-                break
-            if not chunk:
-                break
-            buf += chunk
-            while len(buf) >= 8:
-                length, mid = struct.unpack_from("<II", buf, 0)
-                if len(buf) < 8 + length:
-                    break
-                p = buf[8:8 + length]
-                buf = buf[8 + length:]
-                if mid == 25:  # AwaitingAck
-                    send(23)
-                elif mid == 16:  # BreakAt: the halt of new scripts
-                    if not options_set:
-                        send(28, b"swf_load_messages\0true\0")
-                        options_set = True
-                    send(15)
-                elif mid == 20:
-                    counts.append(struct.unpack_from("<II", p, 0))
-                elif mid == 14:
-                    module, = struct.unpack_from("<I", p, 0)
-                    name, off = cstr(p, 8)
-                    _text, off = cstr(p, off)
-                    scripts.append((module, name, struct.unpack_from("<I", p, off)[0]))
-                    if len(scripts) == 2:
-                        # A breakpoint in the first child, on the line that traces.
-                        send(17, struct.pack("<II", 0, CHILD_LINE << 16 | module))
-                elif mid == 21:
-                    removed.append(struct.unpack_from("<I", p, 0)[0])
-                elif mid == 19:
-                    count, = struct.unpack_from("<I", p, 0)
-                    confirmed.extend(struct.unpack_from("<%dI" % count, p, 4))
-                elif mid == 22:
-                    count, = struct.unpack_from("<I", p, 0)
-                    gone.append(list(struct.unpack_from("<%dI" % count, p, 4)))
-                elif mid == 42:
-                    infos.append((asked_all is not None, descriptions(p)))
-                elif mid == 5:
-                    text = cstr(p, 0)[0]
-                    traces.append(text)
-                    if text == "unloaded":
-                        # Every movie's description, in index order.
-                        asked_all = len(infos)
-                        send(38, struct.pack("<H", 0xFFFF))
-                        # One index past the list: a record with movie id 0.
-                        send(38, struct.pack("<H", 7))
+        for mid, p in records(conn, check):
+            if mid == 25:  # AwaitingAck
+                send(23)
+            elif mid == 16:  # BreakAt: the halt of new scripts
+                if not options_set:
+                    send(28, b"swf_load_messages\0true\0")
+                    options_set = True
+                send(15)
+            elif mid == 20:
+                counts.append(struct.unpack_from("<II", p, 0))
+            elif mid == 14:
+                module, = struct.unpack_from("<I", p, 0)
+                name, off = cstr(p, 8)
+                _text, off = cstr(p, off)
+                scripts.append((module, name, struct.unpack_from("<I", p, off)[0]))
+                if len(scripts) == 2:
+                    # A breakpoint in the first child, on the line that traces.
+                    send(17, struct.pack("<II", 0, CHILD_LINE << 16 | module))
+            elif mid == 21:
+                removed.append(struct.unpack_from("<I", p, 0)[0])
+            elif mid == 19:
+                count, = struct.unpack_from("<I", p, 0)
+                confirmed.extend(struct.unpack_from("<%dI" % count, p, 4))
+            elif mid == 22:
+                count, = struct.unpack_from("<I", p, 0)
+                gone.append(list(struct.unpack_from("<%dI" % count, p, 4)))
+            elif mid == 42:
+                infos.append((asked_all is not None, descriptions(p)))
+            elif mid == 5:
+                text = cstr(p, 0)[0]
+                traces.append(text)
+                if text == "unloaded":
+                    # Every movie's description, in index order.
+                    asked_all = len(infos)
+                    send(38, struct.pack("<H", 0xFFFF))
+                    # One index past the list: a record with movie id 0.
+                    send(38, struct.pack("<H", 7))
         conn.close()
-        try:
-            out, err = proc.communicate(timeout=120)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            out, err = proc.communicate()
+        out, err = ended(proc)
         check(proc.returncode == 0, "qel exits 0 (got %s: %s)" % (proc.returncode, err[-400:]))
         expected = open(EXPECTED).read()
         check(out == expected, "the movie's trace (got %r)" % out[:400])
@@ -205,15 +169,8 @@ def main():
                       "the second child's description (got %r)" % (b,))
             check(answers[1] == [(7, 0, None)], "an index without a movie (got %r)" % answers[1])
     finally:
-        if proc and proc.poll() is None:
-            proc.kill()
-            proc.wait()
-        lsock.close()
-        shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        print("%d failure(s)" % len(failures))
-        sys.exit(1)
-    print("movie table: all checks passed")
+        cleanup(proc, lsock, work)
+    verdict(failures, "movie table")
 
 
 main()

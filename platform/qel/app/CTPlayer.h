@@ -75,6 +75,7 @@ public:
     void wakeMainThread(bool frameTimerRunning) override;
     bool mainThreadServicePending() const { return asyncNotificationPending_; }
     void logLine(const std::string& line) override;
+    void localizedString(int id, std::string& out) const override;
     void logPlayerStatus(int kind) override;
     // The audio session follows the mode: the host's event log tells it.
     void audioPlaybackModeChanged(int32_t mode) override;
