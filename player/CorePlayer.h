@@ -407,8 +407,9 @@ public:
     // state, "fullscreen" and "trapAllKeys" change nothing; "quit" and
     // "exec" (no program is ever run) are not taken. True when taken.
     virtual bool handleHostCommand(const std::string& url, const std::string& argument);
-    // A navigation: recorded and reported on this host, never opened.
-    virtual void navigateToUrl(const std::string& url, const std::string& window);
+    // A navigation: recorded and reported on this host, never opened. The
+    // data is the request's body (empty for a GET, whose data is in its URL).
+    virtual void navigateToUrl(const std::string& url, const std::string& window, const std::string& data);
     // Called between frame phases (script hook of the platform).
     virtual void frameHook() {}
     // Whether a tick may run at all (the platform's own gate).

@@ -210,7 +210,7 @@ void CorePlayer::routeUrlRequest(URLRequest& request) {
             return;
         }
         request.url = resolved;
-        navigateToUrl(resolved, win);
+        navigateToUrl(resolved, win, request.postData);
         return;
     }
     // A load into a level or a target: the legacy side loads it over the

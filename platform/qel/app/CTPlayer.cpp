@@ -234,11 +234,24 @@ void CTPlayer::hostCommand(const std::string& command) {
     events_.add("host command " + command);
 }
 
-void CTPlayer::navigateToUrl(const std::string& url, const std::string& window) {
+// What the system is asked to open: the URL without its leading white
+// space, and a request's data as its query unless the URL already ends with
+// exactly that data (the system opens no body).
+std::string CTPlayer::externalUrl(const std::string& url, const std::string& data) {
+    const size_t start = url.find_first_not_of(" \t\r\n");
+    std::string out = start == std::string::npos ? std::string() : url.substr(start);
+    const bool endsWithData = out.size() >= data.size() && out.compare(out.size() - data.size(), data.size(), data) == 0;
+    if (!data.empty() && !endsWithData)
+        out += "?" + data;
+    return out;
+}
+
+void CTPlayer::navigateToUrl(const std::string& url, const std::string& window, const std::string& data) {
     // Opening URLs is recorded, never done: a headless host has no browser.
-    CorePlayer::navigateToUrl(url, window);
-    events_.add("open url " + url + (window.empty() ? "" : " in " + window));
-    qelhost::consolePrint("qel: content asked to open %s\n", url.c_str());
+    CorePlayer::navigateToUrl(url, window, data);
+    const std::string opened = externalUrl(url, data);
+    events_.add("open url " + opened + (window.empty() ? "" : " in " + window));
+    qelhost::consolePrint("qel: content asked to open %s\n", opened.c_str());
 }
 
 void CTPlayer::wakeMainThread(bool frameTimerRunning) {

@@ -67,7 +67,9 @@ public:
     int startFrameTimer(int intervalMs, int tolerance) override;
     void stopFrameTimer() override;
     void hostCommand(const std::string& command) override;
-    void navigateToUrl(const std::string& url, const std::string& window) override;
+    void navigateToUrl(const std::string& url, const std::string& window, const std::string& data) override;
+    // The URL the system is asked to open for a navigation with this data.
+    static std::string externalUrl(const std::string& url, const std::string& data);
     // Queued messages get a turn of the main run loop: a playing player's
     // requests are coalesced while one is pending and delivered within a
     // budget of its frame interval / 0.33; a player that is not playing

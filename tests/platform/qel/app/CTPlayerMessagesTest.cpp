@@ -47,4 +47,30 @@ TEST_F(CTPlayerMessages, PlayingRequestsAreCoalescedAndIdleOnesAreNot) {
     runLoop.runTurn();
 }
 
+// What the system is asked to open for a navigation: leading white space
+// dropped, the request's body as the query unless the URL already ends with
+// exactly that data.
+TEST_F(CTPlayerMessages, OpenedUrlTakesTheDataOnce) {
+    struct Case {
+        const char* url;
+        const char* data;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"http://a.example/p", "", "http://a.example/p"},
+        {"http://a.example/p", "q=1", "http://a.example/p?q=1"},
+        {"  http://a.example/p?q=1", "q=1", "http://a.example/p?q=1"},
+        {"\t\r\n http://a.example/p", "", "http://a.example/p"},
+        {"http://a.example/p?q=1", "q=12", "http://a.example/p?q=1?q=12"},
+        {"  ", "q", "?q"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qelapp::CTPlayer::externalUrl(c.url, c.data), c.opened) << c.url << " + " << c.data;
+    // Through the player: the body of a navigation reaches the host's log as the query.
+    auto player = std::make_unique<qelapp::CTPlayer>(settings(), runLoop, events);
+    player->navigateToUrl("http://a.example/post", "_blank", "b=2");
+    ASSERT_FALSE(events.lines().empty());
+    EXPECT_EQ(events.lines().back(), "open url http://a.example/post?b=2 in _blank");
+}
+
 } // namespace
