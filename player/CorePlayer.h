@@ -410,6 +410,13 @@ public:
     // A navigation: recorded and reported on this host, never opened. The
     // data is the request's body (empty for a GET, whose data is in its URL).
     virtual void navigateToUrl(const std::string& url, const std::string& window, const std::string& data);
+    // The native URL a navigation opens in place of an application URL
+    // ("app:/", "app-storage:/"); false: the URL is opened as it is.
+    virtual bool mapApplicationUrl(const std::string& url, std::string& mapped) {
+        (void)url;
+        (void)mapped;
+        return false;
+    }
     // Called between frame phases (script hook of the platform).
     virtual void frameHook() {}
     // Whether a tick may run at all (the platform's own gate).

@@ -205,6 +205,8 @@ void CorePlayer::routeUrlRequest(URLRequest& request) {
         }
         if (resolved.empty())
             return;
+        if (std::string mapped; mapApplicationUrl(resolved, mapped))
+            resolved = mapped;
         if (allowNetworking_ != 0 && !req->privileged) {
             reportDebuggerWarning(request.url, req->url.url(), 0);
             return;

@@ -9,7 +9,9 @@
 #include "api/media/RtmpService.h"
 #include "api/media/ScriptBridge.h"
 #include "avm1/PlayerScriptSide.h"
+#include "api/media/AppPlatformFile.h"
 #include "net/NetworkInfo.h"
+#include "net/URLStream.h"
 #include "net/ScriptNetService.h"
 #include "player/View.h"
 #include "net/LegacyFileReference.h"
@@ -244,6 +246,11 @@ std::string CTPlayer::externalUrl(const std::string& url, const std::string& dat
     if (!data.empty() && !endsWithData)
         out += "?" + data;
     return out;
+}
+
+bool CTPlayer::mapApplicationUrl(const std::string& url, std::string& mapped) {
+    const std::string file = coreplayer::NetOptions::shared().applicationFile(url);
+    return !file.empty() && coreplayer::PlatformFile().pathToURL(file, mapped);
 }
 
 void CTPlayer::navigateToUrl(const std::string& url, const std::string& window, const std::string& data) {

@@ -70,6 +70,8 @@ public:
     void navigateToUrl(const std::string& url, const std::string& window, const std::string& data) override;
     // The URL the system is asked to open for a navigation with this data.
     static std::string externalUrl(const std::string& url, const std::string& data);
+    // An application or storage URL opens as the file URL of what it names.
+    bool mapApplicationUrl(const std::string& url, std::string& mapped) override;
     // Queued messages get a turn of the main run loop: a playing player's
     // requests are coalesced while one is pending and delivered within a
     // budget of its frame interval / 0.33; a player that is not playing

@@ -5,6 +5,8 @@
 
 #include "platform/host/HostRunLoop.h"
 #include "platform/host/HostServices.h"
+#include "net/URLStream.h"
+#include "player/URLRequestQueue.h"
 #include "tests/player/player_fixture.h"
 
 #include <memory>
@@ -71,6 +73,36 @@ TEST_F(CTPlayerMessages, OpenedUrlTakesTheDataOnce) {
     player->navigateToUrl("http://a.example/post", "_blank", "b=2");
     ASSERT_FALSE(events.lines().empty());
     EXPECT_EQ(events.lines().back(), "open url http://a.example/post?b=2 in _blank");
+}
+
+// A navigation to an application or storage URL opens the file it names,
+// as a file URL (escaped); other URLs are opened as they are.
+TEST_F(CTPlayerMessages, ApplicationUrlsOpenAsTheirFiles) {
+    coreplayer::NetOptions& options = coreplayer::NetOptions::shared();
+    const std::string appRoot = options.appRoot, storageRoot = options.appStorageRoot;
+    options.appRoot = "/b/app dir";
+    options.appStorageRoot = "/d/Local Store";
+    auto player = std::make_unique<qelapp::CTPlayer>(settings(), runLoop, events);
+    std::string mapped;
+    EXPECT_TRUE(player->mapApplicationUrl("app:/help%20me.html", mapped));
+    EXPECT_EQ(mapped, "file:///b/app%20dir/help%20me.html");
+    EXPECT_TRUE(player->mapApplicationUrl("app-storage:/notes/n.txt", mapped));
+    EXPECT_EQ(mapped, "file:///d/Local%20Store/notes/n.txt");
+    EXPECT_FALSE(player->mapApplicationUrl("http://a.example/app:/x", mapped));
+    EXPECT_FALSE(player->mapApplicationUrl("file:///b/x.html", mapped));
+    // Through the queue and the router, as the application's content asks.
+    auto request = std::make_unique<coreplayer::URLRequest>();
+    request->url = "app:/help.html";
+    request->hasTarget = true;
+    request->target = "_blank";
+    request->requester.sandbox = coreplayer::kSandboxApplication;
+    request->requester.url.resolve("app:/m.swf");
+    ASSERT_TRUE(player->queueUrlRequest(std::move(request)));
+    player->urlRequests().process();
+    ASSERT_FALSE(events.lines().empty());
+    EXPECT_EQ(events.lines().back(), "open url file:///b/app%20dir/help.html in _blank");
+    options.appRoot = appRoot;
+    options.appStorageRoot = storageRoot;
 }
 
 } // namespace
