@@ -311,6 +311,11 @@ void CTPlayer::deliverInput(const qelhost::InputEvent& event) {
     events_.add("input " + event.describe());
 }
 
+bool CTPlayer::slowClockWhileInactive() {
+    return bridge_ && bridge_->started() &&
+           bridge_->core().rootContentHas(coreplayer::PlayerCompatibilityFlags::kSlowClockWhileInactive);
+}
+
 void CTPlayer::setPlayerActive(bool active, bool notify) {
     if (playerActive_ == active) return;
     playerActive_ = active;

@@ -96,6 +96,9 @@ public:
 
     // The application-active flag and the active state of Part of the shell.
     void setPlayerActive(bool active, bool notify);
+    // Whether the root content asks for the slow frame clock while the
+    // application is inactive (content of SWF 14 and later).
+    bool slowClockWhileInactive();
     bool applicationActive() const { return applicationActive_; }
     void setApplicationActive(bool a) { applicationActive_ = a; }
     bool executeInBackground() const override { return executeInBackground_; }
