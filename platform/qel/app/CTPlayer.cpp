@@ -44,6 +44,7 @@
 #include "vm/builtins/DataIO.h"
 #include "vm/String.h"
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace qelapp {
@@ -238,14 +239,31 @@ void CTPlayer::hostCommand(const std::string& command) {
 
 // What the system is asked to open: the URL without its leading white
 // space, and a request's data as its query unless the URL already ends with
-// exactly that data (the system opens no body).
+// exactly that data (the system opens no body). A text that is no URL as it
+// stands (spaces, other bytes a URL cannot hold) is opened with those bytes
+// percent-escaped as UTF-8; escapes already there are kept.
 std::string CTPlayer::externalUrl(const std::string& url, const std::string& data) {
     const size_t start = url.find_first_not_of(" \t\r\n");
     std::string out = start == std::string::npos ? std::string() : url.substr(start);
     const bool endsWithData = out.size() >= data.size() && out.compare(out.size() - data.size(), data.size(), data) == 0;
     if (!data.empty() && !endsWithData)
         out += "?" + data;
-    return out;
+    auto illegal = [](unsigned char c) { return c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", c) != nullptr; };
+    if (std::none_of(out.begin(), out.end(), [&](char c) { return illegal(static_cast<unsigned char>(c)); }))
+        return out;
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (char ch : out) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (!illegal(c)) {
+            escaped += ch;
+            continue;
+        }
+        escaped += '%';
+        escaped += kHex[c >> 4];
+        escaped += kHex[c & 15];
+    }
+    return escaped;
 }
 
 bool CTPlayer::mapApplicationUrl(const std::string& url, std::string& mapped) {

@@ -8,8 +8,9 @@ import tevix.net.*;
 // same new or named window does not take the first one's place). A GET's
 // data is its query once: a URL that already ends with its data opens as
 // it is, and opening a request twice leaves its URL alone. The system opens
-// a POST's data as the query, unless the URL already ends with it. The
-// host's event log holds what was opened (NavigateRequests.hostevents).
+// a POST's data as the query, unless the URL already ends with it, and a
+// text that is no URL as it stands with its bytes escaped. The host's event
+// log holds what was opened (NavigateRequests.hostevents).
 public class NavigateRequests extends Sprite {
   public function NavigateRequests() {
     var r:URLRequest = new URLRequest("http://a.example/p");
@@ -36,6 +37,7 @@ public class NavigateRequests extends Sprite {
     postOwn.method = URLRequestMethod.POST;
     postOwn.data = "b=2";
     navigateToURL(postOwn, "_blank");
+    navigateToURL(new URLRequest("http://a.example/a bé?x=<1>|%41"), "_blank");
     trace("asked");
   }
 }

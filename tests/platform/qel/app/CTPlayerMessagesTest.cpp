@@ -51,7 +51,8 @@ TEST_F(CTPlayerMessages, PlayingRequestsAreCoalescedAndIdleOnesAreNot) {
 
 // What the system is asked to open for a navigation: leading white space
 // dropped, the request's body as the query unless the URL already ends with
-// exactly that data.
+// exactly that data, bytes no URL holds escaped (expected escapes as
+// Python's urllib.parse.quote gives them).
 TEST_F(CTPlayerMessages, OpenedUrlTakesTheDataOnce) {
     struct Case {
         const char* url;
@@ -65,6 +66,10 @@ TEST_F(CTPlayerMessages, OpenedUrlTakesTheDataOnce) {
         {"\t\r\n http://a.example/p", "", "http://a.example/p"},
         {"http://a.example/p?q=1", "q=12", "http://a.example/p?q=1?q=12"},
         {"  ", "q", "?q"},
+        // No URL as it stands: escaped as UTF-8, escapes already there kept.
+        {"http://a.example/a b\xC3\xA9?x=<1>|%41", "", "http://a.example/a%20b%C3%A9?x=%3C1%3E%7C%41"},
+        {"http://a.example/p", "t=a b", "http://a.example/p?t=a%20b"},
+        {"http://a.example/{x}\\\"^`", "", "http://a.example/%7Bx%7D%5C%22%5E%60"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(qelapp::CTPlayer::externalUrl(c.url, c.data), c.opened) << c.url << " + " << c.data;
