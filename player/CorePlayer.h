@@ -164,6 +164,9 @@ public:
     // device fonts from content of the sandbox (application and runtime
     // content always sees them).
     bool isDeviceFontEnumerationDisabled(int sandbox) const;
+    // The configuration's "LocalFileReadDisable" keeps the requester's
+    // requests off file URLs (never the application's or trusted runtime's).
+    bool isLocalFileRequestRefused(const std::string& url, const UrlRequester* r) const;
     // Whether the administrator's "FullScreenDisable" (plain full screen)
     // or "FullScreenInteractiveDisable" keeps the caller out of full screen;
     // application and runtime-trusted callers are never kept out.

@@ -34,6 +34,15 @@ bool CorePlayer::isTrustedContext(const UrlRequester* r) const {
     return userEvent_ || config_.overrideUserInvokedActions || trustedCall_;
 }
 
+bool CorePlayer::isLocalFileRequestRefused(const std::string& url, const UrlRequester* r) const {
+    if (!settings_ || !settings_->getBool("LocalFileReadDisable"))
+        return false;
+    if (r && (r->sandbox == kSandboxApplication || r->runtimeTrusted))
+        return false;
+    const UrlResolution res = resolveUrl(url, nullptr);
+    return res.valid() && res.kind() == UrlResolution::kFile;
+}
+
 bool CorePlayer::isDeviceFontEnumerationDisabled(int sandbox) const {
     if (sandbox == kSandboxApplication || sandbox == kSandboxRuntime)
         return false;
@@ -183,6 +192,8 @@ void CorePlayer::routeUrlRequest(URLRequest& request) {
         return;
     }
     const UrlRequester* req = &request.requester;
+    if (isLocalFileRequestRefused(request.url, req))
+        return;
     if (isPrintCommand(request.url) || startsWithNoCase(request.url, "SVCommand:"))
         return;
     int level = request.hasTarget ? levelFromWindowName(request.target) : -1;

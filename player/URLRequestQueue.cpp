@@ -33,6 +33,8 @@ bool URLRequestQueue::queue(std::unique_ptr<URLRequest> request) {
         return false;
     if (request->url.size() > kMaxUrlLength)
         return false;
+    if (player_->isLocalFileRequestRefused(request->url, &request->requester))
+        return false;
     int version = player_->contentSwfVersion();
     if (request->loader && (version > 7 || request->flags == 2048 || request->flags == 4096 || request->flags == 16384)) {
         for (auto& q : queue_)
