@@ -566,23 +566,28 @@ void URLStreamProvider::prepare(URLStreamRequest r) {
     currentUrl_ = escapeUrlForRequest(request_.url);
 }
 
+std::string NetOptions::applicationFile(const std::string& url) const {
+    UrlResolution r;
+    if (!r.resolve(url))
+        return "";
+    const std::string& root = r.kind() == UrlResolution::kApp          ? appRoot
+                              : r.kind() == UrlResolution::kAppStorage ? appStorageRoot
+                                                                       : std::string();
+    if (root.empty())
+        return "";
+    const std::string path = percentDecode(r.path());
+    const size_t start = path.find_first_not_of('/');
+    return root + "/" + (start == std::string::npos ? std::string() : path.substr(start));
+}
+
 std::string URLStreamProvider::localPath() const {
     UrlResolution r;
     if (!r.resolve(currentUrl_))
         return "";
-    std::string path = percentDecode(r.path());
-    const NetOptions& o = NetOptions::shared();
-    switch (r.kind()) {
-    case UrlResolution::kFile:
-        // A file URL naming another host is no file of this machine.
-        return r.host().empty() || r.host() == "localhost" ? path : "";
-    case UrlResolution::kApp:
-        return o.appRoot.empty() ? "" : o.appRoot + "/" + path;
-    case UrlResolution::kAppStorage:
-        return o.appStorageRoot.empty() ? "" : o.appStorageRoot + "/" + path;
-    default:
-        return "";
-    }
+    // A file URL naming another host is no file of this machine.
+    if (r.kind() == UrlResolution::kFile)
+        return r.host().empty() || r.host() == "localhost" ? percentDecode(r.path()) : "";
+    return NetOptions::shared().applicationFile(currentUrl_);
 }
 
 bool URLStreamProvider::start() {

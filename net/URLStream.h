@@ -83,6 +83,9 @@ struct NetOptions {
     // IPv6 all-nodes group); tests name loopback.
     std::string proxyDiscoveryIpv4, proxyDiscoveryIpv6;
     static NetOptions& shared();
+    // The file an "app:/" or "app-storage:/" URL names (escapes resolved);
+    // empty for other URLs or when its folder is not set.
+    std::string applicationFile(const std::string& url) const;
 };
 
 class URLStreamProvider {

@@ -468,7 +468,7 @@ void CorePlayer::shutdown() {
 
 void CorePlayer::hostCommand(const std::string& command) { hostCommands_.push_back(command); }
 
-void CorePlayer::navigateToUrl(const std::string& url, const std::string& window) {
+void CorePlayer::navigateToUrl(const std::string& url, const std::string& window, const std::string&) {
     navigations_.push_back(window.empty() ? url : url + " [" + window + "]");
 }
 

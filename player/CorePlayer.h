@@ -186,6 +186,9 @@ public:
     // device fonts from content of the sandbox (application and runtime
     // content always sees them).
     bool isDeviceFontEnumerationDisabled(int sandbox) const;
+    // The configuration's "LocalFileReadDisable" keeps the requester's
+    // requests off file URLs (never the application's or trusted runtime's).
+    bool isLocalFileRequestRefused(const std::string& url, const UrlRequester* r) const;
     // Whether the administrator's "FullScreenDisable" (plain full screen)
     // or "FullScreenInteractiveDisable" keeps the caller out of full screen;
     // application and runtime-trusted callers are never kept out.
@@ -431,8 +434,16 @@ public:
     // state, "fullscreen" and "trapAllKeys" change nothing; "quit" and
     // "exec" (no program is ever run) are not taken. True when taken.
     virtual bool handleHostCommand(const std::string& url, const std::string& argument);
-    // A navigation: recorded and reported on this host, never opened.
-    virtual void navigateToUrl(const std::string& url, const std::string& window);
+    // A navigation: recorded and reported on this host, never opened. The
+    // data is the request's body (empty for a GET, whose data is in its URL).
+    virtual void navigateToUrl(const std::string& url, const std::string& window, const std::string& data);
+    // The native URL a navigation opens in place of an application URL
+    // ("app:/", "app-storage:/"); false: the URL is opened as it is.
+    virtual bool mapApplicationUrl(const std::string& url, std::string& mapped) {
+        (void)url;
+        (void)mapped;
+        return false;
+    }
     // Called between frame phases (script hook of the platform).
     virtual void frameHook() {}
     // Whether a tick may run at all (the platform's own gate).

@@ -34,6 +34,15 @@ bool CorePlayer::isTrustedContext(const UrlRequester* r) const {
     return userEvent_ || config_.overrideUserInvokedActions || trustedCall_;
 }
 
+bool CorePlayer::isLocalFileRequestRefused(const std::string& url, const UrlRequester* r) const {
+    if (!settings_ || !settings_->getBool("LocalFileReadDisable"))
+        return false;
+    if (r && (r->sandbox == kSandboxApplication || r->runtimeTrusted))
+        return false;
+    const UrlResolution res = resolveUrl(url, nullptr);
+    return res.valid() && res.kind() == UrlResolution::kFile;
+}
+
 bool CorePlayer::isDeviceFontEnumerationDisabled(int sandbox) const {
     if (sandbox == kSandboxApplication || sandbox == kSandboxRuntime)
         return false;
@@ -188,6 +197,8 @@ void CorePlayer::routeUrlRequest(URLRequest& request) {
         return;
     }
     const UrlRequester* req = &request.requester;
+    if (isLocalFileRequestRefused(request.url, req))
+        return;
     if (isPrintCommand(request.url) || startsWithNoCase(request.url, "SVCommand:"))
         return;
     int level = request.hasTarget ? levelFromWindowName(request.target) : -1;
@@ -210,12 +221,14 @@ void CorePlayer::routeUrlRequest(URLRequest& request) {
         }
         if (resolved.empty())
             return;
+        if (std::string mapped; mapApplicationUrl(resolved, mapped))
+            resolved = mapped;
         if (allowNetworking_ != 0 && !req->privileged) {
             reportDebuggerWarning(request.url, req->url.url(), 0);
             return;
         }
         request.url = resolved;
-        navigateToUrl(resolved, win);
+        navigateToUrl(resolved, win, request.postData);
         return;
     }
     // A load into a level or a target: the legacy side loads it over the

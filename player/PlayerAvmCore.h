@@ -177,6 +177,8 @@ public:
     static constexpr uint32_t kDescriptorDepthAndStencil = 0x00000080;
     // Matrix3D rotations normalise their axis (from group 2).
     static constexpr uint32_t kNormalisedRotationAxes = 0x00000020;
+    // The host's frame clock slows while the application is inactive (from group 5).
+    static constexpr uint32_t kSlowClockWhileInactive = 0x00400000;
 
     uint32_t playerWord = 0;
     uint8_t playerByte = 0;
@@ -332,6 +334,8 @@ public:
     // Script content's fields: the TextField glue makes the objects.
     bool textImageObjects(const ScriptPlayer* movie) override;
     bool runningCodeChecksDepthAndStencil() override;
+    // Whether the root content's switches hold a player switch.
+    bool rootContentHas(uint32_t playerSwitch) const { return rootFlags_ && (rootFlags_->playerWord & playerSwitch); }
     // The class a SymbolClass entry of the movie bound to a character id;
     // null when none.
     const char* symbolClassName(const ScriptPlayer* movie, uint16_t id) const;
@@ -509,6 +513,7 @@ private:
     skarvel::CodeContext* movieContext_ = nullptr;
     // The root movie's switches (movieContext_'s).
     PlayerCompatibilityFlags* rootFlags_ = nullptr;
+
     skarvel::ScriptObject* documentObject_ = nullptr;
     // The document class's instance traits while its constructor runs, so
     // that the constructor already reaches the root timeline.

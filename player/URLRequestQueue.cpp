@@ -33,6 +33,8 @@ bool URLRequestQueue::queue(std::unique_ptr<URLRequest> request) {
         return false;
     if (request->url.size() > kMaxUrlLength)
         return false;
+    if (player_->isLocalFileRequestRefused(request->url, &request->requester))
+        return false;
     int version = player_->contentSwfVersion();
     if (request->loader && (version > 7 || request->flags == 2048 || request->flags == 4096 || request->flags == 16384)) {
         for (auto& q : queue_)
@@ -41,8 +43,12 @@ bool URLRequestQueue::queue(std::unique_ptr<URLRequest> request) {
                 return true;
             }
     }
-    // A target that names no loaded movie (no levels beyond the root yet).
-    if (request->hasTarget && !player_->findTargetMovie(request->target) &&
+    // A target that names no loaded movie (no levels beyond the root yet):
+    // a newer load into it takes the older one's place. A browser window is
+    // no such target: every navigation to one is opened, in order.
+    const bool browserWindow = !(request->flags & (URLRequest::kLoadTarget | URLRequest::kDataLoad)) &&
+                               levelFromWindowName(request->target) < 0;
+    if (request->hasTarget && !browserWindow && !player_->findTargetMovie(request->target) &&
         (version > 8 || request->flags == 64)) {
         for (auto& q : queue_)
             if (q->hasTarget && q->target == request->target) {

@@ -275,6 +275,16 @@ public final class URLRequest {
         if (m_data != null && isGet()) u += (u.indexOf("?") < 0 ? "?" : "") + String(m_data);
         return u;
     }
+    // The URL a navigation opens: a GET whose URL already ends with its data
+    // opens that URL, the data is not sent twice.
+    player_internal function navigationUrl():String {
+        var u:String = buildUrl();
+        if (m_data == null || !isGet()) return u;
+        var query:String = String(m_data);
+        if (query.length > 0 && m_url.length >= query.length && m_url.substring(m_url.length - query.length) == query)
+            return m_url;
+        return u;
+    }
     // Whether a header name is kept from a request of content with the
     // extended HTTP permission: none is.
     public function shouldFilterHTTPHeader(name:String):Boolean { return false; }

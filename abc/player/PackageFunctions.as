@@ -32,7 +32,7 @@ public function navigateToURL(request:URLRequest, window:String = null):void {
     raiseRefusal(networkingRefusal("navigateToURL"));
     // A signed library load is no page to open.
     if (request.digest != null) PlayerGlue.throwError(IOError, 2042);
-    var url:String = request.buildUrl();
+    var url:String = request.navigationUrl();
     var headers:Array = request.buildHeaders();
     var body:ByteArray = null;
     var bodyText:String = null;

@@ -183,11 +183,18 @@ void CTAppController::lifeLog(const char* format) {
     qelhost::traceLogf(kLifeEvents, format, name.c_str());
 }
 
+void CTAppController::setSlowFrameClock(bool slow) {
+    if (slowFrameClock_ == slow) return;
+    slowFrameClock_ = slow;
+    events_.add(slow ? "frame clock slow" : "frame clock normal");
+}
+
 void CTAppController::applicationWillResignActive() {
     if (inResignation_ || !player_) return;
     inResignation_ = true;
     events_.add("resign active");
     player_->enter([&] {
+        if (player_->slowClockWhileInactive()) setSlowFrameClock(true);
         player_->setPlayerActive(false, true);
         onOffscreen();
         player_->setApplicationActive(false);
@@ -199,6 +206,7 @@ void CTAppController::applicationDidBecomeActive() {
     inResignation_ = false;
     events_.add("become active");
     player_->enter([&] {
+        if (player_->slowClockWhileInactive()) setSlowFrameClock(false);
         player_->setApplicationActive(true);
         onOnscreen();
         backgroundTask_ = false;

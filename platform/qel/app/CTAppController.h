@@ -50,6 +50,8 @@ public:
     bool haveEnteredAvm() const { return haveEnteredAvm_; }
 
     void applicationWillResignActive();
+    // Switches the stage's frame clock (the host's event log tells it).
+    void setSlowFrameClock(bool slow);
     void applicationDidBecomeActive();
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
@@ -79,6 +81,9 @@ public:
     bool inSystemInitiatedExitSequence() const { return inSystemInitiatedExitSequence_; }
     int32_t exitCode() const { return exitCode_; }
     bool inResignation() const { return inResignation_; }
+    // The stage's frame clock ticks four times a second (while content that
+    // asks for it is inactive), else at its normal rate.
+    bool slowFrameClock() const { return slowFrameClock_; }
 
     CTPlayer* player() const { return player_.get(); }
     // The arguments the "invoke" event carries at start-up.
@@ -111,6 +116,7 @@ private:
 
     bool haveEnteredAvm_ = false;
     bool inResignation_ = false;
+    bool slowFrameClock_ = false;
     bool playerWasPaused_ = false;
     bool backgroundTask_ = false;
     bool autoExited_ = false;

@@ -9,7 +9,9 @@
 #include "api/media/RtmpService.h"
 #include "api/media/ScriptBridge.h"
 #include "avm1/PlayerScriptSide.h"
+#include "api/media/AppPlatformFile.h"
 #include "net/NetworkInfo.h"
+#include "net/URLStream.h"
 #include "net/ScriptNetService.h"
 #include "player/View.h"
 #include "net/LegacyFileReference.h"
@@ -42,6 +44,7 @@
 #include "vm/builtins/DataIO.h"
 #include "vm/String.h"
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace qelapp {
@@ -234,11 +237,46 @@ void CTPlayer::hostCommand(const std::string& command) {
     events_.add("host command " + command);
 }
 
-void CTPlayer::navigateToUrl(const std::string& url, const std::string& window) {
+// What the system is asked to open: the URL without its leading white
+// space, and a request's data as its query unless the URL already ends with
+// exactly that data (the system opens no body). A text that is no URL as it
+// stands (spaces, other bytes a URL cannot hold) is opened with those bytes
+// percent-escaped as UTF-8; escapes already there are kept.
+std::string CTPlayer::externalUrl(const std::string& url, const std::string& data) {
+    const size_t start = url.find_first_not_of(" \t\r\n");
+    std::string out = start == std::string::npos ? std::string() : url.substr(start);
+    const bool endsWithData = out.size() >= data.size() && out.compare(out.size() - data.size(), data.size(), data) == 0;
+    if (!data.empty() && !endsWithData)
+        out += "?" + data;
+    auto illegal = [](unsigned char c) { return c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", c) != nullptr; };
+    if (std::none_of(out.begin(), out.end(), [&](char c) { return illegal(static_cast<unsigned char>(c)); }))
+        return out;
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (char ch : out) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (!illegal(c)) {
+            escaped += ch;
+            continue;
+        }
+        escaped += '%';
+        escaped += kHex[c >> 4];
+        escaped += kHex[c & 15];
+    }
+    return escaped;
+}
+
+bool CTPlayer::mapApplicationUrl(const std::string& url, std::string& mapped) {
+    const std::string file = coreplayer::NetOptions::shared().applicationFile(url);
+    return !file.empty() && coreplayer::PlatformFile().pathToURL(file, mapped);
+}
+
+void CTPlayer::navigateToUrl(const std::string& url, const std::string& window, const std::string& data) {
     // Opening URLs is recorded, never done: a headless host has no browser.
-    CorePlayer::navigateToUrl(url, window);
-    events_.add("open url " + url + (window.empty() ? "" : " in " + window));
-    qelhost::consolePrint("qel: content asked to open %s\n", url.c_str());
+    CorePlayer::navigateToUrl(url, window, data);
+    const std::string opened = externalUrl(url, data);
+    events_.add("open url " + opened + (window.empty() ? "" : " in " + window));
+    qelhost::consolePrint("qel: content asked to open %s\n", opened.c_str());
 }
 
 void CTPlayer::wakeMainThread(bool frameTimerRunning) {
@@ -399,6 +437,11 @@ void CTPlayer::audioPlaybackModeChanged(int32_t mode) {
 
 void CTPlayer::deliverInput(const qelhost::InputEvent& event) {
     events_.add("input " + event.describe());
+}
+
+bool CTPlayer::slowClockWhileInactive() {
+    return bridge_ && bridge_->started() &&
+           bridge_->core().rootContentHas(coreplayer::PlayerCompatibilityFlags::kSlowClockWhileInactive);
 }
 
 void CTPlayer::setPlayerActive(bool active, bool notify) {

@@ -67,7 +67,11 @@ public:
     int startFrameTimer(int intervalMs, int tolerance) override;
     void stopFrameTimer() override;
     void hostCommand(const std::string& command) override;
-    void navigateToUrl(const std::string& url, const std::string& window) override;
+    void navigateToUrl(const std::string& url, const std::string& window, const std::string& data) override;
+    // The URL the system is asked to open for a navigation with this data.
+    static std::string externalUrl(const std::string& url, const std::string& data);
+    // An application or storage URL opens as the file URL of what it names.
+    bool mapApplicationUrl(const std::string& url, std::string& mapped) override;
     // Queued messages get a turn of the main run loop: a playing player's
     // requests are coalesced while one is pending and delivered within a
     // budget of its frame interval / 0.33; a player that is not playing
@@ -93,6 +97,9 @@ public:
 
     // The application-active flag and the active state of Part of the shell.
     void setPlayerActive(bool active, bool notify);
+    // Whether the root content asks for the slow frame clock while the
+    // application is inactive (content of SWF 14 and later).
+    bool slowClockWhileInactive();
     bool applicationActive() const { return applicationActive_; }
     void setApplicationActive(bool a) { applicationActive_ = a; }
     bool executeInBackground() const override { return executeInBackground_; }

@@ -505,7 +505,15 @@ bool HostSession::startFrames() {
 double HostSession::nextTickMs() {
     double now = settings_.clock.nowMs();
     double due = std::ceil(player().nextFrameTime());
-    return due > now ? due : now + interval_;
+    double tick = due > now ? due : now + interval_;
+    // The slow clock ticks every 250 ms from its start: a frame due between
+    // two of its ticks waits for the next.
+    if (!app_.slowFrameClock()) {
+        slowSinceMs_ = -1;
+        return tick;
+    }
+    if (slowSinceMs_ < 0) slowSinceMs_ = now;
+    return slowSinceMs_ + kSlowTickMs * std::ceil((tick - slowSinceMs_) / kSlowTickMs);
 }
 
 // Every frame of the mix that the clock has passed goes out, but never past

@@ -106,6 +106,9 @@ private:
 
     // The frame loop's state.
     double interval_ = 1000.0 / 60;
+    // The slow frame clock's period and where its ticks count from (-1: not slow).
+    static constexpr double kSlowTickMs = 250;
+    double slowSinceMs_ = -1;
     int64_t frameLimit_ = 1;
     double startMs_ = 0, endMs_ = 0;
     size_t nextInput_ = 0;
