@@ -43,12 +43,10 @@ bool URLRequestQueue::queue(std::unique_ptr<URLRequest> request) {
                 return true;
             }
     }
-    // A target that names no loaded movie (no levels beyond the root yet):
-    // a newer load into it takes the older one's place. A browser window is
-    // no such target: every navigation to one is opened, in order.
-    const bool browserWindow = !(request->flags & (URLRequest::kLoadTarget | URLRequest::kDataLoad)) &&
-                               levelFromWindowName(request->target) < 0;
-    if (request->hasTarget && !browserWindow && !player_->findTargetMovie(request->target) &&
+    // A target that names no loaded movie (no levels beyond the root yet,
+    // a browser window, a host command's argument): a newer request for it
+    // takes the older one's place.
+    if (request->hasTarget && !player_->findTargetMovie(request->target) &&
         (version > 8 || request->flags == 64)) {
         for (auto& q : queue_)
             if (q->hasTarget && q->target == request->target) {

@@ -325,12 +325,12 @@ TEST_F(UrlChecks, QueueRefusesLongUrlsAndReplacesRequestsOfOneLoader) {
     EXPECT_EQ(q.at(3)->url, "http://site.com/t2");
 }
 
-TEST_F(UrlChecks, QueuedNavigationsToBrowserWindowsAreAllKept) {
+TEST_F(UrlChecks, ANewerRequestForAnUnloadedTargetOrWindowTakesTheOlderOnesPlace) {
     CorePlayer player(settings());
     ASSERT_TRUE(player.loadRootMovie(writeMovie("m10.swf", 10, 24 << 8, qeltest::SwfMovie::Compression::None, 10)).ok);
     UrlRequester from = requester("http://site.com/m.swf", kSandboxRemote);
-    // A level that is not loaded is a target a newer load replaces; a browser
-    // window is not: every navigation to a new or named window stays, in order.
+    // A level that is not loaded, a new window and a named window are each a
+    // target a newer request replaces, in the older one's place.
     auto add = [&](const char* url, const char* window) {
         auto r = request(url, from);
         r->hasTarget = true;
@@ -344,8 +344,7 @@ TEST_F(UrlChecks, QueuedNavigationsToBrowserWindowsAreAllKept) {
     add("http://site.com/n1", "named");
     add("http://site.com/n2", "named");
     URLRequestQueue& q = player.urlRequests();
-    const std::vector<std::string> queued = {"http://site.com/l2", "http://site.com/b1", "http://site.com/b2",
-                                             "http://site.com/n1", "http://site.com/n2"};
+    const std::vector<std::string> queued = {"http://site.com/l2", "http://site.com/b2", "http://site.com/n2"};
     ASSERT_EQ(q.size(), queued.size());
     for (size_t i = 0; i < queued.size(); ++i)
         EXPECT_EQ(q.at(i)->url, queued[i]) << i;
@@ -358,23 +357,25 @@ TEST_F(UrlChecks, LocalFileReadDisableKeepsRequestsOffFiles) {
     // Trusted runtime content is never kept off its files.
     UrlRequester trusted = requester("file:///home/u/t.swf", kSandboxLocalTrusted);
     trusted.runtimeTrusted = true;
-    auto navigation = [](const char* url, const UrlRequester& from) {
+    // Each to a window of its own: a newer request to one window replaces
+    // the older.
+    auto navigation = [](const char* url, const UrlRequester& from, const char* window) {
         auto r = request(url, from);
         r->hasTarget = true;
-        r->target = "_blank";
+        r->target = window;
         r->userEvent = true;
         return r;
     };
     // Queued while the setting is off, routed after it is on: dropped then.
-    ASSERT_TRUE(player.queueUrlRequest(navigation("file:///home/u/early.html", file)));
+    ASSERT_TRUE(player.queueUrlRequest(navigation("file:///home/u/early.html", file, "w0")));
     player.settings()->setBool("LocalFileReadDisable", true);
-    EXPECT_FALSE(player.queueUrlRequest(navigation("file:///home/u/help.html", file)));
-    EXPECT_TRUE(player.queueUrlRequest(navigation("http://a.com/page", file)));
-    EXPECT_TRUE(player.queueUrlRequest(navigation("file:///home/u/trusted.html", trusted)));
+    EXPECT_FALSE(player.queueUrlRequest(navigation("file:///home/u/help.html", file, "w1")));
+    EXPECT_TRUE(player.queueUrlRequest(navigation("http://a.com/page", file, "w2")));
+    EXPECT_TRUE(player.queueUrlRequest(navigation("file:///home/u/trusted.html", trusted, "w3")));
     clock.setMs(50);
     player.doPlay();
     EXPECT_EQ(player.navigations(),
-              (std::vector<std::string>{"http://a.com/page [_blank]", "file:///home/u/trusted.html [_blank]"}));
+              (std::vector<std::string>{"http://a.com/page [w2]", "file:///home/u/trusted.html [w3]"}));
 }
 
 TEST_F(UrlChecks, NavigationsAreRecordedAndRefusalsTellTheLoader) {
