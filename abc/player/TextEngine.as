@@ -1175,11 +1175,13 @@ public final class TextBlock {
             var fd:FontDescription = f.m_font;
             var graphic:GraphicElement = e as GraphicElement;
             var color:Number = (uint(f.m_alpha * 255) << 24 | (f.m_color & 0xFFFFFF)) >>> 0;
+            // A format of size 0 sets its text at 12 pixels.
+            var size:Number = f.m_size == 0 ? 12 : f.m_size;
             graphics.push(graphic);
             leaves.push(e);
             starts.push(begin);
             ends.push(text.length);
-            runs.push(begin, text.length, fd.m_name, fd.m_weight, fd.m_posture, fd.m_lookup, f.m_size, color,
+            runs.push(begin, text.length, fd.m_name, fd.m_weight, fd.m_posture, fd.m_lookup, size, color,
                       f.m_trackingLeft, f.m_trackingRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
                       f.m_case, turn, graphic == null ? 0 : graphic.m_graphic != null ? 1 : 2, graphic != null ? graphic.m_width : 0,
                       graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth, fd.m_hinting, fd.m_rendering,
