@@ -1429,6 +1429,7 @@ public final class TextLine extends DisplayObjectContainer {
     // Per graphic: its element, the place of its top-left corner (1/2048
     // pixel, y up, in the unturned line) and its rotation in the line.
     internal var m_graphics:Array = [];
+    internal var m_graphicAlphas:Array = [];
     // Per graphic as the dump writes it: the glyphs before it in the line,
     // its turned run (index + 1, 0 none) and its pen (1/2048 pixel, y up).
     internal var m_graphicPlaces:Array = [];
@@ -1458,6 +1459,7 @@ public final class TextLine extends DisplayObjectContainer {
     internal function reset(block:TextBlock):void {
         while (numChildren > 0) removeChildAt(0);
         m_graphics = [];
+        m_graphicAlphas = [];
         m_block = block;
         m_begin = m_length = 0;
         m_textWidth = m_unjustified = m_specified = 0;
@@ -1502,8 +1504,13 @@ public final class TextLine extends DisplayObjectContainer {
         m_atomCount = clusters;
         forgetReadBack();
         m_graphics = [];
-        for (var k:int = 0; k < out[11]; k++, at += 4)
-            m_graphics.push(block.m_graphicOfRun[out[at]], out[at + 1], out[at + 2], out[at + 3]);
+        m_graphicAlphas = [];
+        for (var k:int = 0; k < out[11]; k++, at += 4) {
+            var ge:GraphicElement = block.m_graphicOfRun[out[at]];
+            m_graphics.push(ge, out[at + 1], out[at + 2], out[at + 3]);
+            // The alpha byte of the graphic's run colour.
+            m_graphicAlphas.push(ge != null && ge.m_format != null ? uint(ge.m_format.m_alpha * 255) / 255 : 1);
+        }
         m_baselines = out.slice(at, at + 6);
         at += 6;
         m_atomRotations = out.slice(at, at + clusters);
@@ -1769,6 +1776,7 @@ public final class TextLine extends DisplayObjectContainer {
             sprite.x = turnedX(gx, gy);
             sprite.y = -turnedY(gx, gy);
             sprite.rotation = DEGREES[(m_rotation + m_graphics[i + 3]) & 3];
+            sprite.alpha = m_graphicAlphas[i / 4];
             addChild(sprite);
         }
     }
