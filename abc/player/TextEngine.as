@@ -1734,7 +1734,8 @@ public final class TextLine extends DisplayObjectContainer {
                 targets = hit;
             }
         } else {
-            targets = m_regions.concat();
+            // Any other event goes to every region.
+            for (i = 0; i < m_regions.length; i++) targets.push(m_regions[i]);
         }
         for (i = 0; i < targets.length; i++) {
             var m:EventDispatcher = targets[i].m_mirror;
