@@ -14,6 +14,8 @@ import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
 import tevix.events.MouseEvent;
+import tevix.geom.ColorTransform;
+import tevix.geom.Matrix;
 import tevix.geom.Point;
 import tevix.geom.Rectangle;
 import tevix.text.TextSnapshot;
@@ -1226,6 +1228,7 @@ public final class TextBlock {
         try {
             if (!m_prepared) prepare();
             if (reuse != null && (m_content == null || (width == 0 && !fitSomething))) {
+                reuse.resetDisplayState();
                 reuse.reset(this);
                 reuse.m_validity = "invalid";
                 if (width == 0) m_result = "insufficientWidth";
@@ -1282,6 +1285,7 @@ public final class TextBlock {
             if (after != null && after !== s) after.m_prev = null;
             if (s != null && s.m_prev != null && s.m_prev !== previousLine) s.m_prev.m_next = null;
             var line:TextLine = reuse;
+            if (line != null) line.resetDisplayState();
             if (line == null) {
                 TextLine.s_making = true;
                 try {
@@ -1455,6 +1459,21 @@ public final class TextLine extends DisplayObjectContainer {
     override public function get contextMenu():NativeMenu { return super.contextMenu; }
     override public function set contextMenu(cm:NativeMenu):void { notImplemented(); }
     override public function get textSnapshot():TextSnapshot { return null; }
+
+    // A line made again by recreateTextLine starts from a plain display
+    // state: untransformed, opaque, unfiltered, unmasked and visible.
+    internal function resetDisplayState():void {
+        while (numChildren > 0) removeChildAt(0);
+        alpha = 1;
+        blendMode = "normal";
+        filters = [];
+        mask = null;
+        scale9Grid = null;
+        transform.matrix = new Matrix();
+        transform.colorTransform = new ColorTransform();
+        visible = true;
+        accessibilityProperties = null;
+    }
 
     internal function reset(block:TextBlock):void {
         while (numChildren > 0) removeChildAt(0);
