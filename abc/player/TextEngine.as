@@ -1464,6 +1464,8 @@ public final class TextLine extends DisplayObjectContainer {
     // state: untransformed, opaque, unfiltered, unmasked and visible.
     internal function resetDisplayState():void {
         while (numChildren > 0) removeChildAt(0);
+        // Frame, render and activation events no longer reach it.
+        PlayerGlue.dropBroadcastsUnder(this);
         alpha = 1;
         blendMode = "normal";
         filters = [];

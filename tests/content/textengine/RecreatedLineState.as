@@ -1,6 +1,8 @@
+// qel: --frames 8
 package {
 import tevix.display.Shape;
 import tevix.display.Sprite;
+import tevix.events.Event;
 import tevix.filters.BlurFilter;
 import tevix.geom.ColorTransform;
 import tevix.text.engine.*;
@@ -8,8 +10,11 @@ import tevix.text.engine.*;
 // recreateTextLine hands back the same line with a plain display state:
 // no children, alpha 1, blend mode normal, no filters, no mask, no
 // nine-slice grid, an identity matrix and colour transform, visible, its
-// userData cleared; it stays where it is in the display list. Also when
-// the line is reset to an empty, invalid line by a width of 0.
+// userData cleared, and off the lists of frame events (its enterFrame
+// listener stays registered but hears nothing; a listener added later
+// puts the line back on the list, and then both hear);
+// it stays where it is in the display list. Also when the line is reset
+// to an empty, invalid line by a width of 0.
 public class RecreatedLineState extends Sprite {
     private static const F:ElementFormat = new ElementFormat(new FontDescription("DejaVu Sans"), 20);
 
@@ -44,9 +49,23 @@ public class RecreatedLineState extends Sprite {
         var l:TextLine = b.createTextLine(null, 50);
         addChild(l);
         dress(l);
+        var frames:int = 0;
+        var count:Function = function(e:Event):void { frames++; };
+        l.addEventListener(Event.ENTER_FRAME, count);
         var r:TextLine = b.recreateTextLine(l, null, 60);
         trace("same line " + (r == l) + ", text " + l.rawTextLength);
         state("recreated", l);
+        var self:RecreatedLineState = this;
+        var seen:Array = [];
+        addEventListener(Event.ENTER_FRAME, function(e:Event):void {
+            seen.push(frames);
+            if (seen.length == 2) l.addEventListener(Event.ENTER_FRAME, function(e:Event):void { frames += 10; });
+            if (seen.length == 4) {
+                trace("enterFrame heard by the recreated line, frame by frame: " + seen.join(" ") +
+                      ", still registered " + l.hasEventListener(Event.ENTER_FRAME));
+                self.removeEventListener(Event.ENTER_FRAME, arguments.callee);
+            }
+        });
         dress(l);
         trace("width 0: " + b.recreateTextLine(l, null, 0));
         state("reset empty", l);
