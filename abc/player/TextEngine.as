@@ -1179,12 +1179,15 @@ public final class TextBlock {
             var color:Number = (uint(f.m_alpha * 255) << 24 | (f.m_color & 0xFFFFFF)) >>> 0;
             // A format of size 0 sets its text at 12 pixels.
             var size:Number = f.m_size == 0 ? 12 : f.m_size;
+            // Tracking is kept in 2048ths of an em of that size.
+            var trackLeft:Number = emTracking(f.m_trackingLeft, size);
+            var trackRight:Number = emTracking(f.m_trackingRight, size);
             graphics.push(graphic);
             leaves.push(e);
             starts.push(begin);
             ends.push(text.length);
             runs.push(begin, text.length, fd.m_name, fd.m_weight, fd.m_posture, fd.m_lookup, size, color,
-                      f.m_trackingLeft, f.m_trackingRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
+                      trackLeft, trackRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
                       f.m_case, turn, graphic == null ? 0 : graphic.m_graphic != null ? 1 : 2, graphic != null ? graphic.m_width : 0,
                       graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth, fd.m_hinting, fd.m_rendering,
                       f.m_dominant, f.m_alignment == 6 ? f.m_dominant : f.m_alignment, f.m_rotation,
@@ -1220,6 +1223,14 @@ public final class TextBlock {
                 out.push(t.m_position - lineOffset, [1, 2, 4, 3][t.m_alignment], t.m_token);
             }
         return out;
+    }
+
+    // Pixels of tracking as the engine keeps them: the integer part of
+    // 2048ths of an em (held within 32 bits), at the size in pixels.
+    private static function emTracking(pixels:Number, size:Number):Number {
+        var q:Number = pixels / size * 2048 + 0.5;
+        q = q >= 2147483647 ? 2147483647 : (q <= -2147483648 ? -2147483648 : (q < 0 ? Math.ceil(q) : Math.floor(q)));
+        return q * size / 2048;
     }
 
     private function makeLine(previousLine:TextLine, width:Number, lineOffset:Number, fitSomething:Boolean,

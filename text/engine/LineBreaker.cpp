@@ -588,6 +588,15 @@ void Paragraph::graphicCorner(const ParagraphRun& run, uint8_t rotation, int64_t
 
 // ---- breaking ----
 
+// An atom's left tracking is kept in ems of its own size and set at the
+// size of its left neighbour.
+int32_t Paragraph::leftTracking(size_t k, size_t left) const {
+    const int32_t tracking = runs_[atoms_[k].run].trackingLeft;
+    const int32_t own = atomSize(k);
+    if (left == SIZE_MAX || own <= 0 || atomSize(left) == own) return tracking;
+    return int32_t(std::clamp(int64_t(tracking) * atomSize(left) / own, int64_t(INT32_MIN), int64_t(INT32_MAX)));
+}
+
 void Paragraph::measureSpacing(WidthAccumulator& acc, size_t prev, size_t k, bool spacing) const {
     const Atom& a = atoms_[k];
     // A turned run is measured once, whole, at its first atom.
@@ -608,7 +617,7 @@ void Paragraph::measureSpacing(WidthAccumulator& acc, size_t prev, size_t k, boo
         uint8_t left = prev != SIZE_MAX ? atoms_[prev].spacingClass : uint8_t(kSpaceMandatoryBreak);
         if (services_->pairRule(cls, left, 1, &rule)) acc.addRule(rule, atomSize(k));
         if (services_->pairRule(cls, kSpaceMandatoryBreak, 0, &rule)) acc.addRule(rule, atomSize(k));
-        if (services_->trackingApplies(cls, left, 1)) acc.addWidth(run.trackingLeft);
+        if (services_->trackingApplies(cls, left, 1)) acc.addWidth(leftTracking(k, prev));
         if (services_->trackingApplies(cls, kSpaceMandatoryBreak, 0)) acc.addWidth(run.trackingRight);
     }
     if (services_ && services_->ownRule(cls, &rule)) acc.addRule(rule, alongWidth(k));
@@ -854,7 +863,7 @@ void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAcc
             uint8_t left = k > first ? atoms_[k - 1].spacingClass : uint8_t(kSpaceMandatoryBreak);
             uint8_t right = k + 1 < visibleEnd ? atoms_[k + 1].spacingClass : uint8_t(kSpaceMandatoryBreak);
             if (services_->pairRule(a.spacingClass, left, 1, &rule)) a.spaceBefore += s.evaluate(rule, atomSize(k));
-            if (services_->trackingApplies(a.spacingClass, left, 1)) a.spaceBefore += run.trackingLeft;
+            if (services_->trackingApplies(a.spacingClass, left, 1)) a.spaceBefore += leftTracking(k, k > first ? k - 1 : SIZE_MAX);
             if (services_->pairRule(a.spacingClass, right, 0, &rule)) a.spaceAfter += s.evaluate(rule, atomSize(k));
             if (services_->trackingApplies(a.spacingClass, right, 0)) a.spaceAfter += run.trackingRight;
         }

@@ -369,6 +369,7 @@ private:
     // roman baseline.
     static int64_t runBaseline(const TurnedRun& t, int code);
     int32_t atomSize(size_t a) const { return runs_[atoms_[a].run].size; }
+    int32_t leftTracking(size_t atom, size_t left) const;
     void measureSpacing(WidthAccumulator& acc, size_t prev, size_t atom, bool spacing) const;
     void splitLigature(std::vector<LineCluster>& out, const LineCluster& whole, const Atom& a, int64_t glyphLeft,
                        int64_t glyphRight) const;
