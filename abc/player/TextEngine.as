@@ -1159,7 +1159,10 @@ public final class TextBlock {
             var raw:String = e.rawText;
             if (raw == null || raw.length == 0) continue;
             if (f == null) PlayerGlue.throwError(IllegalOperationError, 2175);
-            var firstBreak:int = f.m_break;
+            // The break, kerning and ligature settings where this element
+            // meets the one before: the nearest group around both that has a
+            // format, else the element before.
+            var firstBreak:int = f.m_break, firstKerning:int = f.m_kerning, firstLigature:int = f.m_ligature;
             if (previous != null) {
                 var a:ContentElement = previous, b:ContentElement = e;
                 for (var la:int = previousLevel; la > level; la--) a = a.m_group;
@@ -1168,7 +1171,10 @@ public final class TextBlock {
                     a = a.m_group;
                     b = b.m_group;
                 }
-                firstBreak = a != null && a.m_format != null ? a.m_format.m_break : previous.m_format.m_break;
+                var junction:ElementFormat = a != null && a.m_format != null ? a.m_format : previous.m_format;
+                firstBreak = junction.m_break;
+                firstKerning = junction.m_kerning;
+                firstLigature = junction.m_ligature;
             }
             previous = e;
             previousLevel = level;
@@ -1191,7 +1197,7 @@ public final class TextBlock {
                       f.m_case, turn, graphic == null ? 0 : graphic.m_graphic != null ? 1 : 2, graphic != null ? graphic.m_width : 0,
                       graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth, fd.m_hinting, fd.m_rendering,
                       f.m_dominant, f.m_alignment == 6 ? f.m_dominant : f.m_alignment, f.m_rotation,
-                      turnedRun, runTurn, runPath, f.m_break, firstBreak);
+                      turnedRun, runTurn, runPath, f.m_break, firstBreak, firstKerning, firstLigature);
         }
         // The engine takes no unpaired surrogate.
         for (var k:int = 0; k < text.length; k++) {

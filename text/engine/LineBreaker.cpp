@@ -250,15 +250,16 @@ size_t Paragraph::atomAt(size_t textIndex) const {
 
 namespace {
 // Whether two neighbouring runs of text shape as one: everything that
-// chooses glyphs or places them alike (colour, tracking and breaks aside).
+// chooses glyphs or places them alike (colour, tracking and breaks aside;
+// ligature levels and kerning go with each boundary).
 bool shapesWith(const ParagraphRun& a, const ParagraphRun& b) {
     auto sameFeatures = [](const std::vector<FeatureSetting>& x, const std::vector<FeatureSetting>& y) {
         return std::equal(x.begin(), x.end(), y.begin(), y.end(),
                           [](const FeatureSetting& p, const FeatureSetting& q) { return p.tag == q.tag && p.on == q.on; });
     };
     return a.font && a.font == b.font && a.fallback == b.fallback && a.locale == b.locale && a.size == b.size &&
-           a.baselineShift == b.baselineShift && a.ligatureLevel == b.ligatureLevel &&
-           a.nonLinearScaling == b.nonLinearScaling && a.kerning == b.kerning && a.caseCode == b.caseCode &&
+           a.baselineShift == b.baselineShift &&
+           a.nonLinearScaling == b.nonLinearScaling && a.caseCode == b.caseCode &&
            a.caseTransform == b.caseTransform && a.caseFlags == b.caseFlags && a.digitCase == b.digitCase &&
            a.digitWidth == b.digitWidth && a.proportionalAlternates == b.proportionalAlternates &&
            a.language == b.language && a.rotation == b.rotation && a.formatRotation == b.formatRotation &&
@@ -340,6 +341,26 @@ void Paragraph::analyse() {
             req.rotation = shapingRotation(i, run);
             if (run.nonLinearScaling) req.devicePixels = uint32_t(std::max(0, (run.size + 1024) >> 11));
             req.kerning = run.kerning;
+            // Ligature levels and kerning by boundary where the runs shaped
+            // together differ: a run's first character takes its junction's.
+            if (last > ri) {
+                size_t r = ri;
+                for (size_t c = i; c < j; ++c) {
+                    while (r < last && c >= runs_[r].end) ++r;
+                    const ParagraphRun& cr = runs_[r];
+                    const bool junction = c == cr.start && r > ri;
+                    const uint8_t lig = junction ? cr.firstLigatureLevel : cr.ligatureLevel;
+                    const uint8_t kern = junction ? cr.firstKerning : cr.kerning;
+                    if (req.ligatureLevels.empty() && (lig != run.ligatureLevel || kern != run.kerning)) {
+                        req.ligatureLevels.assign(j - i, run.ligatureLevel);
+                        req.kernings.assign(j - i, run.kerning);
+                    }
+                    if (!req.ligatureLevels.empty()) {
+                        req.ligatureLevels[c - i] = lig;
+                        req.kernings[c - i] = kern;
+                    }
+                }
+            }
             req.caseCode = run.caseCode;
             req.caseTransform = run.caseTransform;
             req.caseFlags = run.caseFlags;

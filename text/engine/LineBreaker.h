@@ -79,6 +79,10 @@ struct ParagraphRun {
     // and before the first: 0 by the rules, 1 none, 2 allowed, 3 mandatory.
     uint8_t breakClass = 0;
     uint8_t firstBreakClass = 0;
+    // The ligature level and kerning at the boundary before the run's
+    // first character (the enclosing group's, or the previous element's).
+    uint8_t firstLigatureLevel = 2;
+    uint8_t firstKerning = 1;
     uint8_t caseCode = 0;        // typographic case code, or a case transform (ShapeRequest)
     uint8_t caseTransform = 0;
     uint32_t caseFlags = 0;
