@@ -14,6 +14,8 @@ import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
 import tevix.events.MouseEvent;
+import tevix.geom.ColorTransform;
+import tevix.geom.Matrix;
 import tevix.geom.Point;
 import tevix.geom.Rectangle;
 import tevix.text.TextSnapshot;
@@ -1157,7 +1159,10 @@ public final class TextBlock {
             var raw:String = e.rawText;
             if (raw == null || raw.length == 0) continue;
             if (f == null) PlayerGlue.throwError(IllegalOperationError, 2175);
-            var firstBreak:int = f.m_break;
+            // The break, kerning and ligature settings where this element
+            // meets the one before: the nearest group around both that has a
+            // format, else the element before.
+            var firstBreak:int = f.m_break, firstKerning:int = f.m_kerning, firstLigature:int = f.m_ligature;
             if (previous != null) {
                 var a:ContentElement = previous, b:ContentElement = e;
                 for (var la:int = previousLevel; la > level; la--) a = a.m_group;
@@ -1166,7 +1171,10 @@ public final class TextBlock {
                     a = a.m_group;
                     b = b.m_group;
                 }
-                firstBreak = a != null && a.m_format != null ? a.m_format.m_break : previous.m_format.m_break;
+                var junction:ElementFormat = a != null && a.m_format != null ? a.m_format : previous.m_format;
+                firstBreak = junction.m_break;
+                firstKerning = junction.m_kerning;
+                firstLigature = junction.m_ligature;
             }
             previous = e;
             previousLevel = level;
@@ -1175,16 +1183,21 @@ public final class TextBlock {
             var fd:FontDescription = f.m_font;
             var graphic:GraphicElement = e as GraphicElement;
             var color:Number = (uint(f.m_alpha * 255) << 24 | (f.m_color & 0xFFFFFF)) >>> 0;
+            // A format of size 0 sets its text at 12 pixels.
+            var size:Number = f.m_size == 0 ? 12 : f.m_size;
+            // Tracking is kept in 2048ths of an em of that size.
+            var trackLeft:Number = emTracking(f.m_trackingLeft, size);
+            var trackRight:Number = emTracking(f.m_trackingRight, size);
             graphics.push(graphic);
             leaves.push(e);
             starts.push(begin);
             ends.push(text.length);
-            runs.push(begin, text.length, fd.m_name, fd.m_weight, fd.m_posture, fd.m_lookup, f.m_size, color,
-                      f.m_trackingLeft, f.m_trackingRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
+            runs.push(begin, text.length, fd.m_name, fd.m_weight, fd.m_posture, fd.m_lookup, size, color,
+                      trackLeft, trackRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
                       f.m_case, turn, graphic == null ? 0 : graphic.m_graphic != null ? 1 : 2, graphic != null ? graphic.m_width : 0,
                       graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth, fd.m_hinting, fd.m_rendering,
                       f.m_dominant, f.m_alignment == 6 ? f.m_dominant : f.m_alignment, f.m_rotation,
-                      turnedRun, runTurn, runPath, f.m_break, firstBreak);
+                      turnedRun, runTurn, runPath, f.m_break, firstBreak, firstKerning, firstLigature);
         }
         // The engine takes no unpaired surrogate.
         for (var k:int = 0; k < text.length; k++) {
@@ -1218,12 +1231,21 @@ public final class TextBlock {
         return out;
     }
 
+    // Pixels of tracking as the engine keeps them: the integer part of
+    // 2048ths of an em (held within 32 bits), at the size in pixels.
+    private static function emTracking(pixels:Number, size:Number):Number {
+        var q:Number = pixels / size * 2048 + 0.5;
+        q = q >= 2147483647 ? 2147483647 : (q <= -2147483648 ? -2147483648 : (q < 0 ? Math.ceil(q) : Math.floor(q)));
+        return q * size / 2048;
+    }
+
     private function makeLine(previousLine:TextLine, width:Number, lineOffset:Number, fitSomething:Boolean,
                               reuse:TextLine):TextLine {
         if (reuse != null && reuse.m_block != null) reuse.m_block.releaseQuietly(reuse);
         try {
             if (!m_prepared) prepare();
             if (reuse != null && (m_content == null || (width == 0 && !fitSomething))) {
+                reuse.resetDisplayState();
                 reuse.reset(this);
                 reuse.m_validity = "invalid";
                 if (width == 0) m_result = "insufficientWidth";
@@ -1280,6 +1302,7 @@ public final class TextBlock {
             if (after != null && after !== s) after.m_prev = null;
             if (s != null && s.m_prev != null && s.m_prev !== previousLine) s.m_prev.m_next = null;
             var line:TextLine = reuse;
+            if (line != null) line.resetDisplayState();
             if (line == null) {
                 TextLine.s_making = true;
                 try {
@@ -1427,6 +1450,7 @@ public final class TextLine extends DisplayObjectContainer {
     // Per graphic: its element, the place of its top-left corner (1/2048
     // pixel, y up, in the unturned line) and its rotation in the line.
     internal var m_graphics:Array = [];
+    internal var m_graphicAlphas:Array = [];
     // Per graphic as the dump writes it: the glyphs before it in the line,
     // its turned run (index + 1, 0 none) and its pen (1/2048 pixel, y up).
     internal var m_graphicPlaces:Array = [];
@@ -1453,9 +1477,27 @@ public final class TextLine extends DisplayObjectContainer {
     override public function set contextMenu(cm:NativeMenu):void { notImplemented(); }
     override public function get textSnapshot():TextSnapshot { return null; }
 
+    // A line made again by recreateTextLine starts from a plain display
+    // state: untransformed, opaque, unfiltered, unmasked and visible.
+    internal function resetDisplayState():void {
+        while (numChildren > 0) removeChildAt(0);
+        // Frame, render and activation events no longer reach it.
+        PlayerGlue.dropBroadcastsUnder(this);
+        alpha = 1;
+        blendMode = "normal";
+        filters = [];
+        mask = null;
+        scale9Grid = null;
+        transform.matrix = new Matrix();
+        transform.colorTransform = new ColorTransform();
+        visible = true;
+        accessibilityProperties = null;
+    }
+
     internal function reset(block:TextBlock):void {
         while (numChildren > 0) removeChildAt(0);
         m_graphics = [];
+        m_graphicAlphas = [];
         m_block = block;
         m_begin = m_length = 0;
         m_textWidth = m_unjustified = m_specified = 0;
@@ -1500,8 +1542,13 @@ public final class TextLine extends DisplayObjectContainer {
         m_atomCount = clusters;
         forgetReadBack();
         m_graphics = [];
-        for (var k:int = 0; k < out[11]; k++, at += 4)
-            m_graphics.push(block.m_graphicOfRun[out[at]], out[at + 1], out[at + 2], out[at + 3]);
+        m_graphicAlphas = [];
+        for (var k:int = 0; k < out[11]; k++, at += 4) {
+            var ge:GraphicElement = block.m_graphicOfRun[out[at]];
+            m_graphics.push(ge, out[at + 1], out[at + 2], out[at + 3]);
+            // The alpha byte of the graphic's run colour.
+            m_graphicAlphas.push(ge != null && ge.m_format != null ? uint(ge.m_format.m_alpha * 255) / 255 : 1);
+        }
         m_baselines = out.slice(at, at + 6);
         at += 6;
         m_atomRotations = out.slice(at, at + clusters);
@@ -1725,7 +1772,8 @@ public final class TextLine extends DisplayObjectContainer {
                 targets = hit;
             }
         } else {
-            targets = m_regions.concat();
+            // Any other event goes to every region.
+            for (i = 0; i < m_regions.length; i++) targets.push(m_regions[i]);
         }
         for (i = 0; i < targets.length; i++) {
             var m:EventDispatcher = targets[i].m_mirror;
@@ -1767,6 +1815,7 @@ public final class TextLine extends DisplayObjectContainer {
             sprite.x = turnedX(gx, gy);
             sprite.y = -turnedY(gx, gy);
             sprite.rotation = DEGREES[(m_rotation + m_graphics[i + 3]) & 3];
+            sprite.alpha = m_graphicAlphas[i / 4];
             addChild(sprite);
         }
     }

@@ -50,7 +50,7 @@ enum RunField {
     kRunTrackingRight, kRunBaselineShift, kRunKerning, kRunLigatureLevel, kRunLocale, kRunCase, kRunRotation,
     kRunGraphic, kRunGraphicWidth, kRunGraphicHeight, kRunDigitCase, kRunDigitWidth, kRunHinting, kRunRendering,
     kRunDominantBaseline, kRunAlignmentBaseline, kRunFormatRotation, kRunTurned, kRunTurnedRotation, kRunTurnedPath,
-    kRunBreak, kRunFirstBreak, kRunFields
+    kRunBreak, kRunFirstBreak, kRunFirstKerning, kRunFirstLigatureLevel, kRunFields
 };
 
 // Values per font slot of a laid-out line: name, bold, italic, embedded,
@@ -419,6 +419,8 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
         // breakOpportunity "auto", "none", "any", "all": the break classes.
         pr.breakClass = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunBreak)), 0, 3));
         pr.firstBreakClass = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunFirstBreak)), 0, 3));
+        pr.firstKerning = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunFirstKerning)), 0, 2));
+        pr.firstLigatureLevel = uint8_t(num(core, runs, b + kRunFirstLigatureLevel));
         pr.nonLinearScaling = num(core, params, 10) != 0;
         std::string runLocale = textAt(core, runs, b + kRunLocale);
         pr.locale = LocaleRecord::parse(runLocale.c_str(), runLocale.size());

@@ -250,15 +250,16 @@ size_t Paragraph::atomAt(size_t textIndex) const {
 
 namespace {
 // Whether two neighbouring runs of text shape as one: everything that
-// chooses glyphs or places them alike (colour, tracking and breaks aside).
+// chooses glyphs or places them alike (colour, tracking and breaks aside;
+// ligature levels and kerning go with each boundary).
 bool shapesWith(const ParagraphRun& a, const ParagraphRun& b) {
     auto sameFeatures = [](const std::vector<FeatureSetting>& x, const std::vector<FeatureSetting>& y) {
         return std::equal(x.begin(), x.end(), y.begin(), y.end(),
                           [](const FeatureSetting& p, const FeatureSetting& q) { return p.tag == q.tag && p.on == q.on; });
     };
     return a.font && a.font == b.font && a.fallback == b.fallback && a.locale == b.locale && a.size == b.size &&
-           a.baselineShift == b.baselineShift && a.ligatureLevel == b.ligatureLevel &&
-           a.nonLinearScaling == b.nonLinearScaling && a.kerning == b.kerning && a.caseCode == b.caseCode &&
+           a.baselineShift == b.baselineShift &&
+           a.nonLinearScaling == b.nonLinearScaling && a.caseCode == b.caseCode &&
            a.caseTransform == b.caseTransform && a.caseFlags == b.caseFlags && a.digitCase == b.digitCase &&
            a.digitWidth == b.digitWidth && a.proportionalAlternates == b.proportionalAlternates &&
            a.language == b.language && a.rotation == b.rotation && a.formatRotation == b.formatRotation &&
@@ -340,6 +341,26 @@ void Paragraph::analyse() {
             req.rotation = shapingRotation(i, run);
             if (run.nonLinearScaling) req.devicePixels = uint32_t(std::max(0, (run.size + 1024) >> 11));
             req.kerning = run.kerning;
+            // Ligature levels and kerning by boundary where the runs shaped
+            // together differ: a run's first character takes its junction's.
+            if (last > ri) {
+                size_t r = ri;
+                for (size_t c = i; c < j; ++c) {
+                    while (r < last && c >= runs_[r].end) ++r;
+                    const ParagraphRun& cr = runs_[r];
+                    const bool junction = c == cr.start && r > ri;
+                    const uint8_t lig = junction ? cr.firstLigatureLevel : cr.ligatureLevel;
+                    const uint8_t kern = junction ? cr.firstKerning : cr.kerning;
+                    if (req.ligatureLevels.empty() && (lig != run.ligatureLevel || kern != run.kerning)) {
+                        req.ligatureLevels.assign(j - i, run.ligatureLevel);
+                        req.kernings.assign(j - i, run.kerning);
+                    }
+                    if (!req.ligatureLevels.empty()) {
+                        req.ligatureLevels[c - i] = lig;
+                        req.kernings[c - i] = kern;
+                    }
+                }
+            }
             req.caseCode = run.caseCode;
             req.caseTransform = run.caseTransform;
             req.caseFlags = run.caseFlags;
@@ -588,6 +609,15 @@ void Paragraph::graphicCorner(const ParagraphRun& run, uint8_t rotation, int64_t
 
 // ---- breaking ----
 
+// An atom's left tracking is kept in ems of its own size and set at the
+// size of its left neighbour.
+int32_t Paragraph::leftTracking(size_t k, size_t left) const {
+    const int32_t tracking = runs_[atoms_[k].run].trackingLeft;
+    const int32_t own = atomSize(k);
+    if (left == SIZE_MAX || own <= 0 || atomSize(left) == own) return tracking;
+    return int32_t(std::clamp(int64_t(tracking) * atomSize(left) / own, int64_t(INT32_MIN), int64_t(INT32_MAX)));
+}
+
 void Paragraph::measureSpacing(WidthAccumulator& acc, size_t prev, size_t k, bool spacing) const {
     const Atom& a = atoms_[k];
     // A turned run is measured once, whole, at its first atom.
@@ -608,7 +638,7 @@ void Paragraph::measureSpacing(WidthAccumulator& acc, size_t prev, size_t k, boo
         uint8_t left = prev != SIZE_MAX ? atoms_[prev].spacingClass : uint8_t(kSpaceMandatoryBreak);
         if (services_->pairRule(cls, left, 1, &rule)) acc.addRule(rule, atomSize(k));
         if (services_->pairRule(cls, kSpaceMandatoryBreak, 0, &rule)) acc.addRule(rule, atomSize(k));
-        if (services_->trackingApplies(cls, left, 1)) acc.addWidth(run.trackingLeft);
+        if (services_->trackingApplies(cls, left, 1)) acc.addWidth(leftTracking(k, prev));
         if (services_->trackingApplies(cls, kSpaceMandatoryBreak, 0)) acc.addWidth(run.trackingRight);
     }
     if (services_ && services_->ownRule(cls, &rule)) acc.addRule(rule, alongWidth(k));
@@ -854,7 +884,7 @@ void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAcc
             uint8_t left = k > first ? atoms_[k - 1].spacingClass : uint8_t(kSpaceMandatoryBreak);
             uint8_t right = k + 1 < visibleEnd ? atoms_[k + 1].spacingClass : uint8_t(kSpaceMandatoryBreak);
             if (services_->pairRule(a.spacingClass, left, 1, &rule)) a.spaceBefore += s.evaluate(rule, atomSize(k));
-            if (services_->trackingApplies(a.spacingClass, left, 1)) a.spaceBefore += run.trackingLeft;
+            if (services_->trackingApplies(a.spacingClass, left, 1)) a.spaceBefore += leftTracking(k, k > first ? k - 1 : SIZE_MAX);
             if (services_->pairRule(a.spacingClass, right, 0, &rule)) a.spaceAfter += s.evaluate(rule, atomSize(k));
             if (services_->trackingApplies(a.spacingClass, right, 0)) a.spaceAfter += run.trackingRight;
         }

@@ -79,6 +79,10 @@ struct ParagraphRun {
     // and before the first: 0 by the rules, 1 none, 2 allowed, 3 mandatory.
     uint8_t breakClass = 0;
     uint8_t firstBreakClass = 0;
+    // The ligature level and kerning at the boundary before the run's
+    // first character (the enclosing group's, or the previous element's).
+    uint8_t firstLigatureLevel = 2;
+    uint8_t firstKerning = 1;
     uint8_t caseCode = 0;        // typographic case code, or a case transform (ShapeRequest)
     uint8_t caseTransform = 0;
     uint32_t caseFlags = 0;
@@ -369,6 +373,7 @@ private:
     // roman baseline.
     static int64_t runBaseline(const TurnedRun& t, int code);
     int32_t atomSize(size_t a) const { return runs_[atoms_[a].run].size; }
+    int32_t leftTracking(size_t atom, size_t left) const;
     void measureSpacing(WidthAccumulator& acc, size_t prev, size_t atom, bool spacing) const;
     void splitLigature(std::vector<LineCluster>& out, const LineCluster& whole, const Atom& a, int64_t glyphLeft,
                        int64_t glyphRight) const;

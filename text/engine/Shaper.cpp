@@ -433,12 +433,13 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
         GlyphElement& e = el[i];
         e.cluster = clusterOf[i];
         e.level = req.level;
-        e.ligLevel = req.ligatureLevel;
-        e.kernFlag = req.kerning;
+        e.ligLevel = req.ligatureLevels.empty() ? req.ligatureLevel : req.ligatureLevels[clusterOf[i]];
+        const uint8_t kerning = req.kernings.empty() ? req.kerning : req.kernings[clusterOf[i]];
+        e.kernFlag = kerning;
         uint32_t c = chars[i];
         e.caseCode = caseOf[clusterOf[i]];
         // Automatic kerning: none next to Han, Hiragana or Katakana.
-        if (req.kerning == 2) {
+        if (kerning == 2) {
             auto eastAsian = [](uint32_t ch) {
                 uint8_t sc = scriptOf(ch);
                 return sc == 24 || sc == 27 || sc == 28 || sc == 30;

@@ -22,6 +22,9 @@ struct ShapeRequest {
     uint8_t level = 0;               // bidi level: odd runs right to left
     uint8_t ligatureLevel = 2;       // at every boundary: 0 none ... 4 exotic
     uint8_t kerning = 1;             // at every boundary: 0 off, 1 on, 2 on except next to Han and kana
+    // The two above at the boundary before each character of text, where
+    // they differ along the text; empty: the values above everywhere.
+    std::vector<uint8_t> ligatureLevels, kernings;
     // Typographic case: the code of every character (0 default, 1 title,
     // 2 caps, 3 capitals to small capitals, 4 small capitals), or a case
     // transform (1 upper case, 2 lower case, 3 upper case with small

@@ -152,6 +152,74 @@ TEST(EngineFontOpen, MetricsMapAndFallbacks) {
     fs->destroy(fs);
 }
 
+// Line, decoration and script metrics when the tables that hold them are
+// missing, and the typographic values of "OS/2" against "hhea". The
+// fallbacks are round(1000 x k / 2048) of the engine's constants.
+TEST(EngineFontOpen, MetricFallbacksAndTypographicDescenders) {
+    auto os2 = [](int32_t typoAscender, int32_t typoDescender) {
+        Bytes o;
+        o.u16(0);
+        while (o.size() < 78) o.u8(0);
+        o.put16(26, 40);  // strikeout size
+        o.put16(28, 300); // strikeout position
+        o.put16(68, uint32_t(typoAscender) & 0xFFFF);
+        o.put16(70, uint32_t(typoDescender) & 0xFFFF);
+        o.put16(72, 90);
+        return o;
+    };
+    struct Case {
+        const char* what;
+        bool hhea, withOs2, post;
+        int32_t typoAscender, typoDescender;
+        int32_t ascender, descender, gap, strikeout[2];
+    };
+    const Case cases[] = {
+        {"no hhea, OS/2 or post", false, false, false, 0, 0, 723, -272, 200, {262, 50}},
+        {"positive typographic descender beside hhea's negative one", true, true, true, 800, 200, 800, -200, 90, {300, 40}},
+        {"positive typographic descender without hhea", false, true, false, 800, 200, 800, 200, 90, {300, 40}},
+        {"typographic descender not below the ascender: hhea", true, true, false, 0, 0, 800, -200, 90, {300, 40}},
+    };
+    for (const Case& c : cases) {
+        auto t = minimalFont();
+        if (!c.hhea)
+            t.erase("hhea");
+        if (c.withOs2)
+            t["OS/2"] = os2(c.typoAscender, c.typoDescender);
+        if (c.post) {
+            Bytes p;
+            p.u32(0x00030000).u32(0).s16(-120).s16(60);
+            while (p.size() < 32) p.u8(0);
+            t["post"] = p;
+        }
+        auto file = buildSfnt(t);
+        EngineStatus s = 0;
+        FontStream* fs = FontStream::createFromMemory(defaultEngineAllocator(), &s, file.data(), int64_t(file.size()), 0, nullptr);
+        EngineFont* f = EngineFont::open(defaultEngineAllocator(), &s, fs, 0);
+        ASSERT_NE(f, nullptr) << c.what << std::hex << " " << s;
+        int32_t asc, desc, gap;
+        f->lineMetrics(&asc, &desc, &gap);
+        EXPECT_EQ(asc, c.ascender) << c.what;
+        EXPECT_EQ(desc, c.descender) << c.what;
+        EXPECT_EQ(gap, c.gap) << c.what;
+        // No x-height in a version-0 "OS/2" or without one: 897 units per 2048.
+        EXPECT_EQ(f->xHeight(), 438) << c.what;
+        EXPECT_EQ(f->strikeoutMetrics()[0], c.strikeout[0]) << c.what;
+        EXPECT_EQ(f->strikeoutMetrics()[1], c.strikeout[1]) << c.what;
+        EXPECT_EQ(f->underlineMetrics()[0], c.post ? -120 : 0) << c.what;
+        EXPECT_EQ(f->underlineMetrics()[1], c.post ? 60 : 0) << c.what;
+        if (!c.withOs2) {
+            // Subscript 1229, 1331, 0, 154 and superscript 1229, 1331, 0, 717.
+            const int32_t sub[4] = {600, 650, 0, 75}, super[4] = {600, 650, 0, 350};
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(f->subscriptMetrics()[i], sub[i]) << c.what << " " << i;
+                EXPECT_EQ(f->superscriptMetrics()[i], super[i]) << c.what << " " << i;
+            }
+        }
+        f->destroy();
+        fs->destroy(fs);
+    }
+}
+
 TEST(EngineCharacterMap, SubtableFormats) {
     // One cmap with formats 12 and 14 and a format-6 record.
     Bytes f12;
