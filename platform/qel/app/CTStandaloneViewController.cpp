@@ -199,4 +199,9 @@ void CTStandaloneViewController::setStageAspectRatio(const std::string& name) {
     }
 }
 
+int32_t CTStandaloneViewController::stageAspectRatio() const {
+    const int32_t aspect = interface_ ? interface_->aspectRatio() : aspectRatio_;
+    return aspect == kAspectPortrait ? 1 : aspect == kAspectLandscape ? 2 : 0;
+}
+
 } // namespace qelapp
