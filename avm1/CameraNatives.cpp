@@ -81,8 +81,9 @@ int32_t rounded(ScriptRuntime& rt, ScriptAtom v) {
 // nothing up.
 std::atomic<bool> anyKept{false};
 
-// The objects kept for the instances, on the class, hidden from
-// enumeration; null until the first is made.
+// The objects kept for the instances, on the class (the runtime's own
+// member: hidden from enumeration, never deleted or replaced by content);
+// null until the first is made.
 ScriptObject* keptCameras(ScriptRuntime& rt, bool make) {
     const ScriptAtom ctor = rt.getMember(rt.global, "Camera");
     if (!ctor.isObject()) return nullptr;
@@ -90,7 +91,7 @@ ScriptObject* keptCameras(ScriptRuntime& rt, bool make) {
     if (!kept.isObject() && make) {
         anyKept = true;
         kept = rt.objectValue(rt.newObject());
-        rt.setMember(ctor.object(), "$devices", kept, VarFlags::DontEnum);
+        rt.setMember(ctor.object(), "$devices", kept, VarFlags::DontEnum | VarFlags::DontDelete | VarFlags::ReadOnly);
     }
     return kept.object();
 }

@@ -414,7 +414,17 @@ namespace avm1 {
 
 void ClipLoads::afterPolicyCheck(const std::string& url, std::function<void(int32_t)> then) {
     CorePlayer* player = side_.corePlayer();
-    const int32_t answer = player ? player->policyCheck(url, coreplayer::rootContentSecurity(*player)) : -4;
+    if (!player) {
+        then(4);
+        return;
+    }
+    afterPolicyCheck(url, coreplayer::rootContentSecurity(*player), std::move(then));
+}
+
+void ClipLoads::afterPolicyCheck(const std::string& url, const coreplayer::ContentSecurity& who,
+                                 std::function<void(int32_t)> then) {
+    CorePlayer* player = side_.corePlayer();
+    const int32_t answer = player ? player->policyCheck(url, who) : -4;
     if (answer > 0)
         policyWaits_.push_back(PolicyWait{answer, std::move(then)});
     else

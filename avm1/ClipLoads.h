@@ -75,6 +75,9 @@ public:
     // once when it is known, else from a later action phase. A check still
     // waiting when this object goes is dropped.
     void afterPolicyCheck(const std::string& url, std::function<void(int32_t)> then);
+    // The same for the content `who` (the movie whose code asks).
+    void afterPolicyCheck(const std::string& url, const coreplayer::ContentSecurity& who,
+                          std::function<void(int32_t)> then);
     size_t policyChecksWaiting() const { return policyWaits_.size(); }
     // Whether the root content may read the pixels of everything under
     // `node` (loaded movies and images of another domain need a granted

@@ -192,7 +192,10 @@ void dispatchLoadVars(NativeCall& c) {
             bodyGiven = true;
         }
     }
-    const coreplayer::UrlRequester requester = coreplayer::urlRequesterFor(coreplayer::rootContentSecurity(*player));
+    // The movie whose code asks sends and loads as itself: its own domain's
+    // data needs no policy file, another's (the root's too) does.
+    const coreplayer::ContentSecurity who = side->actingIdentity();
+    const coreplayer::UrlRequester requester = coreplayer::urlRequesterFor(who);
     if (c.selector == Send) {
         // To a browser window (or none): the player's request queue navigates.
         auto request = std::make_unique<coreplayer::URLRequest>();
@@ -239,7 +242,7 @@ void dispatchLoadVars(NativeCall& c) {
     // "onData" with undefined.
     if (side->clipLoads()) {
         auto waiting = std::make_shared<coreplayer::PlayerStreamRequest>(std::move(stream));
-        side->clipLoads()->afterPolicyCheck(url, [runtime, load, waiting, start](int32_t verdict) {
+        side->clipLoads()->afterPolicyCheck(url, who, [runtime, load, waiting, start](int32_t verdict) {
             if (verdict == 1) {
                 start(std::move(*waiting));
                 return;

@@ -275,11 +275,12 @@ ScriptAtom legacyMicrophoneFor(ScriptRuntime& rt, int32_t handle) {
     coreplayer::MicrophoneSettings m;
     const ScriptAtom ctor = rt.getMember(rt.global, "Microphone");
     if (handle == 0 || !s || !s->settings(handle, m) || !ctor.isObject()) return ScriptAtom::undefined();
-    // Kept on the class, one per instance, hidden from enumeration.
+    // Kept on the class, one per instance: the runtime's own member, hidden
+    // from enumeration, never deleted or replaced by content.
     ScriptAtom kept = rt.getMember(ctor.object(), "$devices");
     if (!kept.isObject()) {
         kept = rt.objectValue(rt.newObject());
-        rt.setMember(ctor.object(), "$devices", kept, VarFlags::DontEnum);
+        rt.setMember(ctor.object(), "$devices", kept, VarFlags::DontEnum | VarFlags::DontDelete | VarFlags::ReadOnly);
     }
     const std::string key = std::to_string(handle);
     ScriptAtom mic = rt.getMember(kept.object(), key.c_str());

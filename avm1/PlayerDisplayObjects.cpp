@@ -9,6 +9,7 @@
 #include "avm1/DisplayProperties.h"
 #include "avm1/PlayerScriptSide.h"
 #include "avm1/TargetPaths.h"
+#include "api/display/OrientationNatives.h"
 #include "player/CorePlayer.h"
 #include "player/InputKeys.h"
 #include "player/SecuritySandbox.h"
@@ -491,6 +492,10 @@ StageState* PlayerScriptSide::stage() {
         stage_.height = root->stageHeight();
     }
     stage_.hasView = player_->windowHost() != nullptr;
+    // The aspect ratio is the platform's (its descriptor, or what content
+    // asked of the stage); one stage pixel is one device pixel here.
+    const auto* orientation = dynamic_cast<const coreplayer::OrientationHost*>(player_);
+    stage_.aspectRatio = orientation ? orientation->stageAspectRatio() : 0;
     return &stage_;
 }
 

@@ -150,10 +150,13 @@ void dispatchTransform(NativeCall& c) {
     ScriptObject* self = c.thisValue.object();
     if (c.selector == 0) {
         if (!c.constructing || !self) return;
-        // Anything but one live clip makes a plain object that answers nothing.
-        if (c.argc() != 1 || !c.arg(0).isObject() || c.arg(0).object()->kind() != ObjectKind::Clip ||
-            !displayObjectNode(c.arg(0)))
+        // Anything but one clip is refused; a clip gone from the display
+        // list makes a plain object that answers nothing.
+        if (c.argc() != 1 || !c.arg(0).isObject() || c.arg(0).object()->kind() != ObjectKind::Clip) {
+            c.thisValue = ScriptAtom::undefined();
             return;
+        }
+        if (!displayObjectNode(c.arg(0))) return;
         auto data = std::make_unique<TransformData>();
         ScriptObject::assignCounted(data->clip, c.arg(0));
         self->setKind(ObjectKindTransform::Transform);

@@ -24,6 +24,8 @@ public:
     virtual void setAutoOrients(bool on) = 0;
     virtual void setStageOrientation(const std::string& name) = 0;
     virtual void setStageAspectRatio(const std::string& name) = 0;
+    // The aspect ratio the stage keeps to: 0 none, 1 portrait, 2 landscape.
+    virtual int32_t stageAspectRatio() const { return 0; }
 };
 
 } // namespace coreplayer

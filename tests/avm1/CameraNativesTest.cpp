@@ -42,6 +42,15 @@ TEST(CameraNatives, LookupsGiveOneObjectPerInstance) {
     EXPECT_TRUE(f.method(cls, "get", {ScriptAtom::null()}).isNull());
     EXPECT_TRUE(f.method(cls, "get", {f.num(1)}).isNull());
     EXPECT_EQ(f.service.asked, (std::vector<std::string>{"default", "default", "0", "0", "null", "1"}));
+    // The table of kept objects is the runtime's own: content neither sees,
+    // deletes nor replaces it, and the next lookup still answers the object.
+    const ScriptString* tableName = f.rt.intern("$devices");
+    bool listed = false;
+    cls.object()->forEachMember([&](ScriptVariable& v) { listed |= v.name == tableName; }, true);
+    EXPECT_FALSE(listed);
+    EXPECT_FALSE(cls.object()->deleteMember(f.rt.intern("$devices")));
+    f.rt.setMember(cls.object(), "$devices", f.rt.objectValue(f.rt.newObject()));
+    EXPECT_TRUE(f.method(cls, "get").sameWord(cam));
     // Without a player the runtime is the key of its cameras.
     for (const void* key : f.service.keys) EXPECT_EQ(key, static_cast<const void*>(&f.rt));
     EXPECT_TRUE(legacyCameraFor(f.rt, &f.rt, 3).sameWord(cam));

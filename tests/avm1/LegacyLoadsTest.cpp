@@ -1978,3 +1978,35 @@ TEST_F(LegacyHttpLoads8, DataOfAnotherDomainNeedsItsPolicyFile) {
         EXPECT_EQ(heard, (std::vector<std::string>{"onData undefined", "onData a=1"})) << cls;
     }
 }
+
+// A movie loaded from another domain loads data as itself, not as the root:
+// its own domain's data needs no policy file, the root's does.
+TEST_F(LegacyHttpLoads8, DataLoadsAreTheCallingMoviesOwn) {
+    coreplayer::installScriptNetService();
+    const std::string vars = "a=1";
+    ASSERT_TRUE(qelnettest::configurePeer("/vars.txt", std::vector<uint8_t>(vars.begin(), vars.end()), "text/plain"));
+    loadOwnAndOtherLevels();
+    coreplayer::ScriptPlayer* foreign = player->findLevel(3); // from "localhost"
+    ASSERT_NE(foreign, nullptr);
+    std::string foreignVars = qelnettest::peerUrl("/vars.txt");
+    foreignVars.replace(foreignVars.find("127.0.0.1"), 9, "localhost");
+    const std::string rootVars = qelnettest::peerUrl("/vars.txt");
+    struct Case { coreplayer::ScriptPlayer* caller; const std::string& url; const char* heard; };
+    const Case cases[] = {
+        {foreign, foreignVars, "onData a=1"},     // its own domain
+        {foreign, rootVars, "onData undefined"},  // the root's domain: no policy file opens it
+        {nullptr, rootVars, "onData a=1"},        // the root's own code
+        {nullptr, foreignVars, "onData undefined"},
+    };
+    for (const char* cls : {"LoadVars", "XML"})
+        for (const Case& c : cases) {
+            ScriptRoot o(rt(), rt().construct(rt().getMember(rt().global, cls), std::vector<ScriptAtom>{}));
+            rt().setMember(o.get().object(), "onData", rt().objectValue(rt().newNativeFunction(kRecorderNatives, 10)));
+            heard.clear();
+            rt().callingTimeline = c.caller ? c.caller->rootObject() : nullptr;
+            call(o.get(), "load", {str(c.url.c_str())});
+            rt().callingTimeline = nullptr;
+            pumpLoads();
+            EXPECT_EQ(heard, (std::vector<std::string>{c.heard})) << cls << " " << c.url << (c.caller ? " from level 3" : " from the root");
+        }
+}

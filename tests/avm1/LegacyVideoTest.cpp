@@ -15,6 +15,7 @@
 #include "avm1/CameraNatives.h"
 #include "avm1/CameraService.h"
 #include "avm1/VideoNatives.h"
+#include "player/SettingsManager.h"
 #include "player/VideoDisplay.h"
 #include "tests/avm1/LegacyVideoFixture.h"
 #include "tests/support/FakeCameras.h"

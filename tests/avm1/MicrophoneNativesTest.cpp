@@ -107,6 +107,11 @@ TEST_F(LegacyMicrophone, GetReusesTheInstanceWhichHearsItsActivity) {
     EXPECT_EQ(call(cls, "get").object(), mic.get().object());
     EXPECT_EQ(call(cls, "get", {num(0)}).object(), mic.get().object());
     EXPECT_TRUE(call(cls, "get", {num(1)}).isNull());
+    // The table of kept objects is the runtime's own: content neither
+    // deletes nor replaces it, and the next get still answers the object.
+    EXPECT_FALSE(cls.object()->deleteMember(rt().intern("$devices")));
+    rt().setMember(cls.object(), "$devices", rt().objectValue(rt().newObject()));
+    EXPECT_EQ(call(cls, "get").object(), mic.get().object());
     rt().setMember(mic.get().object(), "onActivity", rt().objectValue(rt().newNativeFunction(9932, 0)));
     runUntil(*player, clock.nowMs() + 150, 10);
     EXPECT_TRUE(heard.empty()); // no change yet

@@ -104,13 +104,12 @@ TEST_F(LegacyTransforms, TransformsWorkOnTheClip) {
     rt().setMember(path("a").object(), "transform", viaClip);
     EXPECT_EQ(node("a")->matrix.tx, 100);
     EXPECT_EQ(node("a")->aux().colorTransform.rAdd, 10);
-    // Refused: no clip, or a text field; the object answers nothing.
-    for (ScriptAtom bad : {rt().objectValue(rt().newObject()), path("t")}) {
-        ScriptAtom refused = make("tevix.geom.Transform", {bad});
-        ASSERT_TRUE(refused.isObject());
-        EXPECT_NE(refused.object()->kind(), ObjectKindTransform::Transform);
-        EXPECT_TRUE(get(refused, "colorTransform").isUndefined());
-    }
+    // Refused: anything but one clip (a plain object, a text field, a
+    // number, no argument, two clips) makes no object at all.
+    const std::vector<std::vector<ScriptAtom>> refusedArgs = {
+        {rt().objectValue(rt().newObject())}, {path("t")}, {num(1)}, {}, {c, c}};
+    for (const std::vector<ScriptAtom>& bad : refusedArgs)
+        EXPECT_TRUE(make("tevix.geom.Transform", bad).isUndefined()) << bad.size() << " arguments";
     // A Transform whose clip went answers nothing.
     ScriptRoot keep(rt(), tr);
     player->unloadRootContent();

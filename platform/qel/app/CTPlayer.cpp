@@ -653,6 +653,7 @@ void CTPlayer::setStageOrientation(const std::string& name) {
 void CTPlayer::setStageAspectRatio(const std::string& name) {
     if (viewController_) viewController_->setStageAspectRatio(name);
 }
+int32_t CTPlayer::stageAspectRatio() const { return viewController_ ? viewController_->stageAspectRatio() : 0; }
 
 std::optional<std::string> CTPlayer::askDebuggerHost() {
     qelhost::DebuggerDialogs dialogs([this](const std::string& line) { events_.add(line); });

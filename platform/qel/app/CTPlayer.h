@@ -148,6 +148,7 @@ public:
     void setAutoOrients(bool on) override;
     void setStageOrientation(const std::string& name) override;
     void setStageAspectRatio(const std::string& name) override;
+    int32_t stageAspectRatio() const override;
     // Full screen is the window's (its status bar hidden): the stage view's
     // requests go to the view controller, which may hold them back.
     bool hostFullScreen() const override;

@@ -199,4 +199,14 @@ void CTStandaloneViewController::setStageAspectRatio(const std::string& name) {
     }
 }
 
+int32_t CTStandaloneViewController::stageAspectRatio() const {
+    // Before the stage shows: what content asked for, else the descriptor's.
+    const int32_t aspect = interface_      ? interface_->aspectRatio()
+                           : aspectRatio_  ? aspectRatio_
+                           : settings_.wantsPortrait ? kAspectPortrait
+                           : settings_.wantsLandscape ? kAspectLandscape
+                                                      : kAspectAny;
+    return aspect == kAspectPortrait ? 1 : aspect == kAspectLandscape ? 2 : 0;
+}
+
 } // namespace qelapp

@@ -52,6 +52,8 @@ public:
     void setAutoOrients(bool on);
     void setStageOrientation(const std::string& name);
     void setStageAspectRatio(const std::string& name);
+    // The descriptor's or content's aspect ratio: 0 none ("any"), 1 portrait, 2 landscape.
+    int32_t stageAspectRatio() const;
 
     int32_t orientation() const;
 
