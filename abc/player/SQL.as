@@ -1017,8 +1017,12 @@ public class SQLStatement extends EventDispatcher {
         if (affinity == 102) {
             var ms:Number = Math.floor((num - 2440587.5) * 86400000 + 0.5);
             var utc:Date = new Date(ms);
-            return new Date(utc.fullYearUTC, utc.monthUTC, utc.dateUTC, utc.hoursUTC, utc.minutesUTC,
-                            utc.secondsUTC, utc.millisecondsUTC);
+            // The fields are local time. The year is set on its own: the
+            // constructor reads a year below 100 as one of the 1900s.
+            var local:Date = new Date(2000, 0, 1, utc.hoursUTC, utc.minutesUTC, utc.secondsUTC,
+                                      utc.millisecondsUTC);
+            local.setFullYear(utc.fullYearUTC, utc.monthUTC, utc.dateUTC);
+            return local;
         }
         if (affinity == 103) return num != 0;
         return num;
