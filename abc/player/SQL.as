@@ -817,10 +817,12 @@ public class SQLStatement extends EventDispatcher {
         m_connection = value;
         if (value != null) value.addStatement(this);
     }
-    public function get itemClass():Class { return m_itemClass; }
+    // Rows are Objects unless a class is given: null stands for Object
+    // (whose rows are made natively).
+    public function get itemClass():Class { return m_itemClass == null ? Object : m_itemClass; }
     public function set itemClass(value:Class):void {
         if (m_executing) PlayerGlue.throwError(IllegalOperationError, 3106);
-        m_itemClass = value;
+        m_itemClass = value == Object ? null : value;
     }
     public function get parameters():Object { return m_params; }
     public function get text():String { return m_sql; }
