@@ -1261,15 +1261,16 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
     }
     if (coreplayer::sqlite().exec(db, "PRAGMA encoding = 'UTF-16';", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(14, coreplayer::sqlite().errmsg(db), -1);
-    if (autoCompact && coreplayer::sqlite().exec(db, "PRAGMA auto_vacuum = 1;", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(14, "Auto compact could not be turned on.", 1005);
     // The page size is always set: the system's default is not the layer's.
     // One the engine cannot take (no power of two: 1000 passes the checks)
-    // leaves the layer's default.
+    // leaves the layer's default. It goes before auto compact: once that is
+    // set, the engine has fixed the page size of a new file at its default.
     if (pageSize & (pageSize - 1)) pageSize = 1024;
     std::string pragma = "PRAGMA page_size = " + std::to_string(pageSize) + ";";
     if (coreplayer::sqlite().exec(db, pragma.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(14, "The pageSize value could not be set.", 1006);
+    if (autoCompact && coreplayer::sqlite().exec(db, "PRAGMA auto_vacuum = 1;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(14, "Auto compact could not be turned on.", 1005);
     // Reading the first page finds a file that is no database.
     sqlite3_stmt* probe = nullptr;
     rc = coreplayer::sqlite().prepare_v2(db, "select * from sqlite_master;", 28, &probe, nullptr);
