@@ -630,7 +630,9 @@ public class SQLConnection extends EventDispatcher {
     public function deanalyze(responder:Object = null):void {
         checkConnected();
         checkNotInTransaction();
-        run("deanalyze", "drop table if exists sqlite_stat1;", responder);
+        // The statistics go; their table stays (a database never analyzed has
+        // none, and says so).
+        run("deanalyze", "delete from sqlite_stat1;", responder);
     }
     public function compact(responder:Object = null):void {
         checkConnected();

@@ -1271,6 +1271,9 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
         return fail(14, "The pageSize value could not be set.", 1006);
     if (autoCompact && coreplayer::sqlite().exec(db, "PRAGMA auto_vacuum = 1;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(14, "Auto compact could not be turned on.", 1005);
+    // The layer's page cache holds 2000 pages; the system's default is a
+    // size in kibibytes, which reads back as a negative count.
+    coreplayer::sqlite().exec(db, "PRAGMA cache_size = 2000;", nullptr, nullptr, nullptr);
     // Reading the first page finds a file that is no database.
     sqlite3_stmt* probe = nullptr;
     rc = coreplayer::sqlite().prepare_v2(db, "select * from sqlite_master;", 28, &probe, nullptr);
