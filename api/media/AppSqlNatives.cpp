@@ -1655,6 +1655,9 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         if (wasAutocommit && !q.get_autocommit(db)) q.exec(db, "rollback;", nullptr, nullptr, nullptr);
         return rc;
     };
+    // What this statement changed: the engine's count of the last change
+    // stays from an earlier statement through one that changes no row.
+    const int totalBefore = coreplayer::sqlite().total_changes(db);
     int rc = SQLITE_DONE;
     int stepped = 0;
     bool stopped = false;
@@ -1724,7 +1727,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         return withUpdates(f);
     }
     // Read before the conversion's own updates.
-    int changed = coreplayer::sqlite().changes(db);
+    int changed = coreplayer::sqlite().total_changes(db) == totalBefore ? 0 : coreplayer::sqlite().changes(db);
     if (!c.noted.empty() || wrapped) {
         Outcome f;
         bool converted = c.noted.empty() || convertNoted(c, db, f);
@@ -1746,7 +1749,11 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         // The row id of an insert, not of whatever ran last.
         std::string lead = coreplayer::sqlite().sql(s) ? coreplayer::sqlite().sql(s) : "";
         size_t k = lead.find_first_not_of(" \t\r\n(");
-        if (k != std::string::npos && lead.size() - k >= 6 && strncasecmp(lead.c_str() + k, "insert", 6) == 0) {
+        // REPLACE is an insert too.
+        const bool insert = k != std::string::npos && lead.size() - k >= 6 &&
+                            (strncasecmp(lead.c_str() + k, "insert", 6) == 0 ||
+                             (lead.size() - k >= 7 && strncasecmp(lead.c_str() + k, "replace", 7) == 0));
+        if (insert) {
             o.rowId = double(coreplayer::sqlite().last_insert_rowid(db));
             o.inserted = true;
         }
