@@ -43,6 +43,12 @@ namespace {
 
 std::string text(String* s) { return coreplayer::scriptText(s); }
 Atom str(MethodEnv* env, const std::string& s) { return coreplayer::scriptString(env, s); }
+// A script string's UTF-16 code units as bytes, as text is bound.
+std::string units(String* s) {
+    if (!s) return std::string();
+    skarvel::Utf16String u(s);
+    return std::string(reinterpret_cast<const char*>(u.c_str()), size_t(u.length()) * 2);
+}
 
 // ---- what an operation hands back, in plain native form ------------------------
 // The work of an operation runs on the connection's worker thread (or on the
@@ -52,8 +58,30 @@ Atom str(MethodEnv* env, const std::string& s) { return coreplayer::scriptString
 struct Cell {
     int type = SQLITE_NULL;
     double number = 0;
-    std::string bytes; // UTF-8 text or the blob's bytes
+    std::string bytes; // UTF-8 text (UTF-16 code units when wide) or the blob's bytes
+    // A statement's text is read as the engine keeps it, in UTF-16: any
+    // script string reads back as it was stored (through UTF-8 the engine
+    // would put U+FFFD for U+FFFE, U+FFFF and lone surrogates).
+    bool wide = false;
 };
+
+// Binds UTF-16 code units as they are. The engine takes a leading U+FEFF or
+// U+FFFE of UTF-16 input for a byte-order mark (dropped, or the rest read
+// byte-swapped), so the units go after a mark of the machine's own order,
+// which the engine drops.
+int bindUnits(sqlite3_stmt* s, int index, const std::string& units) {
+    static const uint16_t kMark = 0xFEFF;
+    std::string marked(reinterpret_cast<const char*>(&kMark), 2);
+    marked += units;
+    return coreplayer::sqlite().bind_text16(s, index, marked.data(), int(marked.size()), SQLITE_TRANSIENT);
+}
+
+// A text cell as a script string.
+Atom cellText(MethodEnv* env, const Cell& cell) {
+    if (!cell.wide) return str(env, cell.bytes);
+    return env->core()->newStringUTF16(reinterpret_cast<const uint16_t*>(cell.bytes.data()),
+                                       int32_t(cell.bytes.size() / 2))->toAtom();
+}
 
 struct Change {
     int kind;
@@ -1386,7 +1414,7 @@ bool bindAll(sqlite3* db, sqlite3_stmt* s, const std::vector<Param>& params, Out
         switch (p.kind) {
         case 0: rc = coreplayer::sqlite().bind_int(s, where[i], p.integer); break;
         case 1: rc = coreplayer::sqlite().bind_double(s, where[i], p.number); break;
-        case 2: rc = coreplayer::sqlite().bind_text(s, where[i], p.bytes.data(), int(p.bytes.size()), SQLITE_TRANSIENT); break;
+        case 2: rc = bindUnits(s, where[i], p.bytes); break;
         case 3: rc = coreplayer::sqlite().bind_blob(s, where[i], p.bytes.data(), int(p.bytes.size()), SQLITE_TRANSIENT); break;
         default: rc = coreplayer::sqlite().bind_null(s, where[i]); break;
         }
@@ -1408,15 +1436,19 @@ Atom numberText15(AvmCore* core, double d) {
     return core->string(core->doubleToAtom(core->number(rounded->toAtom())))->toAtom();
 }
 
-Cell cellOf(sqlite3_stmt* s, int column) {
+Cell cellOf(sqlite3_stmt* s, int column, bool wide = false) {
     Cell cell;
     cell.type = coreplayer::sqlite().column_type(s, column);
     switch (cell.type) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: cell.number = coreplayer::sqlite().column_double(s, column); break;
     case SQLITE_TEXT: {
-        const char* t = reinterpret_cast<const char*>(coreplayer::sqlite().column_text(s, column));
-        if (t) cell.bytes.assign(t, size_t(coreplayer::sqlite().column_bytes(s, column)));
+        cell.wide = wide;
+        const char* t = wide ? static_cast<const char*>(coreplayer::sqlite().column_text16(s, column))
+                             : reinterpret_cast<const char*>(coreplayer::sqlite().column_text(s, column));
+        if (t)
+            cell.bytes.assign(t, size_t(wide ? coreplayer::sqlite().column_bytes16(s, column)
+                                             : coreplayer::sqlite().column_bytes(s, column)));
         break;
     }
     case SQLITE_BLOB: {
@@ -1433,7 +1465,10 @@ Cell cellOf(sqlite3_stmt* s, int column) {
 void julianOf(sqlite3* db, Cell& cell) {
     sqlite3_stmt* s = nullptr;
     if (coreplayer::sqlite().prepare_v2(db, "select julianday(?1);", -1, &s, nullptr) != SQLITE_OK) return;
-    coreplayer::sqlite().bind_text(s, 1, cell.bytes.data(), int(cell.bytes.size()), SQLITE_STATIC);
+    if (cell.wide)
+        bindUnits(s, 1, cell.bytes);
+    else
+        coreplayer::sqlite().bind_text(s, 1, cell.bytes.data(), int(cell.bytes.size()), SQLITE_STATIC);
     if (coreplayer::sqlite().step(s) == SQLITE_ROW && coreplayer::sqlite().column_type(s, 0) == SQLITE_FLOAT) {
         cell.type = SQLITE_FLOAT;
         cell.number = coreplayer::sqlite().column_double(s, 0);
@@ -1675,7 +1710,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         std::vector<Cell> row;
         row.reserve(size_t(columns));
         for (int col = 0; col < columns; col++) {
-            row.push_back(cellOf(s, col));
+            row.push_back(cellOf(s, col, true));
             // Date text the engine kept as text reads as the day it names,
             // as if it had been converted when it was stored.
             if (row.back().type == SQLITE_TEXT && o.affinities[size_t(col)] == 'f') julianOf(db, row.back());
@@ -2027,7 +2062,7 @@ ScriptObject* rowObjects(MethodEnv* env, Outcome& o) {
             char affinity = c < o.affinities.size() ? char(o.affinities[c]) : 'b';
             Atom v = nullObjectAtom;
             if (cell.type == SQLITE_TEXT) {
-                v = str(env, cell.bytes);
+                v = cellText(env, cell);
                 if (affinity == 'c') {
                     double n = core->number(v);
                     if (!std::isnan(n)) v = core->doubleToAtom(n);
@@ -2089,7 +2124,7 @@ ScriptObject* toScript(MethodEnv* env, Outcome& o) {
             switch (cell.type) {
             case SQLITE_INTEGER:
             case SQLITE_FLOAT: v = core->doubleToAtom(cell.number); break;
-            case SQLITE_TEXT: v = str(env, cell.bytes); break;
+            case SQLITE_TEXT: v = cellText(env, cell); break;
             case SQLITE_BLOB: {
                 ByteArrayObject* b = newByteArray(top);
                 if (!cell.bytes.empty()) b->getByteArray().write(cell.bytes.data(), uint32_t(cell.bytes.size()));
@@ -2365,7 +2400,7 @@ bool primitiveParams(MethodEnv* env, ScriptObject* params, std::vector<Param>& o
             }
         } else if (isString(v)) {
             p.kind = 2;
-            p.bytes = text(core->string(v));
+            p.bytes = units(core->string(v));
         } else {
             return false;
         }
@@ -2412,7 +2447,7 @@ ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String*
         switch (p.kind) {
         case 0: p.integer = int32_t(core->integer(v)); break;
         case 1: p.number = core->number(v); break;
-        case 2: p.bytes = text(core->string(v)); break;
+        case 2: p.bytes = units(core->string(v)); break;
         case 3: {
             ByteArray& b = static_cast<ByteArrayObject*>(AvmCore::atomToScriptObject(v))->getByteArray();
             p.bytes.assign(reinterpret_cast<const char*>(b.getArray()), b.getLength());
