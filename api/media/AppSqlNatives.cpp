@@ -43,11 +43,26 @@ namespace {
 
 std::string text(String* s) { return coreplayer::scriptText(s); }
 Atom str(MethodEnv* env, const std::string& s) { return coreplayer::scriptString(env, s); }
-// A script string's UTF-16 code units as bytes, as text is bound.
+// The engine takes a leading U+FEFF or U+FFFE of UTF-16 input for a
+// byte-order mark (dropped, or the rest read byte-swapped): bound code units
+// go after a mark of the machine's own order, which the engine drops.
+const uint16_t kOwnOrderMark = 0xFEFF;
+
+// A script string's UTF-16 code units as bytes, after the mark, as text is
+// bound.
 std::string units(String* s) {
-    if (!s) return std::string();
-    skarvel::Utf16String u(s);
-    return std::string(reinterpret_cast<const char*>(u.c_str()), size_t(u.length()) * 2);
+    const size_t n = s ? size_t(s->length()) : 0;
+    std::string out(2 + n * 2, '\0');
+    uint16_t* d = reinterpret_cast<uint16_t*>(&out[0]);
+    d[0] = kOwnOrderMark;
+    if (n == 0) return out;
+    if (s->is8Bit()) {
+        const uint8_t* c = s->chars8();
+        for (size_t i = 0; i < n; i++) d[i + 1] = c[i];
+    } else {
+        std::memcpy(d + 1, s->chars16(), n * 2);
+    }
+    return out;
 }
 
 // ---- what an operation hands back, in plain native form ------------------------
@@ -65,13 +80,9 @@ struct Cell {
     bool wide = false;
 };
 
-// Binds UTF-16 code units as they are. The engine takes a leading U+FEFF or
-// U+FFFE of UTF-16 input for a byte-order mark (dropped, or the rest read
-// byte-swapped), so the units go after a mark of the machine's own order,
-// which the engine drops.
+// Binds UTF-16 code units as they are (see kOwnOrderMark).
 int bindUnits(sqlite3_stmt* s, int index, const std::string& units) {
-    static const uint16_t kMark = 0xFEFF;
-    std::string marked(reinterpret_cast<const char*>(&kMark), 2);
+    std::string marked(reinterpret_cast<const char*>(&kOwnOrderMark), 2);
     marked += units;
     return coreplayer::sqlite().bind_text16(s, index, marked.data(), int(marked.size()), SQLITE_TRANSIENT);
 }
@@ -977,6 +988,10 @@ struct Connection {
     std::mutex handleMutex;
     std::string keyedPath; // the file the codec holds a key for
     int flags = 0;
+    // The database keeps its text in UTF-16 (every file this layer makes):
+    // text is read in that form. A file kept in UTF-8 reads as UTF-8, which
+    // is what it holds (set once the open has read the first page).
+    bool wideText = true;
     std::vector<std::string> attachedKeyed; // attached files the codec holds keys for
     std::map<int32_t, sqlite3_stmt*> paging; // statements left mid-way by a prefetch count
     // Prepared statements kept between runs, by the script statement's id.
@@ -1311,6 +1326,10 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
         coreplayer::sqlite().exec(db, "PRAGMA main.user_version = 300400;", nullptr, nullptr, nullptr);
     if (existed && (flags & SQLITE_OPEN_READWRITE)) adoptIntegerKeys(db, "main");
     prepareHandle(db, c);
+    {
+        std::vector<std::vector<std::string>> encoding = rowsOf(db, "PRAGMA encoding;", 1);
+        c.wideText = !encoding.empty() && encoding[0][0].rfind("UTF-16", 0) == 0;
+    }
     if (keyed) c.keyedPath = p;
     c.flags = flags;
     {
@@ -1414,7 +1433,7 @@ bool bindAll(sqlite3* db, sqlite3_stmt* s, const std::vector<Param>& params, Out
         switch (p.kind) {
         case 0: rc = coreplayer::sqlite().bind_int(s, where[i], p.integer); break;
         case 1: rc = coreplayer::sqlite().bind_double(s, where[i], p.number); break;
-        case 2: rc = bindUnits(s, where[i], p.bytes); break;
+        case 2: rc = coreplayer::sqlite().bind_text16(s, where[i], p.bytes.data(), int(p.bytes.size()), SQLITE_TRANSIENT); break;
         case 3: rc = coreplayer::sqlite().bind_blob(s, where[i], p.bytes.data(), int(p.bytes.size()), SQLITE_TRANSIENT); break;
         default: rc = coreplayer::sqlite().bind_null(s, where[i]); break;
         }
@@ -1710,7 +1729,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         std::vector<Cell> row;
         row.reserve(size_t(columns));
         for (int col = 0; col < columns; col++) {
-            row.push_back(cellOf(s, col, true));
+            row.push_back(cellOf(s, col, c.wideText));
             // Date text the engine kept as text reads as the day it names,
             // as if it had been converted when it was stored.
             if (row.back().type == SQLITE_TEXT && o.affinities[size_t(col)] == 'f') julianOf(db, row.back());
