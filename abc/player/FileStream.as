@@ -81,7 +81,7 @@ public class FileStream extends EventDispatcher implements IDataInput, IDataOutp
     }
 
     private function begin(file:File, fileMode:String):String {
-        if (file == null) PlayerGlue.throwError(ArgumentError, 2007, "file");
+        if (file == null) PlayerGlue.throwError(TypeError, 2007, "file");
         var path:String = file.m_path;
         if (path == null) PlayerGlue.throwError(IllegalOperationError, 2037);
         var flags:int = flagsOf(fileMode);

@@ -630,7 +630,9 @@ public class SQLConnection extends EventDispatcher {
     public function deanalyze(responder:Object = null):void {
         checkConnected();
         checkNotInTransaction();
-        run("deanalyze", "drop table if exists sqlite_stat1;", responder);
+        // The statistics go; their table stays (a database never analyzed has
+        // none, and says so).
+        run("deanalyze", "delete from sqlite_stat1;", responder);
     }
     public function compact(responder:Object = null):void {
         checkConnected();
@@ -817,10 +819,12 @@ public class SQLStatement extends EventDispatcher {
         m_connection = value;
         if (value != null) value.addStatement(this);
     }
-    public function get itemClass():Class { return m_itemClass; }
+    // Rows are Objects unless a class is given: null stands for Object
+    // (whose rows are made natively).
+    public function get itemClass():Class { return m_itemClass == null ? Object : m_itemClass; }
     public function set itemClass(value:Class):void {
         if (m_executing) PlayerGlue.throwError(IllegalOperationError, 3106);
-        m_itemClass = value;
+        m_itemClass = value == Object ? null : value;
     }
     public function get parameters():Object { return m_params; }
     public function get text():String { return m_sql; }
@@ -1017,8 +1021,12 @@ public class SQLStatement extends EventDispatcher {
         if (affinity == 102) {
             var ms:Number = Math.floor((num - 2440587.5) * 86400000 + 0.5);
             var utc:Date = new Date(ms);
-            return new Date(utc.fullYearUTC, utc.monthUTC, utc.dateUTC, utc.hoursUTC, utc.minutesUTC,
-                            utc.secondsUTC, utc.millisecondsUTC);
+            // The fields are local time. The year is set on its own: the
+            // constructor reads a year below 100 as one of the 1900s.
+            var local:Date = new Date(2000, 0, 1, utc.hoursUTC, utc.minutesUTC, utc.secondsUTC,
+                                      utc.millisecondsUTC);
+            local.setFullYear(utc.fullYearUTC, utc.monthUTC, utc.dateUTC);
+            return local;
         }
         if (affinity == 103) return num != 0;
         return num;

@@ -43,6 +43,27 @@ namespace {
 
 std::string text(String* s) { return coreplayer::scriptText(s); }
 Atom str(MethodEnv* env, const std::string& s) { return coreplayer::scriptString(env, s); }
+// The engine takes a leading U+FEFF or U+FFFE of UTF-16 input for a
+// byte-order mark (dropped, or the rest read byte-swapped): bound code units
+// go after a mark of the machine's own order, which the engine drops.
+const uint16_t kOwnOrderMark = 0xFEFF;
+
+// A script string's UTF-16 code units as bytes, after the mark, as text is
+// bound.
+std::string units(String* s) {
+    const size_t n = s ? size_t(s->length()) : 0;
+    std::string out(2 + n * 2, '\0');
+    uint16_t* d = reinterpret_cast<uint16_t*>(&out[0]);
+    d[0] = kOwnOrderMark;
+    if (n == 0) return out;
+    if (s->is8Bit()) {
+        const uint8_t* c = s->chars8();
+        for (size_t i = 0; i < n; i++) d[i + 1] = c[i];
+    } else {
+        std::memcpy(d + 1, s->chars16(), n * 2);
+    }
+    return out;
+}
 
 // ---- what an operation hands back, in plain native form ------------------------
 // The work of an operation runs on the connection's worker thread (or on the
@@ -52,8 +73,26 @@ Atom str(MethodEnv* env, const std::string& s) { return coreplayer::scriptString
 struct Cell {
     int type = SQLITE_NULL;
     double number = 0;
-    std::string bytes; // UTF-8 text or the blob's bytes
+    std::string bytes; // UTF-8 text (UTF-16 code units when wide) or the blob's bytes
+    // A statement's text is read as the engine keeps it, in UTF-16: any
+    // script string reads back as it was stored (through UTF-8 the engine
+    // would put U+FFFD for U+FFFE, U+FFFF and lone surrogates).
+    bool wide = false;
 };
+
+// Binds UTF-16 code units as they are (see kOwnOrderMark).
+int bindUnits(sqlite3_stmt* s, int index, const std::string& units) {
+    std::string marked(reinterpret_cast<const char*>(&kOwnOrderMark), 2);
+    marked += units;
+    return coreplayer::sqlite().bind_text16(s, index, marked.data(), int(marked.size()), SQLITE_TRANSIENT);
+}
+
+// A text cell as a script string.
+Atom cellText(MethodEnv* env, const Cell& cell) {
+    if (!cell.wide) return str(env, cell.bytes);
+    return env->core()->newStringUTF16(reinterpret_cast<const uint16_t*>(cell.bytes.data()),
+                                       int32_t(cell.bytes.size() / 2))->toAtom();
+}
 
 struct Change {
     int kind;
@@ -949,6 +988,10 @@ struct Connection {
     std::mutex handleMutex;
     std::string keyedPath; // the file the codec holds a key for
     int flags = 0;
+    // The database keeps its text in UTF-16 (every file this layer makes):
+    // text is read in that form. A file kept in UTF-8 reads as UTF-8, which
+    // is what it holds (set once the open has read the first page).
+    bool wideText = true;
     std::vector<std::string> attachedKeyed; // attached files the codec holds keys for
     std::map<int32_t, sqlite3_stmt*> paging; // statements left mid-way by a prefetch count
     // Prepared statements kept between runs, by the script statement's id.
@@ -1261,15 +1304,19 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
     }
     if (coreplayer::sqlite().exec(db, "PRAGMA encoding = 'UTF-16';", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(14, coreplayer::sqlite().errmsg(db), -1);
-    if (autoCompact && coreplayer::sqlite().exec(db, "PRAGMA auto_vacuum = 1;", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(14, "Auto compact could not be turned on.", 1005);
     // The page size is always set: the system's default is not the layer's.
     // One the engine cannot take (no power of two: 1000 passes the checks)
-    // leaves the layer's default.
+    // leaves the layer's default. It goes before auto compact: once that is
+    // set, the engine has fixed the page size of a new file at its default.
     if (pageSize & (pageSize - 1)) pageSize = 1024;
     std::string pragma = "PRAGMA page_size = " + std::to_string(pageSize) + ";";
     if (coreplayer::sqlite().exec(db, pragma.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(14, "The pageSize value could not be set.", 1006);
+    if (autoCompact && coreplayer::sqlite().exec(db, "PRAGMA auto_vacuum = 1;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(14, "Auto compact could not be turned on.", 1005);
+    // The layer's page cache holds 2000 pages; the system's default is a
+    // size in kibibytes, which reads back as a negative count.
+    coreplayer::sqlite().exec(db, "PRAGMA cache_size = 2000;", nullptr, nullptr, nullptr);
     // Reading the first page finds a file that is no database.
     sqlite3_stmt* probe = nullptr;
     rc = coreplayer::sqlite().prepare_v2(db, "select * from sqlite_master;", 28, &probe, nullptr);
@@ -1279,6 +1326,10 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
         coreplayer::sqlite().exec(db, "PRAGMA main.user_version = 300400;", nullptr, nullptr, nullptr);
     if (existed && (flags & SQLITE_OPEN_READWRITE)) adoptIntegerKeys(db, "main");
     prepareHandle(db, c);
+    {
+        std::vector<std::vector<std::string>> encoding = rowsOf(db, "PRAGMA encoding;", 1);
+        c.wideText = !encoding.empty() && encoding[0][0].rfind("UTF-16", 0) == 0;
+    }
     if (keyed) c.keyedPath = p;
     c.flags = flags;
     {
@@ -1382,7 +1433,7 @@ bool bindAll(sqlite3* db, sqlite3_stmt* s, const std::vector<Param>& params, Out
         switch (p.kind) {
         case 0: rc = coreplayer::sqlite().bind_int(s, where[i], p.integer); break;
         case 1: rc = coreplayer::sqlite().bind_double(s, where[i], p.number); break;
-        case 2: rc = coreplayer::sqlite().bind_text(s, where[i], p.bytes.data(), int(p.bytes.size()), SQLITE_TRANSIENT); break;
+        case 2: rc = coreplayer::sqlite().bind_text16(s, where[i], p.bytes.data(), int(p.bytes.size()), SQLITE_TRANSIENT); break;
         case 3: rc = coreplayer::sqlite().bind_blob(s, where[i], p.bytes.data(), int(p.bytes.size()), SQLITE_TRANSIENT); break;
         default: rc = coreplayer::sqlite().bind_null(s, where[i]); break;
         }
@@ -1404,15 +1455,19 @@ Atom numberText15(AvmCore* core, double d) {
     return core->string(core->doubleToAtom(core->number(rounded->toAtom())))->toAtom();
 }
 
-Cell cellOf(sqlite3_stmt* s, int column) {
+Cell cellOf(sqlite3_stmt* s, int column, bool wide = false) {
     Cell cell;
     cell.type = coreplayer::sqlite().column_type(s, column);
     switch (cell.type) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: cell.number = coreplayer::sqlite().column_double(s, column); break;
     case SQLITE_TEXT: {
-        const char* t = reinterpret_cast<const char*>(coreplayer::sqlite().column_text(s, column));
-        if (t) cell.bytes.assign(t, size_t(coreplayer::sqlite().column_bytes(s, column)));
+        cell.wide = wide;
+        const char* t = wide ? static_cast<const char*>(coreplayer::sqlite().column_text16(s, column))
+                             : reinterpret_cast<const char*>(coreplayer::sqlite().column_text(s, column));
+        if (t)
+            cell.bytes.assign(t, size_t(wide ? coreplayer::sqlite().column_bytes16(s, column)
+                                             : coreplayer::sqlite().column_bytes(s, column)));
         break;
     }
     case SQLITE_BLOB: {
@@ -1429,7 +1484,10 @@ Cell cellOf(sqlite3_stmt* s, int column) {
 void julianOf(sqlite3* db, Cell& cell) {
     sqlite3_stmt* s = nullptr;
     if (coreplayer::sqlite().prepare_v2(db, "select julianday(?1);", -1, &s, nullptr) != SQLITE_OK) return;
-    coreplayer::sqlite().bind_text(s, 1, cell.bytes.data(), int(cell.bytes.size()), SQLITE_STATIC);
+    if (cell.wide)
+        bindUnits(s, 1, cell.bytes);
+    else
+        coreplayer::sqlite().bind_text(s, 1, cell.bytes.data(), int(cell.bytes.size()), SQLITE_STATIC);
     if (coreplayer::sqlite().step(s) == SQLITE_ROW && coreplayer::sqlite().column_type(s, 0) == SQLITE_FLOAT) {
         cell.type = SQLITE_FLOAT;
         cell.number = coreplayer::sqlite().column_double(s, 0);
@@ -1651,6 +1709,9 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         if (wasAutocommit && !q.get_autocommit(db)) q.exec(db, "rollback;", nullptr, nullptr, nullptr);
         return rc;
     };
+    // What this statement changed: the engine's count of the last change
+    // stays from an earlier statement through one that changes no row.
+    const int totalBefore = coreplayer::sqlite().total_changes(db);
     int rc = SQLITE_DONE;
     int stepped = 0;
     bool stopped = false;
@@ -1668,7 +1729,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         std::vector<Cell> row;
         row.reserve(size_t(columns));
         for (int col = 0; col < columns; col++) {
-            row.push_back(cellOf(s, col));
+            row.push_back(cellOf(s, col, c.wideText));
             // Date text the engine kept as text reads as the day it names,
             // as if it had been converted when it was stored.
             if (row.back().type == SQLITE_TEXT && o.affinities[size_t(col)] == 'f') julianOf(db, row.back());
@@ -1720,7 +1781,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         return withUpdates(f);
     }
     // Read before the conversion's own updates.
-    int changed = coreplayer::sqlite().changes(db);
+    int changed = coreplayer::sqlite().total_changes(db) == totalBefore ? 0 : coreplayer::sqlite().changes(db);
     if (!c.noted.empty() || wrapped) {
         Outcome f;
         bool converted = c.noted.empty() || convertNoted(c, db, f);
@@ -1742,7 +1803,11 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         // The row id of an insert, not of whatever ran last.
         std::string lead = coreplayer::sqlite().sql(s) ? coreplayer::sqlite().sql(s) : "";
         size_t k = lead.find_first_not_of(" \t\r\n(");
-        if (k != std::string::npos && lead.size() - k >= 6 && strncasecmp(lead.c_str() + k, "insert", 6) == 0) {
+        // REPLACE is an insert too.
+        const bool insert = k != std::string::npos && lead.size() - k >= 6 &&
+                            (strncasecmp(lead.c_str() + k, "insert", 6) == 0 ||
+                             (lead.size() - k >= 7 && strncasecmp(lead.c_str() + k, "replace", 7) == 0));
+        if (insert) {
             o.rowId = double(coreplayer::sqlite().last_insert_rowid(db));
             o.inserted = true;
         }
@@ -2016,7 +2081,7 @@ ScriptObject* rowObjects(MethodEnv* env, Outcome& o) {
             char affinity = c < o.affinities.size() ? char(o.affinities[c]) : 'b';
             Atom v = nullObjectAtom;
             if (cell.type == SQLITE_TEXT) {
-                v = str(env, cell.bytes);
+                v = cellText(env, cell);
                 if (affinity == 'c') {
                     double n = core->number(v);
                     if (!std::isnan(n)) v = core->doubleToAtom(n);
@@ -2078,7 +2143,7 @@ ScriptObject* toScript(MethodEnv* env, Outcome& o) {
             switch (cell.type) {
             case SQLITE_INTEGER:
             case SQLITE_FLOAT: v = core->doubleToAtom(cell.number); break;
-            case SQLITE_TEXT: v = str(env, cell.bytes); break;
+            case SQLITE_TEXT: v = cellText(env, cell); break;
             case SQLITE_BLOB: {
                 ByteArrayObject* b = newByteArray(top);
                 if (!cell.bytes.empty()) b->getByteArray().write(cell.bytes.data(), uint32_t(cell.bytes.size()));
@@ -2354,7 +2419,7 @@ bool primitiveParams(MethodEnv* env, ScriptObject* params, std::vector<Param>& o
             }
         } else if (isString(v)) {
             p.kind = 2;
-            p.bytes = text(core->string(v));
+            p.bytes = units(core->string(v));
         } else {
             return false;
         }
@@ -2401,7 +2466,7 @@ ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String*
         switch (p.kind) {
         case 0: p.integer = int32_t(core->integer(v)); break;
         case 1: p.number = core->number(v); break;
-        case 2: p.bytes = text(core->string(v)); break;
+        case 2: p.bytes = units(core->string(v)); break;
         case 3: {
             ByteArray& b = static_cast<ByteArrayObject*>(AvmCore::atomToScriptObject(v))->getByteArray();
             p.bytes.assign(reinterpret_cast<const char*>(b.getArray()), b.getLength());

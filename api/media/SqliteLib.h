@@ -15,7 +15,8 @@ namespace coreplayer {
     X(column_text) X(column_type) X(complete) X(errmsg) X(extended_errcode) X(exec) X(file_control) X(finalize) X(get_autocommit)          \
     X(last_insert_rowid) X(open_v2) X(prepare_v2) X(randomness) X(set_authorizer) X(sql) X(step) X(stmt_readonly)      \
     X(table_column_metadata) X(total_changes) X(update_hook) X(vfs_find) X(vfs_register)         \
-    X(db_config) X(bind_int64) X(value_int64) X(value_text) X(result_error) X(result_error_code) X(result_int64) X(result_double)
+    X(db_config) X(bind_int64) X(value_int64) X(value_text) X(result_error) X(result_error_code) X(result_int64) X(result_double) \
+    X(bind_text16) X(column_text16) X(column_bytes16)
 
 struct SqliteLib {
 #define QEL_SQLITE_MEMBER(name) decltype(&::sqlite3_##name) name = nullptr;

@@ -150,6 +150,8 @@ public class FileStreamData extends Sprite {
     tryIt("readAhead default", function ():* { return new FileStream().readAhead; });
     tryIt("position -1", function ():void { s.position = -1; });
     tryIt("readBytes null", function ():void { s.readBytes(null); });
+    tryIt("openAsync null", function ():void { s.openAsync(null, FileMode.READ); });
+    tryIt("open without a path", function ():void { s.open(new File(), FileMode.READ); });
   }
 }
 }
