@@ -408,6 +408,17 @@ TEST(TelemetrySettingsTest, FileKeysAndAddresses) {
         {"# TelemetryAddress=x\nSamplerEnabled=standby\n", "", 7934, true, false},
         {"SamplerEnabled = On\n", "", 7934, false, false},
         {"SamplerEnabled = on\r\n", "", 7934, true, true},
+        // Keys begin at a line's first letter; "#" before it is a comment.
+        {"  1=SamplerEnabled=on\n", "", 7934, true, true},
+        {"\t# SamplerEnabled=on\n", "", 7934, false, false},
+        // Only spaces and "=" come between key and value, only spaces end it.
+        {"SamplerEnabled\t=on\n", "", 7934, false, false},
+        {"SamplerEnabled=on\t\n", "", 7934, false, false},
+        {"SamplerEnabled== = on   \n", "", 7934, true, true},
+        // The port's digits up to the first other character.
+        {"TelemetryAddress=prof:80x\n", "prof", 80, false, false},
+        {"TelemetryAddress=:80\n", "", 7934, false, false},
+        {"TelemetryAddress=prof:-80\n", "", 7934, false, false},
     };
     for (const auto& c : cases) {
         TelemetrySettings s;
@@ -416,6 +427,23 @@ TEST(TelemetrySettingsTest, FileKeysAndAddresses) {
         EXPECT_EQ(s.port, c.port) << c.text;
         EXPECT_EQ(s.samplerAllowed, c.sampler) << c.text;
         EXPECT_EQ(s.samplerStartNow, c.samplerNow) << c.text;
+    }
+    // The category words: standby allows without starting, "all" traces
+    // every allocation, anything but the exact on-words is off.
+    {
+        TelemetrySettings k;
+        parseTelemetryConfig(k, "Stage3DCapture=standby\nScriptObjectAllocationTraces=all\nCPUCapture=yes\n"
+                                "DisplayObjectCapture=1\nAllGCAllocationTraces=TRUE\n");
+        EXPECT_TRUE(k.stage3DAllowed);
+        EXPECT_FALSE(k.stage3DStartNow);
+        EXPECT_TRUE(k.allocTracesAllowed);
+        EXPECT_TRUE(k.allocTracesAll);
+        EXPECT_TRUE(k.cpuCapture);
+        EXPECT_TRUE(k.displayObjectCapture);
+        EXPECT_FALSE(k.allGCAllocTraces);
+        parseTelemetryConfig(k, "ScriptObjectAllocationTraces=true\n");
+        EXPECT_TRUE(k.allocTracesAllowed);
+        EXPECT_FALSE(k.allocTracesAll);
     }
     TelemetrySettings s;
     parseTelemetryConfig(s, "GCAllocationTracesThreshold=4096\n");
