@@ -425,6 +425,11 @@ def session(scenario):
         classes = [v[4][1] for v in scopes if v[3] == 0x4000000]
         check(classes[:1] and classes[0].startswith("DebuggerMovie$") and scopes[-1][3] == 0 and len(scopes) >= 3,
               "then the class objects, flagged, and the global object (%r)" % [(v[3], v[4]) for v in scopes])
+        check(f.get("$scopechain", (0, 0, 0, 0, None))[4] == "0",
+              "the frame's $scopechain carries 0 (%r)" % (f.get("$scopechain"),))
+        this_by_name = s.get(0, "THIS", 0) or []
+        check(this_by_name and this_by_name[0][2] == 3 and this_by_name[0][4][0] == this_id,
+              "the name THIS with no parent gives the innermost this (%r)" % this_by_name[:1])
         # Names of the innermost frame resolve through its scope chain: a
         # static constant on the class object, a private member of this.
         for name, want in (("KIND", "movie"), ("label", "ticks"), ("step", "2"), ("nothing", None)):
