@@ -206,6 +206,12 @@ def session(scenario):
             lsock = None
             finish(start(work, bundle), "no debugger")
             return
+        if scenario == "untagged":
+            # Content without the debug-enabling tag never connects, even
+            # in debugger mode with a debugger listening.
+            finish(start(work, pack(work + "/u", open(MOVIE, "rb").read())), "no debug tag")
+            check(not select.select([lsock], [], [], 0.5)[0], "no debug tag: the player never connects")
+            return
         if scenario == "listen-cancelled":
             # Listen mode with the dialog cancelled: the movie runs unconnected.
             finish(start(work, pack(work + "/l", movie, LISTEN)), "listen mode, cancelled")
@@ -1176,7 +1182,7 @@ def throw_session():
 view_session()
 legacy_session()
 throw_session()
-for scenario in ("session", "watch", "late", "close", "exit", "terminate", "refused", "absent", "listen", "listen-cancelled", "prompt"):
+for scenario in ("session", "watch", "late", "close", "exit", "terminate", "refused", "absent", "untagged", "listen", "listen-cancelled", "prompt"):
     session(scenario)
 for path in FORMS:
     forms(path)
