@@ -406,6 +406,18 @@ def session(scenario):
         s.send(17, struct.pack("<II", 0, location))
         bp = s.expect(19, lambda p: struct.unpack_from("<I", p, 0)[0] == 1)
         check(bp is not None and struct.unpack_from("<I", bp, 4)[0] == location, "the breakpoint is confirmed")
+        # The player list holds this player alone; selecting an unknown id
+        # answers "not active" and changes nothing (the stop below still
+        # comes), selecting this player answers "active".
+        s.send(53)
+        listed = s.expect(60)
+        ids = list(struct.unpack_from("<%dI" % (len(listed) // 4), listed)) if listed else []
+        if check(len(ids) == 1, "one player is listed (%r)" % ids):
+            for pid, active in ((ids[0] + 1, 0), (ids[0], 1)):
+                s.send(54, struct.pack("<I", pid))
+                picked = s.expect(61)
+                check(picked is not None and struct.unpack_from("<IB", picked) == (pid, active),
+                      "selecting player %d answers %d (%r)" % (pid, active, picked))
         s.send(15)
         at = s.expect(16)
         check(at is not None and struct.unpack_from("<I", at, 0)[0] == location,
