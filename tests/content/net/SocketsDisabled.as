@@ -1,5 +1,5 @@
 // system-config: DisableSockets=1 EnableSocketsTo=127.0.0.1 EnableSocketsTo==localhost
-// qel: --frames 40
+// qel: --clock real --frames 480 --end-on-trace done
 // The administrator's socket switch: with DisableSockets on, sockets reach
 // only the hosts the system configuration lists (letter case ignored, the
 // list gathered over its lines); any other host is refused with a security
@@ -59,6 +59,7 @@ public class SocketsDisabled extends Sprite {
             if (!told[l]) return;
         for each (l in order)
             trace(l + ": " + told[l]);
+        trace("done");
     }
 }
 }
