@@ -497,6 +497,9 @@ struct ScriptNetService::Socket {
     // first at its next poll (bytes it wrote before then are not sent).
     bool startedLate = false;
     std::string refusal; // the security error still to report
+    // Refused by the administrator's socket switch: told at once, where a
+    // sandbox refusal waits for the socket's time-out.
+    bool switchedOff = false;
     std::unique_ptr<SocketConnection> connection;
     std::deque<SocketConnection::Event> queued; // what the connection told and script has not heard yet
     // Where a policy check sent it (the address its host's policy server
@@ -537,7 +540,8 @@ int32_t ScriptNetService::openSocket(const std::string& host, int32_t port, cons
     s->port = port;
     s->secure = secure;
     s->tls = std::move(tls);
-    int access = socketAccess(requester, host, port);
+    s->switchedOff = !NetOptions::shared().socketHostAllowed(host);
+    int access = s->switchedOff ? kSocketRefused : socketAccess(requester, host, port);
     std::string target = host + ":" + std::to_string(port);
     int32_t id = nextId_++;
     if (access == kSocketRefused) {
@@ -603,7 +607,7 @@ void ScriptNetService::socketPoll(int32_t id, std::string& data, std::vector<std
     }
     Socket& s = *it->second;
     if (!s.refusal.empty()) {
-        events.push_back("securityError " + s.refusal);
+        events.push_back((s.switchedOff ? "switchedOff " : "securityError ") + s.refusal);
         sockets_.erase(it);
         return;
     }

@@ -24,6 +24,21 @@ NetOptions& NetOptions::shared() {
     return options;
 }
 
+bool NetOptions::socketHostAllowed(const std::string& host) const {
+    if (!disableSockets)
+        return true;
+    auto lower = [](std::string t) {
+        for (char& c : t)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return t;
+    };
+    const std::string h = lower(host);
+    for (const std::string& allowed : socketsTo)
+        if (lower(allowed) == h)
+            return true;
+    return false;
+}
+
 struct URLStreamProvider::Message {
     enum Kind { kResponse, kLocalResponse, kData, kFinished, kError, kRedirectAsk } kind;
     uint32_t status = 0;

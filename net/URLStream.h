@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <vector>
 
 namespace coreplayer {
 
@@ -82,6 +83,11 @@ struct NetOptions {
     // Where proxy discovery requests go (empty: the IPv4 broadcast and the
     // IPv6 all-nodes group); tests name loopback.
     std::string proxyDiscoveryIpv4, proxyDiscoveryIpv6;
+    // The administrator's "DisableSockets": sockets reach only the hosts of
+    // "EnableSocketsTo" (letter case ignored); any other is refused (2048).
+    bool disableSockets = false;
+    std::vector<std::string> socketsTo;
+    bool socketHostAllowed(const std::string& host) const;
     static NetOptions& shared();
     // The file an "app:/" or "app-storage:/" URL names (escapes resolved);
     // empty for other URLs or when its folder is not set.

@@ -176,6 +176,16 @@ public class Socket extends EventDispatcher implements IDataInput, IDataOutput {
                 m_output.length = 0;
             } else if (type.indexOf("tls ") == 0) {
                 connectionResult(id, int(type.substring(4)));
+            } else if (type.indexOf("switchedOff ") == 0) {
+                // The administrator turned sockets off for this host: told
+                // at once, and nothing more follows.
+                socketClose(m_id);
+                m_id = 0;
+                m_refused = true;
+                stopPolling();
+                _timeoutTimer.stop();
+                dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false,
+                                                     type.substring(12), 2048));
             } else if (type.indexOf("securityError ") == 0) {
                 // Refused: script hears of it when the time-out fires.
                 socketClose(m_id);

@@ -116,16 +116,14 @@ void PlayerTelemetry::sendChangedMetric(int slot, const char* name, uint64_t val
     lastSent_[size_t(slot)] = value;
 }
 
+uint64_t CacheMemoryCounters::bytes(int kind) const {
+    // The surfaces' bytes are one count for the process.
+    const uint64_t surfaces = kind == 0 || kind == 12 ? coreplayer::cacheSurfaceBytes() : 0;
+    return cache_.totalBytes(kind) + surfaces;
+}
+
 const BitmapMemoryCounters& BitmapMemoryCounters::cache() {
-    struct Cache final : BitmapMemoryCounters {
-        uint64_t bytes(int kind) const override {
-            // The pictures of cached and filtered display objects are kept
-            // by their surfaces, counted apart from the cache's items.
-            const uint64_t surfaces = kind == 0 || kind == 12 ? coreplayer::cacheSurfaceBytes() : 0;
-            return coreplayer::BitmapCache::totalBytesOfEvery(kind) + surfaces;
-        }
-    };
-    static const Cache counters;
+    static const CacheMemoryCounters counters(coreplayer::BitmapCache::shared());
     return counters;
 }
 
@@ -149,8 +147,11 @@ BitmapMemoryFigures bitmapMemoryFigures(const BitmapMemoryCounters& counters) {
 void PlayerTelemetry::sendMemoryMetrics() {
     QzGC::GCHeap* heap = QzGC::GCHeap::getHeap();
     QzGC::GC* gc = player_ ? player_->gc() : nullptr;
-    const BitmapMemoryFigures bitmaps =
-        bitmapMemoryFigures(bitmapCounters_ ? *bitmapCounters_ : BitmapMemoryCounters::cache());
+    // The figures of this player's own cache: another player's images and
+    // surfaces are not this one's memory.
+    coreplayer::BitmapCache* own = player_ ? player_->bitmapCache() : nullptr;
+    const CacheMemoryCounters ownCounters(own ? *own : coreplayer::BitmapCache::shared());
+    const BitmapMemoryFigures bitmaps = bitmapMemoryFigures(bitmapCounters_ ? *bitmapCounters_ : ownCounters);
     coreplayer::NetStreamService* streams = coreplayer::netStreamService();
     const uint64_t network = streams ? streams->networkMemoryBytes() >> 10 : 0;
     const uint64_t byteArray = gc ? uint64_t(gc->externalBytes(0)) >> 10 : 0;

@@ -14,6 +14,7 @@
 #include <string>
 
 namespace coreplayer {
+class BitmapCache;
 class CorePlayer;
 class PlayerAvmCore;
 class TracedRoot;
@@ -28,8 +29,19 @@ public:
     static constexpr int kKinds = 19;
     virtual ~BitmapMemoryCounters() = default;
     virtual uint64_t bytes(int kind) const = 0;
-    // The player's cache.
+    // The cache of no player (images and surfaces made outside any player).
     static const BitmapMemoryCounters& cache();
+};
+
+// One bitmap cache's counters, with the pictures of cached and filtered
+// display objects (kept by their surfaces, counted apart from the cache).
+class CacheMemoryCounters final : public BitmapMemoryCounters {
+public:
+    explicit CacheMemoryCounters(const coreplayer::BitmapCache& cache) : cache_(cache) {}
+    uint64_t bytes(int kind) const override;
+
+private:
+    const coreplayer::BitmapCache& cache_;
 };
 
 // The memory metrics of the bitmap counters, in kilobytes.

@@ -92,16 +92,22 @@ void parseTelemetryConfig(TelemetrySettings& s, const std::string& text) {
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(pos, end - pos);
         pos = end + 1;
+        // As every configuration file: a key begins at the line's first
+        // letter (blanks, digits and signs before it are passed over), "#"
+        // before it makes the line a comment.
         size_t i = 0;
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+        while (i < line.size() && !letter(line[i]) && line[i] != '#') ++i;
         if (i >= line.size() || line[i] == '#') continue;
         const char* start = line.c_str() + i;
         for (const char* key : kKeys) {
             if (!startsWithNoCase(start, key)) continue;
+            // Spaces and "=" between key and value (a tab is part of the
+            // value); trailing spaces are dropped.
             const char* v = start + std::strlen(key);
-            while (*v == ' ' || *v == '\t' || *v == '=') ++v;
+            while (*v == ' ' || *v == '=') ++v;
             std::string value(v);
-            while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+            while (!value.empty() && value.back() == ' ') value.pop_back();
             applyTelemetrySetting(s, key, value.c_str());
             break;
         }

@@ -206,6 +206,12 @@ def session(scenario):
             lsock = None
             finish(start(work, bundle), "no debugger")
             return
+        if scenario == "untagged":
+            # Content without the debug-enabling tag never connects, even
+            # in debugger mode with a debugger listening.
+            finish(start(work, pack(work + "/u", open(MOVIE, "rb").read())), "no debug tag")
+            check(not select.select([lsock], [], [], 0.5)[0], "no debug tag: the player never connects")
+            return
         if scenario == "listen-cancelled":
             # Listen mode with the dialog cancelled: the movie runs unconnected.
             finish(start(work, pack(work + "/l", movie, LISTEN)), "listen mode, cancelled")
@@ -400,6 +406,18 @@ def session(scenario):
         s.send(17, struct.pack("<II", 0, location))
         bp = s.expect(19, lambda p: struct.unpack_from("<I", p, 0)[0] == 1)
         check(bp is not None and struct.unpack_from("<I", bp, 4)[0] == location, "the breakpoint is confirmed")
+        # The player list holds this player alone; selecting an unknown id
+        # answers "not active" and changes nothing (the stop below still
+        # comes), selecting this player answers "active".
+        s.send(53)
+        listed = s.expect(60)
+        ids = list(struct.unpack_from("<%dI" % (len(listed) // 4), listed)) if listed else []
+        if check(len(ids) == 1, "one player is listed (%r)" % ids):
+            for pid, active in ((ids[0] + 1, 0), (ids[0], 1)):
+                s.send(54, struct.pack("<I", pid))
+                picked = s.expect(61)
+                check(picked is not None and struct.unpack_from("<IB", picked) == (pid, active),
+                      "selecting player %d answers %d (%r)" % (pid, active, picked))
         s.send(15)
         at = s.expect(16)
         check(at is not None and struct.unpack_from("<I", at, 0)[0] == location,
@@ -425,6 +443,11 @@ def session(scenario):
         classes = [v[4][1] for v in scopes if v[3] == 0x4000000]
         check(classes[:1] and classes[0].startswith("DebuggerMovie$") and scopes[-1][3] == 0 and len(scopes) >= 3,
               "then the class objects, flagged, and the global object (%r)" % [(v[3], v[4]) for v in scopes])
+        check(f.get("$scopechain", (0, 0, 0, 0, None))[4] == "0",
+              "the frame's $scopechain carries 0 (%r)" % (f.get("$scopechain"),))
+        this_by_name = s.get(0, "THIS", 0) or []
+        check(this_by_name and this_by_name[0][2] == 3 and this_by_name[0][4][0] == this_id,
+              "the name THIS with no parent gives the innermost this (%r)" % this_by_name[:1])
         # Names of the innermost frame resolve through its scope chain: a
         # static constant on the class object, a private member of this.
         for name, want in (("KIND", "movie"), ("label", "ticks"), ("step", "2"), ("nothing", None)):
@@ -1171,7 +1194,7 @@ def throw_session():
 view_session()
 legacy_session()
 throw_session()
-for scenario in ("session", "watch", "late", "close", "exit", "terminate", "refused", "absent", "listen", "listen-cancelled", "prompt"):
+for scenario in ("session", "watch", "late", "close", "exit", "terminate", "refused", "absent", "untagged", "listen", "listen-cancelled", "prompt"):
     session(scenario)
 for path in FORMS:
     forms(path)

@@ -10,6 +10,7 @@
 #include "diagnostics/telemetry/TelemetryMetricFilter.h"
 #include "diagnostics/telemetry/TelemetrySettings.h"
 #include "diagnostics/telemetry/TelemetryStreams.h"
+#include "player/CorePlayer.h"
 #include "player/movie/RasterTarget.h"
 #include "player/movie/SObject.h"
 #include "render/bitmap/BitmapDataImpl.h"
@@ -407,6 +408,17 @@ TEST(TelemetrySettingsTest, FileKeysAndAddresses) {
         {"# TelemetryAddress=x\nSamplerEnabled=standby\n", "", 7934, true, false},
         {"SamplerEnabled = On\n", "", 7934, false, false},
         {"SamplerEnabled = on\r\n", "", 7934, true, true},
+        // Keys begin at a line's first letter; "#" before it is a comment.
+        {"  1=SamplerEnabled=on\n", "", 7934, true, true},
+        {"\t# SamplerEnabled=on\n", "", 7934, false, false},
+        // Only spaces and "=" come between key and value, only spaces end it.
+        {"SamplerEnabled\t=on\n", "", 7934, false, false},
+        {"SamplerEnabled=on\t\n", "", 7934, false, false},
+        {"SamplerEnabled== = on   \n", "", 7934, true, true},
+        // The port's digits up to the first other character.
+        {"TelemetryAddress=prof:80x\n", "prof", 80, false, false},
+        {"TelemetryAddress=:80\n", "", 7934, false, false},
+        {"TelemetryAddress=prof:-80\n", "", 7934, false, false},
     };
     for (const auto& c : cases) {
         TelemetrySettings s;
@@ -415,6 +427,23 @@ TEST(TelemetrySettingsTest, FileKeysAndAddresses) {
         EXPECT_EQ(s.port, c.port) << c.text;
         EXPECT_EQ(s.samplerAllowed, c.sampler) << c.text;
         EXPECT_EQ(s.samplerStartNow, c.samplerNow) << c.text;
+    }
+    // The category words: standby allows without starting, "all" traces
+    // every allocation, anything but the exact on-words is off.
+    {
+        TelemetrySettings k;
+        parseTelemetryConfig(k, "Stage3DCapture=standby\nScriptObjectAllocationTraces=all\nCPUCapture=yes\n"
+                                "DisplayObjectCapture=1\nAllGCAllocationTraces=TRUE\n");
+        EXPECT_TRUE(k.stage3DAllowed);
+        EXPECT_FALSE(k.stage3DStartNow);
+        EXPECT_TRUE(k.allocTracesAllowed);
+        EXPECT_TRUE(k.allocTracesAll);
+        EXPECT_TRUE(k.cpuCapture);
+        EXPECT_TRUE(k.displayObjectCapture);
+        EXPECT_FALSE(k.allGCAllocTraces);
+        parseTelemetryConfig(k, "ScriptObjectAllocationTraces=true\n");
+        EXPECT_TRUE(k.allocTracesAllowed);
+        EXPECT_FALSE(k.allocTracesAll);
     }
     TelemetrySettings s;
     parseTelemetryConfig(s, "GCAllocationTracesThreshold=4096\n");
@@ -518,6 +547,55 @@ TEST(PlayerTelemetryTest, BitmapFiguresSeeBitmapDataAndCachedPictures) {
     coreplayer::returnCacheSurfaceBytes(8 * 1024);
     data->release(nullptr);
     EXPECT_EQ(counters.bytes(0), all);
+}
+
+// Each player's memory figures read its own bitmap cache: a BitmapData
+// surface another player's script holds is not this player's memory.
+TEST(PlayerTelemetryTest, BitmapFiguresAreThePlayersOwn) {
+    ASSERT_EQ(QzGC::GCHeap::getHeap(), nullptr);
+    QzGC::GCHeapConfig config;
+    config.initialSize = 64;
+    config.heapSoftLimit = 0;
+    QzGC::GCHeap::init(config);
+    {
+        coreplayer::PlayerSettings settings;
+        settings.dataDirectory = "/nonexistent-qel-telemetry";
+        coreplayer::CorePlayer holder(settings), other(settings);
+        ASSERT_NE(holder.bitmapCache(), nullptr);
+        ASSERT_NE(other.bitmapCache(), nullptr);
+        ASSERT_NE(holder.bitmapCache(), other.bitmapCache());
+        auto* data = new coreplayer::BitmapDataImpl(64, 128, true, 0); // 32 KB
+        ASSERT_TRUE(data->isValid());
+        data->setCache(holder.bitmapCache());
+        const uint64_t surfaces = coreplayer::cacheSurfaceBytes();
+        struct Run {
+            coreplayer::CorePlayer* player;
+            double data; // the ".mem.bitmap.data" sent, -1 for none
+            double bitmap;
+        } runs[] = {{&holder, 32, double((32 * 1024 + surfaces) >> 10)}, {&other, -1, -1}};
+        for (const Run& run : runs) {
+            FakeTransport t;
+            Telemetry s(&t);
+            s.start();
+            {
+                PlayerTelemetry reporter(run.player, &s, TelemetrySettings{}, false, 0);
+                reporter.sendFrameMetrics();
+            }
+            s.flush();
+            double sentData = -1, sentBitmap = -1;
+            StreamDecoder d;
+            for (const Decoded& r : d.decode(t.sent)) {
+                const double v = r.value.type == kAmfInteger ? double(r.value.integer) : r.value.number;
+                if (r.name == ".mem.bitmap.data") sentData = v;
+                if (r.name == ".mem.bitmap") sentBitmap = v;
+            }
+            EXPECT_EQ(sentData, run.data) << (run.player == &holder ? "holder" : "other");
+            if (surfaces < 1024) // another test's cached pictures would count in both
+                EXPECT_EQ(sentBitmap, run.bitmap) << (run.player == &holder ? "holder" : "other");
+        }
+        data->release(nullptr);
+    }
+    QzGC::GCHeap::destroy();
 }
 
 // The bitmap and script metrics from the cache's byte counters: kilobytes

@@ -425,6 +425,19 @@ records = run(movie, on_record=hang_up, frames=48, stays_connected=False)
 check("frame 36" in run.trace, "the movie plays on to its end after the hang-up")
 check(any(name_of(r) == ".swf.frame" for r in records if isinstance(r, Obj)), "records arrived before the hang-up")
 
+# 5b. The application going to the background and back: ".foreground" 0,
+# then 1, once each (a second background while in background says nothing).
+life_dir = tempfile.mkdtemp(prefix="qel-telemetry-life-")
+try:
+    life_input = os.path.join(life_dir, "life.txt")
+    with open(life_input, "w") as f:
+        f.write("200 lifecycle background\n300 lifecycle background\n500 lifecycle foreground\n")
+    life = [r for r in run(movie, frames=40, extra_args=("--input", life_input)) if isinstance(r, Obj)]
+finally:
+    shutil.rmtree(life_dir, ignore_errors=True)
+got = values(life, ".foreground")
+check(got == [0, 1], "the profiler hears the player leave and come back to the foreground (%r)" % got)
+
 # 6. The display mode, written once when the display context is made (a
 # run that writes a picture draws the stage): gpu asks for a direct display
 # and reports it as such.

@@ -17,6 +17,7 @@
 #include "platform/qel/app/CTPlayer.h"
 #include "platform/qel/app/QELRuntime.h"
 #include "player/PlayerMovie.h"
+#include "player/TelemetrySpan.h"
 
 namespace qelapp {
 
@@ -321,8 +322,16 @@ int CTAppController::applicationWillTerminate() {
     return exitCode_;
 }
 
+// A connected profiler hears when the player leaves and comes back to the
+// foreground.
+void CTAppController::tellProfilerForeground(bool foreground) {
+    coreplayer::TelemetryConnection* telemetry = player_ ? player_->telemetry() : nullptr;
+    if (telemetry && telemetry->isConnected()) telemetry->writeMetric(".foreground", foreground ? 1 : 0);
+}
+
 void CTAppController::onBackground() {
     if (inBackground_) return;
+    tellProfilerForeground(false);
     lifeLog("Player in background [%s]\r\n");
     inBackground_ = true;
     evaluatePausing();
@@ -330,6 +339,7 @@ void CTAppController::onBackground() {
 
 void CTAppController::onForeground() {
     if (!inBackground_) return;
+    tellProfilerForeground(true);
     lifeLog("Player in foreground [%s]\r\n");
     inBackground_ = false;
     evaluateResuming();

@@ -94,6 +94,7 @@ public:
 private:
     // The observer of the core's life-cycle notifications.
     void onBackground();
+    void tellProfilerForeground(bool foreground);
     void onForeground();
     void onOffscreen();
     void onOnscreen();

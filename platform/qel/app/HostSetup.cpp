@@ -240,6 +240,8 @@ bool HostSetup::openLogs() {
     }
     config.debuggerMode = descriptor->debugMode();
     qelhost::readConfigFiles(config, *files, bundleDir);
+    coreplayer::NetOptions::shared().disableSockets = config.DisableSockets;
+    coreplayer::NetOptions::shared().socketsTo = config.EnableSocketsTo;
     qelhost::setLogCategoryMask(config.logCategoryMask);
     qelhost::setLogFileManager(&*files);
     setPlatformTraceSink(lifeTraceSink);
