@@ -564,6 +564,15 @@ int32_t RichEdit::getMaxScrollV()
     return std::clamp(top, 0, lineCount() - 1);
 }
 
+bool RichEdit::takeScrollMoved()
+{
+    const int32_t now[4] = {scrollV(), getMaxScrollV(), scrollH(), getMaxScrollH()};
+    if (std::equal(now, now + 4, scrollTold_))
+        return false;
+    std::copy(now, now + 4, scrollTold_);
+    return true;
+}
+
 void RichEdit::setScrollV(int32_t v)
 {
     scrollV_ = v == 0 ? 0 : std::max(0, std::min(v, getMaxScrollV()));

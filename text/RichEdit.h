@@ -293,6 +293,18 @@ public:
     // Counts every change of the characters, so that a caller can tell
     // whether an input event edited the text.
     uint32_t editCount() const { return editCount_; }
+    // The user's committed changes (typing, pasting, a confirmed
+    // composition) not yet told to script; script's own edits are left out.
+    void noteUserChange() { ++userChanges_; }
+    uint32_t takeUserChanges()
+    {
+        const uint32_t n = userChanges_;
+        userChanges_ = 0;
+        return n;
+    }
+    // Whether scrollV, maxScrollV, scrollH or maxScrollH moved since the
+    // last call (all 0 before the first); the new values are kept.
+    bool takeScrollMoved();
     int32_t findWordStart(int32_t p) const;
     int32_t findWordEnd(int32_t p) const;
     int32_t findWordEndFrom(int32_t p) const;
@@ -557,6 +569,8 @@ private:
     std::vector<uint32_t> flowActive_;  // placed images lines may still pass beside
 
     uint32_t editCount_ = 0;
+    uint32_t userChanges_ = 0;
+    int32_t scrollTold_[4] = {0, 0, 0, 0};
     int32_t selBegin_ = 0;
     int32_t selEnd_ = 0;
     int32_t compBegin_ = 0;

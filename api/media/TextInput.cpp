@@ -285,6 +285,7 @@ void TextFieldInput::afterEdit(SObject& node, RichEdit& edit, uint32_t editsBefo
     node.flags |= SObject::kChanged;
     syncEditTextBounds(node);
     if (edit.editCount() != editsBefore) {
+        edit.noteUserChange();
         moveTextImages(core_, node);
         core_.guarded([&] { dispatchDisplayEvent(core_, &node, "change", true, false); });
     }
@@ -367,6 +368,7 @@ bool TextFieldInput::confirmComposition(std::u16string_view text)
     node->flags |= SObject::kChanged;
     syncEditTextBounds(*node);
     if (allowed) {
+        edit->noteUserChange();
         moveTextImages(core_, *node);
         core_.guarded([&] { dispatchDisplayEvent(core_, node, "change", true, false); });
     }
