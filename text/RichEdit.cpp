@@ -1413,8 +1413,11 @@ bool RichEdit::getCharBoundaries(int32_t index, double out[4])
     // lines below it than are visible.
     if (p.line < scrollV_ || p.line - scrollV_ > getVisibleLineCount())
         return false;
+    // The box's top: the heights of the lines before it, from the first
+    // visible line on; fields of movies before SWF 13 count the lines
+    // scrolled off the top as well.
     double y = areaTop(area_);
-    for (int32_t i = scrollV_; i < p.line; ++i)
+    for (int32_t i = swfVersion_ >= 13 ? scrollV_ : 0; i < p.line; ++i)
         y += getLineMetrics(i).height;
     double x0 = getCharX(p.line, p.offset, nullptr, false);
     double x1 = getCharX(p.line, p.offset + 1, nullptr, false);
@@ -1424,10 +1427,12 @@ bool RichEdit::getCharBoundaries(int32_t index, double out[4])
     LineMetrics m = getLineMetrics(p.line);
     double ox = hasFlag(kEmbedFonts) ? bounds_.xmin : bounds_.xmin * scale_;
     double oy = hasFlag(kEmbedFonts) ? bounds_.ymin : bounds_.ymin * scale_;
-    out[0] = toPixels(x0 - scrollH_ - ox);
+    // The box is the character's place in the unscrolled line, as tall as
+    // the line's ascent and descent (its leading is left out).
+    out[0] = toPixels(x0 - ox);
     out[1] = toPixels(y - oy);
     out[2] = toPixels(x1 - x0);
-    out[3] = toPixels(m.ascent + m.descent + m.leading);
+    out[3] = toPixels(m.ascent + m.descent);
     return true;
 }
 
