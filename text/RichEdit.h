@@ -429,6 +429,11 @@ public:
     // The caret position nearest a point in field pixels: above the text
     // the first line, below it the last.
     int32_t pointToCharPos(double xPixels, double yPixels);
+    // While a drag selection runs with the pointer (field pixels, as for
+    // pointToCharPos) outside the text area: one line up or down, or one
+    // horizontal step, at most once every 100 ms of nowMs. True when the
+    // field scrolled.
+    bool autoScrollWhileSelecting(double xPixels, double yPixels, int64_t nowMs);
     // The URL of the link under a point in field pixels (HTML fields only),
     // with its target; empty when none.
     std::string getLinkAtPoint(double xPixels, double yPixels, std::string* target);
@@ -570,6 +575,7 @@ private:
 
     uint32_t editCount_ = 0;
     uint32_t userChanges_ = 0;
+    int64_t lastAutoScrollMs_ = -1;
     int32_t scrollTold_[4] = {0, 0, 0, 0};
     int32_t selBegin_ = 0;
     int32_t selEnd_ = 0;
