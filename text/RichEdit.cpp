@@ -1436,6 +1436,20 @@ bool RichEdit::getCharBoundaries(int32_t index, double out[4])
     return true;
 }
 
+bool RichEdit::getShownCharBoundaries(int32_t index, double out[4])
+{
+    if (!getCharBoundaries(index, out))
+        return false;
+    out[0] -= toPixels(scrollH_);
+    if (swfVersion_ < 13) {
+        double scrolled = 0;
+        for (int32_t i = 0; i < scrollV_ && i < lineCount(); ++i)
+            scrolled += getLineMetrics(i).height;
+        out[1] -= toPixels(scrolled);
+    }
+    return true;
+}
+
 int32_t RichEdit::getLineIndexAtPoint(double px, double py, bool lastLineBelow)
 {
     double unit = hasFlag(kEmbedFonts) ? 20.0 : 20.0 * scale_;

@@ -413,6 +413,9 @@ public:
     int32_t getParagraphLength(int32_t index) const;
     // Character box in field pixels (x, y, width, height); false out of range.
     bool getCharBoundaries(int32_t index, double out[4]);
+    // The same box where the field shows it now: moved by the horizontal
+    // scroll and, before SWF 13, by the height of the lines scrolled off.
+    bool getShownCharBoundaries(int32_t index, double out[4]);
     // The character and the line under a point in field pixels: -1 off
     // them (the pointer's own lookups, links among them).
     int32_t getCharIndexAtPoint(double xPixels, double yPixels, bool lastLineBelow = false);
