@@ -15,6 +15,9 @@ RichEdit::RichEdit(EDevice& device, int swfVersion) : device_(device), swfVersio
 {
     current_.reset("Times New Roman", -240, 0, 0xff000000u, swfVersion_);
     savedDefault_ = current_;
+    // Without script code to ask, content of SWF 12 on may have sizes above
+    // 127 points; the script glue says so for its own code.
+    allowLargeSizes_ = swfVersion_ >= 12;
     insertLine(0);
 }
 
