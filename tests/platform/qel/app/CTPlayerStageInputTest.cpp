@@ -4,6 +4,7 @@
 #include "platform/qel/app/CTPlayer.h"
 
 #include "api/display/InputController.h"
+#include "api/media/TextInput.h"
 #include "avm1/PlayerScriptSide.h"
 #include "platform/host/HostRunLoop.h"
 #include "platform/host/HostServices.h"
@@ -168,6 +169,18 @@ TEST_F(CTPlayerStageInput, LegacyFieldsTellTheirListenersOfChangesAndScrolling) 
         type(0x10000 | 'z');
         EXPECT_EQ(frame(), "changed 1\r2\r3\r4\rz | listener changed 1\r2\r3\r4\rz | changed 1\r2\r3\r4\rz | "
                            "listener changed 1\r2\r3\r4\rz | scroller 1\r2\r3\r4\rz 5/5");
+        // A composition is no change until it is confirmed: then one.
+        player->enter([&] {
+            auto* fields = dynamic_cast<coreplayer::TextFieldInput*>(input->keyboard().textEditor);
+            ASSERT_NE(fields, nullptr);
+            EXPECT_TRUE(fields->compose(u"xy", 2, 2));
+        });
+        EXPECT_EQ(frame(), "");
+        player->enter([&] {
+            auto* fields = dynamic_cast<coreplayer::TextFieldInput*>(input->keyboard().textEditor);
+            EXPECT_TRUE(fields->confirmComposition(u"w"));
+        });
+        EXPECT_EQ(frame(), "changed 1\r2\r3\r4\rzw | listener changed 1\r2\r3\r4\rzw");
         player->enter([&] { player->releaseStageInput(); });
         player.reset();
     }
