@@ -3,11 +3,13 @@
 // the field and the variable of the clip the name resolves to.
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "avm1/PlayerScriptSide.h"
+#include "avm1/ScriptRuntime.h"
 #include "player/movie/EditText.h"
 #include "player/movie/SObject.h"
 
@@ -84,6 +86,36 @@ void PlayerScriptSide::syncBoundFields() {
     for (auto it = fields.rbegin(); it != fields.rend(); ++it)
         if (std::optional<BoundFieldState> state = stepBoundField(*it)) seen[*it] = *state;
     boundFields_ = std::move(seen);
+}
+
+void PlayerScriptSide::syncTextFieldEvents() {
+    if (!levelRoot(0)) return;
+    // Gathered first and told after the pass, so that a handler that edits,
+    // scrolls or removes a field meets a finished pass.
+    struct Told {
+        std::unique_ptr<ScriptRoot> field;
+        uint32_t changes = 0;
+        bool scrolled = false;
+    };
+    std::vector<Told> told;
+    for (SObject* n : textFields()) {
+        coreplayer::EditTextField* f = coreplayer::editTextField(*n);
+        if (!f) continue;
+        coreplayer::RichEdit& edit = f->edit;
+        const uint32_t changes = edit.takeUserChanges();
+        // Fields below SWF 6 are no objects and hear nothing.
+        if (edit.getSwfVersion() < 6) continue;
+        const bool scrolled = edit.takeScrollMoved();
+        ScriptObject* o = (changes || scrolled) ? objectFor(n) : nullptr;
+        if (!o) continue;
+        told.push_back({std::make_unique<ScriptRoot>(rt_, rt_.objectValue(o)), std::min(changes, 1024u), scrolled});
+    }
+    for (const Told& t : told) {
+        const ScriptAtom args[1] = {t.field->get()};
+        for (uint32_t i = 0; i < t.changes; ++i)
+            broadcastMessage(rt_, t.field->get().object(), rt_.intern("onChanged"), args);
+        if (t.scrolled) broadcastMessage(rt_, t.field->get().object(), rt_.intern("onScroller"), args);
+    }
 }
 
 } // namespace avm1

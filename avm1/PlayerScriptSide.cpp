@@ -205,6 +205,7 @@ void PlayerScriptSide::actionPhase(double nowMs, double frameIntervalMs, double 
     timers.runTimers();
     syncBoundFields();
     syncTextImages();
+    syncTextFieldEvents();
     if (loads_) loads_->afterActions();
     snapAttachedBitmaps();
     upkeep();

@@ -213,6 +213,11 @@ public:
     // action phase (made, placed, masked, sized when a file arrived,
     // removed with their image).
     void syncTextImages();
+    // What legacy text fields (SWF 6 and later) tell their listeners once
+    // per action phase: "onChanged" for each change the user made to the
+    // text, then one "onScroller" when scroll, maxscroll, hscroll or
+    // maxhscroll moved since the last time it was told.
+    void syncTextFieldEvents();
     // attachBitmap children that snap move their pictures to whole device
     // pixels for the frame about to be drawn.
     void snapAttachedBitmaps();

@@ -124,7 +124,7 @@ bool CorePlayer::revealFocusedTextCaret(DisplayList& list) {
     const SRECT& bounds = field->edit.bounds();
     SRECT caret{bounds.xmin, bounds.xmax, bounds.ymin, bounds.ymax};
     double box[4];
-    if (field->edit.getCharBoundaries(field->edit.selectionEnd(), box)) {
+    if (field->edit.getShownCharBoundaries(field->edit.selectionEnd(), box)) {
         // Character boxes are in field pixels from the field's corner.
         int32_t x = bounds.xmin + int32_t(box[0] * 20);
         int32_t y = bounds.ymin + int32_t(box[1] * 20);

@@ -6,12 +6,29 @@
 
 namespace coreplayer {
 
+namespace {
+
+// The first bytes of a name or target, at most max of them; text of SWF 6
+// and later is UTF-8 and is not cut inside a character's sequence.
+std::string_view cutName(std::string_view text, size_t max, int swfVersion)
+{
+    if (text.size() <= max)
+        return text;
+    size_t n = max;
+    if (swfVersion > 5)
+        while (n > 0 && (uint8_t(text[n]) & 0xc0) == 0x80)
+            --n;
+    return text.substr(0, n);
+}
+
+} // namespace
+
 void EFont::setName(std::string_view name, int swfVersion)
 {
     legacyName_.clear();
     name_.clear();
     std::string& slot = swfVersion <= 5 ? legacyName_ : name_;
-    slot.assign(name.substr(0, 127));
+    slot.assign(cutName(name, 127, swfVersion));
 }
 
 void ECharFormat::invalidateMetrics()
@@ -26,9 +43,9 @@ void ECharFormat::setUrl(std::string_view text, bool keepLong)
     invalidateMetrics();
 }
 
-void ECharFormat::setTarget(std::string_view text)
+void ECharFormat::setTarget(std::string_view text, int swfVersion)
 {
-    target.assign(text.substr(0, kMaxTarget));
+    target.assign(cutName(text, kMaxTarget, swfVersion));
     invalidateMetrics();
 }
 

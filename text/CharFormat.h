@@ -52,7 +52,7 @@ struct ECharFormat {
     // keepLong is false for content of version 7 and below, which keeps at
     // most 128 characters of a link.
     void setUrl(std::string_view text, bool keepLong);
-    void setTarget(std::string_view text);
+    void setTarget(std::string_view text, int swfVersion = 17);
     void setFontName(std::string_view name, int swfVersion);
     void reset(std::string_view name, int32_t size, int32_t flags, uint32_t color, int swfVersion);
     bool equals(const ECharFormat& other) const;

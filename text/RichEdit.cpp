@@ -15,6 +15,9 @@ RichEdit::RichEdit(EDevice& device, int swfVersion) : device_(device), swfVersio
 {
     current_.reset("Times New Roman", -240, 0, 0xff000000u, swfVersion_);
     savedDefault_ = current_;
+    // Without script code to ask, content of SWF 12 on may have sizes above
+    // 127 points; the script glue says so for its own code.
+    allowLargeSizes_ = swfVersion_ >= 12;
     insertLine(0);
 }
 
@@ -562,6 +565,15 @@ int32_t RichEdit::getMaxScrollV()
     if (top >= count)
         top = count - 1;
     return std::clamp(top, 0, lineCount() - 1);
+}
+
+bool RichEdit::takeScrollMoved()
+{
+    const int32_t now[4] = {scrollV(), getMaxScrollV(), scrollH(), getMaxScrollH()};
+    if (std::equal(now, now + 4, scrollTold_))
+        return false;
+    std::copy(now, now + 4, scrollTold_);
+    return true;
 }
 
 void RichEdit::setScrollV(int32_t v)
@@ -1404,8 +1416,11 @@ bool RichEdit::getCharBoundaries(int32_t index, double out[4])
     // lines below it than are visible.
     if (p.line < scrollV_ || p.line - scrollV_ > getVisibleLineCount())
         return false;
+    // The box's top: the heights of the lines before it, from the first
+    // visible line on; fields of movies before SWF 13 count the lines
+    // scrolled off the top as well.
     double y = areaTop(area_);
-    for (int32_t i = scrollV_; i < p.line; ++i)
+    for (int32_t i = swfVersion_ >= 13 ? scrollV_ : 0; i < p.line; ++i)
         y += getLineMetrics(i).height;
     double x0 = getCharX(p.line, p.offset, nullptr, false);
     double x1 = getCharX(p.line, p.offset + 1, nullptr, false);
@@ -1415,10 +1430,26 @@ bool RichEdit::getCharBoundaries(int32_t index, double out[4])
     LineMetrics m = getLineMetrics(p.line);
     double ox = hasFlag(kEmbedFonts) ? bounds_.xmin : bounds_.xmin * scale_;
     double oy = hasFlag(kEmbedFonts) ? bounds_.ymin : bounds_.ymin * scale_;
-    out[0] = toPixels(x0 - scrollH_ - ox);
+    // The box is the character's place in the unscrolled line, as tall as
+    // the line's ascent and descent (its leading is left out).
+    out[0] = toPixels(x0 - ox);
     out[1] = toPixels(y - oy);
     out[2] = toPixels(x1 - x0);
-    out[3] = toPixels(m.ascent + m.descent + m.leading);
+    out[3] = toPixels(m.ascent + m.descent);
+    return true;
+}
+
+bool RichEdit::getShownCharBoundaries(int32_t index, double out[4])
+{
+    if (!getCharBoundaries(index, out))
+        return false;
+    out[0] -= toPixels(scrollH_);
+    if (swfVersion_ < 13) {
+        double scrolled = 0;
+        for (int32_t i = 0; i < scrollV_ && i < lineCount(); ++i)
+            scrolled += getLineMetrics(i).height;
+        out[1] -= toPixels(scrolled);
+    }
     return true;
 }
 

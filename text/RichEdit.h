@@ -293,6 +293,18 @@ public:
     // Counts every change of the characters, so that a caller can tell
     // whether an input event edited the text.
     uint32_t editCount() const { return editCount_; }
+    // The user's committed changes (typing, pasting, a confirmed
+    // composition) not yet told to script; script's own edits are left out.
+    void noteUserChange() { ++userChanges_; }
+    uint32_t takeUserChanges()
+    {
+        const uint32_t n = userChanges_;
+        userChanges_ = 0;
+        return n;
+    }
+    // Whether scrollV, maxScrollV, scrollH or maxScrollH moved since the
+    // last call (all 0 before the first); the new values are kept.
+    bool takeScrollMoved();
     int32_t findWordStart(int32_t p) const;
     int32_t findWordEnd(int32_t p) const;
     int32_t findWordEndFrom(int32_t p) const;
@@ -401,6 +413,9 @@ public:
     int32_t getParagraphLength(int32_t index) const;
     // Character box in field pixels (x, y, width, height); false out of range.
     bool getCharBoundaries(int32_t index, double out[4]);
+    // The same box where the field shows it now: moved by the horizontal
+    // scroll and, before SWF 13, by the height of the lines scrolled off.
+    bool getShownCharBoundaries(int32_t index, double out[4]);
     // The character and the line under a point in field pixels: -1 off
     // them (the pointer's own lookups, links among them).
     int32_t getCharIndexAtPoint(double xPixels, double yPixels, bool lastLineBelow = false);
@@ -417,6 +432,11 @@ public:
     // The caret position nearest a point in field pixels: above the text
     // the first line, below it the last.
     int32_t pointToCharPos(double xPixels, double yPixels);
+    // While a drag selection runs with the pointer (field pixels, as for
+    // pointToCharPos) outside the text area: one line up or down, or one
+    // horizontal step, at most once every 100 ms of nowMs. True when the
+    // field scrolled.
+    bool autoScrollWhileSelecting(double xPixels, double yPixels, int64_t nowMs);
     // The URL of the link under a point in field pixels (HTML fields only),
     // with its target; empty when none.
     std::string getLinkAtPoint(double xPixels, double yPixels, std::string* target);
@@ -557,6 +577,9 @@ private:
     std::vector<uint32_t> flowActive_;  // placed images lines may still pass beside
 
     uint32_t editCount_ = 0;
+    uint32_t userChanges_ = 0;
+    int64_t lastAutoScrollMs_ = -1;
+    int32_t scrollTold_[4] = {0, 0, 0, 0};
     int32_t selBegin_ = 0;
     int32_t selEnd_ = 0;
     int32_t compBegin_ = 0;

@@ -101,7 +101,7 @@ void RichEdit::applyTextStyle(const TextStyle& style, ECharFormat* charFormat, E
         else if (v >= 7 && clearLink)
             c.url.clear();
         if (st->target)
-            c.setTarget(*st->target);
+            c.setTarget(*st->target, v);
         else if (v >= 7 && clearLink)
             c.target.clear();
         c.invalidateMetrics();
@@ -188,7 +188,7 @@ void HtmlImport::handleTag(const XMLTag& tag)
         if (const std::string* href = tag.getAttribute("href"))
             cur.setUrl(*href, v > 7);
         if (const std::string* target = tag.getAttribute("target"))
-            cur.setTarget(*target);
+            cur.setTarget(*target, v);
     } else if (name == "font") {
         push("font");
         if (const std::string* face = tag.getAttribute("face"))

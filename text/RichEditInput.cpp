@@ -144,6 +144,47 @@ int32_t RichEdit::lineToCharPos(int32_t line, int32_t offset) const
     return getLineOffset(line) + std::clamp(offset, 0, std::max(0, most));
 }
 
+bool RichEdit::autoScrollWhileSelecting(double px, double py, int64_t nowMs)
+{
+    if (!isSelectable() || lines_.empty() || SRECT::isEmpty(area_))
+        return false;
+    const double unit = hasFlag(kEmbedFonts) ? 20.0 : 20.0 * scale_;
+    const double ox = hasFlag(kEmbedFonts) ? bounds_.xmin : bounds_.xmin * scale_;
+    const double oy = hasFlag(kEmbedFonts) ? bounds_.ymin : bounds_.ymin * scale_;
+    const double x = px * unit + ox, y = py * unit + oy;
+    const int32_t left = area_.xmin, right = area_.xmax, top = area_.ymin, bottom = area_.ymax;
+    if (x >= left && x <= right && y >= top && y <= bottom)
+        return false;
+    if (lastAutoScrollMs_ >= 0 && nowMs >= lastAutoScrollMs_ && nowMs - lastAutoScrollMs_ < 100)
+        return false;
+    const int32_t v = scrollV_, h = scrollH_;
+    if (y < top) {
+        if (selEnd_ > 0 && scrollV_ >= 1)
+            --scrollV_;
+    } else if (y > bottom) {
+        if (selEnd_ < length_ && scrollV_ < getMaxScrollV())
+            ++scrollV_;
+    }
+    const int32_t line = caretLine(selEnd_);
+    if (!hasFlag(kWordWrap) && line >= 0) {
+        const int32_t step = std::max(16, (right - left) / 4);
+        const int32_t offset = selEnd_ - getLineOffset(line);
+        const ELine& l = *lines_[size_t(line)];
+        const int32_t last = l.length() - (l.endsWithLineEnd() ? 1 : 0);
+        if (x > right && offset < last) {
+            double end = 0;
+            const double start = getCharX(line, 0, &end, false);
+            setScrollH(std::max(0, std::min(scrollH_ + step, int32_t(end - start) - step)));
+        } else if (x < left && offset > 0) {
+            setScrollH(scrollH_ - step);
+        }
+    }
+    if (scrollV_ == v && scrollH_ == h)
+        return false;
+    lastAutoScrollMs_ = nowMs;
+    return true;
+}
+
 int32_t RichEdit::pointToCharPos(double px, double py)
 {
     if (lines_.empty() || length_ == 0)

@@ -285,6 +285,7 @@ void TextFieldInput::afterEdit(SObject& node, RichEdit& edit, uint32_t editsBefo
     node.flags |= SObject::kChanged;
     syncEditTextBounds(node);
     if (edit.editCount() != editsBefore) {
+        edit.noteUserChange();
         moveTextImages(core_, node);
         core_.guarded([&] { dispatchDisplayEvent(core_, &node, "change", true, false); });
     }
@@ -367,6 +368,7 @@ bool TextFieldInput::confirmComposition(std::u16string_view text)
     node->flags |= SObject::kChanged;
     syncEditTextBounds(*node);
     if (allowed) {
+        edit->noteUserChange();
         moveTextImages(core_, *node);
         core_.guarded([&] { dispatchDisplayEvent(core_, node, "change", true, false); });
     }
@@ -395,8 +397,8 @@ void TextFieldInput::mouseDown(SObject* target, double x, double y, uint32_t mod
     if (!fieldPoint(*target, x, y, fx, fy))
         return;
     pressed_ = target;
-    downX_ = x;
-    downY_ = y;
+    downX_ = pointerX_ = x;
+    downY_ = pointerY_ = y;
     if (!edit->isSelectable())
         return;
     const int64_t now = core_.timerMs();
@@ -434,6 +436,8 @@ void TextFieldInput::mouseDown(SObject* target, double x, double y, uint32_t mod
 
 void TextFieldInput::mouseMove(double x, double y)
 {
+    pointerX_ = x;
+    pointerY_ = y;
     RichEdit* edit = dragging_ ? editOf(pressed_) : nullptr;
     double fx, fy;
     if (!edit || !fieldPoint(*pressed_, x, y, fx, fy))
@@ -451,6 +455,18 @@ void TextFieldInput::mouseMove(double x, double y)
     edit->scrollToCaret();
     pressed_->flags |= SObject::kChanged;
     noteTextScroll(core_, *pressed_);
+}
+
+void TextFieldInput::autoScrollSelection()
+{
+    RichEdit* edit = dragging_ && !downInSelection_ ? editOf(pressed_) : nullptr;
+    double fx, fy;
+    if (!edit || !fieldPoint(*pressed_, pointerX_, pointerY_, fx, fy))
+        return;
+    if (edit->autoScrollWhileSelecting(fx, fy, core_.timerMs())) {
+        pressed_->flags |= SObject::kChanged;
+        noteTextScroll(core_, *pressed_);
+    }
 }
 
 void TextFieldInput::mouseUp(double x, double y)

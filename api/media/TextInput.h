@@ -51,6 +51,10 @@ public:
     // they changed since they were last sent (content of SWF 8 and later,
     // editable fields on the stage only); called after edits and frames.
     void updateGlobalBoundsForInput();
+    // Once a frame: while a drag selection runs with the pointer outside
+    // the field's text area, the field scrolls towards it (a line, or a
+    // horizontal step, at most every 100 ms).
+    void autoScrollSelection();
 
     bool editKey(const TevixKey& key) override;
 
@@ -85,6 +89,8 @@ private:
     // collapses it unless a drag began.
     bool downInSelection_ = false;
     double downX_ = 0, downY_ = 0;
+    // The pointer's last stage position while the button is down.
+    double pointerX_ = 0, pointerY_ = 0;
     SObject* lastClick_ = nullptr;
     int64_t lastClickMs_ = -1;
     int clicks_ = 0;  // presses in a row on the same field

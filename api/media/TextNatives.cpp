@@ -40,6 +40,13 @@ using coreplayer::SObject;
 
 namespace {
 
+// Sizes above 127 points are the running code's from SWF 12 on (HTML, style
+// sheets and formats alike); older code has them capped.
+bool allowsLargeSizes(AvmCore* core)
+{
+    return coreplayer::runningSwfVersion(core) >= 12;
+}
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int32_t kCondenseWhite = 0x40000000;
 // Not a flag of the field either: its always-show-selection setting.
@@ -325,6 +332,7 @@ void player_textSetString(MethodEnv* env, Atom field, int32_t what, String* valu
             // The script field makes the objects of its images.
             e->setImageObjects(true);
         }
+        e->setAllowLargeSizes(allowsLargeSizes(env->core()));
         change = e->setText(utf8(value), what == 1);
     }
     else if (what == 2) {
@@ -540,6 +548,7 @@ void player_textSetFormat(MethodEnv* env, Atom field, int32_t begin, int32_t end
     auto num = [&](int i) { return core->number(v[i]); };
     auto twips = [&](int i) { return int32_t(std::fmax(-0x3fffff, std::fmin(0x3fffff, std::nearbyint(num(i)) * 20))); };
     int version = e->getSwfVersion();
+    const bool large = allowsLargeSizes(core);
     std::vector<int32_t> stops;
     if (ScriptObject* list = AvmCore::atomToScriptObject(v[kTabStops])) {
         uint32_t n = std::min<uint32_t>(list->getLengthProperty(), 4096);
@@ -552,7 +561,7 @@ void player_textSetFormat(MethodEnv* env, Atom field, int32_t begin, int32_t end
         if (set(kFont))
             f.setFontName(utf8(core->string(v[kFont])), version);
         if (set(kSize))
-            f.size = -std::max(20, std::min(2540, twips(kSize)));
+            f.size = -std::max(20, large ? twips(kSize) : std::min(2540, twips(kSize)));
         if (set(kColor))
             f.color = 0xff000000u | (uint32_t(core->integer(v[kColor])) & 0xffffff);
         const int32_t bits[] = {ECharFormat::kBold, ECharFormat::kItalic, ECharFormat::kUnderline};
@@ -660,6 +669,7 @@ void player_textSetStyles(MethodEnv* env, Atom field, ScriptObject* formats)
                                      : coreplayer::TextStyle::kUnknown;
         sheet->set(utf8(core->string(formats->getUintProperty(i))), st);
     }
+    e->setAllowLargeSizes(allowsLargeSizes(core));
     e->setStyleSheet(sheet);
     changed(env, field);
 }

@@ -280,6 +280,35 @@ TEST(TextRichEdit, QueriesAnswerLinesAndParagraphs)
     EXPECT_EQ(f.edit->getCharIndexAtPoint(3, 500), -1);
 }
 
+// Where a scrolled field shows a character's box (the caret the host's
+// window keeps in view): the script box moved left by the horizontal scroll
+// and, before SWF 13 (whose script box already counts from the first
+// visible line), up by the lines scrolled off the top.
+TEST(TextRichEdit, ShownBoxesFollowTheScrollPositions)
+{
+    for (int version : {10, 13}) {
+        SCOPED_TRACE(version);
+        Field f(version, 40, 24);
+        f.edit->setFlag(RichEdit::kMultiline, true);
+        f.edit->setText("aaaaaaaaaaaa\rb\rc\rd", false);
+        f.edit->setSelection(0, 0);
+        f.edit->setScrollH(30, true);
+        f.edit->setScrollV(2);
+        ASSERT_EQ(f.edit->scrollV(), 2);
+        ASSERT_GT(f.edit->scrollH(), 0);
+        double box[4], shown[4];
+        ASSERT_TRUE(f.edit->getCharBoundaries(15, box));  // c, the first line in view
+        ASSERT_TRUE(f.edit->getShownCharBoundaries(15, shown));
+        EXPECT_NEAR(box[0], 2, 1e-9);
+        EXPECT_NEAR(shown[0], 2 - f.edit->scrollH(), 1e-9);
+        const double lineHeight = f.edit->getLineMetrics(0).height;
+        EXPECT_NEAR(box[1], version >= 13 ? 2 : 2 + 2 * lineHeight, 1e-9);
+        EXPECT_NEAR(shown[1], 2, 1e-9);
+        EXPECT_NEAR(shown[2], box[2], 1e-9);
+        EXPECT_NEAR(shown[3], box[3], 1e-9);
+    }
+}
+
 TEST(TextRichEdit, BreakRules)
 {
     struct Case {

@@ -631,7 +631,11 @@ void HostSession::runFrames() {
         audioUntilMs_ = std::ceil(player.nextFrameTime());
         noteKeyboard();
         // A field that script moved or resized tells its new bounds.
-        if (coreplayer::TextFieldInput* fields = textFields()) player.enter([&] { fields->updateGlobalBoundsForInput(); });
+        if (coreplayer::TextFieldInput* fields = textFields())
+            player.enter([&] {
+                fields->autoScrollSelection();
+                fields->updateGlobalBoundsForInput();
+            });
         ++frame_;
         // The first frame built the root content's document: it can hear them now.
         if (frame_ == 1) {
