@@ -42,6 +42,9 @@ cases = {
     'baseline444': (im, dict(quality=90, subsampling=0)),
     'baseline420': (im, dict(quality=75, subsampling=2)),
     'progressive': (im, dict(quality=85, progressive=True)),
+    'baseline422': (im, dict(quality=80, subsampling=1)),
+    'restarts420': (im, dict(quality=70, subsampling=2, restart_marker_rows=1)),
+    'progressive420': (im, dict(quality=60, subsampling=2, progressive=True, optimize=True)),
     'grey': (im.convert('L'), dict(quality=90)),
     'cmyk': (im.convert('CMYK'), dict(quality=95)),
     'big': (gradient(100, 100), dict(quality=90)),
@@ -99,7 +102,8 @@ bool decodeBytes(const Bytes& jpeg, ImagePixels& out, int reduction = 1, bool pl
 
 TEST(JPEGDecoder, DecodesAsPilDoes) {
     REQUIRE_PIL();
-    for (const char* name : {"baseline444", "baseline420", "progressive", "grey"}) {
+    for (const char* name : {"baseline444", "baseline420", "progressive", "grey", "baseline422", "restarts420",
+                             "progressive420"}) {
         SCOPED_TRACE(name);
         Bytes jpeg = pilFile(std::string(name) + ".jpg"), rgb = pilFile(std::string(name) + ".raw");
         ImagePixels fast, plain;
