@@ -342,6 +342,9 @@ public:
     bool canSupplyPixels() const override { return true; }
     const SamplerBitmap* lockPixels() override { return &bm_; }
     RPixelsIdentity pixelsIdentity() const override { return id_; }
+    // Pictures of images and of the BitmapData a Bitmap shows come with
+    // their identity; pictures of surfaces do not.
+    bool offersHalfSize() const override { return id_.key != 0; }
 
 private:
     SamplerBitmap bm_;

@@ -33,6 +33,7 @@ public:
         return &bm_;
     }
     RPixelsIdentity pixelsIdentity() const override { return impl_->pixelsIdentity(); }
+    bool offersHalfSize() const override { return true; }
     void bitmapDataChanged(const SRECT&) override {
         node_->freeEdges();
         node_->markChanged(SObject::kChangeGeneral);

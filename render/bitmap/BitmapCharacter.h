@@ -64,6 +64,7 @@ public:
     void unlockPixels() override;
     // A purged image decodes again from the same tag: the same pixels.
     RPixelsIdentity pixelsIdentity() const override { return {key_.value(), 1}; }
+    bool offersHalfSize() const override { return true; }
 
     int32_t category() const override { return kDecodedImage; }
     uint64_t byteSize() const override;

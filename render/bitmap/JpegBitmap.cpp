@@ -1,5 +1,6 @@
 #include "render/bitmap/JpegBitmap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "render/bitmap/GIFDecoder.h"
@@ -137,20 +138,25 @@ std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body,
     }
     ImagePixels& image = out->image_;
     if (alpha && alphaLength > 0) {
-        // One alpha byte per pixel; a plane that ends early leaves the rest
-        // opaque. Colours are premultiplied as the samplers expect.
-        std::vector<uint8_t> plane(size_t(image.width) * size_t(image.height), 0xFF);
+        // One alpha byte per pixel, row by row. The colours are taken as
+        // premultiplied already: a channel above its alpha is lowered to it.
+        // A plane that ends early, or breaks off, leaves the rows it did not
+        // give opaque; the image stays.
+        const size_t w = size_t(image.width);
+        std::vector<uint8_t> row(w);
         BitmapInflater z(alpha, alphaLength);
-        if (!z.read(plane.data(), plane.size())) {
-            error = "corrupt JPEG bitmap alpha data";
-            return nullptr;
-        }
-        for (size_t i = 0; i < plane.size(); ++i) {
-            uint32_t a = plane[i], p = image.argb[i];
-            if (a == 255) continue;
-            uint32_t r = ((p >> 16 & 0xFF) * a + 127) / 255, g = ((p >> 8 & 0xFF) * a + 127) / 255,
-                     b = ((p & 0xFF) * a + 127) / 255;
-            image.argb[i] = a << 24 | r << 16 | g << 8 | b;
+        for (size_t y = 0; y < size_t(image.height); ++y) {
+            std::fill(row.begin(), row.end(), uint8_t(0xFF));
+            size_t got = 0;
+            // A row the data broke off inside is not applied.
+            if (!z.read(row.data(), w, &got) && got < w)
+                break;
+            for (size_t x = 0; x < w; ++x) {
+                uint32_t a = row[x], p = image.argb[y * w + x];
+                if (a == 255) continue;
+                uint32_t r = std::min(p >> 16 & 0xFF, a), g = std::min(p >> 8 & 0xFF, a), b = std::min(p & 0xFF, a);
+                image.argb[y * w + x] = a << 24 | r << 16 | g << 8 | b;
+            }
         }
         out->alpha_ = true;
     }

@@ -35,6 +35,7 @@ public:
     const SamplerBitmap* lockPixels() override { return bitmap_.pixels ? &bitmap_ : nullptr; }
     // Decoded once: the pixels never change.
     RPixelsIdentity pixelsIdentity() const override { return {key_.value(), 1}; }
+    bool offersHalfSize() const override { return true; }
     const SamplerBitmap& pixels() const { return bitmap_; }
     uint32_t pixel(int x, int y) const { return image_.argb[size_t(y) * size_t(image_.width) + size_t(x)]; }
 

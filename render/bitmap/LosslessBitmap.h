@@ -26,6 +26,7 @@ public:
     const SamplerBitmap* lockPixels() override { return bitmap_.pixels ? &bitmap_ : nullptr; }
     // Decoded once: the pixels never change.
     RPixelsIdentity pixelsIdentity() const override { return {key_.value(), 1}; }
+    bool offersHalfSize() const override { return true; }
     const SamplerBitmap& pixels() const { return bitmap_; }
 
 private:

@@ -11,6 +11,7 @@
 #include "render/raster/BlendModes.h"
 #include "render/raster/ColourTable.h"
 #include "render/raster/GradientFill.h"
+#include "render/raster/HalfSizeLevels.h"
 #include "render/raster/RRasterizer.h"
 #include "render/raster/RasterTables.h"
 #include "render/raster/SpanProcs.h"
@@ -32,6 +33,7 @@ struct BitmapSamplerState {
     bool useBox = false;
     bool hasTable = false;
     ColourTable table;
+    std::shared_ptr<HalfSizeChain> levels; // keeps a reduced bitmap's level alive
 };
 
 BitmapSamplerState* stateOf(RColor* c) {
@@ -200,6 +202,24 @@ bool BitmapFillProcs::build(RColor* c) {
     s->source = f->bitmap;
     s->bitmap = b;
     s->map = f->deviceToBitmap;
+    // More than two bitmap pixels a device pixel along the shorter way: the
+    // bitmap's half-size levels are drawn instead, at the halved mapping.
+    if (reducibleFormat(b->format) && f->bitmap->offersHalfSize()) {
+        MATRIX& r = s->map;
+        auto sq = [](int32_t p, int32_t q) { return double(p) * p + double(q) * q; };
+        double h = std::sqrt(std::min({sq(r.a, r.c), sq(r.b, r.d), sq(r.a, r.b), sq(r.c, r.d)}));
+        for (int level = 1; h > double(0x1ffff); level++) {
+            if (!s->levels)
+                s->levels = halfSizeChainFor(*f->bitmap, *b);
+            const SamplerBitmap* half = s->levels->level(*b, level);
+            if (!half)
+                break;
+            s->bitmap = half;
+            r.a /= 2, r.b /= 2, r.c /= 2, r.d /= 2, r.tx /= 2, r.ty /= 2;
+            h /= 2;
+        }
+    }
+    b = s->bitmap;
     s->clipped = (f->fillType & 1) != 0;
     s->forceOpaque = !f->bitmap->hasAlpha();
     const MATRIX& m = s->map;

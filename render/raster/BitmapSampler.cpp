@@ -9,16 +9,7 @@
 
 namespace coreplayer {
 
-namespace {
-
-inline uint32_t readWord(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-// The pixel at (x, y) of a bitmap as an ARGB word; video frames are not read.
-uint32_t sourcePixel(const SamplerBitmap& b, int32_t x, int32_t y) {
+uint32_t bitmapPixelWord(const SamplerBitmap& b, int32_t x, int32_t y) {
     const uint8_t* row = b.pixels + int64_t(y) * b.rowBytes;
     switch (b.format) {
     case SamplerBitmap::kPalette: return b.colourTable ? b.colourTable[row[x]] : 0;
@@ -27,10 +18,24 @@ uint32_t sourcePixel(const SamplerBitmap& b, int32_t x, int32_t y) {
         std::memcpy(&v, row + int64_t(x) * 2, 2);
         return rgb555ToArgb(v);
     }
-    case SamplerBitmap::kArgb: return readWord(row + int64_t(x) * 4);
+    case SamplerBitmap::kArgb: {
+        uint32_t v;
+        std::memcpy(&v, row + int64_t(x) * 4, 4);
+        return v;
+    }
     default: return 0;
     }
 }
+
+namespace {
+
+inline uint32_t readWord(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline uint32_t sourcePixel(const SamplerBitmap& b, int32_t x, int32_t y) { return bitmapPixelWord(b, x, y); }
 
 inline WideColor wide(uint32_t argb) {
     return {uint16_t(argb & 255), uint16_t((argb >> 8) & 255), uint16_t((argb >> 16) & 255), uint16_t(argb >> 24)};

@@ -29,6 +29,10 @@ struct BoxFilterSpan {
     int32_t dxdx = 0, dydx = 0, dxdy = 0, dydy = 0;
 };
 
+// The pixel at (x, y) of a bitmap of format 3, 4 or 5 as a premultiplied
+// ARGB word (palette entries and 5-bit channels widened); 0 for others.
+uint32_t bitmapPixelWord(const SamplerBitmap& b, int32_t x, int32_t y);
+
 namespace BitmapFill {
 // Fills count pixels and advances (sx, sy) when the reduction exceeds one
 // source pixel per device pixel; otherwise does nothing.

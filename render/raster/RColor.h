@@ -64,6 +64,10 @@ public:
     virtual const SamplerBitmap* lockPixels() { return nullptr; }
     virtual void unlockPixels() {}
     virtual RPixelsIdentity pixelsIdentity() const { return {}; }
+    // True when a fill that shows the bitmap below half its size may draw
+    // it from its half-size levels (see HalfSizeLevels.h): images and the
+    // BitmapData a Bitmap or a fill shows, not pictures of surfaces.
+    virtual bool offersHalfSize() const { return false; }
 };
 
 // The bitmap samplers plug in here: buildCache of a kind-1 colour asks the

@@ -23,8 +23,12 @@ public class GpuLossless15 extends MovieClip {
     for (var r:int = 0; r < 3; r++) {
       var out:Array = [];
       for (var v:int = 0; v < 32; v++) {
-        // The middle of block v: 4 x 4 device pixels from (20, top).
-        var p:uint = bd.getPixel(20 + v * 4 + 2, top + r * 4 + 2);
+        // Inside block v (4 x 4 device pixels from (20, top)), a row above
+        // its middle: the plane's picture shows the bitmap a little below
+        // half size, from its half-size level, whose pixel centres sit half
+        // a bitmap pixel off the full picture's, so once projected the
+        // middle row takes a little of the next channel's row.
+        var p:uint = bd.getPixel(20 + v * 4 + 2, top + r * 4 + 1);
         out.push((p >> (16 - 8 * r)) & 255);
       }
       trace("  " + CHANNELS[r] + ": " + out.join(" "));

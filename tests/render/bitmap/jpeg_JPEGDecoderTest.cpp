@@ -42,6 +42,9 @@ cases = {
     'baseline444': (im, dict(quality=90, subsampling=0)),
     'baseline420': (im, dict(quality=75, subsampling=2)),
     'progressive': (im, dict(quality=85, progressive=True)),
+    'baseline422': (im, dict(quality=80, subsampling=1)),
+    'restarts420': (im, dict(quality=70, subsampling=2, restart_marker_rows=1)),
+    'progressive420': (im, dict(quality=60, subsampling=2, progressive=True, optimize=True)),
     'grey': (im.convert('L'), dict(quality=90)),
     'cmyk': (im.convert('CMYK'), dict(quality=95)),
     'big': (gradient(100, 100), dict(quality=90)),
@@ -99,7 +102,8 @@ bool decodeBytes(const Bytes& jpeg, ImagePixels& out, int reduction = 1, bool pl
 
 TEST(JPEGDecoder, DecodesAsPilDoes) {
     REQUIRE_PIL();
-    for (const char* name : {"baseline444", "baseline420", "progressive", "grey"}) {
+    for (const char* name : {"baseline444", "baseline420", "progressive", "grey", "baseline422", "restarts420",
+                             "progressive420"}) {
         SCOPED_TRACE(name);
         Bytes jpeg = pilFile(std::string(name) + ".jpg"), rgb = pilFile(std::string(name) + ".raw");
         ImagePixels fast, plain;
@@ -305,11 +309,24 @@ TEST(JpegBitmap, EveryJpegTagOfAMovieDecodes) {
     // Deblocking 0: the pixels stay comparable with PIL's (deblocking has tests of its own).
     m.tag(JpegBitmap::kDefineBitsJpeg4, withId(5, withAlpha(jpeg, alpha, 0)));
     m.tag(JpegBitmap::kDefineBitsJpeg3, withId(6, withAlpha(jpeg, Bytes(10, 0), -1))); // short plane
+    // A plane that breaks off after its first two rows: they take their
+    // alpha, the rest stays opaque, and the image is kept.
+    Bytes broken = withAlpha(jpeg, alpha, -1);
+    {
+        Bytes z = deflated(alpha);
+        Bytes rows = deflated(Bytes(alpha.begin(), alpha.begin() + 2 * 37));
+        // The zlib stream of the first two rows with a check value that
+        // does not match: inflating the third row fails.
+        broken.resize(broken.size() - z.size());
+        broken.insert(broken.end(), rows.begin(), rows.end() - 4);
+        broken.insert(broken.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    }
+    m.tag(JpegBitmap::kDefineBitsJpeg3, withId(7, broken));
     m.showFrame();
     Bytes swf = m.build();
     swfrender::MovieBitmaps bitmaps(swf);
 
-    for (uint16_t id = 1; id <= 6; ++id) {
+    for (uint16_t id = 1; id <= 7; ++id) {
         SCOPED_TRACE(id);
         auto* b = dynamic_cast<JpegBitmap*>(bitmaps.find(id));
         ASSERT_NE(b, nullptr);
@@ -322,9 +339,12 @@ TEST(JpegBitmap, EveryJpegTagOfAMovieDecodes) {
         for (int i = 0; i < 37 * 29; ++i) {
             uint32_t p = b->pixel(i % 37, i / 37);
             uint32_t a = id == 4 || id == 5 ? alpha[size_t(i)] : id == 6 && i >= 10 ? 255 : id == 6 ? 0 : 255;
+            if (id == 7)
+                a = i < 2 * 37 ? alpha[size_t(i)] : 255;
             ASSERT_EQ(p >> 24, a) << i;
             for (int c = 0; c < 3; ++c) {
-                int expected = int((rgb[size_t(3 * i + c)] * a + 127) / 255);
+                // The colours are premultiplied already: held to the alpha.
+                int expected = std::min(int(rgb[size_t(3 * i + c)]), int(a));
                 worst = std::max(worst, std::abs(int(p >> (16 - 8 * c) & 0xFF) - expected));
             }
         }

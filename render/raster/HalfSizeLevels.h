@@ -1,0 +1,51 @@
+#pragma once
+// The half-size levels of a bitmap that fills draw from when it is shown
+// below half its size: level 1 averages each 2 x 2 block of the bitmap's
+// pixels channel by channel (the sums divided by 4, truncating) into a
+// 32-bit premultiplied word, level 2 does the same to level 1, and so on.
+// A level exists only under one whose width and height are both even and
+// above 1. Levels of pixels with a stable identity are kept (most recently
+// used first, within a byte budget) while the identity's version stays;
+// others are made for the one fill that asks.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "render/raster/BitmapSampler.h"
+#include "render/raster/RColor.h"
+
+namespace coreplayer {
+
+struct HalfSizeLevel {
+    SamplerBitmap bitmap; // format 5
+    std::vector<uint32_t> pixels;
+};
+
+// Levels 1.. of one bitmap, made as far as asked so far (by any thread).
+class HalfSizeChain {
+public:
+    // Level k (1 and up) of top, the bitmap's pixels as they are now, or
+    // null when the level above cannot be halved.
+    const SamplerBitmap* level(const SamplerBitmap& top, int k);
+    uint64_t byteSize() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<HalfSizeLevel>> levels_;
+};
+
+// Formats that have half-size levels (palette, RGB555, ARGB).
+bool reducibleFormat(int32_t format);
+
+// The chain of bitmap, whose pixels are top: the kept one for its identity
+// (made again when the version moved on), or a chain of its own. Holding
+// the result keeps its levels alive. A kept chain counts as much as all its
+// levels can hold (a third of the top's 32-bit size).
+std::shared_ptr<HalfSizeChain> halfSizeChainFor(const RFillBitmap& bitmap, const SamplerBitmap& top);
+
+// The bytes the kept chains may hold; setting it trims them.
+void setHalfSizeBudget(uint64_t bytes);
+uint64_t halfSizeBytesKept();
+
+} // namespace coreplayer

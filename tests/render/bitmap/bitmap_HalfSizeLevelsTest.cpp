@@ -1,0 +1,146 @@
+// The half-size levels a fill draws a small bitmap from: 2 x 2 truncating
+// averages of every channel, palette and 5-bit pixels widened first; no
+// level under an odd or 1-pixel side; kept per pixel identity until the
+// version moves on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "render/raster/HalfSizeLevels.h"
+
+using namespace coreplayer;
+
+namespace {
+
+SamplerBitmap argbBitmap(std::vector<uint32_t>& words, int32_t w, int32_t h) {
+    SamplerBitmap b;
+    b.format = SamplerBitmap::kArgb;
+    b.width = w;
+    b.height = h;
+    b.rowBytes = w * 4;
+    b.pixels = reinterpret_cast<const uint8_t*>(words.data());
+    return b;
+}
+
+uint32_t wordOf(const SamplerBitmap& b, int32_t x, int32_t y) {
+    uint32_t v;
+    std::memcpy(&v, b.pixels + y * b.rowBytes + x * 4, 4);
+    return v;
+}
+
+class Identified : public RFillBitmap {
+public:
+    bool hasAlpha() const override { return true; }
+    bool canSupplyPixels() const override { return true; }
+    RPixelsIdentity pixelsIdentity() const override { return {key.value(), version}; }
+    RPixelsKey key;
+    uint64_t version = 1;
+};
+
+} // namespace
+
+TEST(HalfSizeLevels, EachLevelTruncatesTheAverageOfItsBlocks) {
+    // Premultiplied words whose channel sums do not divide by 4.
+    std::vector<uint32_t> top = {0xFFFFFFFF, 0x00000000, 0x80402010, 0x03030303,
+                                 0x01010101, 0xFF000000, 0x7F7F7F7F, 0x01020304,
+                                 0xFFFFFFFF, 0xFFFFFFFF, 0x00000000, 0x00000000,
+                                 0xFFFFFFFF, 0xFE000000, 0x00000000, 0x00000001};
+    SamplerBitmap b = argbBitmap(top, 4, 4);
+    HalfSizeChain chain;
+    const SamplerBitmap* one = chain.level(b, 1);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->width, 2);
+    EXPECT_EQ(one->height, 2);
+    // (FF + 00 + 01 + FF) / 4 = 0x7F alpha; colours (FF + 0 + 1 + 0) / 4 = 0x40.
+    EXPECT_EQ(wordOf(*one, 0, 0), 0x7F404040u);
+    // 80 03 7F 01 -> 0x103 / 4 = 0x40; 40 03 7F 02 -> 0xC4 / 4 = 0x31;
+    // 20 03 7F 03 -> 0xA5 / 4 = 0x29; 10 03 7F 04 -> 0x96 / 4 = 0x25.
+    EXPECT_EQ(wordOf(*one, 1, 0), 0x40312925u);
+    // FF FF FF FE -> 0x3FB / 4 = 0xFE; colours FF FF FF 00 -> 0xBF.
+    EXPECT_EQ(wordOf(*one, 0, 1), 0xFEBFBFBFu);
+    EXPECT_EQ(wordOf(*one, 1, 1), 0x00000000u); // 1 / 4 truncates to 0
+    const SamplerBitmap* two = chain.level(b, 2);
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->width, 1);
+    // (7F + 40 + FE + 00) / 4 = 0x6F; (40 + 31 + BF) / 4 = 0x4C;
+    // (40 + 29 + BF) / 4 = 0x4A; (40 + 25 + BF) / 4 = 0x49.
+    EXPECT_EQ(wordOf(*two, 0, 0), 0x6F4C4A49u);
+    EXPECT_EQ(chain.level(b, 3), nullptr); // a 1 x 1 level has none below
+    EXPECT_EQ(chain.byteSize(), 5u * 4);
+}
+
+TEST(HalfSizeLevels, OnlyEvenSidesAboveOneHaveALevel) {
+    struct Case {
+        int32_t w, h;
+        int levels; // how many levels exist
+    } cases[] = {{1, 8, 0}, {8, 1, 0}, {5, 4, 0}, {4, 6, 1}, {2, 2, 1}, {12, 8, 2}, {16, 16, 4}, {64, 4, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        std::vector<uint32_t> words(size_t(c.w) * size_t(c.h), 0xFF336699u);
+        SamplerBitmap b = argbBitmap(words, c.w, c.h);
+        HalfSizeChain chain;
+        int got = 0;
+        while (const SamplerBitmap* l = chain.level(b, got + 1)) {
+            EXPECT_EQ(wordOf(*l, 0, 0), 0xFF336699u); // a flat picture stays flat
+            got++;
+        }
+        EXPECT_EQ(got, c.levels);
+    }
+}
+
+TEST(HalfSizeLevels, PaletteAndFiveBitPixelsAreWidenedFirst) {
+    // Palette: entries premultiplied ARGB; indices 0 1 / 2 3.
+    uint32_t table[256] = {0xFF000000u, 0xFFFFFFFFu, 0x80800000u, 0x00000000u};
+    std::vector<uint8_t> indices = {0, 1, 2, 3};
+    SamplerBitmap p;
+    p.format = SamplerBitmap::kPalette;
+    p.width = p.height = 2;
+    p.rowBytes = 2;
+    p.pixels = indices.data();
+    p.colourTable = table;
+    HalfSizeChain pc;
+    const SamplerBitmap* l = pc.level(p, 1);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->format, SamplerBitmap::kArgb);
+    // alpha (FF + FF + 80 + 0) / 4 = 0x9F; red (0 + FF + 80) / 4 = 0x5F;
+    // green and blue FF / 4 = 0x3F.
+    EXPECT_EQ(wordOf(*l, 0, 0), 0x9F5F3F3Fu);
+    // RGB555: red 31 (255), green 1 (widened to 15), blue 0, and black.
+    std::vector<uint16_t> rgb = {uint16_t(31 << 10 | 1 << 5), 0, uint16_t(31 << 10 | 1 << 5), 0};
+    SamplerBitmap f;
+    f.format = SamplerBitmap::kRgb555;
+    f.width = f.height = 2;
+    f.rowBytes = 4;
+    f.pixels = reinterpret_cast<const uint8_t*>(rgb.data());
+    HalfSizeChain fc;
+    l = fc.level(f, 1);
+    ASSERT_TRUE(l);
+    // red (2 x 255) / 4 = 0x7F, green (2 x 15) / 4 = 7, alpha stays FF.
+    EXPECT_EQ(wordOf(*l, 0, 0), 0xFF7F0700u);
+}
+
+TEST(HalfSizeLevels, KeptWhileTheIdentityStays) {
+    std::vector<uint32_t> words(16, 0xFFFFFFFFu);
+    SamplerBitmap b = argbBitmap(words, 4, 4);
+    Identified bitmap;
+    auto first = halfSizeChainFor(bitmap, b);
+    ASSERT_TRUE(first->level(b, 2));
+    EXPECT_EQ(halfSizeChainFor(bitmap, b), first); // the same pixels: the same levels
+    // The pixels changed: the old levels are not used again.
+    words[0] = 0xFF000000u;
+    bitmap.version = 2;
+    auto second = halfSizeChainFor(bitmap, b);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(wordOf(*second->level(b, 1), 0, 0), 0xFFBFBFBFu);
+    // Pixels without an identity get levels of their own each time.
+    Identified loose;
+    loose.version = 0;
+    EXPECT_NE(halfSizeChainFor(loose, b), halfSizeChainFor(loose, b));
+    EXPECT_GE(halfSizeBytesKept(), uint64_t(16 * 4 / 3)); // counted as all its levels
+    // A budget of nothing keeps nothing.
+    setHalfSizeBudget(0);
+    EXPECT_EQ(halfSizeBytesKept(), 0u);
+    EXPECT_NE(halfSizeChainFor(bitmap, b), second);
+    setHalfSizeBudget(uint64_t(64) << 20);
+}
