@@ -207,7 +207,7 @@ private:
                 beginStroke();
             stroker_->addCurve(dev);
         }
-        if (fillColour_) {
+        if (fillColour_ && !strokeOnly_) {
             fill_.addCurve(dev);
             pathHasSegments_ = true;
         }
@@ -310,6 +310,12 @@ private:
         cur_ = map(curObj_);
     }
 
+    static bool isDrawingCommand(int32_t code)
+    {
+        return code == GraphicsPathData::kLineTo || code == GraphicsPathData::kCurveTo ||
+               code == GraphicsPathData::kWideLineTo || code == GraphicsPathData::kCubicTo;
+    }
+
     void pathBatch(const uint32_t* r)
     {
         const GraphicsPathData* d = cmds_.pathStore();
@@ -319,6 +325,7 @@ private:
         fill_.fillRule = GraphicsCommands::recordInt32(r, 20) == 2 ? 2 : 1;
         int32_t at = range.firstData;
         auto pt = [&](const float* p) { return SPOINT{roundToInt32(p[0]), roundToInt32(p[1])}; };
+        bool contour = false;
         for (int32_t i = range.firstCommand; i < range.endCommand && i < int32_t(d->commands.size()); ++i) {
             int32_t code = d->commands[i];
             if (code < 0 || code > 6)
@@ -337,6 +344,19 @@ private:
                 endStroke();
                 break;
             }
+            // A fill contour opens at a drawing command only when the next
+            // command draws too; a lone segment before a move is stroked only.
+            const bool drawing = isDrawingCommand(code);
+            if (drawing && !contour) {
+                contour = i + 1 < range.endCommand && i + 1 < int32_t(d->commands.size()) &&
+                          isDrawingCommand(d->commands[i + 1]);
+                // The contour starts where the pen is.
+                if (contour)
+                    startObj_ = curObj_;
+            }
+            if (code == GraphicsPathData::kMoveTo || code == GraphicsPathData::kWideMoveTo)
+                contour = false;
+            strokeOnly_ = drawing && !contour;
             switch (code) {
             case GraphicsPathData::kMoveTo: moveTo(pt(p)); break;
             case GraphicsPathData::kWideMoveTo: moveTo(pt(p + 2)); break;
@@ -353,7 +373,9 @@ private:
             default:
                 break;
             }
+            strokeOnly_ = false;
         }
+        strokeOnly_ = false;
         closeOpenPath();
         fill_.fillRule = 1;
     }
@@ -702,6 +724,8 @@ private:
     uint16_t lineFlags_ = 0;
     int32_t lineMiter_ = 0;
     bool pathHasSegments_ = false;
+    // A drawPath segment that opens no fill contour: stroked only.
+    bool strokeOnly_ = false;
     bool lineActive_ = false;
     bool strokeBegun_ = false;
     int32_t lineWidth_ = 0;

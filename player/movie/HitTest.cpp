@@ -108,64 +108,6 @@ bool isContainer(const SObject& o)
     }
 }
 
-// The x where a y-monotonic edge crosses the row y, or false when it does not
-// cover it (upper end in, lower end out).
-bool edgeCrossing(const REdge& e, int32_t y, double& x)
-{
-    if (y < e.y1 || y >= e.y2)
-        return false;
-    if (e.isLine || (e.cx == e.x1 && e.cy == e.y1) || (e.cx == e.x2 && e.cy == e.y2)) {
-        x = e.x1 + (static_cast<double>(e.x2) - e.x1) * (static_cast<double>(y) - e.y1) /
-                       (static_cast<double>(e.y2) - e.y1);
-        return true;
-    }
-    // y(t) = (1-t)^2 y1 + 2t(1-t) cy + t^2 y2
-    const double a = static_cast<double>(e.y1) - 2.0 * e.cy + e.y2;
-    const double b = 2.0 * (static_cast<double>(e.cy) - e.y1);
-    const double c = static_cast<double>(e.y1) - y;
-    double t;
-    if (std::fabs(a) < 1e-9) {
-        if (b == 0)
-            return false;
-        t = -c / b;
-    } else {
-        double disc = b * b - 4 * a * c;
-        if (disc < 0)
-            disc = 0;
-        const double s = std::sqrt(disc);
-        t = (-b + s) / (2 * a);
-        if (t < 0 || t > 1)
-            t = (-b - s) / (2 * a);
-    }
-    if (t < 0)
-        t = 0;
-    if (t > 1)
-        t = 1;
-    const double u = 1 - t;
-    x = u * u * e.x1 + 2 * t * u * e.cx + t * t * e.x2;
-    return true;
-}
-
-struct ColourCount {
-    const RColor* colour;
-    int parity;
-    int winding;
-};
-
-void toggle(std::vector<ColourCount>& counts, const RColor* c, int parity, int winding)
-{
-    if (!c)
-        return;
-    for (ColourCount& k : counts) {
-        if (k.colour == c) {
-            k.parity ^= parity;
-            k.winding += winding;
-            return;
-        }
-    }
-    counts.push_back({c, parity, winding});
-}
-
 // Whether an edge of a clip outline, walked from a to b, crosses the row of
 // p at or right of it; rows count from an edge's upper end and stop short of
 // its lower end, level edges never cross.
@@ -263,23 +205,7 @@ void setSpriteHitArea(SpriteHitArea f)
 
 bool pointInEdges(const REdge* edges, int32_t x, int32_t y)
 {
-    std::vector<ColourCount> counts;
-    for (const REdge* e = edges; e; e = e->next) {
-        double cx;
-        if (!edgeCrossing(*e, y, cx) || cx > x)
-            continue;
-        if (e->fillRule == 2) {
-            toggle(counts, e->colour1, 0, e->direction ? e->direction : 1);
-        } else {
-            toggle(counts, e->colour1, 1, 0);
-            if (e->fillRule == 0)
-                toggle(counts, e->colour2, 1, 0);
-        }
-    }
-    for (const ColourCount& k : counts)
-        if (k.parity || k.winding)
-            return true;
-    return false;
+    return hitTestEdges(edges, x, y);
 }
 
 void NearestPointSearch::offer(SPOINT p)

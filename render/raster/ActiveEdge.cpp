@@ -1,6 +1,8 @@
 #include "render/raster/ActiveEdge.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "render/raster/RColor.h"
 #include "render/raster/REdge.h"
@@ -133,6 +135,67 @@ bool ActiveEdge::advanceTo(int32_t row) {
     default: stepCurveTo(row); return true;
     }
     return x != old;
+}
+
+namespace {
+
+// Whether a y-monotonic edge that holds row y crosses it at or right of x.
+bool crossesAtOrRightOf(const REdge& e, int32_t x, int32_t y) {
+    const int64_t dy = int64_t(e.y2) - e.y1;
+    if (e.isLine || (e.cx == e.x1 && e.cy == e.y1) || (e.cx == e.x2 && e.cy == e.y2)) {
+        // x1 + (x2 - x1)(y - y1) / dy >= x, exactly.
+        return int64_t(e.x1) * dy + (int64_t(e.x2) - e.x1) * (int64_t(y) - e.y1) >= int64_t(x) * dy;
+    }
+    // y(t) = (1-t)^2 y1 + 2t(1-t) cy + t^2 y2 = y, then x(t).
+    const double a = double(e.y1) - 2.0 * e.cy + e.y2;
+    const double b = 2.0 * (double(e.cy) - e.y1);
+    const double c = double(e.y1) - y;
+    double t;
+    if (std::fabs(a) < 1e-9) {
+        if (b == 0) return false;
+        t = -c / b;
+    } else {
+        const double s = std::sqrt(std::max(0.0, b * b - 4 * a * c));
+        t = (-b + s) / (2 * a);
+        if (t < 0 || t > 1) t = (-b - s) / (2 * a);
+    }
+    t = std::clamp(t, 0.0, 1.0);
+    const double u = 1 - t;
+    return u * u * e.x1 + 2 * t * u * e.cx + t * t * e.x2 >= double(x);
+}
+
+} // namespace
+
+bool hitTestEdges(const REdge* edges, int32_t x, int32_t y) {
+    struct Count {
+        const RColor* colour;
+        int32_t value;
+    };
+    std::vector<Count> counts;
+    auto add = [&](const RColor* c, int32_t d, bool toggle) {
+        if (!c) return;
+        for (Count& k : counts)
+            if (k.colour == c) {
+                k.value = toggle ? (k.value ^ 1) : k.value + d;
+                return;
+            }
+        counts.push_back({c, toggle ? 1 : d});
+    };
+    bool crossed = false;
+    for (const REdge* e = edges; e; e = e->next) {
+        if (y < e->y1 || y >= e->y2 || !crossesAtOrRightOf(*e, x, y)) continue;
+        crossed = true;
+        if (e->fillRule == 2) {
+            add(e->colour1, e->direction, false);
+        } else {
+            add(e->colour1, 0, true);
+            if (e->fillRule == 0) add(e->colour2, 0, true);
+        }
+    }
+    if (!crossed) return false;
+    for (const Count& k : counts)
+        if (k.value != 0) return true;
+    return false;
 }
 
 } // namespace coreplayer

@@ -21,4 +21,14 @@ struct REdge {
     int16_t edgeTag = 0;
 };
 
+// Whether the point (in the edges' units) lies inside any fill of the list:
+// every edge whose rows hold the point (upper end in, lower end out) and
+// that crosses the point's row at or right of it applies its rule to its
+// colours' counters (2: colour1 counts its direction; 1: colour1 toggles;
+// 0: both colours toggle); a hit when some counter ends non-zero. So a
+// point on a left side is out and one on a right side in. The crossing is
+// found exactly, not from pieces a few units long, so slanted sides are
+// not widened.
+bool hitTestEdges(const REdge* edges, int32_t x, int32_t y);
+
 } // namespace coreplayer

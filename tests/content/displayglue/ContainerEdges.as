@@ -4,7 +4,10 @@ import tevix.geom.Point;
 import tevix.text.engine.*;
 // Container edges: swapChildrenAt(0, 0) and moves within the list, a
 // TextLine's tabChildren (read false by current code, its setter refused),
-// and the points of getObjectsUnderPoint truncated to whole pixels.
+// and the points of getObjectsUnderPoint truncated to whole pixels: the
+// shape covers x 10 to 11, and a point on a shape's right side is inside it,
+// on its left side outside, so 11.9 (11) finds it where rounding would
+// not, and 10.9 (10) does not where rounding would.
 public class ContainerEdges extends Sprite {
   public function ContainerEdges() {
     var c:Sprite = new Sprite();
@@ -22,6 +25,7 @@ public class ContainerEdges extends Sprite {
       ["TextLine tabChildren", function():* { return line.tabChildren; }],
       ["TextLine tabChildren set", function():* { line.tabChildren = true; return "set"; }],
       ["under 10.9", function():* { return getObjectsUnderPoint(new Point(10.9, 0.5)).length; }],
+      ["under 11.9", function():* { return getObjectsUnderPoint(new Point(11.9, 0.5)).length; }],
       ["under 9.9", function():* { return getObjectsUnderPoint(new Point(9.9, 0.5)).length; }]
     ];
     for each (var r:Array in rows) {
