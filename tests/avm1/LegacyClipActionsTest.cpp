@@ -391,3 +391,153 @@ TEST_F(LegacyClipActions, RemovalCancelsTheClipsQueuedEntries) {
     runUntil(*player, clock.nowMs() + 100, 10);
     EXPECT_EQ(queued(staysThread), "");
 }
+
+namespace {
+
+// Sprite 3 holds sprite 2 (a square) at depth 1 with the given records and
+// a square shape at depth 2; the root places sprite 3 at depth 1 ("clip1")
+// and a plain sprite 2 at depth 2 ("clip2").
+std::vector<uint8_t> nestedClipMovie(int version, const std::vector<Record>& innerRecords) {
+    namespace tags = qeltest::tags;
+    namespace movietags = qeltest::movietags;
+    qeltest::SwfMovie m(version, 100 * 20, 100 * 20, 10 << 8);
+    qeltest::ShapeWriter shape(3);
+    const int fill = shape.addFill(qeltest::FillStyle::solid(0xFFFF0000u));
+    shape.startRecords();
+    shape.styleChange().moveTo(0, 0).fill1(fill).end();
+    shape.lineTo(400, 0).lineTo(0, 400).lineTo(-400, 0).lineTo(0, -400).endShape();
+    m.tag(tags::kDefineShape3, qeltest::defineShapeBody(1, {0, 400, 0, 400}, shape));
+    const std::vector<uint8_t> show = qeltest::tag(tags::kShowFrame, {});
+    qeltest::PlaceObject2 square;
+    square.depth = 1;
+    square.characterId = 1;
+    std::vector<uint8_t> two = qeltest::tag(tags::kPlaceObject2, qeltest::placeObject2Body(square));
+    two.insert(two.end(), show.begin(), show.end());
+    m.tag(movietags::kDefineSprite, qeltest::defineSpriteBody(2, 1, two));
+    qeltest::PlaceObject2 inner;
+    inner.depth = 1;
+    inner.characterId = 2;
+    inner.name = "inner";
+    std::vector<uint8_t> innerBody = qeltest::placeObject2Body(inner);
+    if (!innerRecords.empty()) {
+        innerBody[0] |= 0x80;
+        const std::vector<uint8_t> field = clipActionsField(version, innerRecords);
+        innerBody.insert(innerBody.end(), field.begin(), field.end());
+    }
+    std::vector<uint8_t> three = qeltest::tag(tags::kPlaceObject2, innerBody, true);
+    square.depth = 2;
+    const std::vector<uint8_t> second = qeltest::tag(tags::kPlaceObject2, qeltest::placeObject2Body(square));
+    three.insert(three.end(), second.begin(), second.end());
+    three.insert(three.end(), show.begin(), show.end());
+    m.tag(movietags::kDefineSprite, qeltest::defineSpriteBody(3, 1, three));
+    for (uint16_t d : {1, 2}) {
+        qeltest::PlaceObject2 p;
+        p.depth = d;
+        p.characterId = d == 1 ? 3 : 2;
+        p.name = "clip" + std::to_string(d);
+        m.tag(tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    }
+    m.showFrame();
+    m.showFrame();
+    return m.build();
+}
+
+} // namespace
+
+// A removed clip with unload records hears its unload event and waits at
+// depth -(d + 1) in its parent while the handler is queued: its other queued
+// blocks are cancelled, its own unload block stays, it hears no other event,
+// its timeline stops, a second removal does nothing; once the action phase
+// ran the handler it goes. A clip without unload work goes at once.
+TEST_F(LegacyClipActions, ARemovedClipWaitsAtItsUnloadDepthForItsUnloadHandler) {
+    const std::vector<uint8_t> kUnloadBlock = {0x81, 0x02, 0x00, 0x03, 0x00}; // gotoFrame 3
+    play(6, {{{ClipActions::kUnload, kUnloadBlock}, {ClipActions::kPress, kPlay}, {ClipActions::kEnterFrame, kNext}},
+             {{ClipActions::kPress, kStop}}});
+    SObject* held = clip(1);
+    SObject* plain = clip(2);
+    ASSERT_TRUE(held && plain);
+    SObject* root = held->parent;
+    coreplayer::ScriptThread* heldThread = held->thread;
+    const int32_t frameBefore = heldThread->currentFrame();
+    lists().clearAll();
+    EXPECT_EQ(heldThread->dispatchClipEvent(ClipActions::kPress), 1);
+    EXPECT_TRUE(heldThread->clipActions()->queueEventActions(ClipActions::kPress, 0, 1, nullptr, player.get()));
+    EXPECT_EQ(queued(heldThread), "2:6/2 3:6/2 ");
+
+    player->removeObject(root, 1);
+    EXPECT_EQ(clip(1), nullptr);
+    ASSERT_EQ(root->childAtDepth(-2), held);
+    EXPECT_EQ(held->depth, -2);
+    EXPECT_EQ(held->parent, root);
+    EXPECT_EQ(root->firstChild, held) << "the unload depth sorts before the timeline depths";
+    // Only the unload block is left of its entries.
+    EXPECT_EQ(queued(heldThread), "2:129/5 ");
+    // Its square (no unload work of its own) went with the unload.
+    EXPECT_EQ(held->firstChild, nullptr);
+    // Unloaded: no event reaches it, and a second removal leaves it there.
+    EXPECT_EQ(heldThread->dispatchClipEvent(ClipActions::kPress), 0);
+    EXPECT_EQ(heldThread->dispatchClipEvent(ClipActions::kEnterFrame), 0);
+    player->removeObject(root, -2);
+    EXPECT_EQ(root->childAtDepth(-2), held);
+    EXPECT_EQ(queued(heldThread), "2:129/5 ");
+
+    // No unload records: it goes at once.
+    player->removeObject(root, 2);
+    EXPECT_EQ(clip(2), nullptr);
+    EXPECT_EQ(root->childAtDepth(-3), nullptr);
+
+    // The action phase runs the handler; the clip goes with it, its timeline
+    // having played no frame meanwhile.
+    EXPECT_EQ(heldThread->currentFrame(), frameBefore);
+    runUntil(*player, clock.nowMs() + 150, 10);
+    coreplayer::ScriptPlayer* level = player->findLevel(0);
+    ASSERT_TRUE(level && level->rootObject());
+    for (const SObject* c = level->rootObject()->firstChild; c; c = c->nextSibling) EXPECT_GE(c->depth, 0);
+    EXPECT_FALSE(player->contentInvalid());
+}
+
+// A clip's unload goes to the sprites inside it: a child whose unload record
+// is queued keeps the removed clip (and itself) waiting; the square after it
+// goes. Without unload records anywhere the clip goes at once.
+TEST_F(LegacyClipActions, UnloadWorkOfAChildKeepsTheRemovedClip) {
+    struct Case {
+        const char* what;
+        std::vector<Record> inner;
+        bool waits;
+    } cases[] = {
+        {"the inner clip has an unload record", {{ClipActions::kUnload, kStop}}, true},
+        {"the inner clip has only a press record", {{ClipActions::kPress, kStop}}, false},
+        {"the inner clip has no records", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player = std::make_unique<coreplayer::CorePlayer>(settings());
+        player->setLegacyScriptFactory(&PlayerScriptSide::create);
+        ASSERT_TRUE(player->loadRootMovie(writeFile("nested.swf", nestedClipMovie(6, c.inner))).ok);
+        runUntil(*player, clock.nowMs() + 150, 10);
+        SObject* outer = clip(1);
+        ASSERT_TRUE(outer && outer->thread);
+        SObject* root = outer->parent;
+        SObject* inner = outer->childAtDepth(1);
+        ASSERT_TRUE(inner && inner->thread);
+        ASSERT_NE(outer->childAtDepth(2), nullptr);
+        coreplayer::ScriptThread* innerThread = inner->thread;
+        lists().clearAll();
+        player->removeObject(root, 1);
+        EXPECT_EQ(clip(1), nullptr);
+        if (c.waits) {
+            ASSERT_EQ(root->childAtDepth(-2), outer);
+            EXPECT_EQ(outer->childAtDepth(1), inner);
+            EXPECT_EQ(outer->childAtDepth(2), nullptr);
+            EXPECT_EQ(queued(innerThread), "2:7/2 ");
+            EXPECT_TRUE(innerThread->unloaded());
+            EXPECT_TRUE(outer->thread->unloaded());
+            runUntil(*player, clock.nowMs() + 150, 10);
+            EXPECT_EQ(root->childAtDepth(-2), nullptr);
+        } else {
+            EXPECT_EQ(root->childAtDepth(-2), nullptr);
+        }
+        EXPECT_EQ(root->childAtDepth(2), clip(2));
+        player.reset();
+    }
+}
