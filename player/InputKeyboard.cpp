@@ -1,8 +1,17 @@
 #include "player/InputKeyboard.h"
 
 #include "player/FocusManager.h"
+#include "player/movie/ActionList.h"
+#include "player/movie/ButtonTracking.h"
+#include "player/movie/CharacterDef.h"
+#include "player/movie/ClipActions.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/MovieHost.h"
 #include "player/movie/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+
+#include <vector>
 
 namespace coreplayer {
 
@@ -94,6 +103,53 @@ bool KeyboardInput::navigate(TevixKey& key)
     }
 }
 
+bool KeyboardInput::keyPressActions(const TevixKey& key)
+{
+    // The records know the special keys up to escape by their own codes,
+    // others by their characters.
+    const int32_t code = key.special && key.code > kKeyEscape ? 0 : key.code;
+    if (code <= 0 || code > 255)
+        return false;
+    std::vector<SObject*> objects;
+    focus_.buttonLikeObjects(objects);
+    for (SObject* o : objects) {
+        // A button's timeline is the one it is on: its movie's own when it
+        // sits in the movie's root.
+        ScriptThread* t = o->thread;
+        if (!t && o->characterKind == SObject::kButton && o->character)
+            t = o->character->player;
+        if (!t || !t->movie() || t->movie()->isAS3() || t->unloaded())
+            continue;
+        if (o->characterKind != SObject::kButton) {
+            // A clip acting as a button hears the key press with its code.
+            if (t->rootObject() != o || !focus_.actsAsButton(*o))
+                continue;
+            bool queued = false;
+            t->dispatchClipEvent(ClipActions::kKeyPress, false, code, &queued);
+            if (queued)
+                return true;
+            continue;
+        }
+        // A button's condition actions for the key go on the frame list for
+        // the timeline it is on.
+        ButtonActionBlock actions{nullptr, 0};
+        const CharacterDef* def = o->character;
+        if (!def || !buttonKeyPressActions(*def, code, actions))
+            continue;
+        MovieHost* host = t->host();
+        PlayerActionLists* lists = host ? host->actionLists() : nullptr;
+        if (!lists)
+            continue;
+        ScriptPlayer* movie = def->player;
+        const int32_t offset =
+            movie && movie->data() ? static_cast<int32_t>(actions.data - movie->data()) : 0;
+        lists->lists[PlayerActionLists::kFrame].queueActions(actions.data, offset, t, -1, movie, nullptr,
+                                                             actions.length, movie ? movie->url().c_str() : nullptr);
+        return true;
+    }
+    return false;
+}
+
 bool KeyboardInput::keyPress(TevixKey key, bool force)
 {
     if (keyDownPrevented_) {
@@ -103,6 +159,10 @@ bool KeyboardInput::keyPress(TevixKey key, bool force)
     }
     FlagScope gesture(userGesture_, true);
     focus_.forgetDead();
+    // Legacy key-press actions take the key first; they run in the frame's
+    // action phase.
+    if (keyPressActions(key))
+        return true;
     SObject* target = focus_.stageFocus();
     bool textEditing = true;
     if (target && target->characterKind == SObject::kEditText) {
