@@ -1,4 +1,5 @@
 #include "player/movie/ScriptThread.h"
+#include "player/movie/ActionList.h"
 #include "player/movie/ClipActions.h"
 
 #include "player/movie/DisplayHost.h"
@@ -99,6 +100,13 @@ int32_t ScriptThread::dataEnd() const {
 
 void ScriptThread::markContentInvalid(const char* why) {
     if (movie_) movie_->report(MovieError::BadTagData, why, true);
+}
+
+bool ScriptThread::runConstructEvent(ActionList* list) {
+    ActionList own;
+    bool queued = false;
+    dispatchClipEvent(0x40000, false, 0, &queued, list ? list : &own);
+    return queued;
 }
 
 // ---------------------------------------------------------------------------

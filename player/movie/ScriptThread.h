@@ -160,6 +160,10 @@ public:
     int dispatchClipEvent(uint32_t eventBit, bool useOverLabel = false, int keyCode = 0, bool* queued = nullptr,
                           ActionList* list = nullptr);
     bool unloaded() const { return (flags_ & kUnloaded) != 0; }
+    // The construct event of a clip whose class is being built: its blocks
+    // go on list, or on a list of their own that runs at once (and, with no
+    // legacy bytecode to run, is dropped). Whether any was queued.
+    bool runConstructEvent(ActionList* list = nullptr);
     // The clip-action records of the placed clip this timeline roots
     // (null: it has none). Made on first use.
     ClipActions* clipActions() const { return clipActions_.get(); }

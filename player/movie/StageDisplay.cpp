@@ -183,8 +183,13 @@ ScriptThread* StageDisplay::createTimeline(SObject* object, const PlaceRecord& r
 void StageDisplay::runClipInit(SObject* object)
 {
     // A new sprite shows its first frame at once.
-    if (object->thread && object->characterKind == SObject::kSprite && object->thread->rootObject() == object)
+    if (object->thread && object->characterKind == SObject::kSprite && object->thread->rootObject() == object) {
         object->thread->seekFrame(0, true);
+        // Then the class its symbol is registered to, in legacy content.
+        const ScriptPlayer* movie = object->thread->movie();
+        if (movieHost_ && movie && !movie->isAS3() && movie->getSWFVersion() >= 6)
+            movieHost_->attachLegacyClass(object);
+    }
     // Script content: the object's script side is built in the frame's
     // construction phase (a movie's root is built as its document).
     if (object->has(SObject::kScriptTimeline) && object->characterKind != SObject::kTimelineRoot &&

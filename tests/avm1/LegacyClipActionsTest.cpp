@@ -541,3 +541,113 @@ TEST_F(LegacyClipActions, UnloadWorkOfAChildKeepsTheRemovedClip) {
         player.reset();
     }
 }
+
+namespace {
+
+// Frame 1 empty; frame 2 places sprite 2 (exported as "box") at depth 1 and
+// sprite 3 (the same square, not exported) at depth 2, each with a construct
+// record (stop) and a load record (play).
+std::vector<uint8_t> registeredClassMovie() {
+    namespace tags = qeltest::tags;
+    namespace movietags = qeltest::movietags;
+    qeltest::SwfMovie m(6, 100 * 20, 100 * 20, 10 << 8);
+    qeltest::ShapeWriter shape(3);
+    const int fill = shape.addFill(qeltest::FillStyle::solid(0xFFFF0000u));
+    shape.startRecords();
+    shape.styleChange().moveTo(0, 0).fill1(fill).end();
+    shape.lineTo(400, 0).lineTo(0, 400).lineTo(-400, 0).lineTo(0, -400).endShape();
+    m.tag(tags::kDefineShape3, qeltest::defineShapeBody(1, {0, 400, 0, 400}, shape));
+    qeltest::PlaceObject2 square;
+    square.depth = 1;
+    square.characterId = 1;
+    std::vector<uint8_t> spriteTags = qeltest::tag(tags::kPlaceObject2, qeltest::placeObject2Body(square));
+    const std::vector<uint8_t> show = qeltest::tag(tags::kShowFrame, {});
+    spriteTags.insert(spriteTags.end(), show.begin(), show.end());
+    m.tag(movietags::kDefineSprite, qeltest::defineSpriteBody(2, 1, spriteTags));
+    m.tag(movietags::kDefineSprite, qeltest::defineSpriteBody(3, 1, spriteTags));
+    m.tag(movietags::kExportAssets, qeltest::exportAssetsBody({{2, "box"}}));
+    m.showFrame();
+    for (uint16_t d : {1, 2}) {
+        qeltest::PlaceObject2 p;
+        p.depth = d;
+        p.characterId = static_cast<uint16_t>(d + 1);
+        p.name = d == 1 ? "boxed" : "plain";
+        std::vector<uint8_t> body = qeltest::placeObject2Body(p);
+        body[0] |= 0x80;
+        const std::vector<uint8_t> field =
+            clipActionsField(6, {{ClipActions::kConstruct, kStop}, {ClipActions::kLoad, kPlay}});
+        body.insert(body.end(), field.begin(), field.end());
+        m.tag(tags::kPlaceObject2, body, true);
+    }
+    m.showFrame();
+    return m.build();
+}
+
+constexpr int kConstructorNatives = 9933;
+// What the registered constructor saw: its this value's node, and whether
+// that clip had heard its construct event already (a second one is refused
+// in the same frame).
+SObject* gConstructed = nullptr;
+int gConstructEventBefore = -1;
+int gConstructorCalls = 0;
+
+void recordConstructor(avm1::NativeCall& c) {
+    ++gConstructorCalls;
+    gConstructed = displayObjectNode(c.thisValue);
+    if (gConstructed && gConstructed->thread)
+        gConstructEventBefore = gConstructed->thread->dispatchClipEvent(ClipActions::kConstruct) == 0 ? 1 : 0;
+}
+
+} // namespace
+
+// A legacy clip whose symbol is registered to a class hears its construct
+// event, then the class's constructor runs on the clip's object, which has
+// the class's prototype; a clip of an unregistered symbol gets neither. The
+// construct event's blocks go on a list of their own, never the player's.
+TEST_F(LegacyClipActions, ARegisteredClassHearsTheConstructEventFirst) {
+    player = std::make_unique<coreplayer::CorePlayer>(settings());
+    player->setLegacyScriptFactory(&PlayerScriptSide::create);
+    ASSERT_TRUE(player->loadRootMovie(writeFile("classes.swf", registeredClassMovie())).ok);
+    // The first frame only: nothing placed yet.
+    runUntil(*player, clock.nowMs() + 50, 10);
+    ASSERT_EQ(clip(1), nullptr);
+    auto* side = dynamic_cast<PlayerScriptSide*>(player->legacyScriptSide());
+    ASSERT_NE(side, nullptr);
+    avm1::ScriptRuntime& rt = side->runtime();
+    rt.registerNativeClass(kConstructorNatives, recordConstructor);
+    avm1::ScriptObject* ctor = rt.newNativeFunction(kConstructorNatives, 0);
+    avm1::ScriptObject* proto = rt.newObject();
+    rt.setMember(proto, "marker", rt.integer(7));
+    rt.setMember(ctor, "prototype", rt.objectValue(proto));
+    ASSERT_TRUE(side->registerClass(u"box", ctor));
+    gConstructed = nullptr;
+    gConstructEventBefore = -1;
+    gConstructorCalls = 0;
+    lists().clearAll();
+    // Frame 2 places both clips.
+    for (int i = 0; i < 40 && !clip(1); ++i) runUntil(*player, clock.nowMs() + 10, 10);
+    SObject* boxed = clip(1);
+    SObject* plain = clip(2);
+    ASSERT_TRUE(boxed && plain);
+    EXPECT_EQ(gConstructorCalls, 1);
+    EXPECT_EQ(gConstructed, boxed);
+    EXPECT_EQ(gConstructEventBefore, 1) << "the construct event came before the constructor";
+    avm1::ScriptObject* o = side->objectFor(boxed);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(rt.getMember(o, "marker").numberValue(), 7);
+    EXPECT_TRUE(rt.getMember(side->objectFor(plain), "marker").isUndefined());
+    // The unregistered clip never heard its construct event: it still can.
+    ActionList own;
+    EXPECT_TRUE(plain->thread->runConstructEvent(&own));
+    ASSERT_NE(own.head, nullptr);
+    EXPECT_EQ(own.head->actions[0], kStop[0]);
+    EXPECT_EQ(own.head->length, 2);
+    EXPECT_EQ(own.head->next, nullptr) << "only the construct record";
+    // No construct block reached the player's lists.
+    for (const char* what : {"boxed", "plain"}) {
+        SCOPED_TRACE(what);
+        for (int i = 0; i < 4; ++i)
+            for (const coreplayer::ActionListEntry* e = lists().lists[i].head; e; e = e->next)
+                EXPECT_FALSE(e->actions && e->actions[0] == kStop[0]);
+    }
+}
