@@ -144,19 +144,8 @@ std::vector<uint8_t> keyMovie(const std::vector<Event>& clipKeys, const std::vec
     namespace tags = qeltest::tags;
     namespace movietags = qeltest::movietags;
     qeltest::SwfMovie m(6, 100 * 20, 100 * 20, 10 << 8);
-    qeltest::ShapeWriter shape(3);
-    const int fill = shape.addFill(qeltest::FillStyle::solid(0xFFFF0000u));
-    shape.startRecords();
-    shape.styleChange().moveTo(0, 0).fill1(fill).end();
-    shape.lineTo(400, 0).lineTo(0, 400).lineTo(-400, 0).lineTo(0, -400).endShape();
-    m.tag(tags::kDefineShape3, qeltest::defineShapeBody(1, {0, 400, 0, 400}, shape));
-    qeltest::PlaceObject2 square;
-    square.depth = 1;
-    square.characterId = 1;
-    std::vector<uint8_t> spriteTags = qeltest::tag(tags::kPlaceObject2, qeltest::placeObject2Body(square));
-    const std::vector<uint8_t> show = qeltest::tag(tags::kShowFrame, {});
-    spriteTags.insert(spriteTags.end(), show.begin(), show.end());
-    m.tag(movietags::kDefineSprite, qeltest::defineSpriteBody(2, 1, spriteTags));
+    m.tag(tags::kDefineShape3, qeltest::squareShapeBody(1, 400, 0xFFFF0000u));
+    m.tag(movietags::kDefineSprite, qeltest::defineSpriteBody(2, 1, qeltest::oneCharacterSpriteTags(1)));
     // The button: its record (flags, character, depth, empty matrix, empty
     // colour transform), the end byte, then the condition actions, the
     // first being on release (over down to over up).
