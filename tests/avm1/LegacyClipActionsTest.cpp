@@ -525,10 +525,13 @@ TEST_F(LegacyClipActions, UnloadWorkOfAChildKeepsTheRemovedClip) {
 
 namespace {
 
-// Frame 1 empty; frame 2 places sprite 2 (exported as "box") at depth 1 and
-// sprite 3 (the same square, not exported) at depth 2, each with a construct
-// record (stop) and a load record (play).
-std::vector<uint8_t> registeredClassMovie() {
+// Frame 1 empty; frame 2 places sprite 2 (exported as "box") at depth 1 as
+// "boxed" and sprite 3 (the same square, not exported) at depth 2 as
+// "plain", with the records of each (default: a construct record (stop) and
+// a load record (play)).
+std::vector<uint8_t> registeredClassMovie(
+    const std::vector<std::vector<Record>>& records = {{{ClipActions::kConstruct, kStop}, {ClipActions::kLoad, kPlay}},
+                                                       {{ClipActions::kConstruct, kStop}, {ClipActions::kLoad, kPlay}}}) {
     namespace tags = qeltest::tags;
     namespace movietags = qeltest::movietags;
     qeltest::SwfMovie m(6, 100 * 20, 100 * 20, 10 << 8);
@@ -545,8 +548,7 @@ std::vector<uint8_t> registeredClassMovie() {
         p.name = d == 1 ? "boxed" : "plain";
         std::vector<uint8_t> body = qeltest::placeObject2Body(p);
         body[0] |= 0x80;
-        const std::vector<uint8_t> field =
-            clipActionsField(6, {{ClipActions::kConstruct, kStop}, {ClipActions::kLoad, kPlay}});
+        const std::vector<uint8_t> field = clipActionsField(6, records[d - 1]);
         body.insert(body.end(), field.begin(), field.end());
         m.tag(tags::kPlaceObject2, body, true);
     }
@@ -621,4 +623,44 @@ TEST_F(LegacyClipActions, ARegisteredClassHearsTheConstructEventFirst) {
             for (const coreplayer::ActionListEntry* e = lists().lists[i].head; e; e = e->next)
                 EXPECT_FALSE(e->actions && e->actions[0] == kStop[0]);
     }
+}
+
+// A backward seek that takes a legacy clip away sends it its unload event as
+// a removal does: with an unload record it waits at its unload depth, and a
+// second seek leaves it waiting there; without one it goes at once.
+TEST_F(LegacyClipActions, ASeekThatRemovesAClipSendsItsUnload) {
+    player = std::make_unique<coreplayer::CorePlayer>(settings());
+    player->setLegacyScriptFactory(&PlayerScriptSide::create);
+    ASSERT_TRUE(player->loadRootMovie(writeFile("seek.swf", registeredClassMovie({{{ClipActions::kUnload, kStop}},
+                                                                                    {{ClipActions::kPress, kPlay}}})))
+                    .ok);
+    for (int i = 0; i < 40 && !clip(1); ++i) runUntil(*player, clock.nowMs() + 10, 10);
+    SObject* held = clip(1);
+    ASSERT_TRUE(held && clip(2));
+    coreplayer::ScriptPlayer* level = player->findLevel(0);
+    SObject* root = level->rootObject();
+    coreplayer::ScriptThread* heldThread = held->thread;
+    lists().clearAll();
+    level->gotoFrame(0);
+    EXPECT_EQ(clip(1), nullptr);
+    EXPECT_EQ(clip(2), nullptr);
+    ASSERT_EQ(root->childAtDepth(-2), held);
+    EXPECT_EQ(root->childAtDepth(-3), nullptr);
+    EXPECT_EQ(queued(heldThread), "2:7/2 ");
+    EXPECT_TRUE(heldThread->unloaded());
+    // Seeking on to frame 2 and back again keeps it waiting; the clip frame
+    // 2 placed anew waits beside it.
+    level->gotoFrame(1);
+    ASSERT_NE(clip(1), nullptr);
+    EXPECT_NE(clip(1), held);
+    level->gotoFrame(0);
+    std::vector<const SObject*> waiting;
+    for (const SObject* c = root->firstChild; c; c = c->nextSibling)
+        if (c->depth == -2) waiting.push_back(c);
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_TRUE(waiting[0] == held || waiting[1] == held);
+    EXPECT_EQ(queued(heldThread), "2:7/2 2:7/2? ");
+    runUntil(*player, clock.nowMs() + 150, 10);
+    for (const SObject* c = root->firstChild; c; c = c->nextSibling) EXPECT_GE(c->depth, 0);
+    EXPECT_FALSE(player->contentInvalid());
 }
