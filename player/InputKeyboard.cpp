@@ -1,12 +1,9 @@
 #include "player/InputKeyboard.h"
 
 #include "player/FocusManager.h"
-#include "player/movie/ActionList.h"
 #include "player/movie/ButtonTracking.h"
-#include "player/movie/CharacterDef.h"
 #include "player/movie/ClipActions.h"
 #include "player/movie/DisplayList.h"
-#include "player/movie/MovieHost.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -113,39 +110,22 @@ bool KeyboardInput::keyPressActions(const TevixKey& key)
     std::vector<SObject*> objects;
     focus_.buttonLikeObjects(objects);
     for (SObject* o : objects) {
-        // A button's timeline is the one it is on: its movie's own when it
-        // sits in the movie's root.
-        ScriptThread* t = o->thread;
-        if (!t && o->characterKind == SObject::kButton && o->character)
-            t = o->character->player;
-        if (!t || !t->movie() || t->movie()->isAS3() || t->unloaded())
-            continue;
-        if (o->characterKind != SObject::kButton) {
-            // A clip acting as a button hears the key press with its code.
-            if (t->rootObject() != o || !focus_.actsAsButton(*o))
-                continue;
-            bool queued = false;
-            t->dispatchClipEvent(ClipActions::kKeyPress, false, code, &queued);
-            if (queued)
+        if (o->characterKind == SObject::kButton) {
+            // A button's condition actions for the key go on the frame list
+            // for the timeline it is on.
+            ButtonActionBlock actions{nullptr, 0};
+            if (o->character && buttonKeyPressActions(*o->character, code, actions) && queueButtonActions(*o, actions))
                 return true;
             continue;
         }
-        // A button's condition actions for the key go on the frame list for
-        // the timeline it is on.
-        ButtonActionBlock actions{nullptr, 0};
-        const CharacterDef* def = o->character;
-        if (!def || !buttonKeyPressActions(*def, code, actions))
+        // A legacy clip acting as a button hears the key press with its code.
+        ScriptThread* t = o->thread;
+        if (!t || t->rootObject() != o || !t->movie() || t->movie()->isAS3() || !focus_.actsAsButton(*o))
             continue;
-        MovieHost* host = t->host();
-        PlayerActionLists* lists = host ? host->actionLists() : nullptr;
-        if (!lists)
-            continue;
-        ScriptPlayer* movie = def->player;
-        const int32_t offset =
-            movie && movie->data() ? static_cast<int32_t>(actions.data - movie->data()) : 0;
-        lists->lists[PlayerActionLists::kFrame].queueActions(actions.data, offset, t, -1, movie, nullptr,
-                                                             actions.length, movie ? movie->url().c_str() : nullptr);
-        return true;
+        bool queued = false;
+        t->dispatchClipEvent(ClipActions::kKeyPress, false, code, &queued);
+        if (queued)
+            return true;
     }
     return false;
 }

@@ -1,9 +1,12 @@
 #include "player/movie/ButtonTracking.h"
 
+#include "player/movie/ActionList.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/MovieHost.h"
 #include "player/movie/SObject.h"
 #include "player/movie/SWFStream.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/PlaceRecord.h"
 
@@ -179,6 +182,25 @@ bool buttonKeyPressActions(const CharacterDef& def, int keyCode, ButtonActionBlo
     return found;
 }
 
+bool queueButtonActions(SObject& b, const ButtonActionBlock& actions)
+{
+    const CharacterDef* def = b.character;
+    ScriptThread* t = b.thread;
+    if (!t && def)
+        t = def->player;
+    if (!t || !t->movie() || t->movie()->isAS3() || t->unloaded() || !actions.data)
+        return false;
+    MovieHost* host = t->host();
+    PlayerActionLists* lists = host ? host->actionLists() : nullptr;
+    if (!lists)
+        return false;
+    ScriptPlayer* movie = def ? def->player : t->movie();
+    const int32_t offset = movie && movie->data() ? static_cast<int32_t>(actions.data - movie->data()) : 0;
+    return lists->lists[PlayerActionLists::kFrame].queueActions(actions.data, offset, t, -1, movie, nullptr,
+                                                                actions.length,
+                                                                movie ? movie->url().c_str() : nullptr);
+}
+
 ButtonSound buttonSoundFor(const CharacterDef& def, int transition)
 {
     ButtonSound none;
@@ -221,6 +243,15 @@ bool characterTracksAsMenu(const SObject& b)
 void ButtonHost::runTransition(SObject& b, int transition)
 {
     const ButtonTransitionInfo* info = buttonTransitionInfo(transition);
+    // A legacy button's condition actions for the transition (a DefineButton's
+    // actions on release) go on the frame list.
+    if (info && b.characterKind == SObject::kButton && b.character) {
+        std::vector<ButtonActionBlock> blocks;
+        buttonActionsFor(*b.character, transition, blocks);
+        for (const ButtonActionBlock& block : blocks)
+            queueButtonActions(b, block);
+        return;
+    }
     if (!info || !info->clipEvent || b.characterKind == SObject::kButton || !b.thread || b.thread->rootObject() != &b)
         return;
     b.thread->dispatchClipEvent(info->clipEvent, trackAsMenu(b));

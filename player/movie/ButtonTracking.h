@@ -64,6 +64,10 @@ void buttonActionsFor(const CharacterDef& def, int transition, std::vector<Butto
 // code (the upper seven bits of its condition word) is keyCode (1 to 127);
 // false when none has it.
 bool buttonKeyPressActions(const CharacterDef& def, int keyCode, ButtonActionBlock& out);
+// Queues a block of a legacy button's actions on the player's frame list
+// for the timeline the button is on (its movie's own in the movie's root);
+// false when there is no such timeline (or it unloaded) or no list.
+bool queueButtonActions(SObject& b, const ButtonActionBlock& actions);
 
 // The DefineButtonSound entry of a transition: the sound id (0 none) and
 // where its SOUNDINFO starts.

@@ -259,3 +259,50 @@ TEST(LegacyClipInput, KeyPressReachesClipsThenButtonsConditionActions)
     }
     input.reset();
 }
+
+// A legacy button's condition actions run on their transitions: pressing
+// and releasing over it queues the release record's actions (to the end of
+// the button's data) on the frame list for the timeline it is on; the press
+// alone, and a release elsewhere after leaving it, queue nothing.
+TEST(LegacyClipInput, AButtonsReleaseQueuesItsConditionActions)
+{
+    bridgeTest::BridgedStage stage;
+    ASSERT_TRUE(stage.started());
+    coreplayer::CorePlayer& player = *stage.player;
+    player.setLegacyScriptFactory(&avm1::PlayerScriptSide::create);
+    ASSERT_TRUE(player.loadRootMovieBytes(keyMovie({}, {{0, "bbb", 13}}), "file:///buttons.swf").ok);
+    stage.frames(2);
+    coreplayer::ScriptPlayer* level = player.findLevel(0);
+    ASSERT_TRUE(level && level->rootObject());
+    ASSERT_NE(level->rootObject()->childAtDepth(2), nullptr);
+    std::unique_ptr<coreplayer::InputController> input = coreplayer::InputController::create(player);
+    ASSERT_NE(input, nullptr);
+    auto queued = [&] {
+        std::string out;
+        coreplayer::PlayerActionLists& lists = *player.actionLists();
+        for (const coreplayer::ActionListEntry* e = lists.lists[2].head; e; e = e->next)
+            if (e->actions)
+                out += (e->target == level ? "root:" : "other:") + std::to_string(e->length) + " ";
+        lists.clearAll();
+        return out;
+    };
+    queued();
+    // The release record's actions (25 + 1 bytes), then the key record (a
+    // 4-byte header, 25 + 3 bytes).
+    const std::string release = "root:" + std::to_string((25 + 1) + (4 + 25 + 3)) + " ";
+    struct Step {
+        const char* what;
+        int phase;
+        double x;
+        const char* queued;
+    } steps[] = {
+        {"over it", 2, 55, ""},       {"pressed", 1, 55, ""},  {"released", 3, 55, nullptr},
+        {"pressed again", 1, 55, ""}, {"dragged off", 2, 5, ""}, {"released outside", 3, 5, ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        input->mouse(s.phase, s.x, 5);
+        EXPECT_EQ(queued(), s.queued ? std::string(s.queued) : release);
+    }
+    input.reset();
+}
