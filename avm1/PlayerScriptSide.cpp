@@ -27,6 +27,7 @@
 #include "avm1/TimerManager.h"
 #include "avm1/XMLNatives.h"
 #include "player/CorePlayer.h"
+#include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/EditText.h"
 #include "player/movie/SObject.h"
@@ -261,6 +262,22 @@ bool PlayerScriptSide::registerClass(const std::u16string& name, ScriptObject* c
 ScriptObject* PlayerScriptSide::registeredClass(const std::u16string& name) const {
     auto it = classes_.find(name);
     return it == classes_.end() ? nullptr : it->second->get().object();
+}
+
+void PlayerScriptSide::attachClipClass(SObject* clip) {
+    const coreplayer::CharacterDef* def = clip ? clip->character : nullptr;
+    coreplayer::ScriptThread* t = clip ? clip->thread : nullptr;
+    if (!def || !def->exportName || !t || t->rootObject() != clip || classes_.empty()) return;
+    ScriptObject* cls = registeredClass(rt_.toString16(rt_.string(std::string_view(def->exportName))));
+    ScriptObject* o = cls ? objectFor(clip) : nullptr;
+    if (!o) return;
+    ScriptRoot keep(rt_, rt_.objectValue(o));
+    t->runConstructEvent();
+    // Its construct work may have taken the clip away.
+    if (displayObjectNode(o) != clip || t->unloaded()) return;
+    ScriptAtom proto = rt_.getMember(cls, rt_.nPrototype);
+    if (proto.isObject()) o->setPrototype(proto);
+    rt_.call(rt_.objectValue(cls), rt_.objectValue(o), {}, true);
 }
 
 ScriptObject* PlayerScriptSide::objectFor(SObject* node) {

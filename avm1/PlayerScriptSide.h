@@ -107,6 +107,10 @@ public:
     bool registerClass(const std::u16string& name, ScriptObject* cls) override;
     void restyleTextFieldsUsing(ScriptObject* styleSheet) override;
     ScriptObject* registeredClass(const std::u16string& name) const;
+    // The class registered for the clip's exported symbol: the clip hears
+    // its construct event, its object takes the class's prototype, and the
+    // class's constructor runs on it.
+    void attachClipClass(coreplayer::SObject* clip) override;
 
     // ---- display objects ------------------------------------------------
     // The object standing for a node, made on first use; null for nodes

@@ -551,6 +551,7 @@ public:
     // The action lists clip events queue on; the action phase takes them
     // (the runtime runs no legacy bytecode, so their blocks are dropped).
     PlayerActionLists* actionLists() override { return &actionLists_; }
+    void attachLegacyClass(SObject* clip) override;
     void unregisterTimeline(ScriptThread* timeline) override;
     void forgetTimelinesOf(ScriptPlayer* movie) override;
     // The debugger tracks the movies that load and go.

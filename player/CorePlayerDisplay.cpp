@@ -210,6 +210,11 @@ void CorePlayer::advanceTimelines() {
         compactTimelines();
 }
 
+void CorePlayer::attachLegacyClass(SObject* clip) {
+    if (legacyScript_)
+        legacyScript_->attachClipClass(clip);
+}
+
 bool CorePlayer::eventFrameStep(uint32_t clipEvent, int wanted) {
     int result = 0;
     walkingTimelines_ = true;

@@ -181,6 +181,10 @@ void CorePlayer::runActionPhase(int) {
     // no legacy bytecode to run, the phase takes them off the lists.
     actionLists_.promoteDeferred();
     actionLists_.clearAll();
+    // Removed legacy clips whose unload work was queued wait for it; with
+    // it done they go.
+    if (stage_)
+        stage_->sweepUnloaded();
 }
 
 void CorePlayer::computeNextFrameTime() {

@@ -197,6 +197,13 @@ void FocusManager::collect(SObject& r, bool& hasTabIndex, std::vector<SObject*>&
     });
 }
 
+void FocusManager::buttonLikeObjects(std::vector<SObject*>& out)
+{
+    out.clear();
+    bool hasTabIndex = false;
+    collect(*list_.getRoot(), hasTabIndex, out);
+}
+
 void FocusManager::buildTabOrder(std::vector<TabEntry>& out)
 {
     out.clear();

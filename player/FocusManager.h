@@ -69,6 +69,10 @@ public:
     // Whether o takes part in tab order, with its tabIndex (-1 none).
     bool isTabEnabled(SObject& o, int32_t& tabIndex);
     void buildTabOrder(std::vector<TabEntry>& out);
+    // The objects tab order collects (buttons, clips acting as buttons,
+    // text fields), in display order.
+    void buttonLikeObjects(std::vector<SObject*>& out);
+    bool actsAsButton(SObject& o) { return host_.actsAsButton(o); }
     // The list forgot an object it was told about.
     void forgetDead();
 

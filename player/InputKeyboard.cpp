@@ -1,8 +1,14 @@
 #include "player/InputKeyboard.h"
 
 #include "player/FocusManager.h"
+#include "player/movie/ButtonTracking.h"
+#include "player/movie/ClipActions.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+
+#include <vector>
 
 namespace coreplayer {
 
@@ -94,6 +100,36 @@ bool KeyboardInput::navigate(TevixKey& key)
     }
 }
 
+bool KeyboardInput::keyPressActions(const TevixKey& key)
+{
+    // The records know the special keys up to escape by their own codes,
+    // others by their characters.
+    const int32_t code = key.special && key.code > kKeyEscape ? 0 : key.code;
+    if (code <= 0 || code > 255)
+        return false;
+    std::vector<SObject*> objects;
+    focus_.buttonLikeObjects(objects);
+    for (SObject* o : objects) {
+        if (o->characterKind == SObject::kButton) {
+            // A button's condition actions for the key go on the frame list
+            // for the timeline it is on.
+            ButtonActionBlock actions{nullptr, 0};
+            if (o->character && buttonKeyPressActions(*o->character, code, actions) && queueButtonActions(*o, actions))
+                return true;
+            continue;
+        }
+        // A legacy clip acting as a button hears the key press with its code.
+        ScriptThread* t = o->thread;
+        if (!t || t->rootObject() != o || !t->movie() || t->movie()->isAS3() || !focus_.actsAsButton(*o))
+            continue;
+        bool queued = false;
+        t->dispatchClipEvent(ClipActions::kKeyPress, false, code, &queued);
+        if (queued)
+            return true;
+    }
+    return false;
+}
+
 bool KeyboardInput::keyPress(TevixKey key, bool force)
 {
     if (keyDownPrevented_) {
@@ -103,6 +139,10 @@ bool KeyboardInput::keyPress(TevixKey key, bool force)
     }
     FlagScope gesture(userGesture_, true);
     focus_.forgetDead();
+    // Legacy key-press actions take the key first; they run in the frame's
+    // action phase.
+    if (keyPressActions(key))
+        return true;
     SObject* target = focus_.stageFocus();
     bool textEditing = true;
     if (target && target->characterKind == SObject::kEditText) {

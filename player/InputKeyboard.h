@@ -46,6 +46,10 @@ public:
     TextEditor* textEditor = nullptr;
 
 private:
+    // The key's legacy key-press actions: the first clip acting as a button
+    // whose key-press records name the key, else the first button whose
+    // condition actions do, has them queued; whether one did.
+    bool keyPressActions(const TevixKey& key);
     bool navigate(TevixKey& key);
     bool sendKey(const char* type, TevixKey& key, bool& cancelled);
 

@@ -11,6 +11,7 @@ namespace coreplayer {
 
 class CorePlayer;
 class ScriptPlayer;
+class SObject;
 struct TevixKey;
 struct URLRequest;
 
@@ -40,6 +41,9 @@ public:
     // A key of the host went down on the stage, before the display list
     // hears of it: the side keeps it as the last key its content can ask for.
     virtual void keyDown(const TevixKey& /*key*/) {}
+    // A placed clip's symbol may be registered to a class: the clip hears
+    // its construct event, then the class is built on the clip's object.
+    virtual void attachClipClass(SObject* /*clip*/) {}
 };
 
 // Makes the script side a player owns once its first legacy movie starts;

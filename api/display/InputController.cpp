@@ -172,31 +172,6 @@ void InputController::legacyClipEvent(uint32_t clipEvent)
         player_->eventFrameStep(clipEvent, 1);
 }
 
-bool InputController::legacyKeyPress(const TevixKey& key)
-{
-    // Special keys past escape have no code in these records.
-    const int32_t code = key.special && key.code > kKeyEscape ? 0 : key.code;
-    // Clips acting as buttons whose key-press records name this key queue
-    // them; a key one of them took goes no further.
-    coreplayer::ScriptPlayer* level = player_ ? player_->findLevel(0) : nullptr;
-    DisplayList* list = player_ ? player_->mainDisplayList() : nullptr;
-    if (!level || level->isAS3() || !list || code <= 0 || code > 255)
-        return false;
-    bool taken = false;
-    std::vector<SObject*> pending = {list->getRoot()};
-    while (!pending.empty()) {
-        SObject* o = pending.back();
-        pending.pop_back();
-        if (!o)
-            continue;
-        if (o->thread && o->thread->clipActions() && (o->thread->clipActions()->allEvents() & ClipActions::kKeyPress))
-            taken |= o->thread->clipActions()->queueEventActions(ClipActions::kKeyPress, code, 0, nullptr, player_);
-        for (SObject* c = o->firstChild; c; c = c->nextSibling)
-            pending.push_back(c);
-    }
-    return taken;
-}
-
 void InputController::mouse(int phase, double x, double y)
 {
     adoptContentVersion();
@@ -408,8 +383,7 @@ void InputController::key(int phase, uint32_t keyCode)
             legacy->keyDown(k);
         keys_->keyDown(k);
         legacyClipEvent(ClipActions::kKeyDown);
-        if (!legacyKeyPress(k))
-            keys_->keyPress(k);
+        keys_->keyPress(k);
     } else if (phase == 3) {
         // The soft keyboard's return key in a single-line field: after
         // Enter down and up, the field's editing ends. The stage focus is

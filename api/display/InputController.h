@@ -68,9 +68,6 @@ private:
     void adoptContentVersion();
     // A clip event of the pointer or the keys to the timelines of a legacy root movie.
     void legacyClipEvent(uint32_t clipEvent);
-    // The key press of a legacy root movie to its clips' key-press records;
-    // whether one took the key.
-    bool legacyKeyPress(const TevixKey& key);
     // The keyboard after a release at (x, y): up for the edited or needing
     // object under it, down when the focus went elsewhere.
     void keyboardAfterRelease(double x, double y);

@@ -1,9 +1,12 @@
 #include "player/movie/ButtonTracking.h"
 
+#include "player/movie/ActionList.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/MovieHost.h"
 #include "player/movie/SObject.h"
 #include "player/movie/SWFStream.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/PlaceRecord.h"
 
@@ -32,6 +35,31 @@ bool attachData(SWFStream& s, const CharacterDef& def)
         return false;
     s.attach(def.data, 0, def.dataLength);
     return true;
+}
+
+// Each BUTTONCONDACTION record of a DefineButton2 from its action offset
+// (the data's first word) with its condition word and its actions (to the
+// end of the data), until visit answers false or a size of 0 (or one too
+// small for its own header) ends the records.
+template <typename Visit>
+void forEachConditionAction(const CharacterDef& def, Visit&& visit)
+{
+    if (def.kind != kCharButton || def.tag != 34 || !def.data || def.dataLength < 2 || def.dataLength == 0x7FFFFFFF)
+        return;
+    const uint16_t offset = static_cast<uint16_t>(def.data[0] | (def.data[1] << 8));
+    if (!offset)
+        return;
+    int32_t at = offset;
+    while (at + 4 <= def.dataLength) {
+        const uint8_t* p = def.data + at;
+        const uint16_t size = static_cast<uint16_t>(p[0] | (p[1] << 8));
+        const uint16_t conditions = static_cast<uint16_t>(p[2] | (p[3] << 8));
+        if (!visit(conditions, ButtonActionBlock{p + 4, def.dataLength - (at + 4)}))
+            return;
+        if (size < 4)
+            return;
+        at += size;
+    }
 }
 
 } // namespace
@@ -132,20 +160,45 @@ void buttonActionsFor(const CharacterDef& def, int transition, std::vector<Butto
             out.push_back({def.data + s.position(), def.dataLength - s.position()});
         return;
     }
-    const uint16_t offset = s.readU16();
-    if (!offset)
-        return;
-    int32_t at = offset;
-    while (at + 4 <= def.dataLength) {
-        const uint8_t* p = def.data + at;
-        const uint16_t size = static_cast<uint16_t>(p[0] | (p[1] << 8));
-        const uint16_t conditions = static_cast<uint16_t>(p[2] | (p[3] << 8));
+    forEachConditionAction(def, [&](uint16_t conditions, const ButtonActionBlock& actions) {
         if (conditions & (1u << transition))
-            out.push_back({p + 4, def.dataLength - (at + 4)});
-        if (size == 0 || size < 4)
-            break;
-        at += size;
-    }
+            out.push_back(actions);
+        return true;
+    });
+}
+
+bool buttonKeyPressActions(const CharacterDef& def, int keyCode, ButtonActionBlock& out)
+{
+    if (def.kind != kCharButton || def.tag != 34 || keyCode <= 0 || keyCode > 127)
+        return false;
+    bool found = false;
+    forEachConditionAction(def, [&](uint16_t conditions, const ButtonActionBlock& actions) {
+        if (((conditions >> 9) & 0x7f) != keyCode)
+            return true;
+        out = actions;
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+bool queueButtonActions(SObject& b, const ButtonActionBlock& actions)
+{
+    const CharacterDef* def = b.character;
+    ScriptThread* t = b.thread;
+    if (!t && def)
+        t = def->player;
+    if (!t || !t->movie() || t->movie()->isAS3() || t->unloaded() || !actions.data)
+        return false;
+    MovieHost* host = t->host();
+    PlayerActionLists* lists = host ? host->actionLists() : nullptr;
+    if (!lists)
+        return false;
+    ScriptPlayer* movie = def ? def->player : t->movie();
+    const int32_t offset = movie && movie->data() ? static_cast<int32_t>(actions.data - movie->data()) : 0;
+    return lists->lists[PlayerActionLists::kFrame].queueActions(actions.data, offset, t, -1, movie, nullptr,
+                                                                actions.length,
+                                                                movie ? movie->url().c_str() : nullptr);
 }
 
 ButtonSound buttonSoundFor(const CharacterDef& def, int transition)
@@ -190,6 +243,15 @@ bool characterTracksAsMenu(const SObject& b)
 void ButtonHost::runTransition(SObject& b, int transition)
 {
     const ButtonTransitionInfo* info = buttonTransitionInfo(transition);
+    // A legacy button's condition actions for the transition (a DefineButton's
+    // actions on release) go on the frame list.
+    if (info && b.characterKind == SObject::kButton && b.character) {
+        std::vector<ButtonActionBlock> blocks;
+        buttonActionsFor(*b.character, transition, blocks);
+        for (const ButtonActionBlock& block : blocks)
+            queueButtonActions(b, block);
+        return;
+    }
     if (!info || !info->clipEvent || b.characterKind == SObject::kButton || !b.thread || b.thread->rootObject() != &b)
         return;
     b.thread->dispatchClipEvent(info->clipEvent, trackAsMenu(b));

@@ -60,6 +60,14 @@ struct ButtonActionBlock {
 // The action blocks a transition runs: DefineButton2 condition actions whose
 // conditions hold the transition's bit; DefineButton only on release.
 void buttonActionsFor(const CharacterDef& def, int transition, std::vector<ButtonActionBlock>& out);
+// The actions of the first DefineButton2 condition-action record whose key
+// code (the upper seven bits of its condition word) is keyCode (1 to 127);
+// false when none has it.
+bool buttonKeyPressActions(const CharacterDef& def, int keyCode, ButtonActionBlock& out);
+// Queues a block of a legacy button's actions on the player's frame list
+// for the timeline the button is on (its movie's own in the movie's root);
+// false when there is no such timeline (or it unloaded) or no list.
+bool queueButtonActions(SObject& b, const ButtonActionBlock& actions);
 
 // The DefineButtonSound entry of a transition: the sound id (0 none) and
 // where its SOUNDINFO starts.

@@ -5,7 +5,6 @@
 // facts, no script side), so the list works under a bare host in tests.
 #include <cstdint>
 #include <string>
-#include <string>
 #include <vector>
 
 #include "render/raster/Geometry.h"
@@ -54,6 +53,9 @@ public:
     // AVM1 unload handling of a removed clip: true when unload work was
     // queued, so the clip waits at its unload depth.
     virtual bool queueUnload(SObject* /*object*/) { return false; }
+    // The clip's unload work was queued already (it waits at its unload
+    // depth): removing it again does nothing.
+    virtual bool unloading(const SObject* /*object*/) const { return false; }
     // The node is about to be deleted: drop every reference held to it.
     virtual void objectDestroyed(SObject* /*object*/) {}
     // A retired timeline this host keeps is named by no node any more.

@@ -386,9 +386,24 @@ void DisplayList::endRewind()
     SObject* saved = rewindStack_.back().saved;
     SObject** L = &T->firstChild;
     std::vector<SObject*> heard;
+    // Legacy clips with unload work (or still waiting for it) wait at
+    // their unload depths, put back once the rebuild is over.
+    std::vector<SObject*> waiting;
     // A saved object the seek did not find again goes; one with a script
     // object first hears of it, once the rebuild is over.
     auto depart = [&](SObject* o) {
+        if (host_ && spriteOrMovie(o) && !host_->suppressUnload) {
+            if (host_->unloading(o)) {
+                waiting.push_back(o);
+                return;
+            }
+            if (host_->queueUnload(o)) {
+                o->depth = ~o->depth;
+                host_->unloadPending = true;
+                waiting.push_back(o);
+                return;
+            }
+        }
         if (o->scriptObject)
             heard.push_back(o);
         else
@@ -459,6 +474,12 @@ void DisplayList::endRewind()
     }
     for (SObject* n = *L; n; n = n->nextSibling)
         Placement::runClipInit(*this, n);
+    for (SObject* o : waiting) {
+        SObject** slot = &T->firstChild;
+        while (*slot && (*slot)->depth < o->depth)
+            slot = &(*slot)->nextSibling;
+        linkAt(slot, o, T);
+    }
     for (SObject* o : heard) {
         SObject** slot = &T->firstChild;
         while (*slot && (*slot)->depth < o->depth)

@@ -139,6 +139,9 @@ public:
     virtual void releaseHeldActions(ScriptThread* /*timeline*/) {}
     // The clip actions of a timeline's object for one clip event bit.
     virtual void runClipActions(ScriptThread* /*timeline*/, uint32_t /*eventBit*/) {}
+    // A legacy clip (SWF 6 and later) ran its first frame: the class
+    // registered for its symbol, when there is one, is built on it.
+    virtual void attachLegacyClass(SObject* /*clip*/) {}
     // The player's four action lists, where clip events queue their action
     // blocks; null: the host keeps none.
     virtual PlayerActionLists* actionLists() { return nullptr; }

@@ -412,6 +412,8 @@ bool Placement::unlinkChild(DisplayList* list, SObject** slot, size_t index)
     SObject* p = *slot;
     SObject* parent = p->parent;
     DisplayHost* host = list ? list->host() : nullptr;
+    if (host && isSpriteLike(p->characterKind) && !host->suppressUnload && host->unloading(p))
+        return false;
     if (host && isSpriteLike(p->characterKind) && !host->suppressUnload && host->queueUnload(p)) {
         *slot = p->nextSibling;
         p->nextSibling = nullptr;

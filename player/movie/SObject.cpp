@@ -696,6 +696,17 @@ void SObject::moveToUnloadDepth(SObject* parent, SObject* o)
     insertByDepth(parent, o);
 }
 
+bool SObject::canUnloadNow(const SObject* o)
+{
+    bool can = true;
+    walkSubtree(const_cast<SObject*>(o), [&can](SObject* n) {
+        if (n->has(kConstructionPending))
+            can = false;
+        return can;
+    });
+    return can;
+}
+
 void SObject::invalidateTree(SObject* o)
 {
     walkSubtree(o, [](SObject* n) {

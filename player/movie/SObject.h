@@ -457,6 +457,9 @@ public:
     // Moves a removed AVM1 clip to depth -(depth + 1) among its parent's
     // children, where it waits for its unload work.
     static void moveToUnloadDepth(SObject* parent, SObject* o);
+    // Whether a clip waiting at its unload depth may go now: no object of
+    // its subtree still waits for its script construction.
+    static bool canUnloadNow(const SObject* o);
     // Adds the drawn area of the subtree to its surface's dirty region.
     static void invalidateTree(SObject* o);
     // Exchanges the objects at depth a of A and depth b of B (or moves the

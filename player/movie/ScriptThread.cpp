@@ -1,4 +1,5 @@
 #include "player/movie/ScriptThread.h"
+#include "player/movie/ActionList.h"
 #include "player/movie/ClipActions.h"
 
 #include "player/movie/DisplayHost.h"
@@ -101,6 +102,13 @@ void ScriptThread::markContentInvalid(const char* why) {
     if (movie_) movie_->report(MovieError::BadTagData, why, true);
 }
 
+bool ScriptThread::runConstructEvent(ActionList* list) {
+    ActionList own;
+    bool queued = false;
+    dispatchClipEvent(0x40000, false, 0, &queued, list ? list : &own);
+    return queued;
+}
+
 // ---------------------------------------------------------------------------
 // Playing
 
@@ -173,7 +181,7 @@ int ScriptThread::seekFrame(int32_t frame, bool jump) {
     if (host_->isAborting()) return status_ = kTagAbort;
     if (!movie_->headerRead()) return 1;
     if (isMovieTimeline() && movie_->levelMovie()) return 0;
-    if (flags_ & kFrozen) return 0;
+    if (flags_ & (kFrozen | kUnloaded)) return 0;
     if (!ensureRoot()) return -2;
     int result;
     if (!jump) {
@@ -216,7 +224,7 @@ void ScriptThread::advanceFrame(int32_t count, int mode) {
         clearFlags(kSkipAdvance);
         return;
     }
-    if (flags_ & kFrozen) return;
+    if (flags_ & (kFrozen | kUnloaded)) return;
     dispatchClipEvent(kEventEnterFrame);
     if (!(flags_ & kPlaying) && mode != 1) return;
     int result;
@@ -294,7 +302,10 @@ int32_t ScriptThread::frameOfScene(const char* scene, int32_t frameInScene) cons
     return -1;
 }
 
-int ScriptThread::dispatchClipEvent(uint32_t eventBit, bool useOverLabel) {
+int ScriptThread::dispatchClipEvent(uint32_t eventBit, bool useOverLabel, int keyCode, bool* queued,
+                                    ActionList* list) {
+    if (queued) *queued = false;
+    if (flags_ & kUnloaded) return 0;
     if (movie_ && movie_->isAS3() && eventBit != kEventLoad && eventBit != kEventData) return 0;
     if (eventBit == kEventEnterFrame) doneEvents_ = 0;
     if (eventBit & kOncePerFrameEvents) {
@@ -306,7 +317,8 @@ int ScriptThread::dispatchClipEvent(uint32_t eventBit, bool useOverLabel) {
     if (eventBit == kEventLoad) setFlags(kLoadEventDone);
     if (host_) {
         host_->runClipActions(this, eventBit);
-        if (clipActions_) clipActions_->queueEventActions(eventBit, 0, 0, nullptr, host_);
+        if (clipActions_ && clipActions_->queueEventActions(eventBit, keyCode, 0, list, host_) && queued)
+            *queued = true;
     }
     if (movie_ && movie_->version() >= 6) {
         int index = 0;

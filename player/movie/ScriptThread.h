@@ -12,6 +12,7 @@
 
 namespace coreplayer {
 
+class ActionList;
 struct CharacterDef;
 class ClipActions;
 class DisplayHost;
@@ -75,6 +76,9 @@ public:
         kStreamRestart = 0x0080,
         kStreamResync = 0x0100,
         kFrozen = 0x0200,
+        // Its clip was removed: it plays and hears no more while the clip
+        // waits at its unload depth for its unload handlers.
+        kUnloaded = 0x0400,
         kOwnsRoot = 0x0800,
         kDataMissing = 0x2000,
     };
@@ -150,8 +154,16 @@ public:
     int32_t frameOfScene(const char* scene, int32_t frameInScene) const;
 
     // Clip events (AVM1): 1 when the event went on. The clip's event
-    // actions matching it are queued on the host's action lists.
-    int dispatchClipEvent(uint32_t eventBit, bool useOverLabel = false);
+    // actions matching it (a key press's only for its key code) are queued
+    // on list, or with none on the host's action lists; queued receives
+    // whether any were. An unloaded timeline hears nothing.
+    int dispatchClipEvent(uint32_t eventBit, bool useOverLabel = false, int keyCode = 0, bool* queued = nullptr,
+                          ActionList* list = nullptr);
+    bool unloaded() const { return (flags_ & kUnloaded) != 0; }
+    // The construct event of a clip whose class is being built: its blocks
+    // go on list, or on a list of their own that runs at once (and, with no
+    // legacy bytecode to run, is dropped). Whether any was queued.
+    bool runConstructEvent(ActionList* list = nullptr);
     // The clip-action records of the placed clip this timeline roots
     // (null: it has none). Made on first use.
     ClipActions* clipActions() const { return clipActions_.get(); }

@@ -1,5 +1,6 @@
 #include "player/movie/StageDisplay.h"
 
+#include "player/movie/ActionList.h"
 #include "player/movie/ButtonTracking.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/ClipActions.h"
@@ -7,6 +8,7 @@
 #include "player/movie/PlaceRecord.h"
 #include "player/movie/Placement.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/SObject.h"
 #include "player/movie/SWFStream.h"
 #include "player/movie/ScriptThread.h"
 
@@ -181,8 +183,13 @@ ScriptThread* StageDisplay::createTimeline(SObject* object, const PlaceRecord& r
 void StageDisplay::runClipInit(SObject* object)
 {
     // A new sprite shows its first frame at once.
-    if (object->thread && object->characterKind == SObject::kSprite && object->thread->rootObject() == object)
+    if (object->thread && object->characterKind == SObject::kSprite && object->thread->rootObject() == object) {
         object->thread->seekFrame(0, true);
+        // Then the class its symbol is registered to, in legacy content.
+        const ScriptPlayer* movie = object->thread->movie();
+        if (movieHost_ && movie && !movie->isAS3() && movie->getSWFVersion() >= 6)
+            movieHost_->attachLegacyClass(object);
+    }
     // Script content: the object's script side is built in the frame's
     // construction phase (a movie's root is built as its document).
     if (object->has(SObject::kScriptTimeline) && object->characterKind != SObject::kTimelineRoot &&
@@ -266,6 +273,151 @@ bool StageDisplay::buttonParts(const CharacterDef* def, int32_t swfVersion, std:
         out.push_back(part);
     }
     return true;
+}
+
+namespace {
+
+// The legacy timeline the clip roots, or null.
+ScriptThread* ownLegacyTimeline(const SObject* o)
+{
+    ScriptThread* t = o ? o->thread : nullptr;
+    if (!t || t->rootObject() != o || !t->movie() || t->movie()->isAS3())
+        return nullptr;
+    return t;
+}
+
+// An entry of the timeline's own load or unload handlers.
+bool ownHandlerBlock(const ScriptThread* t, const ActionListEntry& e)
+{
+    const ClipActions* actions = t->clipActions();
+    return actions && e.actions && actions->hasActionsAt(e.actions, -1);
+}
+
+bool isClip(const SObject* o) { return o->characterKind == SObject::kSprite || o->characterKind == SObject::kLoadedMovie; }
+
+} // namespace
+
+bool StageDisplay::unloading(const SObject* object) const
+{
+    const ScriptThread* t = ownLegacyTimeline(object);
+    return t && t->unloaded();
+}
+
+bool StageDisplay::queueUnload(SObject* object)
+{
+    ScriptThread* t = ownLegacyTimeline(object);
+    if (!t)
+        return false;
+    bool work = unloadChildren(object);
+    bool queued = false;
+    t->dispatchClipEvent(ClipActions::kUnload, false, 0, &queued);
+    work = work || queued;
+    t->setFlags(ScriptThread::kUnloaded);
+    // What it had queued for the frame goes; with unload work waiting, the
+    // blocks of its own load and unload handlers stay.
+    if (PlayerActionLists* lists = movieHost_ ? movieHost_->actionLists() : nullptr) {
+        auto spare = [work, t](const ActionListEntry& e) { return work && ownHandlerBlock(t, e); };
+        lists->lists[PlayerActionLists::kFrame].cancelThreadActions(t, spare);
+        lists->lists[PlayerActionLists::kDeferred].cancelThreadActions(t, spare);
+    }
+    return work;
+}
+
+bool StageDisplay::unloadChildren(SObject* object)
+{
+    PlayerActionLists* lists = movieHost_ ? movieHost_->actionLists() : nullptr;
+    bool keep = false;
+    bool removed = false;
+    SObject** slot = &object->firstChild;
+    while (SObject* c = *slot) {
+        const bool inner = unloadChildren(c);
+        if (c->has(SObject::kDrawn) && c->surface) {
+            c->surface->addDirtyRect(c->bounds, true);
+            c->surface->contentChanged = true;
+        }
+        list_.forgetObject(c);
+        bool stays;
+        ScriptThread* t = isClip(c) ? ownLegacyTimeline(c) : nullptr;
+        if (t && t->unloaded()) {
+            stays = true;
+            keep = true;
+        } else if (t) {
+            bool queued = false;
+            t->dispatchClipEvent(ClipActions::kUnload, false, 0, &queued);
+            // Its queued frame actions go, but not the unload block it
+            // just queued.
+            if (lists)
+                lists->lists[PlayerActionLists::kFrame].cancelThreadActions(
+                    t, [t](const ActionListEntry& e) { return ownHandlerBlock(t, e); });
+            t->setFlags(ScriptThread::kUnloaded);
+            stays = keep || inner || queued;
+            keep = stays;
+        } else if (!keep && !inner) {
+            stays = false;
+        } else {
+            keep = true;
+            stays = c->characterKind == SObject::kEditText && inner;
+        }
+        if (stays) {
+            slot = &c->nextSibling;
+            continue;
+        }
+        *slot = c->nextSibling;
+        c->nextSibling = nullptr;
+        c->setParent(nullptr);
+        removed = true;
+        delete c;
+    }
+    object->invalidateChildList();
+    if (removed) {
+        object->markChanged(SObject::kChangeGeneral);
+        object->propagateChildChanged();
+        list_.noteChanged();
+    }
+    return keep;
+}
+
+void StageDisplay::sweepUnloaded()
+{
+    if (!unloadPending)
+        return;
+    unloadPending = false;
+    // The waiting clips: below their parents at negative depths, their
+    // timelines unloaded (nothing inside one waits on its own).
+    std::vector<SObject*> waiting;
+    walkSubtree(list_.getRoot(), [&waiting](SObject* o) {
+        if (o->depth < 0 && o->parent && isClip(o) && ownLegacyTimeline(o) && o->thread->unloaded()) {
+            waiting.push_back(o);
+            return false;
+        }
+        return true;
+    });
+    PlayerActionLists* lists = movieHost_ ? movieHost_->actionLists() : nullptr;
+    auto stillQueued = [lists](const ScriptThread* t) {
+        if (lists)
+            for (const ActionList& l : lists->lists)
+                for (const ActionListEntry* e = l.head; e; e = e->next)
+                    if (e->target == t)
+                        return true;
+        return false;
+    };
+    for (SObject* o : waiting) {
+        if (stillQueued(o->thread) || !SObject::canUnloadNow(o)) {
+            unloadPending = true;
+            continue;
+        }
+        SObject* parent = o->parent;
+        for (SObject** slot = &parent->firstChild; *slot; slot = &(*slot)->nextSibling) {
+            if (*slot != o)
+                continue;
+            // Its unload work is done: it goes as any removed object.
+            const bool was = suppressUnload;
+            suppressUnload = true;
+            Placement::unlinkChild(parent->displayList ? parent->displayList : &list_, slot);
+            suppressUnload = was;
+            break;
+        }
+    }
 }
 
 size_t StageDisplay::timelineCount() const { return timelines_.size(); }

@@ -42,6 +42,15 @@ public:
     bool buttonParts(const CharacterDef* def, int32_t swfVersion, std::vector<ButtonPart>& out) override;
     bool useFloatMatrices() const override;
     void playerWarning(int number, const std::string& first, const std::string& second) override;
+    // A removed legacy clip hears its unload event (its sprites' too); with
+    // unload work queued it waits at its unload depth.
+    bool queueUnload(SObject* object) override;
+    bool unloading(const SObject* object) const override;
+
+    // After an action phase: the clips waiting at their unload depths whose
+    // unload work ran (no entry of their timelines is left on the player's
+    // lists) go now; the others wait for the next phase.
+    void sweepUnloaded();
 
     size_t timelineCount() const;
     // Retired timelines still named by nodes script took elsewhere.
@@ -55,6 +64,10 @@ public:
     void forgetTimelinesOf(const ScriptPlayer* movie);
 
 private:
+    // Unloads the children of a clip that unloads: the sprites among them
+    // hear their unload event; what need not stay for unload work goes.
+    // Answers whether any child stays.
+    bool unloadChildren(SObject* object);
     // The node of a timeline that goes before it no longer shows it.
     void detachTimeline(ScriptThread* t);
     void retire(std::unique_ptr<ScriptThread> t);

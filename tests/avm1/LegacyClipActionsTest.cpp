@@ -66,19 +66,8 @@ std::vector<uint8_t> clipMovie(int version, const std::vector<std::vector<Record
     namespace tags = qeltest::tags;
     namespace movietags = qeltest::movietags;
     qeltest::SwfMovie m(version, 100 * 20, 100 * 20, 10 << 8);
-    qeltest::ShapeWriter shape(3);
-    const int fill = shape.addFill(qeltest::FillStyle::solid(0xFFFF0000u));
-    shape.startRecords();
-    shape.styleChange().moveTo(0, 0).fill1(fill).end();
-    shape.lineTo(400, 0).lineTo(0, 400).lineTo(-400, 0).lineTo(0, -400).endShape();
-    m.tag(tags::kDefineShape3, qeltest::defineShapeBody(1, {0, 400, 0, 400}, shape));
-    qeltest::PlaceObject2 inner;
-    inner.depth = 1;
-    inner.characterId = 1;
-    std::vector<uint8_t> spriteTags = qeltest::tag(tags::kPlaceObject2, qeltest::placeObject2Body(inner));
-    const std::vector<uint8_t> show = qeltest::tag(tags::kShowFrame, {});
-    spriteTags.insert(spriteTags.end(), show.begin(), show.end());
-    m.tag(movietags::kDefineSprite, qeltest::defineSpriteBody(2, 1, spriteTags));
+    m.tag(tags::kDefineShape3, qeltest::squareShapeBody(1, 400, 0xFFFF0000u));
+    m.tag(movietags::kDefineSprite, qeltest::defineSpriteBody(2, 1, qeltest::oneCharacterSpriteTags(1)));
     for (size_t i = 0; i < clips.size(); ++i) {
         static qeltest::Matrix at;
         at = qeltest::Matrix::translate(static_cast<int32_t>(i) * 500, 0);
@@ -390,4 +379,288 @@ TEST_F(LegacyClipActions, RemovalCancelsTheClipsQueuedEntries) {
     EXPECT_EQ(queued(staysThread), "2:6/2 ");
     runUntil(*player, clock.nowMs() + 100, 10);
     EXPECT_EQ(queued(staysThread), "");
+}
+
+namespace {
+
+// Sprite 3 holds sprite 2 (a square) at depth 1 with the given records and
+// a square shape at depth 2; the root places sprite 3 at depth 1 ("clip1")
+// and a plain sprite 2 at depth 2 ("clip2").
+std::vector<uint8_t> nestedClipMovie(int version, const std::vector<Record>& innerRecords) {
+    namespace tags = qeltest::tags;
+    namespace movietags = qeltest::movietags;
+    qeltest::SwfMovie m(version, 100 * 20, 100 * 20, 10 << 8);
+    m.tag(tags::kDefineShape3, qeltest::squareShapeBody(1, 400, 0xFFFF0000u));
+    const std::vector<uint8_t> show = qeltest::tag(tags::kShowFrame, {});
+    m.tag(movietags::kDefineSprite, qeltest::defineSpriteBody(2, 1, qeltest::oneCharacterSpriteTags(1)));
+    qeltest::PlaceObject2 square;
+    square.characterId = 1;
+    qeltest::PlaceObject2 inner;
+    inner.depth = 1;
+    inner.characterId = 2;
+    inner.name = "inner";
+    std::vector<uint8_t> innerBody = qeltest::placeObject2Body(inner);
+    if (!innerRecords.empty()) {
+        innerBody[0] |= 0x80;
+        const std::vector<uint8_t> field = clipActionsField(version, innerRecords);
+        innerBody.insert(innerBody.end(), field.begin(), field.end());
+    }
+    std::vector<uint8_t> three = qeltest::tag(tags::kPlaceObject2, innerBody, true);
+    square.depth = 2;
+    const std::vector<uint8_t> second = qeltest::tag(tags::kPlaceObject2, qeltest::placeObject2Body(square));
+    three.insert(three.end(), second.begin(), second.end());
+    three.insert(three.end(), show.begin(), show.end());
+    m.tag(movietags::kDefineSprite, qeltest::defineSpriteBody(3, 1, three));
+    for (uint16_t d : {1, 2}) {
+        qeltest::PlaceObject2 p;
+        p.depth = d;
+        p.characterId = d == 1 ? 3 : 2;
+        p.name = "clip" + std::to_string(d);
+        m.tag(tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    }
+    m.showFrame();
+    m.showFrame();
+    return m.build();
+}
+
+} // namespace
+
+// A removed clip with unload records hears its unload event and waits at
+// depth -(d + 1) in its parent while the handler is queued: its other queued
+// blocks are cancelled, its own unload block stays, it hears no other event,
+// its timeline stops, a second removal does nothing; once the action phase
+// ran the handler it goes. A clip without unload work goes at once.
+TEST_F(LegacyClipActions, ARemovedClipWaitsAtItsUnloadDepthForItsUnloadHandler) {
+    const std::vector<uint8_t> kUnloadBlock = {0x81, 0x02, 0x00, 0x03, 0x00}; // gotoFrame 3
+    play(6, {{{ClipActions::kUnload, kUnloadBlock}, {ClipActions::kPress, kPlay}, {ClipActions::kEnterFrame, kNext}},
+             {{ClipActions::kPress, kStop}}});
+    SObject* held = clip(1);
+    SObject* plain = clip(2);
+    ASSERT_TRUE(held && plain);
+    SObject* root = held->parent;
+    coreplayer::ScriptThread* heldThread = held->thread;
+    const int32_t frameBefore = heldThread->currentFrame();
+    lists().clearAll();
+    EXPECT_EQ(heldThread->dispatchClipEvent(ClipActions::kPress), 1);
+    EXPECT_TRUE(heldThread->clipActions()->queueEventActions(ClipActions::kPress, 0, 1, nullptr, player.get()));
+    EXPECT_EQ(queued(heldThread), "2:6/2 3:6/2 ");
+
+    player->removeObject(root, 1);
+    EXPECT_EQ(clip(1), nullptr);
+    ASSERT_EQ(root->childAtDepth(-2), held);
+    EXPECT_EQ(held->depth, -2);
+    EXPECT_EQ(held->parent, root);
+    EXPECT_EQ(root->firstChild, held) << "the unload depth sorts before the timeline depths";
+    // Only the unload block is left of its entries.
+    EXPECT_EQ(queued(heldThread), "2:129/5 ");
+    // Its square (no unload work of its own) went with the unload.
+    EXPECT_EQ(held->firstChild, nullptr);
+    // Unloaded: no event reaches it, and a second removal leaves it there.
+    EXPECT_EQ(heldThread->dispatchClipEvent(ClipActions::kPress), 0);
+    EXPECT_EQ(heldThread->dispatchClipEvent(ClipActions::kEnterFrame), 0);
+    player->removeObject(root, -2);
+    EXPECT_EQ(root->childAtDepth(-2), held);
+    EXPECT_EQ(queued(heldThread), "2:129/5 ");
+
+    // No unload records: it goes at once.
+    player->removeObject(root, 2);
+    EXPECT_EQ(clip(2), nullptr);
+    EXPECT_EQ(root->childAtDepth(-3), nullptr);
+
+    // The action phase runs the handler; the clip goes with it, its timeline
+    // having played no frame meanwhile.
+    EXPECT_EQ(heldThread->currentFrame(), frameBefore);
+    runUntil(*player, clock.nowMs() + 150, 10);
+    coreplayer::ScriptPlayer* level = player->findLevel(0);
+    ASSERT_TRUE(level && level->rootObject());
+    for (const SObject* c = level->rootObject()->firstChild; c; c = c->nextSibling) EXPECT_GE(c->depth, 0);
+    EXPECT_FALSE(player->contentInvalid());
+}
+
+// A clip's unload goes to the sprites inside it: a child whose unload record
+// is queued keeps the removed clip (and itself) waiting; the square after it
+// goes. Without unload records anywhere the clip goes at once.
+TEST_F(LegacyClipActions, UnloadWorkOfAChildKeepsTheRemovedClip) {
+    struct Case {
+        const char* what;
+        std::vector<Record> inner;
+        bool waits;
+    } cases[] = {
+        {"the inner clip has an unload record", {{ClipActions::kUnload, kStop}}, true},
+        {"the inner clip has only a press record", {{ClipActions::kPress, kStop}}, false},
+        {"the inner clip has no records", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player = std::make_unique<coreplayer::CorePlayer>(settings());
+        player->setLegacyScriptFactory(&PlayerScriptSide::create);
+        ASSERT_TRUE(player->loadRootMovie(writeFile("nested.swf", nestedClipMovie(6, c.inner))).ok);
+        runUntil(*player, clock.nowMs() + 150, 10);
+        SObject* outer = clip(1);
+        ASSERT_TRUE(outer && outer->thread);
+        SObject* root = outer->parent;
+        SObject* inner = outer->childAtDepth(1);
+        ASSERT_TRUE(inner && inner->thread);
+        ASSERT_NE(outer->childAtDepth(2), nullptr);
+        coreplayer::ScriptThread* innerThread = inner->thread;
+        lists().clearAll();
+        player->removeObject(root, 1);
+        EXPECT_EQ(clip(1), nullptr);
+        if (c.waits) {
+            ASSERT_EQ(root->childAtDepth(-2), outer);
+            EXPECT_EQ(outer->childAtDepth(1), inner);
+            EXPECT_EQ(outer->childAtDepth(2), nullptr);
+            EXPECT_EQ(queued(innerThread), "2:7/2 ");
+            EXPECT_TRUE(innerThread->unloaded());
+            EXPECT_TRUE(outer->thread->unloaded());
+            runUntil(*player, clock.nowMs() + 150, 10);
+            EXPECT_EQ(root->childAtDepth(-2), nullptr);
+        } else {
+            EXPECT_EQ(root->childAtDepth(-2), nullptr);
+        }
+        EXPECT_EQ(root->childAtDepth(2), clip(2));
+        player.reset();
+    }
+}
+
+namespace {
+
+// Frame 1 empty; frame 2 places sprite 2 (exported as "box") at depth 1 as
+// "boxed" and sprite 3 (the same square, not exported) at depth 2 as
+// "plain", with the records of each (default: a construct record (stop) and
+// a load record (play)).
+std::vector<uint8_t> registeredClassMovie(
+    const std::vector<std::vector<Record>>& records = {{{ClipActions::kConstruct, kStop}, {ClipActions::kLoad, kPlay}},
+                                                       {{ClipActions::kConstruct, kStop}, {ClipActions::kLoad, kPlay}}}) {
+    namespace tags = qeltest::tags;
+    namespace movietags = qeltest::movietags;
+    qeltest::SwfMovie m(6, 100 * 20, 100 * 20, 10 << 8);
+    m.tag(tags::kDefineShape3, qeltest::squareShapeBody(1, 400, 0xFFFF0000u));
+    const std::vector<uint8_t> spriteTags = qeltest::oneCharacterSpriteTags(1);
+    m.tag(movietags::kDefineSprite, qeltest::defineSpriteBody(2, 1, spriteTags));
+    m.tag(movietags::kDefineSprite, qeltest::defineSpriteBody(3, 1, spriteTags));
+    m.tag(movietags::kExportAssets, qeltest::exportAssetsBody({{2, "box"}}));
+    m.showFrame();
+    for (uint16_t d : {1, 2}) {
+        qeltest::PlaceObject2 p;
+        p.depth = d;
+        p.characterId = static_cast<uint16_t>(d + 1);
+        p.name = d == 1 ? "boxed" : "plain";
+        std::vector<uint8_t> body = qeltest::placeObject2Body(p);
+        body[0] |= 0x80;
+        const std::vector<uint8_t> field = clipActionsField(6, records[d - 1]);
+        body.insert(body.end(), field.begin(), field.end());
+        m.tag(tags::kPlaceObject2, body, true);
+    }
+    m.showFrame();
+    return m.build();
+}
+
+constexpr int kConstructorNatives = 9933;
+// What the registered constructor saw: its this value's node, and whether
+// that clip had heard its construct event already (a second one is refused
+// in the same frame).
+SObject* gConstructed = nullptr;
+int gConstructEventBefore = -1;
+int gConstructorCalls = 0;
+
+void recordConstructor(avm1::NativeCall& c) {
+    ++gConstructorCalls;
+    gConstructed = displayObjectNode(c.thisValue);
+    if (gConstructed && gConstructed->thread)
+        gConstructEventBefore = gConstructed->thread->dispatchClipEvent(ClipActions::kConstruct) == 0 ? 1 : 0;
+}
+
+} // namespace
+
+// A legacy clip whose symbol is registered to a class hears its construct
+// event, then the class's constructor runs on the clip's object, which has
+// the class's prototype; a clip of an unregistered symbol gets neither. The
+// construct event's blocks go on a list of their own, never the player's.
+TEST_F(LegacyClipActions, ARegisteredClassHearsTheConstructEventFirst) {
+    player = std::make_unique<coreplayer::CorePlayer>(settings());
+    player->setLegacyScriptFactory(&PlayerScriptSide::create);
+    ASSERT_TRUE(player->loadRootMovie(writeFile("classes.swf", registeredClassMovie())).ok);
+    // The first frame only: nothing placed yet.
+    runUntil(*player, clock.nowMs() + 50, 10);
+    ASSERT_EQ(clip(1), nullptr);
+    auto* side = dynamic_cast<PlayerScriptSide*>(player->legacyScriptSide());
+    ASSERT_NE(side, nullptr);
+    avm1::ScriptRuntime& rt = side->runtime();
+    rt.registerNativeClass(kConstructorNatives, recordConstructor);
+    avm1::ScriptObject* ctor = rt.newNativeFunction(kConstructorNatives, 0);
+    avm1::ScriptObject* proto = rt.newObject();
+    rt.setMember(proto, "marker", rt.integer(7));
+    rt.setMember(ctor, "prototype", rt.objectValue(proto));
+    ASSERT_TRUE(side->registerClass(u"box", ctor));
+    gConstructed = nullptr;
+    gConstructEventBefore = -1;
+    gConstructorCalls = 0;
+    lists().clearAll();
+    // Frame 2 places both clips.
+    for (int i = 0; i < 40 && !clip(1); ++i) runUntil(*player, clock.nowMs() + 10, 10);
+    SObject* boxed = clip(1);
+    SObject* plain = clip(2);
+    ASSERT_TRUE(boxed && plain);
+    EXPECT_EQ(gConstructorCalls, 1);
+    EXPECT_EQ(gConstructed, boxed);
+    EXPECT_EQ(gConstructEventBefore, 1) << "the construct event came before the constructor";
+    avm1::ScriptObject* o = side->objectFor(boxed);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(rt.getMember(o, "marker").numberValue(), 7);
+    EXPECT_TRUE(rt.getMember(side->objectFor(plain), "marker").isUndefined());
+    // The unregistered clip never heard its construct event: it still can.
+    ActionList own;
+    EXPECT_TRUE(plain->thread->runConstructEvent(&own));
+    ASSERT_NE(own.head, nullptr);
+    EXPECT_EQ(own.head->actions[0], kStop[0]);
+    EXPECT_EQ(own.head->length, 2);
+    EXPECT_EQ(own.head->next, nullptr) << "only the construct record";
+    // No construct block reached the player's lists.
+    for (const char* what : {"boxed", "plain"}) {
+        SCOPED_TRACE(what);
+        for (int i = 0; i < 4; ++i)
+            for (const coreplayer::ActionListEntry* e = lists().lists[i].head; e; e = e->next)
+                EXPECT_FALSE(e->actions && e->actions[0] == kStop[0]);
+    }
+}
+
+// A backward seek that takes a legacy clip away sends it its unload event as
+// a removal does: with an unload record it waits at its unload depth, and a
+// second seek leaves it waiting there; without one it goes at once.
+TEST_F(LegacyClipActions, ASeekThatRemovesAClipSendsItsUnload) {
+    player = std::make_unique<coreplayer::CorePlayer>(settings());
+    player->setLegacyScriptFactory(&PlayerScriptSide::create);
+    ASSERT_TRUE(player->loadRootMovie(writeFile("seek.swf", registeredClassMovie({{{ClipActions::kUnload, kStop}},
+                                                                                    {{ClipActions::kPress, kPlay}}})))
+                    .ok);
+    for (int i = 0; i < 40 && !clip(1); ++i) runUntil(*player, clock.nowMs() + 10, 10);
+    SObject* held = clip(1);
+    ASSERT_TRUE(held && clip(2));
+    coreplayer::ScriptPlayer* level = player->findLevel(0);
+    SObject* root = level->rootObject();
+    coreplayer::ScriptThread* heldThread = held->thread;
+    lists().clearAll();
+    level->gotoFrame(0);
+    EXPECT_EQ(clip(1), nullptr);
+    EXPECT_EQ(clip(2), nullptr);
+    ASSERT_EQ(root->childAtDepth(-2), held);
+    EXPECT_EQ(root->childAtDepth(-3), nullptr);
+    EXPECT_EQ(queued(heldThread), "2:7/2 ");
+    EXPECT_TRUE(heldThread->unloaded());
+    // Seeking on to frame 2 and back again keeps it waiting; the clip frame
+    // 2 placed anew waits beside it.
+    level->gotoFrame(1);
+    ASSERT_NE(clip(1), nullptr);
+    EXPECT_NE(clip(1), held);
+    level->gotoFrame(0);
+    std::vector<const SObject*> waiting;
+    for (const SObject* c = root->firstChild; c; c = c->nextSibling)
+        if (c->depth == -2) waiting.push_back(c);
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_TRUE(waiting[0] == held || waiting[1] == held);
+    EXPECT_EQ(queued(heldThread), "2:7/2 2:7/2? ");
+    runUntil(*player, clock.nowMs() + 150, 10);
+    for (const SObject* c = root->firstChild; c; c = c->nextSibling) EXPECT_GE(c->depth, 0);
+    EXPECT_FALSE(player->contentInvalid());
 }

@@ -48,6 +48,25 @@ std::vector<uint8_t> doAbc2Body(uint32_t flags, const std::string& name, const s
     return ByteWriter().u32(flags).string(name).bytes(abc).take();
 }
 
+std::vector<uint8_t> squareShapeBody(uint16_t id, int32_t side, uint32_t argb) {
+    ShapeWriter shape(3);
+    const int fill = shape.addFill(FillStyle::solid(argb));
+    shape.startRecords();
+    shape.styleChange().moveTo(0, 0).fill1(fill).end();
+    shape.lineTo(side, 0).lineTo(0, side).lineTo(-side, 0).lineTo(0, -side).endShape();
+    return defineShapeBody(id, {0, side, 0, side}, shape);
+}
+
+std::vector<uint8_t> oneCharacterSpriteTags(uint16_t id) {
+    PlaceObject2 p;
+    p.depth = 1;
+    p.characterId = id;
+    std::vector<uint8_t> tags = tag(qeltest::tags::kPlaceObject2, placeObject2Body(p));
+    const std::vector<uint8_t> show = tag(qeltest::tags::kShowFrame, {});
+    tags.insert(tags.end(), show.begin(), show.end());
+    return tags;
+}
+
 std::vector<uint8_t> defineSpriteBody(uint16_t id, uint16_t frames, const std::vector<uint8_t>& tags) {
     ByteWriter w;
     w.u16(id).u16(frames).bytes(tags).bytes(tag(0, {}));

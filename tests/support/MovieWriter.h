@@ -42,6 +42,10 @@ std::vector<uint8_t> importAssetsBody(const std::string& url, const std::vector<
                                       int reservedFirst = -1);
 std::vector<uint8_t> symbolClassBody(const std::vector<std::pair<uint16_t, std::string>>& entries);
 std::vector<uint8_t> doAbc2Body(uint32_t flags, const std::string& name, const std::vector<uint8_t>& abc);
+// DefineShape3 body: a solid square of `side` twips from the origin.
+std::vector<uint8_t> squareShapeBody(uint16_t id, int32_t side, uint32_t argb);
+// The tags of a one-frame sprite showing character `id` at depth 1.
+std::vector<uint8_t> oneCharacterSpriteTags(uint16_t id);
 // DefineSprite: id, frame count, then the sprite's own tags (End appended).
 std::vector<uint8_t> defineSpriteBody(uint16_t id, uint16_t frames, const std::vector<uint8_t>& tags);
 std::vector<uint8_t> defineSoundBody(uint16_t id, uint8_t format, uint32_t samples, const std::vector<uint8_t>& data);

@@ -239,3 +239,57 @@ TEST(ButtonCharacters, RecordsConditionActionsAndSounds)
 }
 
 } // namespace
+
+// The key-press records of a DefineButton2: the key code is the upper seven
+// bits of the condition word; the first record naming the key answers with
+// its actions to the end of the data; a size of 0 or one below its header
+// ends the records; DefineButton and key 0 have none.
+TEST(ButtonCharacters, KeyPressConditionActions)
+{
+    // Offset 2 (the records start right after the offset word): records
+    // for release, key 13, key 97 and again 13; each 6 bytes (header, one
+    // action byte, its end byte).
+    auto record = [](uint16_t size, uint16_t conditions, uint8_t action) {
+        return std::vector<uint8_t>{uint8_t(size), uint8_t(size >> 8), uint8_t(conditions), uint8_t(conditions >> 8),
+                                    action, 0x00};
+    };
+    auto data = [&](const std::vector<std::vector<uint8_t>>& records) {
+        std::vector<uint8_t> d = {2, 0};
+        for (const auto& r : records) d.insert(d.end(), r.begin(), r.end());
+        return d;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int tag;
+        int key;
+        int firstAction; // -1: none found
+        int32_t length;
+    } rows[] = {
+        {"key 13: its first record", data({record(6, 0x8, 1), record(6, 13 << 9, 2), record(6, 97 << 9, 3),
+                                           record(0, 13 << 9, 4)}), 34, 13, 2, 14},
+        {"key 97 with the over-down-to-idle bit beside it",
+         data({record(6, 0x8, 1), record(6, (97 << 9) | 0x100, 3), record(0, 0, 0)}), 34, 97, 3, 8},
+        {"a key no record names", data({record(6, 13 << 9, 2), record(0, 0x8, 1)}), 34, 65, -1, 0},
+        {"a record after a zero size is not read", data({record(0, 0x8, 1), record(6, 13 << 9, 2)}), 34, 13, -1, 0},
+        {"a size below the header ends the records", data({record(3, 0x8, 1), record(6, 13 << 9, 2)}), 34, 13, -1, 0},
+        {"the last record is read", data({record(6, 0x8, 1), record(0, 13 << 9, 2)}), 34, 13, 2, 2},
+        {"key 0 matches nothing", data({record(0, 0x8, 1)}), 34, 0, -1, 0},
+        {"an offset past the data", {200, 0, 6, 0, 0, 26, 1, 0}, 34, 13, -1, 0},
+        {"a DefineButton has no key records", data({record(0, 13 << 9, 2)}), 7, 13, -1, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        CharacterDef def(nullptr, 5, kCharButton, r.tag);
+        def.data = r.bytes.data();
+        def.dataLength = static_cast<int32_t>(r.bytes.size());
+        ButtonActionBlock block{nullptr, 0};
+        const bool found = buttonKeyPressActions(def, r.key, block);
+        EXPECT_EQ(found, r.firstAction >= 0);
+        if (found && r.firstAction >= 0) {
+            EXPECT_EQ(block.data[0], r.firstAction);
+            EXPECT_EQ(block.length, r.length);
+            EXPECT_LE(block.data + block.length, r.bytes.data() + r.bytes.size());
+        }
+    }
+}
