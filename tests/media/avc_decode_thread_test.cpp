@@ -98,6 +98,7 @@ TEST(AvcDecodeThread, SamePicturesAtTheSameFramesAsTheDecoderItself) {
         AvcDecodeThread thread;
         drained = false;
         uint64_t counted = 0;
+        coreplayer::VideoPicture last;
         const std::vector<Shown> threaded = play(
             tags,
             [&](const std::vector<const FlvTag*>& due, double t, bool all) {
@@ -112,11 +113,23 @@ TEST(AvcDecodeThread, SamePicturesAtTheSameFramesAsTheDecoderItself) {
                 counted += thread.newlyDecoded();
             },
             [&](double t, coreplayer::VideoPicture& p, int64_t& pts) {
+                // The picture shown before goes back, as the stream gives
+                // it back once its feed has a copy: the next pictures are
+                // made in its storage and must come out the same.
+                if (!last.empty())
+                    thread.recycle(std::move(last));
                 const bool got = thread.take(t, p, &pts);
+                if (got)
+                    last = p;
                 thread.start();
                 return got;
             });
         counted += thread.newlyDecoded();
+        // Past the pictures waiting at once (250 ms at 25 a second, those
+        // held for reordering) every picture was made in the storage of one
+        // shown or dropped before.
+        EXPECT_LE(thread.recycler().made(), 12u) << bframes << " made " << thread.recycler().made() << " reused " << thread.recycler().reused();
+        EXPECT_GT(thread.recycler().reused(), 80u) << bframes;
 
         EXPECT_EQ(threaded.size(), plain.size()) << bframes;
         EXPECT_TRUE(threaded == plain) << bframes;
@@ -224,11 +237,16 @@ TEST(AvcDecodeThread, SoftwareCodecsShowWhatTheirDecoderShows) {
             counted += thread.newlyDecoded();
             coreplayer::VideoPicture p;
             int64_t pts = -1;
-            if (thread.take(t, p, &pts))
+            if (thread.take(t, p, &pts)) {
                 threaded.push_back({frame, pts, checksum(p)});
+                // Shown: its plane copies serve the next pictures.
+                thread.recycle(std::move(p));
+            }
             thread.start();
         }
         counted += thread.newlyDecoded();
+        EXPECT_LE(thread.recycler().made(), 4u) << codec << " made " << thread.recycler().made() << " reused " << thread.recycler().reused();
+        EXPECT_GT(thread.recycler().reused(), 70u) << codec;
 
         EXPECT_TRUE(threaded == plain) << codec << ": " << threaded.size() << " against " << plain.size();
         EXPECT_EQ(counted, decodedDirect) << codec;
