@@ -10,9 +10,10 @@ import tevix.net.NetStream;
 import tevix.net.URLLoader;
 import tevix.net.URLRequest;
 
-// A progressive play whose output changes while it plays: moved onto the
-// stage's video plane, back onto a new Video, onto a Video under another
-// parent, and back to the first. At every change the play goes on as it
+// A progressive play whose output changes while it plays (clip.flv's
+// Sorenson pictures, then avc.flv's H.264): moved onto the stage's video
+// plane, back onto a new Video, onto a Video under another parent, and back
+// to the first. At every change the play goes on as it
 // was: the new output has the picture at once, the time neither stands nor
 // goes back, no notice comes, nothing more is asked of the server (the
 // bytes stay those of the one download) and the pictures keep decoding.
@@ -25,10 +26,14 @@ public class OutputMoves extends Sprite {
   private var back:int = 0;
   private var notices:Array = [];
   private var t5:Number = 0;
+  private var port:String;
 
   public function OutputMoves() {
     var l:URLLoader = new URLLoader();
-    l.addEventListener(Event.COMPLETE, function(e:Event):void { start(String(l.data)); });
+    l.addEventListener(Event.COMPLETE, function(e:Event):void {
+      port = String(l.data);
+      start("clip.flv", function():void { start("avc.flv", function():void { trace("done"); }); });
+    });
     l.load(new URLRequest("http-port.txt"));
   }
 
@@ -38,11 +43,18 @@ public class OutputMoves extends Sprite {
     return b.getPixel(80, 60) != GROUND;
   }
 
-  private function start(port:String):void {
+  private function start(file:String, then:Function):void {
+    trace(file);
+    frames = 0;
+    last = -1;
+    stood = 0;
+    back = 0;
+    notices = [];
     var nc:NetConnection = new NetConnection();
     nc.connect(null);
     ns = new NetStream(nc);
     ns.client = {};
+    while (numChildren > 0) removeChildAt(0);
     var first:Video = new Video(160, 120);
     addChild(first);
     first.attachNetStream(ns);
@@ -93,11 +105,13 @@ public class OutputMoves extends Sprite {
                 (Math.abs(moved - due) < 0.05));
           trace("notices " + (notices.length ? notices.join(",") : "none"));
           trace("the one download " + (ns.bytesLoaded == bytes) + ", pictures decoded on " + (ns.decodedFrames > decoded + 10));
-          trace("done");
+          if (plane) plane.attachNetStream(null);
+          ns.close();
+          then();
         }
       });
     });
-    ns.play("http://127.0.0.1:" + port + "/clip.flv");
+    ns.play("http://127.0.0.1:" + port + "/" + file);
   }
 }
 }
