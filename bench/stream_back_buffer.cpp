@@ -10,33 +10,14 @@
 #include "media/NetStreamEngine.h"
 #include "player/VideoService.h"
 
+#include "bench/LiveHeap.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <malloc.h>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<long long> gLive{0}, gPeak{0};
-} // namespace
-
-[[gnu::noinline]] void* operator new(size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    const long long live = gLive.fetch_add((long long)malloc_usable_size(p), std::memory_order_relaxed) +
-                           (long long)malloc_usable_size(p);
-    long long peak = gPeak.load(std::memory_order_relaxed);
-    while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {}
-    return p;
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    if (p) gLive.fetch_sub((long long)malloc_usable_size(p), std::memory_order_relaxed);
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -76,8 +57,8 @@ std::pair<long long, long long> play(double backMs) {
         engine.setBufferTime(id, 1000);
         engine.setBackBufferTime(id, backMs);
         engine.play(id, coreplayer::NetStreamService::kPlayServer);
-        const long long live0 = gLive.load();
-        gPeak.store(live0);
+        const long long live0 = liveheap::live.load();
+        liveheap::resetPeak();
         std::vector<coreplayer::NetStreamReport> out;
         int pushed = 0;
         for (int tick = 0; tick < kFrames + 60; tick++) {
@@ -92,9 +73,9 @@ std::pair<long long, long long> play(double backMs) {
             engine.tick(id, now, out);
             engine.endFrame(id);
             if (tick == kFrames - 1)
-                held = gLive.load() - live0;
+                held = liveheap::live.load() - live0;
         }
-        peak = gPeak.load() - live0;
+        peak = liveheap::peak.load() - live0;
         engine.close(id);
     }
     coreplayer::setVideoDecoderFactory(nullptr);

@@ -14,35 +14,13 @@
 #include "tests/media/codecs/VideoReference.h"
 #include "tests/support/Vp6Writer.h"
 
+#include "bench/LiveHeap.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <malloc.h>
-#include <new>
 #include <random>
-
-namespace {
-std::atomic<long> gAllocations{0};
-std::atomic<long long> gBytes{0}, gLive{0}, gPeak{0};
-} // namespace
-
-[[gnu::noinline]] void* operator new(size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    const long long size = (long long)malloc_usable_size(p);
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    gBytes.fetch_add(size, std::memory_order_relaxed);
-    const long long live = gLive.fetch_add(size, std::memory_order_relaxed) + size;
-    long long peak = gPeak.load(std::memory_order_relaxed);
-    while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {}
-    return p;
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    if (p) gLive.fetch_sub((long long)malloc_usable_size(p), std::memory_order_relaxed);
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -107,9 +85,9 @@ void play(benchmark::State& state, const std::vector<Message>& messages, int cod
                           ? std::make_unique<AvcDecodeThread>()
                           : std::make_unique<AvcDecodeThread>(std::make_unique<SoftwarePictureDecoder>(codec));
         coreplayer::VideoFeed feed;
-        gPeak.store(gLive.load());
-        const long a0 = gAllocations.load();
-        const long long b0 = gBytes.load(), live0 = gLive.load();
+        liveheap::resetPeak();
+        const long a0 = liveheap::allocations.load();
+        const long long b0 = liveheap::bytes.load(), live0 = liveheap::live.load();
         state.ResumeTiming();
         size_t next = 0;
         bool drained = false;
@@ -136,9 +114,9 @@ void play(benchmark::State& state, const std::vector<Message>& messages, int cod
         }
         thread->wait();
         state.PauseTiming();
-        allocations += gAllocations.load() - a0;
-        bytes += gBytes.load() - b0;
-        peak = std::max(peak, gPeak.load() - live0);
+        allocations += liveheap::allocations.load() - a0;
+        bytes += liveheap::bytes.load() - b0;
+        peak = std::max(peak, liveheap::peak.load() - live0);
         thread.reset();
         state.ResumeTiming();
     }
