@@ -171,6 +171,29 @@ TEST(AvcDecodeThread, FlushForgetsWhatWaits) {
     int64_t pts = -1;
     ASSERT_TRUE(thread.take(double(tags[key].presentationTime()), p, &pts));
     EXPECT_EQ(pts, int64_t(tags[key].presentationTime()));
+    // The flushed pictures' storage made the pictures after it: they are
+    // those of a decoder that starts at the key picture.
+    PlatformAvcDecoder fresh;
+    fresh.decode(tags[0].data.data(), tags[0].data.size(), tags[0].presentationTime());
+    for (size_t i = key; i < tags.size(); i++)
+        fresh.decode(tags[i].data.data(), tags[i].data.size(), tags[i].presentationTime());
+    fresh.drain();
+    coreplayer::VideoPicture expected;
+    int64_t expectedPts = -1;
+    ASSERT_TRUE(fresh.take(double(tags[key].presentationTime()), expected, &expectedPts));
+    EXPECT_EQ(expectedPts, pts);
+    EXPECT_EQ(checksum(p), checksum(expected));
+    EXPECT_GT(thread.recycler().reused(), 0u);
+    for (double t = double(pts) + 40; t < 3000; t += 40) {
+        thread.recycle(std::move(p));
+        const bool a = thread.take(t, p, &pts);
+        const bool b = fresh.take(t, expected, &expectedPts);
+        ASSERT_EQ(a, b) << t;
+        if (a) {
+            EXPECT_EQ(pts, expectedPts) << t;
+            EXPECT_EQ(checksum(p), checksum(expected)) << t;
+        }
+    }
 }
 
 } // namespace
