@@ -45,6 +45,10 @@ public:
     void wait();
 
     bool take(double t, coreplayer::VideoPicture& out, int64_t* ptsOut = nullptr);
+    // A taken picture that has been shown: its storage serves the
+    // decoder's next pictures.
+    void recycle(coreplayer::VideoPicture&& picture) { decoder_->recycler().give(std::move(picture)); }
+    const PictureRecycler& recycler() const { return decoder_->recycler(); }
     // The decoded pictures still to be shown, once the thread is at rest.
     PictureQueue& pictures() {
         wait();

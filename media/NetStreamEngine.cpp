@@ -1968,6 +1968,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         feed->setCodecInfo(avc->describe(), true);
         feed->present(picture);
         noteSize(picture);
+        // The feed keeps a copy: the picture's storage serves the next.
+        avc->recycle(std::move(picture));
         return shownAt >= 0 ? double(shownAt) : t;
     }
 

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace qelmedia {
@@ -97,6 +98,7 @@ struct PlatformAvcDecoder::Impl {
     int swsW = 0, swsH = 0, swsFormat = -1, swsSpace = -1, swsRange = -1;
     std::vector<uint32_t> scratch;
     Frame frame;
+    PictureRecycler* recycler = nullptr;
     ~Impl() { av().sws_freeContext(sws); }
 
     bool toPicture(const AVFrame* f, coreplayer::VideoPicture& out) {
@@ -133,7 +135,10 @@ struct PlatformAvcDecoder::Impl {
         out.width = w;
         out.height = h;
         out.hasAlpha = false;
-        out.pixels.assign(size_t(w) * size_t(h), 0);
+        // Every pixel is written below: storage of a picture shown before
+        // needs no clearing.
+        out.pixels = recycler->takePixels(size_t(w) * size_t(h));
+        out.pixels.resize(size_t(w) * size_t(h));
         // The converter writes whole groups of pixels: a width that is no
         // multiple of 16 goes through rows of a rounded-up stride (and a
         // spare row), of which the picture's columns are kept.
@@ -158,7 +163,11 @@ struct PlatformAvcDecoder::Impl {
     }
 };
 
-PlatformAvcDecoder::PlatformAvcDecoder() : impl_(std::make_unique<Impl>()) { quietLibraries(); }
+PlatformAvcDecoder::PlatformAvcDecoder() : impl_(std::make_unique<Impl>()) {
+    quietLibraries();
+    impl_->recycler = &recycler_;
+    queue_.setRecycler(&recycler_);
+}
 PlatformAvcDecoder::~PlatformAvcDecoder() = default;
 
 bool PlatformAvcDecoder::configure(const uint8_t* config, size_t length) {
@@ -263,6 +272,73 @@ void PlatformAvcDecoder::drain() {
 
 // ---- waiting pictures -------------------------------------------------------
 
+namespace {
+std::atomic<bool> gRecycling{true};
+}
+
+void PictureRecycler::setEnabled(bool on) { gRecycling.store(on); }
+bool PictureRecycler::enabled() { return gRecycling.load(); }
+
+void PictureRecycler::give(coreplayer::VideoPicture&& picture) {
+    if (!enabled())
+        return;
+    std::vector<uint32_t> pixels = std::move(picture.pixels);
+    std::shared_ptr<const PlaneStore> planes = std::move(picture.planeStore);
+    picture = coreplayer::VideoPicture();
+    std::lock_guard<std::mutex> hold(lock_);
+    // Only storage that fits the pictures being made now is worth keeping.
+    if (pixelWords_ > 0 && pixels.capacity() >= pixelWords_ && pixels_.size() < kKept)
+        pixels_.push_back(std::move(pixels));
+    if (planes && planes.use_count() == 1 && planes_.size() < kKept)
+        planes_.push_back(std::const_pointer_cast<PlaneStore>(planes));
+}
+
+std::vector<uint32_t> PictureRecycler::takePixels(size_t words) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (words != pixelWords_) {
+        // A new size: what waits was for the old one.
+        pixelWords_ = words;
+        pixels_.erase(std::remove_if(pixels_.begin(), pixels_.end(),
+                                     [&](const std::vector<uint32_t>& v) { return v.capacity() < words; }),
+                      pixels_.end());
+    }
+    if (!pixels_.empty()) {
+        std::vector<uint32_t> v = std::move(pixels_.back());
+        pixels_.pop_back();
+        reused_++;
+        return v;
+    }
+    made_++;
+    return {};
+}
+
+std::shared_ptr<PictureRecycler::PlaneStore> PictureRecycler::takePlanes() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!planes_.empty()) {
+        std::shared_ptr<PlaneStore> s = std::move(planes_.back());
+        planes_.pop_back();
+        reused_++;
+        return s;
+    }
+    made_++;
+    return std::make_shared<PlaneStore>();
+}
+
+uint64_t PictureRecycler::reused() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return reused_;
+}
+
+uint64_t PictureRecycler::made() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return made_;
+}
+
+void PictureQueue::recycle(coreplayer::VideoPicture&& picture) {
+    if (recycler_)
+        recycler_->give(std::move(picture));
+}
+
 void PictureQueue::push(int64_t pts, coreplayer::VideoPicture&& picture) {
     // In time order (the decoder gives them so; a damaged stream may not).
     auto at = std::upper_bound(queue_.begin(), queue_.end(), pts,
@@ -275,6 +351,7 @@ void PictureQueue::push(int64_t pts, coreplayer::VideoPicture&& picture) {
 
 void PictureQueue::popFront() {
     bytes_ -= std::min(bytes_, queue_.front().second.heldBytes());
+    recycle(std::move(queue_.front().second));
     queue_.pop_front();
 }
 
@@ -290,6 +367,8 @@ void PictureQueue::moveAllTo(PictureQueue& to) {
 }
 
 void PictureQueue::clear() {
+    for (auto& entry : queue_)
+        recycle(std::move(entry.second));
     queue_.clear();
     bytes_ = 0;
 }
@@ -445,6 +524,7 @@ SoftwarePictureDecoder::SoftwarePictureDecoder(int32_t codec) {
     // draws the planes.
     if (decoder_)
         decoder_->setPixelsOnDemand(true);
+    queue_.setRecycler(&recycler_);
 }
 
 bool SoftwarePictureDecoder::decode(const uint8_t* data, size_t length, int64_t ptsMs) {
@@ -466,12 +546,18 @@ bool SoftwarePictureDecoder::decode(const uint8_t* data, size_t length, int64_t 
     if (made.pixelsPending && made.convert && made.planes.valid()) {
         // The planes are copied and the pixels left to be made: a picture
         // only the GPU renderer shows is never converted on the CPU.
-        picture.planes = made.planes;
+        // The copies go to storage of a picture shown before when one waits.
         picture.convert = made.convert;
         picture.pixelsPending = true;
-        picture.keepPlanes();
+        if (!picture.empty()) {
+            std::shared_ptr<PictureRecycler::PlaneStore> store = recycler_.takePlanes();
+            picture.planes = coreplayer::copyVideoPlanes(made.planes, made.width, made.height, store->bytes, store->terms);
+            picture.planeStore = std::move(store);
+        }
     } else {
-        picture.pixels = made.argb();
+        const std::vector<uint32_t>& argb = made.argb();
+        picture.pixels = recycler_.takePixels(argb.size());
+        picture.pixels.assign(argb.begin(), argb.end());
     }
     decoded_++;
     showing_ = !picture.empty();

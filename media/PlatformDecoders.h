@@ -11,10 +11,47 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace qelmedia {
+
+// The storage of pictures a stream has shown or dropped, for its decoder's
+// next pictures: a decoded picture takes its pixels and plane copies from
+// here rather than from the allocator (and a picture of the size before
+// needs no clearing: the decoder writes every pixel). At most kKept of each
+// wait, only of the latest size asked for, so that what waits is no more
+// than a picture or two the stream would have freed. Any thread.
+class PictureRecycler {
+public:
+    static constexpr size_t kKept = 1;
+    using PlaneStore = coreplayer::VideoPicture::PlaneStore;
+
+    // The picture's storage waits for the next pictures (what another
+    // holder still shares is left to it).
+    void give(coreplayer::VideoPicture&& picture);
+    // Pixel storage for `words` pixels (its contents are stale), or an
+    // empty vector.
+    std::vector<uint32_t> takePixels(size_t words);
+    // Storage for plane copies (stale contents), never shared.
+    std::shared_ptr<PlaneStore> takePlanes();
+
+    // Pictures whose storage came from here, and those newly allocated.
+    uint64_t reused() const;
+    uint64_t made() const;
+    // Off: nothing is kept (every picture allocates, as without the
+    // recycler); for measuring and for checking the two give the same.
+    static void setEnabled(bool on);
+    static bool enabled();
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::vector<uint32_t>> pixels_;
+    std::vector<std::shared_ptr<PlaneStore>> planes_;
+    size_t pixelWords_ = 0;
+    uint64_t reused_ = 0, made_ = 0;
+};
 
 // Decoded pictures waiting for their time, in time order.
 class PictureQueue {
@@ -37,11 +74,15 @@ public:
     size_t size() const { return queue_.size(); }
     size_t bytes() const { return bytes_; }
     void clear();
+    // Pictures dropped unshown go back to this recycler.
+    void setRecycler(PictureRecycler* recycler) { recycler_ = recycler; }
 
 private:
     void popFront();
+    void recycle(coreplayer::VideoPicture&& picture);
     std::deque<std::pair<int64_t, coreplayer::VideoPicture>> queue_;
     size_t bytes_ = 0;
+    PictureRecycler* recycler_ = nullptr;
 };
 
 // A video decoder whose pictures wait in a queue for their times: what a
@@ -59,6 +100,11 @@ public:
     // A seek: the pictures waiting are forgotten.
     virtual void flush() = 0;
     virtual std::string describe() const = 0;
+    // Where a shown picture goes back to, for the decoder's next pictures.
+    PictureRecycler& recycler() { return recycler_; }
+
+protected:
+    PictureRecycler recycler_;
 };
 
 // Sorenson, VP6 and screen video through the software decoders: each
@@ -68,6 +114,8 @@ public:
 class SoftwarePictureDecoder : public QueuedPictureDecoder {
 public:
     explicit SoftwarePictureDecoder(int32_t codec);
+    SoftwarePictureDecoder(const SoftwarePictureDecoder&) = delete;
+    SoftwarePictureDecoder& operator=(const SoftwarePictureDecoder&) = delete;
     bool decode(const uint8_t* data, size_t length, int64_t ptsMs) override;
     PictureQueue& pictures() override { return queue_; }
     uint64_t decoded() const override { return decoded_; }

@@ -3,6 +3,8 @@
 // one buffer at a time with the conversions and transforms a sound needs.
 #include "media/codecs/SoundMix.h"
 
+#include "media/codecs/AudioSession.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -94,6 +96,8 @@ SoundMix::SoundMix()
     : scratch_(kBufferFrames * 4), left_(kBufferFrames), right_(kBufferFrames), converted_(kBufferFrames * 2),
       sum_(kBufferFrames * 2), floats_(kBufferFrames * 2), pending_(kBufferFrames * 2) {
     channels_.reserve(kMaxChannels + 1);
+    // The output is open from here: the process's session with it.
+    AudioSession::shared().init();
 }
 
 SoundMix::~SoundMix() = default;
@@ -545,6 +549,7 @@ void SoundMix::applyAudioSessionCategory() {
     if (playbackMode_ < 0 || playbackMode_ > 2) return;
     sessionCategory_ = kCategories[playbackMode_];
     ++categoryChanges_;
+    AudioSession::shared().applyPlaybackMode(playbackMode_, false);
 }
 
 uint32_t SoundMix::audioSessionCategory() const {

@@ -98,6 +98,7 @@ TEST(AvcDecodeThread, SamePicturesAtTheSameFramesAsTheDecoderItself) {
         AvcDecodeThread thread;
         drained = false;
         uint64_t counted = 0;
+        coreplayer::VideoPicture last;
         const std::vector<Shown> threaded = play(
             tags,
             [&](const std::vector<const FlvTag*>& due, double t, bool all) {
@@ -112,11 +113,23 @@ TEST(AvcDecodeThread, SamePicturesAtTheSameFramesAsTheDecoderItself) {
                 counted += thread.newlyDecoded();
             },
             [&](double t, coreplayer::VideoPicture& p, int64_t& pts) {
+                // The picture shown before goes back, as the stream gives
+                // it back once its feed has a copy: the next pictures are
+                // made in its storage and must come out the same.
+                if (!last.empty())
+                    thread.recycle(std::move(last));
                 const bool got = thread.take(t, p, &pts);
+                if (got)
+                    last = p;
                 thread.start();
                 return got;
             });
         counted += thread.newlyDecoded();
+        // Past the pictures waiting at once (250 ms at 25 a second, those
+        // held for reordering) every picture was made in the storage of one
+        // shown or dropped before.
+        EXPECT_LE(thread.recycler().made(), 12u) << bframes << " made " << thread.recycler().made() << " reused " << thread.recycler().reused();
+        EXPECT_GT(thread.recycler().reused(), 80u) << bframes;
 
         EXPECT_EQ(threaded.size(), plain.size()) << bframes;
         EXPECT_TRUE(threaded == plain) << bframes;
@@ -158,6 +171,29 @@ TEST(AvcDecodeThread, FlushForgetsWhatWaits) {
     int64_t pts = -1;
     ASSERT_TRUE(thread.take(double(tags[key].presentationTime()), p, &pts));
     EXPECT_EQ(pts, int64_t(tags[key].presentationTime()));
+    // The flushed pictures' storage made the pictures after it: they are
+    // those of a decoder that starts at the key picture.
+    PlatformAvcDecoder fresh;
+    fresh.decode(tags[0].data.data(), tags[0].data.size(), tags[0].presentationTime());
+    for (size_t i = key; i < tags.size(); i++)
+        fresh.decode(tags[i].data.data(), tags[i].data.size(), tags[i].presentationTime());
+    fresh.drain();
+    coreplayer::VideoPicture expected;
+    int64_t expectedPts = -1;
+    ASSERT_TRUE(fresh.take(double(tags[key].presentationTime()), expected, &expectedPts));
+    EXPECT_EQ(expectedPts, pts);
+    EXPECT_EQ(checksum(p), checksum(expected));
+    EXPECT_GT(thread.recycler().reused(), 0u);
+    for (double t = double(pts) + 40; t < 3000; t += 40) {
+        thread.recycle(std::move(p));
+        const bool a = thread.take(t, p, &pts);
+        const bool b = fresh.take(t, expected, &expectedPts);
+        ASSERT_EQ(a, b) << t;
+        if (a) {
+            EXPECT_EQ(pts, expectedPts) << t;
+            EXPECT_EQ(checksum(p), checksum(expected)) << t;
+        }
+    }
 }
 
 } // namespace
@@ -224,11 +260,16 @@ TEST(AvcDecodeThread, SoftwareCodecsShowWhatTheirDecoderShows) {
             counted += thread.newlyDecoded();
             coreplayer::VideoPicture p;
             int64_t pts = -1;
-            if (thread.take(t, p, &pts))
+            if (thread.take(t, p, &pts)) {
                 threaded.push_back({frame, pts, checksum(p)});
+                // Shown: its plane copies serve the next pictures.
+                thread.recycle(std::move(p));
+            }
             thread.start();
         }
         counted += thread.newlyDecoded();
+        EXPECT_LE(thread.recycler().made(), 4u) << codec << " made " << thread.recycler().made() << " reused " << thread.recycler().reused();
+        EXPECT_GT(thread.recycler().reused(), 70u) << codec;
 
         EXPECT_TRUE(threaded == plain) << codec << ": " << threaded.size() << " against " << plain.size();
         EXPECT_EQ(counted, decodedDirect) << codec;

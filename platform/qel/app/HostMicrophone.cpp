@@ -1,5 +1,7 @@
 #include "platform/qel/app/HostMicrophone.h"
 
+#include "media/codecs/AudioSession.h"
+
 #include "media/AvLib.h"
 
 #include <algorithm>
@@ -151,12 +153,16 @@ bool WavSound::read(const std::string& path, std::string& error) {
 class HostMicrophoneInput final : public qelmedia::MicrophoneInput {
 public:
     HostMicrophoneInput(qelmedia::CoreMicrophone& device, HostMicrophones& owner)
-        : MicrophoneInput(device), owner_(owner) {}
+        : MicrophoneInput(device), owner_(owner) {
+        qelmedia::AudioSession::shared().init();
+    }
     ~HostMicrophoneInput() override { close(); }
 
     bool open(int32_t chunkBytes) override {
         close();
         if (chunkBytes < 2) return false;
+        // Recording puts the session in play and record while it runs.
+        if (qelmedia::AudioSession::shared().inputStarted() != 0) return false;
         {
             std::lock_guard<std::mutex> g(lock_);
             chunk_ = chunkBytes / 2;
@@ -204,7 +210,10 @@ public:
             filled_.clear();
             handling_ = false;
         }
-        if (was) owner_.closed(this);
+        if (was) {
+            owner_.closed(this);
+            qelmedia::AudioSession::shared().inputStopped();
+        }
     }
 
     // The time of the end of the last buffer taken.
