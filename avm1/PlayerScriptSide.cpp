@@ -316,9 +316,12 @@ std::string PlayerScriptSide::grantKey(const coreplayer::ContentSecurity& who) c
     return who.swfVersion >= 8 ? "movie " + who.url : "domain " + coreplayer::securityDomainOf(who);
 }
 
-coreplayer::ContentSecurity PlayerScriptSide::actingIdentity() const {
+coreplayer::ContentSecurity PlayerScriptSide::actingIdentity() const { return identityOf(callingClip()); }
+
+coreplayer::ContentSecurity PlayerScriptSide::identityOf(coreplayer::SObject* node) const {
     if (!player_) return {};
-    coreplayer::ScriptThread* timeline = timelineOf(callingClip());
+    coreplayer::ScriptThread* timeline = nullptr;
+    for (; node && !timeline; node = node->parent) timeline = timelineOf(node);
     coreplayer::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
     return movie ? securityOf(*movie).identity : coreplayer::rootContentSecurity(*player_);
 }

@@ -160,6 +160,9 @@ public:
     // The identity the running code acts under: that of the calling
     // timeline's movie, else the root content's.
     coreplayer::ContentSecurity actingIdentity() const;
+    // The identity of the movie whose content the node is (the nearest
+    // timeline above it), else the root content's.
+    coreplayer::ContentSecurity identityOf(coreplayer::SObject* node) const;
     // The rights of a movie's code: its identity and the domains it (and,
     // up to version 7, its domain) allowed to script it.
     coreplayer::SecurityContext securityOf(const coreplayer::ScriptPlayer& movie) const;

@@ -2010,3 +2010,140 @@ TEST_F(LegacyHttpLoads8, DataLoadsAreTheCallingMoviesOwn) {
             EXPECT_EQ(heard, (std::vector<std::string>{c.heard})) << cls << " " << c.url << (c.caller ? " from level 3" : " from the root");
         }
 }
+
+// Clips, sounds and text-field images load as the movie whose code asks
+// (a field's images as the field's movie), and their pixels and tags are
+// read as the movie whose code reads: a movie from "localhost" in level 3
+// reads what comes from its own domain with no policy file, and is refused
+// the root's domain's unless a policy file there grants "localhost" to its
+// own check (the root's grant is the root's).
+TEST_F(LegacyHttpLoads8, ClipSoundAndImageLoadsAreTheCallingMoviesOwn) {
+    coreplayer::installScriptNetService();
+    loadOwnAndOtherLevels();
+    coreplayer::ScriptPlayer* foreign = player->findLevel(3);
+    ASSERT_NE(foreign, nullptr);
+    ScriptAtom level3 = rt().objectValue(side->objectFor(foreign->rootObject()));
+    const std::string master = "<cross-domain-policy><site-control permitted-cross-domain-policies='all'/>"
+                               "<allow-access-from domain='nobody.invalid'/></cross-domain-policy>";
+    const std::string grant = "<cross-domain-policy><allow-access-from domain='localhost'/></cross-domain-policy>";
+    ASSERT_TRUE(qelnettest::configurePeer("/crossdomain.xml", std::vector<uint8_t>(master.begin(), master.end()), "text/xml"));
+    ASSERT_TRUE(qelnettest::configurePeer("/own/grant/crossdomain.xml", std::vector<uint8_t>(grant.begin(), grant.end()), "text/xml"));
+    const std::vector<uint8_t> jpeg = qeltest::writeJpeg(8, 8, 3, false, 95, [](int, int, int c) { return c == 0 ? 255 : 0; });
+    const std::vector<uint8_t> mp3 = mp3File(10);
+    for (const char* folder : {"/own/plain", "/own/grant"}) {
+        ASSERT_TRUE(qelnettest::configurePeer(std::string(folder) + "/pic.jpg", jpeg, "image/jpeg"));
+        ASSERT_TRUE(qelnettest::configurePeer(std::string(folder) + "/tune.mp3", mp3, "audio/mpeg"));
+    }
+    const std::string rootBase = qelnettest::peerUrl("/own");
+    std::string foreignBase = rootBase;
+    foreignBase.replace(foreignBase.find("127.0.0.1"), 9, "localhost");
+    ScriptAtom security = get(rt().getMember(rt().global, "System"), "security");
+    auto as = [&](coreplayer::ScriptPlayer* movie) { rt().callingTimeline = movie ? movie->rootObject() : nullptr; };
+    // The grant is loaded by level 3's code, for level 3's checks.
+    as(foreign);
+    EXPECT_EQ(text(call(security, "loadPolicyFile", {str((rootBase + "/grant/crossdomain.xml").c_str())})), "true");
+    as(nullptr);
+
+    struct Case {
+        const char* what;
+        coreplayer::ScriptPlayer* loader; // whose code loads (null: the root's)
+        std::string url;                  // without the file name
+        bool check;                       // checkPolicyFile
+        bool foreignReads, rootReads;
+    };
+    const Case cases[] = {
+        {"level 3, its own domain", foreign, foreignBase + "/plain", false, true, false},
+        {"level 3, its own domain, checked", foreign, foreignBase + "/plain", true, true, false},
+        {"level 3, the root's domain", foreign, rootBase + "/plain", false, false, true},
+        // The check is level 3's: no policy file grants "localhost" here.
+        {"level 3, the root's domain, checked", foreign, rootBase + "/plain", true, false, true},
+        {"level 3, the root's domain, granted", foreign, rootBase + "/grant", true, true, true},
+        {"level 3, the root's domain, not checked", foreign, rootBase + "/grant", false, false, true},
+        {"the root, its own domain", nullptr, rootBase + "/plain", true, false, true},
+        {"the root, level 3's domain", nullptr, foreignBase + "/plain", false, true, false},
+        {"the root, level 3's domain, checked", nullptr, foreignBase + "/plain", true, true, false},
+    };
+    const coreplayer::ImagePixels red = decoded(jpeg);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        // Into a clip of the movie whose code loads.
+        const bool byForeign = k.loader == foreign;
+        auto target = [&] { return byForeign ? get(level3, "inside") : path("c"); };
+        const std::string pic = k.url + "/pic.jpg";
+        rt().setMember(loader->get().object(), "checkPolicyFile", ScriptAtom::boolean(k.check));
+        heard.clear();
+        as(k.loader);
+        EXPECT_EQ(loadClip(pic, target()), "true");
+        as(nullptr);
+        pumpLoads();
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.back(), byForeign ? "onLoadInit _level3/inside" : "onLoadInit /c");
+        for (coreplayer::ScriptPlayer* reader : {foreign, static_cast<coreplayer::ScriptPlayer*>(nullptr)}) {
+            const bool readable = reader ? k.foreignReads : k.rootReads;
+            SCOPED_TRACE(reader ? "read by level 3" : "read by the root");
+            ScriptAtom shot;
+            as(reader);
+            const std::string answer = draw(target(), shot, 8, 8);
+            as(nullptr);
+            EXPECT_EQ(answer, readable ? "0" : "-5");
+            if (readable && answer == "0") showsImage(shot, 0, 0, red);
+        }
+
+        ScriptRoot sound(rt(), newSound());
+        rt().setMember(sound.get().object(), "checkPolicyFile", ScriptAtom::boolean(k.check));
+        heard.clear();
+        as(k.loader);
+        call(sound.get(), "loadSound", {str((k.url + "/tune.mp3").c_str()), ScriptAtom::boolean(false)});
+        as(nullptr);
+        pumpLoads();
+        EXPECT_EQ(heard, (std::vector<std::string>{"onID3", "onLoad true"}));
+        for (coreplayer::ScriptPlayer* reader : {foreign, static_cast<coreplayer::ScriptPlayer*>(nullptr)}) {
+            const bool readable = reader ? k.foreignReads : k.rootReads;
+            SCOPED_TRACE(reader ? "tags read by level 3" : "tags read by the root");
+            as(reader);
+            ScriptAtom id3 = get(sound.get(), "id3");
+            as(nullptr);
+            if (readable)
+                EXPECT_EQ(text(get(id3, "songname")), "Song");
+            else
+                EXPECT_TRUE(id3.isUndefined());
+        }
+
+        // A text field of the loading movie with the picture as an image
+        // (its file's relative name resolved against that movie's URL).
+        ScriptAtom owner = byForeign ? level3 : rt().objectValue(root);
+        as(k.loader);
+        call(owner, "createTextField", {str("shown"), num(50), num(0), num(0), num(100), num(40)});
+        ScriptAtom field = get(owner, "shown");
+        ASSERT_TRUE(field.isObject());
+        rt().setMember(field.object(), "html", ScriptAtom::boolean(true));
+        rt().setMember(field.object(), "multiline", ScriptAtom::boolean(true));
+        const bool ownDomain = k.url.rfind(byForeign ? foreignBase : rootBase, 0) == 0;
+        const std::string src = ownDomain ? "own" + k.url.substr(k.url.rfind('/')) + "/pic.jpg" : pic;
+        const std::string img = "<img src='" + src + "' id='photo'" + (k.check ? " checkPolicyFile='true'" : "") + ">";
+        rt().setMember(field.object(), "htmlText", str(img.c_str()));
+        as(nullptr);
+        pumpLoads();
+        runUntil(*player, clock.nowMs() + 150, 10);
+        SObject* photo = nullptr;
+        for (SObject* c = displayObjectNode(field)->firstChild; c; c = c->nextSibling)
+            if (c->hasName && c->name == "photo") photo = c;
+        for (SObject* c = displayObjectNode(field)->firstChild; c; c = c->nextSibling) fprintf(stderr, "child %s %d\n", c->name.c_str(), c->depth);
+        ASSERT_NE(photo, nullptr);
+        ASSERT_NE(photo->firstChild, nullptr) << "the image did not arrive";
+        for (coreplayer::ScriptPlayer* reader : {foreign, static_cast<coreplayer::ScriptPlayer*>(nullptr)}) {
+            const bool readable = reader ? k.foreignReads : k.rootReads;
+            SCOPED_TRACE(reader ? "image read by level 3" : "image read by the root");
+            ScriptAtom shot;
+            as(reader);
+            const std::string answer = draw(rt().objectValue(side->objectFor(photo)), shot, 8, 8);
+            as(nullptr);
+            EXPECT_EQ(answer, readable ? "0" : "-5");
+            if (readable && answer == "0") showsImage(shot, 0, 0, red);
+        }
+        as(k.loader);
+        call(field, "removeTextField");
+        as(nullptr);
+        runUntil(*player, clock.nowMs() + 50, 10);
+    }
+}
