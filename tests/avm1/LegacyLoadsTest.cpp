@@ -39,6 +39,10 @@
 #include "render/bitmap/PNGDecoder.h"
 #include "tests/net/net_peers.h"
 #include "tests/net/nginx_peer.h"
+#include "avm1/CameraService.h"
+#include "avm1/MicrophoneService.h"
+#include "tests/support/FakeCameras.h"
+#include "tests/support/FakeMicrophones.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/JpegWriter.h"
 
@@ -2146,4 +2150,70 @@ TEST_F(LegacyHttpLoads8, ClipSoundAndImageLoadsAreTheCallingMoviesOwn) {
         as(nullptr);
         runUntil(*player, clock.nowMs() + 50, 10);
     }
+}
+
+// Microphone.get gives a movie the object of the instance it may access:
+// the root and level 2 (the root's domain) share one, level 3 (from
+// "localhost") gets its own of the same instance; each hears the
+// instance's activity. Camera.get asks for the instance of the calling
+// movie's domain.
+TEST_F(LegacyHttpLoads, DeviceLookupsGiveEachMovieAnObjectItMayAccess) {
+    qeltest::FakeMicrophones microphones;
+    qeltest::FakeCameras cameras;
+    coreplayer::setMicrophoneService(&microphones);
+    coreplayer::installCameraService(&cameras);
+    struct Unset {
+        ~Unset() {
+            coreplayer::setMicrophoneService(nullptr);
+            coreplayer::installCameraService(nullptr);
+        }
+    } unset;
+    loadOwnAndOtherLevels();
+    coreplayer::ScriptPlayer* own = player->findLevel(2);
+    coreplayer::ScriptPlayer* foreign = player->findLevel(3);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(foreign, nullptr);
+    ScriptAtom microphone = rt().getMember(rt().global, "Microphone");
+    auto getAs = [&](coreplayer::ScriptPlayer* movie, ScriptAtom cls, std::vector<ScriptAtom> args = {}) {
+        rt().callingTimeline = movie ? movie->rootObject() : nullptr;
+        ScriptAtom got = call(cls, "get", args);
+        rt().callingTimeline = nullptr;
+        return got;
+    };
+    ScriptRoot theirs(rt(), getAs(foreign, microphone));
+    ScriptRoot ours(rt(), getAs(nullptr, microphone));
+    ASSERT_TRUE(theirs.get().isObject());
+    ASSERT_TRUE(ours.get().isObject());
+    EXPECT_NE(theirs.get().object(), ours.get().object());
+    EXPECT_EQ(getAs(own, microphone).object(), ours.get().object());
+    EXPECT_EQ(getAs(nullptr, microphone, {num(0)}).object(), ours.get().object());
+    EXPECT_EQ(getAs(foreign, microphone).object(), theirs.get().object());
+    EXPECT_EQ(getAs(foreign, microphone, {num(0)}).object(), theirs.get().object());
+    // Both stand for the one instance.
+    microphones.m.name = "iOSMicrophone";
+    EXPECT_EQ(text(get(theirs.get(), "name")), "iOSMicrophone");
+    EXPECT_EQ(text(get(ours.get(), "index")), text(get(theirs.get(), "index")));
+    // Each hears each change once.
+    std::vector<std::string> activity;
+    for (auto [who, object] : {std::pair{"level 3", theirs.get()}, std::pair{"root", ours.get()}})
+        rt().setMember(object.object(), "onActivity",
+                       rt().objectValue(rt().newHostFunction(
+                           [&activity, who](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                               activity.push_back(std::string(who) + " " + (a.empty() ? "?" : r.toUtf8(a[0])));
+                               return ScriptAtom::undefined();
+                           })));
+    microphones.activity = 1;
+    runUntil(*player, clock.nowMs() + 150, 10);
+    std::sort(activity.begin(), activity.end());
+    EXPECT_EQ(activity, (std::vector<std::string>{"level 3 true", "root true"}));
+
+    // The camera's instance is that of the caller's domain.
+    ScriptAtom camera = rt().getMember(rt().global, "Camera");
+    std::string foreignDomain = qelnettest::peerUrl("");
+    const std::string rootDomain = foreignDomain;
+    foreignDomain.replace(foreignDomain.find("127.0.0.1"), 9, "localhost");
+    EXPECT_TRUE(getAs(foreign, camera).isObject());
+    EXPECT_TRUE(getAs(own, camera).isObject());
+    EXPECT_TRUE(getAs(nullptr, camera).isObject());
+    EXPECT_EQ(cameras.domains, (std::vector<std::string>{foreignDomain, rootDomain, rootDomain}));
 }
