@@ -362,12 +362,12 @@ ExternalCallbacks& PlayerScriptSide::externalCallbacks() {
 }
 
 bool PlayerScriptSide::mayScriptMovie(const coreplayer::ScriptPlayer& movie) const {
-    coreplayer::ScriptPlayer* root = player_ ? player_->findLevel(0) : nullptr;
-    if (!root || &movie == root || movie.url().empty()) return true;
-    const coreplayer::SecurityContext caller = securityOf(*root);
-    if (movie.url() == caller.identity.url) return true;
+    if (!player_ || !player_->findLevel(0) || movie.url().empty()) return true;
+    const coreplayer::SecurityContext caller = securityOf(actingIdentity());
+    const coreplayer::SecurityContext target = securityOf(movie);
+    if (target.identity.url == caller.identity.url) return true;
     if (!movie.isAS3() && movie.version() <= 8 && caller.identity.swfVersion <= 8) return true;
-    return coreplayer::canAccess(caller, securityOf(movie));
+    return coreplayer::canAccess(caller, target);
 }
 
 coreplayer::MovieSoundMixer* PlayerScriptSide::soundMixer() const {

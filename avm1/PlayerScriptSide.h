@@ -168,7 +168,7 @@ public:
     coreplayer::SecurityContext securityOf(const coreplayer::ScriptPlayer& movie) const;
     // The rights of content with that identity, with the grants made so far.
     coreplayer::SecurityContext securityOf(const coreplayer::ContentSecurity& identity) const;
-    // Whether the running code (the root content's) may script the movie:
+    // Whether the running code (the acting movie's) may script the movie:
     // movies of version 8 or less may always script each other; otherwise
     // the movie's domain or grants decide.
     bool mayScriptMovie(const coreplayer::ScriptPlayer& movie) const;

@@ -261,14 +261,14 @@ void startSoundLoad(NativeCall& c, SoundData& data, PlayerScriptSide& side) {
     });
 }
 
-// Legacy code (the root content's) changes the sounds of a timeline's
+// Legacy code (the acting movie's) changes the sounds of a timeline's
 // movie only when it may script that movie; a refusal is told to a
 // debugger with both URLs.
 bool mayControl(PlayerScriptSide& side, ScriptThread* timeline) {
     coreplayer::CorePlayer* player = side.corePlayer();
     coreplayer::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
     if (!player || !movie || side.mayScriptMovie(*movie)) return true;
-    player->reportDebuggerWarning(movie->url(), coreplayer::rootContentSecurity(*player).url, 0);
+    player->reportDebuggerWarning(movie->url(), side.actingIdentity().url, 0);
     return false;
 }
 

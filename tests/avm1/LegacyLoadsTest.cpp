@@ -824,30 +824,52 @@ TEST_F(LegacyHttpLoads, SoundsOfAnotherDomainsMovieAreLeftAlone) {
     // The same movie from the root's own host in level 2, from "localhost"
     // (another domain) in level 3: the root's code changes and stops the
     // sounds of the first; those of the second stay as they are, each
-    // refusal told to the debugger with both URLs.
+    // refusal told to the debugger with both URLs. Level 3's own code
+    // changes its own sounds, and leaves level 2's alone.
     const std::string other = loadOwnAndOtherLevels();
     ASSERT_NE(player->findLevel(2), nullptr);
-    ASSERT_NE(player->findLevel(3), nullptr);
-    for (const char* level : {"_level2", "_level3"}) {
-        SCOPED_TRACE(level);
-        const bool own = std::string(level) == "_level2";
-        const ScriptAtom target[1] = {str(level)};
+    coreplayer::ScriptPlayer* foreign = player->findLevel(3);
+    ASSERT_NE(foreign, nullptr);
+    const std::string rootUrl = qelnettest::peerUrl("/clips.swf");
+    const struct {
+        coreplayer::ScriptPlayer* caller;
+        const char* level;
+        bool controls;
+        std::string refusedUrl, callerUrl;
+    } cases[] = {
+        {nullptr, "_level2", true, "", ""},
+        {nullptr, "_level3", false, other, rootUrl},
+        {foreign, "_level3", true, "", ""},
+        {foreign, "_level2", false, qelnettest::peerUrl("/child.swf"), other},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.level) + (k.caller ? " from level 3" : " from the root"));
+        const ScriptAtom target[1] = {str(k.level)};
         ScriptRoot sound(rt(), rt().construct(rt().getMember(rt().global, "Sound"), target));
         const size_t warned = player->debuggerWarnings().size();
+        rt().callingTimeline = k.caller ? k.caller->rootObject() : nullptr;
         call(sound.get(), "setVolume", {num(10)});
         call(sound.get(), "setPan", {num(50)});
         ScriptObject* mix = rt().newObject();
         rt().setMember(mix, "lr", num(30));
         call(sound.get(), "setTransform", {rt().objectValue(mix)});
         call(sound.get(), "stop");
-        EXPECT_EQ(text(call(sound.get(), "getVolume")), own ? "10" : "100");
-        EXPECT_EQ(text(call(sound.get(), "getPan")), own ? "50" : "0");
-        EXPECT_EQ(text(get(call(sound.get(), "getTransform"), "lr")), own ? "30" : "0");
-        ASSERT_EQ(player->debuggerWarnings().size(), warned + (own ? 0 : 4));
-        if (!own) {
-            EXPECT_NE(player->debuggerWarnings().back().find(other), std::string::npos) << player->debuggerWarnings().back();
-            EXPECT_NE(player->debuggerWarnings().back().find(qelnettest::peerUrl("/clips.swf")), std::string::npos);
+        rt().callingTimeline = nullptr;
+        EXPECT_EQ(text(call(sound.get(), "getVolume")), k.controls ? "10" : "100");
+        EXPECT_EQ(text(call(sound.get(), "getPan")), k.controls ? "50" : "0");
+        EXPECT_EQ(text(get(call(sound.get(), "getTransform"), "lr")), k.controls ? "30" : "0");
+        ASSERT_EQ(player->debuggerWarnings().size(), warned + (k.controls ? 0 : 4));
+        if (!k.controls) {
+            EXPECT_NE(player->debuggerWarnings().back().find(k.refusedUrl), std::string::npos) << player->debuggerWarnings().back();
+            EXPECT_NE(player->debuggerWarnings().back().find(k.callerUrl), std::string::npos);
         }
+        // Back as it was for the next caller.
+        rt().callingTimeline = k.caller ? k.caller->rootObject() : nullptr;
+        call(sound.get(), "setVolume", {num(100)});
+        call(sound.get(), "setPan", {num(0)});
+        rt().setMember(mix, "lr", num(0));
+        call(sound.get(), "setTransform", {rt().objectValue(mix)});
+        rt().callingTimeline = nullptr;
     }
 }
 
@@ -1053,19 +1075,25 @@ TEST_F(LegacyHttpLoads, TheGlobalSoundStopsAndReportsByAccess) {
         std::vector<const coreplayer::ScriptPlayer*> sounding;
         const char* inaccessible;
         std::vector<std::string> stops;
+        coreplayer::ScriptPlayer* caller = nullptr; // whose code asks (null: the root's)
     } cases[] = {
         {"nothing plays", {}, "false", {"stop stream"}},
         {"own and root", {own, player->findLevel(0)}, "false", {"stop stream", "stop movie 2", "stop movie 0"}},
         {"both levels", {foreign, own}, "true", {"stop stream", "stop movie 2"}},
         {"another domain only", {foreign}, "true", {"stop stream"}},
+        // Level 3's code reaches its own sounds, not those of the root's domain.
+        {"level 3's view: both levels", {foreign, own}, "true", {"stop stream", "stop movie 3"}, foreign},
+        {"level 3's view: its own only", {foreign}, "false", {"stop stream", "stop movie 3"}, foreign},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         mixer.sounding = k.sounding;
         mixer.calls.clear();
+        rt().callingTimeline = k.caller ? k.caller->rootObject() : nullptr;
         EXPECT_EQ(text(call(global.get(), "areSoundsInaccessible")), k.inaccessible);
         EXPECT_EQ(mixer.asked, nullptr); // every player's sounds count
         call(global.get(), "stop");
+        rt().callingTimeline = nullptr;
         EXPECT_EQ(mixer.calls, k.stops);
         EXPECT_EQ(mixer.asked, player.get()); // only its own player's stop
     }
