@@ -478,12 +478,21 @@ bool ClipLoads::mayReadPixels(SObject* node, std::string* refusedUrl) {
         if (refusedUrl) *refusedUrl = l.movie->url();
         return false;
     };
-    // The movie whose content the node shows: the nearest loaded one above.
-    for (SObject* n = node; n; n = n->parent)
-        if (const Loaded* l = loadedAt(n)) {
-            if (!readable(*l)) return false;
-            break;
+    // The movie whose content the node shows: the nearest loaded one above,
+    // else the root movie, which another domain's movie reads only where
+    // the root allowed its domain.
+    const Loaded* above = nullptr;
+    for (SObject* n = node; n && !above; n = n->parent) above = loadedAt(n);
+    if (above) {
+        if (!readable(*above)) return false;
+    } else if (ScriptPlayer* rootMovie = player->findLevel(0)) {
+        const coreplayer::SecurityContext owner = side_.securityOf(*rootMovie);
+        if (owner.identity.url != reader.url && !coreplayer::canAccess(side_.securityOf(reader), owner)) {
+            player->reportDebuggerWarning(owner.identity.url, reader.url, 0);
+            if (refusedUrl) *refusedUrl = owner.identity.url;
+            return false;
         }
+    }
     std::vector<SObject*> todo;
     for (SObject* c = node->firstChild; c; c = c->nextSibling) todo.push_back(c);
     while (!todo.empty()) {

@@ -2245,3 +2245,33 @@ TEST_F(LegacyHttpLoads, DeviceLookupsGiveEachMovieAnObjectItMayAccess) {
     EXPECT_TRUE(getAs(nullptr, camera).isObject());
     EXPECT_EQ(cameras.domains, (std::vector<std::string>{foreignDomain, rootDomain, rootDomain}));
 }
+
+// A movie of another domain draws the root's clips only once the root
+// allowed its domain; the root and a movie of its own domain draw them at
+// once, and a movie draws its own.
+TEST_F(LegacyHttpLoads8, AnotherDomainsMovieDrawsTheRootsContentOnlyWhenAllowed) {
+    loadOwnAndOtherLevels();
+    coreplayer::ScriptPlayer* own = player->findLevel(2);
+    coreplayer::ScriptPlayer* foreign = player->findLevel(3);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(foreign, nullptr);
+    ScriptAtom level3 = rt().objectValue(side->objectFor(foreign->rootObject()));
+    auto drawAs = [&](coreplayer::ScriptPlayer* reader, ScriptAtom source) {
+        ScriptAtom shot;
+        rt().callingTimeline = reader ? reader->rootObject() : nullptr;
+        const std::string answer = draw(source, shot, 8, 8);
+        rt().callingTimeline = nullptr;
+        return answer;
+    };
+    const size_t warned = player->debuggerWarnings().size();
+    EXPECT_EQ(drawAs(nullptr, path("c")), "0");
+    EXPECT_EQ(drawAs(own, path("c")), "0");
+    EXPECT_EQ(drawAs(foreign, path("c")), "-5");
+    ASSERT_EQ(player->debuggerWarnings().size(), warned + 1);
+    EXPECT_NE(player->debuggerWarnings().back().find(qelnettest::peerUrl("/clips.swf")), std::string::npos);
+    EXPECT_EQ(drawAs(foreign, get(level3, "inside")), "0");
+    // The root (version 8) lets "localhost" in.
+    ScriptAtom security = get(rt().getMember(rt().global, "System"), "security");
+    EXPECT_EQ(text(call(security, "allowDomain", {str("localhost")})), "true");
+    EXPECT_EQ(drawAs(foreign, path("c")), "0");
+}
