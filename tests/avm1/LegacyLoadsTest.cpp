@@ -1230,6 +1230,23 @@ TEST_F(LegacyHttpLoads, HostResolutionAnswersTheObject) {
     rt().collect();
     pumpLoads();
     EXPECT_EQ(heard, (std::vector<std::string>{"onResolveSuccess " + own, "onResolveFailure " + other}));
+
+    // Asked by a movie from "localhost": its own host is granted, the
+    // root's is not.
+    loadOwnAndOtherLevels();
+    coreplayer::ScriptPlayer* foreign = player->findLevel(3);
+    ASSERT_NE(foreign, nullptr);
+    std::string itsOwn = own;
+    itsOwn.replace(itsOwn.find("127.0.0.1"), 9, "localhost");
+    heard.clear();
+    for (const std::string& host : {itsOwn, own}) {
+        const ScriptAtom h = str(host.c_str());
+        rt().callingTimeline = foreign->rootObject();
+        rt().call(resolve.get(), asker.get(), std::span(&h, 1));
+        rt().callingTimeline = nullptr;
+        pumpLoads();
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"onResolveSuccess " + itsOwn, "onResolveFailure " + own}));
 }
 
 // System.setClipboard is taken only from a user's action here (the root is
