@@ -27,6 +27,7 @@
 #include "net/PlayerURLStream.h"
 #include "net/ScriptNetService.h"
 #include "player/InputKeys.h"
+#include "player/SettingsManager.h"
 #include "player/StageLayout.h"
 #include "player/View.h"
 #include "player/movie/DisplayList.h"
@@ -37,6 +38,7 @@
 #include "render/bitmap/GIFDecoder.h"
 #include "render/bitmap/JPEGDecoder.h"
 #include "render/bitmap/PNGDecoder.h"
+#include "text/DeviceFonts.h"
 #include "tests/net/net_peers.h"
 #include "tests/net/nginx_peer.h"
 #include "avm1/CameraService.h"
@@ -2291,4 +2293,45 @@ TEST_F(LegacyHttpLoads8, AnotherDomainsMovieDrawsTheRootsContentOnlyWhenAllowed)
     ScriptAtom security = get(rt().getMember(rt().global, "System"), "security");
     EXPECT_EQ(text(call(security, "allowDomain", {str("localhost")})), "true");
     EXPECT_EQ(drawAs(foreign, path("c")), "0");
+}
+
+namespace {
+
+// The root movie of the application ("app:"), with HTTP movies in its levels.
+class LegacyAppLoads : public LegacyLoads {
+protected:
+    std::string rootContentUrl() const override { return "app:/clips.swf"; }
+};
+
+} // namespace
+
+// What the application's own code may do, a remote movie in one of its
+// levels may not: its System.setClipboard outside a user's action leaves
+// warning 101, and the administrator's setting keeps the device font list
+// from it.
+TEST_F(LegacyAppLoads, ALoadedRemoteMovieHasNoneOfTheApplicationsTrust) {
+    ASSERT_TRUE(qelnettest::configurePeer("/child.swf", childMovie(10, false, 9)));
+    EXPECT_EQ(loadClip(qelnettest::peerUrl("/child.swf"), num(3)), "true");
+    pumpLoads();
+    coreplayer::ScriptPlayer* remote = player->findLevel(3);
+    ASSERT_NE(remote, nullptr);
+    ScriptAtom system = rt().getMember(rt().global, "System");
+    ScriptAtom security = get(system, "security");
+    player->settings()->setBool("DisableDeviceFontEnumeration", true);
+    const size_t fonts = coreplayer::DeviceFontLibrary::shared().families().size();
+    for (coreplayer::ScriptPlayer* caller : {static_cast<coreplayer::ScriptPlayer*>(nullptr), remote}) {
+        SCOPED_TRACE(caller ? "level 3" : "the root");
+        const size_t warned = player->debuggerWarnings().size();
+        rt().callingTimeline = caller ? caller->rootObject() : nullptr;
+        EXPECT_EQ(text(get(security, "sandboxType")), caller ? "remote" : "application");
+        call(system, "setClipboard", {str("text")});
+        ScriptAtom list = call(rt().getMember(rt().global, "TextField"), "getFontList");
+        rt().callingTimeline = nullptr;
+        EXPECT_EQ(player->debuggerWarnings().size(), warned + (caller ? 1 : 0));
+        ASSERT_TRUE(list.isObject());
+        if (caller)
+            EXPECT_EQ(list.object()->arrayLength(), 0);
+        else if (fonts > 0)
+            EXPECT_GT(list.object()->arrayLength(), 0);
+    }
 }
