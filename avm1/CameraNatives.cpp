@@ -11,6 +11,7 @@
 
 #include "avm1/CameraService.h"
 #include "avm1/PlayerHost.h"
+#include "avm1/PlayerScriptSide.h"
 #include "avm1/ScriptRuntime.h"
 #include "player/CorePlayer.h"
 #include "player/SecuritySandbox.h"
@@ -116,11 +117,14 @@ void dispatchCamera(NativeCall& c) {
         const bool named = c.argc() > 0 && !c.arg(0).isUndefined();
         if (named) name = rt.toUtf8(c.arg(0));
         // The instance is the one the script class hands out for the device
-        // to a caller of the same security domain: the legacy movie's.
+        // to a caller of the same security domain: that of the movie whose
+        // code asks.
         const void* key = legacyCameraKey(rt);
         coreplayer::CorePlayer* player = corePlayerOf(rt);
-        const std::string domain =
-            player ? coreplayer::securityDomainOf(coreplayer::rootContentSecurity(*player)) : std::string();
+        auto* side = dynamic_cast<PlayerScriptSide*>(rt.player);
+        const std::string domain = player && side ? coreplayer::securityDomainOf(side->actingIdentity())
+                                   : player       ? coreplayer::securityDomainOf(coreplayer::rootContentSecurity(*player))
+                                                  : std::string();
         const int32_t id = coreplayer::getCameraWithSettings(*s, key, player, named ? &name : nullptr, domain);
         const ScriptAtom camera = id ? legacyCameraFor(rt, key, id) : ScriptAtom::undefined();
         c.result = camera.isObject() ? camera : ScriptAtom::null();

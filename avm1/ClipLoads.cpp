@@ -40,6 +40,7 @@ struct ClipLoads::Record {
     std::string target; // as the request named it
     int level = -1;     // the level a "_level" target names, else -1
     int32_t permission = 0; // the policy verdict the request carries
+    std::string askedFor;   // the security domain of the movie that asked
     std::unique_ptr<ScriptRoot> loader; // null: a load without a loader object
     bool started = false, completed = false, overflow = false;
     std::vector<uint8_t> bytes;
@@ -112,6 +113,11 @@ bool ClipLoads::route(const URLRequest& request) {
     // The reserved levels take no content: the load goes nowhere.
     if (r->level > coreplayer::kHighestContentLevel) return true;
     r->permission = request.permission;
+    coreplayer::ContentSecurity requester;
+    requester.url = request.requester.url.url();
+    requester.sandbox = request.requester.sandbox;
+    requester.swfVersion = request.requester.swfVersion;
+    r->askedFor = coreplayer::securityDomainOf(requester);
     if (r->level < 0) {
         SObject* node = side_.resolveTarget(side_.levelRoot(0), utf16(request.target));
         if (!node || !node->parent) return true; // the target went before the load started
@@ -330,7 +336,7 @@ bool ClipLoads::arrive(Record& r) {
         root->markChanged(SObject::kChangeGeneral);
     }
     r.arrivedRoot = root;
-    movies_.push_back(Loaded{std::move(movie), root, old ? -1 : depth, r.permission});
+    movies_.push_back(Loaded{std::move(movie), root, old ? -1 : depth, r.permission, r.askedFor});
     return true;
 }
 
@@ -413,12 +419,7 @@ void ClipLoads::unload(const URLRequest& request) {
 namespace avm1 {
 
 void ClipLoads::afterPolicyCheck(const std::string& url, std::function<void(int32_t)> then) {
-    CorePlayer* player = side_.corePlayer();
-    if (!player) {
-        then(4);
-        return;
-    }
-    afterPolicyCheck(url, coreplayer::rootContentSecurity(*player), std::move(then));
+    afterPolicyCheck(url, side_.actingIdentity(), std::move(then));
 }
 
 void ClipLoads::afterPolicyCheck(const std::string& url, const coreplayer::ContentSecurity& who,
@@ -445,11 +446,14 @@ void ClipLoads::pollPolicyChecks() {
     }
 }
 
-bool ClipLoads::mayRead(CorePlayer& player, const std::string& url, int32_t permission,
+bool ClipLoads::mayRead(CorePlayer& player, const coreplayer::ContentSecurity& reader, const std::string& url,
+                        int32_t permission, const std::string& askedFor,
                         const std::vector<coreplayer::AllowedDomain>& grants) {
-    if (permission == 1 || url.empty()) return true;
+    if (url.empty()) return true;
+    // A policy file granted the domain that asked, not every reader.
+    if (permission == 1 && coreplayer::securityDomainOf(reader) == askedFor) return true;
     coreplayer::SecurityContext caller, owner;
-    caller.identity = coreplayer::rootContentSecurity(player);
+    caller.identity = reader;
     owner.identity = coreplayer::contentSecurityFor(url, caller.identity.swfVersion, false);
     owner.allowed = grants;
     if (coreplayer::canAccess(caller, owner)) return true;
@@ -465,19 +469,30 @@ bool ClipLoads::mayReadPixels(SObject* node, std::string* refusedUrl) {
             if (l.root == n) return &l;
         return nullptr;
     };
+    const coreplayer::ContentSecurity reader = side_.actingIdentity();
     auto readable = [&](const Loaded& l) {
-        // A movie that allowed the root's domain to script it lets it read
+        // A movie that allowed the reader's domain to script it lets it read
         // its pixels too.
-        if (mayRead(*player, l.movie->url(), l.permission, side_.securityOf(*l.movie).allowed)) return true;
+        if (mayRead(*player, reader, l.movie->url(), l.permission, l.askedFor, side_.securityOf(*l.movie).allowed))
+            return true;
         if (refusedUrl) *refusedUrl = l.movie->url();
         return false;
     };
-    // The movie whose content the node shows: the nearest loaded one above.
-    for (SObject* n = node; n; n = n->parent)
-        if (const Loaded* l = loadedAt(n)) {
-            if (!readable(*l)) return false;
-            break;
+    // The movie whose content the node shows: the nearest loaded one above,
+    // else the root movie, which another domain's movie reads only where
+    // the root allowed its domain.
+    const Loaded* above = nullptr;
+    for (SObject* n = node; n && !above; n = n->parent) above = loadedAt(n);
+    if (above) {
+        if (!readable(*above)) return false;
+    } else if (ScriptPlayer* rootMovie = player->findLevel(0)) {
+        const coreplayer::SecurityContext owner = side_.securityOf(*rootMovie);
+        if (owner.identity.url != reader.url && !coreplayer::canAccess(side_.securityOf(reader), owner)) {
+            player->reportDebuggerWarning(owner.identity.url, reader.url, 0);
+            if (refusedUrl) *refusedUrl = owner.identity.url;
+            return false;
         }
+    }
     std::vector<SObject*> todo;
     for (SObject* c = node->firstChild; c; c = c->nextSibling) todo.push_back(c);
     while (!todo.empty()) {

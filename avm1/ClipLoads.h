@@ -70,24 +70,29 @@ public:
     // Tells a loader its request was refused before it started.
     static void refused(ScriptRuntime& rt, ScriptObject* loader, ScriptAtom targetClip);
 
-    // Asks the player's policy-file check whether the root content may read
-    // the data of `url`; `then` gets the verdict (1 granted, 4 refused) at
-    // once when it is known, else from a later action phase. A check still
-    // waiting when this object goes is dropped.
-    void afterPolicyCheck(const std::string& url, std::function<void(int32_t)> then);
-    // The same for the content `who` (the movie whose code asks).
+    // Asks the player's policy-file check whether the content `who` (the
+    // movie whose code asks) may read the data of `url`; `then` gets the
+    // verdict (1 granted, 4 refused) at once when it is known, else from a
+    // later action phase. A check still waiting when this object goes is
+    // dropped.
     void afterPolicyCheck(const std::string& url, const coreplayer::ContentSecurity& who,
                           std::function<void(int32_t)> then);
+    // The same for the running code (the acting movie).
+    void afterPolicyCheck(const std::string& url, std::function<void(int32_t)> then);
     size_t policyChecksWaiting() const { return policyWaits_.size(); }
-    // Whether the root content may read the pixels of everything under
-    // `node` (loaded movies and images of another domain need a granted
-    // policy check); a refusal names the refused URL and is reported to the
-    // debugger warnings.
+    // Whether the running code (the acting movie) may read the pixels of
+    // everything under `node` (loaded movies and images of another domain
+    // need a policy check granted to its domain); a refusal names the
+    // refused URL and is reported to the debugger warnings.
     bool mayReadPixels(coreplayer::SObject* node, std::string* refusedUrl = nullptr);
-    // Whether the root content may read data loaded from `url` (absolute)
-    // with that policy verdict (0 none asked); a refusal is reported.
-    // `grants`: the domains the content at the URL allowed to script it.
-    static bool mayRead(coreplayer::CorePlayer& player, const std::string& url, int32_t permission,
+    // Whether `reader` may read data loaded from `url` (absolute): data of
+    // its own domain, of a domain that allowed it (`grants`: the domains the
+    // content at the URL allowed to script it), or data whose policy check
+    // granted it (verdict `permission`, 0 none asked, of a check made for
+    // the security domain `askedFor`: it counts for readers of that domain).
+    // A refusal is reported.
+    static bool mayRead(coreplayer::CorePlayer& player, const coreplayer::ContentSecurity& reader,
+                        const std::string& url, int32_t permission, const std::string& askedFor,
                         const std::vector<coreplayer::AllowedDomain>& grants = {});
 
     struct Record;
@@ -99,6 +104,7 @@ private:
         coreplayer::SObject* root = nullptr; // null once it went
         int level = -1;                      // -1: loaded into a clip
         int32_t permission = 0;              // the policy verdict (0: none asked)
+        std::string askedFor;                // the security domain of the movie that asked for it
     };
     struct PolicyWait {
         int32_t id;

@@ -84,10 +84,12 @@ void PlayerScriptSide::loadTextImage(SObject* holder, const coreplayer::ImageTag
     request->target = utf8(targetPath(holder, '/'));
     request->hasTarget = true;
     request->flags = coreplayer::URLRequest::kLoadTarget;
-    request->requester = coreplayer::urlRequesterFor(coreplayer::rootContentSecurity(*player));
+    // The image loads as the movie the field belongs to.
+    const coreplayer::ContentSecurity who = identityOf(holder);
+    request->requester = coreplayer::urlRequesterFor(who);
     if (image.checkPolicyFile && loads_) {
         std::shared_ptr<coreplayer::URLRequest> waiting(std::move(request));
-        loads_->afterPolicyCheck(image.source, [player, waiting](int32_t verdict) {
+        loads_->afterPolicyCheck(image.source, who, [player, waiting](int32_t verdict) {
             auto queued = std::make_unique<coreplayer::URLRequest>(std::move(*waiting));
             queued->permission = verdict;
             player->queueUrlRequest(std::move(queued));

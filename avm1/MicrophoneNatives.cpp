@@ -16,6 +16,8 @@
 #include "player/TimelineSoundTransform.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -63,6 +65,10 @@ enum {
 
 struct MicrophoneData final : NativeData {
     int32_t handle = 0;
+    // The movie whose lookup made the object: another movie's lookup gets
+    // it only when it may access that movie.
+    coreplayer::ContentSecurity owner;
+    bool owned = false; // false: made with no player, open to every lookup
     void forEachHeldValue(const std::function<void(ScriptAtom)>&) const override {}
 };
 
@@ -76,6 +82,52 @@ MicrophoneData* microphoneData(ScriptAtom v) {
 const coreplayer::MovieHost* playerKey(ScriptRuntime& rt) {
     coreplayer::CorePlayer* p = rt.player ? rt.player->corePlayer() : nullptr;
     return p ? static_cast<const coreplayer::MovieHost*>(p) : nullptr;
+}
+
+// The identity of the movie whose code runs; none without a player (then
+// every lookup shares the objects).
+std::optional<coreplayer::ContentSecurity> callerIdentity(ScriptRuntime& rt) {
+    auto* side = dynamic_cast<PlayerScriptSide*>(rt.player);
+    if (!side || !side->corePlayer()) return std::nullopt;
+    return side->actingIdentity();
+}
+
+// The kept object of the instance that `caller` may access (the newest
+// first), else a new one the caller owns. Kept on the class under
+// "<handle>/<n>": the runtime's own member, hidden from enumeration, never
+// deleted or replaced by content.
+ScriptAtom microphoneObject(ScriptRuntime& rt, int32_t handle, const std::optional<coreplayer::ContentSecurity>& caller) {
+    coreplayer::MicrophoneService* s = coreplayer::microphoneService();
+    coreplayer::MicrophoneSettings m;
+    const ScriptAtom ctor = rt.getMember(rt.global, "Microphone");
+    if (handle == 0 || !s || !s->settings(handle, m) || !ctor.isObject()) return ScriptAtom::undefined();
+    ScriptAtom kept = rt.getMember(ctor.object(), "$devices");
+    if (!kept.isObject()) {
+        kept = rt.objectValue(rt.newObject());
+        rt.setMember(ctor.object(), "$devices", kept, VarFlags::DontEnum | VarFlags::DontDelete | VarFlags::ReadOnly);
+    }
+    auto* side = dynamic_cast<PlayerScriptSide*>(rt.player);
+    const std::string prefix = std::to_string(handle) + "/";
+    int32_t count = 0;
+    while (microphoneData(rt.getMember(kept.object(), (prefix + std::to_string(count)).c_str()))) ++count;
+    for (int32_t n = count - 1; n >= 0; --n) {
+        ScriptAtom mic = rt.getMember(kept.object(), (prefix + std::to_string(n)).c_str());
+        const MicrophoneData* d = microphoneData(mic);
+        if (!d->owned || !caller || !side) return mic;
+        // As the object model decides access between movies, without
+        // telling anyone of a refusal.
+        if (coreplayer::canAccess(side->securityOf(*caller), side->securityOf(d->owner))) return mic;
+    }
+    ScriptAtom mic = rt.construct(ctor, {});
+    MicrophoneData* d = microphoneData(mic);
+    if (!d) return ScriptAtom::undefined();
+    d->handle = handle;
+    if (caller) {
+        d->owner = *caller;
+        d->owned = true;
+    }
+    rt.setMember(kept.object(), (prefix + std::to_string(count)).c_str(), mic);
+    return mic;
 }
 
 int32_t rounded(ScriptRuntime& rt, ScriptAtom v) {
@@ -103,8 +155,9 @@ void dispatchMicrophone(NativeCall& c) {
             c.result = ScriptAtom::null();
             return;
         }
-        // One object per instance: asking again gives the same one.
-        ScriptAtom mic = legacyMicrophoneFor(rt, handle);
+        // One object per instance and accessing movie: asking again gives
+        // the same one.
+        ScriptAtom mic = microphoneObject(rt, handle, callerIdentity(rt));
         if (microphoneData(mic)) c.result = mic;
         return;
     }
@@ -207,9 +260,14 @@ void frameMicrophoneActivity(ScriptRuntime& rt) {
     if (!s || !kept.isObject()) return;
     std::vector<std::unique_ptr<ScriptRoot>> heard;
     std::vector<bool> activating;
+    // Each instance's change is taken once; every object of it hears it.
+    std::unordered_map<int32_t, int32_t> changes;
     kept.object()->forEachMember([&](ScriptVariable& v) {
         const MicrophoneData* d = microphoneData(v.value);
-        const int32_t change = d ? s->takeActivity(d->handle) : -1;
+        if (!d) return;
+        auto taken = changes.find(d->handle);
+        if (taken == changes.end()) taken = changes.emplace(d->handle, s->takeActivity(d->handle)).first;
+        const int32_t change = taken->second;
         if (change < 0) return;
         heard.push_back(std::make_unique<ScriptRoot>(rt, v.value));
         activating.push_back(change == 1);
@@ -271,26 +329,12 @@ int32_t legacyMicrophoneHandle(ScriptAtom microphone) {
 }
 
 ScriptAtom legacyMicrophoneFor(ScriptRuntime& rt, int32_t handle) {
-    coreplayer::MicrophoneService* s = coreplayer::microphoneService();
-    coreplayer::MicrophoneSettings m;
-    const ScriptAtom ctor = rt.getMember(rt.global, "Microphone");
-    if (handle == 0 || !s || !s->settings(handle, m) || !ctor.isObject()) return ScriptAtom::undefined();
-    // Kept on the class, one per instance: the runtime's own member, hidden
-    // from enumeration, never deleted or replaced by content.
-    ScriptAtom kept = rt.getMember(ctor.object(), "$devices");
-    if (!kept.isObject()) {
-        kept = rt.objectValue(rt.newObject());
-        rt.setMember(ctor.object(), "$devices", kept, VarFlags::DontEnum | VarFlags::DontDelete | VarFlags::ReadOnly);
-    }
-    const std::string key = std::to_string(handle);
-    ScriptAtom mic = rt.getMember(kept.object(), key.c_str());
-    if (microphoneData(mic)) return mic;
-    mic = rt.construct(ctor, {});
-    MicrophoneData* d = microphoneData(mic);
-    if (!d) return ScriptAtom::undefined();
-    d->handle = handle;
-    rt.setMember(kept.object(), key.c_str(), mic);
-    return mic;
+    // The script VM's content is the root movie's.
+    auto* side = dynamic_cast<PlayerScriptSide*>(rt.player);
+    coreplayer::CorePlayer* player = side ? side->corePlayer() : nullptr;
+    std::optional<coreplayer::ContentSecurity> root;
+    if (player) root = coreplayer::rootContentSecurity(*player);
+    return microphoneObject(rt, handle, root);
 }
 
 void installMicrophoneNatives(ScriptRuntime& rt) {

@@ -18,10 +18,11 @@ constexpr int kMicrophoneNatives = 2104;
 void installMicrophoneNatives(ScriptRuntime& rt);
 
 // The legacy Microphone object this runtime keeps for the service's
-// instance `handle` (made on first use, then the same object each time):
-// the device object a script-VM Microphone of that instance stands for in
-// the legacy world. Undefined for handle 0, without the service or without
-// the class.
+// instance `handle` that the root content's lookups get (made on first
+// use, then the same object each time): the device object a script-VM
+// Microphone of that instance stands for in the legacy world. A movie that
+// may not access the object's owner gets its own object of the instance.
+// Undefined for handle 0, without the service or without the class.
 ScriptAtom legacyMicrophoneFor(ScriptRuntime& rt, int32_t handle);
 
 // The service's instance a legacy Microphone object stands for; 0 for any

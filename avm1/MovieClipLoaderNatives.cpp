@@ -71,7 +71,9 @@ bool queueClipLoad(NativeCall& c, const std::string& url, ScriptAtom target) {
     request->hasTarget = true;
     request->flags = coreplayer::URLRequest::kLoadTarget;
     request->loader = c.thisValue.object();
-    request->requester = coreplayer::urlRequesterFor(coreplayer::rootContentSecurity(*player));
+    // The movie whose code asks loads as itself (its policy check too).
+    const coreplayer::ContentSecurity who = side->actingIdentity();
+    request->requester = coreplayer::urlRequesterFor(who);
     auto hold = std::make_shared<ScriptRoot>(c.rt, c.thisValue);
     request->loaderHold = hold;
     if (!url.empty()) {
@@ -83,7 +85,7 @@ bool queueClipLoad(NativeCall& c, const std::string& url, ScriptAtom target) {
         // its verdict concerns later reads of the data, not the load.
         if (side->clipLoads() && rt->toBoolean(rt->getMember(c.thisValue.object(), "checkPolicyFile"))) {
             std::shared_ptr<coreplayer::URLRequest> waiting(std::move(request));
-            side->clipLoads()->afterPolicyCheck(url, [player, waiting](int32_t verdict) {
+            side->clipLoads()->afterPolicyCheck(url, who, [player, waiting](int32_t verdict) {
                 auto queued = std::make_unique<coreplayer::URLRequest>(std::move(*waiting));
                 queued->permission = verdict;
                 player->queueUrlRequest(std::move(queued));

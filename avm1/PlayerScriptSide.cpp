@@ -334,9 +334,12 @@ std::string PlayerScriptSide::grantKey(const coreplayer::ContentSecurity& who) c
     return who.swfVersion >= 8 ? "movie " + who.url : "domain " + coreplayer::securityDomainOf(who);
 }
 
-coreplayer::ContentSecurity PlayerScriptSide::actingIdentity() const {
+coreplayer::ContentSecurity PlayerScriptSide::actingIdentity() const { return identityOf(callingClip()); }
+
+coreplayer::ContentSecurity PlayerScriptSide::identityOf(coreplayer::SObject* node) const {
     if (!player_) return {};
-    coreplayer::ScriptThread* timeline = timelineOf(callingClip());
+    coreplayer::ScriptThread* timeline = nullptr;
+    for (; node && !timeline; node = node->parent) timeline = timelineOf(node);
     coreplayer::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
     return movie ? securityOf(*movie).identity : coreplayer::rootContentSecurity(*player_);
 }
@@ -377,12 +380,12 @@ ExternalCallbacks& PlayerScriptSide::externalCallbacks() {
 }
 
 bool PlayerScriptSide::mayScriptMovie(const coreplayer::ScriptPlayer& movie) const {
-    coreplayer::ScriptPlayer* root = player_ ? player_->findLevel(0) : nullptr;
-    if (!root || &movie == root || movie.url().empty()) return true;
-    const coreplayer::SecurityContext caller = securityOf(*root);
-    if (movie.url() == caller.identity.url) return true;
+    if (!player_ || !player_->findLevel(0) || movie.url().empty()) return true;
+    const coreplayer::SecurityContext caller = securityOf(actingIdentity());
+    const coreplayer::SecurityContext target = securityOf(movie);
+    if (target.identity.url == caller.identity.url) return true;
     if (!movie.isAS3() && movie.version() <= 8 && caller.identity.swfVersion <= 8) return true;
-    return coreplayer::canAccess(caller, securityOf(movie));
+    return coreplayer::canAccess(caller, target);
 }
 
 coreplayer::MovieSoundMixer* PlayerScriptSide::soundMixer() const {

@@ -164,12 +164,15 @@ public:
     // The identity the running code acts under: that of the calling
     // timeline's movie, else the root content's.
     coreplayer::ContentSecurity actingIdentity() const;
+    // The identity of the movie whose content the node is (the nearest
+    // timeline above it), else the root content's.
+    coreplayer::ContentSecurity identityOf(coreplayer::SObject* node) const;
     // The rights of a movie's code: its identity and the domains it (and,
     // up to version 7, its domain) allowed to script it.
     coreplayer::SecurityContext securityOf(const coreplayer::ScriptPlayer& movie) const;
     // The rights of content with that identity, with the grants made so far.
     coreplayer::SecurityContext securityOf(const coreplayer::ContentSecurity& identity) const;
-    // Whether the running code (the root content's) may script the movie:
+    // Whether the running code (the acting movie's) may script the movie:
     // movies of version 8 or less may always script each other; otherwise
     // the movie's domain or grants decide.
     bool mayScriptMovie(const coreplayer::ScriptPlayer& movie) const;

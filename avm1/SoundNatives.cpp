@@ -52,6 +52,7 @@ struct SoundLoad {
     std::unique_ptr<ScriptRoot> holder;
     std::string url;        // resolved
     int32_t permission = 0; // the policy verdict (0: no check asked for)
+    std::string askedFor;   // the security domain of the movie that loads it
 };
 
 struct SoundData final : NativeData {
@@ -234,7 +235,11 @@ void startSoundLoad(NativeCall& c, SoundData& data, PlayerScriptSide& side) {
         finishSoundLoad(rt, *load, false);
         return;
     }
-    coreplayer::UrlRequester requester = coreplayer::urlRequesterFor(coreplayer::rootContentSecurity(*player));
+    // The movie whose code asks loads as itself: its own domain's tags need
+    // no policy file, another's (the root's too) do.
+    const coreplayer::ContentSecurity who = side.actingIdentity();
+    load->askedFor = coreplayer::securityDomainOf(who);
+    coreplayer::UrlRequester requester = coreplayer::urlRequesterFor(who);
     if (coreplayer::checkUrlAccess(url, &requester, *player, 1, false) != coreplayer::kAccessAllowed) {
         finishSoundLoad(rt, *load, false);
         return;
@@ -248,7 +253,7 @@ void startSoundLoad(NativeCall& c, SoundData& data, PlayerScriptSide& side) {
     // A later loadSound of the object drops this load meanwhile.
     std::weak_ptr<SoundLoad> waiting = load;
     ScriptRuntime* runtime = &rt;
-    side.clipLoads()->afterPolicyCheck(url, [runtime, player, waiting, url, requester](int32_t verdict) {
+    side.clipLoads()->afterPolicyCheck(url, who, [runtime, player, waiting, url, requester](int32_t verdict) {
         std::shared_ptr<SoundLoad> l = waiting.lock();
         if (!l || l->finished) return;
         l->permission = verdict;
@@ -256,14 +261,14 @@ void startSoundLoad(NativeCall& c, SoundData& data, PlayerScriptSide& side) {
     });
 }
 
-// Legacy code (the root content's) changes the sounds of a timeline's
+// Legacy code (the acting movie's) changes the sounds of a timeline's
 // movie only when it may script that movie; a refusal is told to a
 // debugger with both URLs.
 bool mayControl(PlayerScriptSide& side, ScriptThread* timeline) {
     coreplayer::CorePlayer* player = side.corePlayer();
     coreplayer::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
     if (!player || !movie || side.mayScriptMovie(*movie)) return true;
-    player->reportDebuggerWarning(movie->url(), coreplayer::rootContentSecurity(*player).url, 0);
+    player->reportDebuggerWarning(movie->url(), side.actingIdentity().url, 0);
     return false;
 }
 
@@ -417,7 +422,10 @@ void dispatchSound(NativeCall& c) {
     case GetId3: {
         // The tags of a sound of another domain need a granted policy check.
         coreplayer::CorePlayer* player = side->corePlayer();
-        if (data->load && player && !ClipLoads::mayRead(*player, data->load->url, data->load->permission)) return;
+        if (data->load && player &&
+            !ClipLoads::mayRead(*player, side->actingIdentity(), data->load->url, data->load->permission,
+                                data->load->askedFor))
+            return;
         // Undefined until a tag was read.
         ScriptObject* out = nullptr;
         const coreplayer::SoundKindData* s = data->sound ? &data->sound->kindData.sound : nullptr;

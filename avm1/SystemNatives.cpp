@@ -185,7 +185,9 @@ void dispatchSecurity(NativeCall& c) {
 void dispatchClipboard(NativeCall& c) {
     coreplayer::CorePlayer* player = c.rt.player ? c.rt.player->corePlayer() : nullptr;
     if (c.selector != 0 || c.argc() != 1 || !player) return;
-    const coreplayer::ContentSecurity who = coreplayer::rootContentSecurity(*player);
+    // The movie whose code calls: a loaded movie has its own trust.
+    auto* side = dynamic_cast<PlayerScriptSide*>(c.rt.player);
+    const coreplayer::ContentSecurity who = side ? side->actingIdentity() : coreplayer::rootContentSecurity(*player);
     const coreplayer::UrlRequester requester = coreplayer::urlRequesterFor(who);
     if (!player->isTrustedContext(&requester)) {
         player->reportDebuggerWarning(std::string(), who.url, 101);

@@ -165,10 +165,13 @@ bool equalsNoCase(std::u16string_view a, const char* b) {
 }
 
 // Whether the administrator's setting keeps the device fonts from the
-// root content.
+// movie whose code asks.
 bool deviceFontListDisabled(ScriptRuntime& rt) {
     coreplayer::CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
-    return player && player->isDeviceFontEnumerationDisabled(coreplayer::rootContentSecurity(*player).sandbox);
+    if (!player) return false;
+    auto* side = dynamic_cast<PlayerScriptSide*>(rt.player);
+    const coreplayer::ContentSecurity who = side ? side->actingIdentity() : coreplayer::rootContentSecurity(*player);
+    return player->isDeviceFontEnumerationDisabled(who.sandbox);
 }
 
 // createTextField(name, depth, x, y, width, height) on a movie clip.

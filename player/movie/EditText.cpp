@@ -70,6 +70,18 @@ void loadEditTextCharacter(EditTextField& field, const CharacterDef& def)
     RichEdit& e = field.edit;
     int version = e.getSwfVersion();
     e.setBounds(def.bounds);
+    // img tags follow the rules of the field's own movie, in its initial
+    // text and in what legacy script or a bound variable sets later (a
+    // field made by script, of no tag, too).
+    MovieHost* host = def.player ? def.player->host() : nullptr;
+    MovieScriptHost* script = host ? host->scriptHost() : nullptr;
+    if (script) {
+        e.setImagesAllowed(script->textImagesAllowed(def.player));
+        e.setImageObjects(script->textImageObjects(def.player));
+    }
+    // The images of legacy fields are made by the player's legacy script side.
+    if (host && !def.player->isAS3() && host->makesLegacyTextImages())
+        e.setImageObjects(true);
     if (!def.data || def.dataLength <= 0)
         return;
     e.setFromEditTextTag(true);
@@ -127,17 +139,6 @@ void loadEditTextCharacter(EditTextField& field, const CharacterDef& def)
             e.setFlag(bit, true);
     if (tagFlags & RichEdit::kAutoSizeTag)
         e.setAutoSize(RichEdit::kAutoLeft);
-    // img tags follow the rules of the field's own movie, in its initial
-    // text and in what legacy script or a bound variable sets later.
-    MovieHost* host = def.player ? def.player->host() : nullptr;
-    MovieScriptHost* script = host ? host->scriptHost() : nullptr;
-    if (script) {
-        e.setImagesAllowed(script->textImagesAllowed(def.player));
-        e.setImageObjects(script->textImageObjects(def.player));
-    }
-    // The images of legacy fields are made by the player's legacy script side.
-    if (host && !def.player->isAS3() && host->makesLegacyTextImages())
-        e.setImageObjects(true);
     if (!initial.empty())
         e.setText(initial, (tagFlags & RichEdit::kHtml) != 0);
 }

@@ -27,6 +27,7 @@
 #include "net/PlayerURLStream.h"
 #include "net/ScriptNetService.h"
 #include "player/InputKeys.h"
+#include "player/SettingsManager.h"
 #include "player/StageLayout.h"
 #include "player/View.h"
 #include "player/movie/DisplayList.h"
@@ -37,8 +38,13 @@
 #include "render/bitmap/GIFDecoder.h"
 #include "render/bitmap/JPEGDecoder.h"
 #include "render/bitmap/PNGDecoder.h"
+#include "text/DeviceFonts.h"
 #include "tests/net/net_peers.h"
 #include "tests/net/nginx_peer.h"
+#include "avm1/CameraService.h"
+#include "avm1/MicrophoneService.h"
+#include "tests/support/FakeCameras.h"
+#include "tests/support/FakeMicrophones.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/JpegWriter.h"
 
@@ -820,30 +826,52 @@ TEST_F(LegacyHttpLoads, SoundsOfAnotherDomainsMovieAreLeftAlone) {
     // The same movie from the root's own host in level 2, from "localhost"
     // (another domain) in level 3: the root's code changes and stops the
     // sounds of the first; those of the second stay as they are, each
-    // refusal told to the debugger with both URLs.
+    // refusal told to the debugger with both URLs. Level 3's own code
+    // changes its own sounds, and leaves level 2's alone.
     const std::string other = loadOwnAndOtherLevels();
     ASSERT_NE(player->findLevel(2), nullptr);
-    ASSERT_NE(player->findLevel(3), nullptr);
-    for (const char* level : {"_level2", "_level3"}) {
-        SCOPED_TRACE(level);
-        const bool own = std::string(level) == "_level2";
-        const ScriptAtom target[1] = {str(level)};
+    coreplayer::ScriptPlayer* foreign = player->findLevel(3);
+    ASSERT_NE(foreign, nullptr);
+    const std::string rootUrl = qelnettest::peerUrl("/clips.swf");
+    const struct {
+        coreplayer::ScriptPlayer* caller;
+        const char* level;
+        bool controls;
+        std::string refusedUrl, callerUrl;
+    } cases[] = {
+        {nullptr, "_level2", true, "", ""},
+        {nullptr, "_level3", false, other, rootUrl},
+        {foreign, "_level3", true, "", ""},
+        {foreign, "_level2", false, qelnettest::peerUrl("/child.swf"), other},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.level) + (k.caller ? " from level 3" : " from the root"));
+        const ScriptAtom target[1] = {str(k.level)};
         ScriptRoot sound(rt(), rt().construct(rt().getMember(rt().global, "Sound"), target));
         const size_t warned = player->debuggerWarnings().size();
+        rt().callingTimeline = k.caller ? k.caller->rootObject() : nullptr;
         call(sound.get(), "setVolume", {num(10)});
         call(sound.get(), "setPan", {num(50)});
         ScriptObject* mix = rt().newObject();
         rt().setMember(mix, "lr", num(30));
         call(sound.get(), "setTransform", {rt().objectValue(mix)});
         call(sound.get(), "stop");
-        EXPECT_EQ(text(call(sound.get(), "getVolume")), own ? "10" : "100");
-        EXPECT_EQ(text(call(sound.get(), "getPan")), own ? "50" : "0");
-        EXPECT_EQ(text(get(call(sound.get(), "getTransform"), "lr")), own ? "30" : "0");
-        ASSERT_EQ(player->debuggerWarnings().size(), warned + (own ? 0 : 4));
-        if (!own) {
-            EXPECT_NE(player->debuggerWarnings().back().find(other), std::string::npos) << player->debuggerWarnings().back();
-            EXPECT_NE(player->debuggerWarnings().back().find(qelnettest::peerUrl("/clips.swf")), std::string::npos);
+        rt().callingTimeline = nullptr;
+        EXPECT_EQ(text(call(sound.get(), "getVolume")), k.controls ? "10" : "100");
+        EXPECT_EQ(text(call(sound.get(), "getPan")), k.controls ? "50" : "0");
+        EXPECT_EQ(text(get(call(sound.get(), "getTransform"), "lr")), k.controls ? "30" : "0");
+        ASSERT_EQ(player->debuggerWarnings().size(), warned + (k.controls ? 0 : 4));
+        if (!k.controls) {
+            EXPECT_NE(player->debuggerWarnings().back().find(k.refusedUrl), std::string::npos) << player->debuggerWarnings().back();
+            EXPECT_NE(player->debuggerWarnings().back().find(k.callerUrl), std::string::npos);
         }
+        // Back as it was for the next caller.
+        rt().callingTimeline = k.caller ? k.caller->rootObject() : nullptr;
+        call(sound.get(), "setVolume", {num(100)});
+        call(sound.get(), "setPan", {num(0)});
+        rt().setMember(mix, "lr", num(0));
+        call(sound.get(), "setTransform", {rt().objectValue(mix)});
+        rt().callingTimeline = nullptr;
     }
 }
 
@@ -1049,19 +1077,25 @@ TEST_F(LegacyHttpLoads, TheGlobalSoundStopsAndReportsByAccess) {
         std::vector<const coreplayer::ScriptPlayer*> sounding;
         const char* inaccessible;
         std::vector<std::string> stops;
+        coreplayer::ScriptPlayer* caller = nullptr; // whose code asks (null: the root's)
     } cases[] = {
         {"nothing plays", {}, "false", {"stop stream"}},
         {"own and root", {own, player->findLevel(0)}, "false", {"stop stream", "stop movie 2", "stop movie 0"}},
         {"both levels", {foreign, own}, "true", {"stop stream", "stop movie 2"}},
         {"another domain only", {foreign}, "true", {"stop stream"}},
+        // Level 3's code reaches its own sounds, not those of the root's domain.
+        {"level 3's view: both levels", {foreign, own}, "true", {"stop stream", "stop movie 3"}, foreign},
+        {"level 3's view: its own only", {foreign}, "false", {"stop stream", "stop movie 3"}, foreign},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         mixer.sounding = k.sounding;
         mixer.calls.clear();
+        rt().callingTimeline = k.caller ? k.caller->rootObject() : nullptr;
         EXPECT_EQ(text(call(global.get(), "areSoundsInaccessible")), k.inaccessible);
         EXPECT_EQ(mixer.asked, nullptr); // every player's sounds count
         call(global.get(), "stop");
+        rt().callingTimeline = nullptr;
         EXPECT_EQ(mixer.calls, k.stops);
         EXPECT_EQ(mixer.asked, player.get()); // only its own player's stop
     }
@@ -1198,6 +1232,23 @@ TEST_F(LegacyHttpLoads, HostResolutionAnswersTheObject) {
     rt().collect();
     pumpLoads();
     EXPECT_EQ(heard, (std::vector<std::string>{"onResolveSuccess " + own, "onResolveFailure " + other}));
+
+    // Asked by a movie from "localhost": its own host is granted, the
+    // root's is not.
+    loadOwnAndOtherLevels();
+    coreplayer::ScriptPlayer* foreign = player->findLevel(3);
+    ASSERT_NE(foreign, nullptr);
+    std::string itsOwn = own;
+    itsOwn.replace(itsOwn.find("127.0.0.1"), 9, "localhost");
+    heard.clear();
+    for (const std::string& host : {itsOwn, own}) {
+        const ScriptAtom h = str(host.c_str());
+        rt().callingTimeline = foreign->rootObject();
+        rt().call(resolve.get(), asker.get(), std::span(&h, 1));
+        rt().callingTimeline = nullptr;
+        pumpLoads();
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"onResolveSuccess " + itsOwn, "onResolveFailure " + own}));
 }
 
 // System.setClipboard is taken only from a user's action here (the root is
@@ -2009,4 +2060,278 @@ TEST_F(LegacyHttpLoads8, DataLoadsAreTheCallingMoviesOwn) {
             pumpLoads();
             EXPECT_EQ(heard, (std::vector<std::string>{c.heard})) << cls << " " << c.url << (c.caller ? " from level 3" : " from the root");
         }
+}
+
+// Clips, sounds and text-field images load as the movie whose code asks
+// (a field's images as the field's movie), and their pixels and tags are
+// read as the movie whose code reads: a movie from "localhost" in level 3
+// reads what comes from its own domain with no policy file, and is refused
+// the root's domain's unless a policy file there grants "localhost" to its
+// own check (the root's grant is the root's).
+TEST_F(LegacyHttpLoads8, ClipSoundAndImageLoadsAreTheCallingMoviesOwn) {
+    coreplayer::installScriptNetService();
+    loadOwnAndOtherLevels();
+    coreplayer::ScriptPlayer* foreign = player->findLevel(3);
+    ASSERT_NE(foreign, nullptr);
+    ScriptAtom level3 = rt().objectValue(side->objectFor(foreign->rootObject()));
+    const std::string master = "<cross-domain-policy><site-control permitted-cross-domain-policies='all'/>"
+                               "<allow-access-from domain='nobody.invalid'/></cross-domain-policy>";
+    const std::string grant = "<cross-domain-policy><allow-access-from domain='localhost'/></cross-domain-policy>";
+    ASSERT_TRUE(qelnettest::configurePeer("/crossdomain.xml", std::vector<uint8_t>(master.begin(), master.end()), "text/xml"));
+    ASSERT_TRUE(qelnettest::configurePeer("/own/grant/crossdomain.xml", std::vector<uint8_t>(grant.begin(), grant.end()), "text/xml"));
+    const std::vector<uint8_t> jpeg = qeltest::writeJpeg(8, 8, 3, false, 95, [](int, int, int c) { return c == 0 ? 255 : 0; });
+    const std::vector<uint8_t> mp3 = mp3File(10);
+    for (const char* folder : {"/own/plain", "/own/grant"}) {
+        ASSERT_TRUE(qelnettest::configurePeer(std::string(folder) + "/pic.jpg", jpeg, "image/jpeg"));
+        ASSERT_TRUE(qelnettest::configurePeer(std::string(folder) + "/tune.mp3", mp3, "audio/mpeg"));
+    }
+    const std::string rootBase = qelnettest::peerUrl("/own");
+    std::string foreignBase = rootBase;
+    foreignBase.replace(foreignBase.find("127.0.0.1"), 9, "localhost");
+    ScriptAtom security = get(rt().getMember(rt().global, "System"), "security");
+    auto as = [&](coreplayer::ScriptPlayer* movie) { rt().callingTimeline = movie ? movie->rootObject() : nullptr; };
+    // The grant is loaded by level 3's code, for level 3's checks.
+    as(foreign);
+    EXPECT_EQ(text(call(security, "loadPolicyFile", {str((rootBase + "/grant/crossdomain.xml").c_str())})), "true");
+    as(nullptr);
+
+    struct Case {
+        const char* what;
+        coreplayer::ScriptPlayer* loader; // whose code loads (null: the root's)
+        std::string url;                  // without the file name
+        bool check;                       // checkPolicyFile
+        bool foreignReads, rootReads;
+    };
+    const Case cases[] = {
+        {"level 3, its own domain", foreign, foreignBase + "/plain", false, true, false},
+        {"level 3, its own domain, checked", foreign, foreignBase + "/plain", true, true, false},
+        {"level 3, the root's domain", foreign, rootBase + "/plain", false, false, true},
+        // The check is level 3's: no policy file grants "localhost" here.
+        {"level 3, the root's domain, checked", foreign, rootBase + "/plain", true, false, true},
+        {"level 3, the root's domain, granted", foreign, rootBase + "/grant", true, true, true},
+        {"level 3, the root's domain, not checked", foreign, rootBase + "/grant", false, false, true},
+        {"the root, its own domain", nullptr, rootBase + "/plain", true, false, true},
+        {"the root, level 3's domain", nullptr, foreignBase + "/plain", false, true, false},
+        {"the root, level 3's domain, checked", nullptr, foreignBase + "/plain", true, true, false},
+    };
+    const coreplayer::ImagePixels red = decoded(jpeg);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        // Into a clip of the movie whose code loads.
+        const bool byForeign = k.loader == foreign;
+        auto target = [&] { return byForeign ? get(level3, "inside") : path("c"); };
+        const std::string pic = k.url + "/pic.jpg";
+        rt().setMember(loader->get().object(), "checkPolicyFile", ScriptAtom::boolean(k.check));
+        heard.clear();
+        as(k.loader);
+        EXPECT_EQ(loadClip(pic, target()), "true");
+        as(nullptr);
+        pumpLoads();
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.back(), byForeign ? "onLoadInit _level3/inside" : "onLoadInit /c");
+        for (coreplayer::ScriptPlayer* reader : {foreign, static_cast<coreplayer::ScriptPlayer*>(nullptr)}) {
+            const bool readable = reader ? k.foreignReads : k.rootReads;
+            SCOPED_TRACE(reader ? "read by level 3" : "read by the root");
+            ScriptAtom shot;
+            as(reader);
+            const std::string answer = draw(target(), shot, 8, 8);
+            as(nullptr);
+            EXPECT_EQ(answer, readable ? "0" : "-5");
+            if (readable && answer == "0") showsImage(shot, 0, 0, red);
+        }
+
+        ScriptRoot sound(rt(), newSound());
+        rt().setMember(sound.get().object(), "checkPolicyFile", ScriptAtom::boolean(k.check));
+        heard.clear();
+        as(k.loader);
+        call(sound.get(), "loadSound", {str((k.url + "/tune.mp3").c_str()), ScriptAtom::boolean(false)});
+        as(nullptr);
+        pumpLoads();
+        EXPECT_EQ(heard, (std::vector<std::string>{"onID3", "onLoad true"}));
+        for (coreplayer::ScriptPlayer* reader : {foreign, static_cast<coreplayer::ScriptPlayer*>(nullptr)}) {
+            const bool readable = reader ? k.foreignReads : k.rootReads;
+            SCOPED_TRACE(reader ? "tags read by level 3" : "tags read by the root");
+            as(reader);
+            ScriptAtom id3 = get(sound.get(), "id3");
+            as(nullptr);
+            if (readable)
+                EXPECT_EQ(text(get(id3, "songname")), "Song");
+            else
+                EXPECT_TRUE(id3.isUndefined());
+        }
+
+        // A text field of the loading movie with the picture as an image
+        // (its file's relative name resolved against that movie's URL).
+        ScriptAtom owner = byForeign ? level3 : rt().objectValue(root);
+        as(k.loader);
+        call(owner, "createTextField", {str("shown"), num(50), num(0), num(0), num(100), num(40)});
+        ScriptAtom field = get(owner, "shown");
+        ASSERT_TRUE(field.isObject());
+        rt().setMember(field.object(), "html", ScriptAtom::boolean(true));
+        rt().setMember(field.object(), "multiline", ScriptAtom::boolean(true));
+        const bool ownDomain = k.url.rfind(byForeign ? foreignBase : rootBase, 0) == 0;
+        const std::string src = ownDomain ? "own" + k.url.substr(k.url.rfind('/')) + "/pic.jpg" : pic;
+        const std::string img = "<img src='" + src + "' id='photo'" + (k.check ? " checkPolicyFile='true'" : "") + ">";
+        rt().setMember(field.object(), "htmlText", str(img.c_str()));
+        as(nullptr);
+        pumpLoads();
+        runUntil(*player, clock.nowMs() + 150, 10);
+        SObject* photo = nullptr;
+        for (SObject* c = displayObjectNode(field)->firstChild; c; c = c->nextSibling)
+            if (c->hasName && c->name == "photo") photo = c;
+        for (SObject* c = displayObjectNode(field)->firstChild; c; c = c->nextSibling) fprintf(stderr, "child %s %d\n", c->name.c_str(), c->depth);
+        ASSERT_NE(photo, nullptr);
+        ASSERT_NE(photo->firstChild, nullptr) << "the image did not arrive";
+        for (coreplayer::ScriptPlayer* reader : {foreign, static_cast<coreplayer::ScriptPlayer*>(nullptr)}) {
+            const bool readable = reader ? k.foreignReads : k.rootReads;
+            SCOPED_TRACE(reader ? "image read by level 3" : "image read by the root");
+            ScriptAtom shot;
+            as(reader);
+            const std::string answer = draw(rt().objectValue(side->objectFor(photo)), shot, 8, 8);
+            as(nullptr);
+            EXPECT_EQ(answer, readable ? "0" : "-5");
+            if (readable && answer == "0") showsImage(shot, 0, 0, red);
+        }
+        as(k.loader);
+        call(field, "removeTextField");
+        as(nullptr);
+        runUntil(*player, clock.nowMs() + 50, 10);
+    }
+}
+
+// Microphone.get gives a movie the object of the instance it may access:
+// the root and level 2 (the root's domain) share one, level 3 (from
+// "localhost") gets its own of the same instance; each hears the
+// instance's activity. Camera.get asks for the instance of the calling
+// movie's domain.
+TEST_F(LegacyHttpLoads, DeviceLookupsGiveEachMovieAnObjectItMayAccess) {
+    qeltest::FakeMicrophones microphones;
+    qeltest::FakeCameras cameras;
+    coreplayer::setMicrophoneService(&microphones);
+    coreplayer::installCameraService(&cameras);
+    struct Unset {
+        ~Unset() {
+            coreplayer::setMicrophoneService(nullptr);
+            coreplayer::installCameraService(nullptr);
+        }
+    } unset;
+    loadOwnAndOtherLevels();
+    coreplayer::ScriptPlayer* own = player->findLevel(2);
+    coreplayer::ScriptPlayer* foreign = player->findLevel(3);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(foreign, nullptr);
+    ScriptAtom microphone = rt().getMember(rt().global, "Microphone");
+    auto getAs = [&](coreplayer::ScriptPlayer* movie, ScriptAtom cls, std::vector<ScriptAtom> args = {}) {
+        rt().callingTimeline = movie ? movie->rootObject() : nullptr;
+        ScriptAtom got = call(cls, "get", args);
+        rt().callingTimeline = nullptr;
+        return got;
+    };
+    ScriptRoot theirs(rt(), getAs(foreign, microphone));
+    ScriptRoot ours(rt(), getAs(nullptr, microphone));
+    ASSERT_TRUE(theirs.get().isObject());
+    ASSERT_TRUE(ours.get().isObject());
+    EXPECT_NE(theirs.get().object(), ours.get().object());
+    EXPECT_EQ(getAs(own, microphone).object(), ours.get().object());
+    EXPECT_EQ(getAs(nullptr, microphone, {num(0)}).object(), ours.get().object());
+    EXPECT_EQ(getAs(foreign, microphone).object(), theirs.get().object());
+    EXPECT_EQ(getAs(foreign, microphone, {num(0)}).object(), theirs.get().object());
+    // Both stand for the one instance.
+    microphones.m.name = "iOSMicrophone";
+    EXPECT_EQ(text(get(theirs.get(), "name")), "iOSMicrophone");
+    EXPECT_EQ(text(get(ours.get(), "index")), text(get(theirs.get(), "index")));
+    // Each hears each change once.
+    std::vector<std::string> activity;
+    for (auto [who, object] : {std::pair{"level 3", theirs.get()}, std::pair{"root", ours.get()}})
+        rt().setMember(object.object(), "onActivity",
+                       rt().objectValue(rt().newHostFunction(
+                           [&activity, who](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                               activity.push_back(std::string(who) + " " + (a.empty() ? "?" : r.toUtf8(a[0])));
+                               return ScriptAtom::undefined();
+                           })));
+    microphones.activity = 1;
+    runUntil(*player, clock.nowMs() + 150, 10);
+    std::sort(activity.begin(), activity.end());
+    EXPECT_EQ(activity, (std::vector<std::string>{"level 3 true", "root true"}));
+
+    // The camera's instance is that of the caller's domain.
+    ScriptAtom camera = rt().getMember(rt().global, "Camera");
+    std::string foreignDomain = qelnettest::peerUrl("");
+    const std::string rootDomain = foreignDomain;
+    foreignDomain.replace(foreignDomain.find("127.0.0.1"), 9, "localhost");
+    EXPECT_TRUE(getAs(foreign, camera).isObject());
+    EXPECT_TRUE(getAs(own, camera).isObject());
+    EXPECT_TRUE(getAs(nullptr, camera).isObject());
+    EXPECT_EQ(cameras.domains, (std::vector<std::string>{foreignDomain, rootDomain, rootDomain}));
+}
+
+// A movie of another domain draws the root's clips only once the root
+// allowed its domain; the root and a movie of its own domain draw them at
+// once, and a movie draws its own.
+TEST_F(LegacyHttpLoads8, AnotherDomainsMovieDrawsTheRootsContentOnlyWhenAllowed) {
+    loadOwnAndOtherLevels();
+    coreplayer::ScriptPlayer* own = player->findLevel(2);
+    coreplayer::ScriptPlayer* foreign = player->findLevel(3);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(foreign, nullptr);
+    ScriptAtom level3 = rt().objectValue(side->objectFor(foreign->rootObject()));
+    auto drawAs = [&](coreplayer::ScriptPlayer* reader, ScriptAtom source) {
+        ScriptAtom shot;
+        rt().callingTimeline = reader ? reader->rootObject() : nullptr;
+        const std::string answer = draw(source, shot, 8, 8);
+        rt().callingTimeline = nullptr;
+        return answer;
+    };
+    const size_t warned = player->debuggerWarnings().size();
+    EXPECT_EQ(drawAs(nullptr, path("c")), "0");
+    EXPECT_EQ(drawAs(own, path("c")), "0");
+    EXPECT_EQ(drawAs(foreign, path("c")), "-5");
+    ASSERT_EQ(player->debuggerWarnings().size(), warned + 1);
+    EXPECT_NE(player->debuggerWarnings().back().find(qelnettest::peerUrl("/clips.swf")), std::string::npos);
+    EXPECT_EQ(drawAs(foreign, get(level3, "inside")), "0");
+    // The root (version 8) lets "localhost" in.
+    ScriptAtom security = get(rt().getMember(rt().global, "System"), "security");
+    EXPECT_EQ(text(call(security, "allowDomain", {str("localhost")})), "true");
+    EXPECT_EQ(drawAs(foreign, path("c")), "0");
+}
+
+namespace {
+
+// The root movie of the application ("app:"), with HTTP movies in its levels.
+class LegacyAppLoads : public LegacyLoads {
+protected:
+    std::string rootContentUrl() const override { return "app:/clips.swf"; }
+};
+
+} // namespace
+
+// What the application's own code may do, a remote movie in one of its
+// levels may not: its System.setClipboard outside a user's action leaves
+// warning 101, and the administrator's setting keeps the device font list
+// from it.
+TEST_F(LegacyAppLoads, ALoadedRemoteMovieHasNoneOfTheApplicationsTrust) {
+    ASSERT_TRUE(qelnettest::configurePeer("/child.swf", childMovie(10, false, 9)));
+    EXPECT_EQ(loadClip(qelnettest::peerUrl("/child.swf"), num(3)), "true");
+    pumpLoads();
+    coreplayer::ScriptPlayer* remote = player->findLevel(3);
+    ASSERT_NE(remote, nullptr);
+    ScriptAtom system = rt().getMember(rt().global, "System");
+    ScriptAtom security = get(system, "security");
+    player->settings()->setBool("DisableDeviceFontEnumeration", true);
+    const size_t fonts = coreplayer::DeviceFontLibrary::shared().families().size();
+    for (coreplayer::ScriptPlayer* caller : {static_cast<coreplayer::ScriptPlayer*>(nullptr), remote}) {
+        SCOPED_TRACE(caller ? "level 3" : "the root");
+        const size_t warned = player->debuggerWarnings().size();
+        rt().callingTimeline = caller ? caller->rootObject() : nullptr;
+        EXPECT_EQ(text(get(security, "sandboxType")), caller ? "remote" : "application");
+        call(system, "setClipboard", {str("text")});
+        ScriptAtom list = call(rt().getMember(rt().global, "TextField"), "getFontList");
+        rt().callingTimeline = nullptr;
+        EXPECT_EQ(player->debuggerWarnings().size(), warned + (caller ? 1 : 0));
+        ASSERT_TRUE(list.isObject());
+        if (caller)
+            EXPECT_EQ(list.object()->arrayLength(), 0);
+        else if (fonts > 0)
+            EXPECT_GT(list.object()->arrayLength(), 0);
+    }
 }

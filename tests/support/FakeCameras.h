@@ -35,6 +35,12 @@ public:
         if (!name && defaultCamera.empty()) defaultCamera = "Fake Camera";
         return 3;
     }
+    std::vector<std::string> domains; // the security domains of the lookups
+    int32_t getCameraFor(const void* player, const std::string* name, std::string& defaultCamera,
+                         const std::string& domain) override {
+        domains.push_back(domain);
+        return getCamera(player, name, defaultCamera);
+    }
     bool figures(const void*, int32_t id, coreplayer::CameraFigures& out) override {
         out = f;
         return id == 3;
