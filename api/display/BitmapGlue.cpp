@@ -184,6 +184,7 @@ public:
         SurfacePixels pixels = s->impl->surface();
         if (pixels.empty())
             return;
+        s->impl->tellHalfSizeChanges();
         MATRIX toObject{20 * MATRIX::kFixedOne, 0, 0, 20 * MATRIX::kFixedOne, 0, 0, 0};
         MATRIX device;
         MATRIX::concat(toObject, ctx.matrix, device);

@@ -1,4 +1,6 @@
 #include "render/bitmap/BitmapDataImpl.h"
+
+#include "render/raster/HalfSizeLevels.h"
 #include "render/bitmap/MemoryLimit.h"
 
 #include "gc/GCHeap.h"
@@ -85,6 +87,7 @@ bool BitmapDataImpl::makeSurface(int32_t width, int32_t height, bool transparent
         return false;
     }
     surface_ = SurfacePixels{pixels, width, height, width * 4};
+    writtenX0_ = writtenY0_ = 0, writtenX1_ = width, writtenY1_ = height; // all new
     surfaceFormat_ = transparent ? kBitmapDataTransparent : kBitmapDataOpaque;
     counted_ = std::make_unique<CountedCacheItem>(&cache(), category, bytes);
     counted_->registerItem();
@@ -231,6 +234,19 @@ void BitmapDataImpl::dispose() {
 }
 
 void BitmapDataImpl::markChanged(const SRECT& rect, bool) {
+    // Written while locked too: the rectangle an unlock names is only what
+    // content says it changed.
+    if (!SRECT::isEmpty(rect)) {
+        const int32_t x0 = std::max(rect.xmin, 0), y0 = std::max(rect.ymin, 0);
+        const int32_t x1 = std::min(rect.xmax, surface_.width), y1 = std::min(rect.ymax, surface_.height);
+        if (x0 < x1 && y0 < y1) {
+            if (writtenX0_ >= writtenX1_)
+                writtenX0_ = x0, writtenY0_ = y0, writtenX1_ = x1, writtenY1_ = y1;
+            else
+                writtenX0_ = std::min(writtenX0_, x0), writtenY0_ = std::min(writtenY0_, y0),
+                writtenX1_ = std::max(writtenX1_, x1), writtenY1_ = std::max(writtenY1_, y1);
+        }
+    }
     if (locked_)
         return;
     ++changes_;
@@ -238,6 +254,15 @@ void BitmapDataImpl::markChanged(const SRECT& rect, bool) {
     std::vector<BitmapDataUser*> users = users_;
     for (BitmapDataUser* u : users)
         u->bitmapDataChanged(rect);
+}
+
+void BitmapDataImpl::tellHalfSizeChanges() {
+    if (toldChanges_ == changes_)
+        return;
+    // Versions are the change count plus one (pixelsIdentity).
+    noteHalfSizeChange(key_.value(), toldChanges_ + 1, changes_ + 1, writtenX0_, writtenY0_, writtenX1_, writtenY1_);
+    toldChanges_ = changes_;
+    writtenX0_ = writtenY0_ = writtenX1_ = writtenY1_ = 0;
 }
 
 uint32_t BitmapDataImpl::getPixel32(int32_t x, int32_t y) const {

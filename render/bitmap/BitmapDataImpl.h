@@ -113,6 +113,12 @@ public:
         return {key_.value(), changes_ + 1};
     }
 
+    // Tells the half-size levels kept for these pixels which rectangle the
+    // changes since the last call wrote (see HalfSizeLevels.h), so a
+    // reduced draw makes only that part again. Called before the pixels are
+    // filed for drawing; untold changes make the levels whole again.
+    void tellHalfSizeChanges();
+
     // Stored words; out-of-range reads give 0 and writes do nothing.
     uint32_t getPixel32(int32_t x, int32_t y) const; // unpremultiplied on format 2
     void setPixel32(int32_t x, int32_t y, uint32_t argb);
@@ -216,6 +222,10 @@ private:
     std::shared_ptr<SBitmapCore> imageOwner_;
     bool locked_ = false;
     uint64_t changes_ = 0; // marked changes
+    // What the changes since the last tellHalfSizeChanges wrote (clipped to
+    // the surface; empty while x0 >= x1), and the count it told.
+    int32_t writtenX0_ = 0, writtenY0_ = 0, writtenX1_ = 0, writtenY1_ = 0;
+    uint64_t toldChanges_ = 0;
     RPixelsKey key_;
     std::string originUrl_;
     int32_t originPermission_ = 1;

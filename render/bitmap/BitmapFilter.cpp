@@ -190,7 +190,7 @@ static inline uint32_t over(uint32_t s, uint32_t d)
         return s;
     if (a == 0 && s == 0)
         return d;
-    uint32_t k = 256 - a - (a >> 7); // 255 - a on a 0..256 scale, rounding up at the top
+    uint32_t k = 256 - a; // premultiplied source-over, truncating, as the surface row blend
     uint32_t rb = (((d & 0x00ff00ffu) * k) >> 8) & 0x00ff00ffu;
     uint32_t ag = (((d >> 8) & 0x00ff00ffu) * k) & 0xff00ff00u;
     uint32_t t = rb | ag;

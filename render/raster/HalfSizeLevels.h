@@ -5,7 +5,8 @@
 // 32-bit premultiplied word, level 2 does the same to level 1, and so on.
 // A level exists only under one whose width and height are both even and
 // above 1. Levels of pixels with a stable identity are kept (most recently
-// used first, within a byte budget) while the identity's version stays;
+// used first, within a byte budget) while the identity's version stays,
+// or brought up to a new version over the rectangle its writes touched;
 // others are made for the one fill that asks.
 #include <cstdint>
 #include <memory>
@@ -29,9 +30,16 @@ public:
     // null when the level above cannot be halved.
     const SamplerBitmap* level(const SamplerBitmap& top, int k);
     uint64_t byteSize() const;
+    // Makes again the blocks of every level made so far that lie over
+    // [x0, x1) x [y0, y1) of top, whose pixels changed only there; false
+    // (nothing done) when top is not the size the levels were made from.
+    bool remake(const SamplerBitmap& top, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // A chain of its own holding the same levels.
+    std::shared_ptr<HalfSizeChain> copy() const;
 
 private:
     mutable std::mutex mutex_;
+    int32_t topWidth_ = 0, topHeight_ = 0; // what level 1 was made from
     std::vector<std::unique_ptr<HalfSizeLevel>> levels_;
 };
 
@@ -43,6 +51,12 @@ bool reducibleFormat(int32_t format);
 // the result keeps its levels alive. A kept chain counts as much as all its
 // levels can hold (a third of the top's 32-bit size).
 std::shared_ptr<HalfSizeChain> halfSizeChainFor(const RFillBitmap& bitmap, const SamplerBitmap& top);
+
+// The pixels of key went from version `from` to `to` writing only within
+// [x0, x1) x [y0, y1) (an empty rectangle: nothing written): the levels kept
+// at `from` are brought up to `to` over that rectangle when next asked for.
+// Changes told out of order leave the next ask to make the levels whole.
+void noteHalfSizeChange(uint64_t key, uint64_t from, uint64_t to, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
 // The bytes the kept chains may hold; setting it trims them.
 void setHalfSizeBudget(uint64_t bytes);

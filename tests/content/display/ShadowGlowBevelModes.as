@@ -50,6 +50,17 @@ public class ShadowGlowBevelModes extends Sprite {
     run("gbevel", new GradientBevelFilter(2, 45, [0xFF0000, 0x00FF00, 0x0000FF], [1, 1, 1], [0, 128, 255], 1, 1, 1, 1, "inner"), 10, 4, 16);
     run("gglow", new GradientGlowFilter(0, 45, [0xFF0000, 0xFFFF00], [0, 1], [0, 255], 3, 3, 1, 1, "outer"), 10, 0, 20);
     run("gglow noalpha", new GradientGlowFilter(0, 45, [0xFF0000, 0xFFFF00], null, [0, 255], 3, 3, 1, 1, "outer"), 10, 0, 20);
+    // The object drawn over its glow: premultiplied source-over with
+    // 256 - alpha, truncating. A 0x80 green over the glow's 0x80800000 gives
+    // 0xC0408000 (reads c055aa00), a 0xC0 green over 0xC0C00000 gives
+    // 0xF030C000 (reads f033cc00).
+    for each (var a:uint in [0x80, 0xC0]) {
+      var half:BitmapData = new BitmapData(20, 20, true, 0);
+      half.fillRect(new Rectangle(5, 5, 10, 10), (a << 24) | 0x00FF00);
+      var out:BitmapData = new BitmapData(20, 20, true, 0xFF0000FF);
+      out.applyFilter(half, half.rect, new Point(0, 0), new GlowFilter(0xFF0000, 1, 0, 0, 1, 1));
+      trace("glow under alpha " + a.toString(16) + ": " + row(out, 10, 9, 11));
+    }
   }
 }
 }

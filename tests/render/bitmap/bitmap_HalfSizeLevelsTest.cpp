@@ -4,6 +4,7 @@
 // version moves on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -143,4 +144,92 @@ TEST(HalfSizeLevels, KeptWhileTheIdentityStays) {
     EXPECT_EQ(halfSizeBytesKept(), 0u);
     EXPECT_NE(halfSizeChainFor(bitmap, b), second);
     setHalfSizeBudget(uint64_t(64) << 20);
+}
+
+namespace {
+
+bool sameLevels(HalfSizeChain& a, HalfSizeChain& b, const SamplerBitmap& top, int deepest) {
+    for (int k = 1; k <= deepest; k++) {
+        const SamplerBitmap* la = a.level(top, k);
+        const SamplerBitmap* lb = b.level(top, k);
+        if (!la || !lb)
+            return la == lb;
+        if (la->width != lb->width || la->height != lb->height)
+            return false;
+        for (int32_t y = 0; y < la->height; y++)
+            if (std::memcmp(la->pixels + y * la->rowBytes, lb->pixels + y * lb->rowBytes, size_t(la->width) * 4))
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Levels brought up to date over the told rectangles equal levels made whole
+// from the written pixels, whatever the rectangles (odd ends, edges, single
+// pixels, several writes between draws).
+TEST(HalfSizeLevels, ToldWritesRemakeWhatWholeLevelsWouldHold) {
+    const int32_t w = 48, h = 40; // levels 24x20, 12x10, 6x5
+    std::vector<uint32_t> words(size_t(w) * h);
+    uint32_t n = 12345;
+    auto next = [&n] { return n = n * 1664525u + 1013904223u; };
+    for (auto& p : words) p = next();
+    SamplerBitmap top = argbBitmap(words, w, h);
+    Identified bitmap;
+    auto kept = halfSizeChainFor(bitmap, top);
+    ASSERT_TRUE(kept->level(top, 3));
+    for (int round = 0; round < 300; round++) {
+        SCOPED_TRACE(round);
+        const int writes = 1 + int(next() % 3);
+        for (int i = 0; i < writes; i++) {
+            int32_t x0 = int32_t(next() % w), y0 = int32_t(next() % h);
+            int32_t x1 = std::min(w, x0 + 1 + int32_t(next() % (round % 7 == 0 ? w : 5)));
+            int32_t y1 = std::min(h, y0 + 1 + int32_t(next() % (round % 5 == 0 ? h : 4)));
+            for (int32_t y = y0; y < y1; y++)
+                for (int32_t x = x0; x < x1; x++)
+                    words[size_t(y) * w + x] = next();
+            noteHalfSizeChange(bitmap.key.value(), bitmap.version, bitmap.version + 1, x0, y0, x1, y1);
+            bitmap.version++;
+        }
+        // Every few rounds the draw still holds the levels it drew from: they stay as they were.
+        std::shared_ptr<HalfSizeChain> held = round % 4 == 0 ? kept : nullptr;
+        std::vector<uint32_t> before;
+        if (held)
+            before.assign(reinterpret_cast<const uint32_t*>(held->level(top, 1)->pixels),
+                          reinterpret_cast<const uint32_t*>(held->level(top, 1)->pixels) + 24 * 20);
+        kept.reset();
+        kept = halfSizeChainFor(bitmap, top);
+        HalfSizeChain whole;
+        ASSERT_TRUE(sameLevels(*kept, whole, top, 4));
+        if (held) {
+            EXPECT_NE(held, kept);
+            EXPECT_EQ(0, std::memcmp(before.data(), held->level(top, 1)->pixels, before.size() * 4));
+        }
+    }
+}
+
+TEST(HalfSizeLevels, UntoldOrResizedPixelsAreMadeWhole) {
+    std::vector<uint32_t> words(64, 0xFF000000u);
+    SamplerBitmap top = argbBitmap(words, 8, 8);
+    Identified bitmap;
+    auto first = halfSizeChainFor(bitmap, top);
+    ASSERT_TRUE(first->level(top, 2));
+    // A change went untold (versions 1 -> 2 never said), then one is told.
+    words[0] = words[63] = 0xFFFFFFFFu;
+    noteHalfSizeChange(bitmap.key.value(), 2, 3, 7, 7, 8, 8);
+    bitmap.version = 3;
+    first.reset();
+    auto second = halfSizeChainFor(bitmap, top);
+    EXPECT_EQ(wordOf(*second->level(top, 1), 0, 0), 0xFF3F3F3Fu); // the untold write is seen
+    EXPECT_EQ(wordOf(*second->level(top, 1), 3, 3), 0xFF3F3F3Fu);
+    // The same key now with other sides: made whole at the new size.
+    std::vector<uint32_t> wider(16 * 4, 0xFFFFFFFFu);
+    SamplerBitmap other = argbBitmap(wider, 16, 4);
+    noteHalfSizeChange(bitmap.key.value(), 3, 4, 0, 0, 1, 1);
+    bitmap.version = 4;
+    second.reset();
+    auto third = halfSizeChainFor(bitmap, other);
+    ASSERT_TRUE(third->level(other, 1));
+    EXPECT_EQ(third->level(other, 1)->width, 8);
+    EXPECT_EQ(wordOf(*third->level(other, 1), 7, 1), 0xFFFFFFFFu);
 }
