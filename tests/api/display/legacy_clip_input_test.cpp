@@ -206,7 +206,8 @@ TEST(LegacyClipInput, KeyPressReachesClipsThenButtonsConditionActions)
     coreplayer::CorePlayer& player = *stage.player;
     player.setLegacyScriptFactory(&avm1::PlayerScriptSide::create);
     const std::vector<uint8_t> bytes =
-        keyMovie({{0, "c", 'b'}, {0, "cc", 13}}, {{0, "bbb", 13}, {0, "bbbb", 'a'}, {0, "bbbbb", 'b'}});
+        keyMovie({{0, "c", 'b'}, {0, "cc", 13}, {0, "ccc", 32}, {0, "cccc", 1}, {0, "ccccc", ')'}},
+                 {{0, "bbb", 13}, {0, "bbbb", 'a'}, {0, "bbbbb", 'b'}});
     ASSERT_TRUE(player.loadRootMovieBytes(bytes, "file:///keys.swf").ok);
     stage.frames(2);
     coreplayer::ScriptPlayer* level = player.findLevel(0);
@@ -250,6 +251,13 @@ TEST(LegacyClipInput, KeyPressReachesClipsThenButtonsConditionActions)
         {"enter: the clip's record again", 13, "clip:2 "},
         {"a: only the button names it", 'A', "button:" + std::to_string(fromA) + " "},
         {"z: nobody", 'Z', ""},
+        // The space bar and the arrows come as special keys: the records
+        // know them by their codes (space 32, left 1); a function key is no
+        // character, though its special code is that of ')'.
+        {"space: the record of key 32", 32, "clip:3 "},
+        {"left arrow: the record of key 1", 37, "clip:4 "},
+        {"F1: nobody", 112, ""},
+        {"')' typed: the record of key 41", 0x10000u | ')', "clip:5 "},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
