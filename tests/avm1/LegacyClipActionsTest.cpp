@@ -615,6 +615,9 @@ SObject* gConstructed = nullptr;
 int gConstructEventBefore = -1;
 int gConstructorCalls = 0;
 
+int gReplacedCalls = 0;
+void replacedConstructor(avm1::NativeCall&) { ++gReplacedCalls; }
+
 void recordConstructor(avm1::NativeCall& c) {
     ++gConstructorCalls;
     gConstructed = displayObjectNode(c.thisValue);
@@ -643,10 +646,15 @@ TEST_F(LegacyClipActions, ARegisteredClassHearsTheConstructEventFirst) {
     avm1::ScriptObject* proto = rt.newObject();
     rt.setMember(proto, "marker", rt.integer(7));
     rt.setMember(ctor, "prototype", rt.objectValue(proto));
-    ASSERT_TRUE(side->registerClass(u"box", ctor));
+    // SWF 6 compares names without case: "BOX" replaces the class first
+    // registered as "box", and names the symbol exported as "box".
+    rt.registerNativeClass(kConstructorNatives + 1, replacedConstructor);
+    ASSERT_TRUE(side->registerClass(u"box", rt.newNativeFunction(kConstructorNatives + 1, 0)));
+    ASSERT_TRUE(side->registerClass(u"BOX", ctor));
     gConstructed = nullptr;
     gConstructEventBefore = -1;
     gConstructorCalls = 0;
+    gReplacedCalls = 0;
     lists().clearAll();
     // Frame 2 places both clips.
     for (int i = 0; i < 40 && !clip(1); ++i) runUntil(*player, clock.nowMs() + 10, 10);
@@ -658,7 +666,12 @@ TEST_F(LegacyClipActions, ARegisteredClassHearsTheConstructEventFirst) {
     EXPECT_EQ(gConstructEventBefore, 1) << "the construct event came before the constructor";
     avm1::ScriptObject* o = side->objectFor(boxed);
     ASSERT_NE(o, nullptr);
+    EXPECT_EQ(gReplacedCalls, 0);
     EXPECT_EQ(rt.getMember(o, "marker").numberValue(), 7);
+    // The class made it: "__constructor__" and (below SWF 7) "constructor"
+    // name it.
+    EXPECT_EQ(rt.getMember(o, "__constructor__").object(), ctor);
+    EXPECT_EQ(rt.getMember(o, "constructor").object(), ctor);
     EXPECT_TRUE(rt.getMember(side->objectFor(plain), "marker").isUndefined());
     // The unregistered clip never heard its construct event: it still can.
     ActionList own;
