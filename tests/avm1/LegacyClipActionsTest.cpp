@@ -673,6 +673,10 @@ TEST_F(LegacyClipActions, ARegisteredClassHearsTheConstructEventFirst) {
     EXPECT_EQ(rt.getMember(o, "__constructor__").object(), ctor);
     EXPECT_EQ(rt.getMember(o, "constructor").object(), ctor);
     EXPECT_TRUE(rt.getMember(side->objectFor(plain), "marker").isUndefined());
+    // Registering null under the name in another case only removes it.
+    ASSERT_TRUE(side->registerClass(u"Box", nullptr));
+    EXPECT_EQ(side->registeredClass(u"BOX", false), nullptr);
+    EXPECT_EQ(side->registeredClass(u"box", false), nullptr);
     // The unregistered clip never heard its construct event: it still can.
     ActionList own;
     EXPECT_TRUE(plain->thread->runConstructEvent(&own));
