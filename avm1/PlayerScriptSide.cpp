@@ -9,6 +9,7 @@
 #include "avm1/CameraNatives.h"
 #include "avm1/LegacyExtensions.h"
 #include "avm1/ClipNatives.h"
+#include "avm1/DisplayProperties.h"
 #include "avm1/DrawingNatives.h"
 #include "avm1/FilterNatives.h"
 #include "avm1/MovieClipNatives.h"
@@ -254,13 +255,19 @@ void PlayerScriptSide::restyleTextFieldsUsing(ScriptObject* styleSheet) {
 }
 
 bool PlayerScriptSide::registerClass(const std::u16string& name, ScriptObject* cls) {
-    classes_.erase(name);
+    // The name replaces its entry, found without case where the content
+    // compares names so.
+    const bool exact = rt_.caseSensitive();
+    for (auto it = classes_.begin(); it != classes_.end();)
+        it = it->first == name || (!exact && equalsNoCase(it->first, name)) ? classes_.erase(it) : std::next(it);
     if (cls) classes_.emplace(name, std::make_unique<ScriptRoot>(rt_, rt_.objectValue(cls)));
     return true;
 }
 
-ScriptObject* PlayerScriptSide::registeredClass(const std::u16string& name) const {
+ScriptObject* PlayerScriptSide::registeredClass(const std::u16string& name, bool caseSensitive) const {
     auto it = classes_.find(name);
+    if (it == classes_.end() && !caseSensitive)
+        it = std::find_if(classes_.begin(), classes_.end(), [&](const auto& e) { return equalsNoCase(e.first, name); });
     return it == classes_.end() ? nullptr : it->second->get().object();
 }
 
@@ -268,15 +275,20 @@ void PlayerScriptSide::attachClipClass(SObject* clip) {
     const coreplayer::CharacterDef* def = clip ? clip->character : nullptr;
     coreplayer::ScriptThread* t = clip ? clip->thread : nullptr;
     if (!def || !def->exportName || !t || t->rootObject() != clip || classes_.empty()) return;
-    ScriptObject* cls = registeredClass(rt_.toString16(rt_.string(std::string_view(def->exportName))));
+    // The clip's own movie decides whether its symbol's name is compared
+    // with case.
+    const int version = t->movie() ? t->movie()->getSWFVersion() : 17;
+    ScriptObject* cls =
+        registeredClass(rt_.toString16(rt_.string(std::string_view(def->exportName))), version >= 7);
     ScriptObject* o = cls ? objectFor(clip) : nullptr;
     if (!o) return;
     ScriptRoot keep(rt_, rt_.objectValue(o));
+    // The object becomes one the class constructs ("constructor" only where
+    // names are compared without case); then the clip hears its construct
+    // event, and unless that took it away the constructor runs on it.
+    rt_.prepareConstruction(o, rt_.objectValue(cls), version < 7);
     t->runConstructEvent();
-    // Its construct work may have taken the clip away.
     if (displayObjectNode(o) != clip || t->unloaded()) return;
-    ScriptAtom proto = rt_.getMember(cls, rt_.nPrototype);
-    if (proto.isObject()) o->setPrototype(proto);
     rt_.call(rt_.objectValue(cls), rt_.objectValue(o), {}, true);
 }
 

@@ -106,7 +106,7 @@ public:
 
     bool registerClass(const std::u16string& name, ScriptObject* cls) override;
     void restyleTextFieldsUsing(ScriptObject* styleSheet) override;
-    ScriptObject* registeredClass(const std::u16string& name) const;
+    ScriptObject* registeredClass(const std::u16string& name, bool caseSensitive = true) const;
     // The class registered for the clip's exported symbol: the clip hears
     // its construct event, its object takes the class's prototype, and the
     // class's constructor runs on it.

@@ -608,16 +608,23 @@ ScriptAtom ScriptRuntime::call(ScriptAtom fn, ScriptAtom thisValue, std::span<co
     return c.result;
 }
 
+void ScriptRuntime::prepareConstruction(ScriptObject* o, ScriptAtom fn, bool withConstructor) {
+    ScriptObject* f = fn.object();
+    if (!o || !f) return;
+    ScriptAtom proto = getMember(f, nPrototype);
+    if (proto.isObject()) o->setPrototype(proto);
+    // Every store clears the implicit flag, so it goes on after the store.
+    if (withConstructor)
+        if (ScriptVariable* c = o->setMember(nConstructor, fn, VarFlags::DontEnum)) c->flags |= VarFlags::Implicit;
+    // The function that made the object, by which its class is named.
+    o->setMember(intern("__constructor__"), fn, VarFlags::DontEnum);
+}
+
 ScriptAtom ScriptRuntime::construct(ScriptAtom fn, std::span<const ScriptAtom> args) {
     ScriptObject* f = fn.object();
     if (!f || !f->hasNativeFunction()) return ScriptAtom::undefined();
     ScriptObject* o = newObject();
-    ScriptAtom proto = getMember(f, nPrototype);
-    if (proto.isObject()) o->setPrototype(proto);
-    // Every store clears the implicit flag, so it goes on after the store.
-    if (ScriptVariable* c = o->setMember(nConstructor, fn, VarFlags::DontEnum)) c->flags |= VarFlags::Implicit;
-    // The function that made the object, by which its class is named.
-    o->setMember(intern("__constructor__"), fn, VarFlags::DontEnum);
+    prepareConstruction(o, fn, true);
     constructionRefused_ = false;
     ScriptAtom r = call(fn, objectValue(o), args, true);
     if (constructionRefused_) {

@@ -175,6 +175,10 @@ public:
     // implicit "constructor"; a constructor that returns an object replaces
     // it, and a native one that clears its this value refuses (undefined).
     ScriptAtom construct(ScriptAtom fn, std::span<const ScriptAtom> args);
+    // Makes o an object fn constructs: fn.prototype becomes its prototype,
+    // "__constructor__" names fn, and with withConstructor an implicit
+    // "constructor" does too.
+    void prepareConstruction(ScriptObject* o, ScriptAtom fn, bool withConstructor);
     ScriptAtom callMethod(ScriptAtom target, ScriptString* method, std::span<const ScriptAtom> args,
                           bool* called = nullptr);
 

@@ -102,9 +102,10 @@ bool KeyboardInput::navigate(TevixKey& key)
 
 bool KeyboardInput::keyPressActions(const TevixKey& key)
 {
-    // The records know the special keys up to escape by their own codes,
-    // others by their characters.
-    const int32_t code = key.special && key.code > kKeyEscape ? 0 : key.code;
+    // The records know the special keys up to escape and the space bar by
+    // their own codes, others by their characters (a function key's
+    // special code is no character).
+    const int32_t code = key.special && key.code > kKeyEscape && key.code != kKeySpace ? 0 : key.code;
     if (code <= 0 || code > 255)
         return false;
     std::vector<SObject*> objects;

@@ -62,6 +62,9 @@ internal native function decodeState(target:BitmapData):int;
 [native("loader_cancelDecode")]
 internal native function cancelDecode(target:BitmapData):void;
 
+[native("loader_contentURL")]
+internal native function contentURL(url:String, owner:int):String;
+
 [native("loader_dataPermission")]
 internal native function dataPermission(url:String):int;
 
@@ -185,7 +188,10 @@ public class Loader extends DisplayObjectContainer {
         if (request.digest != null) PlayerGlue.throwError(IOError, 2042);
         checkDecodingPolicy(context.imageDecodingPolicy);
         checkRequestedParent(context.requestedContentParent);
-        m_info.reset(request.url);
+        // The content's URL is the request's resolved against the loading
+        // movie's, as the content's own security context has it.
+        var contentUrl:String = contentURL(request.url, m_ownerContext);
+        m_info.reset(contentUrl);
         checkParameters(params);
         // Only remote content may name a security domain, and only its own.
         if (context.securityDomain != null) {
@@ -193,7 +199,7 @@ public class Loader extends DisplayObjectContainer {
                 PlayerGlue.throwError(SecurityError, 2142, ownURL(), request.url);
             if (context.securityDomain != SecurityDomain.currentDomain) PlayerGlue.throwError(SecurityError, 2113);
         }
-        begin(context, request.url, params);
+        begin(context, contentUrl, params);
         m_urlLoad = true;
         m_received = new ByteArray();
         m_requestUrl = request.url;

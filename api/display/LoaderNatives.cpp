@@ -438,19 +438,24 @@ std::string utf8(String* s) {
 }
 
 // The loaded movie's identity: its own URL's, or the loading code's for bytes.
+// The URL of content loaded from `text` by the movie of context `owner`:
+// resolved against that movie's URL, or the text itself when it does not
+// resolve.
+std::string contentUrl(coreplayer::PlayerAvmCore* core, int32_t owner, const std::string& text) {
+    coreplayer::UrlResolution base, own;
+    const bool hasBase = base.resolve(core->securityAt(owner).identity.url);
+    return own.resolve(text, hasBase ? &base : nullptr) ? own.url() : text;
+}
+
 coreplayer::SecurityContext movieSecurity(coreplayer::PlayerAvmCore* core, int32_t owner, bool fromBytes, String* url,
                                           int swfVersion, uint32_t attributes) {
-    const coreplayer::ContentSecurity loading = core->securityAt(owner).identity;
     coreplayer::SecurityContext security;
     if (fromBytes) {
-        security.identity = loading;
+        security.identity = core->securityAt(owner).identity;
         security.identity.swfVersion = swfVersion;
     } else {
-        coreplayer::UrlResolution base, own;
-        bool hasBase = base.resolve(loading.url);
-        std::string text = utf8(url);
-        security.identity = coreplayer::contentSecurityFor(own.resolve(text, hasBase ? &base : nullptr) ? own.url() : text,
-                                                           swfVersion, (attributes & 1) != 0);
+        security.identity =
+            coreplayer::contentSecurityFor(contentUrl(core, owner, utf8(url)), swfVersion, (attributes & 1) != 0);
     }
     return security;
 }
@@ -782,6 +787,14 @@ const coreplayer::ContentSecurity& runningIdentity(MethodEnv* env) {
 }
 
 } // namespace
+
+String* loader_contentURL(MethodEnv* env, String* url, int32_t owner) {
+    if (!url)
+        return nullptr;
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    const std::string resolved = contentUrl(core, owner, utf8(url));
+    return core->newStringUTF8(resolved.data(), static_cast<int32_t>(resolved.size()));
+}
 
 int32_t loader_dataPermission(MethodEnv* env, String* url) {
     const coreplayer::ContentSecurity& from = runningIdentity(env);

@@ -114,6 +114,10 @@ skarvel::ScriptObject* loader_imageData(skarvel::MethodEnv* env, skarvel::Script
 int32_t loader_decodeState(skarvel::MethodEnv* env, skarvel::ScriptObject* target);
 // The job decodes nothing further and its result is dropped.
 void loader_cancelDecode(skarvel::MethodEnv* env, skarvel::ScriptObject* target);
+// The URL of content loaded from `url` by the movie of context `owner`:
+// resolved against that movie's URL (the text itself when it does not
+// resolve).
+skarvel::String* loader_contentURL(skarvel::MethodEnv* env, skarvel::String* url, int32_t owner);
 // The running code's data permission for `url` decided at once, without
 // policy files: 1 granted, 3 only a policy file could grant it, 4 refused.
 int32_t loader_dataPermission(skarvel::MethodEnv* env, skarvel::String* url);

@@ -4,6 +4,7 @@
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/MovieHost.h"
+#include "player/movie/MovieSoundMixer.h"
 #include "player/movie/SObject.h"
 #include "player/movie/SWFStream.h"
 #include "player/movie/ScriptPlayer.h"
@@ -228,6 +229,28 @@ ButtonSound buttonSoundFor(const CharacterDef& def, int transition)
     }
 }
 
+bool playButtonSound(SObject& b, int transition)
+{
+    const CharacterDef* def = b.character;
+    if (!def || def->kind != kCharButton)
+        return false;
+    const ButtonSound sound = buttonSoundFor(*def, transition);
+    ScriptPlayer* movie = def->player;
+    ScriptThread* t = b.thread ? b.thread : movie;
+    if (!sound.soundId || !movie || movie->soundsDisabled() || !t || !t->host())
+        return false;
+    // The id must name a sound; its sound info follows it.
+    CharacterDef* played = movie->findCharacter(sound.soundId);
+    if (!played || played->kind != kCharSound)
+        return false;
+    SWFStream s;
+    s.attach(sound.info, 0, sound.infoLength);
+    SoundInfo info;
+    s.readSoundInfo(&info);
+    MovieSoundMixer* mixer = t->host()->soundMixer();
+    return !s.error() && mixer && mixer->startEventSound(t, played, info, movie->version());
+}
+
 bool ButtonHost::trackAsMenu(SObject& b)
 {
     return characterTracksAsMenu(b);
@@ -250,6 +273,7 @@ void ButtonHost::runTransition(SObject& b, int transition)
         buttonActionsFor(*b.character, transition, blocks);
         for (const ButtonActionBlock& block : blocks)
             queueButtonActions(b, block);
+        playButtonSound(b, transition);
         return;
     }
     if (!info || !info->clipEvent || b.characterKind == SObject::kButton || !b.thread || b.thread->rootObject() != &b)

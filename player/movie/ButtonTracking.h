@@ -77,6 +77,9 @@ struct ButtonSound {
     int32_t infoLength = 0;
 };
 ButtonSound buttonSoundFor(const CharacterDef& def, int transition);
+// Starts the sound of a legacy button's transition on the mixer of the
+// timeline it is on; false when it has none (or it names no sound).
+bool playButtonSound(SObject& b, int transition);
 
 // The track-as-menu flag of a DefineButton2 button's character (false for
 // other nodes and DefineButton characters).

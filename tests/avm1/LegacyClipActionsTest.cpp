@@ -384,9 +384,11 @@ TEST_F(LegacyClipActions, RemovalCancelsTheClipsQueuedEntries) {
 namespace {
 
 // Sprite 3 holds sprite 2 (a square) at depth 1 with the given records and
-// a square shape at depth 2; the root places sprite 3 at depth 1 ("clip1")
-// and a plain sprite 2 at depth 2 ("clip2").
-std::vector<uint8_t> nestedClipMovie(int version, const std::vector<Record>& innerRecords) {
+// a square shape at depth 2 (and, with laterSprite, a plain sprite 2 at
+// depth 3); the root places sprite 3 at depth 1 ("clip1", with the outer
+// records) and a plain sprite 2 at depth 2 ("clip2").
+std::vector<uint8_t> nestedClipMovie(int version, const std::vector<Record>& innerRecords,
+                                     const std::vector<Record>& outerRecords = {}, bool laterSprite = false) {
     namespace tags = qeltest::tags;
     namespace movietags = qeltest::movietags;
     qeltest::SwfMovie m(version, 100 * 20, 100 * 20, 10 << 8);
@@ -409,6 +411,14 @@ std::vector<uint8_t> nestedClipMovie(int version, const std::vector<Record>& inn
     square.depth = 2;
     const std::vector<uint8_t> second = qeltest::tag(tags::kPlaceObject2, qeltest::placeObject2Body(square));
     three.insert(three.end(), second.begin(), second.end());
+    if (laterSprite) {
+        qeltest::PlaceObject2 later;
+        later.depth = 3;
+        later.characterId = 2;
+        later.name = "later";
+        const std::vector<uint8_t> third = qeltest::tag(tags::kPlaceObject2, qeltest::placeObject2Body(later));
+        three.insert(three.end(), third.begin(), third.end());
+    }
     three.insert(three.end(), show.begin(), show.end());
     m.tag(movietags::kDefineSprite, qeltest::defineSpriteBody(3, 1, three));
     for (uint16_t d : {1, 2}) {
@@ -416,7 +426,13 @@ std::vector<uint8_t> nestedClipMovie(int version, const std::vector<Record>& inn
         p.depth = d;
         p.characterId = d == 1 ? 3 : 2;
         p.name = "clip" + std::to_string(d);
-        m.tag(tags::kPlaceObject2, qeltest::placeObject2Body(p));
+        std::vector<uint8_t> body = qeltest::placeObject2Body(p);
+        if (d == 1 && !outerRecords.empty()) {
+            body[0] |= 0x80;
+            const std::vector<uint8_t> field = clipActionsField(version, outerRecords);
+            body.insert(body.end(), field.begin(), field.end());
+        }
+        m.tag(tags::kPlaceObject2, body, d == 1 && !outerRecords.empty());
     }
     m.showFrame();
     m.showFrame();
@@ -424,6 +440,41 @@ std::vector<uint8_t> nestedClipMovie(int version, const std::vector<Record>& inn
 }
 
 } // namespace
+
+// A removed clip whose sprite also has an unload record: the sprite inside
+// hears its unload first, so its block is queued before the clip's own; the
+// sprite and every later sprite stay in the waiting clip (unloaded too), the
+// shape between them goes. A clip without unload records whose sprite has
+// none waits for nothing.
+TEST_F(LegacyClipActions, NestedUnloadsGoChildrenFirst) {
+    player = std::make_unique<coreplayer::CorePlayer>(settings());
+    player->setLegacyScriptFactory(&PlayerScriptSide::create);
+    ASSERT_TRUE(player->loadRootMovie(writeFile("nested.swf", nestedClipMovie(6, {{ClipActions::kUnload, kPlay}},
+                                                                              {{ClipActions::kUnload, kStop}}, true)))
+                    .ok);
+    runUntil(*player, clock.nowMs() + 150, 10);
+    SObject* outer = clip(1);
+    ASSERT_TRUE(outer && outer->thread);
+    SObject* root = outer->parent;
+    SObject* inner = outer->childAtDepth(1);
+    SObject* later = outer->childAtDepth(3);
+    ASSERT_TRUE(inner && inner->thread && later && later->thread);
+    ASSERT_NE(outer->childAtDepth(2), nullptr);
+    lists().clearAll();
+    player->removeObject(root, 1);
+    ASSERT_EQ(root->childAtDepth(-2), outer);
+    EXPECT_EQ(outer->childAtDepth(1), inner);
+    EXPECT_EQ(outer->childAtDepth(2), nullptr) << "the shape after an unloading sprite goes";
+    EXPECT_EQ(outer->childAtDepth(3), later) << "a later sprite stays";
+    EXPECT_TRUE(later->thread->unloaded());
+    // The inner sprite's unload (play) comes before the clip's (stop).
+    EXPECT_EQ(queued(outer->thread), "2:6/2? 2:7/2 ");
+    EXPECT_EQ(queued(inner->thread), "2:6/2 2:7/2? ");
+    runUntil(*player, clock.nowMs() + 150, 10);
+    EXPECT_EQ(root->childAtDepth(-2), nullptr);
+    EXPECT_NE(clip(2), nullptr);
+    EXPECT_FALSE(player->contentInvalid());
+}
 
 // A removed clip with unload records hears its unload event and waits at
 // depth -(d + 1) in its parent while the handler is queued: its other queued
@@ -564,6 +615,9 @@ SObject* gConstructed = nullptr;
 int gConstructEventBefore = -1;
 int gConstructorCalls = 0;
 
+int gReplacedCalls = 0;
+void replacedConstructor(avm1::NativeCall&) { ++gReplacedCalls; }
+
 void recordConstructor(avm1::NativeCall& c) {
     ++gConstructorCalls;
     gConstructed = displayObjectNode(c.thisValue);
@@ -592,10 +646,15 @@ TEST_F(LegacyClipActions, ARegisteredClassHearsTheConstructEventFirst) {
     avm1::ScriptObject* proto = rt.newObject();
     rt.setMember(proto, "marker", rt.integer(7));
     rt.setMember(ctor, "prototype", rt.objectValue(proto));
-    ASSERT_TRUE(side->registerClass(u"box", ctor));
+    // SWF 6 compares names without case: "BOX" replaces the class first
+    // registered as "box", and names the symbol exported as "box".
+    rt.registerNativeClass(kConstructorNatives + 1, replacedConstructor);
+    ASSERT_TRUE(side->registerClass(u"box", rt.newNativeFunction(kConstructorNatives + 1, 0)));
+    ASSERT_TRUE(side->registerClass(u"BOX", ctor));
     gConstructed = nullptr;
     gConstructEventBefore = -1;
     gConstructorCalls = 0;
+    gReplacedCalls = 0;
     lists().clearAll();
     // Frame 2 places both clips.
     for (int i = 0; i < 40 && !clip(1); ++i) runUntil(*player, clock.nowMs() + 10, 10);
@@ -607,8 +666,17 @@ TEST_F(LegacyClipActions, ARegisteredClassHearsTheConstructEventFirst) {
     EXPECT_EQ(gConstructEventBefore, 1) << "the construct event came before the constructor";
     avm1::ScriptObject* o = side->objectFor(boxed);
     ASSERT_NE(o, nullptr);
+    EXPECT_EQ(gReplacedCalls, 0);
     EXPECT_EQ(rt.getMember(o, "marker").numberValue(), 7);
+    // The class made it: "__constructor__" and (below SWF 7) "constructor"
+    // name it.
+    EXPECT_EQ(rt.getMember(o, "__constructor__").object(), ctor);
+    EXPECT_EQ(rt.getMember(o, "constructor").object(), ctor);
     EXPECT_TRUE(rt.getMember(side->objectFor(plain), "marker").isUndefined());
+    // Registering null under the name in another case only removes it.
+    ASSERT_TRUE(side->registerClass(u"Box", nullptr));
+    EXPECT_EQ(side->registeredClass(u"BOX", false), nullptr);
+    EXPECT_EQ(side->registeredClass(u"box", false), nullptr);
     // The unregistered clip never heard its construct event: it still can.
     ActionList own;
     EXPECT_TRUE(plain->thread->runConstructEvent(&own));

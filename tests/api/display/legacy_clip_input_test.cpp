@@ -7,6 +7,8 @@
 #include <functional>
 #include "player/CorePlayer.h"
 #include "player/movie/ClipActions.h"
+#include "player/movie/CharacterDef.h"
+#include "player/movie/MovieSoundMixer.h"
 #include "player/movie/ActionList.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/SObject.h"
@@ -139,7 +141,8 @@ namespace {
 // with key-press records of the given codes; button 3 (the shape in every
 // state) at depth 2 with a release record and one condition-action record
 // per key code of buttonKeys. Every block appends its mark to "log".
-std::vector<uint8_t> keyMovie(const std::vector<Event>& clipKeys, const std::vector<Event>& buttonKeys)
+std::vector<uint8_t> keyMovie(const std::vector<Event>& clipKeys, const std::vector<Event>& buttonKeys,
+                              const std::vector<uint8_t>& buttonSounds = {})
 {
     namespace tags = qeltest::tags;
     namespace movietags = qeltest::movietags;
@@ -160,6 +163,12 @@ std::vector<uint8_t> keyMovie(const std::vector<Event>& clipKeys, const std::vec
         button.u16(last ? 0 : static_cast<uint32_t>(4 + actions.size())).u16(conditions[i].first).bytes(actions);
     }
     m.tag(34, button.data());
+    if (!buttonSounds.empty()) {
+        // Sounds 4 and 5; the button's sound entries as given.
+        m.tag(qeltest::movietags::kDefineSound, qeltest::defineSoundBody(4, 0x3A, 4, {1, 2, 3, 4}));
+        m.tag(qeltest::movietags::kDefineSound, qeltest::defineSoundBody(5, 0x3A, 4, {1, 2, 3, 4}));
+        m.tag(17, qeltest::ByteWriter().u16(3).bytes(buttonSounds).take());
+    }
     qeltest::PlaceObject2 p;
     p.depth = 1;
     p.characterId = 2;
@@ -206,7 +215,8 @@ TEST(LegacyClipInput, KeyPressReachesClipsThenButtonsConditionActions)
     coreplayer::CorePlayer& player = *stage.player;
     player.setLegacyScriptFactory(&avm1::PlayerScriptSide::create);
     const std::vector<uint8_t> bytes =
-        keyMovie({{0, "c", 'b'}, {0, "cc", 13}}, {{0, "bbb", 13}, {0, "bbbb", 'a'}, {0, "bbbbb", 'b'}});
+        keyMovie({{0, "c", 'b'}, {0, "cc", 13}, {0, "ccc", 32}, {0, "cccc", 1}, {0, "ccccc", ')'}},
+                 {{0, "bbb", 13}, {0, "bbbb", 'a'}, {0, "bbbbb", 'b'}});
     ASSERT_TRUE(player.loadRootMovieBytes(bytes, "file:///keys.swf").ok);
     stage.frames(2);
     coreplayer::ScriptPlayer* level = player.findLevel(0);
@@ -250,6 +260,13 @@ TEST(LegacyClipInput, KeyPressReachesClipsThenButtonsConditionActions)
         {"enter: the clip's record again", 13, "clip:2 "},
         {"a: only the button names it", 'A', "button:" + std::to_string(fromA) + " "},
         {"z: nobody", 'Z', ""},
+        // The space bar and the arrows come as special keys: the records
+        // know them by their codes (space 32, left 1); a function key is no
+        // character, though its special code is that of ')'.
+        {"space: the record of key 32", 32, "clip:3 "},
+        {"left arrow: the record of key 1", 37, "clip:4 "},
+        {"F1: nobody", 112, ""},
+        {"')' typed: the record of key 41", 0x10000u | ')', "clip:5 "},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -305,4 +322,62 @@ TEST(LegacyClipInput, AButtonsReleaseQueuesItsConditionActions)
         EXPECT_EQ(queued(), s.queued ? std::string(s.queued) : release);
     }
     input.reset();
+}
+
+namespace {
+
+struct SoundLog final : coreplayer::MovieSoundMixer {
+    std::string calls;
+    bool startEventSound(coreplayer::ScriptThread*, coreplayer::CharacterDef* sound, const coreplayer::SoundInfo& info,
+                         int) override {
+        calls += std::to_string(sound->id) + (info.loopCount > 1 ? "x" + std::to_string(info.loopCount) : "") + " ";
+        return true;
+    }
+};
+
+} // namespace
+
+// A legacy button's transitions play the sounds of its DefineButtonSound:
+// entry 2 on entering (idle to over), entry 3 on the press, entry 4 on the
+// release over it, entry 1 on leaving it and on a release outside; dragging
+// off and back on plays nothing. An entry of id 0 plays nothing, and one
+// naming a character that is no sound neither.
+TEST(LegacyClipInput, AButtonsTransitionsPlayItsSounds)
+{
+    // Entries: 1 (leave) sound 4; 2 (enter) sound 5 looped 3 times; 3 (press)
+    // none; 4 (release) the button itself, no sound.
+    qeltest::ByteWriter sounds;
+    sounds.u16(4).u8(0);
+    sounds.u16(5).u8(0x04).u16(3);
+    sounds.u16(0);
+    sounds.u16(3).u8(0);
+    bridgeTest::BridgedStage stage;
+    ASSERT_TRUE(stage.started());
+    coreplayer::CorePlayer& player = *stage.player;
+    player.setLegacyScriptFactory(&avm1::PlayerScriptSide::create);
+    SoundLog mixer;
+    player.setSoundMixer(&mixer);
+    ASSERT_TRUE(player.loadRootMovieBytes(keyMovie({}, {}, sounds.take()), "file:///sounds.swf").ok);
+    stage.frames(2);
+    std::unique_ptr<coreplayer::InputController> input = coreplayer::InputController::create(player);
+    ASSERT_NE(input, nullptr);
+    struct Step {
+        const char* what;
+        int phase;
+        double x;
+        const char* played;
+    } steps[] = {
+        {"over it", 2, 55, "5x3 "},  {"pressed", 1, 55, ""},      {"released", 3, 55, ""},
+        {"left", 2, 5, "4 "},        {"over again", 2, 55, "5x3 "}, {"pressed again", 1, 55, ""},
+        {"dragged off", 2, 5, ""},   {"dragged back", 2, 55, ""}, {"dragged off again", 2, 5, ""},
+        {"released outside", 3, 5, "4 "},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        mixer.calls.clear();
+        input->mouse(s.phase, s.x, 5);
+        EXPECT_EQ(mixer.calls, s.played);
+    }
+    input.reset();
+    player.setSoundMixer(nullptr);
 }
