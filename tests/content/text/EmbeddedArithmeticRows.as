@@ -1,0 +1,29 @@
+package {
+import tevix.display.Sprite;
+import tevix.text.TextField;
+import tevix.text.TextFormat;
+// Fields in the movie's embedded fonts "Odd" (em 20480: A 10000, B 40000
+// wide, ascent 17000, descent 5500), "Small" (the same, SmallText) and
+// "Old" (em 1024: A 500, B 2000, ascent 850, descent 275). Each step is
+// whole twips: advance x size / em in integers, plus letter spacing in
+// SWF 8 and later, rounded up to whole pixels for the SmallText font in
+// SWF 7 and later; ascent and descent are scaled the same way (textWidth
+// gives whole pixels).
+public class EmbeddedArithmeticRows {
+  public static function report(host:Sprite):void {
+    for each (var row:Array in [["Odd", 13, 0], ["Odd", 11, 0], ["Odd", 13, 2], ["Odd", 13, 0.35],
+                                ["Small", 13, 0], ["Small", 11, 2], ["Old", 13, 0], ["Old", 11, 2]]) {
+      var f:TextField = new TextField();
+      f.embedFonts = true;
+      var t:TextFormat = new TextFormat(row[0], row[1]);
+      t.letterSpacing = row[2];
+      f.defaultTextFormat = t;
+      f.text = "AB";
+      host.addChild(f);
+      var m:* = f.getLineMetrics(0);
+      trace(row[0], row[1], "spacing", row[2], "textWidth", f.textWidth, "width", m.width, "ascent", m.ascent,
+            "descent", m.descent, "A", f.getCharBoundaries(0), "B", f.getCharBoundaries(1));
+    }
+  }
+}
+}
