@@ -124,8 +124,9 @@ void EmbeddedFontDevice::getFontMetrics(int32_t& ascent, int32_t& descent, int32
 // the pair it starts, when the format asks for kerning in content of SWF 8
 // or later) scaled by size / em in integers, letter spacing from SWF 8 on,
 // and for a SmallText font in content of SWF 7 or later the whole step
-// rounded up to whole pixels. A character the font lacks steps nothing.
-int32_t EmbeddedFontDevice::advance(const char16_t* codes, int i, int count) const
+// rounded up to whole pixels. A field drawn through the distance field
+// scales without cutting. A character the font lacks steps nothing.
+double EmbeddedFontDevice::advance(const char16_t* codes, int i, int count) const
 {
     const int32_t g = layout_ ? embeddedGlyphIndex(*layout_, codes[i]) : -1;
     if (g < 0)
@@ -136,12 +137,20 @@ int32_t EmbeddedFontDevice::advance(const char16_t* codes, int i, int count) con
         if (kern != layout_->kerning.end())
             units += kern->second;
     }
+    if (floatAdvances_) {
+        double a = double(size_) * double(units) / em_;
+        if (version_ >= 8)
+            a += letterSpacing_;
+        if (version_ >= 7 && smallText_)
+            a = std::floor((a + 19) / 20) * 20;
+        return a;
+    }
     int64_t a = units * size_ / em_;
     if (version_ >= 8)
         a += letterSpacing_;
     if (version_ >= 7 && smallText_)
         a = (a + 19) / 20 * 20;
-    return int32_t(std::clamp<int64_t>(a, INT32_MIN, INT32_MAX));
+    return double(std::clamp<int64_t>(a, INT32_MIN, INT32_MAX));
 }
 
 void EmbeddedFontDevice::measureAdvances(const char16_t* codes, int count, double* advances, double)
@@ -152,10 +161,10 @@ void EmbeddedFontDevice::measureAdvances(const char16_t* codes, int count, doubl
 
 double EmbeddedFontDevice::measureRun(const char16_t* codes, int count)
 {
-    int64_t total = 0;
+    double total = 0;
     for (int i = 0; i < count; ++i)
         total += advance(codes, i, count);
-    return double(total);
+    return total;
 }
 
 // The name of a DefineFont2/3 font: the length byte and name before the

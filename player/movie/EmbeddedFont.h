@@ -39,6 +39,14 @@ public:
     void measureAdvances(const char16_t* codes, int count, double* advances, double pending) override;
     bool hasGlyph(char16_t code) override { return layout_ && embeddedGlyphIndex(*layout_, code) >= 0; }
 
+    // Whether the field draws through the distance-field renderer, whose
+    // steps are not cut to whole twips; true when that changed.
+    bool setFloatAdvances(bool on)
+    {
+        const bool changed = on != floatAdvances_;
+        floatAdvances_ = on;
+        return changed;
+    }
     // The selected font (null when the movie has none of that name) and
     // its size in twips.
     CharacterDef* currentFont() const { return font_; }
@@ -46,8 +54,8 @@ public:
     double sizeTwips() const { return size_; }
 
 private:
-    // The pen's step after character i of a run, whole twips.
-    int32_t advance(const char16_t* codes, int i, int count) const;
+    // The pen's step after character i of a run, in twips.
+    double advance(const char16_t* codes, int i, int count) const;
 
     ScriptPlayer* movie_ = nullptr;
     std::string name_;
@@ -60,6 +68,7 @@ private:
     int version_ = 12;
     bool kerning_ = false;
     bool smallText_ = false;
+    bool floatAdvances_ = false;
 };
 
 } // namespace coreplayer

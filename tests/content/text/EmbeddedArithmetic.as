@@ -3,6 +3,6 @@
 package {
 import tevix.display.Sprite;
 public class EmbeddedArithmetic extends Sprite {
-  public function EmbeddedArithmetic() { EmbeddedArithmeticRows.report(this); }
+  public function EmbeddedArithmetic() { EmbeddedArithmeticRows.report(this, true); }
 }
 }

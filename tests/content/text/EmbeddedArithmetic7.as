@@ -4,6 +4,6 @@
 package {
 import tevix.display.Sprite;
 public class EmbeddedArithmetic7 extends Sprite {
-  public function EmbeddedArithmetic7() { EmbeddedArithmeticRows.report(this); }
+  public function EmbeddedArithmetic7() { EmbeddedArithmeticRows.report(this, false); }
 }
 }

@@ -4,6 +4,6 @@
 package {
 import tevix.display.Sprite;
 public class EmbeddedArithmetic8 extends Sprite {
-  public function EmbeddedArithmetic8() { EmbeddedArithmeticRows.report(this); }
+  public function EmbeddedArithmetic8() { EmbeddedArithmeticRows.report(this, true); }
 }
 }

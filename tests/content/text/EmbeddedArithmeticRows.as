@@ -8,20 +8,26 @@ import tevix.text.TextFormat;
 // whole twips: advance x size / em in integers, plus letter spacing in
 // SWF 8 and later, rounded up to whole pixels for the SmallText font in
 // SWF 7 and later; ascent and descent are scaled the same way (textWidth
-// gives whole pixels).
+// gives whole pixels). A field drawn with advanced anti-aliasing steps by
+// size x advance / em unrounded (rows marked "advanced", from SWF 8).
 public class EmbeddedArithmeticRows {
-  public static function report(host:Sprite):void {
-    for each (var row:Array in [["Odd", 13, 0], ["Odd", 11, 0], ["Odd", 13, 2], ["Odd", 13, 0.35],
-                                ["Small", 13, 0], ["Small", 11, 2], ["Old", 13, 0], ["Old", 11, 2]]) {
+  public static function report(host:Sprite, advanced:Boolean):void {
+    var rows:Array = [["Odd", 13, 0], ["Odd", 11, 0], ["Odd", 13, 2], ["Odd", 13, 0.35],
+                      ["Small", 13, 0], ["Small", 11, 2], ["Old", 13, 0], ["Old", 11, 2]];
+    if (advanced)
+      rows.push(["Odd", 13, 0, "advanced"], ["Odd", 11, 2, "advanced"], ["Small", 11, 2, "advanced"],
+                ["Old", 13, 0, "advanced"]);
+    for each (var row:Array in rows) {
       var f:TextField = new TextField();
       f.embedFonts = true;
+      f.antiAliasType = row.length > 3 ? row[3] : "normal";
       var t:TextFormat = new TextFormat(row[0], row[1]);
       t.letterSpacing = row[2];
       f.defaultTextFormat = t;
       f.text = "AB";
       host.addChild(f);
       var m:* = f.getLineMetrics(0);
-      trace(row[0], row[1], "spacing", row[2], "textWidth", f.textWidth, "width", m.width, "ascent", m.ascent,
+      trace(row[0], row[1], "spacing", row[2], f.antiAliasType, "textWidth", f.textWidth, "width", m.width, "ascent", m.ascent,
             "descent", m.descent, "A", f.getCharBoundaries(0), "B", f.getCharBoundaries(1));
     }
   }
