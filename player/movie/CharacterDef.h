@@ -116,7 +116,7 @@ struct FontTables {
     bool layoutRead = false;
     bool hasLayout = false;
     int32_t ascent = 0, descent = 0, leading = 0;
-    std::vector<int16_t> advances;                  // by glyph index
+    std::vector<uint16_t> advances;                 // by glyph index, unsigned
     std::unordered_map<uint16_t, uint16_t> glyphOf; // code -> glyph index
     std::vector<uint16_t> codes;                    // by glyph index
     uint32_t fontKey = 0;                           // hash of the glyph shapes, 0 until computed

@@ -84,7 +84,9 @@ bool computeTriangleMapping(const double x[3], const double y[3], const double U
     plane(U, ku, out.planes[0]);
     plane(V, kv, out.planes[1]);
     plane(T, 1, out.planes[2]);
-    out.offsetX = out.offsetY = 0;
+    // The samplers are handed pixel centres; a triangle's mapping is read
+    // at the pixel's corner (its column and row).
+    out.offsetX = out.offsetY = -0.5f;
     for (auto& row : out.planes)
         for (float v : row)
             if (!std::isfinite(v))
@@ -429,7 +431,7 @@ private:
             } else if (fill && fillRecord_) {
                 RColor* c = newColour();
                 setFill(c, fillRecord_);
-                if (mapped && !(uvtStride == 3 && perspective(c, range, vertex, dev))) {
+                if (mapped && !perspective(c, range, vertex, dev, uvtStride)) {
                     const float* uv = d->uvt.data() + range.firstUvt;
                     double u[3], v[3];
                     for (int j = 0; j < 3; ++j) {
@@ -552,9 +554,10 @@ private:
     }
 
     // Turns c (a bitmap fill) into the perspective fill of one triangle
-    // with t values; false (c left alone) for a degenerate triangle or
-    // pixels the perspective samplers do not read.
-    bool perspective(RColor* c, const TriangleRange& range, const int32_t vertex[3], const SPOINT dev[3])
+    // (t = 1 for (u, v) pairs, so that u and v 0 and 1 fall on the centres
+    // of the first and last pixels either way); false (c left alone) for a
+    // degenerate triangle or pixels the perspective samplers do not read.
+    bool perspective(RColor* c, const TriangleRange& range, const int32_t vertex[3], const SPOINT dev[3], int stride)
     {
         RBitmapFill* f = c->bitmapFill();
         const SamplerBitmap* px = f && f->bitmap ? f->bitmap->lockPixels() : nullptr;
@@ -569,9 +572,9 @@ private:
         for (int j = 0; j < 3; ++j) {
             x[j] = double(dev[j].x) / o_.aaFactor;
             y[j] = double(dev[j].y) / o_.aaFactor;
-            T[j] = uvt[vertex[j] * 3 + 2];
-            U[j] = uvt[vertex[j] * 3] * T[j];
-            V[j] = uvt[vertex[j] * 3 + 1] * T[j];
+            T[j] = stride == 3 ? uvt[vertex[j] * 3 + 2] : 1.0;
+            U[j] = uvt[vertex[j] * stride] * T[j];
+            V[j] = uvt[vertex[j] * stride + 1] * T[j];
         }
         PerspectiveFillRecord record;
         // Smoothing reads the next column and row too: a bitmap one pixel

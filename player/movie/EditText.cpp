@@ -145,6 +145,8 @@ void loadEditTextCharacter(EditTextField& field, const CharacterDef& def)
 
 namespace {
 
+bool drawsAdvanced(EditTextField& field, const SObject& node);
+
 // The movie whose timeline a node hangs in (script-made fields use the fonts
 // of the movie they are shown in).
 ScriptPlayer* movieOf(const SObject& node)
@@ -177,6 +179,10 @@ EditTextField* editTextField(SObject& node)
             if (field->edit.hasFlag(RichEdit::kEmbedFonts))
                 field->edit.deviceChanged();
         }
+    // Text drawn through the distance field lays out in its unrounded steps.
+    if (field && field->embedded.setFloatAdvances(drawsAdvanced(*field, node)) &&
+        field->edit.hasFlag(RichEdit::kEmbedFonts))
+        field->edit.deviceChanged();
     return field;
 }
 

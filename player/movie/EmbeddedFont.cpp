@@ -1,5 +1,7 @@
 #include "player/movie/EmbeddedFont.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "player/movie/CharacterDef.h"
@@ -50,7 +52,7 @@ const FontTables* embeddedFontLayout(CharacterDef& font)
     r += 6;
     t.advances.resize(f.glyphCount);
     for (uint16_t g = 0; g < f.glyphCount; ++g, r += 2)
-        t.advances[g] = int16_t(u16(r));
+        t.advances[g] = u16(r);
     t.hasLayout = true;
     return &t;
 }
@@ -94,8 +96,10 @@ void EmbeddedFontDevice::selectFormat(const ECharFormat& format, int swfVersion,
         style_ = style;
         font_ = movie_ ? movie_->findEmbeddedFont(name.c_str(), style, false, true) : nullptr;
         layout_ = font_ ? embeddedFontLayout(*font_) : nullptr;
-        em_ = font_ ? fontEmUnits(*font_) : 1024;
+        em_ = font_ ? int32_t(fontEmUnits(*font_)) : 1024;
+        smallText_ = font_ && (font_->kindData.font.flags & 0x20);
     }
+    version_ = swfVersion;
     size_ = format.twips();
     letterSpacing_ = format.letterSpacing;
     kerning_ = (format.flags & ECharFormat::kKerning) != 0;
@@ -103,10 +107,11 @@ void EmbeddedFontDevice::selectFormat(const ECharFormat& format, int swfVersion,
 
 void EmbeddedFontDevice::getFontMetrics(int32_t& ascent, int32_t& descent, int32_t& nominalSize)
 {
-    nominalSize = int32_t(std::lround(size_));
+    nominalSize = size_;
     if (layout_ && layout_->hasLayout) {
-        ascent = int32_t(std::lround(layout_->ascent * size_ / em_));
-        descent = int32_t(std::lround(layout_->descent * size_ / em_));
+        // Whole twips, as the advances are.
+        ascent = int32_t(int64_t(layout_->ascent) * size_ / em_);
+        descent = int32_t(int64_t(layout_->descent) * size_ / em_);
     } else {
         // A font without layout (or none at all) keeps the line box of
         // its size.
@@ -115,38 +120,50 @@ void EmbeddedFontDevice::getFontMetrics(int32_t& ascent, int32_t& descent, int32
     }
 }
 
+// The pen steps in whole twips: the table's advance (with the kerning of
+// the pair it starts, when the format asks for kerning in content of SWF 8
+// or later) scaled by size / em in integers, letter spacing from SWF 8 on,
+// and for a SmallText font in content of SWF 7 or later the whole step
+// rounded up to whole pixels. A field drawn through the distance field
+// scales without cutting. A character the font lacks steps nothing.
+double EmbeddedFontDevice::advance(const char16_t* codes, int i, int count) const
+{
+    const int32_t g = layout_ ? embeddedGlyphIndex(*layout_, codes[i]) : -1;
+    if (g < 0)
+        return 0;
+    int64_t units = size_t(g) < layout_->advances.size() ? layout_->advances[size_t(g)] : 0;
+    if (version_ >= 8 && kerning_ && i + 1 < count) {
+        auto kern = layout_->kerning.find(uint32_t(codes[i]) << 16 | codes[i + 1]);
+        if (kern != layout_->kerning.end())
+            units += kern->second;
+    }
+    if (floatAdvances_) {
+        double a = double(size_) * double(units) / em_;
+        if (version_ >= 8)
+            a += letterSpacing_;
+        if (version_ >= 7 && smallText_)
+            a = std::floor((a + 19) / 20) * 20;
+        return a;
+    }
+    int64_t a = units * size_ / em_;
+    if (version_ >= 8)
+        a += letterSpacing_;
+    if (version_ >= 7 && smallText_)
+        a = (a + 19) / 20 * 20;
+    return double(std::clamp<int64_t>(a, INT32_MIN, INT32_MAX));
+}
+
 void EmbeddedFontDevice::measureAdvances(const char16_t* codes, int count, double* advances, double)
 {
-    const double k = size_ / em_;
-    for (int i = 0; i < count; ++i) {
-        int32_t g = layout_ ? embeddedGlyphIndex(*layout_, codes[i]) : -1;
-        double a = 0;
-        if (g >= 0 && size_t(g) < layout_->advances.size())
-            a = layout_->advances[size_t(g)] * k;
-        if (g >= 0)
-            a += letterSpacing_;
-        if (kerning_ && i > 0 && layout_) {
-            auto kern = layout_->kerning.find(uint32_t(codes[i - 1]) << 16 | codes[i]);
-            if (kern != layout_->kerning.end())
-                a += kern->second * k;
-        }
-        advances[i] = a;
-    }
+    for (int i = 0; i < count; ++i)
+        advances[i] = advance(codes, i, count);
 }
 
 double EmbeddedFontDevice::measureRun(const char16_t* codes, int count)
 {
-    double total = 0, one = 0;
-    for (int i = 0; i < count; ++i) {
-        measureAdvances(codes + i, 1, &one, 0);
-        total += one;
-    }
-    if (kerning_ && layout_)
-        for (int i = 1; i < count; ++i) {
-            auto kern = layout_->kerning.find(uint32_t(codes[i - 1]) << 16 | codes[i]);
-            if (kern != layout_->kerning.end())
-                total += kern->second * size_ / em_;
-        }
+    double total = 0;
+    for (int i = 0; i < count; ++i)
+        total += advance(codes, i, count);
     return total;
 }
 

@@ -34,9 +34,19 @@ public:
     void selectFormat(const ECharFormat& format, int swfVersion, double unitsPerTwip) override;
     void getFontMetrics(int32_t& ascent, int32_t& descent, int32_t& nominalSize) override;
     double measureRun(const char16_t* codes, int count) override;
+    // The kerning of a pair goes on the step after its first character, so
+    // that the second one is placed kerned.
     void measureAdvances(const char16_t* codes, int count, double* advances, double pending) override;
     bool hasGlyph(char16_t code) override { return layout_ && embeddedGlyphIndex(*layout_, code) >= 0; }
 
+    // Whether the field draws through the distance-field renderer, whose
+    // steps are not cut to whole twips; true when that changed.
+    bool setFloatAdvances(bool on)
+    {
+        const bool changed = on != floatAdvances_;
+        floatAdvances_ = on;
+        return changed;
+    }
     // The selected font (null when the movie has none of that name) and
     // its size in twips.
     CharacterDef* currentFont() const { return font_; }
@@ -44,15 +54,21 @@ public:
     double sizeTwips() const { return size_; }
 
 private:
+    // The pen's step after character i of a run, in twips.
+    double advance(const char16_t* codes, int i, int count) const;
+
     ScriptPlayer* movie_ = nullptr;
     std::string name_;
     int style_ = -1;
     CharacterDef* font_ = nullptr;
     const FontTables* layout_ = nullptr;
-    double em_ = 1024;
-    double size_ = 240;
-    double letterSpacing_ = 0;
+    int32_t em_ = 1024;
+    int32_t size_ = 240;
+    int32_t letterSpacing_ = 0;
+    int version_ = 12;
     bool kerning_ = false;
+    bool smallText_ = false;
+    bool floatAdvances_ = false;
 };
 
 } // namespace coreplayer

@@ -244,10 +244,11 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
     s += kPrecision;
     switch (kind) {
     case kMesh:
-        // A bitmap is sampled once a stage pixel, at its centre, as the
-        // rasteriser samples the triangles of a mesh: the coordinates are
-        // carried from the fragment to the centre along their slopes over
-        // the stage (without derivatives, at the fragment).
+        // A bitmap is sampled once a stage pixel, where the rasteriser
+        // samples the triangles of a mesh (a textured one at the pixel's
+        // corner, else at its centre): the coordinates are carried from the
+        // fragment there along their slopes over the stage (without
+        // derivatives, at the fragment).
         s += "uniform float u_solid;\n"
              "uniform vec4 u_solidColor;\n"
              "uniform sampler2D u_texture;\n"
@@ -275,7 +276,9 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              // The texels a stage pixel steps (right, down).
              "    vec2 gx = vec2(0.0), gy = vec2(0.0);\n"
              "    if (abs(det) > 0.0) {\n"
-             "      vec2 d = floor(v_stage) + 0.5 - e;\n"
+             // In perspective at the pixel's corner, as the rasteriser
+             // reads a textured triangle; else at its centre.
+             "      vec2 d = floor(v_stage) + (u_perspective > 0.5 ? 0.0 : 0.5) - e;\n"
              "      vec2 k = vec2(sy.y * d.x - sy.x * d.y, sx.x * d.y - sx.y * d.x) / det;\n"
              "      q += dFdx(v_tex) * k.x + dFdy(v_tex) * k.y;\n"
              "      gx = (dFdx(v_tex.xy) * sy.y - dFdy(v_tex.xy) * sx.y) / det * u_size;\n"
@@ -290,7 +293,11 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              // rounds to the nearest texel.
              "    if (u_perspective > 0.5) {\n"
              "      vec2 last = max(u_size - 1.0, vec2(0.0));\n"
-             "      vec2 s = u_repeat > 0.5 ? fract(t) * last : clamp(t * last, vec2(0.0), last);\n"
+             // Its positions are whole 1/65536 parts, cut toward zero, so
+             // a position a hair below 0 still wraps to the first texel.
+             "      vec2 whole = t * 65536.0;\n"
+             "      whole = sign(whole) * floor(abs(whole)) / 65536.0;\n"
+             "      vec2 s = u_repeat > 0.5 ? fract(whole) * last : clamp(t * last, vec2(0.0), last);\n"
              "      t = u_nearest > 0.5 ? (floor(s + 0.5) + 0.5) / u_size : (s + 0.5) / u_size;\n"
              "    } else if (u_nearest > 0.5) {\n"
              // As the rasteriser's unsmoothed samplers: from the pixel's

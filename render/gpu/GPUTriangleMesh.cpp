@@ -90,7 +90,9 @@ std::unique_ptr<GPUTriangleMesh> buildTriangleMesh(GPUMeshDescription& d)
         return nullptr;
     }
     mesh->culling = in.culling;
-    mesh->perspective = stride == 3 && mesh->fill->kind == GPUFill::kBitmap;
+    // (u, v) pairs map as (u, v, 1) would: 0 and 1 on the centres of the
+    // first and last texels, as the rasteriser samples them.
+    mesh->perspective = stride != 0 && mesh->fill->kind == GPUFill::kBitmap;
     return mesh;
 }
 

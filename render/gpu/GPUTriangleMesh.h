@@ -47,9 +47,9 @@ public:
 
     std::unique_ptr<GPUFill> fill;
     int32_t culling = 0;
-    // Three texture coordinates a vertex were given: the rasteriser maps
-    // such meshes as perspective fills (0..1 over the first to the last
-    // texel's centre).
+    // Texture coordinates were given (two or three a vertex): the
+    // rasteriser maps such meshes as perspective fills (0..1 over the first
+    // to the last texel's centre).
     bool perspective = false;
     std::vector<float> vertices; // x, y, u, v, t
     int32_t vertexCount = 0;

@@ -435,13 +435,17 @@ TEST_F(TextGlyphPictures, EmbeddedDefineFont3FieldsMatchFreeType)
         RichEdit& e = f->edit;
         ASSERT_TRUE(e.hasFlag(RichEdit::kEmbedFonts));
         // The pens: the 2-pixel gutter, then the font's advances at the
-        // size, in twips; the layout agrees.
+        // size, in twips (whole twips, cut, unless the distance field draws
+        // the text); the layout agrees.
+        const bool wholeTwips = c.mode == kNormal || c.mode == kAliased;
         std::vector<double> pens;
         double pen = 40;
         for (size_t i = 0; i < text.size(); ++i) {
             EXPECT_NEAR(e.getCharX(0, int32_t(i), nullptr, false), pen, 0.5) << i;
             pens.push_back(pen);
-            pen += dejavuOutlines().find(char16_t(text[i]))->advance * double(sizeTwips) / qeltest::OutlineFont::kEm;
+            const int advance = dejavuOutlines().find(char16_t(text[i]))->advance;
+            pen += wholeTwips ? double(advance * sizeTwips / qeltest::OutlineFont::kEm)
+                              : advance * double(sizeTwips) / qeltest::OutlineFont::kEm;
         }
         Coverage ref;
         embeddedReference(c, field, pens, 40 + e.getLineMetrics(0).ascent, sizeTwips, aa, ref);

@@ -2,14 +2,16 @@
 // an 8 x 8 bitmap through a Bitmap scaled 10 times (the picture path) and
 // draws it again as a bitmap fill, as textured triangles and as a bitmap
 // stroke, beside a linear gradient fill and a gradient stroke; the host
-// renders the stage to a PNG. Bitmap fills must show the Bitmap's pixels,
-// gradients the float ramp between their two stops.
+// renders the stage to a PNG. Bitmap fills must show the Bitmap's pixels
+// (textured triangles with u and v 0 and 1 on the centres of its first and
+// last pixels), gradients the float ramp between their two stops.
 #include "render/bitmap/ImagePixels.h"
 #include "render/bitmap/PNGDecoder.h"
 #include "tests/api/display/loader_host.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -74,8 +76,8 @@ TEST_F(GraphicsFillsTest, BitmapFillTrianglesAndStrokeMatchTheBitmap)
     if (!image_)
         return;
     int bad = 0;
-    // Every pixel away from a cell border: the fill and the triangles show
-    // the Bitmap's pixel at the same offset.
+    // Every pixel away from a cell border: the fill shows the Bitmap's pixel
+    // at the same offset.
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 80; ++x) {
             if (x % 10 == 0 || x % 10 == 9 || y % 10 == 0 || y % 10 == 9)
@@ -83,10 +85,28 @@ TEST_F(GraphicsFillsTest, BitmapFillTrianglesAndStrokeMatchTheBitmap)
             uint32_t want = at(x, y);
             if (channelDiff(at(100 + x, y), want) > 2 && ++bad < 6)
                 ADD_FAILURE() << "fill at " << x << "," << y << " " << std::hex << at(100 + x, y) << " want " << want;
-            if (channelDiff(at(200 + x, y), want) > 2 && ++bad < 6)
-                ADD_FAILURE() << "triangles at " << x << "," << y << " " << std::hex << at(200 + x, y) << " want "
-                              << want;
         }
+    EXPECT_EQ(bad, 0);
+    // The triangles' u and v run 0..1 over 80 pixels from the centre of
+    // the first texel to the centre of the last: pixel p (read at its
+    // corner) shows texel round(p x 7 / 80), away from the halfway points.
+    auto texelAt = [](int p, int& t) {
+        const double s = p * 7.0 / 80.0;
+        t = int(std::lround(s));
+        return std::abs(s - std::floor(s) - 0.5) > 0.05;
+    };
+    int checked = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x) {
+            int tx, ty;
+            if (!texelAt(x, tx) || !texelAt(y, ty))
+                continue;
+            ++checked;
+            if (at(200 + x, y) != source(tx, ty) && ++bad < 6)
+                ADD_FAILURE() << "triangles at " << x << "," << y << " " << std::hex << at(200 + x, y) << " want "
+                              << source(tx, ty);
+        }
+    EXPECT_GT(checked, 5000);
     EXPECT_EQ(bad, 0);
     // The bitmap stroke over y 160..180 from x 220: bitmap rows 3 and 4
     // (its matrix puts the bitmap's top at y 130), columns from x 220.

@@ -2,8 +2,8 @@
 // bitmap onto two quads with t values per corner, through the host to a
 // PNG. Each pixel well inside a triangle and away from a texel border must
 // show the texel a double-precision reference picks: barycentric weights
-// in screen space, (u t, v t, t) interpolated and divided by t, nearest
-// texel of u (w - 1) and v (h - 1). The affine mapping (t ignored) must
+// in screen space at the pixel's corner, (u t, v t, t) interpolated and
+// divided by t, nearest texel of u (w - 1) and v (h - 1). The affine mapping (t ignored) must
 // disagree with the picture in many of those pixels, so the test sees t.
 #include "render/bitmap/ImagePixels.h"
 #include "render/bitmap/PNGDecoder.h"
@@ -66,7 +66,8 @@ TEST(GraphicsPerspective, TexturedTrianglesDivideByTheirT)
         int checked = 0, bad = 0, affineDiffers = 0;
         for (int py = 0; py < 130; ++py)
             for (int px = 0; px < 310; ++px) {
-                double cx = px + 0.5, cy = py + 0.5;
+                // The mapping is read at the pixel's corner.
+                double cx = px, cy = py;
                 for (const auto& tri : tris) {
                     double w[3], edge;
                     if (!weights(tri, cx, cy, w, edge) || edge < 1.5)

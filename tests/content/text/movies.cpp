@@ -19,21 +19,37 @@ using namespace qeltest;
 
 namespace {
 
-// A DefineFont3 of square glyphs with its layout (ascent, descent, leading,
-// advances, bounds, no kerning); `style` is its bold (1) and italic (2) bits.
-Bytes layoutFont(uint16_t id, const std::string& name, const std::u16string& codes, uint8_t style) {
+struct KerningPair {
+    char16_t first, second;
+    int16_t adjust;
+};
+
+// A font of square glyphs with its layout: `ascent`, `descent`, leading 0,
+// one advance a code (read unsigned), bounds, `kerning`; `flags` adds to
+// the font flags (bold 1, italic 2, SmallText 0x20).
+Bytes metricFont(uint16_t id, const std::string& name, const std::u16string& codes,
+                 const std::vector<uint16_t>& advances, uint16_t ascent, uint16_t descent, uint8_t flags,
+                 const std::vector<KerningPair>& kerning = {}) {
     Bytes body = squareGlyphFont(id, name, codes);
-    body[2] |= uint8_t(0x80 | style);
+    body[2] |= uint8_t(0x80 | flags);
     ByteWriter layout;
-    layout.u16(16384).u16(4096).u16(0);
+    layout.u16(ascent).u16(descent).u16(0);
     for (size_t i = 0; i < codes.size(); ++i)
-        layout.u16(11264);
+        layout.u16(advances[i < advances.size() ? i : advances.size() - 1]);
     for (size_t i = 0; i < codes.size(); ++i)
         layout.rect(0, 10240, -10240, 0);
-    layout.u16(0);
+    layout.u16(uint32_t(kerning.size()));
+    for (const KerningPair& k : kerning) // wide codes
+        layout.u16(k.first).u16(k.second).s16(k.adjust);
     const Bytes tail = layout.take();
     body.insert(body.end(), tail.begin(), tail.end());
     return body;
+}
+
+// A DefineFont3 of square glyphs 11264 wide, ascent 16384, descent 4096;
+// `style` is its bold (1) and italic (2) bits.
+Bytes layoutFont(uint16_t id, const std::string& name, const std::u16string& codes, uint8_t style) {
+    return metricFont(id, name, codes, {11264}, 16384, 4096, style);
 }
 
 // A DefineFont4: `flags` (bit 0 bold, bit 1 italic, bit 2 font data), the
@@ -178,6 +194,21 @@ Bytes placedImagesMovie(Movie& m) {
     return m.swf.build();
 }
 
+// Fonts whose advances and metrics do not scale to whole twips: "Odd" a
+// DefineFont3 (em 20480; A 10000, B 40000 wide, ascent 17000, descent
+// 5500), "Small" the same with the SmallText flag, "Old" a DefineFont2
+// (em 1024; A 500, B 2000, ascent 850, descent 275), "Kern" as "Odd" with
+// the pair A B kerned by -2000.
+Bytes embeddedArithmeticMovie(Movie& m) {
+    m.tag(75, metricFont(1, "Odd", u"AB", {10000, 40000}, 17000, 5500, 0));
+    m.tag(75, metricFont(2, "Small", u"AB", {10000, 40000}, 17000, 5500, 0x20));
+    m.tag(48, metricFont(3, "Old", u"AB", {500, 2000}, 850, 275, 0));
+    m.tag(75, metricFont(4, "Kern", u"AB", {10000, 40000}, 17000, 5500, 0, {{u'A', u'B', -2000}}));
+    m.script({});
+    m.showFrame();
+    return m.swf.build();
+}
+
 } // namespace
 
 // Two plain one-line fields holding "abc": "zero" with bounds from 0, 0 and
@@ -247,6 +278,9 @@ int main(int argc, char** argv) {
              m.showFrame();
              return m.swf.build();
          }},
+        {"EmbeddedArithmetic", embeddedArithmeticMovie},
+        {"EmbeddedArithmetic8", embeddedArithmeticMovie},
+        {"EmbeddedArithmetic7", embeddedArithmeticMovie},
         {"EmbeddedCff", [](Movie& m) {
              m.tag(91, fileCffFont(50, "NotoSubset", "NotoSansCJKjp-Subset.otf", 0));
              m.tag(91, fileCffFont(51, "Damaged", "NotoSansCJKjp-Subset.otf", 1));

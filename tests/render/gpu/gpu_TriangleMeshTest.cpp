@@ -115,7 +115,8 @@ TEST(GPUTriangleMesh, TextureCoordinatesAndFill)
         EXPECT_EQ(mesh->vertices[3], c.v0) << c.name;
         EXPECT_EQ(mesh->vertices[4], c.t0) << c.name;
         EXPECT_EQ(mesh->vertices[14], c.t2) << c.name;
-        EXPECT_EQ(mesh->perspective, c.hasT == 1) << c.name;
+        // (u, v) pairs map as (u, v, 1): both on the texels' centres.
+        EXPECT_EQ(mesh->perspective, c.uvt != nullptr) << c.name;
         ASSERT_EQ(mesh->fill->kind, GPUFill::kBitmap) << c.name;
         const auto& f = static_cast<const GPUBitmapFill&>(*mesh->fill);
         EXPECT_EQ(f.repeat, 1) << c.name;
