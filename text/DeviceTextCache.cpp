@@ -55,7 +55,7 @@ void DeviceTextCache::release(std::list<Entry>::iterator it)
 
 bool DeviceTextCache::drawText(TextRunDevice& device, const SurfacePixels& scratch, int32_t x, int32_t y,
                                const char16_t* chars, int count, uint32_t argb, int swfVersion, const SRECT& clip,
-                               const SRECT& bounds)
+                               const SRECT& bounds, std::span<const int32_t> layout)
 {
     if (scratch.empty() || !chars || count <= 0)
         return false;
@@ -76,18 +76,21 @@ bool DeviceTextCache::drawText(TextRunDevice& device, const SurfacePixels& scrat
     if (W <= 0 || H <= 0 || W > scratch.width || H > scratch.height)
         return false;
     // The key: 8-bit text for old content or plain ASCII, else UTF-16.
-    bool ascii = true;
-    for (int i = 0; i < count; ++i)
+    // Old content's text is 8-bit unless it holds a character no byte
+    // stands for: cutting that to its low byte would let another run's
+    // texture stand for it.
+    bool ascii = true, bytes = true;
+    for (int i = 0; i < count; ++i) {
         ascii = ascii && chars[i] < 128;
-    const bool wide = !(swfVersion < 6 || ascii);
-    std::u16string text(chars, size_t(count));
-    if (!wide)
-        for (char16_t& c : text)
-            c = char16_t(c & 0xff);
+        bytes = bytes && chars[i] < 256;
+    }
+    const bool wide = !(ascii || (swfVersion < 6 && bytes));
+    const std::u16string text(chars, size_t(count));
     const int32_t clipX = clipped ? int32_t(x - x0) : 0, clipY = clipped ? int32_t(y - y0) : 0;
     if (currentFont_)
         for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-            if (it->font != currentFont_ || it->wide != wide || it->text != text)
+            if (it->font != currentFont_ || it->wide != wide || it->text != text ||
+                !std::equal(it->layout.begin(), it->layout.end(), layout.begin(), layout.end()))
                 continue;
             const bool matches = !it->clipped || (clipped && it->clipX == clipX && it->clipY == clipY &&
                                                   it->width == W && it->height == H);
@@ -134,7 +137,7 @@ bool DeviceTextCache::drawText(TextRunDevice& device, const SurfacePixels& scrat
         gpu_.releaseTexture(texture);
         return true;
     }
-    entries_.push_front(Entry{currentFont_, wide, std::move(text), clipped, clipX, clipY, int32_t(x - x0),
+    entries_.push_front(Entry{currentFont_, wide, std::move(text), {layout.begin(), layout.end()}, clipped, clipX, clipY, int32_t(x - x0),
                               int32_t(y - y0), int32_t(W), int32_t(H), texture});
     cachedArea_ += W * H;
     return true;

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "render/bitmap/SurfacePixels.h"
 #include "render/raster/Geometry.h"
@@ -76,9 +78,13 @@ public:
 
     // Draws one run with its baseline start at (x, y) device pixels, using
     // scratch (the field's CPU surface) to render it; clip limits the quad,
-    // bounds the text box. False when nothing was drawn.
+    // bounds the text box. layout is what else decides the run's pixels
+    // beside its text and font (where its glyphs stand, their pen phase):
+    // an entry matches only a run of the same layout. False when nothing
+    // was drawn.
     bool drawText(TextRunDevice& device, const SurfacePixels& scratch, int32_t x, int32_t y, const char16_t* chars,
-                  int count, uint32_t argb, int swfVersion, const SRECT& clip, const SRECT& bounds);
+                  int count, uint32_t argb, int swfVersion, const SRECT& clip, const SRECT& bounds,
+                  std::span<const int32_t> layout = {});
 
     size_t entryCount() const { return entries_.size(); }
     int64_t cachedArea() const { return cachedArea_; }
@@ -90,6 +96,7 @@ private:
         const DeviceTextFontKey* font;
         bool wide;  // the key is UTF-16 rather than 8-bit text
         std::u16string text;
+        std::vector<int32_t> layout;
         bool clipped;
         int32_t clipX, clipY;
         int32_t originX, originY, width, height;
