@@ -2,8 +2,9 @@
 // Device-font text for a display the GPU composites: each run of text is
 // drawn once in white into a scratch surface, its coverage kept as an 8-bit
 // alpha texture, and drawn as a coloured quad; later frames with the same
-// run and font draw the texture again. Entries are evicted least recently
-// used, keeping the textures' total area within the scratch surface's.
+// run and font draw the texture again (the texture holds the inked part of
+// the run's box). Entries are evicted least recently used, keeping the
+// textures' total area within the scratch surface's.
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -99,7 +100,11 @@ private:
         std::vector<int32_t> layout;
         bool clipped;
         int32_t clipX, clipY;
+        // The pen's place in the texture, and the texture's size (the inked
+        // part of the run's box; 0 x 0 with no texture for a run without ink).
         int32_t originX, originY, width, height;
+        int32_t boxWidth, boxHeight; // the run's box, which a clipped run matches
+        int64_t area;                // what the entry counts in the cached area
         uint32_t texture;
     };
     void release(std::list<Entry>::iterator it);

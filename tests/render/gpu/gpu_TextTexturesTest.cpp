@@ -125,9 +125,11 @@ TEST(GPUTextTextures, TheCacheKeepsAndFreesItsRunsThroughIt)
     public:
         double measureRun(const char16_t*, int count) override { return count * 6; }
         void metrics(int32_t& a, int32_t& d) override { a = 10, d = 2; }
-        void drawRun(const SurfacePixels& t, double x, double y, const char16_t*, int count, uint32_t argb) override
+        void drawRun(const SurfacePixels& t, double x, double y, const char16_t* chars, int count,
+                     uint32_t argb) override
         {
             for (int i = 0; i < count; ++i)
+                if (chars[i] != u' ')
                 for (int32_t py = int32_t(y) - 8; py < int32_t(y); ++py)
                     for (int32_t px = int32_t(x) + i * 6; px < int32_t(x) + i * 6 + 4; ++px)
                         if (px >= 0 && py >= 0 && px < t.width && py < t.height)
@@ -143,15 +145,25 @@ TEST(GPUTextTextures, TheCacheKeepsAndFreesItsRunsThroughIt)
         EXPECT_EQ(cache.renders(), 1u);
         ASSERT_EQ(r.filed.size(), 2u);
         EXPECT_EQ(r.filed[0].glyph, r.filed[1].glyph);
-        // Placed with the pen: the box starts at the pen, ascent above it.
-        EXPECT_EQ(r.filed[0].x, 20);
-        EXPECT_EQ(r.filed[0].y, 20);
-        EXPECT_EQ(r.filed[1].x, 60);
-        EXPECT_EQ(r.filed[1].y, 80);
-        // The bars' coverage: full under each bar, none between.
+        // The texture is the inked part of the run's box: the three bars,
+        // 8 rows above the baseline, from the pen to the last bar's end.
         const RenderGlyphBitmap& g = *r.filed[0].glyph;
+        EXPECT_EQ(g.width, 16);
+        EXPECT_EQ(g.height, 8);
+        EXPECT_EQ(r.filed[0].x, 20);
+        EXPECT_EQ(r.filed[0].y, 22);
+        EXPECT_EQ(r.filed[1].x, 60);
+        EXPECT_EQ(r.filed[1].y, 82);
         EXPECT_EQ(g.coverage[size_t(5 * g.width + 1)], 255);
         EXPECT_EQ(g.coverage[size_t(5 * g.width + 5)], 0);
+        EXPECT_EQ(r.textures.textureCount(), 1u);
+        // A run without ink makes no texture, files nothing and is kept:
+        // drawn again, it is not rendered again.
+        ASSERT_TRUE(cache.drawText(bars, scratch, 20, 60, u"   ", 3, 0xff804020u, 10, all, all));
+        ASSERT_TRUE(cache.drawText(bars, scratch, 20, 60, u"   ", 3, 0xff804020u, 10, all, all));
+        EXPECT_EQ(cache.renders(), 2u);
+        EXPECT_EQ(cache.entryCount(), 2u);
+        EXPECT_EQ(r.filed.size(), 2u);
         EXPECT_EQ(r.textures.textureCount(), 1u);
     }
     EXPECT_EQ(r.textures.textureCount(), 0u);
