@@ -2,12 +2,15 @@
 // Device-font text for a display the GPU composites: each run of text is
 // drawn once in white into a scratch surface, its coverage kept as an 8-bit
 // alpha texture, and drawn as a coloured quad; later frames with the same
-// run and font draw the texture again. Entries are evicted least recently
-// used, keeping the textures' total area within the scratch surface's.
+// run and font draw the texture again (the texture holds the inked part of
+// the run's box). Entries are evicted least recently used, keeping the
+// textures' total area within the scratch surface's.
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "render/bitmap/SurfacePixels.h"
 #include "render/raster/Geometry.h"
@@ -76,9 +79,13 @@ public:
 
     // Draws one run with its baseline start at (x, y) device pixels, using
     // scratch (the field's CPU surface) to render it; clip limits the quad,
-    // bounds the text box. False when nothing was drawn.
+    // bounds the text box. layout is what else decides the run's pixels
+    // beside its text and font (where its glyphs stand, their pen phase):
+    // an entry matches only a run of the same layout. False when nothing
+    // was drawn.
     bool drawText(TextRunDevice& device, const SurfacePixels& scratch, int32_t x, int32_t y, const char16_t* chars,
-                  int count, uint32_t argb, int swfVersion, const SRECT& clip, const SRECT& bounds);
+                  int count, uint32_t argb, int swfVersion, const SRECT& clip, const SRECT& bounds,
+                  std::span<const int32_t> layout = {});
 
     size_t entryCount() const { return entries_.size(); }
     int64_t cachedArea() const { return cachedArea_; }
@@ -90,9 +97,14 @@ private:
         const DeviceTextFontKey* font;
         bool wide;  // the key is UTF-16 rather than 8-bit text
         std::u16string text;
+        std::vector<int32_t> layout;
         bool clipped;
         int32_t clipX, clipY;
+        // The pen's place in the texture, and the texture's size (the inked
+        // part of the run's box; 0 x 0 with no texture for a run without ink).
         int32_t originX, originY, width, height;
+        int32_t boxWidth, boxHeight; // the run's box, which a clipped run matches
+        int64_t area;                // what the entry counts in the cached area
         uint32_t texture;
     };
     void release(std::list<Entry>::iterator it);

@@ -238,6 +238,28 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
         int32_t cx = down(px(x), o.originX);
         fillRect(t, clip, cx, down(px(top), o.originY), cx + 1, down(px(top + height), o.originY), shade(color));
     };
+    // For a drawer that takes runs: the glyphs of the current line since the
+    // format or colour last changed.
+    struct Runs {
+        GlyphDrawer& glyphs;
+        const SurfacePixels& t;
+        const SRECT& clip;
+        bool antialias;
+        bool on = glyphs.takesRuns();
+        const ECharFormat* format = nullptr;
+        uint32_t argb = 0;
+        double y = 0;
+        std::vector<char32_t> codes;
+        std::vector<double> xs;
+        void flush()
+        {
+            if (codes.empty())
+                return;
+            glyphs.drawRun(GlyphRun{codes.data(), xs.data(), int(codes.size()), y, argb, antialias}, t, clip);
+            codes.clear();
+            xs.clear();
+        }
+    } runs{glyphs, t, clip, o.antialias};
     // Past a final line end the caret stands on the empty line after it.
     double y = area.ymin;
     for (int32_t i = edit.scrollV(); i < edit.lineCount() || i == caretLine; ++i) {
@@ -270,7 +292,9 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
                 f = &edit.currentFormat();
             uint32_t color = edit.getSwfVersion() >= 8 ? f->color : 0xff000000u;
             double bx = px(edit.getCharX(i, 0, nullptr, false) - edit.scrollH() - edit.toDevice(360));
+            runs.flush();
             glyphs.select(*f);
+            runs.format = f;
             // (Before SWF 6 the bullet is byte 149 of the system code page:
             // the same character.)
             glyphs.draw(U'\u2022', bx - o.originX, px(baseline) - o.originY,
@@ -293,7 +317,15 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
                 color = 0xff000000u | (~f->color & 0xffffff);
             }
             color = shade(color);
-            glyphs.select(*f);
+            if (!runs.on)
+                glyphs.select(*f);
+            else if (f != runs.format || color != runs.argb) {
+                runs.flush();
+                if (f != runs.format)
+                    glyphs.select(*f);
+                runs.format = f;
+                runs.argb = color;
+            }
             char32_t code = password ? char32_t(edit.passwordMask()) : ch.code;
             if (code >= 0xd800 && code < 0xdc00 && c + 1 < line.length()) {
                 char16_t low = line.chars[size_t(c + 1)].code;
@@ -303,15 +335,23 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
                 continue;
             }
             const double drawnX = x0 + px(edit.glyphOffset(i, c));
-            glyphs.draw(code, drawnX - o.originX, px(baseline) - o.originY, color, o.antialias, t, clip);
+            if (runs.on) {
+                runs.codes.push_back(code);
+                runs.xs.push_back(drawnX - o.originX);
+                runs.y = px(baseline) - o.originY;
+            } else {
+                glyphs.draw(code, drawnX - o.originX, px(baseline) - o.originY, color, o.antialias, t, clip);
+            }
             if (f->flags & ECharFormat::kUnderline) {
                 // Halfway down the line's descent.
                 int32_t uy = down(px(y + m.ascent + m.descent / 2), o.originY);
                 fillRect(t, clip, down(x0, o.originX), uy, up(x1, o.originX), uy + 1, color);
             }
         }
+        runs.flush();
         y += m.height;
     }
+    runs.flush();
 }
 
 }  // namespace coreplayer

@@ -33,14 +33,34 @@ struct TextPaintOptions {
 // argb itself without one or for an identity.
 uint32_t transformTextColour(const ColorTransform* transform, uint32_t argb);
 
+// A run of glyphs of one format and colour on one line: each glyph's code
+// and pen x in target pixels, on the baseline y.
+struct GlyphRun {
+    const char32_t* codes = nullptr;
+    const double* xs = nullptr;
+    int count = 0;
+    double y = 0;
+    uint32_t argb = 0;
+    bool antialias = true;
+};
+
 // Draws the glyphs of a field: select takes each character's format, draw
 // puts one glyph with its pen at (x, y) target pixels (y the baseline).
+// A drawer that takes runs is handed each line's glyphs of one format and
+// colour together (select is then called only when the format changes, and
+// a run is over before the next select).
 class GlyphDrawer {
 public:
     virtual ~GlyphDrawer() = default;
     virtual void select(const ECharFormat& format) = 0;
     virtual void draw(char32_t code, double x, double y, uint32_t argb, bool antialias, const SurfacePixels& target,
                       const SRECT& clip) = 0;
+    virtual bool takesRuns() const { return false; }
+    virtual void drawRun(const GlyphRun& run, const SurfacePixels& target, const SRECT& clip)
+    {
+        for (int i = 0; i < run.count; ++i)
+            draw(run.codes[i], run.xs[i], run.y, run.argb, run.antialias, target, clip);
+    }
 };
 
 void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& target, const TextPaintOptions& options);

@@ -17,6 +17,8 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/StaticText.h"
+#include "render/gpu/GPUTextTextures.h"
+#include "text/DeviceTextCache.h"
 #include "text/SaffronRenderer.h"
 #include "text/TextPainter.h"
 
@@ -471,6 +473,172 @@ private:
     double scale_;
 };
 
+}  // namespace
+
+// A field's device-text runs as textures: the cache and the textures it
+// makes.
+struct FieldRunTextures {
+    GPUTextTextures textures;
+    DeviceTextCache cache{textures};
+};
+
+namespace {
+
+// Device text for the GPU renderer, a run at a time: each run of one format
+// and colour is rendered once into a texture by the field's text cache and
+// filed as one glyph image (after the field's picture) in this and later
+// frames while its text, font and places stay the same.
+class RunTextureDrawer : public GlyphDrawer {
+public:
+    struct Glyph {
+        RenderGlyphBitmap* glyph;
+        int32_t x, y; // buffer pixels
+        uint32_t argb;
+    };
+    RunTextureDrawer(DeviceFontDevice& device, FieldRunTextures& runs, const SurfacePixels& scratch, int version,
+                     double unitsPerTwip)
+        : device_(device), runs_(runs), scratch_(scratch), version_(version), scale_(unitsPerTwip)
+    {
+        runs_.textures.setSink([this](RenderGlyphBitmap& g, int32_t x, int32_t y, uint32_t argb) {
+            g.retain();
+            glyphs.push_back(Glyph{&g, x, y, argb});
+        });
+    }
+    ~RunTextureDrawer() override
+    {
+        runs_.textures.setSink(nullptr);
+        runs_.cache.clearFont();
+        for (const Glyph& g : glyphs)
+            g.glyph->release();
+    }
+    bool takesRuns() const override { return true; }
+    void select(const ECharFormat& f) override
+    {
+        device_.selectFormat(f, version_, scale_);
+        int32_t ascent = 0, descent = 0, nominal = 0;
+        device_.getFontMetrics(ascent, descent, nominal);
+        runs_.cache.clearFont();
+        runs_.cache.selectFont(DeviceTextFontKey{f.font.nameFor(version_),
+                                                 f.flags & (ECharFormat::kBold | ECharFormat::kItalic), f.size,
+                                                 ascent, descent});
+    }
+    void draw(char32_t code, double x, double y, uint32_t argb, bool antialias, const SurfacePixels& t,
+              const SRECT& clip) override
+    {
+        drawRun(GlyphRun{&code, &x, 1, y, argb, antialias}, t, clip);
+    }
+    void drawRun(const GlyphRun& run, const SurfacePixels& t, const SRECT& clip) override
+    {
+        if (run.count <= 0 || !(run.argb >> 24))
+            return;
+        const double size = device_.pixelSize();
+        // Runs are cut where they would grow wider than this, so that each
+        // texture goes into the renderer's glyph atlas.
+        const double kMaxRunWidth = 256;
+        if (!(size > 0) || size > 128 || scratch_.empty()) {
+            plain(run, 0, run.count, t, clip);
+            return;
+        }
+        for (int from = 0; from < run.count;) {
+            int to = from + 1;
+            while (to < run.count && run.xs[to] - run.xs[from] < kMaxRunWidth)
+                ++to;
+            piece(run, from, to, size, t, clip);
+            from = to;
+        }
+    }
+
+    std::vector<Glyph> glyphs;
+
+private:
+    // The glyphs from .. to of a run, drawn with their pens where the field
+    // places them, relative to the piece's first pen.
+    class PlacedRun : public TextRunDevice {
+    public:
+        PlacedRun(RunTextureDrawer& d, const GlyphRun& run, int from, int to, double dx, double dy)
+            : d_(d), run_(run), from_(from), to_(to), dx_(dx), dy_(dy)
+        {
+        }
+        double measureRun(const char16_t*, int) override
+        {
+            std::u16string last;
+            appendUtf16(last, run_.codes[to_ - 1]);
+            return dx_ + run_.xs[to_ - 1] - run_.xs[from_] + d_.device_.measureRun(last.data(), int(last.size()));
+        }
+        void metrics(int32_t& ascent, int32_t& descent) override
+        {
+            int32_t nominal = 0;
+            d_.device_.getFontMetrics(ascent, descent, nominal);
+        }
+        void drawRun(const SurfacePixels& target, double x, double y, const char16_t*, int, uint32_t argb) override
+        {
+            const SRECT all{0, target.width, 0, target.height};
+            for (int i = from_; i < to_; ++i)
+                paintGlyph(d_.device_.faceFor(run_.codes[i]), d_.device_.pixelSize(), run_.codes[i],
+                           x + dx_ + (run_.xs[i] - run_.xs[from_]), y + dy_, argb, run_.antialias, target, all);
+        }
+
+    private:
+        RunTextureDrawer& d_;
+        const GlyphRun& run_;
+        int from_, to_;
+        double dx_, dy_;
+    };
+
+    static void appendUtf16(std::u16string& out, char32_t c)
+    {
+        if (c > 0xffff) {
+            out.push_back(char16_t(0xd800 + ((c - 0x10000) >> 10)));
+            out.push_back(char16_t(0xdc00 + ((c - 0x10000) & 0x3ff)));
+        } else {
+            out.push_back(char16_t(c));
+        }
+    }
+
+    void plain(const GlyphRun& run, int from, int to, const SurfacePixels& t, const SRECT& clip)
+    {
+        for (int i = from; i < to; ++i)
+            paintGlyph(device_.faceFor(run.codes[i]), device_.pixelSize(), run.codes[i], run.xs[i], run.y, run.argb,
+                       run.antialias, t, clip);
+    }
+
+    void piece(const GlyphRun& run, int from, int to, double size, const SurfacePixels& t, const SRECT& clip)
+    {
+        const double x = run.xs[from], y = run.y;
+        if (!(std::fabs(x) < 1e8 && std::fabs(y) < 1e8)) {
+            plain(run, from, to, t, clip);
+            return;
+        }
+        // The texture starts a little left of the first pen, for glyphs
+        // whose ink reaches back past it.
+        const int32_t pad = int32_t(std::ceil(size / 4)) + 1;
+        const double ix = std::floor(x) - pad, iy = std::floor(y);
+        const double dx = x - ix, dy = y - iy;
+        layout_.clear();
+        layout_.push_back(int32_t(std::llround(size * 64)));
+        layout_.push_back(int32_t(std::lround(dx * 64)));
+        layout_.push_back(int32_t(std::lround(dy * 64)));
+        layout_.push_back(run.antialias);
+        text_.clear();
+        for (int i = from; i < to; ++i) {
+            layout_.push_back(int32_t(std::llround((run.xs[i] - x) * 64)));
+            appendUtf16(text_, run.codes[i]);
+        }
+        PlacedRun placed(*this, run, from, to, dx, dy);
+        if (!runs_.cache.drawText(placed, scratch_, int32_t(ix), int32_t(iy), text_.data(), int(text_.size()),
+                                  run.argb, version_, clip, SRECT{0, t.width, 0, t.height}, layout_))
+            plain(run, from, to, t, clip);
+    }
+
+    DeviceFontDevice& device_;
+    FieldRunTextures& runs_;
+    const SurfacePixels& scratch_;
+    int version_;
+    double scale_;
+    std::vector<int32_t> layout_;
+    std::u16string text_;
+};
+
 class EditTextDrawer : public RenderNodeDrawer {
 public:
     void draw(SObject& node, RenderNodeContext& ctx) override
@@ -552,6 +720,25 @@ public:
                     if (anyPixel())
                         fileDevicePicture(ctx, target, left, top, kx, ky);
                     filer.file(ctx, int32_t(left), int32_t(top));
+                    return;
+                }
+                if (!stretched) {
+                    if (!field->runTextures)
+                        field->runTextures = std::make_shared<FieldRunTextures>();
+                    // The scratch surface runs are rendered in, of the field's
+                    // size (one buffer serves every field: the cache clears
+                    // the rows it uses).
+                    thread_local std::vector<uint32_t> scratchPixels;
+                    if (scratchPixels.size() < size_t(pw) * size_t(ph))
+                        scratchPixels.resize(size_t(pw) * size_t(ph));
+                    const SurfacePixels scratch{scratchPixels.data(), pw, ph, pw * 4};
+                    RunTextureDrawer runs(field->device, *field->runTextures, scratch, e.getSwfVersion(),
+                                          e.deviceScale());
+                    paintRichEdit(e, runs, target, options);
+                    if (anyPixel())
+                        fileDevicePicture(ctx, target, left, top, kx, ky);
+                    for (const RunTextureDrawer::Glyph& g : runs.glyphs)
+                        fileGlyphImage(ctx, *g.glyph, int32_t(left) + g.x, int32_t(top) + g.y, g.argb);
                     return;
                 }
                 AtlasGlyphDrawer atlas(field->device, e.getSwfVersion(), e.deviceScale());

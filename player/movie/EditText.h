@@ -16,6 +16,7 @@
 namespace coreplayer {
 
 struct CharacterDef;
+struct FieldRunTextures;
 
 // Measures with the movie's fonts while the field asks for embedded fonts,
 // else with the device fonts.
@@ -66,6 +67,9 @@ public:
     // The glyphs of the last drawing when they were drawn apart (the field
     // seen turned, skewed, mirrored or stretched), on the device's grid.
     std::vector<uint32_t> glyphPixels;
+    // The device text runs the GPU renderer draws from textures (made on the
+    // field's first such drawing).
+    std::shared_ptr<FieldRunTextures> runTextures;
     std::string variableName;
     // The code context whose script made the field (-1: the timeline
     // placed it): the field's movie, whose rights its HTML import has.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "text/CharFormat.h"
@@ -198,4 +199,48 @@ TEST(DeviceTextCache, ClippedRunsAreReusedOnlyClippedAlike)
     EXPECT_FALSE(s.draw(u"", 5, 30));
     const SRECT none{400, 500, 400, 500};
     EXPECT_FALSE(s.cache.drawText(s.runs, s.scratch, 5, 30, u"ab", 2, 0xff000000u, 10, s.all, none));
+}
+
+TEST(DeviceTextCache, RunsOfAnotherLayoutAreKeptApart)
+{
+    CacheRig s;
+    // The same text and font whose glyphs stand elsewhere (letter spacing,
+    // another pen phase) is another picture: each is rendered once and both
+    // stay, and the empty layout is a layout of its own.
+    const int32_t tight[] = {0, 0, 640, 1280}, loose[] = {0, 0, 800, 1600};
+    const std::u16string text = u"abc";
+    auto draw = [&](std::span<const int32_t> layout) {
+        return s.cache.drawText(s.runs, s.scratch, 10, 40, text.data(), 3, 0xff000000u, 10, s.all, s.all, layout);
+    };
+    ASSERT_TRUE(draw(tight));
+    ASSERT_TRUE(draw(loose));
+    EXPECT_EQ(s.cache.renders(), 2u);
+    EXPECT_EQ(s.cache.entryCount(), 2u);
+    ASSERT_TRUE(draw(tight));
+    ASSERT_TRUE(draw(loose));
+    EXPECT_EQ(s.cache.renders(), 2u);
+    EXPECT_EQ(s.cache.hits(), 2u);
+    ASSERT_TRUE(draw({}));
+    EXPECT_EQ(s.cache.renders(), 3u);
+    EXPECT_EQ(s.cache.entryCount(), 3u);
+}
+
+TEST(DeviceTextCache, KeysAreEightBitForOldContentAndPlainAscii)
+{
+    // Runs of another text never share an entry: old content's 8-bit
+    // keys hold only characters a byte stands for, so U+0141 is not taken
+    // for U+0041 (its low byte); an 8-bit key and a UTF-16 key of the same
+    // characters are apart too.
+    struct Case {
+        int version;
+        unsigned renders;
+    } cases[] = {{5, 2}, {6, 2}, {10, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        CacheRig s;
+        const std::u16string a = u"A\u0141", b = u"A\u0041";
+        s.cache.drawText(s.runs, s.scratch, 10, 40, a.data(), 2, 0xff000000u, c.version, s.all, s.all);
+        s.cache.drawText(s.runs, s.scratch, 10, 40, b.data(), 2, 0xff000000u, c.version, s.all, s.all);
+        EXPECT_EQ(s.cache.renders(), c.renders);
+    }
 }

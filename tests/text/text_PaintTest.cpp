@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <cstdlib>
 #include <vector>
 
@@ -120,4 +121,94 @@ TEST(TextPaint, PasswordFieldsDrawStars)
     paintRichEdit(*b.edit, b.device, pb.view, TextPaintOptions{});
     EXPECT_EQ(pa.pixels, pb.pixels);
     EXPECT_EQ(a.edit->getText(), "abc");
+}
+
+namespace {
+
+// Records what a drawer is handed: each glyph with its pen, and for a
+// drawer that takes runs, where each run ends.
+class RecordingDrawer : public GlyphDrawer {
+public:
+    explicit RecordingDrawer(DeviceFontDevice& device, bool runs) : device_(device), runs_(runs) {}
+    struct Glyph {
+        char32_t code;
+        double x, y;
+        uint32_t argb;
+    };
+    void select(const ECharFormat& f) override
+    {
+        ++selects;
+        device_.selectFormat(f, 10, 0.05);
+    }
+    void draw(char32_t code, double x, double y, uint32_t argb, bool, const SurfacePixels&, const SRECT&) override
+    {
+        glyphs.push_back(Glyph{code, x, y, argb});
+    }
+    bool takesRuns() const override { return runs_; }
+    void drawRun(const GlyphRun& run, const SurfacePixels& t, const SRECT& clip) override
+    {
+        GlyphDrawer::drawRun(run, t, clip);
+        runEnds.push_back(glyphs.size());
+    }
+    std::vector<Glyph> glyphs;
+    std::vector<size_t> runEnds;
+    int selects = 0;
+
+private:
+    DeviceFontDevice& device_;
+    bool runs_;
+};
+
+}  // namespace
+
+TEST(TextPaint, RunsGroupALinesGlyphsOfOneFormatAndColour)
+{
+    // Each case: text, a range made red, a selection shown, and the runs'
+    // lengths expected (line ends, format and colour changes end a run).
+    struct Case {
+        const char* text;
+        int32_t redBegin, redEnd;
+        int32_t selBegin, selEnd;
+        std::vector<size_t> runs;
+    } cases[] = {
+        {"plain text", 0, 0, 0, 0, {10}},
+        {"one red word", 4, 7, 0, 0, {4, 3, 5}},
+        {"sel in it", 0, 0, 2, 5, {2, 3, 4}},
+        {"ab\rcd\ref", 0, 0, 0, 0, {2, 2, 2}},
+        {"red sel", 0, 5, 2, 7, {2, 3, 2}},
+        {"tab\tin a run", 0, 0, 0, 0, {11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto paint = [&c](bool runs, RecordingDrawer*& out, Field& f) {
+            f.edit->setText(c.text, false);
+            if (c.redEnd > c.redBegin)
+                f.edit->setRangeFormat(c.redBegin, c.redEnd, [](ECharFormat& cf) { cf.color = 0xffc02020u; }, [](EParaFormat&) {});
+            f.edit->setSelection(c.selBegin, c.selEnd);
+            Buffer b(320, 120);
+            TextPaintOptions o;
+            o.showSelection = c.selEnd > c.selBegin;
+            out = new RecordingDrawer(f.device, runs);
+            paintRichEdit(*f.edit, *out, b.view, o);
+        };
+        Field plainField(10, 300, 100, 16), runField(10, 300, 100, 16);
+        RecordingDrawer *plain = nullptr, *runs = nullptr;
+        paint(false, plain, plainField);
+        paint(true, runs, runField);
+        std::unique_ptr<RecordingDrawer> keepPlain(plain), keepRuns(runs);
+        // The same glyphs at the same pens in the same colours either way.
+        ASSERT_EQ(runs->glyphs.size(), plain->glyphs.size());
+        for (size_t i = 0; i < plain->glyphs.size(); ++i) {
+            EXPECT_EQ(runs->glyphs[i].code, plain->glyphs[i].code);
+            EXPECT_DOUBLE_EQ(runs->glyphs[i].x, plain->glyphs[i].x);
+            EXPECT_DOUBLE_EQ(runs->glyphs[i].y, plain->glyphs[i].y);
+            EXPECT_EQ(runs->glyphs[i].argb, plain->glyphs[i].argb);
+        }
+        std::vector<size_t> lengths;
+        for (size_t i = 0; i < runs->runEnds.size(); ++i)
+            lengths.push_back(runs->runEnds[i] - (i ? runs->runEnds[i - 1] : 0));
+        EXPECT_EQ(lengths, c.runs);
+        // A format is selected once for each change, not for every glyph.
+        EXPECT_LT(runs->selects, plain->selects);
+    }
 }

@@ -1313,17 +1313,19 @@ protected:
 };
 
 // Device text seen stretched and under a colour transform that adds to
-// alpha draws its glyphs from the atlas too (3 a field), no picture: nothing
-// is tessellated. Drawn again, the same.
+// alpha draws its glyphs from the atlas too, no picture: nothing is
+// tessellated. An upright field's run ("ABA", one format) is one texture,
+// one quad; the stretched field's glyphs are a quad each. Drawn again, the
+// same.
 TEST_F(GPUStageDeviceTextTest, StretchedAndLiftedFieldsDrawFromTheAtlas)
 {
     GPUStagePass pass;
     std::vector<uint8_t> first = draw(pass);
-    EXPECT_EQ(pass.statistics().glyphs, 9u);
+    EXPECT_EQ(pass.statistics().glyphs, 1u + 3u + 1u);
     EXPECT_EQ(pass.statistics().tessellations, 0u);
     EXPECT_GT(coveredPixels(first), 100u);
     std::vector<uint8_t> second = draw(pass);
-    EXPECT_EQ(pass.statistics().glyphs, 18u);
+    EXPECT_EQ(pass.statistics().glyphs, 10u);
     EXPECT_EQ(first, second);
 }
 
