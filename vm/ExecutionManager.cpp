@@ -24,6 +24,7 @@
 #include "vm/Toplevel.h"
 #include "vm/Traits.h"
 #include "vm/TraitsBindings.h"
+#include "vm/Utf8String.h"
 #include "vm/Verifier.h"
 
 #include <bit>
@@ -792,21 +793,44 @@ private:
     std::string text_;
 };
 
-// The collector-free regular-expression library is not linked into the VM
-// yet; until it is, a pattern rule reports itself as not compiled.
+const ExecutionManager::PatternEngine* gPatternEngine = nullptr;
+
+// A method name pattern, compiled once when the filter is read.
 class PatternRecognizer final : public ExecutionManager::MethodRecognizer {
 public:
-    PatternRecognizer(const char* text, size_t length) : pattern_(text, length) {}
-    bool matches(MethodInfo*) const override { return false; }
+    PatternRecognizer(const char* text, size_t length) : pattern_(text, length) {
+        const char* error = "regular expressions are not available";
+        if (gPatternEngine)
+            code_ = gPatternEngine->compile(pattern_.c_str(), &error);
+        if (!code_)
+            error_ = error ? error : "";
+    }
+    ~PatternRecognizer() override {
+        if (code_)
+            gPatternEngine->release(code_);
+    }
+    bool matches(MethodInfo* m) const override {
+        String* name = code_ ? m->getMethodName() : nullptr;
+        if (!name)
+            return false;
+        Utf8String text(name);
+        return gPatternEngine->matches(code_, text.c_str(), text.length());
+    }
     void describe(PrintWriter& out) const override {
+        if (code_) {
+            out.write("methods with names matching '").writeN(pattern_.data(), pattern_.size()).write("'");
+            return;
+        }
         out.write("*** REGULAR EXPRESSION PARSE ERROR *** : ")
-            .write("regular expressions are not available")
+            .writeN(error_.data(), error_.size())
             .write(" in : ")
             .writeN(pattern_.data(), pattern_.size());
     }
 
 private:
     std::string pattern_;
+    std::string error_;
+    void* code_ = nullptr;
 };
 
 uint32_t readDecimal(const char*& p) {
@@ -821,6 +845,8 @@ uint32_t readDecimal(const char*& p) {
 }
 
 } // namespace
+
+void ExecutionManager::setPatternEngine(const PatternEngine* engine) { gPatternEngine = engine; }
 
 ExecutionManager::MethodRecognizer* ExecutionManager::parseRecognizer(const char* text, const char** end) {
     const char* p = text;

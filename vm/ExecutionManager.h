@@ -93,6 +93,19 @@ public:
     // Null when the text is no rule.
     static MethodRecognizer* parseRecognizer(const char* text, const char** end);
 
+    // The regular-expression engine of the filter's pattern rules, installed
+    // by the library that links it (the built-in classes). Without one a
+    // pattern rule matches nothing and reports itself as not compiled.
+    struct PatternEngine {
+        // Compiled code for the NUL-terminated UTF-8 pattern, or null with
+        // the engine's message in `error`.
+        void* (*compile)(const char* pattern, const char** error);
+        // Whether the code matches the UTF-8 subject of `length` bytes.
+        bool (*matches)(const void* code, const char* subject, int32_t length);
+        void (*release)(void* code);
+    };
+    static void setPatternEngine(const PatternEngine* engine);
+
 private:
     class VerifyallWriter;
     friend class VerifyallWriter;

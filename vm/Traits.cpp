@@ -389,8 +389,10 @@ void Traits::resolveWithSupertypes(Toplevel* toplevel) {
     // The deepest first: bases, then the interfaces of this type.
     if (base && !base->isResolved())
         base->resolveWithSupertypes(toplevel);
+    // A secondary class heads the array it shares with its subclasses, so
+    // the array may name this type itself.
     for (Traits* const* s = m_secondary_supertypes; *s; s++)
-        if (!(*s)->isResolved())
+        if (*s != this && !(*s)->isResolved())
             (*s)->resolveWithSupertypes(toplevel);
     resolve(toplevel);
 }

@@ -4,6 +4,7 @@
 // late type tests and kill. Each method has int, uint or Number parameters,
 // so it is as typed as code gets; the shell runs the block with the real
 // built-in library and prints every result.
+#include "tests/skarvel/ShellRun.h"
 #include "tests/support/AbcBuilder.h"
 
 #include <gtest/gtest.h>
@@ -78,37 +79,11 @@ public:
         init_.push_back(abc::OP_returnvoid);
         b_.bodies[0].code = init_;
         b_.bodies[0].maxStack = 8;
-        std::vector<uint8_t> block = b_.build();
-        char path[] = "/tmp/qel-typed-XXXXXX.abc";
-        int fd = mkstemps(path, 4);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(write(fd, block.data(), block.size()), ssize_t(block.size()));
-        close(fd);
-        std::string cmd = std::string(SKARVEL_PATH) + " " + flags + " " + path + " 2>&1";
-        std::string out;
-        FILE* p = popen(cmd.c_str(), "r");
-        char buf[512];
-        while (p && fgets(buf, sizeof buf, p))
-            out += buf;
-        int st = p ? pclose(p) : -1;
-        *status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
-        unlink(path);
-        return out;
+        return qeltest::runBlockInShell(b_.build(), flags, status);
     }
 
-    std::vector<uint8_t> op(uint8_t code, uint32_t a) {
-        qeltest::AbcWriter w;
-        w.u8(code);
-        w.u30(a);
-        return w.bytes;
-    }
-    std::vector<uint8_t> op(uint8_t code, uint32_t a, uint32_t b) {
-        std::vector<uint8_t> v = op(code, a);
-        qeltest::AbcWriter w;
-        w.u30(b);
-        v.insert(v.end(), w.bytes.begin(), w.bytes.end());
-        return v;
-    }
+    std::vector<uint8_t> op(uint8_t code, uint32_t a) { return qeltest::instruction(code, {a}); }
+    std::vector<uint8_t> op(uint8_t code, uint32_t a, uint32_t b) { return qeltest::instruction(code, {a, b}); }
     uint32_t type(const std::string& n) const { return types_.at(n); }
 
 private:

@@ -258,6 +258,8 @@ TEST_F(ExecMgrTest, RecognizersParseAndDescribeTheirRules) {
         {"4x", "methods processed in the range 4-4"},
         {"name", "methods with a name that exactly matches 'name'"},
         {"name,more", "methods with a name that exactly matches 'name'"},
+        {"%pick.*%", "methods with names matching 'pick.*'"},
+        {"%[x%,more", "*** REGULAR EXPRESSION PARSE ERROR *** : missing terminating ] for character class in : [x"},
     };
     for (const Row& r : rows) {
         const char* end = nullptr;
@@ -278,21 +280,29 @@ TEST_F(ExecMgrTest, TheVerboseOnlyFilterSelectsMethods) {
         b.addMethodWithBody();
     uint32_t named = b.addMethodWithBody();
     b.methods[named].name = b.addString("pickMe");
+    // Reached only through the pattern: outside the range, another name.
+    uint32_t patterned = b.addMethodWithBody();
+    b.methods[patterned].name = b.addString("pickles");
+    uint32_t other = b.addMethodWithBody();
+    b.methods[other].name = b.addString("nopick");
     PoolObject* pool = load(b);
     int32_t base = pool->methodBase > 0 ? pool->methodBase : 0;
-    std::string filter = std::to_string(base + 3) + "-" + std::to_string(base + 5) + ",%pick.*%,pickMe";
+    std::string filter = std::to_string(base + 3) + "-" + std::to_string(base + 5) + ",%^pick.*%,pickMe,%[x%";
     core->verboseOnly = filter.c_str();
     core->verboseFlags = AvmCore::VB_verify;
     for (uint32_t i = 0; i < pool->methodCount(); i++) {
-        bool expected = (i >= 3 && i <= 5) || i == named;
+        bool expected = (i >= 3 && i <= 5) || i == named || i == patterned;
         EXPECT_EQ(ExecutionManager::isVerbose(core, AvmCore::VB_verify, pool->getMethodInfo(i)), expected) << i;
     }
     EXPECT_FALSE(ExecutionManager::isVerbose(core, AvmCore::VB_interp, pool->getMethodInfo(4)))
         << "the filter narrows categories that are on";
     EXPECT_TRUE(ExecutionManager::isVerbose(core, AvmCore::VB_verify, nullptr));
     EXPECT_NE(console.out.find("verbose only for methods processed in the range "), std::string::npos);
-    EXPECT_NE(console.out.find("*** REGULAR EXPRESSION PARSE ERROR *** : "), std::string::npos);
-    EXPECT_NE(console.out.find(" in : pick.*"), std::string::npos);
+    EXPECT_NE(console.out.find("verbose only for methods with names matching '^pick.*'"), std::string::npos);
+    // A pattern the engine refuses matches nothing and says why.
+    EXPECT_NE(console.out.find("verbose only for *** REGULAR EXPRESSION PARSE ERROR *** : missing terminating ] "
+                               "for character class in : [x"),
+              std::string::npos);
     EXPECT_NE(console.out.find("verbose only for methods with a name that exactly matches 'pickMe'"),
               std::string::npos);
     core->verboseOnly = nullptr;

@@ -2,6 +2,7 @@
 
 #include "gc/FixedMalloc.h"
 #include "vm/AvmCore.h"
+#include "vm/ExecutionManager.h"
 #include "vm/Toplevel.h"
 
 #include <mutex>
@@ -38,6 +39,27 @@ public:
     ToplevelScope(const ToplevelScope&) = delete;
     ToplevelScope& operator=(const ToplevelScope&) = delete;
 };
+
+// The pattern rules of the "verbose only" method filter: names matched with
+// UTF-8 on, the check skipped (method names are valid UTF-8).
+void* compileFilterPattern(const char* pattern, const char** error) {
+    PcreAdapter::init();
+    int errorOffset = 0;
+    return pcre_compile(pattern, PcreAdapter::kUtf8, error, &errorOffset, nullptr);
+}
+
+bool matchFilterPattern(const void* code, const char* subject, int32_t length) {
+    int ovector[30];
+    return pcre_exec(static_cast<const pcre*>(code), nullptr, subject, length, 0, PCRE_NO_UTF8_CHECK, ovector, 30) >= 0;
+}
+
+void releaseFilterPattern(void* code) { pcre_free(code); }
+
+const ExecutionManager::PatternEngine kFilterPatterns = {compileFilterPattern, matchFilterPattern,
+                                                         releaseFilterPattern};
+
+// Installed when this library is part of the program, before any filter is read.
+const bool kFilterPatternsInstalled = (ExecutionManager::setPatternEngine(&kFilterPatterns), true);
 
 } // namespace
 
