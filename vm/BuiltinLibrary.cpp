@@ -14,15 +14,6 @@ std::atomic<const BuiltinLibrary*> gInstalled{nullptr};
 
 void BuiltinLibrary::install(const BuiltinLibrary* library) { gInstalled.store(library, std::memory_order_release); }
 
-void* BuiltinLibrary::compileNamePattern(const char*, std::string& error) const {
-    error = "regular expressions are not available";
-    return nullptr;
-}
-
-bool BuiltinLibrary::matchNamePattern(const void*, const char*, int32_t) const { return false; }
-
-void BuiltinLibrary::releaseNamePattern(void*) const {}
-
 bool BuiltinLibrary::isInstalled() { return gInstalled.load(std::memory_order_acquire) != nullptr; }
 
 const BuiltinLibrary& BuiltinLibrary::get() {

@@ -8,7 +8,6 @@
 #include "vm/VmForward.h"
 
 #include <cstdint>
-#include <string>
 
 namespace skarvel {
 
@@ -27,12 +26,6 @@ public:
     virtual void writeObject(Toplevel* toplevel, uint32_t encoding, DataOutput* output, Atom value) const = 0;
     // Drops a core's worker state (made by the library's worker classes).
     virtual void releaseWorkerState(WorkerState* state) const = 0;
-    // The name patterns of the "verbose only" method filter: the compiled
-    // pattern (UTF-8 mode), or null with the compiler's message in `error`.
-    // Without a regular-expression engine every pattern is refused.
-    virtual void* compileNamePattern(const char* pattern, std::string& error) const;
-    virtual bool matchNamePattern(const void* code, const char* text, int32_t length) const;
-    virtual void releaseNamePattern(void* code) const;
 
     // One library serves every core of the process. A program linking the
     // built-in library has it installed before main; install replaces it.

@@ -4,7 +4,6 @@
 #include "vm/AbcEnv.h"
 #include "vm/AvmCore.h"
 #include "vm/BoundSites.h"
-#include "vm/BuiltinLibrary.h"
 #include "vm/TypedCode.h"
 #include "vm/BuiltinTraits.h"
 #include "vm/CallStackEntry.h"
@@ -25,7 +24,6 @@
 #include "vm/Toplevel.h"
 #include "vm/Traits.h"
 #include "vm/TraitsBindings.h"
-#include "vm/Utf8String.h"
 #include "vm/Verifier.h"
 
 #include <bit>
@@ -794,42 +792,21 @@ private:
     std::string text_;
 };
 
-// A name pattern, compiled once by the built-in library's regular-expression
-// engine; a pattern that does not compile never matches.
+// The collector-free regular-expression library is not linked into the VM
+// yet; until it is, a pattern rule reports itself as not compiled.
 class PatternRecognizer final : public ExecutionManager::MethodRecognizer {
 public:
-    PatternRecognizer(const char* text, size_t length) : pattern_(text, length) {
-        if (BuiltinLibrary::isInstalled())
-            code_ = BuiltinLibrary::get().compileNamePattern(pattern_.c_str(), error_);
-        else
-            error_ = "regular expressions are not available";
-    }
-    ~PatternRecognizer() override {
-        if (code_)
-            BuiltinLibrary::get().releaseNamePattern(code_);
-    }
-    bool matches(MethodInfo* m) const override {
-        String* name = code_ ? m->getMethodName() : nullptr;
-        if (!name)
-            return false;
-        Utf8String text(name);
-        return BuiltinLibrary::get().matchNamePattern(code_, text.c_str(), text.length());
-    }
+    PatternRecognizer(const char* text, size_t length) : pattern_(text, length) {}
+    bool matches(MethodInfo*) const override { return false; }
     void describe(PrintWriter& out) const override {
-        if (code_) {
-            out.write("methods with names matching '").writeN(pattern_.data(), pattern_.size()).write("'");
-            return;
-        }
         out.write("*** REGULAR EXPRESSION PARSE ERROR *** : ")
-            .write(error_.c_str())
+            .write("regular expressions are not available")
             .write(" in : ")
             .writeN(pattern_.data(), pattern_.size());
     }
 
 private:
     std::string pattern_;
-    std::string error_;
-    void* code_ = nullptr;
 };
 
 uint32_t readDecimal(const char*& p) {

@@ -86,21 +86,6 @@ real_pcre* PcreAdapter::compile(Toplevel* toplevel, const char* pattern, int32_t
     return code;
 }
 
-real_pcre* PcreAdapter::compileWithMessage(const char* pattern, int32_t options, std::string& error) {
-    init();
-    const char* message = nullptr;
-    int errorOffset = 0;
-    pcre* code = pcre_compile(pattern, options, &message, &errorOffset, nullptr);
-    if (!code)
-        error = message ? message : "";
-    return code;
-}
-
-void PcreAdapter::release(real_pcre* code) {
-    if (code)
-        pcre_free(code);
-}
-
 int32_t PcreAdapter::exec(Toplevel* toplevel, const real_pcre* code, const char* subject, int32_t length,
                           int32_t start, int32_t* ovector) {
     if (!code || start < 0 || start > length)

@@ -7,7 +7,6 @@
 #include "gc/GCObject.h"
 
 #include <cstdint>
-#include <string>
 
 struct real_pcre;
 
@@ -44,10 +43,6 @@ public:
     // core's stack overflow when compiling ran into the stack limit. A null
     // toplevel serves native users: limits then only mean no match.
     static real_pcre* compile(Toplevel* toplevel, const char* pattern, int32_t options);
-    // For native users outside script code: null when PCRE rejects the
-    // pattern, with PCRE's message in `error`. Freed with `release`.
-    static real_pcre* compileWithMessage(const char* pattern, int32_t options, std::string& error);
-    static void release(real_pcre* code);
 
     // PCRE's result: a negative number for no match (errors included),
     // otherwise one more than the highest group that took part (0 when the

@@ -2,7 +2,6 @@
 
 #include "vm/NativeTableLoader.h"
 #include "vm/builtins/Amf3Hooks.h"
-#include "vm/builtins/PcreAdapter.h"
 #include "vm/builtins/WorkerState.h"
 #include "vm/builtins/XMLListClass.h"
 #include "vm/builtins/XMLListObject.h"
@@ -54,17 +53,6 @@ public:
     }
 
     void releaseWorkerState(WorkerState* state) const override { skarvel::releaseWorkerState(state); }
-
-    void* compileNamePattern(const char* pattern, std::string& error) const override {
-        return PcreAdapter::compileWithMessage(pattern, PcreAdapter::kUtf8, error);
-    }
-
-    bool matchNamePattern(const void* code, const char* text, int32_t length) const override {
-        int32_t ovector[PcreAdapter::kOvectorSize];
-        return PcreAdapter::exec(nullptr, static_cast<const real_pcre*>(code), text, length, 0, ovector) >= 0;
-    }
-
-    void releaseNamePattern(void* code) const override { PcreAdapter::release(static_cast<real_pcre*>(code)); }
 };
 
 const VmBuiltins gVmBuiltins;
