@@ -1360,12 +1360,8 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 case OP_istypelate:
                 L_OP_istypelate: {
                     Atom cls = *sp--;
-                    if (!isObject(cls))
-                        toplevel->throwTypeError(cls == undefinedAtom ? 1010 : 1009);
-                    ClassClosure* cc = asObj(cls)->asClassClosure();
-                    if (!cc)
-                        toplevel->throwTypeError(1041);
-                    bool is = core->isType(*sp, cc->ivtable()->traits());
+                    // A function closure constructs objects but is no class: 1041.
+                    bool is = core->isType(*sp, toplevel->toClassITraits(cls));
                     *sp = op == OP_istypelate ? booleanToAtom(is) : (is ? *sp : nullObjectAtom);
                     DISPATCH();
                 }

@@ -151,12 +151,7 @@ inline Atom globalOf(const ScopeChain* outer, const TypedSlot* scopes, bool ownF
         return toplevel->instanceOf(a, b);
     case OP_istypelate:
     case OP_astypelate: {
-        if (!isObject(b))
-            toplevel->throwTypeError(b == undefinedAtom ? 1010 : 1009);
-        ClassClosure* cc = asObj(b)->asClassClosure();
-        if (!cc)
-            toplevel->throwTypeError(1041);
-        bool is = core->isType(a, cc->ivtable()->traits());
+        bool is = core->isType(a, toplevel->toClassITraits(b));
         return op == OP_istypelate ? booleanToAtom(is) : (is ? a : nullObjectAtom);
     }
     default:

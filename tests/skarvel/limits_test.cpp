@@ -178,6 +178,33 @@ TEST(ShellLimits, HeapSwitchesInTheVerboseListReachTheHeap) {
     }
 }
 
+TEST(ShellLimits, VerboseOnlyNamePatternsSelectMethodsByTheirNames) {
+    const std::string program = "function foo():int { return 1; }\nfunction food():int { return 2; }\n"
+                                "function bar():int { return 3; }\nprint(foo() + food() + bar());\n";
+    struct Case {
+        const char* rules;
+        const char* header;  // the filter's description line
+        bool foo, food, bar; // which methods the verifier traces
+    } cases[] = {
+        {"'%::foo$%'", "verbose only for methods with names matching '::foo$'\n", true, false, false},
+        {"'%fo+%'", "verbose only for methods with names matching 'fo+'\n", true, true, false},
+        {"'%b[a-z]r%,global/::foo'", "verbose only for methods with names matching 'b[a-z]r'\n", true, false, true},
+        {"'%(%'", "verbose only for *** REGULAR EXPRESSION PARSE ERROR *** : missing ) in : (\n", false, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rules);
+        ShellRun r = runProgram(program, std::string("--verbose verify --verbose-only ") + c.rules);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "6\n");
+        EXPECT_NE(r.err.find(c.header), std::string::npos) << r.err.substr(0, 400);
+        EXPECT_EQ(r.err.find("typecheck global/::foo()") != std::string::npos, c.foo) << r.err.substr(0, 400);
+        EXPECT_EQ(r.err.find("typecheck global/::food()") != std::string::npos, c.food);
+        EXPECT_EQ(r.err.find("typecheck global/::bar()") != std::string::npos, c.bar);
+        expectNoReport(r);
+    }
+}
+
 // ---- Out of memory ----------------------------------------------------------------------
 
 TEST(ShellLimits, OutOfMemoryUnderAHeapLimitEndsWithOneMessage) {

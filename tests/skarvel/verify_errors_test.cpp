@@ -88,6 +88,11 @@ TEST(ShellVerifyErrors, MessagesCarryTheirTextWithADebugger) {
     RunResult r = runShell(scriptWithBody({0x1D, 0x47}).build(), "--debugger");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Error #1018: Scope stack underflow occurred."), std::string::npos) << r.err;
+    // A join reached first by the branch (depth 0) and then by the fall-through
+    // (depth 1): the current depth comes first.
+    r = runShell(scriptWithBody({0xD0, 0x30, 0x26, 0x11, 0x02, 0x00, 0x00, 0x24, 0x01, 0x47}).build(), "--debugger");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error #1030: Stack depth is unbalanced. 1 != 0."), std::string::npos) << r.err;
 }
 
 TEST(ShellVerifyErrors, HandlerTargetBeforeItsRangeEnd) {
