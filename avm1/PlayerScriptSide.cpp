@@ -348,6 +348,12 @@ std::string PlayerScriptSide::grantKey(const coreplayer::ContentSecurity& who) c
 
 coreplayer::ContentSecurity PlayerScriptSide::actingIdentity() const { return identityOf(callingClip()); }
 
+coreplayer::ContentSecurity actingIdentityOf(const ScriptRuntime& rt) {
+    if (auto* side = dynamic_cast<const PlayerScriptSide*>(rt.player)) return side->actingIdentity();
+    coreplayer::CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
+    return player ? coreplayer::rootContentSecurity(*player) : coreplayer::ContentSecurity();
+}
+
 coreplayer::ContentSecurity PlayerScriptSide::identityOf(coreplayer::SObject* node) const {
     if (!player_) return {};
     coreplayer::ScriptThread* timeline = nullptr;

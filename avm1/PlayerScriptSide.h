@@ -303,4 +303,8 @@ private:
     std::unique_ptr<ExternalCallbacks> externalCallbacks_;
 };
 
+// The identity the runtime's running code acts under: the calling movie's
+// in a player, else the root content's; empty without a player.
+coreplayer::ContentSecurity actingIdentityOf(const ScriptRuntime& rt);
+
 } // namespace avm1

@@ -99,17 +99,17 @@ bool filtersValid(ScriptRuntime& rt, ScriptAtom v) {
     return true;
 }
 
-// Whether the running content may open a file dialog now.
-bool mayBrowse(NativeCall& c) {
+// Whether the object's movie may open a file dialog now.
+bool mayBrowse(NativeCall& c, const FileData& d) {
     CorePlayer* player = c.rt.player ? c.rt.player->corePlayer() : nullptr;
     if (!player || player->allowNetworking() == kAllowNetworkingNone) return false;
-    const UrlRequester requester = urlRequesterFor(rootContentSecurity(*player));
+    const UrlRequester requester = urlRequesterFor(d.who);
     if (!player->isTrustedContext(&requester)) return false;
     return c.argc() == 0 || c.arg(0).isUndefined() || filtersValid(c.rt, c.arg(0));
 }
 
 bool startBrowse(NativeCall& c, FileData& d) {
-    if (!mayBrowse(c)) return false;
+    if (!mayBrowse(c, d)) return false;
     // One dialog at a time in the player, whichever object opened it.
     for (FileData* other : liveFiles().of(c.rt))
         if (other->dialogPending) return false;
@@ -304,7 +304,7 @@ void dispatchFileReference(NativeCall& c) {
     if (c.selector == Construct) {
         FileData* d = liveFiles().bind(c, kFileReferenceKind);
         if (!d) return;
-        if (auto* side = dynamic_cast<PlayerScriptSide*>(rt.player)) d->who = side->actingIdentity();
+        d->who = actingIdentityOf(rt);
         ScriptObject* self = d->owner;
         const struct {
             const char* name;

@@ -71,6 +71,9 @@ struct Connection {
     // The URL of the movie whose code made the object (a loaded movie's
     // own, not the root's); unset for the root movie or host code.
     std::optional<std::string> ownerUrl;
+    // The identity of that movie (the root content's for the root or host
+    // code): a gateway's calls are its requests.
+    ContentSecurity owner;
     // The legacy NetStreams made on the connection; those waiting for the
     // answer to their "createStream" (by transaction) and those bound to a
     // server stream (by stream id).
@@ -594,7 +597,7 @@ bool connect(NativeCall& call, Connection& c) {
         c.takeReserved(route);
     } else if (scheme == "http" || scheme == "https") {
         // A remoting gateway: no transport, calls go out over HTTP.
-        c.remoting = std::make_unique<LegacyRemoting>(rt, resolved, self);
+        c.remoting = std::make_unique<LegacyRemoting>(rt, resolved, self, c.owner);
         std::lock_guard<std::mutex> g(openLock());
         auto* data = dynamic_cast<ConnectionData*>(self.object()->nativeData.get());
         openConnections()[&rt].push_back(data->connection);
@@ -687,6 +690,7 @@ void dispatchNetConnection(NativeCall& call) {
         auto data = std::make_unique<ConnectionData>();
         data->connection = std::make_shared<Connection>();
         data->connection->ownerUrl = callingMovieUrl(rt);
+        data->connection->owner = avm1::actingIdentityOf(rt);
         o->nativeData = std::move(data);
         setState(rt, call.thisValue, false, ScriptAtom::undefined());
         // The Content-Type of tunnel requests, which content may change.

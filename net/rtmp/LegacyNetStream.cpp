@@ -1310,7 +1310,8 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         bytesTotal = 0;
         bool started = false;
         if (player) {
-            const ContentSecurity who = rootContentSecurity(*player);
+            // Requested as the movie whose code plays.
+            const ContentSecurity who = avm1::actingIdentityOf(rt);
             const UrlRequester requester = urlRequesterFor(who);
             const UrlResolution url = player->resolveUrl(name, &requester);
             if (url.valid() && checkUrlAccess(url.url(), &requester, *player, 2, false) == kAccessAllowed) {

@@ -11,6 +11,7 @@
 
 #include "api/media/SharedObjectNatives.h"
 #include "avm1/PlayerHost.h"
+#include "avm1/PlayerScriptSide.h"
 #include "avm1/ScriptRuntime.h"
 #include "api/media/RtmpService.h"
 #include "net/rtmp/Amf0Serializer.h"
@@ -36,6 +37,8 @@ enum : int { kChanged = 1, kSent = 2 };
 struct RemoteSharedObject : LegacyStoredFile {
     std::u16string name; // without a leading '/'
     std::string uri;     // the remote path without query and fragment
+    // The address and security domain of the movie whose code asked for it.
+    std::string ownerUrl, ownerDomain;
     // bit 0 kept on the device, bit 1 persistent on the server, bit 3 secure
     uint32_t flags = 0;
     uint32_t version = 0;
@@ -90,20 +93,17 @@ std::vector<RemoteSharedObject*> objectsOf(const ScriptRuntime& rt) {
 }
 
 
-// An address made absolute against the root content's address (the
-// relative forms "rtmp:/app" and "rtmp::1935/app" take its host); empty
-// when it cannot be.
-std::string absoluteUri(ScriptRuntime& rt, const std::string& uri) {
-    CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
+// An address made absolute against a movie's address (the relative forms
+// "rtmp:/app" and "rtmp::1935/app" take its host); empty when it cannot be.
+std::string absoluteUri(const std::string& uri, const std::string& ownerUrl) {
     std::string resolved;
-    if (uri.empty() || !normaliseConnectUri(uri, player ? rootContentSecurity(*player).url : std::string(), resolved))
-        return std::string();
+    if (uri.empty() || !normaliseConnectUri(uri, ownerUrl, resolved)) return std::string();
     return resolved;
 }
 
 // The path of an address made absolute, without trailing '/', in lower case.
-std::string uriPath(ScriptRuntime& rt, const std::string& address) {
-    const std::string uri = absoluteUri(rt, address);
+std::string uriPath(const std::string& address, const std::string& ownerUrl) {
+    const std::string uri = absoluteUri(address, ownerUrl);
     const size_t scheme = uri.find("://");
     if (scheme == std::string::npos) return std::string();
     const size_t slash = uri.find('/', scheme + 3);
@@ -321,7 +321,7 @@ bool connect(ScriptRuntime& rt, RemoteSharedObject& so, std::span<const ScriptAt
     const ScriptAtom nc = args[0];
     if (!legacyConnectionUp(nc)) return false;
     const std::string ncUri = stripUri(rt.toUtf8(rt.getMember(nc.object(), "uri")));
-    if (!so.uri.empty() && uriPath(rt, so.uri) != uriPath(rt, ncUri)) {
+    if (!so.uri.empty() && uriPath(so.uri, so.ownerUrl) != uriPath(ncUri, so.ownerUrl)) {
         deliverStatus(rt, so, "SharedObject.UriMismatch", "error");
         return false;
     }
@@ -514,7 +514,9 @@ ScriptAtom getRemoteSharedObject(ScriptRuntime& rt, std::span<const ScriptAtom> 
     // Only RTMP addresses (relative forms made absolute) whose path is fit
     // for a file name a server's object, and its name must be fit for a file:
     // the check of the script class.
-    const ContentSecurity who = player ? rootContentSecurity(*player) : ContentSecurity();
+    // The movie whose code asks: its address completes the path, and a kept
+    // copy is filed under its domain.
+    const ContentSecurity who = avm1::actingIdentityOf(rt);
     std::string path;
     if (!nameFits || !remoteSharedObjectPath(remotePath, who.url, path)) {
         reportLegacySharedObjectFailure(rt);
@@ -528,7 +530,7 @@ ScriptAtom getRemoteSharedObject(ScriptRuntime& rt, std::span<const ScriptAtom> 
     const uint32_t flags = (secure ? 8u : 0u) | (kept ? 3u : rt.toBoolean(persistence) ? 2u : 0u);
     for (RemoteSharedObject* open : objectsOf(rt))
         if (lowerAscii(open->name) == lowerAscii(name) && lowerAscii(open->uri) == lowerAscii(remotePath) &&
-            (open->flags & 10) == (flags & 10)) {
+            (open->flags & 10) == (flags & 10) && open->ownerDomain == securityDomainOf(who)) {
             // The same server object, asked for with or without the device.
             if ((open->flags & 1) != (flags & 1)) deliverStatus(rt, *open, "SharedObject.BadPersistence", "error");
             return open->object->get();
@@ -547,6 +549,8 @@ ScriptAtom getRemoteSharedObject(ScriptRuntime& rt, std::span<const ScriptAtom> 
     auto so = std::make_unique<RemoteSharedObject>();
     so->name = name;
     so->uri = remotePath;
+    so->ownerUrl = who.url;
+    so->ownerDomain = securityDomainOf(who);
     so->flags = flags;
     so->file = file;
     so->longPath = longPath;

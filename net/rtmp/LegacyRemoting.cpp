@@ -57,6 +57,7 @@ struct Post final : RemotingConnection {
     ScriptRuntime* rt = nullptr;
     CorePlayer* player = nullptr;
     std::string gateway, uriText, packet;
+    ContentSecurity who; // the movie the post is requested as
     std::unique_ptr<ScriptRoot> connection;
     std::map<uint32_t, std::unique_ptr<ScriptRoot>> responders;
     int32_t policyId = 0;
@@ -148,9 +149,8 @@ void start(Post& p) {
     request.requestFlags = PlayerStream::kRemoting;
     request.targetRecord = &p;
     request.makeTarget = [] { return std::make_unique<AnswerTarget>(); };
-    const ContentSecurity who = rootContentSecurity(*p.player);
-    request.requesterUrl = who.url;
-    request.swfVersion = who.swfVersion;
+    request.requesterUrl = p.who.url;
+    request.swfVersion = p.who.swfVersion;
     p.player->addNetConnection(&p);
     p.listed = true;
     p.packet.clear();
@@ -316,8 +316,9 @@ void servicePost(Post& p) {
 
 } // namespace
 
-LegacyRemoting::LegacyRemoting(ScriptRuntime& rt, std::string gateway, ScriptAtom connection)
-    : rt_(rt), gateway_(std::move(gateway)), connection_(std::make_unique<ScriptRoot>(rt, connection)) {}
+LegacyRemoting::LegacyRemoting(ScriptRuntime& rt, std::string gateway, ScriptAtom connection, ContentSecurity owner)
+    : rt_(rt), gateway_(std::move(gateway)), owner_(std::move(owner)),
+      connection_(std::make_unique<ScriptRoot>(rt, connection)) {}
 
 LegacyRemoting::~LegacyRemoting() {
     std::lock_guard<std::mutex> g(postsLock());
@@ -392,6 +393,7 @@ void LegacyRemoting::flush() {
     p->rt = &rt_;
     p->player = player;
     p->gateway = gateway_;
+    p->who = owner_;
     p->connection = std::make_unique<ScriptRoot>(rt_, connection_->get());
     const ScriptAtom uri = connection_->get().isObject() ? rt_.getMember(connection_->get().object(), "uri")
                                                          : ScriptAtom::undefined();
@@ -416,9 +418,9 @@ void LegacyRemoting::flush() {
     if (!player) {
         p->fail("error", "NetConnection.Call.Failed", "HTTP: Failed", p->uriText);
     } else {
-        // The content's sandbox decides, with the gateway's policy file
-        // when it is another domain.
-        const int32_t check = player->policyCheck(gateway_, rootContentSecurity(*player));
+        // The owning movie's sandbox decides, with the gateway's policy
+        // file when it is another domain.
+        const int32_t check = player->policyCheck(gateway_, owner_);
         if (check == -1) {
             start(*p);
         } else if (check > 0) {

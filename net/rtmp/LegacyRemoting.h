@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "avm1/ScriptAtom.h"
+#include "player/SecuritySandbox.h"
 
 namespace avm1 {
 class ScriptRoot;
@@ -31,7 +32,8 @@ public:
     // A packet holds at most this many bodies (its count is 16 bits).
     static constexpr size_t kMaxBodies = 65535;
 
-    LegacyRemoting(avm1::ScriptRuntime& rt, std::string gateway, avm1::ScriptAtom connection);
+    LegacyRemoting(avm1::ScriptRuntime& rt, std::string gateway, avm1::ScriptAtom connection,
+                   coreplayer::ContentSecurity owner);
     ~LegacyRemoting();
     LegacyRemoting(const LegacyRemoting&) = delete;
     LegacyRemoting& operator=(const LegacyRemoting&) = delete;
@@ -62,6 +64,8 @@ private:
     };
     avm1::ScriptRuntime& rt_;
     std::string gateway_;
+    // The movie the calls are requested as.
+    coreplayer::ContentSecurity owner_;
     std::unique_ptr<avm1::ScriptRoot> connection_;
     std::vector<Header> headers_;
     std::vector<std::string> bodies_; // encoded body records

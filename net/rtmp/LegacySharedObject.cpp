@@ -10,6 +10,7 @@
 #include "api/media/SharedObjectSection.h"
 #include "avm1/LegacyExtensions.h"
 #include "avm1/PlayerHost.h"
+#include "avm1/PlayerScriptSide.h"
 #include "avm1/ScriptRuntime.h"
 #include "net/rtmp/Amf0Serializer.h"
 #include "net/rtmp/AmfByteStream.h"
@@ -256,7 +257,8 @@ ScriptAtom getLocal(ScriptRuntime& rt, ScriptAtom, std::span<const ScriptAtom> a
         reportFailure(rt);
         return ScriptAtom::null();
     }
-    const ContentSecurity who = rootContentSecurity(*player);
+    // Filed under the domain and path of the movie whose code asks.
+    const ContentSecurity who = avm1::actingIdentityOf(rt);
     std::u16string name = rt.toString16(args[0]);
     const std::string localPath = args.size() > 1 && args[1].isText() ? rt.toUtf8(args[1]) : std::string();
     const bool secure = args.size() > 2 && args[2].isBoolean() && args[2].boolValue();

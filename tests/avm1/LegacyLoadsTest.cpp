@@ -2335,3 +2335,36 @@ TEST_F(LegacyAppLoads, ALoadedRemoteMovieHasNoneOfTheApplicationsTrust) {
             EXPECT_GT(list.object()->arrayLength(), 0);
     }
 }
+
+// A FileReference is its maker's: outside a user's action the application's
+// own object opens the dialog and its download shows the device's alert; one
+// made by a remote movie in a level does neither.
+TEST_F(LegacyAppLoads, ARemoteMoviesFileReferenceHasNoneOfTheApplicationsTrust) {
+    ASSERT_TRUE(qelnettest::configurePeer("/child.swf", childMovie(10, false, 9)));
+    EXPECT_EQ(loadClip(qelnettest::peerUrl("/child.swf"), num(3)), "true");
+    pumpLoads();
+    coreplayer::ScriptPlayer* remote = player->findLevel(3);
+    ASSERT_NE(remote, nullptr);
+    AnsweringDialogs dialogs;
+    coreplayer::installFileDialogHost(&dialogs);
+    std::vector<std::string> alerts;
+    coreplayer::setLegacyErrorAlert(
+        [&alerts](const std::string& title, const std::string&) { alerts.push_back(title); });
+    const std::string url = qelnettest::peerUrl("/file.bin");
+    for (coreplayer::ScriptPlayer* maker : {remote, static_cast<coreplayer::ScriptPlayer*>(nullptr)}) {
+        SCOPED_TRACE(maker ? "made by level 3" : "made by the root");
+        alerts.clear();
+        dialogs.asked.clear();
+        rt().callingTimeline = maker ? maker->rootObject() : nullptr;
+        ScriptRoot file(rt(), rt().construct(rt().getMember(rt().global, "FileReference"), {}));
+        rt().callingTimeline = nullptr;
+        ASSERT_TRUE(file.get().isObject());
+        EXPECT_EQ(text(call(file.get(), "download", {str(url.c_str()), str("file.bin")})), "false");
+        EXPECT_EQ(alerts, maker ? std::vector<std::string>{} : std::vector<std::string>{"Download Error"});
+        EXPECT_EQ(text(call(file.get(), "browse")), maker ? "false" : "true");
+        runUntil(*player, clock.nowMs() + 100, 10);
+        EXPECT_EQ(dialogs.asked.size(), maker ? 0u : 1u);
+    }
+    coreplayer::setLegacyErrorAlert(nullptr);
+    coreplayer::installFileDialogHost(nullptr);
+}

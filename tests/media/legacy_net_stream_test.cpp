@@ -34,11 +34,15 @@
 #include "media/codecs/MicrophoneInstance.h"
 #include "media/codecs/SoundMix.h"
 #include "media/codecs/VideoDecoder.h"
+#include "net/PlayerURLStream.h"
+#include "net/ScriptNetService.h"
+#include "player/movie/ScriptPlayer.h"
 #include "net/rtmp/LegacyNetConnection.h"
 #include "net/rtmp/LegacyNetStream.h"
 #include "net/rtmp/ScriptRtmpService.h"
 #include "player/SoundService.h"
 #include "player/VideoDisplay.h"
+#include "tests/avm1/LegacyTestMovie.h"
 #include "tests/avm1/LegacyVideoFixture.h"
 #include "tests/net/nginx_peer.h"
 #include "tests/net/rtmp/app_peer.h"
@@ -456,6 +460,59 @@ TEST_F(LegacyProgressivePlay, NamesThatDoNotPlayAndErrorsNobodyHandles) {
     call(ns, "play", {str("asfunction:_root.f,1")});
     play([] { return false; }, 300);
     EXPECT_EQ(all(), "");
+}
+
+// A movie loaded into a level from another domain ("localhost", deeper in
+// the folder) plays names relative to its own URL, not the root's.
+class LegacyProgressivePlayOfALevel : public LegacyProgressivePlay {
+protected:
+    void SetUp() override {
+        coreplayer::installScriptNetService();
+        LegacyProgressivePlay::SetUp();
+        if (HasFatalFailure()) return;
+        player->setStreamService(&streams);
+        const std::string folder = mediaDir() + "/a/b";
+        ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+        const std::vector<uint8_t> child = avm1test::legacyClipMovie(8);
+        std::FILE* f = std::fopen((folder + "/child.swf").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(child.data(), 1, child.size(), f);
+        std::fclose(f);
+        const std::string url = "http://localhost:" + std::to_string(nginx->port()) + "/a/b/child.swf";
+        ScriptAtom loader = hold(rt().construct(rt().getMember(rt().global, "MovieClipLoader"), {}));
+        ASSERT_TRUE(call(loader, "loadClip", {str(url), num(3)}).sameWord(ScriptAtom::boolean(true)));
+        play([&] { return player->findLevel(3) != nullptr; }, 20000, true);
+        level = player->findLevel(3);
+        ASSERT_NE(level, nullptr);
+        ASSERT_EQ(level->url(), url);
+    }
+    coreplayer::PlayerURLStreamService streams;
+    coreplayer::ScriptPlayer* level = nullptr;
+};
+
+TEST_F(LegacyProgressivePlayOfALevel, ARelativeNameIsTakenAgainstThePlayingMovie) {
+    const struct {
+        bool byLevel;
+        const char* name;
+        const char* expected; // the first status
+    } cases[] = {
+        {true, "../clip.flv", "status NetStream.Play.StreamNotFound error"}, // /a/clip.flv on localhost
+        {true, "../../clip.flv", "status NetStream.Play.Start status"},
+        {false, "../clip.flv", "status NetStream.Play.Start status"},        // /clip.flv beside the root's folder
+        {false, "../../a/b/clip.flv", "status NetStream.Play.StreamNotFound error"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.byLevel ? "level 3 plays " : "the root plays ") + k.name);
+        ScriptAtom ns = stream(connection(""));
+        heard->clear();
+        rt().callingTimeline = k.byLevel ? level->rootObject() : nullptr;
+        call(ns, "play", {str(k.name)});
+        rt().callingTimeline = nullptr;
+        play([&] { return !heard->empty(); }, 5000);
+        ASSERT_FALSE(heard->empty());
+        EXPECT_EQ(heard->front(), k.expected);
+        call(ns, "close");
+    }
 }
 
 // Calls that cannot work give an undefined result and change nothing.

@@ -210,6 +210,9 @@ def mutated(seed):
     return bytes(data)
 
 
+FILES = "."
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -224,6 +227,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_GET(self):
+        # /files/<name>: a file of the port file's folder (the movies a test
+        # loads from the gateway's own origin).
+        if self.path.startswith("/files/") and "/" not in self.path[7:] and self.path[7:] not in ("", ".", ".."):
+            try:
+                with open(os.path.join(FILES, self.path[7:]), "rb") as f:
+                    return self.answer(200, f.read(), "application/x-shockwave-flash")
+            except OSError:
+                return self.answer(404, b"no such file", "text/plain")
         self.answer(405, b"remoting takes POST", "text/plain")
 
     def do_POST(self):
@@ -304,6 +315,8 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 def main():
     check_arguments("remoting_gateway.py PORTFILE", len(sys.argv) >= 2, 1)
+    global FILES
+    FILES = os.path.dirname(os.path.abspath(sys.argv[1]))
     server = Server(("127.0.0.1", 0), Handler)
     with open(sys.argv[1] + ".tmp", "w") as f:
         f.write(str(server.server_address[1]))

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -791,6 +792,128 @@ TEST_F(LegacyRemotingTest, FailuresBecomeStatusesWithTheirFallbacks) {
     waitFor(1);
     settle();
     EXPECT_EQ(all(), "status NetConnection.Call.Prohibited error\n");
+}
+
+// A movie of another domain loaded into a level (from the gateway's port on
+// "localhost", while the root is from 127.0.0.1) makes its requests and
+// keeps its shared objects as itself, not as the root.
+class LegacyTwoDomainsTest : public LegacyRemotingTest {
+protected:
+    void SetUp() override {
+        coreplayer::installLegacySharedObjects();
+        LegacyRemotingTest::SetUp();
+        if (HasFatalFailure()) return;
+        player->setStreamService(&streams);
+        const std::vector<uint8_t> child = avm1test::legacyClipMovie(8);
+        std::ofstream(peerDir + "/child.swf", std::ios::binary).write(reinterpret_cast<const char*>(child.data()),
+                                                                      std::streamsize(child.size()));
+        const std::string url = gatewayUrl("/files/child.swf", "localhost");
+        ScriptAtom loader = rt().construct(rt().getMember(rt().global, "MovieClipLoader"), {});
+        ScriptRoot holdLoader(rt(), loader);
+        ASSERT_TRUE(call(loader, "loadClip", {str(url.c_str()), num(3)}).sameWord(ScriptAtom::boolean(true)));
+        for (int i = 0; i < 2000 && !player->findLevel(3); ++i) {
+            runUntil(*player, clock.nowMs() + 10, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        foreign = player->findLevel(3);
+        ASSERT_NE(foreign, nullptr);
+        ASSERT_EQ(foreign->url(), url);
+    }
+    void TearDown() override {
+        std::remove((peerDir + "/child.swf").c_str());
+        LegacyRemotingTest::TearDown();
+    }
+    // Runs `f` as the code of `movie` (null: the root).
+    template <class F> auto as(coreplayer::ScriptPlayer* movie, F f) {
+        rt().callingTimeline = movie ? movie->rootObject() : nullptr;
+        auto result = f();
+        rt().callingTimeline = nullptr;
+        return result;
+    }
+    // The ".sol" files under the store, relative to it.
+    std::vector<std::string> solFiles() {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (auto& e : std::filesystem::recursive_directory_iterator(dir, ec))
+            if (e.path().extension() == ".sol") out.push_back(e.path().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    coreplayer::PlayerURLStreamService streams;
+    coreplayer::ScriptPlayer* foreign = nullptr;
+};
+
+// The gateway of the movie's own domain is called without a policy file;
+// the other domain's is refused, whichever of the two movies calls.
+TEST_F(LegacyTwoDomainsTest, RemotingCallsAreTheConnectingMoviesRequests) {
+    const struct {
+        bool byForeign;
+        const char* host;
+        const char* expected;
+    } cases[] = {
+        {true, "localhost", "r result 3\n"},
+        {true, "127.0.0.1", "status NetConnection.Call.Prohibited error\n"},
+        {false, "127.0.0.1", "r result 3\n"},
+        {false, "localhost", "status NetConnection.Call.Prohibited error\n"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.byForeign ? "level 3 to " : "the root to ") + k.host);
+        heard->clear();
+        ScriptAtom nc = as(k.byForeign ? foreign : nullptr, [&] { return connection(); });
+        call(nc, "connect", {str(gatewayUrl("/gateway", k.host).c_str())});
+        call(nc, "call", {str("add"), responder("r"), num(1), num(2)});
+        waitFor(1);
+        settle();
+        EXPECT_EQ(all(), k.expected);
+        call(nc, "close");
+    }
+}
+
+// A movie's local shared objects are its domain's: the root's data is not
+// read by a movie of another domain asking for the same name, and each is
+// filed in a folder of its own host. Remote shared objects of the same name
+// and relative address are the asking movie's own too.
+TEST_F(LegacyTwoDomainsTest, SharedObjectsAreTheAskingMoviesDomains) {
+    ScriptAtom ctor = rt().getMember(rt().global, "SharedObject");
+    auto local = [&](coreplayer::ScriptPlayer* movie) {
+        return as(movie, [&] { return call(ctor, "getLocal", {str("scores")}); });
+    };
+    ScriptAtom roots = local(nullptr);
+    ASSERT_TRUE(roots.isObject());
+    ScriptRoot holdRoots(rt(), roots);
+    rt().setMember(get(roots, "data").object(), "who", str("root"));
+    EXPECT_EQ(text(call(roots, "flush")), "true");
+    ScriptAtom foreigns = local(foreign);
+    ASSERT_TRUE(foreigns.isObject());
+    ScriptRoot holdForeigns(rt(), foreigns);
+    EXPECT_FALSE(foreigns.sameWord(roots));
+    EXPECT_TRUE(get(get(foreigns, "data"), "who").isUndefined());
+    rt().setMember(get(foreigns, "data").object(), "who", str("level 3"));
+    EXPECT_EQ(text(call(foreigns, "flush")), "true");
+    EXPECT_TRUE(local(nullptr).sameWord(roots));
+    EXPECT_EQ(text(get(get(local(nullptr), "data"), "who")), "root");
+    const std::vector<std::string> files = solFiles();
+    ASSERT_EQ(files.size(), 2u);
+    // Under the host ("localhost" marked as a local name) and path of each.
+    auto endsWith = [](const std::string& a, const std::string& b) {
+        return a.size() >= b.size() && a.compare(a.size() - b.size(), b.size(), b) == 0;
+    };
+    EXPECT_TRUE(endsWith(files[0], "/#localhost/files/child.swf/scores.sol")) << files[0];
+    EXPECT_TRUE(endsWith(files[1], "/127.0.0.1/clips.swf/scores.sol")) << files[1];
+
+    // "rtmp:/app" takes the asking movie's host: two server objects.
+    auto remote = [&](coreplayer::ScriptPlayer* movie) {
+        return as(movie, [&] { return call(ctor, "getRemote", {str("room"), str("rtmp:/app"), str("/")}); });
+    };
+    ScriptAtom rootRoom = remote(nullptr);
+    ASSERT_TRUE(rootRoom.isObject());
+    ScriptRoot holdRootRoom(rt(), rootRoom);
+    ScriptAtom foreignRoom = remote(foreign);
+    ASSERT_TRUE(foreignRoom.isObject());
+    ScriptRoot holdForeignRoom(rt(), foreignRoom);
+    EXPECT_FALSE(foreignRoom.sameWord(rootRoom));
+    EXPECT_TRUE(remote(nullptr).sameWord(rootRoom));
+    EXPECT_TRUE(remote(foreign).sameWord(foreignRoom));
 }
 
 // Remote shared objects of legacy content over the legacy NetConnection,
