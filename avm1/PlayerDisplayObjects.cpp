@@ -9,7 +9,6 @@
 #include "avm1/DisplayProperties.h"
 #include "avm1/PlayerScriptSide.h"
 #include "avm1/TargetPaths.h"
-#include "api/display/OrientationNatives.h"
 #include "player/CorePlayer.h"
 #include "player/InputKeys.h"
 #include "player/SecuritySandbox.h"
@@ -494,8 +493,7 @@ StageState* PlayerScriptSide::stage() {
     stage_.hasView = player_->windowHost() != nullptr;
     // The aspect ratio is the platform's (its descriptor, or what content
     // asked of the stage); one stage pixel is one device pixel here.
-    const auto* orientation = dynamic_cast<const coreplayer::OrientationHost*>(player_);
-    stage_.aspectRatio = orientation ? orientation->stageAspectRatio() : 0;
+    stage_.aspectRatio = player_->stageAspectRatio();
     return &stage_;
 }
 

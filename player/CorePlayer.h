@@ -480,6 +480,9 @@ public:
     // the view's size in pixels; the view matrix follows them.
     void setStageLayoutFlags(int32_t flags);
     int32_t stageLayoutFlags() const { return stageLayoutFlags_; }
+    // The aspect ratio the platform keeps the stage to: 0 none, 1 portrait,
+    // 2 landscape (a platform's player answers it with its orientation).
+    virtual int32_t stageAspectRatio() const { return 0; }
     // Recomputes the main list's view matrix for a view of width x height
     // pixels over the root movie's frame; true when it changed.
     bool layoutStageView(int32_t width, int32_t height);

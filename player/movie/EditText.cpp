@@ -17,7 +17,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/StaticText.h"
-#include "render/gpu/GPUTextTextures.h"
+#include "player/movie/GPUTextTextures.h"
 #include "text/DeviceTextCache.h"
 #include "text/SaffronRenderer.h"
 #include "text/TextPainter.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "render/gpu/GPUTextTextures.h"
+#include "player/movie/GPUTextTextures.h"
 
 using namespace coreplayer;
 

@@ -7,8 +7,8 @@
 // part of its texture (cut by the field's clip) is drawn from a cut of the
 // texture, kept with it while the same part is shown.
 //
-// Kept in this header: the text drawers that use it sit below the GPU
-// renderer's library.
+// It lives with the field drawer that uses it, below the GPU renderer's
+// library, and reaches the atlas only through the render pass's sink.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
