@@ -107,18 +107,33 @@ bool JpegBitmap::splitTag(int tagCode, const uint8_t* body, size_t length, TagPa
     return true;
 }
 
+bool JpegBitmap::scaledSource(int tagCode, const uint8_t* body, size_t length, TagParts& parts) {
+    if (tagCode != kDefineBitsJpeg2 && tagCode != kDefineBitsJpeg3 && tagCode != kDefineBitsJpeg4) return false;
+    std::string error;
+    if (!splitTag(tagCode, body, length, parts, error)) return false;
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    return !startsWith(parts.jpeg, parts.jpegLength, png, 8) && !startsWith(parts.jpeg, parts.jpegLength, "GIF87a", 6) &&
+           !startsWith(parts.jpeg, parts.jpegLength, "GIF89a", 6) &&
+           !JpegXrImageReader::isSignature(parts.jpeg, parts.jpegLength);
+}
+
+bool JpegBitmap::scaledDecodeSize(int tagCode, const uint8_t* body, size_t length, int32_t& width, int32_t& height,
+                                  bool* alpha) {
+    TagParts parts;
+    if (!scaledSource(tagCode, body, length, parts)) return false;
+    JPEGDecoder decoder;
+    if (!decoder.open(parts.jpeg, parts.jpegLength) || !decoder.readInfo()) return false;
+    width = decoder.width();
+    height = decoder.height();
+    if (alpha) *alpha = parts.alpha && parts.alphaLength > 0;
+    return width > 0 && height > 0;
+}
+
 std::unique_ptr<JpegBitmap> JpegBitmap::decodeScaled(int tagCode, const uint8_t* body, size_t length, int factor,
                                                      size_t maxPixelBytes) {
     if (factor != 2 && factor != 4 && factor != 8) return nullptr;
-    if (tagCode != kDefineBitsJpeg2 && tagCode != kDefineBitsJpeg3 && tagCode != kDefineBitsJpeg4) return nullptr;
     TagParts parts;
-    std::string error;
-    if (!splitTag(tagCode, body, length, parts, error)) return nullptr;
-    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (startsWith(parts.jpeg, parts.jpegLength, png, 8) || startsWith(parts.jpeg, parts.jpegLength, "GIF87a", 6) ||
-        startsWith(parts.jpeg, parts.jpegLength, "GIF89a", 6) ||
-        JpegXrImageReader::isSignature(parts.jpeg, parts.jpegLength))
-        return nullptr;
+    if (!scaledSource(tagCode, body, length, parts)) return nullptr;
     // The full image must fit as well: it may be decoded later.
     JPEGDecoder decoder;
     decoder.setMaxPixelBytes(maxPixelBytes);

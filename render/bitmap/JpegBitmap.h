@@ -37,6 +37,10 @@ public:
     // or JPEG XR data, bad data): the caller then reduces the full image.
     static std::unique_ptr<JpegBitmap> decodeScaled(int tagCode, const uint8_t* body, size_t length, int factor,
                                                     size_t maxPixelBytes = size_t(256) << 20);
+    // The full size of an image decodeScaled can decode, read from its
+    // header, and whether the tag gives it alpha.
+    static bool scaledDecodeSize(int tagCode, const uint8_t* body, size_t length, int32_t& width, int32_t& height,
+                                 bool* alpha = nullptr);
 
     bool hasAlpha() const override { return alpha_; }
     bool canSupplyPixels() const override { return bitmap_.pixels != nullptr; }
@@ -55,6 +59,8 @@ private:
         size_t alphaLength;
         uint32_t deblock; // 8.8, DefineBitsJPEG4 only
     };
+    // The parts of a tag whose JPEG data can be decoded scaled.
+    static bool scaledSource(int tagCode, const uint8_t* body, size_t length, TagParts& parts);
     static bool splitTag(int tagCode, const uint8_t* body, size_t length, TagParts& parts, std::string& error);
     // PNG, GIF or JPEG XR data in tags 21, 35 and 90; handled false: none of them.
     bool decodeOther(const uint8_t* data, size_t length, size_t maxPixelBytes, std::string& error, bool& handled);

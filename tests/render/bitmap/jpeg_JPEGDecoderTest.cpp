@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "render/bitmap/BitmapCharacter.h"
 #include "render/bitmap/JPEGDecoder.h"
 #include "render/bitmap/JpegBitmap.h"
+#include "render/raster/HalfSizeLevels.h"
 #include "tests/render/bitmap/PilReference.h"
+#include "tests/render/raster/RasterTestCanvas.h"
 #include "tests/support/SwfWriter.h"
 #include "tools/swfrender/MovieBitmaps.h"
 #include "tools/swfrender/ShapeRender.h"
@@ -454,6 +457,77 @@ TEST(JpegBitmap, ScaledDecodeIsTheDraftWithBlockAveragedAlpha) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(JpegBitmap::decodeScaled(r.tag, r.body.data(), r.body.size(), r.factor), nullptr);
     }
+}
+
+// A JPEG image first drawn at 1/4 of its size is drawn from its scaled
+// decode, without decoding the full image; the level stays what it was
+// once the full image has been decoded and shown.
+TEST(JpegBitmap, AFillAtAQuarterDrawsTheScaledDecode) {
+    REQUIRE_PIL();
+    Bytes jpeg = pilFile("square.jpg"), raw = pilFile("square4.raw");
+    Bytes rgb(raw.begin() + long(std::string(raw.begin(), raw.end()).find('\n')) + 1, raw.end());
+    const int w = 16, h = 12;
+    BitmapCache cache;
+    CachedBitmapCharacter::Source source;
+    source.tagCode = JpegBitmap::kDefineBitsJpeg2;
+    source.body = jpeg.data();
+    source.length = jpeg.size();
+    CachedBitmapCharacter image(cache, source);
+    auto draw = [&](double scale) {
+        auto cv = std::make_unique<rastertest::Canvas>(64, 48, 1);
+        RColor* c = cv->newColour();
+        c->setKind(RColor::kBitmap);
+        RBitmapFill* f = c->bitmapFill();
+        f->bitmap = &image;
+        f->fillType = 0x43; // clipped, not smoothed
+        ColorTransform::setIdentity(f->colorTransform);
+        const int32_t a = int32_t(std::lround(65536 / scale));
+        f->deviceToBitmap = MATRIX{a, 0, 0, a, 0, 0, 2};
+        c->buildCache();
+        cv->add({{{0, 0}, {64, 0}, {64, 48}, {0, 48}}}, c);
+        cv->raster.paintToSurface();
+        return cv;
+    };
+    // The level the full image's 2 x 2 chain would give.
+    std::vector<uint32_t> reduced;
+    {
+        JPEGDecoder d;
+        ImagePixels full;
+        ASSERT_TRUE(d.open(jpeg.data(), jpeg.size()) && d.decode(full));
+        SamplerBitmap top{};
+        top.format = SamplerBitmap::kArgb;
+        top.width = full.width, top.height = full.height, top.rowBytes = full.width * 4;
+        top.pixels = reinterpret_cast<const uint8_t*>(full.argb.data());
+        HalfSizeChain chain;
+        const SamplerBitmap* l2 = chain.level(top, 2);
+        ASSERT_NE(l2, nullptr);
+        const uint32_t* words = reinterpret_cast<const uint32_t*>(l2->pixels);
+        reduced.assign(words, words + w * h);
+    }
+    auto check = [&](const rastertest::Canvas& cv, const char* when) {
+        SCOPED_TRACE(when);
+        int fromPil = 0, fromChain = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint32_t p = cv.at(x, y);
+                ASSERT_EQ(p >> 24, 0xFFu);
+                for (int k = 0; k < 3; ++k) {
+                    int mine = int(p >> (16 - 8 * k) & 0xFF);
+                    fromPil = std::max(fromPil, std::abs(mine - int(rgb[size_t(3 * (y * w + x) + k)])));
+                    fromChain = std::max(fromChain, std::abs(mine - int(reduced[size_t(y * w + x)] >> (16 - 8 * k) & 0xFF)));
+                }
+            }
+        EXPECT_LE(fromPil, 1);
+        EXPECT_GT(fromChain, 4); // not the reduced full image
+    };
+    check(*draw(0.25), "first shown at a quarter");
+    EXPECT_EQ(image.decodeCount(), 0);
+    EXPECT_FALSE(image.holdsPixels());
+    // Shown at full size: decoded whole.
+    auto whole = draw(1);
+    EXPECT_EQ(image.decodeCount(), 1);
+    EXPECT_EQ(whole->at(63, 47) >> 24, 0xFFu);
+    check(*draw(0.25), "after the full image was shown");
 }
 
 TEST(JpegBitmap, MalformedTagsFailWithAMessage) {
