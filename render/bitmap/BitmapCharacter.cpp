@@ -214,8 +214,10 @@ bool CachedBitmapCharacter::decodeScaled(int factor, std::vector<uint32_t>& word
     BitmapCache* c = cache();
     size_t room = c ? size_t(std::min<uint64_t>(c->byteLimit(), SIZE_MAX)) : size_t(256) << 20;
     auto made = JpegBitmap::decodeScaled(source_.tagCode, source_.body, source_.length, factor, room);
-    if (!made)
+    if (!made) {
+        scaledState_ = 2; // not asked again: the levels come from the full image
         return false;
+    }
     const SamplerBitmap& p = made->pixels();
     width = p.width, height = p.height;
     words.resize(size_t(width) * size_t(height));
