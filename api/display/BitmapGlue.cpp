@@ -149,8 +149,8 @@ public:
         }
         if (it == entries_.end()) {
             auto made = std::make_unique<CachedBitmapCharacter>(owner ? *owner : BitmapCache::shared(), source);
-            // Decoded once now: a tag that cannot be decoded is known at once.
-            made->rebuild();
+            // Read now: a tag that cannot be decoded is known at once.
+            made->prepare();
             it = entries_.emplace(key, std::move(made)).first;
         }
         CachedBitmapCharacter* bitmap = it->second.get();

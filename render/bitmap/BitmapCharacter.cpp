@@ -175,6 +175,57 @@ void CachedBitmapCharacter::purge() {
         decoded_.reset();
 }
 
+void CachedBitmapCharacter::prepare() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!decoded_ && !failed_ && scaledState_ == 0) {
+            bool alpha = false;
+            int32_t w = 0, h = 0;
+            if (JpegBitmap::scaledDecodeSize(source_.tagCode, source_.body, source_.length, w, h, &alpha) &&
+                uint64_t(w) * uint64_t(h) * 4 <= (cache() ? cache()->byteLimit() : uint64_t(256) << 20)) {
+                scaledState_ = 1;
+                scaledWidth_ = width_ = w;
+                scaledHeight_ = height_ = h;
+                alpha_ = alpha;
+                return;
+            }
+        }
+    }
+    rebuild();
+}
+
+bool CachedBitmapCharacter::scaledDecodeSize(int32_t& width, int32_t& height) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failed_ || decoded_)
+        return false;
+    if (scaledState_ == 0)
+        scaledState_ = JpegBitmap::scaledDecodeSize(source_.tagCode, source_.body, source_.length, scaledWidth_,
+                                                    scaledHeight_)
+                           ? 1
+                           : 2;
+    width = scaledWidth_, height = scaledHeight_;
+    return scaledState_ == 1;
+}
+
+bool CachedBitmapCharacter::decodeScaled(int factor, std::vector<uint32_t>& words, int32_t& width, int32_t& height) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failed_)
+        return false;
+    BitmapCache* c = cache();
+    size_t room = c ? size_t(std::min<uint64_t>(c->byteLimit(), SIZE_MAX)) : size_t(256) << 20;
+    auto made = JpegBitmap::decodeScaled(source_.tagCode, source_.body, source_.length, factor, room);
+    if (!made) {
+        scaledState_ = 2; // not asked again: the levels come from the full image
+        return false;
+    }
+    const SamplerBitmap& p = made->pixels();
+    width = p.width, height = p.height;
+    words.resize(size_t(width) * size_t(height));
+    std::memcpy(words.data(), p.pixels, words.size() * 4); // rows of width words
+    alpha_ = made->hasAlpha();
+    return true;
+}
+
 void CachedBitmapCharacter::rebuild() {
     if (lockPixels())
         unlockPixels();

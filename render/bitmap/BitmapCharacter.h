@@ -45,6 +45,12 @@ public:
     ~CachedBitmapCharacter() override;
 
     void setSource(const Source& source);
+    // Known at once for a new character: JPEG data that can be decoded
+    // scaled has its header read (size and alpha), so that a fill first
+    // drawing it small decodes only its level (data damaged past the header
+    // fails at the first decode); anything else is decoded now, and a tag
+    // that cannot be decoded has failed at once.
+    void prepare();
     // False once the tag's data proved undecodable.
     bool failed() const { return failed_; }
     const std::string& error() const { return error_; }
@@ -65,6 +71,9 @@ public:
     // A purged image decodes again from the same tag: the same pixels.
     RPixelsIdentity pixelsIdentity() const override { return {key_.value(), 1}; }
     bool offersHalfSize() const override { return true; }
+    // JPEG data of tags 21, 35 and 90 not decoded yet.
+    bool scaledDecodeSize(int32_t& width, int32_t& height) override;
+    bool decodeScaled(int factor, std::vector<uint32_t>& words, int32_t& width, int32_t& height) override;
 
     int32_t category() const override { return kDecodedImage; }
     uint64_t byteSize() const override;
@@ -83,6 +92,9 @@ private:
     int32_t locks_ = 0;
     int32_t decodes_ = 0;
     int32_t width_ = 0, height_ = 0;
+    // The header's size for a scaled decode: 0 not read yet, 1 read, 2 none.
+    int32_t scaledState_ = 0;
+    int32_t scaledWidth_ = 0, scaledHeight_ = 0;
     std::atomic<bool> failed_{false};
     std::atomic<bool> alpha_{false};
     std::string error_;

@@ -82,33 +82,117 @@ namespace {
 
 } // namespace
 
-std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body, size_t length, const uint8_t* tables,
-                                               size_t tablesLength, std::string& error, size_t maxPixelBytes) {
-    const uint8_t* jpeg = body;
-    size_t jpegLength = length;
-    const uint8_t* alpha = nullptr;
-    size_t alphaLength = 0;
-    uint32_t deblock = 0; // 8.8, DefineBitsJPEG4 only
+bool JpegBitmap::splitTag(int tagCode, const uint8_t* body, size_t length, TagParts& parts, std::string& error) {
+    parts = TagParts{body, length, nullptr, 0, 0};
     if (tagCode == kDefineBitsJpeg3 || tagCode == kDefineBitsJpeg4) {
         size_t header = tagCode == kDefineBitsJpeg3 ? 4 : 6;
         if (length < header) {
             error = "truncated JPEG bitmap";
-            return nullptr;
+            return false;
         }
         size_t offset = readU32(body);
         if (offset > length - header) {
             error = "JPEG bitmap alpha offset beyond its tag";
-            return nullptr;
+            return false;
         }
-        jpeg = body + header;
-        jpegLength = offset;
-        if (tagCode == kDefineBitsJpeg4) deblock = uint32_t(body[4]) | uint32_t(body[5]) << 8;
-        alpha = jpeg + offset;
-        alphaLength = length - header - offset;
+        parts.jpeg = body + header;
+        parts.jpegLength = offset;
+        if (tagCode == kDefineBitsJpeg4) parts.deblock = uint32_t(body[4]) | uint32_t(body[5]) << 8;
+        parts.alpha = parts.jpeg + offset;
+        parts.alphaLength = length - header - offset;
     } else if (tagCode != kDefineBits && tagCode != kDefineBitsJpeg2) {
         error = "not a JPEG bitmap tag";
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+bool JpegBitmap::scaledSource(int tagCode, const uint8_t* body, size_t length, TagParts& parts) {
+    if (tagCode != kDefineBitsJpeg2 && tagCode != kDefineBitsJpeg3 && tagCode != kDefineBitsJpeg4) return false;
+    std::string error;
+    if (!splitTag(tagCode, body, length, parts, error)) return false;
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    return !startsWith(parts.jpeg, parts.jpegLength, png, 8) && !startsWith(parts.jpeg, parts.jpegLength, "GIF87a", 6) &&
+           !startsWith(parts.jpeg, parts.jpegLength, "GIF89a", 6) &&
+           !JpegXrImageReader::isSignature(parts.jpeg, parts.jpegLength);
+}
+
+bool JpegBitmap::scaledDecodeSize(int tagCode, const uint8_t* body, size_t length, int32_t& width, int32_t& height,
+                                  bool* alpha) {
+    TagParts parts;
+    if (!scaledSource(tagCode, body, length, parts)) return false;
+    JPEGDecoder decoder;
+    if (!decoder.open(parts.jpeg, parts.jpegLength) || !decoder.readInfo()) return false;
+    width = decoder.width();
+    height = decoder.height();
+    if (alpha) *alpha = parts.alpha && parts.alphaLength > 0;
+    return width > 0 && height > 0;
+}
+
+std::unique_ptr<JpegBitmap> JpegBitmap::decodeScaled(int tagCode, const uint8_t* body, size_t length, int factor,
+                                                     size_t maxPixelBytes) {
+    if (factor != 2 && factor != 4 && factor != 8) return nullptr;
+    TagParts parts;
+    if (!scaledSource(tagCode, body, length, parts)) return nullptr;
+    // The full image must fit as well: it may be decoded later.
+    JPEGDecoder decoder;
+    decoder.setMaxPixelBytes(maxPixelBytes);
+    auto out = std::unique_ptr<JpegBitmap>(new JpegBitmap);
+    if (!decoder.open(parts.jpeg, parts.jpegLength) || !decoder.readInfo() ||
+        uint64_t(decoder.width()) * uint64_t(decoder.height()) * 4 > maxPixelBytes ||
+        !decoder.decode(out->image_, factor, parts.deblock))
+        return nullptr;
+    if (parts.alpha && parts.alphaLength > 0) {
+        // Each level pixel takes the average of the alpha bytes of its
+        // factor x factor block of source pixels (truncating); a colour
+        // channel above it is lowered to it. Rows the plane does not give
+        // count as opaque, as in the full decode; corrupt data fails.
+        ImagePixels& image = out->image_;
+        const size_t sourceWidth = size_t(decoder.width()), sourceHeight = size_t(decoder.height());
+        const size_t w = size_t(image.width), f = size_t(factor);
+        std::vector<uint8_t> band(sourceWidth * f);
+        std::vector<uint32_t> sums(w), counts(w);
+        BitmapInflater z(parts.alpha, parts.alphaLength);
+        bool ended = false;
+        for (size_t y = 0; y < size_t(image.height); ++y) {
+            size_t rows = std::min(f, sourceHeight - std::min(sourceHeight, y * f));
+            std::fill(band.begin(), band.end(), uint8_t(0xFF));
+            size_t got = 0;
+            if (!ended && !z.read(band.data(), sourceWidth * rows, &got)) return nullptr;
+            if (got < sourceWidth * rows) {
+                ended = true;
+                // A row the data broke off inside stays opaque, as in the full decode.
+                std::fill(band.begin() + long(got / sourceWidth * sourceWidth), band.end(), uint8_t(0xFF));
+            }
+            std::fill(sums.begin(), sums.end(), 0u);
+            std::fill(counts.begin(), counts.end(), 0u);
+            for (size_t r = 0; r < rows; ++r)
+                for (size_t x = 0; x < sourceWidth; ++x) {
+                    sums[x / f] += band[r * sourceWidth + x];
+                    counts[x / f]++;
+                }
+            for (size_t x = 0; x < w; ++x) {
+                if (counts[x] == 0) continue;
+                uint32_t a = sums[x] / counts[x], p = image.argb[y * w + x];
+                uint32_t r = std::min(p >> 16 & 0xFF, a), g = std::min(p >> 8 & 0xFF, a), b = std::min(p & 0xFF, a);
+                image.argb[y * w + x] = a << 24 | r << 16 | g << 8 | b;
+            }
+        }
+        out->alpha_ = true;
+    }
+    out->publish();
+    return out;
+}
+
+std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body, size_t length, const uint8_t* tables,
+                                               size_t tablesLength, std::string& error, size_t maxPixelBytes) {
+    TagParts parts;
+    if (!splitTag(tagCode, body, length, parts, error)) return nullptr;
+    const uint8_t* jpeg = parts.jpeg;
+    size_t jpegLength = parts.jpegLength;
+    const uint8_t* alpha = parts.alpha;
+    size_t alphaLength = parts.alphaLength;
+    uint32_t deblock = parts.deblock;
 
     auto out = std::unique_ptr<JpegBitmap>(new JpegBitmap);
     if (tagCode != kDefineBits) {

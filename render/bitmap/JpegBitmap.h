@@ -30,6 +30,18 @@ public:
                                               size_t tablesLength, std::string& error,
                                               size_t maxPixelBytes = size_t(256) << 20);
 
+    // The image of tags 21, 35 and 90 decoded straight at 1/factor size
+    // (factor 2, 4 or 8; sides rounded up): the JPEG data through the
+    // decoder's scaled output and the alpha plane averaged per factor x
+    // factor block. Null when it cannot be (other tags or factors, PNG, GIF
+    // or JPEG XR data, bad data): the caller then reduces the full image.
+    static std::unique_ptr<JpegBitmap> decodeScaled(int tagCode, const uint8_t* body, size_t length, int factor,
+                                                    size_t maxPixelBytes = size_t(256) << 20);
+    // The full size of an image decodeScaled can decode, read from its
+    // header, and whether the tag gives it alpha.
+    static bool scaledDecodeSize(int tagCode, const uint8_t* body, size_t length, int32_t& width, int32_t& height,
+                                 bool* alpha = nullptr);
+
     bool hasAlpha() const override { return alpha_; }
     bool canSupplyPixels() const override { return bitmap_.pixels != nullptr; }
     const SamplerBitmap* lockPixels() override { return bitmap_.pixels ? &bitmap_ : nullptr; }
@@ -40,6 +52,16 @@ public:
     uint32_t pixel(int x, int y) const { return image_.argb[size_t(y) * size_t(image_.width) + size_t(x)]; }
 
 private:
+    struct TagParts {
+        const uint8_t* jpeg;
+        size_t jpegLength;
+        const uint8_t* alpha;
+        size_t alphaLength;
+        uint32_t deblock; // 8.8, DefineBitsJPEG4 only
+    };
+    // The parts of a tag whose JPEG data can be decoded scaled.
+    static bool scaledSource(int tagCode, const uint8_t* body, size_t length, TagParts& parts);
+    static bool splitTag(int tagCode, const uint8_t* body, size_t length, TagParts& parts, std::string& error);
     // PNG, GIF or JPEG XR data in tags 21, 35 and 90; handled false: none of them.
     bool decodeOther(const uint8_t* data, size_t length, size_t maxPixelBytes, std::string& error, bool& handled);
     void publish();

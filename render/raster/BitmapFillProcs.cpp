@@ -193,21 +193,43 @@ bool BitmapFillProcs::build(RColor* c) {
     RBitmapFill* f = c->bitmapFill();
     RRasterizer* owner = c->owner;
     if (!f || !f->bitmap || !owner || f->deviceToBitmap.mode != 2) return false;
-    const SamplerBitmap* b = f->bitmap->lockPixels();
-    if (!b || !b->pixels || b->width <= 0 || b->height <= 0 || !loopFor(b->format, false, false)) {
-        f->bitmap->unlockPixels();
-        return false;
-    }
-    auto s = std::make_unique<BitmapSamplerState>();
-    s->source = f->bitmap;
-    s->bitmap = b;
-    s->map = f->deviceToBitmap;
     // More than two bitmap pixels a device pixel along the shorter way: the
     // bitmap's half-size levels are drawn instead, at the halved mapping.
-    if (reducibleFormat(b->format) && f->bitmap->offersHalfSize()) {
+    auto sq = [](int32_t p, int32_t q) { return double(p) * p + double(q) * q; };
+    const MATRIX& m0 = f->deviceToBitmap;
+    const double h0 = std::sqrt(std::min({sq(m0.a, m0.c), sq(m0.b, m0.d), sq(m0.a, m0.b), sq(m0.c, m0.d)}));
+    auto halve = [](MATRIX& r) { r.a /= 2, r.b /= 2, r.c /= 2, r.d /= 2, r.tx /= 2, r.ty /= 2; };
+    auto s = std::make_unique<BitmapSamplerState>();
+    s->map = f->deviceToBitmap;
+    const SamplerBitmap* b = nullptr;
+    int32_t fullWidth = 0, fullHeight = 0;
+    if (h0 > double(0x1ffff) && f->bitmap->offersHalfSize() && f->bitmap->scaledDecodeSize(fullWidth, fullHeight)) {
+        // An image not decoded yet: its level is decoded straight at its size.
+        int wanted = 0;
+        for (double h = h0; h > double(0x1ffff); h /= 2) wanted++;
+        if (int k = halfSizeDepth(fullWidth, fullHeight, wanted)) {
+            s->levels = halfSizeChainFor(*f->bitmap, fullWidth, fullHeight);
+            b = s->levels->scaledLevel(*f->bitmap, fullWidth, fullHeight, k);
+            if (b) {
+                s->bitmap = b;
+                for (int i = 0; i < k; i++) halve(s->map);
+            } else {
+                s->levels.reset();
+            }
+        }
+    }
+    if (!b) {
+        b = f->bitmap->lockPixels();
+        if (!b || !b->pixels || b->width <= 0 || b->height <= 0 || !loopFor(b->format, false, false)) {
+            f->bitmap->unlockPixels();
+            return false;
+        }
+        s->source = f->bitmap;
+        s->bitmap = b;
+    }
+    if (s->source && reducibleFormat(b->format) && f->bitmap->offersHalfSize()) {
         MATRIX& r = s->map;
-        auto sq = [](int32_t p, int32_t q) { return double(p) * p + double(q) * q; };
-        double h = std::sqrt(std::min({sq(r.a, r.c), sq(r.b, r.d), sq(r.a, r.b), sq(r.c, r.d)}));
+        double h = h0;
         for (int level = 1; h > double(0x1ffff); level++) {
             if (!s->levels)
                 s->levels = halfSizeChainFor(*f->bitmap, *b);
@@ -215,7 +237,7 @@ bool BitmapFillProcs::build(RColor* c) {
             if (!half)
                 break;
             s->bitmap = half;
-            r.a /= 2, r.b /= 2, r.c /= 2, r.d /= 2, r.tx /= 2, r.ty /= 2;
+            halve(r);
             h /= 2;
         }
     }

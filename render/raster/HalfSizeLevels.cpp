@@ -82,26 +82,85 @@ bool reducibleFormat(int32_t format) {
     return format == SamplerBitmap::kPalette || format == SamplerBitmap::kRgb555 || format == SamplerBitmap::kArgb;
 }
 
+namespace {
+
+std::unique_ptr<HalfSizeLevel> newLevel(int32_t w, int32_t h) {
+    auto next = std::make_unique<HalfSizeLevel>();
+    next->pixels.resize(size_t(w) * size_t(h));
+    next->bitmap.format = SamplerBitmap::kArgb;
+    next->bitmap.width = w;
+    next->bitmap.height = h;
+    next->bitmap.rowBytes = w * 4;
+    next->bitmap.pixels = reinterpret_cast<const uint8_t*>(next->pixels.data());
+    return next;
+}
+
+bool halvable(int32_t w, int32_t h) { return w > 1 && h > 1 && !(w & 1) && !(h & 1); }
+
+} // namespace
+
+int halfSizeDepth(int32_t width, int32_t height, int wanted) {
+    int k = 0;
+    while (k < wanted && halvable(width, height))
+        k++, width /= 2, height /= 2;
+    return k;
+}
+
 const SamplerBitmap* HalfSizeChain::level(const SamplerBitmap& top, int k) {
     if (k < 1 || !top.pixels || !reducibleFormat(top.format))
         return nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
     if (levels_.empty())
         topWidth_ = top.width, topHeight_ = top.height;
-    while (int(levels_.size()) < k) {
-        const SamplerBitmap& above = levels_.empty() ? top : levels_.back()->bitmap;
-        if (above.width <= 1 || above.height <= 1 || (above.width & 1) || (above.height & 1))
+    for (int i = 1; i <= k; i++) {
+        if (size_t(i) <= levels_.size() && levels_[size_t(i) - 1])
+            continue;
+        const SamplerBitmap& above = i == 1 ? top : levels_[size_t(i) - 2]->bitmap;
+        if (!halvable(above.width, above.height))
             return nullptr;
-        auto next = std::make_unique<HalfSizeLevel>();
-        const int32_t w = above.width / 2, h = above.height / 2;
-        next->pixels.resize(size_t(w) * size_t(h));
-        next->bitmap.format = SamplerBitmap::kArgb;
-        next->bitmap.width = w;
-        next->bitmap.height = h;
-        next->bitmap.rowBytes = w * 4;
-        next->bitmap.pixels = reinterpret_cast<const uint8_t*>(next->pixels.data());
-        halveBlocks(above, *next, 0, 0, w, h);
-        levels_.push_back(std::move(next));
+        auto next = newLevel(above.width / 2, above.height / 2);
+        halveBlocks(above, *next, 0, 0, next->bitmap.width, next->bitmap.height);
+        if (size_t(i) > levels_.size())
+            levels_.push_back(std::move(next));
+        else
+            levels_[size_t(i) - 1] = std::move(next); // under a level decoded straight
+    }
+    return &levels_[size_t(k) - 1]->bitmap;
+}
+
+const SamplerBitmap* HalfSizeChain::scaledLevel(RFillBitmap& bitmap, int32_t width, int32_t height, int k) {
+    if (k < 1 || halfSizeDepth(width, height, k) < k)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool empty = true;
+    for (const auto& l : levels_)
+        empty = empty && !l;
+    if (empty)
+        topWidth_ = width, topHeight_ = height;
+    else if (topWidth_ != width || topHeight_ != height)
+        return nullptr;
+    if (int(levels_.size()) < k)
+        levels_.resize(size_t(k));
+    if (levels_[size_t(k) - 1])
+        return &levels_[size_t(k) - 1]->bitmap;
+    // The deepest level decoded straight, and what lies under it halved.
+    const int j = std::min(k, 3);
+    if (!levels_[size_t(j) - 1]) {
+        auto made = newLevel(width >> j, height >> j);
+        int32_t w = 0, h = 0;
+        if (!bitmap.decodeScaled(1 << j, made->pixels, w, h) || w != width >> j || h != height >> j ||
+            made->pixels.size() != size_t(w) * size_t(h))
+            return nullptr;
+        made->bitmap.pixels = reinterpret_cast<const uint8_t*>(made->pixels.data());
+        levels_[size_t(j) - 1] = std::move(made);
+    }
+    for (int i = j + 1; i <= k; i++) {
+        if (levels_[size_t(i) - 1])
+            continue;
+        const SamplerBitmap& above = levels_[size_t(i) - 2]->bitmap;
+        auto next = newLevel(above.width / 2, above.height / 2);
+        halveBlocks(above, *next, 0, 0, next->bitmap.width, next->bitmap.height);
+        levels_[size_t(i) - 1] = std::move(next);
     }
     return &levels_[size_t(k) - 1]->bitmap;
 }
@@ -112,6 +171,9 @@ bool HalfSizeChain::remake(const SamplerBitmap& top, int32_t x0, int32_t y0, int
         return true;
     if (!top.pixels || top.width != topWidth_ || top.height != topHeight_ || !reducibleFormat(top.format))
         return false;
+    for (const auto& l : levels_)
+        if (!l)
+            return false; // a level decoded straight: made whole from the pixels
     const SamplerBitmap* above = &top;
     for (auto& l : levels_) {
         // The blocks over the rectangle: its ends halved outward.
@@ -130,6 +192,10 @@ std::shared_ptr<HalfSizeChain> HalfSizeChain::copy() const {
     std::lock_guard<std::mutex> lock(mutex_);
     c->topWidth_ = topWidth_, c->topHeight_ = topHeight_;
     for (const auto& l : levels_) {
+        if (!l) {
+            c->levels_.emplace_back();
+            continue;
+        }
         auto n = std::make_unique<HalfSizeLevel>(*l);
         n->bitmap.pixels = reinterpret_cast<const uint8_t*>(n->pixels.data());
         c->levels_.push_back(std::move(n));
@@ -141,11 +207,15 @@ uint64_t HalfSizeChain::byteSize() const {
     std::lock_guard<std::mutex> lock(mutex_);
     uint64_t sum = 0;
     for (const auto& l : levels_)
-        sum += l->pixels.size() * 4;
+        sum += l ? l->pixels.size() * 4 : 0;
     return sum;
 }
 
-std::shared_ptr<HalfSizeChain> halfSizeChainFor(const RFillBitmap& bitmap, const SamplerBitmap& top) {
+namespace {
+
+// top: the pixels now, or null when the image has none yet (of width x height).
+std::shared_ptr<HalfSizeChain> chainFor(const RFillBitmap& bitmap, const SamplerBitmap* top, int32_t width,
+                                        int32_t height) {
     const RPixelsIdentity id = bitmap.pixelsIdentity();
     if (id.key == 0 || id.version == 0)
         return std::make_shared<HalfSizeChain>();
@@ -158,7 +228,7 @@ std::shared_ptr<HalfSizeChain> halfSizeChainFor(const RFillBitmap& bitmap, const
             // Only the written rectangle is made again; a chain a fill
             // still draws from is left as it is.
             std::shared_ptr<HalfSizeChain> chain = it->chain.use_count() > 1 ? it->chain->copy() : it->chain;
-            if (chain->remake(top, it->x0, it->y0, it->x1, it->y1)) {
+            if (top && chain->remake(*top, it->x0, it->y0, it->x1, it->y1)) {
                 it->chain = chain;
                 it->version = id.version;
                 it->x0 = it->y0 = it->x1 = it->y1 = 0;
@@ -173,12 +243,22 @@ std::shared_ptr<HalfSizeChain> halfSizeChainFor(const RFillBitmap& bitmap, const
         k.byKey.erase(found);
     }
     auto chain = std::make_shared<HalfSizeChain>();
-    const uint64_t bytes = uint64_t(std::max(top.width, 0)) * uint64_t(std::max(top.height, 0)) * 4 / 3;
+    const uint64_t bytes = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)) * 4 / 3;
     k.order.push_front(KeptChain{id.key, id.version, chain, bytes, id.version});
     k.byKey[id.key] = k.order.begin();
     k.bytes += bytes;
     k.trim();
     return chain;
+}
+
+} // namespace
+
+std::shared_ptr<HalfSizeChain> halfSizeChainFor(const RFillBitmap& bitmap, const SamplerBitmap& top) {
+    return chainFor(bitmap, &top, top.width, top.height);
+}
+
+std::shared_ptr<HalfSizeChain> halfSizeChainFor(const RFillBitmap& bitmap, int32_t width, int32_t height) {
+    return chainFor(bitmap, nullptr, width, height);
 }
 
 void noteHalfSizeChange(uint64_t key, uint64_t from, uint64_t to, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {

@@ -29,6 +29,12 @@ public:
     // Level k (1 and up) of top, the bitmap's pixels as they are now, or
     // null when the level above cannot be halved.
     const SamplerBitmap* level(const SamplerBitmap& top, int k);
+    // Level k of bitmap, whose full image (width x height) has no decoded
+    // pixels yet: a level down to 1/8 is decoded straight at its size,
+    // deeper ones are halved from the 1/8 level. Levels made so stay in the
+    // chain (level() gives them too once the image has pixels). Null when
+    // the level cannot exist or the bitmap cannot decode scaled.
+    const SamplerBitmap* scaledLevel(RFillBitmap& bitmap, int32_t width, int32_t height, int k);
     uint64_t byteSize() const;
     // Makes again the blocks of every level made so far that lie over
     // [x0, x1) x [y0, y1) of top, whose pixels changed only there; false
@@ -40,6 +46,7 @@ public:
 private:
     mutable std::mutex mutex_;
     int32_t topWidth_ = 0, topHeight_ = 0; // what level 1 was made from
+    // Level k at k - 1; a level decoded straight may sit under missing ones.
     std::vector<std::unique_ptr<HalfSizeLevel>> levels_;
 };
 
@@ -51,6 +58,12 @@ bool reducibleFormat(int32_t format);
 // the result keeps its levels alive. A kept chain counts as much as all its
 // levels can hold (a third of the top's 32-bit size).
 std::shared_ptr<HalfSizeChain> halfSizeChainFor(const RFillBitmap& bitmap, const SamplerBitmap& top);
+// The same for a bitmap of that size whose image has no pixels yet.
+std::shared_ptr<HalfSizeChain> halfSizeChainFor(const RFillBitmap& bitmap, int32_t width, int32_t height);
+
+// How many times a bitmap of that size can be halved, up to wanted: each
+// level lies under one whose sides are both even and above 1.
+int halfSizeDepth(int32_t width, int32_t height, int wanted);
 
 // The pixels of key went from version `from` to `to` writing only within
 // [x0, x1) x [y0, y1) (an empty rectangle: nothing written): the levels kept

@@ -5,6 +5,7 @@
 // prepares before a paint.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "player/kit/GradientRecord.h"
 #include "render/raster/BitmapSampler.h"
@@ -68,6 +69,21 @@ public:
     // it from its half-size levels (see HalfSizeLevels.h): images and the
     // BitmapData a Bitmap or a fill shows, not pictures of surfaces.
     virtual bool offersHalfSize() const { return false; }
+    // A bitmap that offers half-size levels, holds no decoded pixels yet
+    // and can decode its image straight at 1/2, 1/4 and 1/8: true with the
+    // image's full size. Its first levels are then decoded so, and the full
+    // image is not decoded for a fill that draws from a level.
+    virtual bool scaledDecodeSize(int32_t& width, int32_t& height) {
+        (void)width, (void)height;
+        return false;
+    }
+    // The image decoded straight at 1/factor (2, 4 or 8) into premultiplied
+    // 32-bit words, row by row; false when it cannot be (the levels are then
+    // made from the full image).
+    virtual bool decodeScaled(int factor, std::vector<uint32_t>& words, int32_t& width, int32_t& height) {
+        (void)factor, (void)words, (void)width, (void)height;
+        return false;
+    }
 };
 
 // The bitmap samplers plug in here: buildCache of a kind-1 colour asks the

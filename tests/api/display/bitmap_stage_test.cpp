@@ -7,6 +7,10 @@
 
 #include "tests/player/render_Scenes.h"
 #include "render/bitmap/BitmapCache.h"
+#include "render/bitmap/JPEGDecoder.h"
+#include "render/bitmap/JpegBitmap.h"
+#include "render/bitmap/JpegEncoder.h"
+#include "render/raster/HalfSizeLevels.h"
 #include "tests/support/BitmapTags.h"
 
 using namespace coreplayer;
@@ -90,6 +94,78 @@ TEST_F(BitmapStage, PlacedImagesAndBitmapFillsDraw) {
     EXPECT_EQ(cache.totalBytes(BitmapCacheItem::kDecodedImage), 0u);
     Picture paused = drawStage(*player->mainDisplayList(), W, H);
     EXPECT_EQ(paused.pixels, p.pixels);
+}
+
+// A DefineBitsJPEG2 image shown at a quarter of its size is drawn from its
+// scaled decode, before its full image was ever decoded and after the same
+// frame showed it whole; a purge brings the same picture back.
+TEST_F(BitmapStage, AJpegAtAQuarterShowsItsScaledDecode) {
+    const int W = 80, H = 60, IW = 64, IH = 48;
+    std::vector<uint32_t> src(size_t(IW * IH));
+    for (int y = 0; y < IH; ++y)
+        for (int x = 0; x < IW; ++x)
+            src[size_t(y * IW + x)] = 0xff000000u | uint32_t(x * 255 / IW) << 16 | uint32_t(y * 255 / IH) << 8 |
+                                      uint32_t((x * y * 7 + (x ^ y) * 40) % 256);
+    SurfacePixels surface;
+    surface.pixels = src.data(), surface.width = IW, surface.height = IH, surface.rowBytes = IW * 4;
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(encodeJPEG(surface, SRECT{0, IW, 0, IH}, 80, jpeg));
+    std::vector<uint8_t> body = {1, 0};
+    body.insert(body.end(), jpeg.begin(), jpeg.end());
+
+    // Depth 1: a 16 x 12 pixel box filled with the image at a quarter (each
+    // bitmap pixel 5 twips); depth 2: the image whole at (16, 12).
+    auto filledBox = [](uint16_t id, int32_t scale, int32_t x, int32_t y, int32_t w, int32_t h) {
+        qeltest::ShapeWriter sw(3);
+        int fill = sw.addFill(qeltest::FillStyle::bitmap(1, qeltest::Matrix::general(scale, 0, 0, scale, x, y), 0x43));
+        sw.startRecords();
+        sw.styleChange().moveTo(x, y).fill0(fill).end();
+        sw.lineTo(w, 0).lineTo(0, h).lineTo(-w, 0).lineTo(0, -h).endShape();
+        int32_t bounds[4] = {x, x + w, y, y + h};
+        return qeltest::tag(qeltest::tags::kDefineShape3, qeltest::defineShapeBody(id, bounds, sw));
+    };
+    Place quarter, whole;
+    quarter.depth = 1, quarter.character = 2;
+    whole.depth = 2, whole.character = 3;
+    auto bytes = movie(W, H,
+                       {background(0x000000), qeltest::tag(21, body, true), filledBox(2, 5 * 65536, 0, 0, 320, 240),
+                        filledBox(3, 20 * 65536, 320, 240, IW * 20, IH * 20), place3(quarter), place3(whole)});
+    auto player = load(bytes, W, H);
+
+    auto scaled = JpegBitmap::decodeScaled(21, jpeg.data(), jpeg.size(), 4);
+    ASSERT_NE(scaled, nullptr);
+    // What the 2 x 2 chain of the full decode would show.
+    JPEGDecoder d;
+    ImagePixels full;
+    ASSERT_TRUE(d.open(jpeg.data(), jpeg.size()) && d.decode(full));
+    SamplerBitmap top{};
+    top.format = SamplerBitmap::kArgb, top.width = IW, top.height = IH, top.rowBytes = IW * 4;
+    top.pixels = reinterpret_cast<const uint8_t*>(full.argb.data());
+    HalfSizeChain chain;
+    const uint32_t* reduced = reinterpret_cast<const uint32_t*>(chain.level(top, 2)->pixels);
+
+    auto check = [&](const Picture& p, const char* when) {
+        SCOPED_TRACE(when);
+        int fromScaled = 0, fromChain = 0;
+        for (int y = 0; y < IH / 4; ++y)
+            for (int x = 0; x < IW / 4; ++x)
+                for (int shift = 0; shift < 24; shift += 8) {
+                    fromScaled = std::max(fromScaled, std::abs(channel(p.at(x, y), shift) - channel(scaled->pixel(x, y), shift)));
+                    fromChain = std::max(fromChain, std::abs(channel(p.at(x, y), shift) - channel(reduced[y * IW / 4 + x], shift)));
+                }
+        EXPECT_EQ(fromScaled, 0);
+        EXPECT_GT(fromChain, 4);
+        // The whole image beside it.
+        EXPECT_EQ(p.at(16 + 5, 12 + 7), full.argb[size_t(7 * IW + 5)]);
+        EXPECT_EQ(p.at(16 + 63, 12 + 47), full.argb[size_t(47 * IW + 63)]);
+    };
+    Picture first = drawStage(*player->mainDisplayList(), W, H);
+    check(first, "first frame");
+    Picture again = drawStage(*player->mainDisplayList(), W, H);
+    check(again, "drawn again");
+    ASSERT_NE(player->bitmapCache(), nullptr);
+    player->bitmapCache()->purgeOlderThan(BitmapCache::kPurgeAll);
+    check(drawStage(*player->mainDisplayList(), W, H), "after a purge");
 }
 
 TEST_F(BitmapStage, EachPlayerPurgesItsOwnImages) {

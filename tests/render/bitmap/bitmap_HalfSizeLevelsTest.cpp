@@ -233,3 +233,63 @@ TEST(HalfSizeLevels, UntoldOrResizedPixelsAreMadeWhole) {
     EXPECT_EQ(third->level(other, 1)->width, 8);
     EXPECT_EQ(wordOf(*third->level(other, 1), 7, 1), 0xFFFFFFFFu);
 }
+
+namespace {
+
+// An image with no pixels yet that decodes straight at a factor: each level
+// word names its factor, so where a level came from shows.
+class ScaledOnly : public RFillBitmap {
+public:
+    bool hasAlpha() const override { return true; }
+    bool canSupplyPixels() const override { return true; }
+    bool decodeScaled(int factor, std::vector<uint32_t>& words, int32_t& width, int32_t& height) override {
+        decodes.push_back(factor);
+        if (fail) return false;
+        width = 32 / factor, height = 16 / factor;
+        words.assign(size_t(width) * size_t(height), 0x01010101u * uint32_t(factor * 4));
+        return true;
+    }
+    std::vector<int> decodes;
+    bool fail = false;
+};
+
+} // namespace
+
+// Levels decoded straight sit in the chain beside the ones halved from the
+// full image: down to 1/8 each decoded at its own factor, deeper ones halved
+// from 1/8; the full image then fills only the missing levels above them.
+TEST(HalfSizeLevels, LevelsDecodedStraightStayBesideHalvedOnes) {
+    ScaledOnly image;
+    HalfSizeChain chain;
+    EXPECT_EQ(halfSizeDepth(32, 16, 9), 4); // 16x8, 8x4, 4x2, 2x1
+    EXPECT_EQ(halfSizeDepth(12, 6, 9), 1);
+    const SamplerBitmap* l2 = chain.scaledLevel(image, 32, 16, 2);
+    ASSERT_NE(l2, nullptr);
+    EXPECT_EQ(l2->width, 8);
+    EXPECT_EQ(wordOf(*l2, 7, 3), 0x10101010u);
+    const SamplerBitmap* l4 = chain.scaledLevel(image, 32, 16, 4);
+    ASSERT_NE(l4, nullptr);
+    EXPECT_EQ(l4->width, 2);
+    EXPECT_EQ(wordOf(*l4, 1, 0), 0x20202020u); // halved from the 1/8 level
+    EXPECT_EQ(image.decodes, (std::vector<int>{4, 8}));
+    EXPECT_EQ(chain.scaledLevel(image, 32, 16, 5), nullptr); // under a side of 1
+    EXPECT_EQ(chain.scaledLevel(image, 30, 16, 1), nullptr); // another size
+    // The full image decoded: level 1 is halved from it, level 2 stays.
+    std::vector<uint32_t> words(32 * 16, 0xFFFFFFFFu);
+    SamplerBitmap top = argbBitmap(words, 32, 16);
+    EXPECT_EQ(wordOf(*chain.level(top, 1), 0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(wordOf(*chain.level(top, 2), 0, 0), 0x10101010u);
+    EXPECT_EQ(wordOf(*chain.level(top, 3), 0, 0), 0x20202020u);
+    // A copy holds the same levels; a told write makes such a chain whole.
+    auto copy = chain.copy();
+    EXPECT_EQ(wordOf(*copy->level(top, 2), 0, 0), 0x10101010u);
+    EXPECT_EQ(copy->byteSize(), chain.byteSize());
+    HalfSizeChain sparse;
+    ASSERT_NE(sparse.scaledLevel(image, 32, 16, 3), nullptr);
+    EXPECT_FALSE(sparse.remake(top, 0, 0, 2, 2));
+    // A decode that fails gives no level (the fill then decodes the image).
+    ScaledOnly failing;
+    failing.fail = true;
+    HalfSizeChain none;
+    EXPECT_EQ(none.scaledLevel(failing, 32, 16, 1), nullptr);
+}

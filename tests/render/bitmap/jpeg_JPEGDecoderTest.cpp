@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "render/bitmap/BitmapCharacter.h"
 #include "render/bitmap/JPEGDecoder.h"
 #include "render/bitmap/JpegBitmap.h"
+#include "render/raster/HalfSizeLevels.h"
 #include "tests/render/bitmap/PilReference.h"
+#include "tests/render/raster/RasterTestCanvas.h"
 #include "tests/support/SwfWriter.h"
 #include "tools/swfrender/MovieBitmaps.h"
 #include "tools/swfrender/ShapeRender.h"
@@ -59,6 +62,12 @@ for n in (2, 4, 8):
     r.draft('RGB', (100 // n, 100 // n))
     r = r.convert('RGB')
     open('%s/reduced%d.raw' % (d, n), 'wb').write(('%d %d\n' % r.size).encode() + r.tobytes())
+gradient(64, 48).save('%s/square.jpg' % d, 'JPEG', quality=80)
+for n in (2, 4, 8):
+    r = Image.open('%s/square.jpg' % d)
+    r.draft('RGB', (64 // n, 48 // n))
+    r = r.convert('RGB')
+    open('%s/square%d.raw' % (d, n), 'wb').write(('%d %d\n' % r.size).encode() + r.tobytes())
 )PY";
 
 using qeltest::readFile;
@@ -351,6 +360,174 @@ TEST(JpegBitmap, EveryJpegTagOfAMovieDecodes) {
         EXPECT_LE(worst, 1);
     }
     EXPECT_TRUE(bitmaps.warnings.empty());
+}
+
+// A JPEG tag decoded straight at 1/2, 1/4 and 1/8: the colours are PIL's
+// draft (its DCT-scaled decode), the alpha of each pixel the truncated
+// average of its block of the tag's plane, the colours held to it.
+TEST(JpegBitmap, ScaledDecodeIsTheDraftWithBlockAveragedAlpha) {
+    REQUIRE_PIL();
+    Bytes jpeg = pilFile("square.jpg");
+    const int W = 64, H = 48;
+    Bytes alpha(size_t(W * H));
+    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t((i * 37 + i / W * 11) % 256);
+    Bytes shortPlane = withAlpha(jpeg, Bytes(size_t(W) * 5 + 3, 0), -1); // 5 whole rows and 3 bytes
+    struct Case {
+        const char* name;
+        int tag;
+        Bytes body;
+        int alphaKind; // 0 none, 1 the plane, 2 the short plane
+    } cases[] = {
+        {"jpeg2", JpegBitmap::kDefineBitsJpeg2, jpeg, 0},
+        {"jpeg3", JpegBitmap::kDefineBitsJpeg3, withAlpha(jpeg, alpha, -1), 1},
+        {"jpeg4", JpegBitmap::kDefineBitsJpeg4, withAlpha(jpeg, alpha, 0), 1},
+        {"jpeg3 short plane", JpegBitmap::kDefineBitsJpeg3, shortPlane, 2},
+    };
+    for (const Case& c : cases)
+        for (int n : {2, 4, 8}) {
+            SCOPED_TRACE(std::string(c.name) + " 1/" + std::to_string(n));
+            Bytes raw = pilFile("square" + std::to_string(n) + ".raw");
+            size_t nl = std::string(raw.begin(), raw.end()).find('\n');
+            Bytes rgb(raw.begin() + long(nl) + 1, raw.end());
+            auto b = JpegBitmap::decodeScaled(c.tag, c.body.data(), c.body.size(), n);
+            ASSERT_NE(b, nullptr);
+            const int w = W / n, h = H / n;
+            ASSERT_EQ(b->pixels().width, w);
+            ASSERT_EQ(b->pixels().height, h);
+            ASSERT_EQ(rgb.size(), size_t(w * h * 3));
+            EXPECT_EQ(b->hasAlpha(), c.alphaKind != 0);
+            int worst = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    uint32_t sum = 0;
+                    for (int v = 0; v < n; ++v)
+                        for (int u = 0; u < n; ++u) {
+                            size_t i = size_t((y * n + v) * W + x * n + u);
+                            sum += c.alphaKind == 1 ? alpha[i] : c.alphaKind == 2 && i < size_t(W) * 5 ? 0 : 255;
+                        }
+                    uint32_t a = sum / uint32_t(n * n), p = b->pixel(x, y);
+                    ASSERT_EQ(p >> 24, a) << x << "," << y;
+                    for (int k = 0; k < 3; ++k) {
+                        int expected = std::min(int(rgb[size_t(3 * (y * w + x) + k)]), int(a));
+                        worst = std::max(worst, std::abs(int(p >> (16 - 8 * k) & 0xFF) - expected));
+                    }
+                }
+            EXPECT_LE(worst, 1);
+        }
+
+    // Sides that are not a multiple of the factor round up, and a block cut
+    // by the edge averages the pixels it holds.
+    Bytes big = pilFile("big.jpg");
+    Bytes body = withAlpha(big, Bytes(100 * 100, 100), -1);
+    auto edge = JpegBitmap::decodeScaled(JpegBitmap::kDefineBitsJpeg3, body.data(), body.size(), 8);
+    ASSERT_NE(edge, nullptr);
+    ASSERT_EQ(edge->pixels().width, 13);
+    for (int i = 0; i < 13 * 13; ++i) ASSERT_EQ(edge->pixel(i % 13, i / 13) >> 24, 100u) << i;
+
+    // What is never decoded scaled: other factors and tags, PNG data, a
+    // corrupt plane and bad JPEG data (the caller reduces the full image).
+    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
+    // A plane whose zlib stream breaks off after two rows with a check
+    // value that does not match.
+    Bytes corrupt = withAlpha(jpeg, alpha, -1);
+    {
+        Bytes z = deflated(alpha);
+        Bytes rows = deflated(Bytes(alpha.begin(), alpha.begin() + 2 * W));
+        corrupt.resize(corrupt.size() - z.size());
+        corrupt.insert(corrupt.end(), rows.begin(), rows.end() - 4);
+        corrupt.insert(corrupt.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    }
+    Bytes badJpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x03, 0x01, 0x02, 0x03, 0x04};
+    struct Refused {
+        const char* name;
+        int tag;
+        Bytes body;
+        int factor;
+    } refused[] = {
+        {"factor 3", JpegBitmap::kDefineBitsJpeg2, jpeg, 3},
+        {"factor 1", JpegBitmap::kDefineBitsJpeg2, jpeg, 1},
+        {"DefineBits", JpegBitmap::kDefineBits, jpeg, 2},
+        {"lossless tag", 20, jpeg, 2},
+        {"PNG data", JpegBitmap::kDefineBitsJpeg2, png, 2},
+        {"corrupt plane", JpegBitmap::kDefineBitsJpeg3, corrupt, 2},
+        {"bad JPEG", JpegBitmap::kDefineBitsJpeg2, badJpeg, 4},
+        {"truncated header", JpegBitmap::kDefineBitsJpeg3, Bytes{1, 0}, 2},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(JpegBitmap::decodeScaled(r.tag, r.body.data(), r.body.size(), r.factor), nullptr);
+    }
+}
+
+// A JPEG image first drawn at 1/4 of its size is drawn from its scaled
+// decode, without decoding the full image; the level stays what it was
+// once the full image has been decoded and shown.
+TEST(JpegBitmap, AFillAtAQuarterDrawsTheScaledDecode) {
+    REQUIRE_PIL();
+    Bytes jpeg = pilFile("square.jpg"), raw = pilFile("square4.raw");
+    Bytes rgb(raw.begin() + long(std::string(raw.begin(), raw.end()).find('\n')) + 1, raw.end());
+    const int w = 16, h = 12;
+    BitmapCache cache;
+    CachedBitmapCharacter::Source source;
+    source.tagCode = JpegBitmap::kDefineBitsJpeg2;
+    source.body = jpeg.data();
+    source.length = jpeg.size();
+    CachedBitmapCharacter image(cache, source);
+    auto draw = [&](double scale) {
+        auto cv = std::make_unique<rastertest::Canvas>(64, 48, 1);
+        RColor* c = cv->newColour();
+        c->setKind(RColor::kBitmap);
+        RBitmapFill* f = c->bitmapFill();
+        f->bitmap = &image;
+        f->fillType = 0x43; // clipped, not smoothed
+        ColorTransform::setIdentity(f->colorTransform);
+        const int32_t a = int32_t(std::lround(65536 / scale));
+        f->deviceToBitmap = MATRIX{a, 0, 0, a, 0, 0, 2};
+        c->buildCache();
+        cv->add({{{0, 0}, {64, 0}, {64, 48}, {0, 48}}}, c);
+        cv->raster.paintToSurface();
+        return cv;
+    };
+    // The level the full image's 2 x 2 chain would give.
+    std::vector<uint32_t> reduced;
+    {
+        JPEGDecoder d;
+        ImagePixels full;
+        ASSERT_TRUE(d.open(jpeg.data(), jpeg.size()) && d.decode(full));
+        SamplerBitmap top{};
+        top.format = SamplerBitmap::kArgb;
+        top.width = full.width, top.height = full.height, top.rowBytes = full.width * 4;
+        top.pixels = reinterpret_cast<const uint8_t*>(full.argb.data());
+        HalfSizeChain chain;
+        const SamplerBitmap* l2 = chain.level(top, 2);
+        ASSERT_NE(l2, nullptr);
+        const uint32_t* words = reinterpret_cast<const uint32_t*>(l2->pixels);
+        reduced.assign(words, words + w * h);
+    }
+    auto check = [&](const rastertest::Canvas& cv, const char* when) {
+        SCOPED_TRACE(when);
+        int fromPil = 0, fromChain = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint32_t p = cv.at(x, y);
+                ASSERT_EQ(p >> 24, 0xFFu);
+                for (int k = 0; k < 3; ++k) {
+                    int mine = int(p >> (16 - 8 * k) & 0xFF);
+                    fromPil = std::max(fromPil, std::abs(mine - int(rgb[size_t(3 * (y * w + x) + k)])));
+                    fromChain = std::max(fromChain, std::abs(mine - int(reduced[size_t(y * w + x)] >> (16 - 8 * k) & 0xFF)));
+                }
+            }
+        EXPECT_LE(fromPil, 1);
+        EXPECT_GT(fromChain, 4); // not the reduced full image
+    };
+    check(*draw(0.25), "first shown at a quarter");
+    EXPECT_EQ(image.decodeCount(), 0);
+    EXPECT_FALSE(image.holdsPixels());
+    // Shown at full size: decoded whole.
+    auto whole = draw(1);
+    EXPECT_EQ(image.decodeCount(), 1);
+    EXPECT_EQ(whole->at(63, 47) >> 24, 0xFFu);
+    check(*draw(0.25), "after the full image was shown");
 }
 
 TEST(JpegBitmap, MalformedTagsFailWithAMessage) {
