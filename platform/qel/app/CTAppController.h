@@ -32,6 +32,8 @@ struct LaunchSettings {
     // The configuration's "AS3Sampling" and "AS3AutoStartSampling".
     bool as3Sampling = true;
     bool as3AutoStartSampling = false;
+    // The configuration's preload movies, loaded before the root content.
+    std::vector<std::string> preloadList;
 };
 
 class CTAppController {

@@ -18,6 +18,9 @@ if(QEL_SQLITE3 AND EXISTS /usr/bin/python3)
   endforeach()
 endif()
 
+# The movie content.app.Preload's configuration lists for preloading.
+qel_content_extra_movie(app PreloadLib)
+
 # The movie without the libraries opened at first use: stand-ins for SQLite
 # and jxrlib that lack their entries, and no locale engine module beside qel.
 qel_content_extra_movie(app WithoutLibraries)
