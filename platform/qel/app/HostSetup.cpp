@@ -285,6 +285,10 @@ bool startHeap(const qelhost::ConfigSettings& config) {
     heapConfig.returnMemory = false;
     if (config.HeapSoftLimitBlocks) heapConfig.heapSoftLimit = config.HeapSoftLimitBlocks;
     if (config.HeapHardLimitBlocks) heapConfig.heapLimit = config.HeapHardLimitBlocks;
+    // The configuration's "GCOption": the memory manager's own option words
+    // ("-memstats", "-memlimit", "-load" ...); a bad value leaves its setting
+    // as it was and says so on standard error, other words are ignored.
+    if (!config.gcOption.empty()) QzGC::GCHeap::parseOptions(heapConfig, config.gcOption.c_str());
     // Asked for no limit, the script heap would grow until the machine's
     // memory ran out: past kDefaultHeapLimitPages it ends in the
     // out-of-memory abort. "QZGC_HEAP_LIMIT" (pages; 4294967295 for none) or
