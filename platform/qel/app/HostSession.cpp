@@ -79,7 +79,9 @@ void applyNetworkSettings(CTPlayer& player, const qelhost::ConfigSettings& confi
 
 HostSession::HostSession(HostSetup& setup, RunSettings& settings, CTGlobals& globals)
     : error(setup.error), setup_(setup), settings_(settings), globals_(globals), options_(setup.options),
-      app_(*setup.descriptor, settings.runLoop, setup.events) {}
+      app_(*setup.descriptor, settings.runLoop, setup.events) {
+    globals_.setMulticoreDisabled(setup.config.DisableMulticoreRenderer);
+}
 
 // The application and its player, and the services it plays through:
 // sound, video decoding, the camera, the microphone, the network settings

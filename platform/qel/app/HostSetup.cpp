@@ -307,6 +307,15 @@ bool startHeap(const qelhost::ConfigSettings& config) {
     return QzGC::GCHeap::tryInit(heapConfig) && QzGC::GCHeap::getHeap() != nullptr;
 }
 
+QzGC::GCConfig collectorConfig(const qelhost::GCInitialSettings& gc) {
+    QzGC::GCConfig c;
+    c.initialSize = gc.initialSize;
+    c.drc = gc.deferredReferenceCounting;
+    c.incrementalValidation = gc.incrementalValidation;
+    c.mode = gc.incremental ? QzGC::GCConfig::kIncremental : QzGC::GCConfig::kNonIncremental;
+    return c;
+}
+
 RunSettings::RunSettings(HostSetup& setup)
     : isVirtual(setup.options.clock == qelhost::ClockMode::Virtual),
       clock(isVirtual ? static_cast<coreplayer::PlayerClock&>(virtualClock) : realClock) {
@@ -316,6 +325,7 @@ RunSettings::RunSettings(HostSetup& setup)
 
     playerSettings.clock = &clock;
     playerSettings.dataDirectory = setup.documents;
+    playerSettings.gcConfig = collectorConfig(config.gc);
     // Bit 0 of the log categories turns the frame statistics on: their
     // status line goes to that category's file.
     playerSettings.statistics = (config.logCategoryMask & 1) != 0;
