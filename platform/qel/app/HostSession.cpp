@@ -100,6 +100,7 @@ bool HostSession::launch() {
     launch.as3Sampling = setup_.config.AS3Sampling;
     launch.as3AutoStartSampling = setup_.config.AS3AutoStartSampling;
     launch.preloadList = setup_.config.preloadList;
+    launch.avm = setup_.config.avm;
     if (!app_.applicationDidFinishLaunching(launch, settings_.playerSettings, error)) return false;
     CTPlayer& player = this->player();
     settings_.telemetry.attach(&player, setup_.descriptor->debugMode(), settings_.globalsStartMillis);
