@@ -43,7 +43,7 @@ CorePlayer::CorePlayer(const PlayerSettings& settings) : config_(settings) {
     bitmapCache_ = std::make_unique<BitmapCache>();
     if (!gc_) {
         if (QzGC::GCHeap* heap = QzGC::GCHeap::getHeap()) {
-            gc_ = new QzGC::GC(heap);
+            gc_ = new QzGC::GC(heap, settings.gcConfig);
             ownsGc_ = true;
         }
     }

@@ -75,6 +75,8 @@ struct PlayerSettings {
     // The player's collector; null makes one over the process heap, owned by
     // the player (the heap must exist: without it every entry is refused).
     QzGC::GC* gc = nullptr;
+    // The settings of the collector the player makes when `gc` is null.
+    QzGC::GCConfig gcConfig;
     // Folder of the settings store and the status line; empty: none is written.
     std::string dataDirectory;
     // The frame statistics switch of the globals (status line, quality switch).

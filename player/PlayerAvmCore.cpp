@@ -159,6 +159,7 @@ void PlayerCompatibilityFlags::setPlayerSwitches(int32_t group) {
 
 PlayerAvmCore::PlayerAvmCore(QzGC::GC* gc, const PlayerAvmSettings& settings)
     : AvmCore(gc, 0), settings_(settings) {
+    verboseFlags = settings_.verboseFlags;
     consoleStream_ = std::make_unique<PlayerConsoleStream>(this);
     setConsoleStream(consoleStream_.get());
     startMs_ = settings_.host ? settings_.host->currentTimeMs() : 0;
@@ -248,6 +249,8 @@ bool PlayerAvmCore::start() {
         // than rehashing three times on the way.
         internTables().reserveStrings(kStartStrings);
         initBuiltinPool(settings_.debugger ? 1 : 0);
+        if (debugger && settings_.traceLevel) debugger->setTraceLevel(settings_.traceLevel);
+        setCacheSize(settings_.cacheSizes);
         // The player's block keeps its state in members of its internal
         // namespace: other code that names it reaches a namespace of its own.
         static const char* const kClosedUris[] = {kInternalUri, nullptr};

@@ -159,6 +159,14 @@ struct PlayerAvmSettings {
     // follow it).
     int swfVersion = 10;
     DeviceProfile device;
+    // The configuration's VM settings: the method and line trace of a
+    // debugging player ("AS3Trace": above 0 methods, above 2 lines too, 2
+    // and 4 with the arguments), the verbose categories ("AS3Verbose") and
+    // the lookup caches' capacities ("CacheSizeBindings", "...Metadata",
+    // "...Methods").
+    int32_t traceLevel = 0;
+    uint32_t verboseFlags = 0;
+    skarvel::CacheSizes cacheSizes;
 };
 
 // The VM's switches (word and byte of the VM) plus the player's own, both

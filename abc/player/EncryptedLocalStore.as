@@ -3,12 +3,15 @@
 package tevix.data {
 
 import tevix.errors.IOError;
+import tevix.errors.IllegalOperationError;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
 import tevix.utils.ByteArray;
 
 use namespace player_internal;
 
+[native("els_isSupported")]
+internal native function storeSupported():Boolean;
 [native("els_setItem")]
 internal native function storeSet(name:String, data:ByteArray, stronglyBound:Boolean):uint;
 [native("els_getItem")]
@@ -19,9 +22,11 @@ internal native function storeRemove(name:String):uint;
 internal native function storeReset():uint;
 
 public class EncryptedLocalStore {
-    public static function get isSupported():Boolean { return true; }
+    public static function get isSupported():Boolean { return storeSupported(); }
 
     private static function check(code:uint):void {
+        // 8: this player keeps no store (its API version is too old).
+        if (code == 8) PlayerGlue.throwError(IllegalOperationError, 2014);
         // 1 and 2: the store could not be read or written; 3: none.
         if (code != 0) PlayerGlue.throwError(IOError, 2038);
     }

@@ -3,7 +3,10 @@
 #include "api/display/ScriptText.h"
 #include "api/media/AppKeychain.h"
 #include "api/media/AppPlatformFile.h"
+#include "player/PlayerAvmCore.h"
+#include "player/movie/MovieHost.h"
 
+#include "vm/MethodEnv.h"
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/builtins/ByteArrayObject.h"
@@ -34,9 +37,21 @@ coreplayer::KeychainFile* store() {
     return file.get();
 }
 
+// The API version the start settled on (lowered from the descriptor's
+// namespace and the root movie's version).
+bool supported(MethodEnv* env) {
+    coreplayer::MovieHost* host = static_cast<coreplayer::PlayerAvmCore*>(env->core())->settings().host;
+    return (host ? host->apiVersion() : 24) > 14;
+}
+
+const uint32_t kNotSupported = 8;
+
 } // namespace
 
-uint32_t els_setItem(MethodEnv*, String* name, ScriptObject* data, bool) {
+bool els_isSupported(MethodEnv* env) { return supported(env); }
+
+uint32_t els_setItem(MethodEnv* env, String* name, ScriptObject* data, bool) {
+    if (!supported(env)) return kNotSupported;
     coreplayer::KeychainFile* s = store();
     if (!s) return 3;
     ByteArray& b = static_cast<ByteArrayObject*>(data)->getByteArray();
@@ -46,7 +61,8 @@ uint32_t els_setItem(MethodEnv*, String* name, ScriptObject* data, bool) {
     return r;
 }
 
-uint32_t els_getItem(MethodEnv*, String* name, ScriptObject* out) {
+uint32_t els_getItem(MethodEnv* env, String* name, ScriptObject* out) {
+    if (!supported(env)) return 0;
     coreplayer::KeychainFile* s = store();
     if (!s) return 3;
     std::vector<uint8_t> bytes;
@@ -63,12 +79,14 @@ uint32_t els_getItem(MethodEnv*, String* name, ScriptObject* out) {
     return found || r != 0 ? r : 0;
 }
 
-uint32_t els_removeItem(MethodEnv*, String* name) {
+uint32_t els_removeItem(MethodEnv* env, String* name) {
+    if (!supported(env)) return 0;
     coreplayer::KeychainFile* s = store();
     return s ? uint32_t(s->remove(kLabel, coreplayer::scriptText(name))) : 3;
 }
 
-uint32_t els_reset(MethodEnv*) {
+uint32_t els_reset(MethodEnv* env) {
+    if (!supported(env)) return 0;
     coreplayer::KeychainFile* s = store();
     return s ? uint32_t(s->reset(kLabel)) : 3;
 }

@@ -1,10 +1,13 @@
 #include "device/globalization/ContentUIText.h"
 
+#include "platform/base/ResourceBundle.h"
+
 #include "api/media/AppPlatformFile.h"
 #include "avm1/XMLNatives.h"
 #include "player/kit/TextConversion.h"
 
 #include <fstream>
+#include <optional>
 #include <iterator>
 #include <vector>
 
@@ -93,8 +96,15 @@ bool ContentUIText::parse(const std::string& bytes, std::map<std::string, std::s
 }
 
 void ContentUIText::load() {
-    const std::string path =
-        path_.empty() ? coreplayer::AppStorage::shared().resourceDir + "/ContentUIText.xml" : path_;
+    // By default the resource of the user's preferred language (its
+    // language folder, else the plain one, else the English one).
+    std::string path = path_;
+    if (path.empty()) {
+        std::optional<std::string> found =
+            ResourceBundle(coreplayer::AppStorage::shared().resourceDir).pathForResource("ContentUIText", "xml");
+        if (!found) return;
+        path = *found;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -15,7 +15,8 @@ class ContentUIText {
 public:
     static ContentUIText& instance();
 
-    // The resource file; by default ContentUIText.xml in the application's folder.
+    // The resource file; by default ContentUIText.xml of the application's
+    // resources, looked for by the preferred languages (ResourceBundle).
     void setResourcePath(const std::string& path);
     // The text of an identifier (exact, case-sensitive), or the empty text.
     const std::string& lookup(const std::string& id);

@@ -12,37 +12,30 @@ string(REPLACE "@DIR@" "${DIR}" opts "${OPTIONS}")
 string(REPLACE "@OUT@" "${OUT}" opts "${opts}")
 separate_arguments(opts UNIX_COMMAND "${opts}")
 set(ENV{XDG_DATA_HOME} ${OUT}/data)
-# A render mode, debug mode, elements of the initial window or a system
-# configuration file: the movie packed with a descriptor that asks for them.
-if(RENDER_MODE OR DEBUG_MODE OR WINDOW_XML OR SYSTEM_CONFIG)
+# A render mode, debug mode, elements of the initial window, a system
+# configuration file or a namespace: the movie packed with a descriptor that
+# asks for them.
+include(${CMAKE_CURRENT_LIST_DIR}/PackBundle.cmake)
+set(MOVIE_BUILT ${MOVIE})
+if(RENDER_MODE OR DEBUG_MODE OR WINDOW_XML OR SYSTEM_CONFIG OR NAMESPACE)
   set(plist_extra "")
   if(DEBUG_MODE)
     set(plist_extra "  <iPhone><InfoAdditions><![CDATA[<key>DebugMode</key><true/>]]></InfoAdditions></iPhone>\n")
   endif()
-  get_filename_component(file ${MOVIE} NAME)
-  file(MAKE_DIRECTORY ${OUT}/movies)
-  file(COPY ${MOVIE} DESTINATION ${OUT}/movies)
   set(mode_xml "")
   if(RENDER_MODE)
     set(mode_xml "<renderMode>${RENDER_MODE}</renderMode>")
   endif()
-  file(WRITE ${OUT}/application.xml "<?xml version=\"1.0\" encoding=\"utf-8\"?>
-<application xmlns=\"http://ns.vexli.com/qel/application/2.7\">
-  <id>com.vexli.qel.tests.content</id>
-  <versionNumber>1.0</versionNumber>
-  <initialWindow><content>${file}</content>${mode_xml}${WINDOW_XML}</initialWindow>
-${plist_extra}</application>
-")
-  execute_process(COMMAND ${QELPACK} ${OUT}/application.xml ${OUT}/app.bundle --movies ${OUT}/movies
-                  RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "qelpack ${MOVIE}: ${rc}\n${err}")
+  if(NOT NAMESPACE)
+    set(NAMESPACE 2.7)
   endif()
+  qel_pack_movie(${MOVIE} ${NAMESPACE} com.vexli.qel.tests.content "${mode_xml}${WINDOW_XML}" "${plist_extra}")
   if(SYSTEM_CONFIG)
-    string(REPLACE " " "\n" lines "${SYSTEM_CONFIG}")
+    get_filename_component(movies ${MOVIE_BUILT} DIRECTORY)
+    string(REPLACE "@MOVIES@" "${movies}" lines "${SYSTEM_CONFIG}")
+    string(REPLACE " " "\n" lines "${lines}")
     file(WRITE ${OUT}/app.bundle/qzs.cfg "${lines}\n")
   endif()
-  set(MOVIE ${OUT}/app.bundle)
   if(DEBUG_CONFIG)
     string(REPLACE " " "\n" config "${DEBUG_CONFIG}")
     file(WRITE ${MOVIE}/qz.cfg "${config}\n")

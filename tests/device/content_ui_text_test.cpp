@@ -2,6 +2,9 @@
 // entry of a name winning, and the retries while it is missing or broken.
 #include "device/globalization/ContentUIText.h"
 
+#include "api/media/AppPlatformFile.h"
+#include "platform/base/LocaleTag.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -65,6 +68,31 @@ TEST(ContentUIText, MissingOrBrokenResourcesAreTriedAgain) {
     EXPECT_EQ(table.lookup("EDIT__CUT"), "Schneiden \xc3\xa4");
     EXPECT_TRUE(table.loaded());
     EXPECT_EQ(table.lookup("edit__cut"), "");
+    std::filesystem::remove_all(dir);
+}
+
+// Without a path of its own the table is the application's resource of
+// the preferred language: its language folder, else the English one.
+TEST(ContentUIText, TheDefaultResourceFollowsThePreferredLanguage) {
+    const auto dir = std::filesystem::temp_directory_path() / ("qel-uitext-lang-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "de.lproj");
+    std::filesystem::create_directories(dir / "en.lproj");
+    std::ofstream(dir / "de.lproj" / "ContentUIText.xml", std::ios::binary) << kTable;
+    std::ofstream(dir / "en.lproj" / "ContentUIText.xml", std::ios::binary)
+        << "<asf><str name=\"EDIT__CUT\"><val>Cut</val></str></asf>";
+    coreplayer::AppStorage& storage = coreplayer::AppStorage::shared();
+    const std::string kept = storage.resourceDir;
+    storage.resourceDir = dir.string();
+    for (const auto& [languages, cut] : {std::pair<std::vector<std::string>, std::string>{{"de-DE"}, "Schneiden \xc3\xa4"},
+                                         {{"ja", "de"}, "Schneiden \xc3\xa4"},
+                                         {{"fr-FR"}, "Cut"}}) {
+        SCOPED_TRACE(languages.front());
+        setPreferredLanguagesSetting(languages);
+        ContentUIText table;
+        EXPECT_EQ(table.lookup("EDIT__CUT"), cut);
+    }
+    setPreferredLanguagesSetting({});
+    storage.resourceDir = kept;
     std::filesystem::remove_all(dir);
 }
 

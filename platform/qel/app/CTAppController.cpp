@@ -69,7 +69,7 @@ bool CTAppController::applicationDidFinishLaunching(const LaunchSettings& launch
         return false;
     }
     if (!player_->attachScript(descriptor_.debugMode(), screenForDisplayMode(launch.device, descriptor_.displayMode()),
-                               launch.as3Sampling, launch.as3AutoStartSampling)) {
+                               launch.as3Sampling, launch.as3AutoStartSampling, launch.avm)) {
         error = "the script blocks of the player could not be loaded";
         return false;
     }
@@ -112,6 +112,9 @@ bool CTAppController::enterAVM(std::string& error) {
         std::vector<std::string> extensions;
         if (const auto& ids = descriptor_.extensions())
             extensions = runtime.loadExtensions(launch_.bundleDir, *ids, descriptor_.hideQneSymbols());
+        // The preload list is used once: a later root content finds it empty.
+        for (const std::string& line : runtime.loadPreloadMovies(launch_.preloadList)) player_->traceLine(line);
+        launch_.preloadList.clear();
         coreplayer::LoadResult r = player_->loadRootMovie(contentPath_, rootUrl_);
         if (!r) {
             error = r.error;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/AppDescriptor.h"
+#include "platform/host/ConfigFile.h"
 #include "platform/host/DeviceProfile.h"
 #include "player/CorePlayer.h"
 
@@ -32,6 +33,10 @@ struct LaunchSettings {
     // The configuration's "AS3Sampling" and "AS3AutoStartSampling".
     bool as3Sampling = true;
     bool as3AutoStartSampling = false;
+    // The configuration's preload movies, loaded before the root content.
+    std::vector<std::string> preloadList;
+    // The configuration's VM settings.
+    qelhost::AvmCoreInitialSettings avm;
 };
 
 class CTAppController {

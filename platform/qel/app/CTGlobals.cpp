@@ -39,7 +39,8 @@ CTGlobals* CTGlobals::current() { return processGlobals.load(); }
 
 coreplayer::BackgroundThreadManager& CTGlobals::workerPool() {
     std::lock_guard<std::mutex> g(lock_);
-    if (!workerPool_) workerPool_ = std::make_unique<coreplayer::BackgroundThreadManager>();
+    // One processor asked for starts no worker: the pool is disabled.
+    if (!workerPool_) workerPool_ = std::make_unique<coreplayer::BackgroundThreadManager>(multicoreDisabled_ ? 1 : 0);
     return *workerPool_;
 }
 

@@ -81,6 +81,10 @@ public:
     // first use so that a process that never splits work starts none, and
     // kept until the globals go.
     coreplayer::BackgroundThreadManager& workerPool();
+    // The configuration's "DisableMulticoreRenderer": a pool made after
+    // this holds no workers (disabled), so all split work runs on the
+    // caller's thread.
+    void setMulticoreDisabled(bool disabled) { multicoreDisabled_ = disabled; }
 
 private:
     void releaseSharedTable();
@@ -98,6 +102,7 @@ private:
     std::vector<std::string> administratorPaths_, userPaths_;
     bool allowUserTrust_ = true;
     bool trustFilesLoaded_ = false;
+    bool multicoreDisabled_ = false;
     std::unique_ptr<coreplayer::BackgroundThreadManager> workerPool_;
 };
 

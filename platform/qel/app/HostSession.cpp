@@ -79,7 +79,9 @@ void applyNetworkSettings(CTPlayer& player, const qelhost::ConfigSettings& confi
 
 HostSession::HostSession(HostSetup& setup, RunSettings& settings, CTGlobals& globals)
     : error(setup.error), setup_(setup), settings_(settings), globals_(globals), options_(setup.options),
-      app_(*setup.descriptor, settings.runLoop, setup.events) {}
+      app_(*setup.descriptor, settings.runLoop, setup.events) {
+    globals_.setMulticoreDisabled(setup.config.DisableMulticoreRenderer);
+}
 
 // The application and its player, and the services it plays through:
 // sound, video decoding, the camera, the microphone, the network settings
@@ -97,6 +99,8 @@ bool HostSession::launch() {
     launch.device = *setup_.device;
     launch.as3Sampling = setup_.config.AS3Sampling;
     launch.as3AutoStartSampling = setup_.config.AS3AutoStartSampling;
+    launch.preloadList = setup_.config.preloadList;
+    launch.avm = setup_.config.avm;
     if (!app_.applicationDidFinishLaunching(launch, settings_.playerSettings, error)) return false;
     CTPlayer& player = this->player();
     settings_.telemetry.attach(&player, setup_.descriptor->debugMode(), settings_.globalsStartMillis);

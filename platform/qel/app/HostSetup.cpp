@@ -285,6 +285,10 @@ bool startHeap(const qelhost::ConfigSettings& config) {
     heapConfig.returnMemory = false;
     if (config.HeapSoftLimitBlocks) heapConfig.heapSoftLimit = config.HeapSoftLimitBlocks;
     if (config.HeapHardLimitBlocks) heapConfig.heapLimit = config.HeapHardLimitBlocks;
+    // The configuration's "GCOption": the memory manager's own option words
+    // ("-memstats", "-memlimit", "-load" ...); a bad value leaves its setting
+    // as it was and says so on standard error, other words are ignored.
+    if (!config.gcOption.empty()) QzGC::GCHeap::parseOptions(heapConfig, config.gcOption.c_str());
     // Asked for no limit, the script heap would grow until the machine's
     // memory ran out: past kDefaultHeapLimitPages it ends in the
     // out-of-memory abort. "QZGC_HEAP_LIMIT" (pages; 4294967295 for none) or
@@ -303,6 +307,15 @@ bool startHeap(const qelhost::ConfigSettings& config) {
     return QzGC::GCHeap::tryInit(heapConfig) && QzGC::GCHeap::getHeap() != nullptr;
 }
 
+QzGC::GCConfig collectorConfig(const qelhost::GCInitialSettings& gc) {
+    QzGC::GCConfig c;
+    c.initialSize = gc.initialSize;
+    c.drc = gc.deferredReferenceCounting;
+    c.incrementalValidation = gc.incrementalValidation;
+    c.mode = gc.incremental ? QzGC::GCConfig::kIncremental : QzGC::GCConfig::kNonIncremental;
+    return c;
+}
+
 RunSettings::RunSettings(HostSetup& setup)
     : isVirtual(setup.options.clock == qelhost::ClockMode::Virtual),
       clock(isVirtual ? static_cast<coreplayer::PlayerClock&>(virtualClock) : realClock) {
@@ -312,6 +325,7 @@ RunSettings::RunSettings(HostSetup& setup)
 
     playerSettings.clock = &clock;
     playerSettings.dataDirectory = setup.documents;
+    playerSettings.gcConfig = collectorConfig(config.gc);
     // Bit 0 of the log categories turns the frame statistics on: their
     // status line goes to that category's file.
     playerSettings.statistics = (config.logCategoryMask & 1) != 0;

@@ -16,6 +16,7 @@
 #include "platform/host/AppDescriptor.h"
 #include "platform/host/ConfigFile.h"
 #include "platform/host/DeviceProfile.h"
+#include "gc/GCPolicyManager.h"
 #include "platform/host/HostFiles.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/HostRunLoop.h"
@@ -116,6 +117,9 @@ struct HostSetup {
 // Starts the script heap from the configuration's settings; false when its
 // first reservation cannot be made.
 bool startHeap(const qelhost::ConfigSettings& config);
+// The players' collector settings from the configuration's
+// "DisableIncrementalGC", "DisableDRC" and "EnableIncrementalValidation".
+QzGC::GCConfig collectorConfig(const qelhost::GCInitialSettings& gc);
 
 // The display clock and what the player is made with: its settings, the
 // telemetry and debugger connections, the run loop.

@@ -286,4 +286,41 @@ std::vector<std::string> QELRuntime::loadExtensions(const std::string& bundleDir
     return loaded;
 }
 
+std::vector<std::string> QELRuntime::loadPreloadMovies(const std::vector<std::string>& paths) {
+    std::vector<std::string> lines;
+    for (const std::string& entry : paths) {
+        std::string path = entry;
+        // Local paths only: a plain path or a file URL, cut at its query.
+        const size_t colon = path.find(':');
+        const size_t slash = path.find('/');
+        const bool hasScheme = colon != std::string::npos && colon > 1 && (slash == std::string::npos || colon < slash);
+        if (hasScheme) {
+            std::string scheme = path.substr(0, colon);
+            for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (scheme != "file") {
+                lines.push_back("PreloadSwf paths must be local trusted: " + entry);
+                continue;
+            }
+            path = path.substr(colon + 1);
+            if (path.rfind("//", 0) == 0) path = path.substr(path.find('/', 2) == std::string::npos ? path.size() : path.find('/', 2));
+        }
+        const size_t query = path.find('?');
+        if (query != std::string::npos) path.resize(query);
+        std::vector<uint8_t> bytes;
+        if (path.empty() || !readWholeFile(path, bytes, kLibraryMovieLimit)) {
+            lines.push_back("PreloadSwf paths did not exist: " + path);
+            continue;
+        }
+        std::vector<LibraryScriptBlock> blocks;
+        std::string why;
+        if (!libraryScriptBlocks(bytes, blocks, why)) {
+            qelhost::consolePrint("qel: preload movie %s left out: %s\n", path.c_str(), why.c_str());
+            continue;
+        }
+        for (const LibraryScriptBlock& b : blocks)
+            if (player_) player_->queueRootScriptBlock(b.abc, b.flags, b.name);
+    }
+    return lines;
+}
+
 } // namespace qelapp

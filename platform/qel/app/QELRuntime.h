@@ -67,6 +67,12 @@ public:
     // loaded extension was, for the event log: "<id> <platform> <library>".
     std::vector<std::string> loadExtensions(const std::string& bundleDir, const std::vector<std::string>& ids,
                                             bool hideSymbols);
+    // The configuration's preload movies ("PreloadSwf", "PreloadRobotSwf"),
+    // in list order: each local movie's script blocks run in the root
+    // content's domain before its own (its display list is not kept). A
+    // path that is not local is refused; the lines for the trace output of
+    // refused and missing paths are answered.
+    std::vector<std::string> loadPreloadMovies(const std::vector<std::string>& paths);
 
     // The runtime ends with the player: a later start begins afresh.
     void reset();

@@ -1,4 +1,5 @@
 // qel: --frames 6
+// namespace: 3.4
 package {
 import tevix.data.EncryptedLocalStore;
 import tevix.data.SQLConnection;

@@ -1,4 +1,5 @@
 // qel: --frames 2
+// namespace: 3.4
 package {
 import tevix.data.EncryptedLocalStore;
 import tevix.display.Sprite;

@@ -4,7 +4,8 @@
 #   MODE=shell  a database the shell wrote, read by a run, and the one the
 #               run wrote, read by the shell;
 #   MODE=store  encrypted local store items across two runs, the store file
-#               never holding them in the clear, then a damaged store file;
+#               never holding them in the clear, then a damaged store file
+#               (a bundle of namespace 3.4: the store needs an API above 14);
 #   MODE=shutdown  streams and a database left open at the end of a run
 #               (and written to while "exiting" is dispatched), read back.
 #   MODE=triggers  stored values converted beside the table's own triggers,
@@ -166,6 +167,8 @@ elseif(MODE STREQUAL "rekey")
   decode_and_query(020910171e252c333a41484f565d646b "${store}/rekey.db" "select count(*) from words; pragma integrity_check;"
                    "400\nok\n")
 elseif(MODE STREQUAL "store")
+  include(${DIR}/../PackBundle.cmake)
+  qel_pack_movie(${MOVIE} 3.4 com.vexli.qel.TestApp "" "")
   set(items "${OUT}/data/qel/com.vexli.qel.TestApp/ELS/PrivateEncryptedLocalData")
   run_movie("")
   file(STRINGS "${items}" clear REGEX "secret|password|token")

@@ -1,12 +1,15 @@
 # Runs a movie through a copy of qel in a folder without the locale engine's
 # module, with the stand-in libraries found first, and compares its trace;
-# each library's line on standard error is said once.
-#   cmake -DQEL=... -DMOVIE=... -DEXPECTED=... -DSTUBS=... -DOUT=... -P WithoutLibraries.cmake
+# each library's line on standard error is said once. The movie runs from a
+# bundle of namespace 3.4 (the encrypted local store needs an API above 14).
+#   cmake -DQEL=... -DQELPACK=... -DMOVIE=... -DEXPECTED=... -DSTUBS=... -DOUT=... -P WithoutLibraries.cmake
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT}/bin)
 file(COPY ${QEL} DESTINATION ${OUT}/bin)
 get_filename_component(name ${QEL} NAME)
 set(ENV{XDG_DATA_HOME} ${OUT}/data)
+include(${CMAKE_CURRENT_LIST_DIR}/../PackBundle.cmake)
+qel_pack_movie(${MOVIE} 3.4 com.vexli.qel.TestApp "" "")
 set(ENV{LD_LIBRARY_PATH} ${STUBS})
 execute_process(COMMAND ${OUT}/bin/${name} --trace --frames 2 ${MOVIE}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 120)

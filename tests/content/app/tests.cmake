@@ -10,13 +10,16 @@ if(QEL_SQLITE3 AND EXISTS /usr/bin/python3)
     list(GET pair 1 movie)
     list(GET pair 2 name)
     add_test(NAME content.app.${name}
-             COMMAND ${CMAKE_COMMAND} -DQEL=$<TARGET_FILE:qel> -DMOVIE=${CMAKE_CURRENT_BINARY_DIR}/content/app/${movie}.swf
-                     -DMODE=${mode} -DSQLITE3=${QEL_SQLITE3} -DPYTHON=/usr/bin/python3
+             COMMAND ${CMAKE_COMMAND} -DQEL=$<TARGET_FILE:qel> -DQELPACK=$<TARGET_FILE:qelpack>
+                     -DMOVIE=${CMAKE_CURRENT_BINARY_DIR}/content/app/${movie}.swf -DMODE=${mode} -DSQLITE3=${QEL_SQLITE3} -DPYTHON=/usr/bin/python3
                      -DDECODER=${PROJECT_SOURCE_DIR}/tests/app/decode_page_codec.py
                      -DDIR=${CMAKE_CURRENT_SOURCE_DIR}/app -DOUT=${CMAKE_CURRENT_BINARY_DIR}/content/app/${name}.out
                      -P ${CMAKE_CURRENT_SOURCE_DIR}/app/Peers.cmake)
   endforeach()
 endif()
+
+# The movie content.app.Preload's configuration lists for preloading.
+qel_content_extra_movie(app PreloadLib)
 
 # The movie without the libraries opened at first use: stand-ins for SQLite
 # and jxrlib that lack their entries, and no locale engine module beside qel.
@@ -29,7 +32,7 @@ foreach(stub sqlite3 jxrglue)
   add_dependencies(qel_content_movies qel_test_stub_${stub})
 endforeach()
 add_test(NAME content.app.WithoutLibraries
-         COMMAND ${CMAKE_COMMAND} -DQEL=$<TARGET_FILE:qel> -DMOVIE=${CMAKE_CURRENT_BINARY_DIR}/content/app/WithoutLibraries.swf
+         COMMAND ${CMAKE_COMMAND} -DQEL=$<TARGET_FILE:qel> -DQELPACK=$<TARGET_FILE:qelpack> -DMOVIE=${CMAKE_CURRENT_BINARY_DIR}/content/app/WithoutLibraries.swf
                  -DEXPECTED=${CMAKE_CURRENT_SOURCE_DIR}/app/WithoutLibraries.trace -DSTUBS=${stub_dir}
                  -DOUT=${CMAKE_CURRENT_BINARY_DIR}/content/app/WithoutLibraries.out
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/app/WithoutLibraries.cmake)
