@@ -471,6 +471,12 @@ void finishBitmapFill(RColor* colour, const Affine& bitmapToDevice) {
 
 } // namespace
 
+void shapeGradientMapping(MATRIX& deviceToGradient, const MATRIX& fill, const MATRIX& objectToDevice,
+                          int32_t aaFactor, bool spreads) {
+    Affine base = Affine::of(objectToDevice).scaled(1.0 / (aaFactor > 0 ? aaFactor : 1));
+    setFillMapping(deviceToGradient, Affine::of(fill).then(base), spreads ? 255.0 : 256.0);
+}
+
 void prepareBitmapFillColour(RColor* colour, const MATRIX& objectToDevice, int32_t aaFactor) {
     if (colour->kind != RColor::kBitmap || !colour->bitmapFill()->bitmap) return;
     Affine base = Affine::of(objectToDevice).scaled(1.0 / (aaFactor > 0 ? aaFactor : 1));

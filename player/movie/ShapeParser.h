@@ -139,5 +139,9 @@ private:
 // pixel) and its blend mode, as shape fills get them; a bitmap that cannot
 // supply pixels turns the colour solid red.
 void prepareBitmapFillColour(RColor* colour, const MATRIX& objectToDevice, int32_t aaFactor);
+// A shape character's gradient mapping (device pixels x 256 to the square)
+// from its fill matrix under objectToDevice, as its fills are prepared.
+void shapeGradientMapping(MATRIX& deviceToGradient, const MATRIX& fill, const MATRIX& objectToDevice,
+                          int32_t aaFactor, bool spreads);
 
 } // namespace coreplayer

@@ -1504,19 +1504,25 @@ void GPURenderDevice::upload(const GPUFillMesh& mesh, const GPUTriangleBatch& ba
     gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
 }
 
+namespace {
+
+// Fill coordinates from stage pixels: rows (x, y, 1) of the mapping.
+void rows(const MATRIX& m, double translationScale, float* mx, float* my)
+{
+    mx[0] = float(m.a / 65536.0);
+    mx[1] = float(m.c / 65536.0);
+    mx[2] = float(m.tx / translationScale);
+    my[0] = float(m.b / 65536.0);
+    my[1] = float(m.d / 65536.0);
+    my[2] = float(m.ty / translationScale);
+}
+
+} // namespace
+
 bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
 {
     if (!canDraw(c))
         return false;
-    // Fill coordinates from stage pixels: rows (x, y, 1) of the mapping.
-    auto rows = [](const MATRIX& m, double translationScale, float* mx, float* my) {
-        mx[0] = float(m.a / 65536.0);
-        mx[1] = float(m.c / 65536.0);
-        mx[2] = float(m.tx / translationScale);
-        my[0] = float(m.b / 65536.0);
-        my[1] = float(m.d / 65536.0);
-        my[2] = float(m.ty / translationScale);
-    };
     out = GPUMeshFill{};
     switch (c.kind) {
     case RColor::kSolid: {
@@ -1544,6 +1550,9 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
                               rec.stopRatios);
         out.gradient.setInterpolation((g->flags & 3) == 1 ? 1 : 0);
         rows(g->deviceToGradient, 256.0, out.mapX, out.mapY);
+        std::memcpy(out.madeX, out.mapX, sizeof out.madeX);
+        std::memcpy(out.madeY, out.mapY, sizeof out.madeY);
+        out.gradientMatrix = g->matrix;
         const uint8_t spread = g->spreadMode();
         out.spread = spread == 1 ? 1.0f : spread == 2 ? 2.0f : 0.0f;
         // The focal point stays 250/256 of the radius from the centre at
@@ -1614,6 +1623,32 @@ bool GPURenderDevice::lendNearestRows(GPUMeshFill& fill, const MATRIX& deviceToB
         return false;
     fill.nearest = nearestRows(deviceToBitmap, fill.nearModern, fill.nearU, fill.nearV);
     fill.nearDrawn = fill.nearest;
+    return true;
+}
+
+bool GPURenderDevice::lendGradientRows(GPUMeshFill& fill, const MATRIX* deviceToGradient, const float move[6])
+{
+    if (fill.program != kLinear && fill.program != kRadial && fill.program != kFocal)
+        return false;
+    if (!deviceToGradient) {
+        std::memcpy(fill.mapX, fill.madeX, sizeof fill.mapX);
+        std::memcpy(fill.mapY, fill.madeY, sizeof fill.mapY);
+        return true;
+    }
+    // The frame's rows of stage pixels, after the move from the mesh's own
+    // pixels to them (the program maps the mesh's points).
+    double x[3], y[3];
+    float fx[3], fy[3];
+    rows(*deviceToGradient, 256.0, fx, fy);
+    for (int k = 0; k < 3; ++k)
+        x[k] = fx[k], y[k] = fy[k];
+    auto compose = [&](const double* r, float* out) {
+        out[0] = float(r[0] * move[0] + r[1] * move[1]);
+        out[1] = float(r[0] * move[2] + r[1] * move[3]);
+        out[2] = float(r[0] * move[4] + r[1] * move[5] + r[2]);
+    };
+    compose(x, fill.mapX);
+    compose(y, fill.mapY);
     return true;
 }
 

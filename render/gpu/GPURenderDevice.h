@@ -93,6 +93,10 @@ public:
     // to be sampled by whatever move the mesh is drawn with. False: the fill
     // takes no such rows (it keeps its own).
     static bool lendNearestRows(GPUMeshFill& fill, const MATRIX& deviceToBitmap);
+    // A kept gradient fill drawn moved by move (its mesh's pixels to the
+    // stage's) takes this frame's mapping of stage pixels, deviceToGradient;
+    // null gives it back the rows it was made with.
+    static bool lendGradientRows(GPUMeshFill& fill, const MATRIX* deviceToGradient, const float move[6]);
     // Draws a kept shape's meshes, their pixels mapped by move (a, b, c, d,
     // tx, ty: x' = a x + c y + tx). Their buffers are made on first use.
     bool drawKept(GPUKeptShape& shape, const float move[6]);

@@ -66,6 +66,11 @@ struct GPUMeshFill {
     // Bitmap fills of shapes and lists: the fill's own matrix (bitmap to
     // shape space), from which a kept mesh's fill gets the frame's rows.
     MATRIX fillMatrix{};
+    // Gradients: the fill's own matrix (gradient square to shape space) and
+    // the rows it was made with; a kept mesh drawn elsewhere takes the
+    // frame's rows made from the matrix (lendGradientRows), and these back.
+    MATRIX gradientMatrix{};
+    float madeX[3] = {1, 0, 0}, madeY[3] = {0, 1, 0};
 };
 
 struct GPUKeptMesh {

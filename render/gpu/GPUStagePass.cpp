@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "player/movie/DisplayList.h"
+#include "player/movie/DrawCommandList.h"
 #include "player/movie/ShapeParser.h"
 #include "render/gl/GLDisplay.h"
 #include "render/gl/GPULock.h"
@@ -268,6 +269,7 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
         p.deviceToBitmap = *q.deviceToBitmap;
     } else if (!q.picture && q.matrix) {
         p.placed = true;
+        p.drawing = !q.definition;
         p.objectToDevice = *q.matrix;
         p.aaFactor = q.aaFactor;
     }
@@ -502,6 +504,20 @@ bool GPUStagePass::meshFill(const GraphicsCommands& g, const uint32_t* r, const 
 void GPUStagePass::lendBitmaps(GPUKeptShape& shape, const Pending* p)
 {
     auto lend = [&](GPUMeshFill& fill, int32_t bitmap) {
+        // A gradient takes the frame's mapping, made from its own matrix as
+        // a fresh fill's is (the kept one moved rounds otherwise to other
+        // bands and seams wherever the shape moves).
+        if (p && p->placed) {
+            MATRIX m{};
+            const bool spreads = fill.spread != 0;
+            if (p->drawing)
+                setGradientDeviceMatrix(m, fill.gradientMatrix, p->objectToDevice, p->aaFactor, spreads);
+            else
+                shapeGradientMapping(m, fill.gradientMatrix, p->objectToDevice, p->aaFactor, spreads);
+            GPURenderDevice::lendGradientRows(fill, &m, p->move);
+        } else {
+            GPURenderDevice::lendGradientRows(fill, nullptr, nullptr);
+        }
         if (bitmap < 0)
             return;
         fill.bitmap = p && size_t(bitmap) < p->bitmaps.size() ? p->bitmaps[size_t(bitmap)].second : nullptr;

@@ -141,6 +141,7 @@ private:
         // A kept shape or list: this frame's object-to-device matrix (device
         // units of aaFactor a pixel), from which its fills' rows are made.
         bool placed = false;
+        bool drawing = false; // a drawing list's (not a shape character's)
         MATRIX objectToDevice{};
         int32_t aaFactor = 1;
         bool clipped = false;

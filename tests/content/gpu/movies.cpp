@@ -194,6 +194,24 @@ Bytes morphShape(uint16_t id)
     return morph.body(id, sb, eb, start, end);
 }
 
+// A square of 160 pixels filled with a gradient of small squares (11 by 9
+// pixels, turned by degrees), so that it shows many bands and seams.
+Bytes gradientSquare(uint16_t id, int kind, uint8_t spread, double degrees)
+{
+    ShapeWriter s(3);
+    const Matrix m = turned(degrees, 11.0 * 20 / 32768, 9.0 * 20 / 32768, 60, 100);
+    const std::vector<GradientRecord> stops = {{0, 0xffff0000}, {128, 0xff00ff00}, {255, 0xff0000ff}};
+    const int fill = s.addFill(kind == 0   ? FillStyle::linear(m, stops, spread)
+                               : kind == 1 ? FillStyle::radial(m, stops, spread)
+                                           : FillStyle::focal(m, stops, -96, spread));
+    s.startRecords();
+    s.styleChange().moveTo(-400, -400).fill0(fill).end();
+    s.lineTo(3200, 0).lineTo(0, 3200).lineTo(-3200, 0).lineTo(0, -3200);
+    s.endShape();
+    int32_t bounds[4] = {-400, 2800, -400, 2800};
+    return tag(tags::kDefineShape3, defineShapeBody(id, bounds, s));
+}
+
 // One stroked path of a stroke-case shape: points in twips (a point with
 // curve set is the control point of a curve to the next one).
 struct PathPoint {
@@ -582,6 +600,23 @@ int main(int argc, char** argv)
              m.showFrame();
              m.showFrame();
              m.showFrame();
+             return m.swf.build();
+         }},
+        {"GpuGradientShapes", [](Movie& m) {
+             m.swf.raw(gradientSquare(1, 1, 2, 0));    // repeating radial
+             m.swf.raw(gradientSquare(2, 1, 1, 20));   // reflected radial
+             m.swf.raw(gradientSquare(3, 0, 2, 35));   // turned repeating linear
+             m.swf.raw(gradientSquare(4, 2, 1, -50));  // reflected focal
+             m.script();
+             // Whole pixels (20 twips) a frame, a different way each.
+             const int dx[4] = {1, 0, 1, -2}, dy[4] = {0, 1, -1, 1};
+             for (int f = 0; f < 6; ++f) {
+                 for (int i = 0; i < 4; ++i)
+                     m.swf.raw(place(uint16_t(i + 1), f == 0 ? i + 1 : -1,
+                                     Matrix::translate(800 + (i % 3) * 3600 + dx[i] * 20 * f,
+                                                       800 + (i / 3) * 3600 + dy[i] * 20 * f)));
+                 m.showFrame();
+             }
              return m.swf.build();
          }},
         {"GpuMorph", [](Movie& m) {
