@@ -2368,3 +2368,20 @@ TEST_F(LegacyAppLoads, ARemoteMoviesFileReferenceHasNoneOfTheApplicationsTrust) 
     coreplayer::setLegacyErrorAlert(nullptr);
     coreplayer::installFileDialogHost(nullptr);
 }
+
+// Pixels and sound data are read under the exact domain of the reader,
+// whatever its version: an older movie's superdomain does not reach
+// another host's image or sound below it.
+TEST_F(LegacyLoads, OlderContentReadsMediaOfItsExactHostOnly) {
+    struct Row { const char* reader; int version; const char* url; bool allowed; };
+    const Row rows[] = {
+        {"http://p.b.example/a.swf", 6, "http://q.b.example/i.png", false},
+        {"http://p.b.example/a.swf", 6, "http://p.b.example/i.png", true},
+        {"http://p.b.example/a.swf", 8, "http://q.b.example/i.png", false},
+        {"http://p.b.example/a.swf", 8, "http://p.b.example/s.mp3", true},
+    };
+    for (const Row& r : rows) {
+        const coreplayer::ContentSecurity reader = coreplayer::contentSecurityFor(r.reader, r.version, false);
+        EXPECT_EQ(avm1::ClipLoads::mayRead(*player, reader, r.url, 0, ""), r.allowed) << r.reader << " v" << r.version << " " << r.url;
+    }
+}
