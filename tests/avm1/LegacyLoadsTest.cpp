@@ -2236,6 +2236,13 @@ TEST_F(LegacyHttpLoads, DeviceLookupsGiveEachMovieAnObjectItMayAccess) {
     EXPECT_EQ(getAs(nullptr, microphone, {num(0)}).object(), ours.get().object());
     EXPECT_EQ(getAs(foreign, microphone).object(), theirs.get().object());
     EXPECT_EQ(getAs(foreign, microphone, {num(0)}).object(), theirs.get().object());
+    // The kept objects are the runtime's: no member of the classes leads
+    // another domain's code to the root's object.
+    for (const char* cls : {"Microphone", "Camera"}) {
+        ScriptAtom c = rt().getMember(rt().global, cls);
+        ASSERT_TRUE(c.isObject());
+        EXPECT_TRUE(get(c, "$devices").isUndefined()) << cls;
+    }
     // Both stand for the one instance.
     microphones.m.name = "iOSMicrophone";
     EXPECT_EQ(text(get(theirs.get(), "name")), "iOSMicrophone");
@@ -2262,6 +2269,7 @@ TEST_F(LegacyHttpLoads, DeviceLookupsGiveEachMovieAnObjectItMayAccess) {
     EXPECT_TRUE(getAs(foreign, camera).isObject());
     EXPECT_TRUE(getAs(own, camera).isObject());
     EXPECT_TRUE(getAs(nullptr, camera).isObject());
+    EXPECT_TRUE(get(camera, "$devices").isUndefined());
     EXPECT_EQ(cameras.domains, (std::vector<std::string>{foreignDomain, rootDomain, rootDomain}));
 }
 
