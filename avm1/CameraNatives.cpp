@@ -82,19 +82,17 @@ int32_t rounded(ScriptRuntime& rt, ScriptAtom v) {
 // nothing up.
 std::atomic<bool> anyKept{false};
 
-// The objects kept for the instances, on the class (the runtime's own
-// member: hidden from enumeration, never deleted or replaced by content);
-// null until the first is made.
+// The objects kept for the instances, the runtime's own (out of content's
+// reach); null until the first is made.
 ScriptObject* keptCameras(ScriptRuntime& rt, bool make) {
     const ScriptAtom ctor = rt.getMember(rt.global, "Camera");
     if (!ctor.isObject()) return nullptr;
-    ScriptAtom kept = rt.getMember(ctor.object(), "$devices");
-    if (!kept.isObject() && make) {
+    ScriptObject* kept = rt.privateObject("Camera objects", false);
+    if (!kept && make) {
         anyKept = true;
-        kept = rt.objectValue(rt.newObject());
-        rt.setMember(ctor.object(), "$devices", kept, VarFlags::DontEnum | VarFlags::DontDelete | VarFlags::ReadOnly);
+        kept = rt.privateObject("Camera objects");
     }
-    return kept.object();
+    return kept;
 }
 
 void dispatchCamera(NativeCall& c) {

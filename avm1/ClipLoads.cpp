@@ -448,13 +448,14 @@ void ClipLoads::pollPolicyChecks() {
 
 bool ClipLoads::mayRead(CorePlayer& player, const coreplayer::ContentSecurity& reader, const std::string& url,
                         int32_t permission, const std::string& askedFor,
-                        const std::vector<coreplayer::AllowedDomain>& grants) {
+                        const std::vector<coreplayer::AllowedDomain>& grants, int ownerVersion) {
     if (url.empty()) return true;
     // A policy file granted the domain that asked, not every reader.
     if (permission == 1 && coreplayer::securityDomainOf(reader) == askedFor) return true;
     coreplayer::SecurityContext caller, owner;
     caller.identity = reader;
-    owner.identity = coreplayer::contentSecurityFor(url, caller.identity.swfVersion, false);
+    // Media has no superdomain: a version above 6 keeps the records exact.
+    owner.identity = coreplayer::contentSecurityFor(url, ownerVersion > 0 ? ownerVersion : std::max(caller.identity.swfVersion, 8), false);
     owner.allowed = grants;
     if (coreplayer::canAccess(caller, owner)) return true;
     player.reportDebuggerWarning(url, caller.identity.url, 0);
@@ -473,7 +474,8 @@ bool ClipLoads::mayReadPixels(SObject* node, std::string* refusedUrl) {
     auto readable = [&](const Loaded& l) {
         // A movie that allowed the reader's domain to script it lets it read
         // its pixels too.
-        if (mayRead(*player, reader, l.movie->url(), l.permission, l.askedFor, side_.securityOf(*l.movie).allowed))
+        if (mayRead(*player, reader, l.movie->url(), l.permission, l.askedFor, side_.securityOf(*l.movie).allowed,
+                    l.movie->version()))
             return true;
         if (refusedUrl) *refusedUrl = l.movie->url();
         return false;

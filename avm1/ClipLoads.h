@@ -90,10 +90,12 @@ public:
     // content at the URL allowed to script it), or data whose policy check
     // granted it (verdict `permission`, 0 none asked, of a check made for
     // the security domain `askedFor`: it counts for readers of that domain).
-    // A refusal is reported.
+    // `ownerVersion` is the version of the movie at the URL; 0 for media
+    // (sounds, images), whose domain is compared exactly whatever the
+    // reader's version. A refusal is reported.
     static bool mayRead(coreplayer::CorePlayer& player, const coreplayer::ContentSecurity& reader,
                         const std::string& url, int32_t permission, const std::string& askedFor,
-                        const std::vector<coreplayer::AllowedDomain>& grants = {});
+                        const std::vector<coreplayer::AllowedDomain>& grants = {}, int ownerVersion = 0);
 
     struct Record;
     class Target;

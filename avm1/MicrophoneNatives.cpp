@@ -93,19 +93,15 @@ std::optional<coreplayer::ContentSecurity> callerIdentity(ScriptRuntime& rt) {
 }
 
 // The kept object of the instance that `caller` may access (the newest
-// first), else a new one the caller owns. Kept on the class under
-// "<handle>/<n>": the runtime's own member, hidden from enumeration, never
-// deleted or replaced by content.
+// first), else a new one the caller owns. Kept under "<handle>/<n>" on an
+// object of the runtime's own, out of content's reach (a movie reaches
+// another's object only through the access test here).
 ScriptAtom microphoneObject(ScriptRuntime& rt, int32_t handle, const std::optional<coreplayer::ContentSecurity>& caller) {
     coreplayer::MicrophoneService* s = coreplayer::microphoneService();
     coreplayer::MicrophoneSettings m;
     const ScriptAtom ctor = rt.getMember(rt.global, "Microphone");
     if (handle == 0 || !s || !s->settings(handle, m) || !ctor.isObject()) return ScriptAtom::undefined();
-    ScriptAtom kept = rt.getMember(ctor.object(), "$devices");
-    if (!kept.isObject()) {
-        kept = rt.objectValue(rt.newObject());
-        rt.setMember(ctor.object(), "$devices", kept, VarFlags::DontEnum | VarFlags::DontDelete | VarFlags::ReadOnly);
-    }
+    const ScriptAtom kept = rt.objectValue(rt.privateObject("Microphone objects"));
     auto* side = dynamic_cast<PlayerScriptSide*>(rt.player);
     const std::string prefix = std::to_string(handle) + "/";
     int32_t count = 0;
@@ -255,9 +251,9 @@ void frameClipMicrophones(ScriptRuntime& rt) {
 // ("onActivity" with whether sound is heard now).
 void frameMicrophoneActivity(ScriptRuntime& rt) {
     coreplayer::MicrophoneService* s = coreplayer::microphoneService();
-    const ScriptAtom ctor = rt.getMember(rt.global, "Microphone");
-    const ScriptAtom kept = ctor.isObject() ? rt.getMember(ctor.object(), "$devices") : ScriptAtom::undefined();
-    if (!s || !kept.isObject()) return;
+    ScriptObject* const keptObjects = rt.privateObject("Microphone objects", false);
+    if (!s || !keptObjects) return;
+    const ScriptAtom kept = rt.objectValue(keptObjects);
     std::vector<std::unique_ptr<ScriptRoot>> heard;
     std::vector<bool> activating;
     // Each instance's change is taken once; every object of it hears it.

@@ -148,6 +148,7 @@ ScriptRuntime::ScriptRuntime(int contentVersion, int rootVersion)
 
 ScriptRuntime::~ScriptRuntime() {
     timers_.reset(); // its roots go first
+    private_.clear();
     tearingDown_ = true;
     for (ScriptObject* o : heap_) o->dropHeldValues(false);
     for (ScriptObject* o : heap_) o->~ScriptObject();
@@ -159,6 +160,15 @@ ScriptRuntime::~ScriptRuntime() {
 TimerManager& ScriptRuntime::timers() {
     if (!timers_) timers_ = std::make_unique<TimerManager>(*this);
     return *timers_;
+}
+
+ScriptObject* ScriptRuntime::privateObject(const std::string& key, bool make) {
+    auto found = private_.find(key);
+    if (found != private_.end()) return found->second->get().object();
+    if (!make) return nullptr;
+    ScriptObject* o = newObject();
+    private_.emplace(key, std::make_unique<ScriptRoot>(*this, objectValue(o)));
+    return o;
 }
 
 // ---- memory ----

@@ -94,6 +94,10 @@ public:
     // The player's clock in milliseconds; timers are due against it.
     double currentTimeMs = 0;
     TimerManager& timers();
+    // An object the runtime keeps for its native classes under `key`, out
+    // of content's reach (no member leads to it); made on first use, or
+    // null with `make` false. It goes with the runtime.
+    ScriptObject* privateObject(const std::string& key, bool make = true);
     // Objects are made the long way (the prototype stored as any member,
     // and a function's set twice), which the direct way must match member
     // for member; for the check that compares them.
@@ -249,6 +253,7 @@ private:
     size_t allocated_ = 0;
     int callDepth_ = 0;
     std::unique_ptr<TimerManager> timers_;
+    std::unordered_map<std::string, std::unique_ptr<ScriptRoot>> private_;
     bool tearingDown_ = false;
     bool constructionRefused_ = false;
     std::unordered_map<int, NativeDispatch> natives_;

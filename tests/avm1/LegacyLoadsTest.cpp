@@ -2236,6 +2236,13 @@ TEST_F(LegacyHttpLoads, DeviceLookupsGiveEachMovieAnObjectItMayAccess) {
     EXPECT_EQ(getAs(nullptr, microphone, {num(0)}).object(), ours.get().object());
     EXPECT_EQ(getAs(foreign, microphone).object(), theirs.get().object());
     EXPECT_EQ(getAs(foreign, microphone, {num(0)}).object(), theirs.get().object());
+    // The kept objects are the runtime's: no member of the classes leads
+    // another domain's code to the root's object.
+    for (const char* cls : {"Microphone", "Camera"}) {
+        ScriptAtom c = rt().getMember(rt().global, cls);
+        ASSERT_TRUE(c.isObject());
+        EXPECT_TRUE(get(c, "$devices").isUndefined()) << cls;
+    }
     // Both stand for the one instance.
     microphones.m.name = "iOSMicrophone";
     EXPECT_EQ(text(get(theirs.get(), "name")), "iOSMicrophone");
@@ -2262,6 +2269,7 @@ TEST_F(LegacyHttpLoads, DeviceLookupsGiveEachMovieAnObjectItMayAccess) {
     EXPECT_TRUE(getAs(foreign, camera).isObject());
     EXPECT_TRUE(getAs(own, camera).isObject());
     EXPECT_TRUE(getAs(nullptr, camera).isObject());
+    EXPECT_TRUE(get(camera, "$devices").isUndefined());
     EXPECT_EQ(cameras.domains, (std::vector<std::string>{foreignDomain, rootDomain, rootDomain}));
 }
 
@@ -2367,4 +2375,21 @@ TEST_F(LegacyAppLoads, ARemoteMoviesFileReferenceHasNoneOfTheApplicationsTrust) 
     }
     coreplayer::setLegacyErrorAlert(nullptr);
     coreplayer::installFileDialogHost(nullptr);
+}
+
+// Pixels and sound data are read under the exact domain of the reader,
+// whatever its version: an older movie's superdomain does not reach
+// another host's image or sound below it.
+TEST_F(LegacyLoads, OlderContentReadsMediaOfItsExactHostOnly) {
+    struct Row { const char* reader; int version; const char* url; bool allowed; };
+    const Row rows[] = {
+        {"http://p.b.example/a.swf", 6, "http://q.b.example/i.png", false},
+        {"http://p.b.example/a.swf", 6, "http://p.b.example/i.png", true},
+        {"http://p.b.example/a.swf", 8, "http://q.b.example/i.png", false},
+        {"http://p.b.example/a.swf", 8, "http://p.b.example/s.mp3", true},
+    };
+    for (const Row& r : rows) {
+        const coreplayer::ContentSecurity reader = coreplayer::contentSecurityFor(r.reader, r.version, false);
+        EXPECT_EQ(avm1::ClipLoads::mayRead(*player, reader, r.url, 0, ""), r.allowed) << r.reader << " v" << r.version << " " << r.url;
+    }
 }
