@@ -364,12 +364,23 @@ coreplayer::ContentSecurity PlayerScriptSide::identityOf(coreplayer::SObject* no
 
 int PlayerScriptSide::allowDomains(const std::vector<std::string>& domains, bool insecure) {
     if (!player_) return 0;
-    const coreplayer::ContentSecurity who = actingIdentity();
+    return allowDomainsAs(actingIdentity(), domains, insecure);
+}
+
+int PlayerScriptSide::allowDomainsAs(const coreplayer::ContentSecurity& who, const std::vector<std::string>& domains,
+                                     bool insecure) {
     if (!insecure && who.swfVersion <= 6 && who.sandbox != coreplayer::kSandboxApplication) insecure = true;
     coreplayer::SecurityContext grantor;
     const int taken = coreplayer::allowDomains(grantor, domains, insecure);
     std::vector<coreplayer::AllowedDomain>& list = grants_[grantKey(who)];
     list.insert(list.end(), grantor.allowed.begin(), grantor.allowed.end());
+    // Older content's grants also go to its wider domain, so that the movies
+    // of neighbouring hosts, which share it, are allowed alike.
+    const std::string wider = coreplayer::legacyDomainOf(who);
+    if (!wider.empty()) {
+        std::vector<coreplayer::AllowedDomain>& shared = grants_["superdomain " + wider];
+        shared.insert(shared.end(), grantor.allowed.begin(), grantor.allowed.end());
+    }
     return taken;
 }
 
@@ -389,6 +400,8 @@ coreplayer::SecurityContext PlayerScriptSide::securityOf(const coreplayer::Conte
     };
     add("movie " + s.identity.url);
     if (s.identity.swfVersion <= 7) add("domain " + coreplayer::securityDomainOf(s.identity));
+    const std::string wider = coreplayer::legacyDomainOf(s.identity);
+    if (!wider.empty()) add("superdomain " + wider);
     return s;
 }
 

@@ -158,9 +158,12 @@ public:
     // System.security.allowDomain (insecure: allowInsecureDomain) of the
     // acting movie (the calling timeline's, else the root's): from version 8
     // the movie's own grants, before that its domain's, which every movie
-    // of that domain shares. A plain allowDomain of version 6 or less also
+    // of that domain shares (version 6 or less: also every movie of its
+    // host's superdomain). A plain allowDomain of version 6 or less also
     // lets http content reach https content. The count of domains taken.
     int allowDomains(const std::vector<std::string>& domains, bool insecure);
+    // The same for content of that identity.
+    int allowDomainsAs(const coreplayer::ContentSecurity& who, const std::vector<std::string>& domains, bool insecure);
     // The identity the running code acts under: that of the calling
     // timeline's movie, else the root content's.
     coreplayer::ContentSecurity actingIdentity() const;
@@ -276,7 +279,8 @@ private:
     coreplayer::MovieSoundMixer* mixerOverride_ = nullptr;
     SoundMixState globalSound_;
     std::map<std::u16string, std::unique_ptr<ScriptRoot>> classes_;
-    // allowDomain grants by movie URL ("movie ...") or domain ("domain ...").
+    // allowDomain grants by movie URL ("movie ..."), domain ("domain ...") and,
+    // for older remote content, its host's superdomain ("superdomain ...").
     std::map<std::string, std::vector<coreplayer::AllowedDomain>> grants_;
     std::string grantKey(const coreplayer::ContentSecurity& who) const;
     // Keeps each bound object alive while its node lives.

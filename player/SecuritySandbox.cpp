@@ -172,6 +172,13 @@ bool legacyMatching(const ContentSecurity& a, const ContentSecurity& t) {
 
 } // namespace
 
+std::string legacyDomainOf(const ContentSecurity& who) {
+    if (who.swfVersion > 6 || who.sandbox != kSandboxRemote)
+        return "";
+    const std::string host = remoteHost(who.url);
+    return host.empty() ? "" : superdomainOf(host);
+}
+
 bool canAccess(const SecurityContext& accessor, const SecurityContext& target, AccessRefusal* why) {
     auto refuse = [why](int violation, bool targetFirst = false, bool localWarning = false) {
         if (why) {

@@ -69,6 +69,11 @@ ContentSecurity contentSecurityFor(const std::string& url, int swfVersion, bool 
 // one domain may always script each other.
 std::string securityDomainOf(const ContentSecurity& who);
 
+// The wider domain remote content of version 6 or less also belongs to:
+// the superdomain of its host ("b.example" for "p.b.example"), which every
+// such movie of a neighbouring host shares; "" for other content.
+std::string legacyDomainOf(const ContentSecurity& who);
+
 // Whether `host` lies inside the domain `suffix` ("vexli.com" or
 // ".vexli.com"): a longer host that ends with it at a label boundary, so
 // that "cdn.vexli.com" is inside and "evilvexli.com" or "vexli.com" itself

@@ -945,6 +945,33 @@ TEST_F(LegacyHttpLoads, AllowDomainLetsTheRootScriptAnotherDomainsMovie) {
     (void)other;
 }
 
+// Older remote movies share the superdomain of their hosts: a grant one
+// of them makes also lets the granted host script the others of that
+// superdomain; from version 7 a grant is its own host's (or movie's) only.
+TEST_F(LegacyHttpLoads, OlderGrantsReachTheMoviesOfTheirSuperdomain) {
+    using coreplayer::contentSecurityFor;
+    struct Case {
+        int grantor, target;
+        bool allowed;
+    } cases[] = {{6, 6, true}, {5, 6, true}, {6, 5, true}, {7, 6, false}, {6, 7, false}, {7, 7, false}, {8, 8, false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        // Each case on hosts of its own, so that no grant of another counts.
+        const std::string d = "b" + std::to_string(++n) + ".example", granted = "r" + std::to_string(n) + ".example";
+        const auto p = contentSecurityFor("http://p." + d + "/p.swf", c.grantor, false);
+        const auto q = contentSecurityFor("http://q." + d + "/q.swf", c.target, false);
+        const auto r = contentSecurityFor("http://" + granted + "/r.swf", c.target, false);
+        EXPECT_FALSE(coreplayer::canAccess(side->securityOf(r), side->securityOf(q))) << c.grantor << " " << c.target;
+        EXPECT_EQ(side->allowDomainsAs(p, {granted}, false), 1);
+        EXPECT_EQ(coreplayer::canAccess(side->securityOf(r), side->securityOf(q)), c.allowed)
+            << c.grantor << " " << c.target;
+    }
+    EXPECT_EQ(coreplayer::legacyDomainOf(contentSecurityFor("http://p.b.example/p.swf", 6, false)), "b.example");
+    EXPECT_EQ(coreplayer::legacyDomainOf(contentSecurityFor("http://b.example/p.swf", 6, false)), "b.example");
+    EXPECT_EQ(coreplayer::legacyDomainOf(contentSecurityFor("http://10.0.0.1/p.swf", 6, false)), "10.0.0.1");
+    EXPECT_EQ(coreplayer::legacyDomainOf(contentSecurityFor("http://p.b.example/p.swf", 7, false)), "");
+}
+
 // The external interface of old content (native class 14): never
 // available here, with no container to evaluate or call out; its text
 // helpers; callbacks by name, refused to movies that may not reach the
