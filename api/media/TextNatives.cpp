@@ -66,7 +66,7 @@ void changed(MethodEnv* env, Atom field)
     SObject* node = coreplayer::nodeOf(field);
     if (!node)
         return;
-    node->flags |= SObject::kChanged;
+    node->markChanged(SObject::kChanged);
     coreplayer::syncEditTextBounds(*node);
     // A change of the scroll position or range is heard as a scroll event.
     if (auto* core = dynamic_cast<coreplayer::PlayerAvmCore*>(env->core()))
