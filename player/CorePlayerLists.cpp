@@ -156,7 +156,7 @@ int CorePlayer::forwardMouseToTextFields(double stageX, double stageY, bool butt
                     field->linkPointerX = (local.x - b.xmin) / 20.0;
                     field->linkPointerY = (local.y - b.ymin) / 20.0;
                     if (field->edit.updateLinkStyle(field->linkPointerX, field->linkPointerY, buttonDown))
-                        n->flags |= SObject::kChanged;
+                        n->markChanged(SObject::kChanged);
                     told++;
                 }
             }

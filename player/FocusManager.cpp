@@ -67,13 +67,30 @@ SObject* FocusManager::focusRectObject() const
     return list_.focusHighlight;
 }
 
+// The highlight's bars are drawn over the stage: the area they leave and
+// the area they reach are drawn again.
+void FocusManager::moveFocusRect(const SRECT& r)
+{
+    SRECT& f = list_.focusRect;
+    if (f.xmin == r.xmin && f.xmax == r.xmax && f.ymin == r.ymin && f.ymax == r.ymax)
+        return;
+    if (!SRECT::isEmpty(f))
+        list_.invalidateRect(f);
+    f = r;
+    if (!SRECT::isEmpty(f))
+        list_.invalidateRect(f);
+    list_.noteChanged();
+}
+
 void FocusManager::forgetDead()
 {
     if (list_.keyboardFocus && !objectInList(list_, list_.keyboardFocus))
         list_.keyboardFocus = nullptr;
     if (list_.focusHighlight && !objectInList(list_, list_.focusHighlight)) {
         list_.focusHighlight = nullptr;
-        SRECT::setEmpty(list_.focusRect);
+        SRECT none;
+        SRECT::setEmpty(none);
+        moveFocusRect(none);
     }
 }
 
@@ -153,10 +170,11 @@ void FocusManager::setFocusRectObject(SObject* x, uint32_t keyCode)
     if (buttons_ && list_.trackers[0].object && list_.trackers[0].object != x)
         trackButton(list_, nullptr, false, 0, *buttons_);
     list_.focusHighlight = x;
+    SRECT rect;
+    SRECT::setEmpty(rect);
     if (x && x->characterKind != SObject::kTextLine)
-        getHitAreaBounds(*x, list_.focusRect, false);
-    else
-        SRECT::setEmpty(list_.focusRect);
+        getHitAreaBounds(*x, rect, false);
+    moveFocusRect(rect);
     if (x && buttons_ && (isButtonKind(*x) || host_.actsAsButton(*x)))
         trackButton(list_, x, false, 0, *buttons_);
     setStageFocus(x, keyCode);
@@ -233,7 +251,9 @@ void FocusManager::moveTabFocus(bool backwards, bool shiftKey, int* wrapOut)
     if (list_.keyboardFocus && list_.keyboardFocus->characterKind == SObject::kEditText) {
         current = list_.keyboardFocus;
         list_.focusHighlight = current;
-        getHitAreaBounds(*current, list_.focusRect, false);
+        SRECT rect;
+        getHitAreaBounds(*current, rect, false);
+        moveFocusRect(rect);
     }
     // Just above and left of the origin.
     int32_t a = positionKey(SRECT{-1, -1, -1, -1});

@@ -77,6 +77,8 @@ public:
     void forgetDead();
 
 private:
+    // Sets the stage's focus rectangle, dirtying its old and new area.
+    void moveFocusRect(const SRECT& r);
     void collect(SObject& r, bool& hasTabIndex, std::vector<SObject*>& out);
     void keyboardAfterFocusChange(SObject* o, SObject* n);
     static int32_t positionKey(const SRECT& b) { return b.xmin / 3 + b.ymin * 2; }

@@ -89,7 +89,7 @@ void noteTextFocus(PlayerAvmCore& core, const FocusEventInfo& e)
     if (!f || (type != "focusIn" && type != "focusOut"))
         return;
     f->edit.setFocus(type == "focusIn");
-    e.target->flags |= SObject::kChanged;
+    e.target->markChanged(SObject::kChanged);
     if (InputController* c = inputControllerOf(core))
         if (auto* text = dynamic_cast<TextFieldInput*>(c->keyboard().textEditor))
             text->fieldFocusChanged(*e.target, type == "focusIn");
@@ -195,7 +195,7 @@ RichEdit* focusedEditOf(SObject* node)
     RichEdit* e = editOf(node);
     if (e && !e->hasFocus()) {
         e->setFocus(true);
-        node->flags |= SObject::kChanged;
+        node->markChanged(SObject::kChanged);
     }
     return e;
 }
@@ -282,7 +282,7 @@ void TextFieldInput::updateGlobalBoundsForInput()
 
 void TextFieldInput::afterEdit(SObject& node, RichEdit& edit, uint32_t editsBefore)
 {
-    node.flags |= SObject::kChanged;
+    node.markChanged(SObject::kChanged);
     syncEditTextBounds(node);
     if (edit.editCount() != editsBefore) {
         edit.noteUserChange();
@@ -350,7 +350,7 @@ bool TextFieldInput::compose(std::u16string_view text, int32_t selBegin, int32_t
         return false;
     // The composed text is not yet the user's input: the field is drawn
     // again, and script hears of it at the confirmation.
-    node->flags |= SObject::kChanged;
+    node->markChanged(SObject::kChanged);
     syncEditTextBounds(*node);
     noteTextScroll(core_, *node);
     updateGlobalBoundsForInput();
@@ -365,7 +365,7 @@ bool TextFieldInput::confirmComposition(std::u16string_view text)
         return false;
     FieldHooks hooks(core_, *node);
     const bool allowed = edit->confirmComposition(text, &hooks);
-    node->flags |= SObject::kChanged;
+    node->markChanged(SObject::kChanged);
     syncEditTextBounds(*node);
     if (allowed) {
         edit->noteUserChange();
@@ -431,7 +431,7 @@ void TextFieldInput::mouseDown(SObject* target, double x, double y, uint32_t mod
         dragAnchor_ = p;
         dragging_ = true;
     }
-    target->flags |= SObject::kChanged;
+    target->markChanged(SObject::kChanged);
 }
 
 void TextFieldInput::mouseMove(double x, double y)
@@ -453,7 +453,7 @@ void TextFieldInput::mouseMove(double x, double y)
         return;
     extendDrag(*edit, p);
     edit->scrollToCaret();
-    pressed_->flags |= SObject::kChanged;
+    pressed_->markChanged(SObject::kChanged);
     noteTextScroll(core_, *pressed_);
 }
 
@@ -464,7 +464,7 @@ void TextFieldInput::autoScrollSelection()
     if (!edit || !fieldPoint(*pressed_, pointerX_, pointerY_, fx, fy))
         return;
     if (edit->autoScrollWhileSelecting(fx, fy, core_.timerMs())) {
-        pressed_->flags |= SObject::kChanged;
+        pressed_->markChanged(SObject::kChanged);
         noteTextScroll(core_, *pressed_);
     }
 }
@@ -507,10 +507,10 @@ void TextFieldInput::mouseUp(double x, double y)
         // A click inside the selection: the caret goes where it let go.
         const int32_t p = edit->pointToCharPos(fx, fy);
         edit->setSelection(p, p);
-        node->flags |= SObject::kChanged;
+        node->markChanged(SObject::kChanged);
     } else if (dragged && edit->isSelectable()) {
         extendDrag(*edit, edit->pointToCharPos(fx, fy));
-        node->flags |= SObject::kChanged;
+        node->markChanged(SObject::kChanged);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "api/display/BitmapNatives.h"
+#include "api/display/DisplayBinding.h"
+#include "player/movie/DisplayList.h"
 #include "api/display/DisplayObjects.h"
 #include "api/display/LoaderNatives.h"
 #include "api/media/TextInput.h"
@@ -66,7 +68,7 @@ void changed(MethodEnv* env, Atom field)
     SObject* node = coreplayer::nodeOf(field);
     if (!node)
         return;
-    node->flags |= SObject::kChanged;
+    node->markChanged(SObject::kChanged);
     coreplayer::syncEditTextBounds(*node);
     // A change of the scroll position or range is heard as a scroll event.
     if (auto* core = dynamic_cast<coreplayer::PlayerAvmCore*>(env->core()))
@@ -140,6 +142,16 @@ coreplayer::MovieTextRendering* rootRendering(MethodEnv* env)
     return &withoutMovie;
 }
 
+// The renderer's settings changed: every field drawn with them draws again,
+// so the stage's next render calculation walks the tree even when nothing
+// else changed.
+void rendererChanged(MethodEnv* env, coreplayer::MovieTextRendering& r)
+{
+    ++r.generation;
+    if (auto* core = dynamic_cast<coreplayer::PlayerAvmCore*>(env->core()))
+        coreplayer::DisplayBinding::of(*core).eventList().noteChanged();
+}
+
 double renderSetting(Atom field, int32_t what)
 {
     SObject* node = coreplayer::nodeOf(field);
@@ -191,14 +203,14 @@ void player_textRendererSetNumber(MethodEnv* env, int32_t what, double value)
         const int32_t v = value == 1 ? 1 : value == 999 ? 999 : 0;
         if (v != r.antiAliasSwitch) {
             r.antiAliasSwitch = v;
-            ++r.generation;
+            rendererChanged(env, r);
         }
         return;
     }
     // Only 3, 4 and 7 are levels; the value is kept for content.
     if ((value == 3 || value == 4 || value == 7) && int32_t(value) != r.maxLevel) {
         r.maxLevel = int32_t(value);
-        ++r.generation;
+        rendererChanged(env, r);
     }
 }
 
@@ -221,7 +233,7 @@ void player_textRendererSetTable(MethodEnv* env, String* fontName, int32_t style
     }
     // Every field's drawing digest holds the generation, so text is drawn
     // again with the new table.
-    ++r.generation;
+    rendererChanged(env, r);
 }
 
 double player_textNumber(MethodEnv*, Atom field, int32_t what)

@@ -194,7 +194,7 @@ void syncEditTextBounds(SObject& node)
         const SRECT& b = f->edit.bounds();
         if (std::memcmp(&node.edgeBounds, &b, sizeof(SRECT)) != 0) {
             node.edgeBounds = node.shapeBounds = b;
-            node.flags |= SObject::kChanged;
+            node.markChanged(SObject::kChanged);
         }
     }
 }

@@ -260,6 +260,12 @@ int main(int argc, char** argv) {
              m.showFrame();
              return m.swf.build();
          }},
+        {"RendererRedraw", [](Movie& m) {
+             m.tag(75, layoutFont(30, "Sq", u"AB", 0));
+             m.script({{30, "RedrawSq"}});
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"PixelFitting", [](Movie& m) {
              m.tag(75, layoutFont(30, "Sq", u"A", 0));
              m.script({{30, "FitSq"}});
