@@ -159,6 +159,8 @@ void PlayerCompatibilityFlags::setPlayerSwitches(int32_t group) {
 
 PlayerAvmCore::PlayerAvmCore(QzGC::GC* gc, const PlayerAvmSettings& settings)
     : AvmCore(gc, 0), settings_(settings) {
+    setCacheSize(settings_.cacheSizes);
+    verboseFlags = settings_.verboseFlags;
     consoleStream_ = std::make_unique<PlayerConsoleStream>(this);
     setConsoleStream(consoleStream_.get());
     startMs_ = settings_.host ? settings_.host->currentTimeMs() : 0;

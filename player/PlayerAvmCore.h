@@ -159,6 +159,10 @@ struct PlayerAvmSettings {
     // follow it).
     int swfVersion = 10;
     DeviceProfile device;
+    // The embedding's VM settings: the verbose categories and the capacities
+    // of the core's lookup caches.
+    uint32_t verboseFlags = 0;
+    skarvel::CacheSizes cacheSizes;
 };
 
 // The VM's switches (word and byte of the VM) plus the player's own, both

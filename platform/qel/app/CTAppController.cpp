@@ -69,7 +69,7 @@ bool CTAppController::applicationDidFinishLaunching(const LaunchSettings& launch
         return false;
     }
     if (!player_->attachScript(descriptor_.debugMode(), screenForDisplayMode(launch.device, descriptor_.displayMode()),
-                               launch.as3Sampling, launch.as3AutoStartSampling)) {
+                               launch.as3Sampling, launch.as3AutoStartSampling, launch.avm)) {
         error = "the script blocks of the player could not be loaded";
         return false;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/AppDescriptor.h"
+#include "platform/host/ConfigFile.h"
 #include "platform/host/DeviceProfile.h"
 #include "player/CorePlayer.h"
 
@@ -32,6 +33,7 @@ struct LaunchSettings {
     // The configuration's "AS3Sampling" and "AS3AutoStartSampling".
     bool as3Sampling = true;
     bool as3AutoStartSampling = false;
+    qelhost::AvmCoreInitialSettings avm; // the configuration's VM settings
 };
 
 class CTAppController {

@@ -168,7 +168,8 @@ void CTPlayer::releaseStageInput() {
     stageInput_.reset();
 }
 
-bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device, bool sampling, bool autoStartSampling) {
+bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device, bool sampling, bool autoStartSampling,
+                            const qelhost::AvmCoreInitialSettings& avm) {
     bool ok = false;
     coreplayer::installScriptNetService();
     coreplayer::installScriptRtmpService(); // NetConnection's RTMP connections
@@ -196,6 +197,10 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device,
         settings.debugger = debugger;
         settings.sampling = sampling;
         settings.autoStartSampling = autoStartSampling;
+        settings.verboseFlags = avm.verboseFlags;
+        settings.cacheSizes.bindings = avm.cacheBindings;
+        settings.cacheSizes.metadata = avm.cacheMetadata;
+        settings.cacheSizes.third = avm.cacheMethods;
         settings.device.screenWidth = device.screenWidthPixels();
         settings.device.screenHeight = device.screenHeightPixels();
         settings.device.screenDPI = device.dpi;

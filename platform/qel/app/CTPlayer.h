@@ -13,6 +13,7 @@
 
 #include "api/display/ApplicationNatives.h"
 #include "api/display/OrientationNatives.h"
+#include "platform/host/ConfigFile.h"
 #include "platform/host/DebuggerDialogs.h"
 #include "platform/host/DeviceProfile.h"
 #include "platform/host/InputScript.h"
@@ -48,8 +49,9 @@ public:
     // Content sees the device of the profile through Capabilities.
     // A debugging player's script sampler may sample (sampling) and starts at
     // once (autoStartSampling) as the configuration says.
+    // The core takes the verbose categories and cache sizes of avm.
     bool attachScript(bool debugger, const qelhost::DeviceProfile& device, bool sampling = true,
-                      bool autoStartSampling = false);
+                      bool autoStartSampling = false, const qelhost::AvmCoreInitialSettings& avm = {});
     // The device's screen in points and its pixels per point (from the
     // profile script was attached with).
     void screenBounds(int32_t& width, int32_t& height, double& scale) const {

@@ -97,6 +97,7 @@ bool HostSession::launch() {
     launch.device = *setup_.device;
     launch.as3Sampling = setup_.config.AS3Sampling;
     launch.as3AutoStartSampling = setup_.config.AS3AutoStartSampling;
+    launch.avm = setup_.config.avm;
     if (!app_.applicationDidFinishLaunching(launch, settings_.playerSettings, error)) return false;
     CTPlayer& player = this->player();
     settings_.telemetry.attach(&player, setup_.descriptor->debugMode(), settings_.globalsStartMillis);
