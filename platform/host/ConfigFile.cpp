@@ -187,7 +187,11 @@ const KeyRule kSystemKeys[] = {
          s.avm.executionMode = n == 0 ? 2 : n == 2 ? 1 : 0;
      }},
     {"GCOption", QEL_STR(gcOption)},
-    {"AS3Verbose", [](ConfigSettings& s, const char* v, const char* b, size_t l) { s.avm.verboseFlags = configVerboseFlags(v, b, l); }},
+    {"AS3Verbose", [](ConfigSettings& s, const char* v, const char* b, size_t l) {
+         const bool all = configBool(v, b, l);
+         s.avm.verboseFlags = all ? 0xFFFFFFFFu : 0;
+         s.avm.verboseList = all ? std::string() : configString(v, b, l);
+     }},
     {"DisableAVM1Loading", [](ConfigSettings& s, const char* v, const char* b, size_t l) { s.DisableAVM1Loading = configBool(v, b, l) ? 1 : 2; }},
     {"AssetCacheSize", [](ConfigSettings& s, const char* v, const char* b, size_t l) { applyAssetCacheSize(s, configInt(v, b, l), false); }},
     {"OverrideGPUValidation", QEL_BOOL(OverrideGPUValidation)},
@@ -256,27 +260,6 @@ std::string configString(const char* p, const char* bufferStart, size_t bufferLe
     while (q < c.end && *q != '\0' && *q != '\r' && *q != '\n') ++q;
     while (q > c.p && q[-1] == ' ') --q;
     return std::string(c.p, q);
-}
-
-uint32_t configVerboseFlags(const char* p, const char* bufferStart, size_t bufferLength) {
-    if (configBool(p, bufferStart, bufferLength)) return 0xFFFFFFFFu;
-    // A comma-separated list of words, ended by the first control character.
-    Cursor c = valueStart(p, bufferStart, bufferLength);
-    static const struct { const char* word; uint32_t bit; } kWords[] = {
-        {"parse", 1u << 0}, {"verify", 1u << 1}, {"interp", 1u << 2},
-        {"traits", 1u << 3}, {"builtins", 1u << 4}, {"execpolicy", 1u << 5},
-    };
-    uint32_t flags = 0;
-    const char* q = c.p;
-    while (q < c.end && static_cast<unsigned char>(*q) >= 0x20) {
-        const char* wordEnd = q;
-        while (wordEnd < c.end && static_cast<unsigned char>(*wordEnd) >= 0x20 && *wordEnd != ',') ++wordEnd;
-        std::string word(q, wordEnd);
-        for (const auto& w : kWords)
-            if (word == w.word) flags |= w.bit;
-        q = wordEnd < c.end && *wordEnd == ',' ? wordEnd + 1 : wordEnd;
-    }
-    return flags;
 }
 
 bool parseConfigBuffer(const char* text, size_t length, ConfigKeyHandler handler, ConfigSettings& settings) {

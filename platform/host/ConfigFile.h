@@ -21,7 +21,10 @@ struct GCInitialSettings {
 };
 
 struct AvmCoreInitialSettings {
+    // "AS3Verbose": every bit for a true value; any other value is kept as
+    // the category list the VM's own parser reads when the core is set up.
     uint32_t verboseFlags = 0;
+    std::string verboseList;
     int32_t as3TraceLevel = 0;
     bool allocationTracking = false;
     uint16_t cacheBindings = 32;
@@ -42,6 +45,7 @@ struct ConfigSettings {
     std::string traceFileName;
     int32_t MaxWarnings = 100;
     bool gcStats = false;
+    bool gcVerbose = false; // the heap's verbose switch ("occupancy" in AS3Verbose)
     bool AS3Sampling = true, AS3AutoStartSampling = false;
     bool EnableLeakFile = false;
     int32_t UseBrokerProcess = 0;
@@ -128,7 +132,6 @@ void readConfigFiles(ConfigSettings&, const CTFileManager&, const std::string& f
 bool configBool(const char* p, const char* bufferStart, size_t bufferLength);
 int32_t configInt(const char* p, const char* bufferStart, size_t bufferLength, int radix = 10);
 std::string configString(const char* p, const char* bufferStart, size_t bufferLength);
-uint32_t configVerboseFlags(const char* p, const char* bufferStart, size_t bufferLength);
 
 bool isUploadDomainEnabled(const ConfigSettings&, const char* domain);
 bool isDownloadDomainEnabled(const ConfigSettings&, const char* domain);

@@ -392,6 +392,38 @@ TEST_F(HostProcess, LogFilesAndConfigurationKeys) {
     EXPECT_FALSE(fs::exists(dir.file("rlogs/playerlifeevents.txt")));
 }
 
+// The system file's AS3Verbose reaches the player's script core: its
+// category list is read by the VM's own parser (a word selects a category
+// it begins with; heap names switch heap diagnostics only), and the verbose
+// lines go to the console with the trace.
+TEST_F(HostProcess, TheConfigurationsVerboseCategoriesReachTheScriptCore) {
+    fs::copy_file(SAMPLE_HELLO_SWF, dir.file("hello.swf"));
+    dir.write("application.xml", descriptor("hello.swf"));
+    ASSERT_EQ(runProgram(kQelpack, {"application.xml", "Hello.bundle"}, dir.path()).status, 0);
+    const std::string plain = "hello from the sample\ntick 1\n";
+    const struct {
+        const char* config;
+        bool execpolicy;
+    } cases[] = {
+        {"AS3Verbose = execpolicy\n", true},
+        {"AS3Verbose=bogus,execpolicyAll\n", true},
+        {"AS3Verbose=memstats\n", false},
+        {"AS3Verbose=no\n", false},
+        {"# AS3Verbose=execpolicy\n", false},
+    };
+    for (const auto& c : cases) {
+        dir.write("Hello.bundle/qzs.cfg", c.config);
+        ProcessResult r = qel({"--trace", "--frames", "4", "--log-dir", "logs", dir.file("Hello.bundle")});
+        ASSERT_EQ(r.status, 0) << c.config << r.err;
+        if (c.execpolicy) {
+            EXPECT_NE(r.out.find("execpolicy interp global$init()\n"), std::string::npos) << c.config;
+            EXPECT_NE(r.out.find("hello from the sample\n"), std::string::npos) << c.config;
+        } else {
+            EXPECT_EQ(r.out, plain) << c.config;
+        }
+    }
+}
+
 // A descriptor in a namespace of no known version starts the application
 // with the API version of the oldest descriptors; one of a known version
 // keeps its own.

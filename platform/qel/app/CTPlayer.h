@@ -13,6 +13,7 @@
 
 #include "api/display/ApplicationNatives.h"
 #include "api/display/OrientationNatives.h"
+#include "platform/host/ConfigFile.h"
 #include "platform/host/DebuggerDialogs.h"
 #include "platform/host/ConfigFile.h"
 #include "platform/host/DeviceProfile.h"

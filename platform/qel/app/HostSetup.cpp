@@ -26,6 +26,7 @@
 #include "platform/host/BundlePacker.h"
 #include "platform/host/LogOutput.h"
 #include "platform/base/PlatformTrace.h"
+#include "vm/VerboseFlags.h"
 
 namespace qelapp {
 
@@ -240,6 +241,14 @@ bool HostSetup::openLogs() {
     }
     config.debuggerMode = descriptor->debugMode();
     qelhost::readConfigFiles(config, *files, bundleDir);
+    if (!config.avm.verboseList.empty()) {
+        // The VM reads the category list; its heap names switch the heap's
+        // diagnostics (started below, in startHeap).
+        skarvel::VerboseHeapSwitches heap;
+        config.avm.verboseFlags = skarvel::parseVerboseFlags(config.avm.verboseList.c_str(), nullptr, &heap);
+        config.gcStats = config.gcStats || heap.memstats;
+        config.gcVerbose = config.gcVerbose || heap.occupancy;
+    }
     coreplayer::NetOptions::shared().disableSockets = config.DisableSockets;
     coreplayer::NetOptions::shared().socketsTo = config.EnableSocketsTo;
     qelhost::setLogCategoryMask(config.logCategoryMask);
@@ -298,6 +307,7 @@ bool startHeap(const qelhost::ConfigSettings& config) {
         !QzGC::GCHeapConfig::parsePages(std::getenv("QZGC_HEAP_LIMIT"), asked))
         heapConfig.heapLimit = kDefaultHeapLimitPages;
     heapConfig.gcstats = config.gcStats;
+    heapConfig.verbose = heapConfig.verbose || config.gcVerbose;
     // This host runs one player: when memory runs out (the collector's heap,
     // or a native allocation under the player) the process ends there with
     // status 1 after the heap's message, and no teardown reads what the

@@ -4,11 +4,32 @@
 // arguments, a clip's scenes and labels, and the stage's refusals, vectors
 // and focus helpers.
 #include "tests/api/display/bridge_harness.h"
+#include "vm/QCache.h"
 
 namespace bridgeTest {
 namespace {
 
 using DisplayMembersTest = BridgeFixture;
+
+// The embedding's VM settings reach the core: the capacities of its three
+// lookup caches (0 for none at all) and the verbose categories, whose lines
+// come out on the console.
+TEST_F(DisplayMembersTest, TheCoreTakesTheEmbeddingsCacheSizesAndVerboseCategories) {
+    startCore([](coreplayer::PlayerAvmSettings& s) {
+        s.cacheSizes.bindings = 5;
+        s.cacheSizes.metadata = 0;
+        s.cacheSizes.third = 7;
+        s.verboseFlags = skarvel::AvmCore::VB_execpolicy;
+    });
+    EXPECT_EQ(core->tbCache()->maxCount(), 5u);
+    EXPECT_EQ(core->tmCache()->maxCount(), 0xFFFFFFFFu);
+    EXPECT_EQ(core->msCache()->maxCount(), 7u);
+    EXPECT_EQ(core->verboseFlags, uint32_t(skarvel::AvmCore::VB_execpolicy));
+    bool seen = false;
+    for (const std::string& line : lines)
+        seen = seen || line.rfind("execpolicy interp global$init()", 0) == 0;
+    EXPECT_TRUE(seen);
+}
 
 TEST_F(DisplayMembersTest, GridTabsContainersClipsAndStage) {
     startCore();

@@ -83,6 +83,29 @@ TEST(ConfigFile, NumbersStringsAndLists) {
     EXPECT_EQ(host.settingsRootUrl, "https://settings.vexli.com");
 }
 
+// AS3Verbose: a true value turns every category on; anything else is kept,
+// to its line end, for the VM's category parser.
+TEST(ConfigFile, VerboseValueIsAllOrAList) {
+    const struct {
+        const char* text;
+        uint32_t flags;
+        const char* list;
+    } cases[] = {
+        {"AS3Verbose=yes\n", 0xFFFFFFFFu, ""},
+        {"AS3Verbose = 1\n", 0xFFFFFFFFu, ""},
+        {"as3verbose=true\r\n", 0xFFFFFFFFu, ""},
+        {"AS3Verbose=TRUE\n", 0, "TRUE"}, // the true words are lower case
+        {"AS3Verbose=interp,memstats  \r\nAS3Trace=1\n", 0, "interp,memstats"},
+        {"AS3Verbose=0\n", 0, "0"},
+        {"AS3Verbose=\n", 0, ""},
+    };
+    for (const auto& c : cases) {
+        ConfigSettings s = parseWith(applySystemConfigKey, c.text);
+        EXPECT_EQ(s.avm.verboseFlags, c.flags) << c.text;
+        EXPECT_EQ(s.avm.verboseList, c.list) << c.text;
+    }
+}
+
 TEST(ConfigFile, DeviceMakerFile) {
     std::vector<std::string> unknown;
     ConfigSettings s;
