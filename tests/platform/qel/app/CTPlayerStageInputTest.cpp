@@ -99,7 +99,8 @@ TEST_F(CTPlayerStageInput, LegacyFieldsTellTheirListenersOfChangesAndScrolling) 
         });
         ASSERT_NE(input, nullptr);
         ASSERT_TRUE(field.isObject());
-        ScriptRoot hold(rt, field);
+        // Roots into the script side go before the player that owns it.
+        auto hold = std::make_unique<ScriptRoot>(rt, field);
         auto recorder = [&](const char* name, bool withScroll) {
             return rt.objectValue(rt.newHostFunction(
                 [&heard, field, name, withScroll](ScriptRuntime& r, ScriptAtom self, std::span<const ScriptAtom> a) {
@@ -126,7 +127,8 @@ TEST_F(CTPlayerStageInput, LegacyFieldsTellTheirListenersOfChangesAndScrolling) 
                 input->key(3, code);
             });
         };
-        ScriptRoot listener(rt, rt.objectValue(rt.newObject()));
+        auto listenerRoot = std::make_unique<ScriptRoot>(rt, rt.objectValue(rt.newObject()));
+        ScriptRoot& listener = *listenerRoot;
         player->enter([&] {
             rt.setMember(field.object(), "onChanged", recorder("changed", false));
             rt.setMember(field.object(), "onScroller", recorder("scroller", true));
@@ -182,6 +184,8 @@ TEST_F(CTPlayerStageInput, LegacyFieldsTellTheirListenersOfChangesAndScrolling) 
         });
         EXPECT_EQ(frame(), "changed 1\r2\r3\r4\rzw | listener changed 1\r2\r3\r4\rzw");
         player->enter([&] { player->releaseStageInput(); });
+        listenerRoot.reset();
+        hold.reset();
         player.reset();
     }
 }
