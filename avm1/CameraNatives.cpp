@@ -119,10 +119,7 @@ void dispatchCamera(NativeCall& c) {
         // code asks.
         const void* key = legacyCameraKey(rt);
         coreplayer::CorePlayer* player = corePlayerOf(rt);
-        auto* side = dynamic_cast<PlayerScriptSide*>(rt.player);
-        const std::string domain = player && side ? coreplayer::securityDomainOf(side->actingIdentity())
-                                   : player       ? coreplayer::securityDomainOf(coreplayer::rootContentSecurity(*player))
-                                                  : std::string();
+        const std::string domain = player ? coreplayer::securityDomainOf(actingIdentityOf(rt)) : std::string();
         const int32_t id = coreplayer::getCameraWithSettings(*s, key, player, named ? &name : nullptr, domain);
         const ScriptAtom camera = id ? legacyCameraFor(rt, key, id) : ScriptAtom::undefined();
         c.result = camera.isObject() ? camera : ScriptAtom::null();

@@ -140,10 +140,7 @@ void dispatchSecurity(NativeCall& c) {
     coreplayer::CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
     // The movie whose code calls: its sandbox is reported and policy files
     // are fetched for its later checks.
-    auto acting = [&] {
-        auto* side = dynamic_cast<PlayerScriptSide*>(rt.player);
-        return side ? side->actingIdentity() : coreplayer::rootContentSecurity(*player);
-    };
+    auto acting = [&] { return actingIdentityOf(rt); };
     switch (c.selector) {
     case AllowDomain:
     case AllowInsecureDomain: {
@@ -186,8 +183,7 @@ void dispatchClipboard(NativeCall& c) {
     coreplayer::CorePlayer* player = c.rt.player ? c.rt.player->corePlayer() : nullptr;
     if (c.selector != 0 || c.argc() != 1 || !player) return;
     // The movie whose code calls: a loaded movie has its own trust.
-    auto* side = dynamic_cast<PlayerScriptSide*>(c.rt.player);
-    const coreplayer::ContentSecurity who = side ? side->actingIdentity() : coreplayer::rootContentSecurity(*player);
+    const coreplayer::ContentSecurity who = actingIdentityOf(c.rt);
     const coreplayer::UrlRequester requester = coreplayer::urlRequesterFor(who);
     if (!player->isTrustedContext(&requester)) {
         player->reportDebuggerWarning(std::string(), who.url, 101);

@@ -169,8 +169,7 @@ bool equalsNoCase(std::u16string_view a, const char* b) {
 bool deviceFontListDisabled(ScriptRuntime& rt) {
     coreplayer::CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
     if (!player) return false;
-    auto* side = dynamic_cast<PlayerScriptSide*>(rt.player);
-    const coreplayer::ContentSecurity who = side ? side->actingIdentity() : coreplayer::rootContentSecurity(*player);
+    const coreplayer::ContentSecurity who = actingIdentityOf(rt);
     return player->isDeviceFontEnumerationDisabled(who.sandbox);
 }
 
