@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -36,6 +39,59 @@ inline bool acceptsConnections(int port, const char* address = "127.0.0.1") {
     bool up = connect(s, reinterpret_cast<sockaddr*>(&a), length) == 0;
     close(s);
     return up;
+}
+
+// Whether process `pid` holds a socket listening on `port` (TCP over IPv4
+// or IPv6). A free port is only free when it is looked at: a peer of another
+// test running at the same time may take it first, and then connections
+// reach that peer while ours could not bind. Peers check they own the port.
+inline bool ownsListener(pid_t pid, int port) {
+    std::set<std::string> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line); // the header
+        while (std::getline(in, line)) {
+            std::istringstream row(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            row >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            size_t colon = local.rfind(':');
+            if (state != "0A" || colon == std::string::npos)
+                continue; // not listening
+            if (std::strtol(local.c_str() + colon + 1, nullptr, 16) == port)
+                inodes.insert("socket:[" + inode + "]");
+        }
+    }
+    if (inodes.empty())
+        return false;
+    std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = opendir(fds.c_str());
+    if (!dir)
+        return false;
+    bool owned = false;
+    while (dirent* e = readdir(dir)) {
+        char target[128];
+        ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+        if (n > 0) {
+            target[n] = 0;
+            owned = owned || inodes.count(target);
+        }
+    }
+    closedir(dir);
+    return owned;
+}
+
+// Waits until child `pid` listens on `port`; false when it exited first (the
+// port was taken) or never came up.
+inline bool childListens(pid_t pid, int port, const char* address) {
+    for (int i = 0; i < 250; i++) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return false;
+        if (acceptsConnections(port, address) && ownsListener(pid, port))
+            return true;
+        usleep(20000);
+    }
+    return false;
 }
 
 inline int freeLoopbackPort() {
@@ -85,12 +141,8 @@ protected:
                    (dir_ + "/error.log").c_str(), nullptr);
             _exit(127);
         }
-        for (int i = 0; i < 200; i++) {
-            if (acceptsConnections(port_))
-                return;
-            usleep(20000);
-        }
-        port_ = 0;
+        if (!childListens(pid_, port_, "127.0.0.1"))
+            port_ = 0;
     }
 
     std::string dir_;
@@ -139,28 +191,32 @@ class EchoPeer {
 public:
     // On `port` of the loopback address `bind` (0: a free port).
     explicit EchoPeer(const std::string& answer = "EXEC:cat", const std::string& bind = "127.0.0.1", int port = 0) {
-        port_ = port ? port : freeLoopbackPort();
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            // An IPv6 address listens on IPv6 only.
-            const bool six = bind.find(':') != std::string::npos;
-            std::string listen = (six ? "TCP6-LISTEN:" : "TCP-LISTEN:") + std::to_string(port_) +
-                                 ",bind=" + (six ? "[" + bind + "]" : bind) + ",fork,reuseaddr" + (six ? ",ipv6only=1" : "");
-            execlp("socat", "socat", "-lf", "/dev/null", listen.c_str(), answer.c_str(), nullptr); // peers hung up on are part of the tests
-            _exit(127);
-        }
-        for (int i = 0; i < 200; i++) {
-            if (acceptsConnections(port_, bind.c_str()))
+        // A port picked here may be taken by another test's peer before
+        // socat binds it: then another port is tried.
+        for (int attempt = 0; attempt < (port ? 1 : 8); attempt++) {
+            port_ = port ? port : freeLoopbackPort();
+            pid_ = fork();
+            if (pid_ == 0) {
+                setpgid(0, 0);
+                // An IPv6 address listens on IPv6 only.
+                const bool six = bind.find(':') != std::string::npos;
+                std::string listen = (six ? "TCP6-LISTEN:" : "TCP-LISTEN:") + std::to_string(port_) + ",bind=" +
+                                     (six ? "[" + bind + "]" : bind) + ",fork,reuseaddr" + (six ? ",ipv6only=1" : "");
+                execlp("socat", "socat", "-lf", "/dev/null", listen.c_str(), answer.c_str(), nullptr); // peers hung up on are part of the tests
+                _exit(127);
+            }
+            if (childListens(pid_, port_, bind.c_str()))
                 return;
-            usleep(20000);
+            stop();
         }
         port_ = 0;
     }
-    ~EchoPeer() {
+    ~EchoPeer() { stop(); }
+    void stop() {
         if (pid_ > 0) {
             kill(-pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
+            pid_ = -1;
         }
     }
     EchoPeer(const EchoPeer&) = delete;
