@@ -93,10 +93,13 @@ def main():
             config = os.path.splitext(expected)[0] + ".qzs.cfg"
             if os.path.exists(config):
                 copy = bundle(copy, config, port)
-            runs.append(subprocess.Popen([qel, "--trace", "--clock", "real", "--seconds", "40", "--end-on-trace",
+            # Every movie ends on "done"; the bound only ends a run that
+            # fails, and is wide: the slowest group takes about 40 seconds
+            # on a quiet machine (its rounds are the protocol's periods).
+            runs.append(subprocess.Popen([qel, "--trace", "--clock", "real", "--seconds", "75", "--end-on-trace",
                                           "done"] + player_options(movie) + [copy], stdout=subprocess.PIPE,
                                          stderr=subprocess.PIPE, text=True, env=env))
-        results = [r.communicate(timeout=80) for r in runs]
+        results = [r.communicate(timeout=85) for r in runs]
     finally:
         for r in runs:
             if r.poll() is None:
