@@ -240,6 +240,14 @@ public:
     }
 
     int32_t supersample() const { return samples_; }
+    // Colour samples a pixel of the frame's targets (0: none multisampled).
+    int32_t multisample() const { return multisample_; }
+    // The colour samples a pixel for an antialiasing factor (the stage
+    // quality's: 1 none, 2 high, 4 best) where the context has at most
+    // maxSamples: level 0 below a factor of 2, 1 at 2, 2 above; level 1
+    // takes 2 to 4 samples, the most up to 4; level 2 takes 4 to 16, the
+    // most; a level with no such count goes down one. 0: one sample.
+    static int32_t samplesForFactor(int32_t factor, int32_t maxSamples);
     // Counters for the caching rules.
     int32_t programsBuilt() const { return programsBuilt_; }
     int32_t rampsUploaded() const { return rampsUploaded_; }
@@ -401,6 +409,9 @@ private:
     void bindDrawTarget();
     struct LayerTarget {
         uint32_t framebuffer = 0, texture = 0;
+        // Multisampled: the colour samples drawn into (framebuffer's), and
+        // the framebuffer of texture they are resolved into.
+        uint32_t samples = 0, resolve = 0;
         // What its last use drew into (target pixels; all of it at first):
         // the rest is still transparent.
         bool dirtyAll = true;
@@ -426,6 +437,7 @@ private:
     // its own in while it is open, and the one below back when it ends.
     struct TargetFields {
         uint32_t framebuffer = 0, colourTexture = 0, stencil = 0, depth = 0;
+        uint32_t colourSamples = 0, resolveFramebuffer = 0, scratchFramebuffer = 0;
         bool separateDepth = false, packedStencil = false;
         int32_t width = 0, height = 0;
         std::vector<LayerTarget> layerTargets;
@@ -458,6 +470,22 @@ private:
     // packed together where the driver can, else each of its own (depth_
     // 0: none could be had).
     void attachDepthStencil(int32_t width, int32_t height);
+    // Renderbuffer storage of the target's sample count (multisample_).
+    void renderbufferStorage(uint32_t format, int32_t width, int32_t height);
+    // A framebuffer drawing into texture (width x height): straight, or
+    // through a multisampled colour buffer (colourSamples) resolved into
+    // the texture's own framebuffer (resolve). False: not complete.
+    bool makeColourTarget(uint32_t texture, int32_t width, int32_t height, uint32_t& framebuffer,
+                          uint32_t& colourSamples, uint32_t& resolve);
+    // Resolves the rectangle (x, y, w, h in GL's terms) of a multisampled
+    // framebuffer into another framebuffer of one sample; then the draw
+    // target is bound again.
+    void resolveRect(uint32_t from, uint32_t to, const int32_t r[4]);
+    // Colour samples a pixel of the targets drawn this frame (0: one
+    // sample, or supersampled), and the most the context gives (-1: not
+    // asked yet).
+    int32_t multisample_ = 0, maxMultisample_ = -1;
+    uint32_t colourSamples_ = 0, resolveFramebuffer_ = 0, scratchFramebuffer_ = 0;
     uint32_t stencil_ = 0, scratch_ = 0;
     // The target's depth buffer (the stencil's own when packed with it; 0:
     // none), which stroke layers draw into.
