@@ -681,6 +681,7 @@ void GPURenderDevice::contextLost()
     colourSamples_ = resolveFramebuffer_ = scratchFramebuffer_ = 0;
     stencil_ = scratch_ = depth_ = 0;
     maxMultisample_ = -1;
+    stageKept_ = frameClip_ = false;
     separateDepth_ = false;
     scratchWidth_ = scratchHeight_ = 0;
     layerTargets_.clear();
@@ -1014,6 +1015,7 @@ bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
         (colourSamples_ != 0) == (multisample_ >= 2))
         return true;
     releaseTarget();
+    stageKept_ = false;
     colourTexture_ = emptyTexture(width, height);
     targetLinear_ = 0;
     if (!makeColourTarget(colourTexture_, width, height, framebuffer_, colourSamples_, resolveFramebuffer_)) {
@@ -1159,12 +1161,26 @@ void GPURenderDevice::setMaskTest(uint32_t bits)
 
 void GPURenderDevice::applyScissor()
 {
-    if (scissor_) {
-        gl_.Enable(GL_SCISSOR_TEST);
-        gl_.Scissor(scissorRect_[0], scissorRect_[1], scissorRect_[2], scissorRect_[3]);
-    } else {
+    scissorTo(scissor_ ? scissorRect_ : nullptr);
+}
+
+void GPURenderDevice::scissorTo(const int32_t* r)
+{
+    if (!r && !frameClip_) {
         gl_.Disable(GL_SCISSOR_TEST);
+        return;
     }
+    int32_t x0 = r ? r[0] : frameClipRect_[0], y0 = r ? r[1] : frameClipRect_[1];
+    int32_t x1 = r ? r[0] + r[2] : frameClipRect_[0] + frameClipRect_[2];
+    int32_t y1 = r ? r[1] + r[3] : frameClipRect_[1] + frameClipRect_[3];
+    if (frameClip_ && r) {
+        x0 = std::max(x0, frameClipRect_[0]);
+        y0 = std::max(y0, frameClipRect_[1]);
+        x1 = std::min(x1, frameClipRect_[0] + frameClipRect_[2]);
+        y1 = std::min(y1, frameClipRect_[1] + frameClipRect_[3]);
+    }
+    gl_.Enable(GL_SCISSOR_TEST);
+    gl_.Scissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
 }
 
 namespace {
@@ -1262,8 +1278,7 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
     // A multisampled layer's samples come down into its texture first.
     if (layer.samples)
         resolveRect(layer.framebuffer, layer.resolve, r);
-    gl_.Enable(GL_SCISSOR_TEST);
-    gl_.Scissor(r[0], r[1], r[2], r[3]);
+    scissorTo(r);
     const bool readBack = blendReadsBack(mode);
     if (readBack) {
         if (!scratch_ || scratchWidth_ != targetWidth_ || scratchHeight_ != targetHeight_) {
@@ -1288,8 +1303,7 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
             }
             resolveRect(layers_.empty() ? framebuffer_ : layerTargets_[layers_.back().target].framebuffer,
                         scratchFramebuffer_, r);
-            gl_.Enable(GL_SCISSOR_TEST);
-            gl_.Scissor(r[0], r[1], r[2], r[3]);
+            scissorTo(r);
         } else {
             bindTexture(scratch_);
             gl_.CopyTexSubImage2D(GL_TEXTURE_2D, 0, r[0], r[1], r[0], r[1], r[2], r[3]);
@@ -1329,7 +1343,8 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
     return ok;
 }
 
-bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t background)
+bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t background,
+                                 const SRECT* dirty)
 {
     // A frame given up before its end left its bitmaps' textures: their
     // bitmaps are gone, and new ones may take their addresses.
@@ -1375,12 +1390,26 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     if (samples_ != s)
         forgetState();
     samples_ = s;
+    frameClip_ = false;
     if (!makeTarget(width * s, height * s))
         return false;
+    // A target that holds the last frame is drawn again only where the
+    // stage changed.
+    if (dirty && stageKept_) {
+        const int32_t x0 = std::clamp(dirty->xmin, 0, width), x1 = std::clamp(dirty->xmax, 0, width);
+        const int32_t y0 = std::clamp(dirty->ymin, 0, height), y1 = std::clamp(dirty->ymax, 0, height);
+        if (x1 > x0 && y1 > y0 && (x1 - x0 < width || y1 - y0 < height)) {
+            const int32_t r[4] = {x0 * s, (height - y1) * s, (x1 - x0) * s, (y1 - y0) * s};
+            std::memcpy(frameClipRect_, r, sizeof r);
+            frameClip_ = true;
+            ++partialFrames_;
+        }
+    }
+    stageKept_ = false;
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl_.Viewport(0, 0, width * s, height * s);
-    gl_.Disable(GL_SCISSOR_TEST);
     scissor_ = false;
+    scissorTo(nullptr);
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Disable(GL_STENCIL_TEST);
     gl_.Disable(GL_CULL_FACE);
@@ -1936,8 +1965,8 @@ void GPURenderDevice::setClip(const SRECT* r, double units)
     if (!r) {
         if (scissor_) {
             flushSolid();
-            gl_.Disable(GL_SCISSOR_TEST);
             scissor_ = false;
+            scissorTo(nullptr);
         }
         return;
     }
@@ -1954,11 +1983,9 @@ void GPURenderDevice::setClip(const SRECT* r, double units)
     if (scissor_ && std::memcmp(rect, scissorRect_, sizeof rect) == 0)
         return;
     flushSolid();
-    if (!scissor_)
-        gl_.Enable(GL_SCISSOR_TEST);
-    gl_.Scissor(rect[0], rect[1], rect[2], rect[3]);
     std::memcpy(scissorRect_, rect, sizeof rect);
     scissor_ = true;
+    scissorTo(scissorRect_);
 }
 
 bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
@@ -2308,6 +2335,8 @@ void GPURenderDevice::swapTarget(TargetFields& t)
     std::swap(stencilState_, t.stencilState);
     std::swap(scissor_, t.scissor);
     std::swap(scissorRect_, t.scissorRect);
+    std::swap(frameClip_, t.frameClip);
+    std::swap(frameClipRect_, t.frameClipRect);
     std::swap(targetLinear_, t.targetLinear);
     std::swap(originX_, t.originX);
     std::swap(originY_, t.originY);
@@ -2551,9 +2580,12 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
     dropFilteredTextures(false);
     dropKeptBitmaps();
     if (colourSamples_) {
+        // The resolved texture keeps the rest of the last frames.
         const int32_t whole[4] = {0, 0, targetWidth_, targetHeight_};
-        resolveRect(framebuffer_, resolveFramebuffer_, whole);
+        resolveRect(framebuffer_, resolveFramebuffer_, frameClip_ ? frameClipRect_ : whole);
     }
+    frameClip_ = false;
+    gl_.Disable(GL_SCISSOR_TEST);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, windowFramebuffer);
     gl_.Viewport(0, 0, width_, height_);
     if (!useProgram(kResolve))
@@ -2571,7 +2603,8 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
     }
     setBlend(false);
     drawQuad(0, 0, float(width_), float(height_));
-    return gl_.GetError() == GL_NO_ERROR;
+    stageKept_ = gl_.GetError() == GL_NO_ERROR;
+    return stageKept_;
 }
 
 void GPURenderDevice::drawQuad(float x0, float y0, float x1, float y1)

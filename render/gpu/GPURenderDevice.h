@@ -78,7 +78,14 @@ public:
     // Starts a frame of width x height stage pixels drawn at supersample
     // samples per pixel side (1: straight into the bound target). False: the
     // frame cannot be drawn (no program, no target).
-    bool beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t backgroundRGB);
+    // dirty (stage pixels xmin, xmax, ymin, ymax; null: all): the part of
+    // the stage that changed since the last frame this device ended. When
+    // the target still holds that frame, only dirty is cleared and drawn
+    // (every draw is scissored to it); else the whole stage.
+    bool beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t backgroundRGB,
+                    const SRECT* dirty = nullptr);
+    // Frames that drew only their dirty rectangle.
+    int32_t partialFrames() const { return partialFrames_; }
     // True when the colour's fill can be drawn by the device.
     bool canDraw(RColor& colour);
     // The perspective bitmap a shader colour shades (false: none the device
@@ -451,6 +458,8 @@ private:
         int32_t stencilState[2] = {-1, -1};
         bool scissor = false;
         int32_t scissorRect[4] = {};
+        bool frameClip = false;
+        int32_t frameClipRect[4] = {};
         int32_t targetLinear = 0;
         float projection[4] = {};
         int32_t originX = 0, originY = 0;
@@ -501,6 +510,16 @@ private:
     uint32_t runVertices_ = 0;
     bool runTranslucent_ = false; // some colour of the run is not opaque
     bool scissor_ = false;
+    // The frame's dirty rectangle of the stage's target (x, y, w, h in GL's
+    // terms) every draw into it is scissored to, while frameClip_ is on.
+    bool frameClip_ = false;
+    int32_t frameClipRect_[4] = {};
+    // The target holds the last frame this device ended.
+    bool stageKept_ = false;
+    int32_t partialFrames_ = 0;
+    // Enables the scissor to r within the frame's dirty rectangle; null: to
+    // that rectangle alone (none without one).
+    void scissorTo(const int32_t* r);
     int32_t targetLinear_ = 0; // the target is sampled with linear filtering
     int32_t scissorRect_[4] = {};
 

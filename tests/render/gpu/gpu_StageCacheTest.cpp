@@ -24,6 +24,7 @@
 #include "player/movie/DisplayList.h"
 #include "player/movie/RasterTarget.h"
 #include "player/movie/RenderPass.h"
+#include "player/movie/RenderUpdate.h"
 #include "player/movie/SObject.h"
 #include "player/movie/SObjectGraphics.h"
 #include "render/bitmap/BlurFilter.h"
@@ -1090,6 +1091,41 @@ TEST_F(GPUStageCacheTest, StillAndMovedShapesAreDrawnFromTheCache)
     EXPECT_EQ(pass.statistics().keptDraws - kept, uint64_t(3 * kEach - 1));
     EXPECT_EQ(pass.statistics().tessellations - tess, 1u);
     expectLikePlainPass(scaled, "scaled");
+}
+
+// With the stage's dirty set kept as the view keeps it, a frame after one
+// this pass drew clears and draws only the union of what changed (the
+// target keeps the rest): one shape moved, then two far apart; after the
+// GL objects were released the next frame is drawn whole. Each picture is
+// the one a fresh pass draws of the whole stage.
+TEST_F(GPUStageCacheTest, OnlyWhatChangedIsDrawnAgain)
+{
+    StageRenderer changes;
+    GPUStagePass pass;
+    auto frame = [&]() {
+        changes.calculate(*list_, kWidth, kHeight);
+        std::vector<uint8_t> p = draw(pass);
+        list_->stageSurface().clearDirty();
+        return p;
+    };
+    frame();
+    ASSERT_EQ(pass.statistics().partialFrames, 0u);
+    transform(0, 1.0, 60, 40);
+    std::vector<uint8_t> one = frame();
+    EXPECT_EQ(pass.statistics().partialFrames, 1u);
+    expectLikePlainPass(one, "one moved");
+    transform(1, 1.0, -80, 20);
+    transform(3 * kEach - 1, 1.0, 30, -50);
+    std::vector<uint8_t> two = frame();
+    EXPECT_EQ(pass.statistics().partialFrames, 2u);
+    expectLikePlainPass(two, "two moved");
+    // The GL objects released (a memory warning): the target made again
+    // holds nothing, and the next frame is drawn whole.
+    pass.releaseResources(*display_);
+    transform(2, 1.0, 40, 40);
+    std::vector<uint8_t> after = frame();
+    EXPECT_EQ(pass.statistics().partialFrames, 2u);
+    expectLikePlainPass(after, "after a frame drawn elsewhere");
 }
 
 // Shapes in a mask (the first solid shape a clip layer over the four
