@@ -7,7 +7,8 @@
 // GPU): the shapes come from the GPU renderer's shape cache, moved. And
 // both again with one shape in ten a clip layer over the four above it and
 // one in ten blended (multiply or screen): masks and blend layers; and with
-// every shape opaque (drawn without blending on the GPU).
+// every shape opaque (drawn without blending on the GPU); and one shape of
+// 1,000 moving in gpu mode, where only the changed part is drawn again.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -91,10 +92,19 @@ std::string writeMovie(bool opaque)
     return qeltest::writeTempMovie(m.build(), "qel-bench-render");
 }
 
+// The first of the shapes: they are on the root movie's timeline.
+SObject* firstShape(DisplayList& list)
+{
+    SObject* first = list.getRoot()->firstChild;
+    if (first && first->firstChild)
+        first = first->firstChild;
+    return first;
+}
+
 void moveShapes(DisplayList& list, int frame, int every)
 {
     int i = 0;
-    for (SObject* o = list.getRoot()->firstChild; o; o = o->nextSibling, ++i) {
+    for (SObject* o = firstShape(list); o; o = o->nextSibling, ++i) {
         if (i % every) continue;
         MATRIX m = o->matrix;
         m.tx += int32_t(20 * std::sin(frame * 0.1 + i));
@@ -107,7 +117,7 @@ void moveShapes(DisplayList& list, int frame, int every)
 // Turns the first shape about the y axis, pushed back in z.
 void turnCard(DisplayList& list, int frame)
 {
-    SObject* o = list.getRoot()->firstChild;
+    SObject* o = firstShape(list);
     double a = frame * 0.05, c = std::cos(a), s = std::sin(a);
     Matrix4x4 m;
     Matrix4x4::setIdentity(m);
@@ -122,12 +132,8 @@ void turnCard(DisplayList& list, int frame)
 // one in ten others is blended, multiply and screen in turn.
 void maskAndBlend(DisplayList& list)
 {
-    // The shapes are on the root movie's timeline.
-    SObject* first = list.getRoot()->firstChild;
-    if (first && first->firstChild)
-        first = first->firstChild;
     int i = 0;
-    for (SObject* o = first; o; o = o->nextSibling, ++i) {
+    for (SObject* o = firstShape(list); o; o = o->nextSibling, ++i) {
         if (i % 10 == 0)
             o->setClipDepth(uint16_t(o->depth + 4));
         else if (i % 10 == 7)
@@ -194,7 +200,9 @@ void run(benchmark::State& state, int threads, int every, bool masked = false, b
 
 // All shapes move; the frame is drawn by the GPU renderer into a GPU
 // display's window and finished (glFinish), so the GL work counts.
-void gpuRun(benchmark::State& state, bool masked, bool opaque = false)
+// every: one shape in every moves; the stage's dirty set is then kept as the
+// view keeps it, so that a frame draws only what changed.
+void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every = 1)
 {
     Heap heap;
     LoadedStage stage(state, opaque);
@@ -223,14 +231,23 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false)
         return;
     }
     int frame = 0;
+    StageRenderer changes;
+    if (every > 1) {
+        changes.calculate(list, kWidth, kHeight);
+        list.stageSurface().clearDirty();
+    }
     const GPUStageStatistics start = pass.statistics();
     const double cpuStart = processCpuMs();
     for (auto _ : state) {
-        moveShapes(list, ++frame, 1);
+        moveShapes(list, ++frame, every);
+        if (every > 1)
+            changes.calculate(list, kWidth, kHeight);
         if (!pass.drawStageInto(list, display)) {
             state.SkipWithError("a frame was declined");
             break;
         }
+        if (every > 1)
+            list.stageSurface().clearDirty();
         display.gl().Finish();
     }
     state.counters["shapes"] = kShapes;
@@ -247,6 +264,7 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false)
     state.counters["masks"] = double(pass.statistics().masks - start.masks) / frames;
     state.counters["layers"] = double(pass.statistics().layers - start.layers) / frames;
     state.counters["direct"] = double(pass.statistics().directBlends - start.directBlends) / frames;
+    state.counters["partial"] = double(pass.statistics().partialFrames - start.partialFrames) / frames;
 }
 
 void BM_AllShapesMoveGPU(benchmark::State& state) { gpuRun(state, false); }
@@ -257,6 +275,7 @@ void BM_OpaqueShapesMove(benchmark::State& state) { run(state, 1, 1, false, true
 
 void BM_AllShapesMove(benchmark::State& state) { run(state, int(state.range(0)), 1); }
 void BM_OneShapeMoves(benchmark::State& state) { run(state, 1, kShapes); }
+void BM_OneShapeMovesGPU(benchmark::State& state) { gpuRun(state, false, false, kShapes); }
 void BM_OneCardTurns3D(benchmark::State& state) { run(state, 1, 0); }
 
 } // namespace
@@ -268,4 +287,5 @@ BENCHMARK(BM_MaskedShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpaqueShapesMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpaqueShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneShapeMoves)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneShapeMovesGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneCardTurns3D)->Unit(benchmark::kMillisecond)->UseRealTime();
