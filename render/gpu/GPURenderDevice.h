@@ -3,10 +3,13 @@
 // render mode gpu: the fill programs (solid colour, linear, radial and focal
 // gradients, bitmaps with their colour transform), the gradient ramp
 // textures, the frame's bitmap textures, the stream buffers the meshes are
-// drawn from and the supersampled target the stage is drawn into before it
-// is filtered down to the window, with its stencil (one bit per open mask
-// level), its depth (one value per stroke layer) and the blend layers of
-// the target's size that blended objects are drawn into.
+// drawn from and the target the stage is drawn into before it goes to the
+// window (multisampled and resolved where the context has multisampled
+// targets, else drawn at more samples a pixel side and filtered down), with
+// its stencil (one bit per open mask level), its depth (one value per
+// stroke layer) and the blend layers of the target's size that blended
+// objects are drawn into. The target keeps its picture between frames: a
+// frame after one the device ended may draw only a dirty rectangle.
 //
 // GL state it can cache (program, blending, bound buffers and texture,
 // uniform values the program keeps) is set only when it changes; whoever
@@ -229,7 +232,7 @@ public:
     static bool blendReadsBack(int32_t mode);
     int32_t readBacks() const { return readBacks_; }
 
-    // Filters the supersampled stage down into the framebuffer (window)
+    // Resolves or filters the stage down into the framebuffer (window)
     // bound as target, and drops the frame's bitmap textures.
     bool endFrame(uint32_t windowFramebuffer);
     // The cached bindings no longer hold (someone else drove the context).
