@@ -1128,6 +1128,53 @@ TEST_F(GPUStageCacheTest, OnlyWhatChangedIsDrawnAgain)
     expectLikePlainPass(after, "after a frame drawn elsewhere");
 }
 
+// On an OpenGL ES 3 context the stage is drawn into multisampled colour
+// buffers (the level of the stage's factor, at one sample a pixel side) and
+// resolved: the frame is the software frame within the frame tests'
+// tolerances, whole and after one shape moved (only its rectangle drawn
+// and resolved again).
+class GPUStageMultisampleTest : public GPUStageCacheTest {
+protected:
+    void SetUp() override
+    {
+        // Each test runs in a process of its own; the GL reads this once.
+        setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
+        GPUStageCacheTest::SetUp();
+    }
+};
+
+TEST_F(GPUStageMultisampleTest, StageIsMultisampledAndResolved)
+{
+    if (!display_->gl().hasMultisampleTargets())
+        GTEST_SKIP() << "the context has no multisampled targets (an earlier test made an ES 2.0 context)";
+    StageRenderer changes;
+    GPUStagePass pass;
+    changes.calculate(*list_, kWidth, kHeight);
+    const std::vector<uint8_t> whole = draw(pass);
+    list_->stageSurface().clearDirty();
+    ASSERT_NE(pass.device(), nullptr);
+    GLint most = 0;
+    display_->gl().GetIntegerv(kGLMaxSamples, &most);
+    EXPECT_EQ(pass.device()->multisample(), GPURenderDevice::samplesForFactor(list_->getAntialiasFactor(), most));
+    EXPECT_GE(pass.device()->multisample(), 2);
+    EXPECT_EQ(pass.device()->supersample(), 1);
+    // The stage is mostly edges of strokes: at 2 x 2 samples 1.8 % of its
+    // pixels are over 32 from the software's, at 4 multisamples (the GL's
+    // sample positions, not the software's grid) 2.7 %.
+    const size_t limit = size_t(kWidth) * kHeight * 3 / 100;
+    auto [interior, over] = againstSoftware(whole, software());
+    EXPECT_LE(interior, 2);
+    EXPECT_LE(over, limit);
+    transform(0, 1.0, 60, 40);
+    changes.calculate(*list_, kWidth, kHeight);
+    const std::vector<uint8_t> moved = draw(pass);
+    list_->stageSurface().clearDirty();
+    EXPECT_EQ(pass.statistics().partialFrames, 1u);
+    std::tie(interior, over) = againstSoftware(moved, software());
+    EXPECT_LE(interior, 2);
+    EXPECT_LE(over, limit);
+}
+
 // Shapes in a mask (the first solid shape a clip layer over the four
 // depths above it, solid shapes too): still and moved,
 // every masked shape is drawn from the cache in the mask's stencil bit; the
