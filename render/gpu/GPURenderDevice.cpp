@@ -1011,11 +1011,12 @@ int32_t GPURenderDevice::samplesForFactor(int32_t factor, int32_t maxSamples)
 
 bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
 {
-    if (framebuffer_ && width == targetWidth_ && height == targetHeight_ &&
-        (colourSamples_ != 0) == (multisample_ >= 2))
+    if (framebuffer_ && width == targetWidth_ && height == targetHeight_ && targetMultisample_ == multisample_)
         return true;
     releaseTarget();
     stageKept_ = false;
+    // Its layers share its depth and stencil buffers: they have its samples.
+    targetMultisample_ = multisample_;
     colourTexture_ = emptyTexture(width, height);
     targetLinear_ = 0;
     if (!makeColourTarget(colourTexture_, width, height, framebuffer_, colourSamples_, resolveFramebuffer_)) {

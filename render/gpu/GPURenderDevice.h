@@ -496,7 +496,7 @@ private:
     // Colour samples a pixel of the targets drawn this frame (0: one
     // sample, or supersampled), and the most the context gives (-1: not
     // asked yet).
-    int32_t multisample_ = 0, maxMultisample_ = -1;
+    int32_t multisample_ = 0, maxMultisample_ = -1, targetMultisample_ = 0;
     uint32_t colourSamples_ = 0, resolveFramebuffer_ = 0, scratchFramebuffer_ = 0;
     uint32_t stencil_ = 0, scratch_ = 0;
     // The target's depth buffer (the stencil's own when packed with it; 0:
