@@ -7,10 +7,13 @@
 // GPU): the shapes come from the GPU renderer's shape cache, moved. And
 // both again with one shape in ten a clip layer over the four above it and
 // one in ten blended (multiply or screen): masks and blend layers; and with
-// every shape opaque (drawn without blending on the GPU).
+// every shape opaque (drawn without blending on the GPU); and one shape of
+// 1,000 moving in gpu mode, where only the changed part is drawn again.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <sys/resource.h>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -35,6 +38,15 @@
 using namespace coreplayer;
 
 namespace {
+
+// User and system CPU of all the process's threads so far, in ms.
+double processCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec)) /
+           1e3;
+}
 
 constexpr int kWidth = 1920, kHeight = 1080, kShapes = 1000;
 
@@ -80,10 +92,19 @@ std::string writeMovie(bool opaque)
     return qeltest::writeTempMovie(m.build(), "qel-bench-render");
 }
 
+// The first of the shapes: they are on the root movie's timeline.
+SObject* firstShape(DisplayList& list)
+{
+    SObject* first = list.getRoot()->firstChild;
+    if (first && first->firstChild)
+        first = first->firstChild;
+    return first;
+}
+
 void moveShapes(DisplayList& list, int frame, int every)
 {
     int i = 0;
-    for (SObject* o = list.getRoot()->firstChild; o; o = o->nextSibling, ++i) {
+    for (SObject* o = firstShape(list); o; o = o->nextSibling, ++i) {
         if (i % every) continue;
         MATRIX m = o->matrix;
         m.tx += int32_t(20 * std::sin(frame * 0.1 + i));
@@ -96,7 +117,7 @@ void moveShapes(DisplayList& list, int frame, int every)
 // Turns the first shape about the y axis, pushed back in z.
 void turnCard(DisplayList& list, int frame)
 {
-    SObject* o = list.getRoot()->firstChild;
+    SObject* o = firstShape(list);
     double a = frame * 0.05, c = std::cos(a), s = std::sin(a);
     Matrix4x4 m;
     Matrix4x4::setIdentity(m);
@@ -111,12 +132,8 @@ void turnCard(DisplayList& list, int frame)
 // one in ten others is blended, multiply and screen in turn.
 void maskAndBlend(DisplayList& list)
 {
-    // The shapes are on the root movie's timeline.
-    SObject* first = list.getRoot()->firstChild;
-    if (first && first->firstChild)
-        first = first->firstChild;
     int i = 0;
-    for (SObject* o = first; o; o = o->nextSibling, ++i) {
+    for (SObject* o = firstShape(list); o; o = o->nextSibling, ++i) {
         if (i % 10 == 0)
             o->setClipDepth(uint16_t(o->depth + 4));
         else if (i % 10 == 7)
@@ -183,7 +200,9 @@ void run(benchmark::State& state, int threads, int every, bool masked = false, b
 
 // All shapes move; the frame is drawn by the GPU renderer into a GPU
 // display's window and finished (glFinish), so the GL work counts.
-void gpuRun(benchmark::State& state, bool masked, bool opaque = false)
+// every: one shape in every moves; the stage's dirty set is then kept as the
+// view keeps it, so that a frame draws only what changed.
+void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every = 1)
 {
     Heap heap;
     LoadedStage stage(state, opaque);
@@ -193,7 +212,11 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false)
     DisplayList& list = *stage.list;
     if (masked)
         maskAndBlend(list);
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    // The context's OpenGL ES version: QEL_BENCH_GLES, else 3.0, where the
+    // stage is multisampled (2.0: drawn at twice the size and filtered down).
+    // The GL reads it once a process.
+    const char* gles = std::getenv("QEL_BENCH_GLES");
+    setenv("MESA_GLES_VERSION_OVERRIDE", gles && *gles ? gles : "3.0", 1);
     std::string error;
     auto device = qelapp::EGLDevice::create(error);
     if (!device) {
@@ -208,17 +231,32 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false)
         return;
     }
     int frame = 0;
+    StageRenderer changes;
+    if (every > 1) {
+        changes.calculate(list, kWidth, kHeight);
+        list.stageSurface().clearDirty();
+    }
     const GPUStageStatistics start = pass.statistics();
+    const double cpuStart = processCpuMs();
     for (auto _ : state) {
-        moveShapes(list, ++frame, 1);
+        moveShapes(list, ++frame, every);
+        if (every > 1)
+            changes.calculate(list, kWidth, kHeight);
         if (!pass.drawStageInto(list, display)) {
             state.SkipWithError("a frame was declined");
             break;
         }
+        if (every > 1)
+            list.stageSurface().clearDirty();
         display.gl().Finish();
     }
     state.counters["shapes"] = kShapes;
     state.counters["samples"] = pass.device() ? pass.device()->supersample() : 0;
+    state.counters["multisample"] = pass.device() ? pass.device()->multisample() : 0;
+    // The CPU of every thread of the process a frame, the GL's own included
+    // (llvmpipe draws on threads of its own): less moved by the machine's
+    // load than the frame's wall time.
+    state.counters["processCpuMs"] = (processCpuMs() - cpuStart) / double(frame > 0 ? frame : 1);
     // Per frame: drawings tessellated, and shapes drawn from the shape cache.
     const double frames = frame > 0 ? frame : 1;
     state.counters["tessellated"] = double(pass.statistics().tessellations - start.tessellations) / frames;
@@ -226,6 +264,7 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false)
     state.counters["masks"] = double(pass.statistics().masks - start.masks) / frames;
     state.counters["layers"] = double(pass.statistics().layers - start.layers) / frames;
     state.counters["direct"] = double(pass.statistics().directBlends - start.directBlends) / frames;
+    state.counters["partial"] = double(pass.statistics().partialFrames - start.partialFrames) / frames;
 }
 
 void BM_AllShapesMoveGPU(benchmark::State& state) { gpuRun(state, false); }
@@ -236,6 +275,7 @@ void BM_OpaqueShapesMove(benchmark::State& state) { run(state, 1, 1, false, true
 
 void BM_AllShapesMove(benchmark::State& state) { run(state, int(state.range(0)), 1); }
 void BM_OneShapeMoves(benchmark::State& state) { run(state, 1, kShapes); }
+void BM_OneShapeMovesGPU(benchmark::State& state) { gpuRun(state, false, false, kShapes); }
 void BM_OneCardTurns3D(benchmark::State& state) { run(state, 1, 0); }
 
 } // namespace
@@ -247,4 +287,5 @@ BENCHMARK(BM_MaskedShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpaqueShapesMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpaqueShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneShapeMoves)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneShapeMovesGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneCardTurns3D)->Unit(benchmark::kMillisecond)->UseRealTime();

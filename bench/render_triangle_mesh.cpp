@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <sys/resource.h>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -33,6 +35,15 @@
 using namespace coreplayer;
 
 namespace {
+
+// User and system CPU of all the process's threads so far, in ms.
+double processCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec)) /
+           1e3;
+}
 
 constexpr int kWidth = 1024, kHeight = 768, kCellsX = 280, kCellsY = 249;
 
@@ -150,7 +161,11 @@ void gpuRun(benchmark::State& state)
     MeshStage stage(state);
     if (!stage.player)
         return;
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    // The context's OpenGL ES version: QEL_BENCH_GLES, else 3.0, where the
+    // stage is multisampled (2.0: drawn at twice the size and filtered down).
+    // The GL reads it once a process.
+    const char* gles = std::getenv("QEL_BENCH_GLES");
+    setenv("MESA_GLES_VERSION_OVERRIDE", gles && *gles ? gles : "3.0", 1);
     std::string error;
     auto device = qelapp::EGLDevice::create(error);
     if (!device) {
@@ -166,6 +181,7 @@ void gpuRun(benchmark::State& state)
     }
     const GPUStageStatistics start = pass.statistics();
     int frame = 0;
+    const double cpuStart = processCpuMs();
     for (auto _ : state) {
         stage.move(++frame);
         if (!pass.drawStageInto(*stage.list, display)) {
@@ -177,6 +193,11 @@ void gpuRun(benchmark::State& state)
     const double frames = frame > 0 ? frame : 1;
     state.counters["vertices"] = stage.vertices;
     state.counters["samples"] = pass.device() ? pass.device()->supersample() : 0;
+    state.counters["multisample"] = pass.device() ? pass.device()->multisample() : 0;
+    // The CPU of every thread of the process a frame, the GL's own included
+    // (llvmpipe draws on threads of its own): less moved by the machine's
+    // load than the frame's wall time.
+    state.counters["processCpuMs"] = (processCpuMs() - cpuStart) / frames;
     state.counters["meshDraws"] = double(pass.statistics().meshDraws - start.meshDraws) / frames;
     state.counters["meshesBuilt"] = double(pass.statistics().meshesBuilt - start.meshesBuilt);
     state.counters["tessellated"] = double(pass.statistics().tessellations - start.tessellations) / frames;

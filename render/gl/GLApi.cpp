@@ -1,5 +1,8 @@
 #include "render/gl/GLApi.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace coreplayer {
 
 bool GLApi::load(void* (*lookup)(const char*, void*), void* context, std::string& missing)
@@ -12,7 +15,23 @@ bool GLApi::load(void* (*lookup)(const char*, void*), void* context, std::string
     }
     QEL_GL_FUNCTIONS(QEL_GL_LOAD)
 #undef QEL_GL_LOAD
+    BlitFramebuffer = reinterpret_cast<GLBlitFramebufferProc>(lookup("glBlitFramebuffer", context));
+    RenderbufferStorageMultisample =
+        reinterpret_cast<GLRenderbufferStorageMultisampleProc>(lookup("glRenderbufferStorageMultisample", context));
     return true;
+}
+
+bool GLApi::hasMultisampleTargets() const
+{
+    if (!BlitFramebuffer || !RenderbufferStorageMultisample || !GetString)
+        return false;
+    // "OpenGL ES N.M ...": the lookup finds the entry points on any context
+    // of the library, but an ES 2 context may not call them.
+    const char* v = reinterpret_cast<const char*>(GetString(GL_VERSION));
+    const char* prefix = "OpenGL ES ";
+    if (!v || std::strncmp(v, prefix, std::strlen(prefix)) != 0)
+        return false;
+    return std::atoi(v + std::strlen(prefix)) >= 3;
 }
 
 GLuint makeNearestTexture(const GLApi& gl)

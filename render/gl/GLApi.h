@@ -95,13 +95,26 @@ namespace coreplayer {
     X(VertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)                                                               \
     X(Viewport, PFNGLVIEWPORTPROC)
 
+// Entry points of OpenGL ES 3 that the displays use when the context has
+// them (multisampled targets and their resolve); null on an ES 2 context.
+using GLBlitFramebufferProc = void(GL_APIENTRYP)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield,
+                                                 GLenum);
+using GLRenderbufferStorageMultisampleProc = void(GL_APIENTRYP)(GLenum, GLsizei, GLenum, GLsizei, GLsizei);
+constexpr GLenum kGLReadFramebuffer = 0x8CA8, kGLDrawFramebuffer = 0x8CA9, kGLMaxSamples = 0x8D57;
+constexpr GLenum kGLRGBA8 = 0x8058, kGLDepth24Stencil8 = 0x88F0;
+
 struct GLApi {
 #define QEL_GL_FIELD(name, type) type name = nullptr;
     QEL_GL_FUNCTIONS(QEL_GL_FIELD)
 #undef QEL_GL_FIELD
+    GLBlitFramebufferProc BlitFramebuffer = nullptr;
+    GLRenderbufferStorageMultisampleProc RenderbufferStorageMultisample = nullptr;
+    // True when the context is OpenGL ES 3 or later and both entry points
+    // above were found.
+    bool hasMultisampleTargets() const;
 
     // Fills every entry through lookup ("gl" + name); false names the first
-    // one missing.
+    // one missing. The ES 3 entry points are looked up too, and may stay null.
     bool load(void* (*lookup)(const char* name, void* context), void* context, std::string& missing);
 };
 

@@ -678,7 +678,10 @@ void GPURenderDevice::contextLost()
     }
     surfaceBytes_ = 0;
     framebuffer_ = colourTexture_ = vertexBuffer_ = indexBuffer_ = 0;
+    colourSamples_ = resolveFramebuffer_ = scratchFramebuffer_ = 0;
     stencil_ = scratch_ = depth_ = 0;
+    maxMultisample_ = -1;
+    stageKept_ = frameClip_ = false;
     separateDepth_ = false;
     scratchWidth_ = scratchHeight_ = 0;
     layerTargets_.clear();
@@ -836,6 +839,10 @@ void GPURenderDevice::releaseTarget()
 {
     for (LayerTarget& l : layerTargets_) {
         gl_.DeleteFramebuffers(1, &l.framebuffer);
+        if (l.resolve)
+            gl_.DeleteFramebuffers(1, &l.resolve);
+        if (l.samples)
+            gl_.DeleteRenderbuffers(1, &l.samples);
         gl_.DeleteTextures(1, &l.texture);
         if (boundTexture_ == l.texture)
             boundTexture_ = ~0u;
@@ -849,6 +856,13 @@ void GPURenderDevice::releaseTarget()
     }
     scratch_ = 0;
     scratchWidth_ = scratchHeight_ = 0;
+    if (scratchFramebuffer_)
+        gl_.DeleteFramebuffers(1, &scratchFramebuffer_);
+    if (resolveFramebuffer_)
+        gl_.DeleteFramebuffers(1, &resolveFramebuffer_);
+    if (colourSamples_)
+        gl_.DeleteRenderbuffers(1, &colourSamples_);
+    scratchFramebuffer_ = resolveFramebuffer_ = colourSamples_ = 0;
     if (separateDepth_ && depth_)
         gl_.DeleteRenderbuffers(1, &depth_);
     if (stencil_)
@@ -903,7 +917,7 @@ void GPURenderDevice::attachDepthStencil(int32_t width, int32_t height)
     gl_.BindRenderbuffer(GL_RENDERBUFFER, stencil_);
     for (int i = 0; i < 8 && gl_.GetError() != GL_NO_ERROR; ++i) {
     }
-    gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+    renderbufferStorage(GL_DEPTH24_STENCIL8_OES, width, height);
     const bool packedStorage = gl_.GetError() == GL_NO_ERROR;
     if (packedStorage) {
         gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
@@ -917,12 +931,12 @@ void GPURenderDevice::attachDepthStencil(int32_t width, int32_t height)
             gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
             gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
         }
-        gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
+        renderbufferStorage(GL_STENCIL_INDEX8, width, height);
         gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
         uint32_t depth = 0;
         gl_.GenRenderbuffers(1, &depth);
         gl_.BindRenderbuffer(GL_RENDERBUFFER, depth);
-        gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+        renderbufferStorage(GL_DEPTH_COMPONENT16, width, height);
         gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
         if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
             depth_ = depth;
@@ -936,16 +950,79 @@ void GPURenderDevice::attachDepthStencil(int32_t width, int32_t height)
     }
 }
 
+void GPURenderDevice::renderbufferStorage(uint32_t format, int32_t width, int32_t height)
+{
+    if (multisample_ >= 2)
+        gl_.RenderbufferStorageMultisample(GL_RENDERBUFFER, multisample_, format, width, height);
+    else
+        gl_.RenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+}
+
+bool GPURenderDevice::makeColourTarget(uint32_t texture, int32_t width, int32_t height, uint32_t& framebuffer,
+                                       uint32_t& colourSamples, uint32_t& resolve)
+{
+    colourSamples = resolve = 0;
+    if (multisample_ >= 2) {
+        gl_.GenFramebuffers(1, &resolve);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, resolve);
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            gl_.DeleteFramebuffers(1, &resolve);
+            resolve = 0;
+            return false;
+        }
+        gl_.GenRenderbuffers(1, &colourSamples);
+        gl_.BindRenderbuffer(GL_RENDERBUFFER, colourSamples);
+        renderbufferStorage(kGLRGBA8, width, height);
+        gl_.GenFramebuffers(1, &framebuffer);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourSamples);
+        return true;
+    }
+    gl_.GenFramebuffers(1, &framebuffer);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    return true;
+}
+
+void GPURenderDevice::resolveRect(uint32_t from, uint32_t to, const int32_t r[4])
+{
+    // A blit is scissored as a draw is.
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.BindFramebuffer(kGLReadFramebuffer, from);
+    gl_.BindFramebuffer(kGLDrawFramebuffer, to);
+    gl_.BlitFramebuffer(r[0], r[1], r[0] + r[2], r[1] + r[3], r[0], r[1], r[0] + r[2], r[1] + r[3],
+                        GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    bindDrawTarget();
+    applyScissor();
+}
+
+int32_t GPURenderDevice::samplesForFactor(int32_t factor, int32_t maxSamples)
+{
+    int32_t level = factor < 2 ? 0 : factor == 2 ? 1 : 2;
+    for (; level > 0; --level) {
+        if (level == 2 && maxSamples >= 4)
+            return std::min(maxSamples, 16);
+        if (level == 1 && maxSamples >= 2)
+            return std::min(maxSamples, 4);
+    }
+    return 0;
+}
+
 bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
 {
-    if (framebuffer_ && width == targetWidth_ && height == targetHeight_)
+    if (framebuffer_ && width == targetWidth_ && height == targetHeight_ && targetMultisample_ == multisample_)
         return true;
     releaseTarget();
+    stageKept_ = false;
+    // Its layers share its depth and stencil buffers: they have its samples.
+    targetMultisample_ = multisample_;
     colourTexture_ = emptyTexture(width, height);
     targetLinear_ = 0;
-    gl_.GenFramebuffers(1, &framebuffer_);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourTexture_, 0);
+    if (!makeColourTarget(colourTexture_, width, height, framebuffer_, colourSamples_, resolveFramebuffer_)) {
+        releaseTarget();
+        return false;
+    }
     attachDepthStencil(width, height);
     if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || gl_.GetError() != GL_NO_ERROR) {
         releaseTarget();
@@ -961,17 +1038,21 @@ bool GPURenderDevice::layerTarget(size_t index)
     while (layerTargets_.size() <= index) {
         LayerTarget l;
         l.texture = emptyTexture(targetWidth_, targetHeight_);
-        gl_.GenFramebuffers(1, &l.framebuffer);
-        gl_.BindFramebuffer(GL_FRAMEBUFFER, l.framebuffer);
-        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, l.texture, 0);
+        // A layer has the samples of its target (they share the stencil
+        // and depth buffers).
+        const bool made = makeColourTarget(l.texture, targetWidth_, targetHeight_, l.framebuffer, l.samples, l.resolve);
         gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
         if (depth_)
             gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-        const bool ok = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        const bool ok = made && gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         if (!ok || gl_.GetError() != GL_NO_ERROR) {
             // Not kept: the next frame that needs a layer here tries again
             // instead of drawing into a target that cannot be drawn into.
             gl_.DeleteFramebuffers(1, &l.framebuffer);
+            if (l.resolve)
+                gl_.DeleteFramebuffers(1, &l.resolve);
+            if (l.samples)
+                gl_.DeleteRenderbuffers(1, &l.samples);
             if (boundTexture_ == l.texture)
                 boundTexture_ = ~0u;
             gl_.DeleteTextures(1, &l.texture);
@@ -1081,12 +1162,26 @@ void GPURenderDevice::setMaskTest(uint32_t bits)
 
 void GPURenderDevice::applyScissor()
 {
-    if (scissor_) {
-        gl_.Enable(GL_SCISSOR_TEST);
-        gl_.Scissor(scissorRect_[0], scissorRect_[1], scissorRect_[2], scissorRect_[3]);
-    } else {
+    scissorTo(scissor_ ? scissorRect_ : nullptr);
+}
+
+void GPURenderDevice::scissorTo(const int32_t* r)
+{
+    if (!r && !frameClip_) {
         gl_.Disable(GL_SCISSOR_TEST);
+        return;
     }
+    int32_t x0 = r ? r[0] : frameClipRect_[0], y0 = r ? r[1] : frameClipRect_[1];
+    int32_t x1 = r ? r[0] + r[2] : frameClipRect_[0] + frameClipRect_[2];
+    int32_t y1 = r ? r[1] + r[3] : frameClipRect_[1] + frameClipRect_[3];
+    if (frameClip_ && r) {
+        x0 = std::max(x0, frameClipRect_[0]);
+        y0 = std::max(y0, frameClipRect_[1]);
+        x1 = std::min(x1, frameClipRect_[0] + frameClipRect_[2]);
+        y1 = std::min(y1, frameClipRect_[1] + frameClipRect_[3]);
+    }
+    gl_.Enable(GL_SCISSOR_TEST);
+    gl_.Scissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
 }
 
 namespace {
@@ -1180,8 +1275,11 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
     gl_.Disable(GL_STENCIL_TEST);
     gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     stencilState_[0] = stencilState_[1] = -1;
-    gl_.Enable(GL_SCISSOR_TEST);
-    gl_.Scissor(r[0], r[1], r[2], r[3]);
+    LayerTarget& layer = layerTargets_[top.target];
+    // A multisampled layer's samples come down into its texture first.
+    if (layer.samples)
+        resolveRect(layer.framebuffer, layer.resolve, r);
+    scissorTo(r);
     const bool readBack = blendReadsBack(mode);
     if (readBack) {
         if (!scratch_ || scratchWidth_ != targetWidth_ || scratchHeight_ != targetHeight_) {
@@ -1190,12 +1288,27 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
                     boundTexture_ = ~0u;
                 gl_.DeleteTextures(1, &scratch_);
             }
+            if (scratchFramebuffer_)
+                gl_.DeleteFramebuffers(1, &scratchFramebuffer_);
+            scratchFramebuffer_ = 0;
             scratch_ = emptyTexture(targetWidth_, targetHeight_);
             scratchWidth_ = targetWidth_;
             scratchHeight_ = targetHeight_;
         }
-        bindTexture(scratch_);
-        gl_.CopyTexSubImage2D(GL_TEXTURE_2D, 0, r[0], r[1], r[0], r[1], r[2], r[3]);
+        if (multisample_ >= 2) {
+            // What lies below is resolved, as a copy cannot read samples.
+            if (!scratchFramebuffer_) {
+                gl_.GenFramebuffers(1, &scratchFramebuffer_);
+                gl_.BindFramebuffer(GL_FRAMEBUFFER, scratchFramebuffer_);
+                gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scratch_, 0);
+            }
+            resolveRect(layers_.empty() ? framebuffer_ : layerTargets_[layers_.back().target].framebuffer,
+                        scratchFramebuffer_, r);
+            scissorTo(r);
+        } else {
+            bindTexture(scratch_);
+            gl_.CopyTexSubImage2D(GL_TEXTURE_2D, 0, r[0], r[1], r[0], r[1], r[2], r[3]);
+        }
         ++readBacks_;
     }
     bool ok = useProgram(kComposite);
@@ -1219,7 +1332,7 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
             gl_.BindTexture(GL_TEXTURE_2D, scratch_);
             gl_.ActiveTexture(GL_TEXTURE0);
         }
-        bindTexture(layerTargets_[top.target].texture);
+        bindTexture(layer.texture);
         setBlendState(blendStateOf(mode));
         drawQuad(top.bounds[0] - 1, top.bounds[1] - 1, top.bounds[2] + 1, top.bounds[3] + 1);
     }
@@ -1231,7 +1344,8 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
     return ok;
 }
 
-bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t background)
+bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t background,
+                                 const SRECT* dirty)
 {
     // A frame given up before its end left its bitmaps' textures: their
     // bitmaps are gone, and new ones may take their addresses.
@@ -1252,6 +1366,21 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     width_ = width;
     height_ = height;
     int32_t s = std::clamp(supersample, 1, 4);
+    // Where the context has multisampled targets, the stage is drawn at one
+    // sample a pixel side into colour buffers of the factor's samples, and
+    // resolved.
+    if (maxMultisample_ < 0) {
+        GLint v = 0;
+        if (gl_.hasMultisampleTargets())
+            gl_.GetIntegerv(kGLMaxSamples, &v);
+        maxMultisample_ = v > 1 ? v : 0;
+    }
+    const int32_t multisample = samplesForFactor(s, maxMultisample_);
+    if (multisample >= 2)
+        s = 1;
+    if (multisample_ != multisample)
+        forgetState();
+    multisample_ = multisample;
     // The supersampled target stays within the largest texture and within
     // kMaxTargetPixels (64 MB): a large window gets fewer samples.
     while (s > 1 && (int64_t(width) * s > maxTexture_ || int64_t(height) * s > maxTexture_ ||
@@ -1262,12 +1391,26 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     if (samples_ != s)
         forgetState();
     samples_ = s;
+    frameClip_ = false;
     if (!makeTarget(width * s, height * s))
         return false;
+    // A target that holds the last frame is drawn again only where the
+    // stage changed.
+    if (dirty && stageKept_) {
+        const int32_t x0 = std::clamp(dirty->xmin, 0, width), x1 = std::clamp(dirty->xmax, 0, width);
+        const int32_t y0 = std::clamp(dirty->ymin, 0, height), y1 = std::clamp(dirty->ymax, 0, height);
+        if (x1 > x0 && y1 > y0 && (x1 - x0 < width || y1 - y0 < height)) {
+            const int32_t r[4] = {x0 * s, (height - y1) * s, (x1 - x0) * s, (y1 - y0) * s};
+            std::memcpy(frameClipRect_, r, sizeof r);
+            frameClip_ = true;
+            ++partialFrames_;
+        }
+    }
+    stageKept_ = false;
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl_.Viewport(0, 0, width * s, height * s);
-    gl_.Disable(GL_SCISSOR_TEST);
     scissor_ = false;
+    scissorTo(nullptr);
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Disable(GL_STENCIL_TEST);
     gl_.Disable(GL_CULL_FACE);
@@ -1823,8 +1966,8 @@ void GPURenderDevice::setClip(const SRECT* r, double units)
     if (!r) {
         if (scissor_) {
             flushSolid();
-            gl_.Disable(GL_SCISSOR_TEST);
             scissor_ = false;
+            scissorTo(nullptr);
         }
         return;
     }
@@ -1841,11 +1984,9 @@ void GPURenderDevice::setClip(const SRECT* r, double units)
     if (scissor_ && std::memcmp(rect, scissorRect_, sizeof rect) == 0)
         return;
     flushSolid();
-    if (!scissor_)
-        gl_.Enable(GL_SCISSOR_TEST);
-    gl_.Scissor(rect[0], rect[1], rect[2], rect[3]);
     std::memcpy(scissorRect_, rect, sizeof rect);
     scissor_ = true;
+    scissorTo(scissorRect_);
 }
 
 bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
@@ -2161,7 +2302,9 @@ bool GPURenderDevice::hasSurface(const void* owner, uint64_t version, int32_t wi
 bool GPURenderDevice::fitsSurface(int32_t width, int32_t height, int64_t pixelsOpen) const
 {
     const int64_t w = int64_t(width) * samples_, h = int64_t(height) * samples_;
-    const int64_t bytesPerPixel = int64_t(samples_) * samples_ * 8;
+    // Colour and depth and stencil a sample, and the resolved colour.
+    const int64_t bytesPerPixel =
+        multisample_ >= 2 ? int64_t(multisample_) * 8 + 4 : int64_t(samples_) * samples_ * 8;
     return width > 0 && height > 0 && w <= maxTexture_ && h <= maxTexture_ && w * h <= kMaxTargetPixels &&
            pixelsOpen >= 0 && pixelsOpen <= kMaxSurfaceBytes / bytesPerPixel &&
            (pixelsOpen + int64_t(width) * height) * bytesPerPixel <= kMaxSurfaceBytes;
@@ -2171,6 +2314,9 @@ void GPURenderDevice::swapTarget(TargetFields& t)
 {
     std::swap(framebuffer_, t.framebuffer);
     std::swap(colourTexture_, t.colourTexture);
+    std::swap(colourSamples_, t.colourSamples);
+    std::swap(resolveFramebuffer_, t.resolveFramebuffer);
+    std::swap(scratchFramebuffer_, t.scratchFramebuffer);
     std::swap(stencil_, t.stencil);
     std::swap(depth_, t.depth);
     std::swap(separateDepth_, t.separateDepth);
@@ -2190,6 +2336,8 @@ void GPURenderDevice::swapTarget(TargetFields& t)
     std::swap(stencilState_, t.stencilState);
     std::swap(scissor_, t.scissor);
     std::swap(scissorRect_, t.scissorRect);
+    std::swap(frameClip_, t.frameClip);
+    std::swap(frameClipRect_, t.frameClipRect);
     std::swap(targetLinear_, t.targetLinear);
     std::swap(originX_, t.originX);
     std::swap(originY_, t.originY);
@@ -2208,15 +2356,13 @@ bool GPURenderDevice::beginSurface(const void* owner, uint64_t version, int32_t 
     if (!fitsSurface(width, height))
         return false;
     const int32_t w = width * samples_, h = height * samples_;
-    const int64_t bytes = int64_t(w) * h * 8;
+    const int64_t bytes = int64_t(w) * h * (multisample_ >= 2 ? int64_t(multisample_) * 8 + 4 : 8);
     if (surfaceBytes_ + bytes > kMaxSurfaceBytes)
         return false;
     OpenSurface s{owner, version, width, height, bytes, {}};
     TargetFields& t = s.below;
     t.colourTexture = emptyTexture(w, h);
-    gl_.GenFramebuffers(1, &t.framebuffer);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
-    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colourTexture, 0);
+    const bool made = makeColourTarget(t.colourTexture, w, h, t.framebuffer, t.colourSamples, t.resolveFramebuffer);
     t.width = w;
     t.height = h;
     t.originX = x;
@@ -2228,8 +2374,10 @@ bool GPURenderDevice::beginSurface(const void* owner, uint64_t version, int32_t 
     std::memcpy(t.projection, p, sizeof p);
     // The surface becomes the target; t keeps the one below.
     swapTarget(t);
-    attachDepthStencil(w, h);
-    if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || gl_.GetError() != GL_NO_ERROR) {
+    if (made)
+        attachDepthStencil(w, h);
+    if (!made || gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE ||
+        gl_.GetError() != GL_NO_ERROR) {
         releaseTarget();
         swapTarget(t);
         restoreDrawState();
@@ -2300,6 +2448,10 @@ bool GPURenderDevice::endSurface(const SurfaceFilterList* filters, const Surface
     OpenSurface s = std::move(surfaces_.back());
     surfaces_.pop_back();
     surfaceBytes_ -= s.bytes;
+    if (colourSamples_) {
+        const int32_t whole[4] = {0, 0, targetWidth_, targetHeight_};
+        resolveRect(framebuffer_, resolveFramebuffer_, whole);
+    }
     // The texture is kept; the rest of the surface's target goes.
     uint32_t texture = colourTexture_;
     colourTexture_ = 0;
@@ -2428,6 +2580,13 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
     dropFrameTextures();
     dropFilteredTextures(false);
     dropKeptBitmaps();
+    if (colourSamples_) {
+        // The resolved texture keeps the rest of the last frames.
+        const int32_t whole[4] = {0, 0, targetWidth_, targetHeight_};
+        resolveRect(framebuffer_, resolveFramebuffer_, frameClip_ ? frameClipRect_ : whole);
+    }
+    frameClip_ = false;
+    gl_.Disable(GL_SCISSOR_TEST);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, windowFramebuffer);
     gl_.Viewport(0, 0, width_, height_);
     if (!useProgram(kResolve))
@@ -2445,7 +2604,8 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
     }
     setBlend(false);
     drawQuad(0, 0, float(width_), float(height_));
-    return gl_.GetError() == GL_NO_ERROR;
+    stageKept_ = gl_.GetError() == GL_NO_ERROR;
+    return stageKept_;
 }
 
 void GPURenderDevice::drawQuad(float x0, float y0, float x1, float y1)

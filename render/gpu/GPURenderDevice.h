@@ -3,10 +3,13 @@
 // render mode gpu: the fill programs (solid colour, linear, radial and focal
 // gradients, bitmaps with their colour transform), the gradient ramp
 // textures, the frame's bitmap textures, the stream buffers the meshes are
-// drawn from and the supersampled target the stage is drawn into before it
-// is filtered down to the window, with its stencil (one bit per open mask
-// level), its depth (one value per stroke layer) and the blend layers of
-// the target's size that blended objects are drawn into.
+// drawn from and the target the stage is drawn into before it goes to the
+// window (multisampled and resolved where the context has multisampled
+// targets, else drawn at more samples a pixel side and filtered down), with
+// its stencil (one bit per open mask level), its depth (one value per
+// stroke layer) and the blend layers of the target's size that blended
+// objects are drawn into. The target keeps its picture between frames: a
+// frame after one the device ended may draw only a dirty rectangle.
 //
 // GL state it can cache (program, blending, bound buffers and texture,
 // uniform values the program keeps) is set only when it changes; whoever
@@ -78,7 +81,14 @@ public:
     // Starts a frame of width x height stage pixels drawn at supersample
     // samples per pixel side (1: straight into the bound target). False: the
     // frame cannot be drawn (no program, no target).
-    bool beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t backgroundRGB);
+    // dirty (stage pixels xmin, xmax, ymin, ymax; null: all): the part of
+    // the stage that changed since the last frame this device ended. When
+    // the target still holds that frame, only dirty is cleared and drawn
+    // (every draw is scissored to it); else the whole stage.
+    bool beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t backgroundRGB,
+                    const SRECT* dirty = nullptr);
+    // Frames that drew only their dirty rectangle.
+    int32_t partialFrames() const { return partialFrames_; }
     // True when the colour's fill can be drawn by the device.
     bool canDraw(RColor& colour);
     // The perspective bitmap a shader colour shades (false: none the device
@@ -222,7 +232,7 @@ public:
     static bool blendReadsBack(int32_t mode);
     int32_t readBacks() const { return readBacks_; }
 
-    // Filters the supersampled stage down into the framebuffer (window)
+    // Resolves or filters the stage down into the framebuffer (window)
     // bound as target, and drops the frame's bitmap textures.
     bool endFrame(uint32_t windowFramebuffer);
     // The cached bindings no longer hold (someone else drove the context).
@@ -240,6 +250,14 @@ public:
     }
 
     int32_t supersample() const { return samples_; }
+    // Colour samples a pixel of the frame's targets (0: none multisampled).
+    int32_t multisample() const { return multisample_; }
+    // The colour samples a pixel for an antialiasing factor (the stage
+    // quality's: 1 none, 2 high, 4 best) where the context has at most
+    // maxSamples: level 0 below a factor of 2, 1 at 2, 2 above; level 1
+    // takes 2 to 4 samples, the most up to 4; level 2 takes 4 to 16, the
+    // most; a level with no such count goes down one. 0: one sample.
+    static int32_t samplesForFactor(int32_t factor, int32_t maxSamples);
     // Counters for the caching rules.
     int32_t programsBuilt() const { return programsBuilt_; }
     int32_t rampsUploaded() const { return rampsUploaded_; }
@@ -401,6 +419,9 @@ private:
     void bindDrawTarget();
     struct LayerTarget {
         uint32_t framebuffer = 0, texture = 0;
+        // Multisampled: the colour samples drawn into (framebuffer's), and
+        // the framebuffer of texture they are resolved into.
+        uint32_t samples = 0, resolve = 0;
         // What its last use drew into (target pixels; all of it at first):
         // the rest is still transparent.
         bool dirtyAll = true;
@@ -426,6 +447,7 @@ private:
     // its own in while it is open, and the one below back when it ends.
     struct TargetFields {
         uint32_t framebuffer = 0, colourTexture = 0, stencil = 0, depth = 0;
+        uint32_t colourSamples = 0, resolveFramebuffer = 0, scratchFramebuffer = 0;
         bool separateDepth = false, packedStencil = false;
         int32_t width = 0, height = 0;
         std::vector<LayerTarget> layerTargets;
@@ -439,6 +461,8 @@ private:
         int32_t stencilState[2] = {-1, -1};
         bool scissor = false;
         int32_t scissorRect[4] = {};
+        bool frameClip = false;
+        int32_t frameClipRect[4] = {};
         int32_t targetLinear = 0;
         float projection[4] = {};
         int32_t originX = 0, originY = 0;
@@ -458,6 +482,22 @@ private:
     // packed together where the driver can, else each of its own (depth_
     // 0: none could be had).
     void attachDepthStencil(int32_t width, int32_t height);
+    // Renderbuffer storage of the target's sample count (multisample_).
+    void renderbufferStorage(uint32_t format, int32_t width, int32_t height);
+    // A framebuffer drawing into texture (width x height): straight, or
+    // through a multisampled colour buffer (colourSamples) resolved into
+    // the texture's own framebuffer (resolve). False: not complete.
+    bool makeColourTarget(uint32_t texture, int32_t width, int32_t height, uint32_t& framebuffer,
+                          uint32_t& colourSamples, uint32_t& resolve);
+    // Resolves the rectangle (x, y, w, h in GL's terms) of a multisampled
+    // framebuffer into another framebuffer of one sample; then the draw
+    // target is bound again.
+    void resolveRect(uint32_t from, uint32_t to, const int32_t r[4]);
+    // Colour samples a pixel of the targets drawn this frame (0: one
+    // sample, or supersampled), and the most the context gives (-1: not
+    // asked yet).
+    int32_t multisample_ = 0, maxMultisample_ = -1, targetMultisample_ = 0;
+    uint32_t colourSamples_ = 0, resolveFramebuffer_ = 0, scratchFramebuffer_ = 0;
     uint32_t stencil_ = 0, scratch_ = 0;
     // The target's depth buffer (the stencil's own when packed with it; 0:
     // none), which stroke layers draw into.
@@ -473,6 +513,16 @@ private:
     uint32_t runVertices_ = 0;
     bool runTranslucent_ = false; // some colour of the run is not opaque
     bool scissor_ = false;
+    // The frame's dirty rectangle of the stage's target (x, y, w, h in GL's
+    // terms) every draw into it is scissored to, while frameClip_ is on.
+    bool frameClip_ = false;
+    int32_t frameClipRect_[4] = {};
+    // The target holds the last frame this device ended.
+    bool stageKept_ = false;
+    int32_t partialFrames_ = 0;
+    // Enables the scissor to r within the frame's dirty rectangle; null: to
+    // that rectangle alone (none without one).
+    void scissorTo(const int32_t* r);
     int32_t targetLinear_ = 0; // the target is sampled with linear filtering
     int32_t scissorRect_[4] = {};
 

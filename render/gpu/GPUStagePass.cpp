@@ -72,14 +72,35 @@ bool GPUStagePass::drawStageInto(DisplayList& list, GLDisplay& display)
     }
     display.drainGLErrors();
     const int32_t aa = list.getAntialiasFactor();
-    if (!device_->beginFrame(stage->width, stage->height, std::min(aa, maxSupersample_), list.backgroundColor())) {
+    // What changed since the last frame, in stage pixels: when this pass drew
+    // that frame, the device's target still holds it and only this is drawn
+    // again (the stage's dirty set, as the software update redraws it).
+    SRECT dirty;
+    SRECT::setEmpty(dirty);
+    const SRECTSet& set = list.stageSurface().dirty;
+    for (int32_t i = 0; i < set.count; ++i) {
+        SRECT p = renderPixelRect(set.rects[i], aa);
+        const SRECT all{0, stage->width, 0, stage->height};
+        rectIntersect(p, p, all);
+        if (!SRECT::isEmpty(p) && p.xmin < p.xmax && p.ymin < p.ymax)
+            rectUnion(dirty, dirty, p);
+    }
+    const bool partial = lastFrameDrawn_ && !SRECT::isEmpty(dirty);
+    lastFrameDrawn_ = false;
+    if (!device_->beginFrame(stage->width, stage->height, std::min(aa, maxSupersample_), list.backgroundColor(),
+                             partial ? &dirty : nullptr)) {
         display.markAllDirty();
         ++stats_.framesDeclined;
         return false;
     }
+    StageRenderOptions o;
+    if (device_->partialFrames() != partialBefore_) {
+        partialBefore_ = device_->partialFrames();
+        o.clip = &dirty;
+        ++stats_.partialFrames;
+    }
     frameOK_ = true;
     pending_.clear();
-    StageRenderOptions o;
     o.capture = this;
     renderStage(list, *stage, o);
     // The display's cached bindings no longer hold after the device's.
@@ -92,6 +113,7 @@ bool GPUStagePass::drawStageInto(DisplayList& list, GLDisplay& display)
     device_->forgetState();
     display.setStageDrawnByDevice(true);
     ++stats_.framesDrawn;
+    lastFrameDrawn_ = true;
     return true;
 }
 

@@ -48,6 +48,8 @@ class GLDisplay;
 struct GPUStageStatistics {
     uint64_t framesDrawn = 0;
     uint64_t framesDeclined = 0;
+    // Frames drawn only where the stage changed (the target kept the rest).
+    uint64_t partialFrames = 0;
     uint64_t drawingsRefused = 0; // over the tessellation limits
     uint64_t meshes = 0;
     uint64_t triangles = 0;
@@ -232,6 +234,9 @@ private:
     std::vector<GPUFillMesh> meshes_;
     GPUStageStatistics stats_;
     int32_t maxSupersample_ = 4;
+    // The last frame was this pass's (its picture is in the device's target).
+    bool lastFrameDrawn_ = false;
+    int32_t partialBefore_ = 0;
     bool frameOK_ = false;
 };
 

@@ -10,7 +10,8 @@
 # Optional: INPUT, a timed input script both modes run with; EVENTS, a
 # regular expression the gpu run's host event log must match; SAME, pairs
 # of gpu frames ("3:6;4:9") that must be the same picture; ARGS, more qel
-# options both modes run with ("--camera;pattern").
+# options both modes run with ("--camera;pattern"); GLES, the OpenGL ES
+# version the gpu run's context has (2.0 without it).
 cmake_minimum_required(VERSION 3.25)
 set(plain [[<?xml version="1.0" encoding="utf-8"?>
 <application xmlns="http://ns.vexli.com/qel/application/2.7">
@@ -42,7 +43,13 @@ foreach(i RANGE ${last})
       message(FATAL_ERROR "qelpack ${name} ${mode}: ${rc}\n${err}")
     endif()
     set(ENV{XDG_DATA_HOME} ${d}/data)
-    set(ENV{MESA_GLES_VERSION_OVERRIDE} 2.0)
+    # An OpenGL ES 2.0 context, or the version GLES names (3.0: the
+    # stage's targets multisampled).
+    if(GLES)
+      set(ENV{MESA_GLES_VERSION_OVERRIDE} ${GLES})
+    else()
+      set(ENV{MESA_GLES_VERSION_OVERRIDE} 2.0)
+    endif()
     set(input "")
     if(INPUT)
       set(input --input ${INPUT})

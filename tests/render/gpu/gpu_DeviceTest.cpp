@@ -1663,3 +1663,20 @@ TEST_F(GPUDeviceTest, VideoSourcePicturesUploadOncePerFrame)
         EXPECT_EQ(g_pixelsMade, 0) << c.what << ": the ARGB pixels were made";
     }
 }
+
+// The stage's colour samples a pixel by antialiasing factor (quality low 1,
+// high 2, best 4) and the most the context gives: level 1 (factor 2) takes 2
+// to 4 samples, the most; level 2 (above 2) 4 to 16, the most; a level the
+// context cannot give goes down one; level 0 is one sample.
+TEST(GPUDeviceSamples, FactorGivesTheLevelsSampleCount)
+{
+    struct Case {
+        int32_t factor, maxSamples, samples;
+    } cases[] = {
+        {1, 4, 0}, {0, 16, 0}, {2, 0, 0}, {2, 1, 0}, {2, 2, 2}, {2, 3, 3}, {2, 4, 4}, {2, 8, 4},
+        {4, 4, 4}, {4, 8, 8}, {4, 16, 16}, {4, 32, 16}, {4, 2, 2}, {3, 8, 8}, {4, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GPURenderDevice::samplesForFactor(c.factor, c.maxSamples), c.samples)
+            << "factor " << c.factor << ", at most " << c.maxSamples;
+}

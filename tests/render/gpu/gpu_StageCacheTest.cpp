@@ -24,6 +24,7 @@
 #include "player/movie/DisplayList.h"
 #include "player/movie/RasterTarget.h"
 #include "player/movie/RenderPass.h"
+#include "player/movie/RenderUpdate.h"
 #include "player/movie/SObject.h"
 #include "player/movie/SObjectGraphics.h"
 #include "render/bitmap/BlurFilter.h"
@@ -1090,6 +1091,88 @@ TEST_F(GPUStageCacheTest, StillAndMovedShapesAreDrawnFromTheCache)
     EXPECT_EQ(pass.statistics().keptDraws - kept, uint64_t(3 * kEach - 1));
     EXPECT_EQ(pass.statistics().tessellations - tess, 1u);
     expectLikePlainPass(scaled, "scaled");
+}
+
+// With the stage's dirty set kept as the view keeps it, a frame after one
+// this pass drew clears and draws only the union of what changed (the
+// target keeps the rest): one shape moved, then two far apart; after the
+// GL objects were released the next frame is drawn whole. Each picture is
+// the one a fresh pass draws of the whole stage.
+TEST_F(GPUStageCacheTest, OnlyWhatChangedIsDrawnAgain)
+{
+    StageRenderer changes;
+    GPUStagePass pass;
+    auto frame = [&]() {
+        changes.calculate(*list_, kWidth, kHeight);
+        std::vector<uint8_t> p = draw(pass);
+        list_->stageSurface().clearDirty();
+        return p;
+    };
+    frame();
+    ASSERT_EQ(pass.statistics().partialFrames, 0u);
+    transform(0, 1.0, 60, 40);
+    std::vector<uint8_t> one = frame();
+    EXPECT_EQ(pass.statistics().partialFrames, 1u);
+    expectLikePlainPass(one, "one moved");
+    transform(1, 1.0, -80, 20);
+    transform(3 * kEach - 1, 1.0, 30, -50);
+    std::vector<uint8_t> two = frame();
+    EXPECT_EQ(pass.statistics().partialFrames, 2u);
+    expectLikePlainPass(two, "two moved");
+    // The GL objects released (a memory warning): the target made again
+    // holds nothing, and the next frame is drawn whole.
+    pass.releaseResources(*display_);
+    transform(2, 1.0, 40, 40);
+    std::vector<uint8_t> after = frame();
+    EXPECT_EQ(pass.statistics().partialFrames, 2u);
+    expectLikePlainPass(after, "after a frame drawn elsewhere");
+}
+
+// On an OpenGL ES 3 context the stage is drawn into multisampled colour
+// buffers (the level of the stage's factor, at one sample a pixel side) and
+// resolved: the frame is the software frame within the frame tests'
+// tolerances, whole and after one shape moved (only its rectangle drawn
+// and resolved again).
+class GPUStageMultisampleTest : public GPUStageCacheTest {
+protected:
+    void SetUp() override
+    {
+        // Each test runs in a process of its own; the GL reads this once.
+        setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
+        GPUStageCacheTest::SetUp();
+    }
+};
+
+TEST_F(GPUStageMultisampleTest, StageIsMultisampledAndResolved)
+{
+    if (!display_->gl().hasMultisampleTargets())
+        GTEST_SKIP() << "the context has no multisampled targets (an earlier test made an ES 2.0 context)";
+    StageRenderer changes;
+    GPUStagePass pass;
+    changes.calculate(*list_, kWidth, kHeight);
+    const std::vector<uint8_t> whole = draw(pass);
+    list_->stageSurface().clearDirty();
+    ASSERT_NE(pass.device(), nullptr);
+    GLint most = 0;
+    display_->gl().GetIntegerv(kGLMaxSamples, &most);
+    EXPECT_EQ(pass.device()->multisample(), GPURenderDevice::samplesForFactor(list_->getAntialiasFactor(), most));
+    EXPECT_GE(pass.device()->multisample(), 2);
+    EXPECT_EQ(pass.device()->supersample(), 1);
+    // The stage is mostly edges of strokes: at 2 x 2 samples 1.8 % of its
+    // pixels are over 32 from the software's, at 4 multisamples (the GL's
+    // sample positions, not the software's grid) 2.7 %.
+    const size_t limit = size_t(kWidth) * kHeight * 3 / 100;
+    auto [interior, over] = againstSoftware(whole, software());
+    EXPECT_LE(interior, 2);
+    EXPECT_LE(over, limit);
+    transform(0, 1.0, 60, 40);
+    changes.calculate(*list_, kWidth, kHeight);
+    const std::vector<uint8_t> moved = draw(pass);
+    list_->stageSurface().clearDirty();
+    EXPECT_EQ(pass.statistics().partialFrames, 1u);
+    std::tie(interior, over) = againstSoftware(moved, software());
+    EXPECT_LE(interior, 2);
+    EXPECT_LE(over, limit);
 }
 
 // Shapes in a mask (the first solid shape a clip layer over the four
