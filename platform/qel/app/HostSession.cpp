@@ -219,6 +219,18 @@ bool HostSession::showStage() {
     // A descriptor that hides the status bar starts in full screen.
     viewController.setLaunchFullScreen(descriptor.wantsFullScreen());
     loadLaunchImage();
+    // The first turn during launch shows the image for the device's new orientation.
+    viewController.setLaunchImageTurn([this](int32_t o) {
+        loadLaunchImage(o);
+        if (!windowed_) return;
+        if (launchImage_) {
+            presentLaunchImage();
+        } else {
+            StagePicture none;
+            none.fill(viewController_->viewWidth(), viewController_->viewHeight(), 0);
+            window_.present(none);
+        }
+    });
     player.setViewController(&viewController);
     controllerRelease_ = [&player] { player.setViewController(nullptr); };
 
@@ -266,7 +278,7 @@ bool HostSession::showStage() {
     return true;
 }
 
-void HostSession::loadLaunchImage() {
+void HostSession::loadLaunchImage(int32_t turnedTo) {
     const std::string& dir = setup_.bundleDir;
     auto has = [&dir](const std::string& name) {
         if (dir.empty() || name.empty() || name.find("..") != std::string::npos) return false;
@@ -274,7 +286,11 @@ void HostSession::loadLaunchImage() {
         return ::stat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
     };
     const int32_t device = qelhost::deviceOrientationFromName(setup_.device->orientation);
-    std::optional<qelhost::CTAppDescriptor::LaunchImage> chosen = setup_.descriptor->currentLaunchImage(device, has);
+    std::optional<qelhost::CTAppDescriptor::LaunchImage> chosen =
+        turnedTo ? setup_.descriptor->defaultImageForDeviceOrientation(turnedTo, turnedTo, has)
+                 : setup_.descriptor->currentLaunchImage(device, has);
+    // A turn to an orientation the bundle has no image for shows none.
+    launchImage_.reset();
     if (!chosen) return;
     std::vector<uint8_t> bytes;
     if (FILE* f = std::fopen((dir + "/" + chosen->file).c_str(), "rb")) {

@@ -101,7 +101,8 @@ private:
     // The launch image the window shows until the stage's first frame, turned
     // as the descriptor chose; none when the bundle has none.
     std::shared_ptr<const qeldevice::OrientedImage> launchImage_;
-    void loadLaunchImage();
+    // The image at launch, or (turnedTo not 0) for the device's orientation after a turn.
+    void loadLaunchImage(int32_t turnedTo = 0);
     void presentLaunchImage();
     bool needsPixels_ = false;
     std::optional<StageView> stageView_;
