@@ -6,11 +6,13 @@
 // several runs: the bands wait for cores the other processes hold.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "gc/GCHeap.h"
+#include "platform/base/VectorKernels.h"
 #include "player/kit/CpuWorkerPool.h"
 #include "render/bitmap/BlurFilter.h"
 #include "render/bitmap/DropShadowFilter.h"
@@ -104,6 +106,31 @@ BENCHMARK(BM_BlurQuality3Size8FourLines)->Arg(1)->Arg(8)->Unit(benchmark::kMilli
 // form stands for (the figure before it).
 void BM_BlurQuality3Size8Plain(benchmark::State& state) { blurSize8With(state, setBlurFusedApply); }
 BENCHMARK(BM_BlurQuality3Size8Plain)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The passes of the same blur (three each way, reach 8) through the block
+// blur-pass kernel alone, one line per call: no padding, no transposition,
+// no edge handling, so a floor for what a blur built on it would cost.
+void BM_BlurPassKernelSixPasses(benchmark::State& state)
+{
+    static Picture src(1920, 1080);
+    constexpr size_t d = 8, w = 1920, h = 1080;
+    std::vector<uint32_t> line(w + 2 * d), out(w * h);
+    for (auto _ : state) {
+        for (int pass = 0; pass < 6; ++pass) {
+            const size_t lines = pass < 3 ? h : w, length = pass < 3 ? w : h;
+            for (size_t y = 0; y < lines; ++y) {
+                std::copy(src.px.begin() + static_cast<std::ptrdiff_t>((y % h) * w),
+                          src.px.begin() + static_cast<std::ptrdiff_t>((y % h) * w + std::min(length, w)), line.begin());
+                BlurPassJob job{line.data(), out.data() + (y % h) * w, 128, 128, 4, length + 2 * d, d,
+                                uint32_t((1u << 24) / 17), 8, {0, 0, 0, 0}};
+                boxBlurPassVector(job);
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+BENCHMARK(BM_BlurPassKernelSixPasses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DropShadowQuality3(benchmark::State& state)
 {

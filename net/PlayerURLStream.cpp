@@ -130,9 +130,10 @@ std::unique_ptr<PlayerStream> PlayerURLStreamService::start(CorePlayer& player, 
     return stream;
 }
 
-int32_t PlayerURLStreamService::policyCheck(const std::string& url, const ContentSecurity& requester) {
+int32_t PlayerURLStreamService::policyCheck(const std::string& url, const ContentSecurity& requester,
+                                            const std::string& headerText, bool forData) {
     NetService* net = netService();
-    return net ? net->policyCheck(url, requester) : -4;
+    return net ? net->policyCheck(url, requester, headerText, forData) : -4;
 }
 
 int32_t PlayerURLStreamService::policyAnswer(int32_t id) {

@@ -50,7 +50,8 @@ class PlayerURLStreamService final : public PlayerStreamService {
 public:
     std::unique_ptr<PlayerStream> start(CorePlayer& player, PlayerStreamRequest request) override;
     // By the policy files of the installed network service (none: refused).
-    int32_t policyCheck(const std::string& url, const ContentSecurity& requester) override;
+    int32_t policyCheck(const std::string& url, const ContentSecurity& requester,
+                        const std::string& headerText = std::string(), bool forData = true) override;
     int32_t policyAnswer(int32_t id) override;
     void loadPolicyFile(const std::string& url, const ContentSecurity& requester) override;
 };

@@ -390,7 +390,8 @@ void ScriptNetService::loadPolicyFile(const std::string& url, const ContentSecur
         policiesOf(requester).loadPolicyFile(target.url());
 }
 
-int32_t ScriptNetService::policyCheck(const std::string& url, const ContentSecurity& requester) {
+int32_t ScriptNetService::policyCheck(const std::string& url, const ContentSecurity& requester,
+                                      const std::string& headerText, bool forData) {
     UrlResolution base, target;
     base.resolve(requester.url.empty() ? baseUrl : requester.url);
     if (url.empty() || !target.resolve(url, &base))
@@ -398,12 +399,18 @@ int32_t ScriptNetService::policyCheck(const std::string& url, const ContentSecur
     const int access = scriptLoadAccess(requester, target);
     if (access != kLoadNeedsPolicy)
         return access == kLoadAllowed ? -1 : -4;
+    const std::vector<std::string> names = customHeaderNames(headerText);
+    if (!forData && names.empty())
+        return -1; // nothing to grant
     const int32_t id = nextId_++;
     policyAnswers_[id] = {0, requester.player};
     auto rq = std::make_shared<PolicyRequest>();
     rq->requesterUrl = requester.url;
     rq->localWithNetwork = requester.sandbox == kSandboxLocalWithNetwork;
     rq->targetUrl = target.url();
+    rq->needsData = forData;
+    rq->headerNames = names;
+    rq->needsHeaders = !names.empty();
     rq->complete = [this, id](bool allowed) {
         if (auto it = policyAnswers_.find(id); it != policyAnswers_.end())
             it->second.answer = allowed ? 1 : 4;

@@ -23,7 +23,8 @@ public:
                              const std::string* contentType, bool extended = false) override;
 
     void loadPolicyFile(const std::string& url, const ContentSecurity& requester) override;
-    int32_t policyCheck(const std::string& url, const ContentSecurity& requester) override;
+    int32_t policyCheck(const std::string& url, const ContentSecurity& requester,
+                        const std::string& headerText = std::string(), bool forData = true) override;
     int32_t policyAnswer(int32_t id) override;
 
     int32_t socketConnect(const std::string& host, int32_t port, const ContentSecurity& requester) override;

@@ -365,7 +365,12 @@ public:
     void setStreamService(PlayerStreamService* service) { streamService_ = service; }
     // The policy-file check of a legacy load that asked for one (its stream
     // service's; see PlayerStreamService::policyCheck), and its answer.
-    int32_t policyCheck(const std::string& url, const ContentSecurity& requester);
+    int32_t policyCheck(const std::string& url, const ContentSecurity& requester,
+                        const std::string& headerText = std::string(), bool forData = true);
+    // A navigation that sends custom headers or a multipart body: held until
+    // the target's policy files grant them to `requester`, then queued; any
+    // other answer drops it.
+    void authorizeNavigation(std::unique_ptr<URLRequest> request, const ContentSecurity& requester, bool multipart);
     int32_t policyAnswer(int32_t id);
     // A policy file legacy content names, handed to the stream service.
     void loadPolicyFile(const std::string& url, const ContentSecurity& requester);

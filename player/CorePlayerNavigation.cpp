@@ -74,9 +74,23 @@ void CorePlayer::warning(int number, const std::string& first, const std::string
         agent->traceLocalized(number, {first, second});
 }
 
-int32_t CorePlayer::policyCheck(const std::string& url, const ContentSecurity& requester) {
+int32_t CorePlayer::policyCheck(const std::string& url, const ContentSecurity& requester,
+                                const std::string& headerText, bool forData) {
     PlayerStreamService* service = streamService_ ? streamService_ : playerStreamService();
-    return service && !shutDown_ ? service->policyCheck(url, requester) : -4;
+    return service && !shutDown_ ? service->policyCheck(url, requester, headerText, forData) : -4;
+}
+
+void CorePlayer::authorizeNavigation(std::unique_ptr<URLRequest> request, const ContentSecurity& requester,
+                                     bool multipart) {
+    // The headers are what is asked for; a multipart body is sent data too.
+    const int32_t check = policyCheck(request->url, requester, request->headers, multipart);
+    if (check == -1) {
+        queueUrlRequest(std::move(request));
+    } else if (check > 0) {
+        urlRequests_->hold(std::move(request), check);
+    } else {
+        reportDebuggerWarning(request->url, requester.url, 0);
+    }
 }
 
 int32_t CorePlayer::policyAnswer(int32_t id) {

@@ -128,8 +128,13 @@ public:
     // Whether content of `requester` may read the data of `url` (absolute)
     // by the target's policy files: an id above 0 for policyAnswer while
     // they are fetched, or the answer negated when it is known at once (-1
-    // granted, -4 refused). A service without policy files refuses.
-    virtual int32_t policyCheck(const std::string& /*url*/, const ContentSecurity& /*requester*/) { return -4; }
+    // granted, -4 refused). A service without policy files refuses. With
+    // `headerText`, its custom headers must be granted too; `forData` false
+    // asks for those alone.
+    virtual int32_t policyCheck(const std::string& /*url*/, const ContentSecurity& /*requester*/,
+                                const std::string& /*headerText*/ = std::string(), bool /*forData*/ = true) {
+        return -4;
+    }
     // 0 while undecided, then 1 granted or 4 refused (once; the id is then
     // forgotten). Unknown ids are refused.
     virtual int32_t policyAnswer(int32_t /*id*/) { return 4; }

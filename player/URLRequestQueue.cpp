@@ -63,9 +63,32 @@ void URLRequestQueue::refuse(const URLRequest& r) {
         r.onRefused(r);
 }
 
+void URLRequestQueue::hold(std::unique_ptr<URLRequest> request, int32_t check) {
+    if (request)
+        held_.push_back({std::move(request), check});
+}
+
 void URLRequestQueue::process(bool discard) {
     if (!discard && player_->contentInvalid())
         discard = true;
+    if (discard) {
+        held_.clear();
+    } else {
+        // Answers that came go out with this pass, in the order asked.
+        for (size_t i = 0; i < held_.size();) {
+            const int32_t answer = player_->policyAnswer(held_[i].check);
+            if (answer == 0) {
+                i++;
+                continue;
+            }
+            std::unique_ptr<URLRequest> r = std::move(held_[i].request);
+            held_.erase(held_.begin() + std::ptrdiff_t(i));
+            if (answer == 1)
+                queue(std::move(r));
+            else
+                player_->reportDebuggerWarning(r->url, r->requester.url.url(), 0);
+        }
+    }
     std::vector<std::unique_ptr<URLRequest>> list;
     list.swap(queue_);
     for (auto& r : list) {

@@ -55,7 +55,12 @@ public:
 
     // False when the request was refused at queueing (it is dropped then).
     bool queue(std::unique_ptr<URLRequest> request);
-    // Runs every queued request; discard drops them (shutdown, failed content).
+    // A request waiting for the policy-file answer `check` (the player's
+    // policyAnswer id): queued when it grants, dropped otherwise.
+    void hold(std::unique_ptr<URLRequest> request, int32_t check);
+    size_t held() const { return held_.size(); }
+    // Runs every queued request, and those held whose answer came and
+    // granted them; discard drops them all (shutdown, failed content).
     void process(bool discard = false);
     size_t size() const { return queue_.size(); }
     const URLRequest* at(size_t i) const { return queue_[i].get(); }
@@ -65,6 +70,11 @@ private:
 
     CorePlayer* player_;
     std::vector<std::unique_ptr<URLRequest>> queue_;
+    struct Held {
+        std::unique_ptr<URLRequest> request;
+        int32_t check;
+    };
+    std::vector<Held> held_;
 };
 
 } // namespace coreplayer

@@ -119,8 +119,13 @@ public:
     // own URL): without a policy file, or once the target's policy files
     // were fetched and grant it. An id above 0 for policyAnswer, or the
     // answer itself as its negation (-1 granted, -4 refused) when it is
-    // known at once.
-    virtual int32_t policyCheck(const std::string& /*url*/, const ContentSecurity& /*requester*/) { return -4; }
+    // known at once. With `headerText`, the custom headers among its lines
+    // must be granted too, and `forData` false asks for those alone (a
+    // navigation sends headers and reads nothing).
+    virtual int32_t policyCheck(const std::string& /*url*/, const ContentSecurity& /*requester*/,
+                                const std::string& /*headerText*/ = std::string(), bool /*forData*/ = true) {
+        return -4;
+    }
     // 0 while the policy files are fetched, then 1 granted or 4 refused
     // (once; the id is then forgotten). Unknown ids are refused.
     virtual int32_t policyAnswer(int32_t /*id*/) { return 4; }

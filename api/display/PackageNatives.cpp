@@ -170,11 +170,10 @@ ScriptObject* net_navigate(MethodEnv* env, String* urlText, String* window, bool
     r->flags = post ? coreplayer::URLRequest::kSendPost : coreplayer::URLRequest::kSendGet;
     r->userEvent = userEvent;
     r->requester = req;
-    // Custom headers and multipart bodies need a permission that this host
-    // has no prompt for: content that is not trusted has them dropped, as a
-    // refused permission is.
+    // Custom headers and a multipart body go once the target's policy files
+    // grant them; a refusal drops the navigation without an error.
     if ((customHeaders || multipart) && !player->isTrustedContext(&req)) {
-        player->reportDebuggerWarning(url, caller, 0);
+        player->authorizeNavigation(std::move(r), from, multipart);
         return nullptr;
     }
     if (!player->queueUrlRequest(std::move(r)))

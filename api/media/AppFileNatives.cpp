@@ -3,6 +3,9 @@
 #include "api/display/ScriptText.h"
 #include "api/media/AppPlatformFile.h"
 
+#include "player/CorePlayer.h"
+#include "player/PlayerAvmCore.h"
+
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
 #include "vm/ScriptObject.h"
@@ -13,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <condition_variable>
@@ -78,39 +82,40 @@ int32_t runOp(PlatformFile& files, int32_t op, const std::string& path, const st
     return files.lastError() ? files.lastError() : coreplayer::kFileIOError;
 }
 
-// ---- the background queue of File's tasks ------------------------------------
+// ---- File's tasks on the player's background worker ---------------------------
 
 struct FileTask {
     int32_t op = 0;
     std::string path, other;
     bool flag = false;
-    bool done = false;
+    // Set on the main thread; a task cancelled before the worker takes it
+    // does nothing.
+    std::atomic<bool> cancelled{false};
+    // Written by the worker, read on the main thread after the completion.
     int32_t error = 0;
     std::vector<std::string> names;
+    bool done = false; // main thread
 };
 
-class TaskQueue {
+// The File's pending tasks by id, on the main thread: the worker only reads
+// the paths copied in and writes the result fields of its own task.
+class FileTasks {
 public:
-    static TaskQueue& shared() {
-        static TaskQueue* queue = new TaskQueue(); // outlives every player: never torn down at exit
-        return *queue;
+    static FileTasks& shared() {
+        static FileTasks* tasks = new FileTasks(); // outlives every player: never torn down at exit
+        return *tasks;
     }
 
-    int32_t add(std::unique_ptr<FileTask> task) {
-        std::lock_guard<std::mutex> lock(mutex_);
+    int32_t add(std::shared_ptr<FileTask> task, coreplayer::CorePlayer* player) {
         int32_t id = ++lastId_;
         if (lastId_ >= 0x3FFFFFFF) lastId_ = 0;
-        tasks_[id] = std::shared_ptr<FileTask>(std::move(task));
-        coreplayer::appFileWorkBegins();
-        waiting_.push_back(id);
-        if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
-        wake_.notify_one();
+        tasks_[id] = task;
+        coreplayer::queueAppBackgroundWork(new Work(std::move(task)), player);
         return id;
     }
 
     // -1 pending; else the result, and the task is forgotten.
     int32_t poll(int32_t id, std::vector<std::string>& names) {
-        std::lock_guard<std::mutex> lock(mutex_);
         auto it = tasks_.find(id);
         if (it == tasks_.end()) return coreplayer::kFileIOError;
         if (!it->second->done) return -1;
@@ -121,53 +126,42 @@ public:
     }
 
     void cancel(int32_t id) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        tasks_.erase(id);
+        auto it = tasks_.find(id);
+        if (it == tasks_.end()) return;
+        it->second->cancelled = true;
+        tasks_.erase(it);
     }
 
 private:
-    void run() {
-        PlatformFile files; // the worker's own manager
-        for (;;) {
-            std::shared_ptr<FileTask> task;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [this] { return !waiting_.empty(); });
-                int32_t id = waiting_.front();
-                waiting_.pop_front();
-                auto it = tasks_.find(id);
-                if (it == tasks_.end()) { // cancelled before it started: nothing is done
-                    coreplayer::appFileWorkEnds();
-                    continue;
-                }
-                task = it->second;
-            }
-            int32_t error = 0;
-            std::vector<std::string> names;
-            if (task->op == 7) {
+    class Work : public coreplayer::AppBackgroundWork {
+    public:
+        explicit Work(std::shared_ptr<FileTask> task) : task_(std::move(task)) {}
+        void run(PlatformFile& files) override {
+            FileTask& t = *task_;
+            if (t.cancelled) return;
+            if (t.op == 7) {
                 std::vector<coreplayer::DirectoryEntry> entries;
-                if (badPath(task->path)) error = coreplayer::kFileBadPathName;
-                else if (!files.exists(task->path)) error = coreplayer::kFileDoesNotExist;
-                else if (files.listDirectory(task->path, entries))
-                    for (auto& e : entries) names.push_back(e.name);
+                if (badPath(t.path)) t.error = coreplayer::kFileBadPathName;
+                else if (!files.exists(t.path)) t.error = coreplayer::kFileDoesNotExist;
+                else if (files.listDirectory(t.path, entries))
+                    for (auto& e : entries) t.names.push_back(e.name);
                 // a path that is not a directory lists as empty
             } else {
-                error = runOp(files, task->op, task->path, task->other, task->flag);
+                t.error = runOp(files, t.op, t.path, t.other, t.flag);
             }
-            std::lock_guard<std::mutex> lock(mutex_);
-            task->error = error;
-            task->names.swap(names);
-            task->done = true;
-            coreplayer::appFileWorkEnds();
         }
-    }
+        // The result waits in the task until the File polls for it.
+        void complete() override { task_->done = true; }
+        // The player's queue shuts down (the player goes): a task not yet
+        // taken does nothing.
+        void cancel() override { task_->cancelled = true; }
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    private:
+        std::shared_ptr<FileTask> task_;
+    };
+
     std::map<int32_t, std::shared_ptr<FileTask>> tasks_;
-    std::deque<int32_t> waiting_;
     int32_t lastId_ = 0;
-    std::thread worker_;
 };
 
 // ---- streams ------------------------------------------------------------------
@@ -703,18 +697,20 @@ int32_t appfile_op(MethodEnv*, int32_t op, String* path, String* other, bool fla
     return runOp(scriptFiles(), op, text(path), text(other), flag);
 }
 
-int32_t appfile_opAsync(MethodEnv*, int32_t op, String* path, String* other, bool flag) {
-    auto task = std::make_unique<FileTask>();
+int32_t appfile_opAsync(MethodEnv* env, int32_t op, String* path, String* other, bool flag) {
+    auto task = std::make_shared<FileTask>();
     task->op = op;
     task->path = text(path);
     task->other = text(other);
     task->flag = flag;
-    return TaskQueue::shared().add(std::move(task));
+    auto* player = dynamic_cast<coreplayer::CorePlayer*>(
+        static_cast<coreplayer::PlayerAvmCore*>(env->core())->settings().host);
+    return FileTasks::shared().add(std::move(task), player);
 }
 
 int32_t appfile_poll(MethodEnv* env, int32_t task, ScriptObject* names) {
     std::vector<std::string> list;
-    int32_t r = TaskQueue::shared().poll(task, list);
+    int32_t r = FileTasks::shared().poll(task, list);
     if (r == 0 && names) {
         uint32_t i = 0;
         for (const std::string& n : list) names->setUintProperty(i++, str(env, n));
@@ -722,7 +718,7 @@ int32_t appfile_poll(MethodEnv* env, int32_t task, ScriptObject* names) {
     return r;
 }
 
-void appfile_cancel(MethodEnv*, int32_t task) { TaskQueue::shared().cancel(task); }
+void appfile_cancel(MethodEnv*, int32_t task) { FileTasks::shared().cancel(task); }
 
 ScriptObject* appfile_list(MethodEnv* env, String* path) {
     std::vector<coreplayer::DirectoryEntry> entries;

@@ -43,6 +43,22 @@ void appFileWorkBegins() { gWorkInFlight.fetch_add(1, std::memory_order_acq_rel)
 void appFileWorkEnds() { gWorkInFlight.fetch_sub(1, std::memory_order_acq_rel); }
 
 namespace {
+std::atomic<AppBackgroundQueue> gBackgroundQueue{nullptr};
+}
+void setAppBackgroundQueue(AppBackgroundQueue queue) { gBackgroundQueue.store(queue, std::memory_order_release); }
+void queueAppBackgroundWork(AppBackgroundWork* work, CorePlayer* player) {
+    AppBackgroundQueue queue = gBackgroundQueue.load(std::memory_order_acquire);
+    if (player && queue) {
+        queue(work, *player);
+        return;
+    }
+    std::unique_ptr<AppBackgroundWork> owned(work);
+    PlatformFile files;
+    owned->run(files);
+    owned->complete();
+}
+
+namespace {
 std::atomic<bool> gHoldWork{false};
 std::atomic<uint64_t> gWorkGeneration{0};
 }

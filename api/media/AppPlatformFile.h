@@ -13,6 +13,8 @@
 
 namespace coreplayer {
 
+class CorePlayer;
+
 // Error ids of the player's table for file-system failures.
 enum FileErrorId : int32_t {
     kFileIOError = 2038,
@@ -158,6 +160,24 @@ private:
 
     int32_t lastError_ = 0;
 };
+
+// Work of script for the player's background worker: `run` on the worker
+// thread with the worker's own file manager (the same one for every task it
+// runs), then `complete` on the main thread. The host installs the queue; the
+// queue owns the work from the hand-over and deletes it after its completion,
+// or without it when the queue shuts down first (`cancel` is called then).
+class AppBackgroundWork {
+public:
+    virtual ~AppBackgroundWork() = default;
+    virtual void run(PlatformFile& files) = 0;
+    virtual void complete() = 0;
+    virtual void cancel() {}
+};
+using AppBackgroundQueue = void (*)(AppBackgroundWork* work, CorePlayer& player);
+void setAppBackgroundQueue(AppBackgroundQueue queue);
+// Hands work to the player's queue. Without one (no player, or a host that
+// installed none) it runs and completes at once, on this thread.
+void queueAppBackgroundWork(AppBackgroundWork* work, CorePlayer* player);
 
 // Background file work under way (File's tasks, asynchronous streams that
 // have something to do): the virtual clock waits for it before time moves

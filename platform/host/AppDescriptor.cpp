@@ -145,6 +145,98 @@ std::string CTAppDescriptor::launchImageFileBase() const {
     return "Default";
 }
 
+namespace {
+
+// "<base>-<suffix>.png"; without it, and with the fallback allowed, the
+// fallback suffix's image (fell back 1) or the plain default image (2).
+std::optional<std::string> suffixImage(const std::string& base, const char* suffix, const char* fallback,
+                                       bool doFallback, int32_t& fellBack, const CTAppDescriptor::BundleHas& has) {
+    fellBack = 0;
+    const std::string name = base + "-" + suffix + ".png";
+    if (has(name)) return name;
+    if (!doFallback) return std::nullopt;
+    if (fallback) {
+        fellBack = 1;
+        const std::string other = base + "-" + fallback + ".png";
+        return has(other) ? std::optional<std::string>(other) : std::nullopt;
+    }
+    fellBack = 2;
+    const std::string plain = base + ".png";
+    return has(plain) ? std::optional<std::string>(plain) : std::nullopt;
+}
+
+// The default image turned as the device is turned (other devices than a pad).
+int32_t turnForDevice(int32_t deviceOrientation) {
+    switch (deviceOrientation) {
+    case 2: return 1;
+    case 3: return 2;
+    case 4: return 3;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+std::optional<CTAppDescriptor::LaunchImage> CTAppDescriptor::defaultImageForDeviceOrientation(
+    int32_t o, int32_t deviceOrientation, const BundleHas& has) {
+    const std::string base = launchImageFileBase();
+    if (!isPadDevice()) {
+        if (!has(base + ".png")) return std::nullopt;
+        return LaunchImage{base + ".png", turnForDevice(deviceOrientation)};
+    }
+    const char* suffix = nullptr;
+    const char* fallback = nullptr;
+    int32_t r = 0;
+    switch (o) {
+    case 2: suffix = "PortraitUpsideDown", fallback = "Portrait", r = 1; break;
+    case 3: suffix = "LandscapeRight", fallback = "Landscape", r = 3; break;
+    case 4: suffix = "LandscapeLeft", fallback = "Landscape", r = 2; break;
+    case 0: case 1: case 5: case 6: suffix = "Portrait"; break;
+    default: break;
+    }
+    int32_t fellBack = 0;
+    std::optional<std::string> file = suffix ? suffixImage(base, suffix, fallback, true, fellBack, has) : std::nullopt;
+    if (deviceOrientation != 1) {
+        if (fellBack == 2) {
+            r = turnForDevice(deviceOrientation);
+        } else if (hasDefaultOrientation()) {
+            if (fellBack == 1 || !launchImageProduced_)
+                r = (wantsLandscape() && o != 3) || (wantsPortrait() && o == 2) ? 1 : 0;
+            else
+                r = 0;
+        }
+    }
+    launchImageProduced_ = true;
+    if (!file) return std::nullopt;
+    return LaunchImage{*file, r};
+}
+
+std::optional<CTAppDescriptor::LaunchImage> CTAppDescriptor::currentLaunchImage(int32_t deviceOrientation,
+                                                                               const BundleHas& has) {
+    const std::string base = launchImageFileBase();
+    if (!isPadDevice()) {
+        if (!has(base + ".png")) return std::nullopt;
+        return LaunchImage{base + ".png", 0};
+    }
+    // The descriptor's own orientation first.
+    if (hasDefaultOrientation()) {
+        std::string suffix;
+        if (const PlistValue* v = info_.find("UIInterfaceOrientation")) suffix = v->stringValue();
+        const std::string prefix = "UIInterfaceOrientation";
+        for (size_t at; (at = suffix.find(prefix)) != std::string::npos;) suffix.erase(at, prefix.size());
+        int32_t fellBack = 0;
+        if (auto file = suffixImage(base, suffix.c_str(), nullptr, false, fellBack, has))
+            return LaunchImage{*file, wantsLandscape() ? 3 : 0};
+    }
+    if (autoOrients()) {
+        if (auto image = defaultImageForDeviceOrientation(deviceOrientation, deviceOrientation, has)) return image;
+    }
+    int32_t fellBack = 0;
+    auto file = suffixImage(base, wantsLandscape() ? "Landscape" : "Portrait", nullptr, true, fellBack, has);
+    if (!file) return std::nullopt;
+    return LaunchImage{*file, wantsLandscape() && deviceOrientation == 1 ? 3 : 0};
+}
+
 int32_t apiVersionForNamespace(const std::string& ns) {
     static const struct { const char* version; int32_t api; } kTable[] = {
         {"1.0", 1}, {"1.1", 1}, {"1.5", 3}, {"1.5.1", 4}, {"1.5.2", 6}, {"1.5.3", 6}, {"2.0", 8}, {"2.5", 9},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,23 @@ public:
     // Launch images.
     std::optional<std::string> deviceModelSuffix() const;
     std::string launchImageFileBase() const;
+    // A launch image: the bundle file and the image orientation it is shown
+    // turned to (0 up, 1 down, 2 left, 3 right).
+    struct LaunchImage {
+        std::string file;
+        int32_t rotation = 0;
+        bool operator==(const LaunchImage&) const = default;
+    };
+    // Whether the bundle holds a file of that name.
+    using BundleHas = std::function<bool(const std::string&)>;
+    // The image the window shows while the content starts, with the device
+    // in that orientation (1 portrait, 2 upside down, 3 and 4 landscape,
+    // 5 and 6 face up and down); none when the bundle has no such image.
+    std::optional<LaunchImage> currentLaunchImage(int32_t deviceOrientation, const BundleHas& has);
+    // The image for a device orientation (the launch image controller's
+    // turn follows it).
+    std::optional<LaunchImage> defaultImageForDeviceOrientation(int32_t orientation, int32_t deviceOrientation,
+                                                                const BundleHas& has);
 
     static constexpr const char* kDefaultNamespace = "http://ns.vexli.com/qel/application/2.7";
 
@@ -77,6 +95,8 @@ private:
     std::optional<int32_t> incomingDebugPort_, maxSWFMajorVersion_, wantsTextureUploadTracking_;
     std::optional<std::vector<std::string>> extensions_;
     bool extensionsRead_ = false;
+    // A launch image was produced for a device orientation before.
+    bool launchImageProduced_ = false;
     std::vector<std::string> args_;
     std::optional<std::string> urlToOpen_;
 };

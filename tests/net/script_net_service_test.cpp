@@ -284,6 +284,49 @@ TEST(ScriptNetServiceTest, SocketsWaitForTheirPolicy) {
     std::remove(path.c_str());
 }
 
+// What a navigation with headers of its own asks: the headers' grant alone
+// (it reads nothing), or the data's too for a multipart body; known at once
+// where no policy file is needed or there is nothing to grant.
+TEST(ScriptNetServiceTest, HeaderChecksAskForTheHeadersGrant) {
+    ASSERT_GT(httpPeer().port(), 0);
+    const char* headersOnly = "<cross-domain-policy><allow-http-request-headers-from domain='*' headers='X-Ok,X-Two'/>"
+                              "</cross-domain-policy>";
+    ContentSecurity remote{"http://movie.example.com/m.swf", kSandboxRemote, 13};
+    ContentSecurity sameHost{peerUrl("/m.swf"), kSandboxRemote, 13};
+    ContentSecurity app{"app:/m.swf", kSandboxApplication, 13};
+    const std::string url = peerUrl("/page");
+    struct Case {
+        const char* policy;
+        const ContentSecurity* from;
+        const char* headers;
+        bool forData;
+        int32_t answer; // 1 granted, 4 refused (after the fetch); -1, -4 at once
+    } cases[] = {
+        {kGrantMovieHost, &remote, "X-Ok: 1\r\n", false, 1},
+        {kGrantMovieHost, &remote, "X-Ok: 1\r\nX-Other: 2\r\n", false, 4},
+        {kGrantAll, &remote, "X-Ok: 1\r\n", false, 4}, // data only: no headers
+        {headersOnly, &remote, "X-Ok: 1\r\nX-Two: 2\r\n", false, 1},
+        {headersOnly, &remote, "X-Ok: 1\r\n", true, 4}, // a multipart body needs the data grant too
+        {kGrantMovieHost, &remote, "X-Ok: 1\r\n", true, 1},
+        {kGrantNone, &remote, "Content-Type: text/plain\r\n", false, -1}, // no custom header
+        {kGrantNone, &sameHost, "X-Other: 1\r\n", false, -1},
+        {kGrantNone, &app, "X-Other: 1\r\n", true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from->url) + " " + c.headers + (c.forData ? " with data" : ""));
+        serve("/crossdomain.xml", c.policy);
+        ScriptNetService service; // a fresh policy cache
+        int32_t id = service.policyCheck(url, *c.from, c.headers, c.forData);
+        int32_t got = id <= 0 ? id : 0;
+        for (int i = 0; i < 3000 && id > 0 && got == 0; i++) {
+            got = service.policyAnswer(id);
+            if (got == 0)
+                service.policyFiles(c.from->player).waitAndService(5);
+        }
+        EXPECT_EQ(got, c.answer);
+    }
+}
+
 // Two players in one process: what one fetched grants the other nothing,
 // and a player's files go with it.
 TEST(ScriptNetServiceTest, PolicyFilesAreEachPlayersOwn) {

@@ -39,7 +39,7 @@ struct HeldLoads : PlayerStreamService {
         streams.push_back(s.get());
         return s;
     }
-    int32_t policyCheck(const std::string& url, const ContentSecurity&) override {
+    int32_t policyCheck(const std::string& url, const ContentSecurity&, const std::string&, bool) override {
         policyUrls.push_back(url);
         return policy;
     }

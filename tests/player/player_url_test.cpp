@@ -2,11 +2,14 @@
 // routing of navigations (recorded, never opened).
 #include "player_fixture.h"
 
+#include "player/PlayerStream.h"
 #include "player/SettingsManager.h"
 #include "player/StageLayout.h"
 #include "player/URLRequestQueue.h"
 #include "player/UrlAccess.h"
 #include "player/UrlResolution.h"
+
+#include <map>
 
 using namespace coreplayer;
 using namespace qelplayertest;
@@ -422,6 +425,100 @@ TEST_F(UrlChecks, NavigationsAreRecordedAndRefusalsTellTheLoader) {
     EXPECT_EQ(player.urlRequests().size(), 0u);
     EXPECT_EQ(player.hostCommands(), (std::vector<std::string>{"SVCommand:quit", "SVCommand:allowscale false"}));
     EXPECT_EQ(player.stageLayoutFlags() & StageLayoutFlags::kScaleModeMask, StageLayoutFlags::kNoScale);
+}
+
+// Policy answers of the test's choosing: each check gets its own id, and
+// the answer of an id stays 0 until the test gives it.
+struct HeldPolicies : PlayerStreamService {
+    struct Asked {
+        std::string url, headers;
+        bool forData;
+    };
+    std::vector<Asked> asked;
+    int32_t atOnce = 0; // when not 0, what every check answers at once
+    std::map<int32_t, int32_t> answers;
+    std::unique_ptr<PlayerStream> start(CorePlayer&, PlayerStreamRequest) override { return nullptr; }
+    int32_t policyCheck(const std::string& url, const ContentSecurity&, const std::string& headers,
+                        bool forData) override {
+        asked.push_back({url, headers, forData});
+        if (atOnce)
+            return atOnce;
+        const int32_t id = int32_t(asked.size());
+        answers[id] = 0;
+        return id;
+    }
+    int32_t policyAnswer(int32_t id) override {
+        auto it = answers.find(id);
+        if (it == answers.end())
+            return 4;
+        const int32_t a = it->second;
+        if (a != 0)
+            answers.erase(it);
+        return a;
+    }
+};
+
+TEST_F(UrlChecks, NavigationsWithHeadersWaitForThePolicyAnswer) {
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeMovie("m.swf", 10, 24 << 8)).ok);
+    HeldPolicies policies;
+    player.setStreamService(&policies);
+    const UrlRequester remote = requester("http://site.com/m.swf", kSandboxRemote);
+    const ContentSecurity who{"http://site.com/m.swf", kSandboxRemote, 13};
+    auto navigation = [&](const std::string& url, const std::string& window) {
+        auto r = request(url, remote);
+        r->userEvent = true;
+        r->hasTarget = true;
+        r->target = window;
+        r->headers = "X-Mine: 1\r\n";
+        return r;
+    };
+    player.authorizeNavigation(navigation("http://other.com/granted", "w1"), who, false);
+    player.authorizeNavigation(navigation("http://other.com/refused", "w2"), who, false);
+    player.authorizeNavigation(navigation("http://other.com/late", "w3"), who, true);
+    // The header lines are asked about; a multipart body asks for data too.
+    ASSERT_EQ(policies.asked.size(), 3u);
+    EXPECT_EQ(policies.asked[0].headers, "X-Mine: 1\r\n");
+    EXPECT_FALSE(policies.asked[0].forData);
+    EXPECT_TRUE(policies.asked[2].forData);
+    EXPECT_EQ(player.urlRequests().held(), 3u);
+    EXPECT_EQ(player.urlRequests().size(), 0u);
+    // Nothing goes while the answers are out.
+    clock.setMs(50);
+    player.doPlay();
+    EXPECT_TRUE(player.navigations().empty());
+    policies.answers[1] = 1;
+    policies.answers[2] = 4;
+    clock.setMs(100);
+    player.doPlay();
+    EXPECT_EQ(player.navigations(), std::vector<std::string>{"http://other.com/granted [w1]"});
+    EXPECT_EQ(player.urlRequests().held(), 1u);
+    ASSERT_EQ(player.debuggerWarnings().size(), 1u);
+    EXPECT_EQ(player.debuggerWarnings()[0].rfind("0 http://other.com/refused ", 0), 0u);
+    policies.answers[3] = 1;
+    clock.setMs(150);
+    player.doPlay();
+    EXPECT_EQ(player.navigations().size(), 2u);
+    EXPECT_EQ(player.navigations().back(), "http://other.com/late [w3]");
+    EXPECT_EQ(player.urlRequests().held(), 0u);
+    // Known at once: granted goes with the next frame, refused never.
+    policies.atOnce = -1;
+    player.authorizeNavigation(navigation("http://other.com/now", "w4"), who, false);
+    policies.atOnce = -4;
+    player.authorizeNavigation(navigation("http://other.com/never", "w5"), who, false);
+    EXPECT_EQ(player.urlRequests().held(), 0u);
+    clock.setMs(200);
+    player.doPlay();
+    EXPECT_EQ(player.navigations().back(), "http://other.com/now [w4]");
+    EXPECT_EQ(player.navigations().size(), 3u);
+    // A navigation still held when the player shuts down never goes.
+    policies.atOnce = 0;
+    player.authorizeNavigation(navigation("http://other.com/held", "w6"), who, false);
+    EXPECT_EQ(player.urlRequests().held(), 1u);
+    player.shutdown();
+    EXPECT_EQ(player.urlRequests().held(), 0u);
+    EXPECT_EQ(player.navigations().size(), 3u);
+    player.setStreamService(nullptr);
 }
 
 TEST_F(UrlChecks, PlayerResolvesAgainstTheRootMovieOrTheRequester) {

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "api/media/AppPlatformFile.h"
 #include "platform/host/HostFiles.h"
 #include "player/CorePlayer.h"
 #include "player/MessageQueue.h"
@@ -63,6 +64,11 @@ qelhost::CTFileManager& WorkerContext::file() {
     return *file_;
 }
 
+coreplayer::PlatformFile& WorkerContext::scriptFiles() {
+    if (!scriptFiles_) scriptFiles_ = std::make_unique<coreplayer::PlatformFile>();
+    return *scriptFiles_;
+}
+
 // ---- BackgroundWorkManager ---------------------------------------------------------------------
 
 BackgroundWorkManager::BackgroundWorkManager(coreplayer::CorePlayer* owner, int32_t waitTimeoutMs)
@@ -85,6 +91,7 @@ BackgroundWorkManager::~BackgroundWorkManager() {
     while (BackgroundTask* t = list) {
         list = t->next;
         t->destroy();
+        coreplayer::appFileWorkEnds();
     }
 }
 
@@ -112,6 +119,7 @@ void BackgroundWorkManager::start() {
 }
 
 void BackgroundWorkManager::post(BackgroundTask* task) {
+    coreplayer::appFileWorkBegins();
     ScopedLock<PlatformCriticalSection> g(lock_);
     task->next = nullptr;
     bool wasEmpty = head_ == nullptr;
@@ -157,6 +165,7 @@ void BackgroundWorkManager::shutdown() {
         t->next = nullptr;
         t->cancel();
         t->destroy();
+        coreplayer::appFileWorkEnds();
     }
     stop_ = true;
     condition_.notifyAll();
@@ -222,6 +231,8 @@ void BackgroundWorkManager::runLoop() {
         ++outstanding_;
         lock_.unlock();
         postToPlayer(new WorkerTaskDoneMessage(task));
+        // The completion waits in the player's queue now.
+        coreplayer::appFileWorkEnds();
     }
 }
 
@@ -251,5 +262,27 @@ void queueBackgroundTask(BackgroundTask* task, coreplayer::CorePlayer& player) {
     }
     queue->post(task);
 }
+
+namespace {
+
+// Script's work as a task of the queue.
+class ScriptWorkTask final : public BackgroundTask {
+public:
+    explicit ScriptWorkTask(coreplayer::AppBackgroundWork* work) : work_(work) {}
+    void run(WorkerContext& context) override { work_->run(context.scriptFiles()); }
+    void complete(coreplayer::CorePlayer&) override { work_->complete(); }
+    void cancel() override { work_->cancel(); }
+
+private:
+    std::unique_ptr<coreplayer::AppBackgroundWork> work_;
+};
+
+void queueScriptWork(coreplayer::AppBackgroundWork* work, coreplayer::CorePlayer& player) {
+    queueBackgroundTask(new ScriptWorkTask(work), player);
+}
+
+} // namespace
+
+void installScriptBackgroundQueue() { coreplayer::setAppBackgroundQueue(&queueScriptWork); }
 
 } // namespace qelapp

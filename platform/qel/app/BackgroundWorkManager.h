@@ -18,6 +18,7 @@
 namespace coreplayer {
 class CorePlayer;
 class NetworkASyncMessageImpl;
+class PlatformFile;
 } // namespace coreplayer
 
 namespace qelhost {
@@ -40,10 +41,14 @@ public:
 
     BackgroundWorkManager& queue() { return queue_; }
     virtual qelhost::CTFileManager& file();
+    // The worker's manager of script's file operations: one for every task
+    // the worker runs.
+    coreplayer::PlatformFile& scriptFiles();
 
 private:
     BackgroundWorkManager& queue_;
     std::unique_ptr<qelhost::CTFileManager> file_;
+    std::unique_ptr<coreplayer::PlatformFile> scriptFiles_;
 };
 
 // One piece of work. The queue owns a task from post until it is destroyed:
@@ -130,7 +135,14 @@ private:
 };
 
 // Hands a task to the player's queue, making and starting the queue first
-// when the player has none. The queue owns the task from here.
+// when the player has none. The queue owns the task from here. A task counts
+// as background work in flight, which the virtual clock waits for, from here
+// until its completion is on its way to the main thread (or it is destroyed
+// unrun).
 void queueBackgroundTask(BackgroundTask* task, coreplayer::CorePlayer& player);
+
+// Script's background work (File's asynchronous operations) goes to the
+// player's queue from now on.
+void installScriptBackgroundQueue();
 
 } // namespace qelapp

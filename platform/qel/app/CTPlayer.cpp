@@ -1,5 +1,7 @@
 #include "platform/qel/app/CTPlayer.h"
 
+#include "platform/qel/app/BackgroundWorkManager.h"
+
 #include "player/FrameStatistics.h"
 #include "platform/qel/app/CTGlobals.h"
 #include "platform/qel/app/CTStandaloneViewController.h"
@@ -61,6 +63,8 @@ CTPlayer::CTPlayer(const coreplayer::PlayerSettings& settings, qelhost::HostRunL
     : CorePlayer(settings), runLoop_(runLoop), events_(events) {
     // Legacy movies get their script side (clip objects, timers) when they start.
     setLegacyScriptFactory(&avm1::PlayerScriptSide::create);
+    // Script's background work runs on the player's worker queue.
+    installScriptBackgroundQueue();
     if ((globals_ = CTGlobals::current())) globals_->registerPlayer(this);
 }
 

@@ -40,7 +40,10 @@ void CTStandaloneViewController::deviceDidRotate(const std::string& name) {
     if (o == kOrientationUnknown) return;
     deviceOrientation_ = o;
     if (!interface_) {
-        if (launchImage_.deviceDidRotate(o)) events_.add(std::string("launch image ") + stageOrientationName(o));
+        if (launchImage_.deviceDidRotate(o)) {
+            events_.add(std::string("launch image ") + stageOrientationName(o));
+            if (launchImageTurn_) launchImageTurn_(o);
+        }
         return;
     }
     const int32_t before = interface_->orientation();

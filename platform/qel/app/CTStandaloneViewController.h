@@ -10,6 +10,8 @@
 // rotation.
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +40,8 @@ public:
 
     // The device turned to the stage's name of its orientation.
     void deviceDidRotate(const std::string& name);
+    // Told the device orientation when the launch image follows a turn.
+    void setLaunchImageTurn(std::function<void(int32_t)> turn) { launchImageTurn_ = std::move(turn); }
     // The window's drawable took this size: a landscape window is a device
     // turned left, a portrait one a device upright. Nothing happens while
     // the aspect stays.
@@ -67,6 +71,7 @@ public:
     void syncViewFullScreen();
 
 private:
+    std::function<void(int32_t)> launchImageTurn_;
     int swfVersion() const;
     // A rotation content asked for; carried out on the next turn.
     void requestOrientation(int32_t orientation);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "api/media/AppPlatformFile.h"
 #include "api/media/RtmpService.h"
 #include "api/media/StageTextNatives.h"
@@ -20,6 +22,7 @@
 #include "net/ScriptNetService.h"
 #include "net/URLStream.h"
 #include "platform/host/LogOutput.h"
+#include "render/bitmap/PNGDecoder.h"
 #include "platform/host/OrientationControllers.h"
 #include "player/PlayerMovie.h"
 #include "player/SettingsManager.h"
@@ -215,6 +218,19 @@ bool HostSession::showStage() {
         orientationSettings, player, settings_.runLoop, setup_.events, setup_.device->orientation);
     // A descriptor that hides the status bar starts in full screen.
     viewController.setLaunchFullScreen(descriptor.wantsFullScreen());
+    loadLaunchImage();
+    // The first turn during launch shows the image for the device's new orientation.
+    viewController.setLaunchImageTurn([this](int32_t o) {
+        loadLaunchImage(o);
+        if (!windowed_) return;
+        if (launchImage_) {
+            presentLaunchImage();
+        } else {
+            StagePicture none;
+            none.fill(viewController_->viewWidth(), viewController_->viewHeight(), 0);
+            window_.present(none);
+        }
+    });
     player.setViewController(&viewController);
     controllerRelease_ = [&player] { player.setViewController(nullptr); };
 
@@ -257,8 +273,64 @@ bool HostSession::showStage() {
         }
         setup_.events.add("window " + std::to_string(stageW_) + "x" + std::to_string(stageH_) + " " +
                           window_.driverName());
+        presentLaunchImage();
     }
     return true;
+}
+
+void HostSession::loadLaunchImage(int32_t turnedTo) {
+    const std::string& dir = setup_.bundleDir;
+    auto has = [&dir](const std::string& name) {
+        if (dir.empty() || name.empty() || name.find("..") != std::string::npos) return false;
+        struct stat st;
+        return ::stat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    };
+    const int32_t device = qelhost::deviceOrientationFromName(setup_.device->orientation);
+    std::optional<qelhost::CTAppDescriptor::LaunchImage> chosen =
+        turnedTo ? setup_.descriptor->defaultImageForDeviceOrientation(turnedTo, turnedTo, has)
+                 : setup_.descriptor->currentLaunchImage(device, has);
+    // A turn to an orientation the bundle has no image for shows none.
+    launchImage_.reset();
+    if (!chosen) return;
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen((dir + "/" + chosen->file).c_str(), "rb")) {
+        uint8_t chunk[65536];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+        std::fclose(f);
+    }
+    coreplayer::ImagePixels decoded;
+    coreplayer::PNGDecoder png(bytes.data(), bytes.size());
+    if (bytes.empty() || !png.readHeader() || !png.decode(decoded) || decoded.width <= 0 || decoded.height <= 0) {
+        setup_.events.add("launch image " + chosen->file + " unreadable");
+        return;
+    }
+    auto image = std::make_shared<qeldevice::OrientedImage>();
+    image->width = decoded.width;
+    image->height = decoded.height;
+    image->pixels = std::move(decoded.argb);
+    launchImage_ = qeldevice::imageRotatedToOrientation(image, chosen->rotation);
+    if (!launchImage_) return;
+    setup_.events.add("launch image " + chosen->file + " " + std::to_string(launchImage_->width) + "x" +
+                      std::to_string(launchImage_->height) + " turned " + std::to_string(chosen->rotation));
+}
+
+// The image fills the window (stretched to its sides) over black until the
+// stage's first frame takes its place.
+void HostSession::presentLaunchImage() {
+    if (!launchImage_) return;
+    const qeldevice::OrientedImage& image = *launchImage_;
+    const int32_t w = viewController_->viewWidth(), h = viewController_->viewHeight();
+    StagePicture picture;
+    picture.fill(w, h, 0);
+    for (int32_t y = 0; y < h; ++y) {
+        const size_t row = static_cast<size_t>(int64_t(y) * image.height / h) * static_cast<size_t>(image.width);
+        for (int32_t x = 0; x < w; ++x) {
+            // Premultiplied pixels over black: the colour as it is.
+            const uint32_t p = image.pixels[row + static_cast<size_t>(int64_t(x) * image.width / w)];
+            picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = 0xFF000000u | (p & 0xFFFFFF);
+        }
+    }
+    window_.present(picture);
 }
 
 void HostSession::paintStage() {
@@ -643,6 +715,8 @@ void HostSession::runFrames() {
         ++frame_;
         // The first frame built the root content's document: it can hear them now.
         if (frame_ == 1) {
+            // The stage shows: the launch image goes.
+            launchImage_.reset();
             viewController_->stageShown();
             app_.dispatchStartupEvents();
         }

@@ -10,6 +10,7 @@
 //   finish()      the last pictures, the application's end: the exit status
 #pragma once
 
+#include "device/media/ImageRotation.h"
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -97,6 +98,12 @@ private:
     std::optional<CTStandaloneViewController> viewController_;
     Undo controllerRelease_;
     StagePicture stage_;
+    // The launch image the window shows until the stage's first frame, turned
+    // as the descriptor chose; none when the bundle has none.
+    std::shared_ptr<const qeldevice::OrientedImage> launchImage_;
+    // The image at launch, or (turnedTo not 0) for the device's orientation after a turn.
+    void loadLaunchImage(int32_t turnedTo = 0);
+    void presentLaunchImage();
     bool needsPixels_ = false;
     std::optional<StageView> stageView_;
     bool windowed_ = false;

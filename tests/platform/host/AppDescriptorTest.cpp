@@ -1,5 +1,7 @@
 #include "platform/host/AppDescriptor.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -88,6 +90,63 @@ TEST(AppDescriptor, LaunchImageNames) {
     EXPECT_EQ(CTAppDescriptor(InfoPlist()).launchImageFileBase(), "Default");
     EXPECT_FALSE(CTAppDescriptor(InfoPlist(), "A", "A", "iPod touch").deviceModelSuffix());
     EXPECT_EQ(*CTAppDescriptor(InfoPlist(), "A", "A", "iPod Touch").deviceModelSuffix(), "ipod");
+}
+
+// The launch image by device, descriptor orientation and the files the
+// bundle holds: the named image, the fallbacks and the turn it is shown at.
+TEST(AppDescriptor, LaunchImageChoice) {
+    using Image = CTAppDescriptor::LaunchImage;
+    const PlistValue autoOrients = PlistValue::boolean(true);
+    const PlistValue right = PlistValue::string("UIInterfaceOrientationLandscapeRight");
+    const PlistValue left = PlistValue::string("UIInterfaceOrientationLandscapeLeft");
+    struct Case {
+        const char* model;
+        const PlistValue* orientation; // "UIInterfaceOrientation", or none
+        bool autoOrients;
+        std::vector<std::string> files;
+        int32_t device;
+        std::optional<Image> image;
+    } cases[] = {
+        // Other devices than a pad: the plain default image as it is.
+        {"iPhone", nullptr, true, {"Default.png", "Default-Portrait.png"}, 3, Image{"Default.png", 0}},
+        {"iPhone", nullptr, false, {}, 1, std::nullopt},
+        // The descriptor's orientation names the image, turned right for landscape.
+        {"iPad", &right, false, {"Default-LandscapeRight.png", "Default.png"}, 1, Image{"Default-LandscapeRight.png", 3}},
+        // Without it: "Landscape", else the default image, turned right while the device stands upright.
+        {"iPad", &right, false, {"Default.png"}, 1, Image{"Default.png", 3}},
+        {"iPad", &right, false, {"Default.png", "Default-Landscape.png"}, 3, Image{"Default-Landscape.png", 0}},
+        // Auto-orienting: the device's orientation picks, with its fallbacks and turns.
+        {"iPad", nullptr, true, {"Default-Portrait.png", "Default-Landscape.png"}, 3, Image{"Default-Landscape.png", 3}},
+        {"iPad", nullptr, true, {"Default-Portrait.png", "Default-Landscape.png"}, 4, Image{"Default-Landscape.png", 2}},
+        {"iPad", nullptr, true, {"Default-Portrait.png"}, 2, Image{"Default-Portrait.png", 1}},
+        {"iPad", nullptr, true, {"Default-Portrait.png"}, 1, Image{"Default-Portrait.png", 0}},
+        // No landscape image at all: the portrait rule's fallback, the default image.
+        {"iPad", nullptr, true, {"Default.png"}, 4, Image{"Default.png", 0}},
+        // A default orientation the bundle has no image for: the device's
+        // image, turned down for a landscape wish.
+        {"iPad", &left, true, {"Default-Landscape.png"}, 4, Image{"Default-Landscape.png", 1}},
+        {"iPad", nullptr, false, {}, 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " device " + std::to_string(c.device) + " files " +
+                     std::to_string(c.files.size()));
+        InfoPlist info;
+        if (c.orientation) info.set("UIInterfaceOrientation", *c.orientation);
+        if (c.autoOrients) info.set("CTAutoOrients", autoOrients);
+        CTAppDescriptor d(info, "A.app", "A", c.model);
+        auto has = [&](const std::string& name) {
+            return std::find(c.files.begin(), c.files.end(), name) != c.files.end();
+        };
+        EXPECT_EQ(d.currentLaunchImage(c.device, has), c.image);
+    }
+    // With a default orientation, the first image for a turned device is
+    // turned by the wish, later ones are shown as they are.
+    InfoPlist info;
+    info.set("UIInterfaceOrientation", left);
+    CTAppDescriptor pad(info, "A.app", "A", "iPad");
+    auto has = [](const std::string& name) { return name == "Default-LandscapeLeft.png"; };
+    EXPECT_EQ(pad.defaultImageForDeviceOrientation(4, 4, has), (Image{"Default-LandscapeLeft.png", 1}));
+    EXPECT_EQ(pad.defaultImageForDeviceOrientation(4, 4, has), (Image{"Default-LandscapeLeft.png", 0}));
 }
 
 TEST(AppDescriptor, NamespaceApiVersions) {

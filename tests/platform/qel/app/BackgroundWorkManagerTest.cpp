@@ -3,6 +3,7 @@
 // arrives in time keeping the queue, and shutdown cancelling everything.
 #include "platform/qel/app/BackgroundWorkManager.h"
 
+#include "api/media/AppPlatformFile.h"
 #include "platform/host/HostFiles.h"
 #include "player/MessageQueue.h"
 #include "tests/player/player_fixture.h"
@@ -205,6 +206,63 @@ TEST_F(WorkerQueue, ThePlayersShutdownEndsItsQueue) {
     EXPECT_TRUE(has(got, "destroy b"));
     EXPECT_FALSE(has(got, "run b"));
     for (const auto& e : got) EXPECT_EQ(e.rfind("complete", 0), std::string::npos) << e;
+}
+
+// Script's work (File's asynchronous operations) reaches the player's queue:
+// it runs on the worker with the worker's one file manager, completes on the
+// main thread, and counts as work in flight (which the virtual clock waits
+// for) until its completion waits in the player's messages.
+class ScriptWork : public coreplayer::AppBackgroundWork {
+public:
+    ScriptWork(Journal& j, std::string name, std::atomic<bool>* gate = nullptr) : journal_(j), name_(std::move(name)), gate_(gate) {}
+    ~ScriptWork() override { journal_.add("gone " + name_); }
+    void run(coreplayer::PlatformFile& files) override {
+        while (gate_ && !*gate_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        journal_.add("run " + name_ + (std::this_thread::get_id() == Recorded::mainThread ? " on main" : " on worker"));
+        std::lock_guard<std::mutex> g(managersLock);
+        managers.push_back(&files);
+    }
+    void complete() override {
+        journal_.add("complete " + name_ + (std::this_thread::get_id() == Recorded::mainThread ? " on main" : " elsewhere"));
+    }
+    static inline std::mutex managersLock;
+    static inline std::vector<coreplayer::PlatformFile*> managers;
+
+private:
+    Journal& journal_;
+    std::string name_;
+    std::atomic<bool>* gate_;
+};
+
+TEST_F(WorkerQueue, ScriptWorkRunsOnThePlayersQueue) {
+    installScriptBackgroundQueue();
+    ScriptWork::managers.clear();
+    CorePlayer player(settings());
+    const int before = coreplayer::appFileWorkInFlight();
+    std::atomic<bool> gate{false};
+    coreplayer::queueAppBackgroundWork(new ScriptWork(journal, "a", &gate), &player);
+    coreplayer::queueAppBackgroundWork(new ScriptWork(journal, "b"), &player);
+    ASSERT_NE(BackgroundWorkManager::of(&player), nullptr);
+    // Both are in flight while the first waits at its gate.
+    EXPECT_EQ(coreplayer::appFileWorkInFlight(), before + 2);
+    gate = true;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (coreplayer::appFileWorkInFlight() != before && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(coreplayer::appFileWorkInFlight(), before);
+    // Nothing completes until the main thread delivers the player's messages.
+    for (const auto& e : journal.get()) EXPECT_EQ(e.rfind("complete", 0), std::string::npos) << e;
+    ASSERT_TRUE(deliverUntil(player, [&] { return has(journal.get(), "gone b"); }));
+    EXPECT_EQ(journal.get(), (std::vector<std::string>{"run a on worker", "run b on worker", "complete a on main",
+                                                       "gone a", "complete b on main", "gone b"}));
+    ASSERT_EQ(ScriptWork::managers.size(), 2u);
+    EXPECT_EQ(ScriptWork::managers[0], ScriptWork::managers[1]);
+    player.shutdown();
+    // Without a player the work runs and completes at once, here.
+    coreplayer::queueAppBackgroundWork(new ScriptWork(journal, "c"), nullptr);
+    std::vector<std::string> got = journal.get();
+    EXPECT_EQ(std::vector<std::string>(got.end() - 3, got.end()),
+              (std::vector<std::string>{"run c on main", "complete c on main", "gone c"}));
 }
 
 } // namespace
