@@ -2,6 +2,7 @@
 // Where the mix goes: nowhere, a WAV file or the SDL audio device. The host
 // pulls the mixer at its clock's pace and writes every frame here, so the
 // virtual clock gives the same samples as the real one.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -63,7 +64,7 @@ private:
     int32_t deviceFrames_ = 0; // the device's buffer
     int32_t lead_ = 0;
     bool started_ = false;
-    bool halted_ = false;
+    std::atomic<bool> halted_{false};
     int64_t written_ = 0;
     std::function<void()> pump_;
     std::thread helper_;
