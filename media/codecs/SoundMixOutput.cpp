@@ -148,7 +148,8 @@ void SoundMixOutput::enqueueBuffer(int32_t index, const int16_t* data, int32_t b
 }
 
 int32_t SoundMixOutput::dueFrames(double nowMs) const {
-    const int64_t due = int64_t(std::floor((nowMs - startMs_) * kFramesPerMs + 1e-9)) - played_;
+    // To the nearest frame, as the host counts the frames of its time.
+    const int64_t due = int64_t(std::llround((nowMs - startMs_) * kFramesPerMs)) - played_;
     return int32_t(std::clamp<int64_t>(due, 0, INT32_MAX));
 }
 
