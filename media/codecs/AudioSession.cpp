@@ -153,12 +153,31 @@ void AudioSession::interrupt(int32_t state) {
     std::vector<std::pair<Listener, void*>> told;
     {
         std::lock_guard<std::recursive_mutex> hold(lock_);
+        if (state) interrupted_ = true;
         told = listeners_;
     }
     // Outside the lock: a listener may restart or close what it serves.
     for (const auto& [listener, client] : told)
         if (listener)
             listener(client, state);
+}
+
+bool AudioSession::interrupted() const {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    return interrupted_;
+}
+
+void AudioSession::setActive(bool active) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    activeSet_ = active;
+    if (!active) return;
+    interrupted_ = false;
+    reactivations_++;
+}
+
+int32_t AudioSession::reactivations() const {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    return reactivations_;
 }
 
 uint32_t AudioSession::category() const {
@@ -183,7 +202,7 @@ bool AudioSession::bluetoothInput() const {
 }
 bool AudioSession::active() const {
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    return activations_ > 0;
+    return (activations_ > 0 || activeSet_) && !interrupted_;
 }
 int32_t AudioSession::categoryWrites() const {
     std::lock_guard<std::recursive_mutex> hold(lock_);

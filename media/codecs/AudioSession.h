@@ -62,14 +62,23 @@ public:
 
     void addInterruptionListener(Listener listener, void* client);
     void removeInterruptionListener(Listener listener, void* client);
-    // An interruption begins (1) or ends (0): every listener is told.
+    // An interruption begins (1: the session is no longer active, what
+    // plays or records through it is halted) or ends (0): every listener is
+    // told; a listener whose queue still runs makes the session active
+    // again (setActive) and restarts it.
     void interrupt(int32_t state);
+    bool interrupted() const;
+    // The session made active (again, after an interruption) or not.
+    void setActive(bool active);
+    int32_t reactivations() const;
 
     uint32_t category() const;
     uint32_t routeOverride() const;
     bool headset() const;
     bool mixWithOthers() const;
     bool bluetoothInput() const;
+    // Active while an input activated it or it was made active, and no
+    // interruption holds it.
     bool active() const;
     // Writes of the category and of the override property.
     int32_t categoryWrites() const;
@@ -87,6 +96,8 @@ private:
     bool useSpeakerphone_ = false;
     int32_t inputs_ = 0;
     int32_t activations_ = 0;
+    bool interrupted_ = false, activeSet_ = false;
+    int32_t reactivations_ = 0;
     std::string route_ = "Speaker";
     uint32_t category_ = 0;
     uint32_t override_ = 0;

@@ -63,6 +63,8 @@ struct SoundMix::Channel {
     // timeline frame a stream started at.
     int64_t heard = 0;
     int32_t bufferCount = 0;
+    // Through an output queue: what it put into each of the two mixer buffers.
+    int32_t queuedCount[2] = {};
     double lastHeardMs = 0;
     int32_t startFrame = 0;
     // The samples a frame the stream head gives: a head of 0 paces nothing.
@@ -231,12 +233,14 @@ int32_t SoundMix::streamFrameReached(const coreplayer::ScriptThread* timeline, d
         // The sound heard by now: what the output took, and since it last
         // took some (at most 63 ms, nothing while the stream starves) the
         // time passed, in 44 frames a millisecond.
-        int64_t frames = c->heard + std::min(c->bufferCount, pendingRead_);
+        // Through an output queue the buffers played count from their
+        // stamps, which hold the queue's latency.
+        int64_t frames = c->heard + (output_ ? 0 : std::min(c->bufferCount, pendingRead_));
         if (!c->starving) {
             const double ms = nowMs - c->lastHeardMs;
             frames += ms > 63 ? 2772 : ms > 0 ? int64_t(ms * 44) : 0;
         }
-        frames = std::max<int64_t>(0, frames - latencyFrames_);
+        if (!output_) frames = std::max<int64_t>(0, frames - latencyFrames_);
         const int64_t own = frames >> soundRateShift(c->input.format);
         return c->startFrame + int32_t((own + d / 2) / d);
     }
@@ -892,6 +896,58 @@ void SoundMix::mixBuffer(int16_t* out) {
         c->bufferOwn = 0;
     }
     pendingRead_ = kBufferFrames;
+    mixChannels(out);
+}
+
+void SoundMix::attachOutput(SoundMixOutput* output, std::function<double()> clockMs) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    output_ = output;
+    outputClock_ = std::move(clockMs);
+    for (auto& r : records_) r.assign(size_t(kBufferFrames) * 2, 0);
+    stamped_[0] = stamped_[1] = false;
+}
+
+void SoundMix::stampBuffer(int32_t index, int32_t latencyMs) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (index < 0 || index > 1) return;
+    stamps_[index] = (outputClock_ ? outputClock_() : 0) + latencyMs;
+    stamped_[index] = true;
+}
+
+void SoundMix::fillBuffer(int32_t index, bool silenceOnly) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (index < 0 || index > 1 || records_[index].empty()) return;
+    // The buffer has played since its stamp: what each channel put into it
+    // is heard, the newest from that time on.
+    if (stamped_[index]) {
+        for (auto& c : channels_) {
+            const int32_t n = c->queuedCount[index];
+            c->heard += n;
+            if (c->kind == Channel::Stream && c->starving && n == 0) c->waitingForData = true;
+            if (n > 0) c->lastHeardMs = stamps_[index];
+            c->queuedCount[index] = 0;
+        }
+        stamped_[index] = false;
+    }
+    int16_t* out = records_[index].data();
+    if (silenceOnly) {
+        std::fill(records_[index].begin(), records_[index].end(), int16_t(0));
+    } else {
+        for (auto& c : channels_) {
+            c->previousOwn = c->bufferOwn;
+            c->bufferOwn = 0;
+            c->bufferCount = 0;
+        }
+        mixChannels(out);
+        for (auto& c : channels_) {
+            c->queuedCount[index] += c->bufferCount;
+            c->bufferCount = 0;
+        }
+    }
+    if (output_) output_->enqueueBuffer(index, out, kBufferFrames * 4);
+}
+
+void SoundMix::mixChannels(int16_t* out) {
     int contributing = 0;
     std::fill(sum_.begin(), sum_.end(), 0);
     // Channels started while mixing (a stream feeding an event sound) wait

@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "media/codecs/SoundDecoder.h"
+#include "media/codecs/SoundMixOutput.h"
 #include "player/SoundService.h"
 #include "player/movie/MovieSoundMixer.h"
 #include "player/movie/TimelineSoundMix.h"
 
 namespace qelmedia {
 
-class SoundMix final : public coreplayer::MovieSoundMixer, public coreplayer::SoundService {
+class SoundMix final : public coreplayer::MovieSoundMixer,
+                       public coreplayer::SoundService,
+                       public SoundMixOutput::Mixer {
 public:
     static constexpr int32_t kBufferFrames = 1024;
     static constexpr int kMaxChannels = 32;
@@ -31,6 +34,13 @@ public:
     void render(int16_t* out, int32_t frames, double nowMs);
     // One buffer of kBufferFrames frames.
     void mixBuffer(int16_t* out);
+    // Played through an output queue instead: it asks for each of the two
+    // mixer buffers when the one it carried has played (fillBuffer), and
+    // stamps each with the time it starts to play, by the clock given here.
+    // What a buffer held counts as heard once it comes back, from its stamp.
+    void attachOutput(SoundMixOutput* output, std::function<double()> clockMs);
+    void fillBuffer(int32_t index, bool silenceOnly) override;
+    void stampBuffer(int32_t index, int32_t latencyMs) override;
     int liveChannels() const;
     bool playing() const { return liveChannels() > 0; }
 
@@ -103,6 +113,7 @@ private:
     // extract for a decoder whose output rate differs from the format word's.
     int32_t extractConverted(Channel& c, int64_t startFrame, int32_t frames, float* out);
     void applyEnvelope(Channel& c, int16_t* out);
+    void mixChannels(int16_t* out);
     void retireFinished();
     Channel* find(int32_t id);
     static double positionMs(const Channel& c);
@@ -129,6 +140,12 @@ private:
     bool mixing_ = false; // inside mixBuffer's channel loop
     bool outputExists_ = false;
     int32_t latencyFrames_ = 0;
+    // The output queue's two mixer buffers and their start stamps.
+    SoundMixOutput* output_ = nullptr;
+    std::function<double()> outputClock_;
+    std::vector<int16_t> records_[2];
+    double stamps_[2] = {};
+    bool stamped_[2] = {};
     double outputMs_ = 0; // the player time the output has played up to
     int16_t spectrum_[2][512] = {};
     bool soundAdded_ = false; // a sound has played: the spectrum is the mix's

@@ -13,7 +13,9 @@ namespace {
 
 const char* const kGestures[] = {"twoFingerTap", "swipe", "zoom", "rotate", "pan", "pressAndTap"};
 const char* const kOrientations[] = {"default", "rotatedLeft", "rotatedRight", "upsideDown"};
-const char* const kLifecycle[] = {"activate", "deactivate", "background", "foreground", "memoryWarning", "terminate"};
+const char* const kLifecycle[] = {"activate",  "deactivate",    "background",
+                                  "foreground", "memoryWarning", "terminate",
+                                  "audioInterruptionBegin", "audioInterruptionEnd"};
 
 template <size_t N>
 bool inList(const char* const (&list)[N], const std::string& name) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <chrono>
 #include <cstring>
@@ -151,6 +152,29 @@ void AudioOutput::write(const int16_t* frames, int32_t count) {
     }
 }
 
+void AudioOutput::halt() {
+    if (halted_ || !running()) return;
+    halted_ = true;
+    if (kind_ == Kind::Sdl && device_) sdl().SDL_PauseAudioDevice(device_, 1);
+}
+
+bool AudioOutput::restart() {
+    if (!running()) return false;
+    halted_ = false;
+    if (kind_ == Kind::Sdl && device_) sdl().SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+void AudioOutput::skip(int32_t count) {
+    if (count <= 0) return;
+    if (kind_ == Kind::Wav && file_) {
+        const std::vector<int16_t> silence(size_t(std::min(count, 4096)) * 2, 0);
+        for (int32_t left = count; left > 0; left -= 4096)
+            std::fwrite(silence.data(), 4, size_t(std::min(left, 4096)), file_);
+    }
+    written_ += count;
+}
+
 void AudioOutput::setIdlePump(std::function<void()> pump) {
     stopHelper();
     if (kind_ != Kind::Sdl || !pump) return;
@@ -215,6 +239,7 @@ void AudioOutput::close() {
     }
     kind_ = Kind::None;
     started_ = false;
+    halted_ = false;
     lead_ = 0;
 }
 

@@ -2,6 +2,7 @@
 // Where the mix goes: nowhere, a WAV file or the SDL audio device. The host
 // pulls the mixer at its clock's pace and writes every frame here, so the
 // virtual clock gives the same samples as the real one.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +33,16 @@ public:
     int32_t leadFrames() const { return lead_; }
     // 44100 Hz stereo 16-bit frames.
     void write(const int16_t* frames, int32_t count);
+    // The system halts the output while an audio interruption lasts (the
+    // device plays nothing, a file holds silence for the time) until its
+    // owner restarts it; false when it cannot start again.
+    void halt();
+    bool restart();
+    bool halted() const { return halted_; }
+    // Time passes with nothing played: count frames of silence.
+    void skip(int32_t count);
+    // Opened and started, and not closed since.
+    bool running() const { return started_ && kind_ != Kind::None; }
     // While the host is out of the player (waiting for its next tick or
     // showing its picture), a helper runs pump every few milliseconds, to
     // write the mix the clock has passed, so that the device does not run
@@ -53,6 +64,7 @@ private:
     int32_t deviceFrames_ = 0; // the device's buffer
     int32_t lead_ = 0;
     bool started_ = false;
+    std::atomic<bool> halted_{false};
     int64_t written_ = 0;
     std::function<void()> pump_;
     std::thread helper_;

@@ -161,6 +161,10 @@ public:
     bool open(int32_t chunkBytes) override {
         close();
         if (chunkBytes < 2) return false;
+        if (!listening_) {
+            qelmedia::AudioSession::shared().addInterruptionListener(&HostMicrophoneInput::onInterruption, this);
+            listening_ = true;
+        }
         // Recording puts the session in play and record while it runs.
         if (qelmedia::AudioSession::shared().inputStarted() != 0) return false;
         {
@@ -202,11 +206,16 @@ public:
     }
 
     void close() override {
+        if (listening_) {
+            qelmedia::AudioSession::shared().removeInterruptionListener(&HostMicrophoneInput::onInterruption, this);
+            listening_ = false;
+        }
         bool was;
         {
             std::lock_guard<std::mutex> g(lock_);
             was = open_;
             open_ = false;
+            halted_ = false;
             filled_.clear();
             handling_ = false;
         }
@@ -222,9 +231,29 @@ public:
         return uint32_t(std::llround(startMs_ + double(taken_ * chunk_) * 1000.0 / rate_));
     }
 
+    // The system halts the input queue: what arrives meanwhile is lost.
+    void halt() {
+        std::lock_guard<std::mutex> g(lock_);
+        if (open_) halted_ = true;
+    }
+
+    // At the end of an interruption a running input makes the session
+    // active again and starts its queue anew: the sound arrives from then
+    // on, the time between lost.
+    static void onInterruption(void* client, int32_t state) {
+        auto* in = static_cast<HostMicrophoneInput*>(client);
+        if (state != 0) return;
+        std::lock_guard<std::mutex> g(in->lock_);
+        if (!in->open_ || !in->halted_) return;
+        qelmedia::AudioSession::shared().setActive(true);
+        in->halted_ = false;
+        // Counted on from the restart's time (the clock's at the last pump).
+        in->startMs_ = in->owner_.nowMs_.load() - double(in->produced_) * 1000.0 / in->rate_;
+    }
+
     void pump(double nowMs) {
         std::lock_guard<std::mutex> g(lock_);
-        if (!open_) return;
+        if (!open_ || halted_) return;
         const int64_t due = int64_t(std::floor((nowMs - startMs_) * rate_ / 1000.0));
         while (produced_ + chunk_ <= due && filled_.size() < 256) {
             std::vector<int16_t> c(static_cast<size_t>(chunk_));
@@ -246,6 +275,7 @@ private:
     double startMs_ = 0;
     int64_t produced_ = 0, taken_ = 0;
     bool handling_ = false, open_ = false;
+    bool listening_ = false, halted_ = false;
     std::deque<std::vector<int16_t>> filled_;
 };
 
@@ -354,6 +384,11 @@ void HostMicrophones::pump(double nowMs, int32_t waitMs) {
         for (HostMicrophoneInput* in : inputs_) in->pump(nowMs);
     }
     if (waitMs > 0) waitFor(false, waitMs);
+}
+
+void HostMicrophones::haltInputs() {
+    std::lock_guard<std::mutex> g(lock_);
+    for (HostMicrophoneInput* in : inputs_) in->halt();
 }
 
 void HostMicrophones::waitFor(bool opening, int32_t timeoutMs) {

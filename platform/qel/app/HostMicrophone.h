@@ -56,6 +56,9 @@ public:
     // opening are waited for first, and then the capture threads' taking
     // and handling of what arrived, each up to waitMs of real time.
     void pump(double nowMs, int32_t waitMs = 0);
+    // An audio interruption begins: every open input is halted (nothing
+    // arrives) until its own listener restarts it at the interruption's end.
+    void haltInputs();
 
     // The sound at a sample of the capture rate.
     int16_t sampleAt(int64_t index, int32_t rate) const;

@@ -16,6 +16,7 @@
 #include "device/media/PhotoAlbum.h"
 #include "device/sensors/PushNotifications.h"
 #include "device/sensors/SensorSources.h"
+#include "media/codecs/AudioSession.h"
 #include "media/codecs/CameraInstance.h"
 #include "media/codecs/CameraSources.h"
 #include "media/codecs/VideoDecoder.h"
@@ -447,6 +448,8 @@ void HostSession::handle(const qelhost::InputEvent& e) {
         else if (e.name == "deactivate") app_.applicationWillResignActive();
         else if (e.name == "activate") app_.applicationDidBecomeActive();
         else if (e.name == "memoryWarning") app_.applicationDidReceiveMemoryWarning();
+        else if (e.name == "audioInterruptionBegin") interruptAudio(true);
+        else if (e.name == "audioInterruptionEnd") interruptAudio(false);
         else if (e.name == "terminate") ended_ = true;
         globals_.updateActivityMode();
         break;
@@ -553,6 +556,10 @@ bool HostSession::startFrames() {
     // The device plays from here, a tick's worth of silence ahead of the mix.
     audio_.start(interval_);
     mixer_.setOutputLatency(audio_.leadFrames());
+    qelmedia::AudioSession::shared().addInterruptionListener(&HostSession::outputInterrupted, this);
+    interruptionRelease_ = [this] {
+        qelmedia::AudioSession::shared().removeInterruptionListener(&HostSession::outputInterrupted, this);
+    };
     startMs_ = settings_.clock.nowMs();
     endMs_ = options_.seconds ? startMs_ + *options_.seconds * 1000 : INFINITY;
 
@@ -603,9 +610,37 @@ void HostSession::pumpAudio() {
     const double until = std::min(settings_.clock.nowMs(), audioUntilMs_.load());
     const int64_t due = std::llround((until - startMs_) * 44.1) - audio_.framesWritten();
     if (due <= 0) return;
+    // A halted output takes nothing of the mix: its sounds hold where they are.
+    if (audio_.halted()) {
+        audio_.skip(int32_t(due));
+        return;
+    }
     mixed_.resize(size_t(due) * 2);
     mixer_.render(mixed_.data(), int32_t(due), until);
     audio_.write(mixed_.data(), int32_t(due));
+}
+
+void HostSession::interruptAudio(bool begins) {
+    if (begins) {
+        audio_.halt();
+        microphones_.haltInputs();
+    }
+    qelmedia::AudioSession::shared().interrupt(begins ? 1 : 0);
+}
+
+void HostSession::outputInterrupted(void* client, int32_t state) {
+    auto* s = static_cast<HostSession*>(client);
+    // The start of an interruption changes nothing here; its end restarts
+    // an output that runs, not one that was stopped meanwhile.
+    if (state != 0 || !s->audio_.running()) return;
+    qelmedia::AudioSession::shared().setActive(true);
+    if (s->audio_.restart()) {
+        s->setup_.events.add("sound output restarted");
+        return;
+    }
+    s->setup_.events.add("sound output closed");
+    s->audio_.close();
+    s->mixer_.setOutputExists(false);
 }
 
 bool HostSession::runEnds() {
@@ -739,6 +774,8 @@ void HostSession::runFrames() {
 int HostSession::finish() {
     setup_.events.add("frames " + std::to_string(frame_));
     audio_.setIdlePump(nullptr);
+    interruptionRelease_ = nullptr;
+    qelmedia::AudioSession::shared().removeInterruptionListener(&HostSession::outputInterrupted, this);
     audioUntilMs_ = INFINITY;
     player().enter([this] { pumpAudio(); });
     audio_.close();

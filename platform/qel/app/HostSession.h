@@ -71,6 +71,14 @@ private:
     void windowInput(const qelhost::InputEvent& e);
     double nextTickMs();
     void pumpAudio();
+    // The system's side of an audio interruption: it halts the output and
+    // the microphone inputs and tells the session's listeners (begin), or
+    // tells them it ended (end).
+    void interruptAudio(bool begins);
+    // The output's listener: at the end of an interruption a running
+    // output makes the session active again and restarts; one that cannot
+    // restart is closed.
+    static void outputInterrupted(void* session, int32_t state);
     // Whether script ended the run: it traced the end line or asked to exit.
     bool runEnds();
     // The host's wait for the next tick: on the virtual clock for content's
@@ -89,6 +97,7 @@ private:
     // to the audio output at the clock's pace.
     qelmedia::SoundMix mixer_;
     AudioOutput audio_;
+    Undo interruptionRelease_;
     Undo cameraRelease_;
     Undo mixerRelease_;
     HostMicrophones microphones_;

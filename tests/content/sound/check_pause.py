@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Checks SoundPause's mix: the sine the movie played, a silence while the
 player was paused, then the sine on from the sample where it stopped.
+SoundInterruption's mix has the same shape: the silence is the audio
+interruption's, from 1 s to 2 s of the clock.
 
 usage: check_pause.py FILE.wav
 """
@@ -37,7 +39,7 @@ def main():
     if len(gaps) != 1:
         sys.exit("expected one silence, found %r" % gaps)
     start, length = gaps[0]
-    # Paused at about 1 s, resumed at about 2 s of the clock.
+    # Paused (or interrupted) at about 1 s, going on at about 2 s of the clock.
     start += START
     if not (40000 < start < 48000 and 40000 < length < 52000):
         sys.exit("the silence (%d frames from %d) is not the pause" % (length, start))

@@ -114,6 +114,11 @@ endforeach()
 # sample where it stopped.
 add_test(NAME content.sound.SoundPause.mix
          COMMAND sh -c "$<TARGET_FILE:qel> --frames 100 --input ${CMAKE_CURRENT_LIST_DIR}/pause.txt --audio wav:${dir}/SoundPause.wav ${dir}/SoundPause.swf > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_pause.py ${dir}/SoundPause.wav")
+# An audio interruption (SoundInterruption, raised by the input script)
+# halts the output until its end restarts it: the same shape of mix, a
+# silence as long as the interruption between the two parts of the sine.
+add_test(NAME content.sound.SoundInterruption.mix
+         COMMAND sh -c "$<TARGET_FILE:qel> --frames 100 --input ${CMAKE_CURRENT_LIST_DIR}/interruption.txt --audio wav:${dir}/SoundInterruption.wav ${dir}/SoundInterruption.swf > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_pause.py ${dir}/SoundInterruption.wav")
 # A variant of a built movie: the family's movies.cpp writes movie `variant`
 # around the block `abc` (the code of the movie of that name).
 function(sound_variant_movie variant abc)

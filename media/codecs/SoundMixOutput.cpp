@@ -1,0 +1,253 @@
+#include "media/codecs/SoundMixOutput.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "media/codecs/AudioSession.h"
+
+namespace qelmedia {
+
+namespace {
+constexpr double kFramesPerMs = 44.1;
+// A clock's wait never sleeps longer than this in real time: a wake that
+// comes just before the wait starts is then only a little late.
+constexpr auto kLongestSleep = std::chrono::milliseconds(2);
+} // namespace
+
+void SteppedSoundClock::set(double ms) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        now_ = ms;
+    }
+    changed_.notify_all();
+}
+
+double SteppedSoundClock::nowMs() {
+    std::lock_guard<std::mutex> g(lock_);
+    return now_;
+}
+
+void SteppedSoundClock::waitUntil(double ms) {
+    std::unique_lock<std::mutex> g(lock_);
+    const double from = now_;
+    const int64_t wakes = wakes_;
+    // Any move of the clock wakes it: the device plays up to each time set.
+    changed_.wait_for(g, kLongestSleep, [&] { return now_ >= ms || now_ != from || wakes_ != wakes; });
+}
+
+void SteppedSoundClock::wake() {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        ++wakes_;
+    }
+    changed_.notify_all();
+}
+
+SoundMixOutput::SoundMixOutput(Mixer& mixer, SoundDevice& device, SoundClock& clock)
+    : mixer_(mixer), device_(device), clock_(clock) {}
+
+SoundMixOutput::~SoundMixOutput() { closeOutput(); }
+
+void SoundMixOutput::setEntry(std::function<void(const std::function<void()>&)> entry) { entry_ = std::move(entry); }
+
+bool SoundMixOutput::openOutput() {
+    if (isOpen()) return true;
+    AudioSession& session = AudioSession::shared();
+    session.init();
+    if (!listening_) {
+        session.addInterruptionListener(&SoundMixOutput::onInterruption, this);
+        listening_ = true;
+    }
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        buffers_[0].userData = kFree;
+        buffers_[1].userData = kFreeToPrime;
+        buffers_[0].frames = buffers_[1].frames = 0;
+        queued_.clear();
+        playedInFront_ = 0;
+        played_ = 0;
+        if (!device_.start()) return false;
+        open_ = running_ = true;
+        quit_ = false;
+        startMs_ = clock_.nowMs();
+    }
+    // Both mixer buffers go out as silence: a whole buffer, then the first
+    // 128 bytes of the other.
+    mixer_.fillBuffer(0, true);
+    mixer_.fillBuffer(1, true);
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void SoundMixOutput::closeOutput() {
+    if (listening_) {
+        AudioSession::shared().removeInterruptionListener(&SoundMixOutput::onInterruption, this);
+        listening_ = false;
+    }
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!open_) return;
+        running_ = false;
+        quit_ = true;
+    }
+    clock_.wake();
+    progress_.notify_all();
+    if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
+        else thread_.join();
+    }
+    device_.stop();
+    std::lock_guard<std::mutex> g(lock_);
+    open_ = false;
+    queued_.clear();
+    playedInFront_ = 0;
+    progress_.notify_all();
+}
+
+bool SoundMixOutput::isOpen() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return open_;
+}
+
+bool SoundMixOutput::running() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return running_;
+}
+
+void SoundMixOutput::enqueueBuffer(int32_t index, const int16_t* data, int32_t bytes) {
+    int32_t latencyMs = 0;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!running_) return;
+        Buffer* b = nullptr;
+        for (Buffer& candidate : buffers_)
+            if (candidate.userData == kFree || candidate.userData == kFreeToPrime) {
+                b = &candidate;
+                break;
+            }
+        if (!b) return;
+        const int32_t capacity = kBufferBytes;
+        int32_t n = std::clamp(bytes, 0, capacity);
+        if (b->userData == kFreeToPrime) n = std::min(n, kPrimeBytes);
+        n &= ~3;
+        if (data && n > 0) std::memcpy(b->data.data(), data, size_t(n));
+        else std::fill(b->data.begin(), b->data.begin() + n / 2, int16_t(0));
+        b->frames = n / 4;
+        b->userData = index;
+        // It starts to play once what is queued ahead of it has played.
+        int64_t ahead = -playedInFront_;
+        for (int32_t q : queued_) ahead += buffers_[q].frames;
+        queued_.push_back(int32_t(b - buffers_));
+        const double startAt = startMs_ + double(played_ + ahead) / kFramesPerMs;
+        latencyMs = int32_t(std::max(0.0, std::floor(startAt - clock_.nowMs())));
+    }
+    mixer_.stampBuffer(index, latencyMs);
+    clock_.wake();
+}
+
+int32_t SoundMixOutput::dueFrames(double nowMs) const {
+    // To the nearest frame, as the host counts the frames of its time.
+    const int64_t due = int64_t(std::llround((nowMs - startMs_) * kFramesPerMs)) - played_;
+    return int32_t(std::clamp<int64_t>(due, 0, INT32_MAX));
+}
+
+void SoundMixOutput::run() {
+    std::unique_lock<std::mutex> g(lock_);
+    while (!quit_) {
+        int32_t due = dueFrames(clock_.nowMs());
+        if (due <= 0) {
+            // Asleep until the front buffer ends (or a buffer's time with
+            // nothing queued), or until something changes.
+            int64_t until = played_ + 1024;
+            if (!queued_.empty()) until = played_ + buffers_[queued_.front()].frames - playedInFront_;
+            const double at = startMs_ + double(until) / kFramesPerMs;
+            progress_.notify_all();
+            g.unlock();
+            clock_.waitUntil(at);
+            g.lock();
+            continue;
+        }
+        if (device_.halted() || queued_.empty()) {
+            // Halted, the time passes in silence and nothing comes back;
+            // with nothing queued the device runs dry for the time.
+            g.unlock();
+            device_.play(nullptr, due);
+            g.lock();
+            played_ += due;
+            continue;
+        }
+        const int32_t id = queued_.front();
+        Buffer& b = buffers_[id];
+        const int32_t n = std::min(due, b.frames - playedInFront_);
+        if (n > 0) {
+            const int16_t* from = b.data.data() + size_t(playedInFront_) * 2;
+            g.unlock();
+            device_.play(from, n);
+            g.lock();
+            played_ += n;
+            playedInFront_ += n;
+        }
+        if (playedInFront_ < b.frames) continue;
+        // The buffer has played: the callback has the mixer buffer it
+        // carried filled again, which queues it behind the other.
+        queued_.pop_front();
+        playedInFront_ = 0;
+        if (!running_) continue;
+        const int32_t index = b.userData;
+        b.userData = kFree;
+        calling_ = true;
+        g.unlock();
+        auto fill = [this, index] { mixer_.fillBuffer(index, false); };
+        if (entry_) entry_(fill);
+        else fill();
+        g.lock();
+        calling_ = false;
+    }
+    progress_.notify_all();
+}
+
+void SoundMixOutput::catchUp() {
+    std::unique_lock<std::mutex> g(lock_);
+    if (!running_) return;
+    clock_.wake();
+    progress_.wait_for(g, std::chrono::seconds(10), [&] {
+        return !running_ || quit_ || (!calling_ && dueFrames(clock_.nowMs()) <= 0);
+    });
+}
+
+int64_t SoundMixOutput::framesPlayed() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return played_;
+}
+
+double SoundMixOutput::startMs() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return startMs_;
+}
+
+int32_t SoundMixOutput::restarts() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return restarts_;
+}
+
+void SoundMixOutput::onInterruption(void* client, int32_t state) {
+    auto* out = static_cast<SoundMixOutput*>(client);
+    // Its start only reads whether the queue runs; at its end a queue
+    // that runs makes the session active again and starts anew.
+    const bool running = out->running();
+    if (state != 0 || !running) return;
+    AudioSession::shared().setActive(true);
+    if (!out->device_.start()) {
+        out->closeOutput();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> g(out->lock_);
+        ++out->restarts_;
+    }
+    out->clock_.wake();
+}
+
+} // namespace qelmedia
