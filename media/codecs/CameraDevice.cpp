@@ -497,6 +497,11 @@ CoreCamera* PlatformCameraManager::findByName(const std::string& name) {
 std::vector<PlatformCamera*> PlatformCameraManager::cameras() {
     std::lock_guard<std::recursive_mutex> g(lock_);
     enumerate();
+    return listed();
+}
+
+std::vector<PlatformCamera*> PlatformCameraManager::listed() {
+    std::lock_guard<std::recursive_mutex> g(lock_);
     std::vector<PlatformCamera*> out;
     for (auto& c : cameras_) out.push_back(c.get());
     return out;

@@ -237,6 +237,8 @@ public:
     CoreCamera* findByName(const std::string& name);
     // Cameras in enumeration order.
     std::vector<PlatformCamera*> cameras();
+    // The cameras listed so far (no enumeration).
+    std::vector<PlatformCamera*> listed();
     // The device model, for isSupported ("iPad1,1" has no camera support).
     void setModel(const std::string& model) { model_ = model; }
     bool isSupported() const { return model_ != "iPad1,1"; }

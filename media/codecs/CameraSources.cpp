@@ -297,8 +297,12 @@ void HostCamera::offerModes(const CameraMode& request) {
 }
 
 void HostCamera::start() {
+    // One camera captures at a time: the others that run are suspended,
+    // and start again when this one stops.
+    for (PlatformCamera* other : PlatformCameraManager::shared().listed())
+        if (auto* camera = dynamic_cast<HostCamera*>(other); camera && camera != this) camera->suspend();
     std::lock_guard<std::mutex> g(lock_);
-    if (running_) return;
+    if (running_ || suspended_) return;
     running_ = true;
     updateOrientationFlags();
     // Started under the core lock, after the mode is chosen: the device
@@ -319,6 +323,28 @@ void HostCamera::start() {
 }
 
 void HostCamera::stop(int) {
+    bool wasRunning = false;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        suspended_ = false;
+        wasRunning = running_;
+    }
+    halt();
+    if (!wasRunning) return;
+    // The first other camera that this one suspended starts again.
+    for (PlatformCamera* other : PlatformCameraManager::shared().listed()) {
+        auto* camera = dynamic_cast<HostCamera*>(other);
+        if (!camera || camera == this || !camera->suspended()) continue;
+        {
+            std::lock_guard<std::mutex> g(camera->lock_);
+            camera->suspended_ = false;
+        }
+        camera->start();
+        break;
+    }
+}
+
+void HostCamera::halt() {
     std::unique_ptr<std::thread> thread;
     {
         std::lock_guard<std::mutex> g(lock_);
@@ -328,6 +354,20 @@ void HostCamera::stop(int) {
         thread = std::move(thread_);
     }
     if (thread && thread->joinable()) thread->join();
+}
+
+void HostCamera::suspend() {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!running_) return;
+        suspended_ = true;
+    }
+    halt();
+}
+
+bool HostCamera::suspended() {
+    std::lock_guard<std::mutex> g(lock_);
+    return suspended_;
 }
 
 void HostCamera::produce(int64_t index) {

@@ -67,6 +67,13 @@ public:
     void offerModes(const CameraMode& request) override;
     void copyFrame(uint8_t* buffer) override;
     void yield() override;
+    // Stopped because another camera started; it starts again when that
+    // one stops.
+    bool suspended();
+    bool running() {
+        std::lock_guard<std::mutex> g(lock_);
+        return running_;
+    }
 
 private:
     // Makes the frame of this index the newest; under lock_.
@@ -74,6 +81,9 @@ private:
     // newest_ from upright_ by the orientation flags; under lock_.
     void layOut();
     void captureLoop();
+    // Ends the capture (no resume of others); suspend() marks it suspended.
+    void halt();
+    void suspend();
     double rate();
 
     Kind kind_;
@@ -82,6 +92,7 @@ private:
     bool threaded_;
     std::mutex lock_;
     bool running_ = false;
+    bool suspended_ = false;
     double startMs_ = 0;
     double fps_ = 0;
     int32_t frameWidth_ = 0, frameHeight_ = 0;

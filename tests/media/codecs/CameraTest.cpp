@@ -521,6 +521,46 @@ TEST(CameraOrientation, HostCameraFramesShowUpright) {
     c.addUsers(-1);
 }
 
+// One camera captures at a time: starting a second suspends the first,
+// stopping the second starts the first again; a suspended camera whose
+// users leave stays stopped.
+TEST(CameraSources, SecondCameraSuspendsTheFirst) {
+    TestClock clock;
+    PlatformCameraManager& manager = PlatformCameraManager::shared();
+    manager.reset();
+    manager.setDeviceSource([] {
+        std::vector<std::unique_ptr<PlatformCamera>> list;
+        for (int i = 0; i < 2; ++i)
+            list.push_back(std::make_unique<HostCamera>(HostCamera::Kind::kPattern, nullptr, [] { return 0.0; }, false));
+        return list;
+    });
+    const std::vector<PlatformCamera*> cams = manager.cameras();
+    ASSERT_EQ(cams.size(), 2u);
+    auto* a = static_cast<HostCamera*>(cams[0]);
+    auto* b = static_cast<HostCamera*>(cams[1]);
+    a->core().addUsers(1);
+    EXPECT_TRUE(a->running());
+    b->core().addUsers(1);
+    EXPECT_TRUE(b->running());
+    EXPECT_FALSE(a->running());
+    EXPECT_TRUE(a->suspended());
+    EXPECT_TRUE(a->core().running); // the core still counts it as capturing
+    b->core().addUsers(-1);
+    EXPECT_FALSE(b->running());
+    EXPECT_TRUE(a->running());
+    EXPECT_FALSE(a->suspended());
+    // Suspended again, then its own users leave: it does not start again.
+    b->core().addUsers(1);
+    EXPECT_TRUE(a->suspended());
+    a->core().addUsers(-1);
+    EXPECT_FALSE(a->suspended());
+    b->core().addUsers(-1);
+    EXPECT_FALSE(a->running());
+    EXPECT_FALSE(b->running());
+    manager.reset();
+    manager.setDeviceSource(nullptr);
+}
+
 TEST(CameraSources, Y4mFilesThatCannotServe) {
     const std::string dir = ::testing::TempDir();
     struct Case {
