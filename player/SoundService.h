@@ -122,6 +122,10 @@ public:
     // the audio session in the mode's category.
     virtual void setAudioPlaybackMode(int32_t mode) = 0;
     virtual int32_t audioPlaybackMode() const = 0;
+    // Whether voice mode sends sound to the speaker (the audio session's
+    // route override); off at first.
+    virtual void setUseSpeakerphoneForVoice(bool on) = 0;
+    virtual bool useSpeakerphoneForVoice() const = 0;
 };
 
 // The installed service, or null while none runs (every sound is silent).

@@ -56,6 +56,10 @@ internal native function soundBytesShared(bytes:Object):Boolean;
 internal native function soundMixerMode():int;
 [native("player_soundMixerSetMode")]
 internal native function soundMixerSetMode(mode:int):void;
+[native("player_soundMixerSpeakerphone")]
+internal native function soundMixerSpeakerphone():Boolean;
+[native("player_soundMixerSetSpeakerphone")]
+internal native function soundMixerSetSpeakerphone(on:Boolean):void;
 [native("player_apiVersion")]
 internal native function playerApiVersion():int;
 [native("player_soundLength")]
@@ -699,7 +703,10 @@ public final class SoundMixer {
         if (mode < 0) PlayerGlue.throwError(ArgumentError, 2004);
         soundMixerSetMode(mode);
     }
-    public static var useSpeakerphoneForVoice:Boolean = false;
+    // The mixer's choice: in voice mode the audio session's route goes to
+    // the speaker while it is set.
+    public static function get useSpeakerphoneForVoice():Boolean { return soundMixerSpeakerphone(); }
+    public static function set useSpeakerphoneForVoice(value:Boolean):void { soundMixerSetSpeakerphone(value); }
 
     public static function computeSpectrum(outputArray:ByteArray, FFTMode:Boolean = false, stretchFactor:int = 0):void {
         if (outputArray == null) PlayerGlue.throwError(TypeError, 2007, "sound");

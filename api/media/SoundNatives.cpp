@@ -1015,6 +1015,15 @@ void player_soundMixerSetMode(MethodEnv* env, int32_t mode) {
         host->audioPlaybackModeChanged(mode);
 }
 
+bool player_soundMixerSpeakerphone(MethodEnv*) {
+    coreplayer::SoundService* s = coreplayer::soundService();
+    return s && s->useSpeakerphoneForVoice();
+}
+
+void player_soundMixerSetSpeakerphone(MethodEnv*, bool on) {
+    if (coreplayer::SoundService* s = coreplayer::soundService()) s->setUseSpeakerphoneForVoice(on);
+}
+
 int32_t player_apiVersion(MethodEnv* env) {
     coreplayer::MovieHost* host = static_cast<PlayerAvmCore*>(env->core())->settings().host;
     return host ? host->apiVersion() : 24;

@@ -42,6 +42,8 @@ bool player_soundHasData(skarvel::MethodEnv* env, int32_t handle);
 bool player_soundBytesShared(skarvel::MethodEnv* env, skarvel::Atom bytes);
 int32_t player_soundMixerMode(skarvel::MethodEnv* env);
 void player_soundMixerSetMode(skarvel::MethodEnv* env, int32_t mode);
+bool player_soundMixerSpeakerphone(skarvel::MethodEnv* env);
+void player_soundMixerSetSpeakerphone(skarvel::MethodEnv* env, bool on);
 // The API version of the player running the code.
 int32_t player_apiVersion(skarvel::MethodEnv* env);
 // A load's buffering: state -1 asks (a channel that ran short sets it), 0

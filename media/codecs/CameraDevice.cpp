@@ -38,6 +38,29 @@ void setCameraTickClock(std::function<uint32_t()> clock) {
     tickClock() = std::move(clock);
 }
 
+namespace {
+
+std::function<int32_t()>& orientationSource() {
+    static std::function<int32_t()> source;
+    return source;
+}
+
+} // namespace
+
+int32_t cameraStageOrientation() {
+    std::function<int32_t()> source;
+    {
+        std::lock_guard<std::mutex> g(clockLock());
+        source = orientationSource();
+    }
+    return source ? source() : 0;
+}
+
+void setCameraOrientationSource(std::function<int32_t()> source) {
+    std::lock_guard<std::mutex> g(clockLock());
+    orientationSource() = std::move(source);
+}
+
 // ---- RateHistory -----------------------------------------------------------
 
 void RateHistory::clear() {
@@ -102,6 +125,54 @@ PlatformCamera::~PlatformCamera() = default;
 void PlatformCamera::adoptCore(std::unique_ptr<CoreCamera> core) { core_ = std::move(core); }
 
 void PlatformCamera::yield() { sched_yield(); }
+
+void PlatformCamera::updateOrientationFlags() {
+    if (orientationFixed_) return;
+    int32_t o = 0;
+    if (orientationMode_ == 1) {
+        o = cameraStageOrientation();
+        if (o == appliedOrientation_ || o < 1 || o > 4) return;
+    } else {
+        orientationFixed_ = true;
+    }
+    mirrorRows_ = false;
+    flipRows_ = getPosition() == "back";
+    if (orientationFixed_) return;
+    appliedOrientation_ = o;
+    if (o == 2 || o == 4) {
+        flipRows_ = !flipRows_;
+        mirrorRows_ = !mirrorRows_;
+    }
+}
+
+void PlatformCamera::clearOrientationFlags() {
+    flipRows_ = mirrorRows_ = orientationFixed_ = false;
+    appliedOrientation_ = 0;
+}
+
+void PlatformCamera::copyDeviceFrame(const uint8_t* base, int32_t W, int32_t H, int32_t rowBytes, uint8_t* buffer) {
+    CoreCamera& c = core();
+    if (!base || !buffer || c.frameWidth <= 0 || c.frameHeight <= 0 || W <= 0 || H <= 0 || rowBytes < W * 4) return;
+    c.bytesPerPixel = 4;
+    const int32_t w = c.frameWidth, h = c.frameHeight;
+    const int32_t srcX = W > w ? (W - w) / 2 : 0, dstX = W > w ? 0 : (w - W) / 2;
+    const int32_t srcY = H > h ? (H - h) / 2 : 0, dstY = H > h ? 0 : (h - H) / 2;
+    const int32_t cols = std::min(w - dstX, W - srcX), rows = std::min(h, H);
+    updateOrientationFlags();
+    const size_t stride = size_t(w) * 4;
+    for (int32_t i = 0; i < rows; ++i) {
+        // With the rows flipped the copy starts at the last source row and
+        // goes upwards.
+        const int32_t from = srcY + (flipRows_ ? rows - 1 - i : i);
+        const uint8_t* src = base + size_t(from) * size_t(rowBytes) + size_t(srcX) * 4;
+        uint8_t* dst = buffer + size_t(dstY + i) * stride + size_t(dstX) * 4;
+        if (!mirrorRows_) {
+            std::memcpy(dst, src, size_t(cols) * 4);
+            continue;
+        }
+        for (int32_t x = 0; x < cols; ++x) std::memcpy(dst + size_t(x) * 4, src + size_t(cols - 1 - x) * 4, 4);
+    }
+}
 
 void PlatformCamera::copyFrameToBitmap(const uint8_t* buffer, uint32_t* pixels, int32_t width, int32_t height,
                                        int32_t rowWords) {
@@ -366,7 +437,11 @@ void CoreCamera::setMode(int32_t width, int32_t height, double fps, bool favour)
     CameraMode request;
     request.width = width;
     request.height = height;
+    // Whole frames a second for the device; a rate below a half asks it
+    // for one a second (it would otherwise be told none and never deliver),
+    // and the rate limit keeps to the fraction asked.
     request.frameRate = int32_t(fps + 0.5);
+    if (fps > 0 && request.frameRate < 1) request.frameRate = 1;
     request.favourArea = favour;
     platform->offerModes(request);
     CameraMode chosen;
@@ -422,6 +497,11 @@ CoreCamera* PlatformCameraManager::findByName(const std::string& name) {
 std::vector<PlatformCamera*> PlatformCameraManager::cameras() {
     std::lock_guard<std::recursive_mutex> g(lock_);
     enumerate();
+    return listed();
+}
+
+std::vector<PlatformCamera*> PlatformCameraManager::listed() {
+    std::lock_guard<std::recursive_mutex> g(lock_);
     std::vector<PlatformCamera*> out;
     for (auto& c : cameras_) out.push_back(c.get());
     return out;

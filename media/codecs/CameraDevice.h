@@ -22,6 +22,12 @@ class CoreCamera;
 uint32_t cameraTickMs();
 void setCameraTickClock(std::function<uint32_t()> clock);
 
+// The interface orientation of the stage's view (1 portrait, 2 upside down,
+// 3 landscape right, 4 landscape left; 0 unknown) that the cameras turn
+// their frames by; 0 until the host sets a source. Any thread.
+int32_t cameraStageOrientation();
+void setCameraOrientationSource(std::function<int32_t()> source);
+
 // Frame-rate and data-rate bookkeeping: events with the time since the one
 // before and a value, newest first, cut to a window.
 class RateHistory {
@@ -92,8 +98,35 @@ public:
     virtual int32_t loadPercent() { return 1; }
     virtual void yield();
 
+    // How frames are turned on their way into the frame buffers. Rows are
+    // flipped for a camera at the back; in the two orientations that turn
+    // the device over (2 and 4) both the row order and the pixel order are
+    // turned once more. With orientation mode 1 the flags follow the stage
+    // view's orientation; another mode fixes them (no turn for the stage)
+    // until the next stop.
+    bool flipRows() const { return flipRows_; }
+    bool mirrorRows() const { return mirrorRows_; }
+    int32_t appliedOrientation() const { return appliedOrientation_; }
+    void setOrientationMode(int32_t mode) { orientationMode_ = mode; }
+    // Before each start and each frame copy.
+    void updateOrientationFlags();
+    // After a stop: the flags and the orientation applied are forgotten.
+    void clearOrientationFlags();
+
+protected:
+    // Copies a device picture of W x H 32-bit pixels, `rowBytes` a row, top
+    // row first as the device holds it, into a frame buffer of the core's
+    // frame size: centred (the larger side cropped, the smaller one placed
+    // in the middle over what the buffer held), and turned by the flags.
+    void copyDeviceFrame(const uint8_t* base, int32_t W, int32_t H, int32_t rowBytes, uint8_t* buffer);
+
 private:
     std::unique_ptr<CoreCamera> core_;
+    bool flipRows_ = false;
+    bool mirrorRows_ = false;
+    bool orientationFixed_ = false;
+    int32_t orientationMode_ = 1;
+    int32_t appliedOrientation_ = 0;
 };
 
 class CoreCamera {
@@ -204,6 +237,8 @@ public:
     CoreCamera* findByName(const std::string& name);
     // Cameras in enumeration order.
     std::vector<PlatformCamera*> cameras();
+    // The cameras listed so far (no enumeration).
+    std::vector<PlatformCamera*> listed();
     // The device model, for isSupported ("iPad1,1" has no camera support).
     void setModel(const std::string& model) { model_ = model; }
     bool isSupported() const { return model_ != "iPad1,1"; }

@@ -276,35 +276,44 @@ std::string HostCamera::getName() { return kind_ == Kind::kPattern ? "Test Patte
 
 double HostCamera::rate() { return fps_; }
 
-void HostCamera::offerModes(const CameraMode&) {
-    // The sizes and the rate of the device, whatever is asked: a webcam's
-    // usual sizes at 30 frames a second, or a file's own size and rate. A
-    // request for fewer frames is met by the core's rate limit.
+void HostCamera::offerModes(const CameraMode& request) {
+    // The capture presets a device offers (1280 x 720, 640 x 480, the
+    // medium 480 x 360 and the low 194 x 144; the host's cameras take each
+    // of them), every one at the rate asked: the device is told that rate,
+    // and a file's frames keep their own time whatever it is.
     std::vector<CameraMode>& modes = core().nativeModes();
-    if (!modes.empty()) return;
-    auto add = [&](int32_t w, int32_t h, int32_t fps) {
+    const int32_t rate = request.frameRate > 1000 ? 1000 : request.frameRate < 0 ? 15 : request.frameRate;
+    if (!modes.empty()) {
+        for (CameraMode& m : modes) m.frameRate = rate;
+        return;
+    }
+    for (const auto& [w, h] : {std::pair{1280, 720}, {640, 480}, {480, 360}, {194, 144}}) {
         CameraMode m;
         m.width = w;
         m.height = h;
-        m.frameRate = fps;
-        modes.push_back(m);
-    };
-    if (kind_ == Kind::kPattern) {
-        for (const auto& [w, h] : {std::pair{160, 120}, {320, 240}, {640, 480}, {1280, 720}}) add(w, h, kPatternRate);
-    } else {
-        add(file_->width(), file_->height(), file_->frameRate());
+        m.frameRate = rate;
+        modes.insert(modes.begin(), m);
     }
 }
 
 void HostCamera::start() {
+    // One camera captures at a time: the others that run are suspended,
+    // and start again when this one stops.
+    for (PlatformCamera* other : PlatformCameraManager::shared().listed())
+        if (auto* camera = dynamic_cast<HostCamera*>(other); camera && camera != this) camera->suspend();
     std::lock_guard<std::mutex> g(lock_);
-    if (running_) return;
+    if (running_ || suspended_) return;
     running_ = true;
+    updateOrientationFlags();
     // Started under the core lock, after the mode is chosen: the device
     // runs at the mode's rate, the core takes the frames it asked for.
     fps_ = core().haveChosenMode ? core().chosenMode.frameRate : 0;
     frameWidth_ = core().frameWidth;
     frameHeight_ = core().frameHeight;
+    // The sensor's pictures come at the preset's size, which covers the
+    // frames cut from it.
+    modeWidth_ = std::max(frameWidth_, core().haveChosenMode ? core().chosenMode.width : 0);
+    modeHeight_ = std::max(frameHeight_, core().haveChosenMode ? core().chosenMode.height : 0);
     startMs_ = clock_();
     lastIndex_ = -1;
     if (threaded_) {
@@ -314,9 +323,32 @@ void HostCamera::start() {
 }
 
 void HostCamera::stop(int) {
+    bool wasRunning = false;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        suspended_ = false;
+        wasRunning = running_;
+    }
+    halt();
+    if (!wasRunning) return;
+    // The first other camera that this one suspended starts again.
+    for (PlatformCamera* other : PlatformCameraManager::shared().listed()) {
+        auto* camera = dynamic_cast<HostCamera*>(other);
+        if (!camera || camera == this || !camera->suspended()) continue;
+        {
+            std::lock_guard<std::mutex> g(camera->lock_);
+            camera->suspended_ = false;
+        }
+        camera->start();
+        break;
+    }
+}
+
+void HostCamera::halt() {
     std::unique_ptr<std::thread> thread;
     {
         std::lock_guard<std::mutex> g(lock_);
+        if (running_) clearOrientationFlags();
         running_ = false;
         quit_ = true;
         thread = std::move(thread_);
@@ -324,17 +356,70 @@ void HostCamera::stop(int) {
     if (thread && thread->joinable()) thread->join();
 }
 
+void HostCamera::suspend() {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!running_) return;
+        suspended_ = true;
+    }
+    halt();
+}
+
+bool HostCamera::suspended() {
+    std::lock_guard<std::mutex> g(lock_);
+    return suspended_;
+}
+
 void HostCamera::produce(int64_t index) {
     lastIndex_ = index;
     if (kind_ == Kind::kPattern) {
-        // The pattern is drawn at the size the camera delivers.
+        // The pattern is drawn at the size the camera delivers, its frame
+        // number the delivery's.
         newestWidth_ = std::max(1, frameWidth_);
         newestHeight_ = std::max(1, frameHeight_);
-        newest_.resize(size_t(newestWidth_) * size_t(newestHeight_));
-        drawCameraPattern(newest_.data(), newestWidth_, newestHeight_, index);
-    } else if (file_->readFrame(size_t(index), newest_)) {
-        newestWidth_ = file_->width();
-        newestHeight_ = file_->height();
+        upright_.resize(size_t(newestWidth_) * size_t(newestHeight_));
+        drawCameraPattern(upright_.data(), newestWidth_, newestHeight_, index);
+    } else {
+        // The file's frame of this moment by its own rate.
+        const int64_t rate = int64_t(fps_);
+        const int64_t frame = rate > 0 ? index * file_->frameRate() / rate : index;
+        if (!file_->readFrame(size_t(frame), fileFrame_)) return;
+        // At the preset's size: the file's picture in the middle, cut where
+        // it is larger, on black where it is smaller.
+        const int32_t W = std::max(1, modeWidth_), H = std::max(1, modeHeight_);
+        const int32_t fw = file_->width(), fh = file_->height();
+        newestWidth_ = W;
+        newestHeight_ = H;
+        if (fw == W && fh == H) {
+            upright_.swap(fileFrame_);
+        } else {
+            upright_.assign(size_t(W) * size_t(H), 0xFF000000u);
+            const int32_t srcX = fw > W ? (fw - W) / 2 : 0, dstX = fw > W ? 0 : (W - fw) / 2;
+            const int32_t srcY = fh > H ? (fh - H) / 2 : 0, dstY = fh > H ? 0 : (H - fh) / 2;
+            const int32_t cols = std::min(fw, W), rows = std::min(fh, H);
+            for (int32_t r = 0; r < rows; ++r)
+                std::copy_n(fileFrame_.data() + size_t(srcY + r) * size_t(fw) + size_t(srcX), cols,
+                            upright_.data() + size_t(dstY + r) * size_t(W) + size_t(dstX));
+        }
+    }
+    layOut();
+}
+
+void HostCamera::layOut() {
+    // The picture as the sensor holds it: the frame copy turns it upright
+    // by the device's position and the stage's orientation. A sensor whose
+    // rows the copy does not flip gives its bottom row first; one whose
+    // pixels it mirrors gives them right to left. The flags are the ones of
+    // the last start or copy (both on the main thread).
+    layoutFlip_ = flipRows();
+    layoutMirror_ = mirrorRows();
+    const int32_t W = newestWidth_, H = newestHeight_;
+    newest_.resize(size_t(W) * size_t(H));
+    for (int32_t r = 0; r < H; ++r) {
+        const uint32_t* src = upright_.data() + size_t(layoutFlip_ ? r : H - 1 - r) * size_t(W);
+        uint32_t* dst = newest_.data() + size_t(r) * size_t(W);
+        if (layoutMirror_) std::reverse_copy(src, src + W, dst);
+        else std::copy(src, src + W, dst);
     }
 }
 
@@ -383,20 +468,13 @@ void HostCamera::yield() {
 
 void HostCamera::copyFrame(uint8_t* buffer) {
     std::lock_guard<std::mutex> g(lock_);
-    CoreCamera& c = core();
-    if (!buffer || newest_.empty() || c.frameWidth <= 0 || c.frameHeight <= 0) return;
-    c.bytesPerPixel = 4;
-    const int32_t w = c.frameWidth, h = c.frameHeight, W = newestWidth_, H = newestHeight_;
-    // Centred: the larger side is cropped, the smaller one placed in the middle.
-    const int32_t srcX = W > w ? (W - w) / 2 : 0, dstX = W > w ? 0 : (w - W) / 2;
-    const int32_t srcY = H > h ? (H - h) / 2 : 0, dstY = H > h ? 0 : (h - H) / 2;
-    const int32_t cols = std::min(w, W), rows = std::min(h, H);
-    for (int32_t r = 0; r < rows; ++r) {
-        const uint32_t* src = newest_.data() + size_t(srcY + r) * size_t(W) + size_t(srcX);
-        // The buffer holds the top row last.
-        uint8_t* dst = buffer + (size_t(h - 1 - (dstY + r)) * size_t(w) + size_t(dstX)) * 4;
-        std::memcpy(dst, src, size_t(cols) * 4);
-    }
+    if (newest_.empty()) return;
+    // A turn of the stage since the frame came: the sensor's picture is
+    // the one of the new orientation.
+    updateOrientationFlags();
+    if (flipRows() != layoutFlip_ || mirrorRows() != layoutMirror_) layOut();
+    copyDeviceFrame(reinterpret_cast<const uint8_t*>(newest_.data()), newestWidth_, newestHeight_,
+                    newestWidth_ * 4, buffer);
 }
 
 bool installHostCameras(const std::string& source, std::function<double()> clockMs, bool threaded, std::string& error,

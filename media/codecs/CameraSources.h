@@ -1,8 +1,8 @@
 #pragma once
 // The host's cameras, which need no device: a test pattern whose frame
 // number can be read back from its pixels, and the frames of a YUV4MPEG2
-// file. Either produces frames at the rate of the mode in force, by the
-// host's clock: on a capture thread when the clock is the real one, or at
+// file. Either offers the capture presets at the rate asked and produces
+// frames at the rate of the mode in force, by the host's clock: on a capture thread when the clock is the real one, or at
 // each tick of the player when it is virtual (so runs repeat exactly).
 #include "media/codecs/CameraDevice.h"
 
@@ -55,8 +55,6 @@ private:
 
 class HostCamera final : public PlatformCamera {
 public:
-    // The pattern camera's frames a second.
-    static constexpr int32_t kPatternRate = 30;
     enum class Kind { kPattern, kY4m };
     // `clockMs` is the host's clock; `threaded`: frames come on a capture
     // thread of their own (the real clock), else at each yield (virtual).
@@ -69,11 +67,23 @@ public:
     void offerModes(const CameraMode& request) override;
     void copyFrame(uint8_t* buffer) override;
     void yield() override;
+    // Stopped because another camera started; it starts again when that
+    // one stops.
+    bool suspended();
+    bool running() {
+        std::lock_guard<std::mutex> g(lock_);
+        return running_;
+    }
 
 private:
     // Makes the frame of this index the newest; under lock_.
     void produce(int64_t index);
+    // newest_ from upright_ by the orientation flags; under lock_.
+    void layOut();
     void captureLoop();
+    // Ends the capture (no resume of others); suspend() marks it suspended.
+    void halt();
+    void suspend();
     double rate();
 
     Kind kind_;
@@ -82,11 +92,16 @@ private:
     bool threaded_;
     std::mutex lock_;
     bool running_ = false;
+    bool suspended_ = false;
     double startMs_ = 0;
     double fps_ = 0;
     int32_t frameWidth_ = 0, frameHeight_ = 0;
     int64_t lastIndex_ = -1;
-    std::vector<uint32_t> newest_;
+    int32_t modeWidth_ = 0, modeHeight_ = 0;
+    std::vector<uint32_t> fileFrame_;
+    std::vector<uint32_t> upright_; // the picture, top row first
+    std::vector<uint32_t> newest_;  // as the sensor gives it
+    bool layoutFlip_ = false, layoutMirror_ = false;
     int32_t newestWidth_ = 0, newestHeight_ = 0;
     std::unique_ptr<std::thread> thread_;
     std::atomic<bool> quit_{false};

@@ -542,6 +542,17 @@ void SoundMix::setAudioPlaybackMode(int32_t mode) {
     applyAudioSessionCategory();
 }
 
+void SoundMix::setUseSpeakerphoneForVoice(bool on) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    useSpeakerphone_ = on;
+    AudioSession::shared().setUseSpeakerphone(on);
+}
+
+bool SoundMix::useSpeakerphoneForVoice() const {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    return useSpeakerphone_;
+}
+
 int32_t SoundMix::audioPlaybackMode() const {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     return playbackMode_;
@@ -553,7 +564,7 @@ void SoundMix::applyAudioSessionCategory() {
     if (playbackMode_ < 0 || playbackMode_ > 2) return;
     sessionCategory_ = kCategories[playbackMode_];
     ++categoryChanges_;
-    AudioSession::shared().applyPlaybackMode(playbackMode_, false);
+    AudioSession::shared().applyPlaybackMode(playbackMode_, useSpeakerphone_);
 }
 
 uint32_t SoundMix::audioSessionCategory() const {

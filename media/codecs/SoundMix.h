@@ -89,6 +89,10 @@ public:
     bool spectrum(float* left512, float* right512) override;
     void setAudioPlaybackMode(int32_t mode) override;
     int32_t audioPlaybackMode() const override;
+    // Kept here and handed to the audio session, which routes voice mode to
+    // the speaker while it is set.
+    void setUseSpeakerphoneForVoice(bool on) override;
+    bool useSpeakerphoneForVoice() const override;
     // The audio session's category as this host keeps it (no device session
     // to set): 'medi' (media), 'plar' (voice: play and record) or 'ambi',
     // and how many times it was applied.
@@ -150,6 +154,7 @@ private:
     int16_t spectrum_[2][512] = {};
     bool soundAdded_ = false; // a sound has played: the spectrum is the mix's
     int32_t playbackMode_ = 0;
+    bool useSpeakerphone_ = false;
     uint32_t sessionCategory_ = 0x6D656469; // 'medi'
     int32_t categoryChanges_ = 0;
     void applyAudioSessionCategory();

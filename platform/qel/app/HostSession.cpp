@@ -233,7 +233,13 @@ bool HostSession::showStage() {
         }
     });
     player.setViewController(&viewController);
-    controllerRelease_ = [&player] { player.setViewController(nullptr); };
+    // The cameras turn their frames by the interface's orientation (asked
+    // on the main thread only).
+    coreplayer::setCameraOrientationSource([&viewController] { return viewController.orientation(); });
+    controllerRelease_ = [&player] {
+        coreplayer::setCameraOrientationSource(nullptr);
+        player.setViewController(nullptr);
+    };
 
     // The script world is entered on the next turn of the run loop.
     bool started = false;

@@ -3,7 +3,8 @@
 // picture, then motion again (the camera loops the file). At motion level
 // 50 "activity" turns true on the first frames, false once the picture has
 // been still for the time-out (2000 ms), and true again with the motion;
-// at motion level 100 no event comes.
+// at motion level 100 no event comes. The camera's default mode, 160 x 120
+// at 15, is cut from the 194x144 preset (camera_modes.py 160,120,15).
 package {
 import tevix.display.Sprite;
 import tevix.events.ActivityEvent;

@@ -64,17 +64,19 @@ public class CameraCopies extends Sprite {
         cam.copyToVector(new Rectangle(-2, 0, 4, 3), vec);
         trace("copyToVector of 2 x 3: length " + vec.length + ", after the copy " + vec[6] + ", first matches " +
               (vec[0] == uint(shown.getPixel32(0, 0) | 0xFF000000)));
-        // Edges round to the nearest pixel, halves to the even one: x 0.5 to
-        // 2.5 is pixels 0 and 1, x 1.5 to 3.5 pixels 2 and 3 (on the ramp,
-        // below the frame number, where each pixel differs).
+        // Edges round to the nearest pixel, halves to the even one: x 20.5 to
+        // 22.5 is pixels 20 and 21, x 21.5 to 23.5 pixels 22 and 23 (on the
+        // ramp, below the frame number, where each pixel differs; the first
+        // frames' white bar, 10 pixels wide from 4 x the frame number, is
+        // left of them).
         var halves:Vector.<uint> = new Vector.<uint>();
-        cam.copyToVector(new Rectangle(0.5, 60, 2, 1), halves);
+        cam.copyToVector(new Rectangle(20.5, 60, 2, 1), halves);
         var halves2:Vector.<uint> = new Vector.<uint>();
-        cam.copyToVector(new Rectangle(1.5, 60, 2, 1), halves2);
+        cam.copyToVector(new Rectangle(21.5, 60, 2, 1), halves2);
         var at:Function = function(x:int):uint { return uint(shown.getPixel32(x, 60) | 0xFF000000); };
-        trace("ramp pixels differ: " + (at(0) != at(1) && at(1) != at(2) && at(2) != at(3)));
-        trace("halves to even: " + halves.length + " from pixel 0 " + (halves[0] == at(0) && halves[1] == at(1)) +
-              ", " + halves2.length + " from pixel 2 " + (halves2[0] == at(2) && halves2[1] == at(3)));
+        trace("ramp pixels differ: " + (at(20) != at(21) && at(21) != at(22) && at(22) != at(23)));
+        trace("halves to even: " + halves.length + " from pixel 20 " + (halves[0] == at(20) && halves[1] == at(21)) +
+              ", " + halves2.length + " from pixel 22 " + (halves2[0] == at(22) && halves2[1] == at(23)));
         var grow:Vector.<uint> = new Vector.<uint>();
         cam.copyToVector(new Rectangle(0, 0, 5, 2), grow);
         trace("into an empty vector: length " + grow.length);

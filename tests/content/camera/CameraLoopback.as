@@ -2,6 +2,14 @@
 // Loopback: the camera's pictures are shown as they are coded (Sorenson
 // H.263 at the camera's quality) and decoded again; the frame numbers still
 // read back from them. Two Video objects show the same pixels.
+// The activity level at tick 28: the frames shown by then are those of
+// camera_frames.py 24 1 27 15 (numbers 0, 2, 3, ... 16), so the last one
+// coded is the 16th, a key picture (key-frame interval 15), measured against
+// the picture before it, number 15. From 15 (01111) to 16 (10000) the cells
+// of bits 0 to 4 turn over (x 110 to 159, 15 rows): the 16 x 16 blocks at x
+// 112, 128 and 144 each change 16 x 15 pixels from luma 16 to 235, so
+// S = 240 x 219 = 52560; d = (1 - 52560 / 65280) x 100 = 19, m = 19 +
+// (3000 - 570) x 0.14 / 15 = 41, and the level (100 - 41) x 100 / 60 = 98.
 package {
 import tevix.display.BitmapData;
 import tevix.display.Sprite;

@@ -1,9 +1,10 @@
 // qel: --camera pattern --frames 2
-// The size and rate setMode picks from the pattern camera's modes (160x120,
-// 320x240, 640x480 and 1280x720, at 30 a second): requests clamped to
-// 1..1920 and 0..60, the area and rate passes in the order the favour-area
-// flag gives, the chosen mode cut to the request's aspect and, when that is
-// still wider than asked, the request itself.
+// The size and rate setMode picks from the pattern camera's modes (the
+// capture presets 194x144, 480x360, 640x480 and 1280x720, each at the rate
+// asked): requests clamped to 1..1920 and 0..60, the area and rate passes in
+// the order the favour-area flag gives, the chosen mode cut to the request's
+// aspect and, when that is still wider than asked, the request itself.
+// Expected values: camera_modes.py with the requests below.
 package {
 import tevix.display.Sprite;
 import tevix.media.Camera;

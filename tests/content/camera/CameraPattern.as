@@ -2,7 +2,11 @@
 // The pattern camera on a Video: each "videoFrame" the Video is drawn into
 // a bitmap and the frame number read back from its top band: the numbers
 // rise at the camera's rate (15, then 30 a second on a stage of 24), and
-// setMode changes the size the frames come in.
+// setMode changes the size the frames come in. The device is told the rate
+// asked, so at 15 a second a number is missing only where the rate limit
+// drops a frame that came too soon after a late one. Expected values:
+// camera_modes.py for the sizes and rates, camera_frames.py 24 1 29 15 and
+// 24 30 59 30 for the frames and currentFPS of the two runs.
 package {
 import tevix.display.BitmapData;
 import tevix.display.Sprite;
@@ -33,10 +37,11 @@ public class CameraPattern extends Sprite {
         var made:Camera = new Camera();
         made.setMode(640, 480, 30);
         trace("made by script " + made.width + " " + made.fps + " " + made.name + " " + made.activityLevel);
-        // Sizes the device offers (160x120 to 1280x720) and the ones cut from
-        // them. The area scores are fractions: for 44 x 600, 640x480 cut to
-        // 35 x 480 (63.6 % of the request, 69.4) beats 1280x720 cut to 53 x 720
-        // (144.5 %, 69.5).
+        // Sizes the device offers (the presets 194x144 to 1280x720, each at
+        // the rate asked) and the ones cut from them. The area scores are
+        // fractions: for 44 x 600, 640x480 cut to 35 x 480 (63.6 % of the
+        // request, 69.4) beats 1280x720 cut to 53 x 720 (144.5 %, 69.5). The
+        // 0.4 a second keeps its fraction (the device is asked for one).
         var asks:Array = [[320, 240, 15], [200, 150, 15], [320, 180, 15], [4000, 3000, 90], [640, 480, 0.4],
                           [44, 600, 15], [128, 600, 15]];
         for each (var a:Array in asks) {

@@ -3,7 +3,7 @@
 // On the real clock the pattern camera's frames come from a capture thread
 // of their own: setMode(320, 240, 15) delivers 15 +- 1 frames a second to
 // a Video, counted over two seconds after the first; the frame numbers read
-// from the pictures rise at the device's 30 a second.
+// from the pictures rise at the device's rate, the 15 a second it is told.
 package {
 import tevix.display.BitmapData;
 import tevix.display.Sprite;
@@ -50,9 +50,9 @@ public class CameraRealRate extends Sprite {
             var fps:Number = count / 2;
             var deviceFps:Number = (last - first) / 2;
             trace("delivered 15 +- 1 a second: " + (fps >= 14 && fps <= 16) + (fps >= 14 && fps <= 16 ? "" : " (" + fps + ")"));
-            // The device runs at 30 a second; the camera takes every other frame.
-            var deviceOk:Boolean = deviceFps >= 27 && deviceFps <= 31;
-            trace("frame numbers rise at the device's 30 a second: " + deviceOk + (deviceOk ? "" : " (" + deviceFps + ")"));
+            // The device runs at the rate asked; the camera takes each frame.
+            var deviceOk:Boolean = deviceFps >= 14 && deviceFps <= 16;
+            trace("frame numbers rise at the device's 15 a second: " + deviceOk + (deviceOk ? "" : " (" + deviceFps + ")"));
             trace("in order: " + ordered);
             // currentFPS measures the last second or so: a late tick of a
             // loaded machine costs it a frame.

@@ -14,7 +14,9 @@ import tevix.net.URLLoader;
 import tevix.net.URLRequest;
 import tevix.utils.Timer;
 
-// Publishes the pattern camera (320x240, 15 frames a second) and the tone
+// Publishes the pattern camera (320x240 asked at 15 frames a second, which
+// the 194x144 capture preset serves as 192x144: tests/content/camera/
+// camera_modes.py 320,240,15) and the tone
 // microphone (Nellymoser at 22 kHz) to nginx's live application as "cam"
 // and as "cam2", for ten seconds (and until the runner says
 // stop), each on a connection of

@@ -167,9 +167,11 @@ def main():
         sys.stdout.write("--- publisher stderr\n" + published_err + "--- player stderr\n" + played_err)
         sys.exit(1)
     # The recordings: their streams as ffprobe sees them, then the pictures
-    # and the sound.
-    for stem, streams, tone in (("cam", ["flv1,320,240", "nellymoser,22050"], "440"),
-                                ("cam2", ["flv1,320,240", "nellymoser,22050"], "440")):
+    # and the sound. The camera asked for 320 x 240 gives 192 x 144 (the
+    # capture preset of 194 x 144 cut to the request's aspect; the camera
+    # folder's camera_modes.py 320,240,15).
+    for stem, streams, tone in (("cam", ["flv1,192,144", "nellymoser,22050"], "440"),
+                                ("cam2", ["flv1,192,144", "nellymoser,22050"], "440")):
         flv = os.path.join(record, stem + ".flv")
         got = probe(flv)
         print(f"{stem}.flv streams {got}")
@@ -183,7 +185,7 @@ def main():
         # the machine's pace (a sanitizer build codes a few a second), so
         # only a floor; the encoder's quality 90 keeps every picture above
         # 30 dB.
-        args = [checker, rgb, "320", "240", "10", "30"]
+        args = [checker, rgb, "192", "144", "10", "30"]
         if tone:
             args += [wav, "22050", tone]
         check = subprocess.run(args, capture_output=True, text=True)

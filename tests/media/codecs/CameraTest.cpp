@@ -43,7 +43,13 @@ public:
         }
     }
     void copyFrame(uint8_t*) override {}
+    std::string getPosition() override { return position; }
+    // A device picture of w x h, top row first, through the frame copy.
+    void copy(const std::vector<uint32_t>& picture, int32_t w, int32_t h, uint8_t* buffer) {
+        copyDeviceFrame(reinterpret_cast<const uint8_t*>(picture.data()), w, h, w * 4, buffer);
+    }
     int starts = 0;
+    std::string position = "unknown";
 
 private:
     std::vector<std::pair<int, int>> sizes_;
@@ -350,6 +356,209 @@ TEST(CameraSources, PatternReadsBack) {
         drawCameraPattern(argb.data(), 64, 48, n);
         EXPECT_EQ(readCameraPattern(argb.data(), 64, 48, 64), n);
     }
+}
+
+namespace {
+
+struct StageOrientation {
+    int32_t value = 1;
+    StageOrientation() {
+        setCameraOrientationSource([this] { return value; });
+    }
+    ~StageOrientation() { setCameraOrientationSource(nullptr); }
+};
+
+// A device at a position whose pictures are handed to the frame copy.
+std::unique_ptr<FakeCamera> sensorAt(const std::string& position) {
+    auto c = std::make_unique<FakeCamera>(std::vector<std::pair<int, int>>{{640, 480}, {480, 360}, {3, 2}});
+    c->position = position;
+    c->adoptCore(std::make_unique<CoreCamera>("0"));
+    c->core().init(c.get());
+    return c;
+}
+
+} // namespace
+
+// The flips by the device's position and the stage's orientation: at the
+// back rows are flipped; orientations 2 and 4 turn rows and pixels over
+// once more; an unknown orientation keeps the flags of the last one.
+TEST(CameraOrientation, FlagsByPositionAndOrientation) {
+    StageOrientation stage;
+    const struct {
+        const char* position;
+        int32_t orientation;
+        bool flip, mirror;
+    } rows[] = {
+        {"back", 1, true, false},     // copied bottom-up, not mirrored
+        {"back", 4, false, true},     // top-down and mirrored
+        {"front", 1, false, false},   // top-down, not mirrored
+        {"back", 3, true, false},
+        {"back", 2, false, true},
+        {"front", 2, true, true},
+        {"front", 4, true, true},
+        {"unknown", 3, false, false},
+    };
+    for (const auto& r : rows) {
+        auto cam = sensorAt(r.position);
+        stage.value = r.orientation;
+        cam->updateOrientationFlags();
+        EXPECT_EQ(cam->flipRows(), r.flip) << r.position << " " << r.orientation;
+        EXPECT_EQ(cam->mirrorRows(), r.mirror) << r.position << " " << r.orientation;
+        EXPECT_EQ(cam->appliedOrientation(), r.orientation);
+        // Orientation 0 (or one past 4) changes nothing.
+        for (int32_t none : {0, 5}) {
+            stage.value = none;
+            cam->updateOrientationFlags();
+            EXPECT_EQ(cam->flipRows(), r.flip);
+            EXPECT_EQ(cam->mirrorRows(), r.mirror);
+            EXPECT_EQ(cam->appliedOrientation(), r.orientation);
+        }
+        cam->clearOrientationFlags();
+        EXPECT_FALSE(cam->flipRows());
+        EXPECT_FALSE(cam->mirrorRows());
+        EXPECT_EQ(cam->appliedOrientation(), 0);
+    }
+    // Another orientation mode fixes the flags by the position alone, until
+    // they are cleared.
+    auto back = sensorAt("back");
+    back->setOrientationMode(0);
+    stage.value = 2;
+    back->updateOrientationFlags();
+    EXPECT_TRUE(back->flipRows());
+    EXPECT_FALSE(back->mirrorRows());
+    EXPECT_EQ(back->appliedOrientation(), 0);
+    stage.value = 4;
+    back->updateOrientationFlags();
+    EXPECT_TRUE(back->flipRows());
+    EXPECT_FALSE(back->mirrorRows());
+}
+
+// The copy into the frame buffer: centred, and turned by the flags.
+TEST(CameraOrientation, FrameCopyCentresAndTurns) {
+    StageOrientation stage;
+    // A 3 x 2 picture p0 p1 p2 / p3 p4 p5 into a 3 x 2 frame buffer.
+    const std::vector<uint32_t> picture = {0, 1, 2, 3, 4, 5};
+    const struct {
+        const char* position;
+        int32_t orientation;
+        std::vector<uint32_t> buffer; // buffer rows in memory order
+    } rows[] = {
+        {"front", 1, {0, 1, 2, 3, 4, 5}}, // one block as it is
+        {"back", 1, {3, 4, 5, 0, 1, 2}},  // from the last row upwards
+        {"back", 4, {2, 1, 0, 5, 4, 3}},  // each row's pixels reversed
+        {"front", 2, {5, 4, 3, 2, 1, 0}}, // the whole block reversed
+    };
+    for (const auto& r : rows) {
+        auto cam = sensorAt(r.position);
+        cam->core().setMode(3, 2, 15, true);
+        ASSERT_EQ(cam->core().frameWidth, 3);
+        ASSERT_EQ(cam->core().frameHeight, 2);
+        stage.value = r.orientation;
+        std::vector<uint32_t> buffer(6, 99);
+        cam->copy(picture, 3, 2, reinterpret_cast<uint8_t*>(buffer.data()));
+        EXPECT_EQ(buffer, r.buffer) << r.position << " " << r.orientation;
+        EXPECT_EQ(cam->core().bytesPerPixel, 4);
+    }
+    // A 640 x 480 frame from a 480 x 360 picture: placed 80 pixels from the
+    // left and 60 rows down; the rest keeps what the buffer held.
+    stage.value = 1;
+    auto cam = sensorAt("front");
+    cam->core().setMode(640, 480, 15, true);
+    ASSERT_EQ(cam->core().frameWidth, 640);
+    std::vector<uint32_t> small(480 * 360);
+    for (size_t i = 0; i < small.size(); ++i) small[i] = uint32_t(i);
+    std::vector<uint32_t> frame(640 * 480, 0xDEADBEEFu);
+    cam->copy(small, 480, 360, reinterpret_cast<uint8_t*>(frame.data()));
+    EXPECT_EQ(frame[60 * 640 + 80], 0u);
+    EXPECT_EQ(frame[60 * 640 + 79], 0xDEADBEEFu);
+    EXPECT_EQ(frame[59 * 640 + 80], 0xDEADBEEFu);
+    EXPECT_EQ(frame[(60 + 359) * 640 + 80 + 479], uint32_t(480 * 360 - 1));
+    EXPECT_EQ(frame[(60 + 359) * 640 + 80 + 480], 0xDEADBEEFu);
+    EXPECT_EQ(frame[(60 + 360) * 640 + 80], 0xDEADBEEFu);
+    // The other way round the picture is cut: its middle 480 x 360.
+    cam->core().setMode(480, 360, 15, true);
+    ASSERT_EQ(cam->core().frameWidth, 480);
+    std::vector<uint32_t> big(640 * 480);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = uint32_t(i);
+    std::vector<uint32_t> cut(480 * 360);
+    cam->copy(big, 640, 480, reinterpret_cast<uint8_t*>(cut.data()));
+    EXPECT_EQ(cut[0], uint32_t(60 * 640 + 80));
+    EXPECT_EQ(cut[359 * 480 + 479], uint32_t((60 + 359) * 640 + 80 + 479));
+}
+
+// The host's pattern camera gives its pictures as a sensor would, so that
+// the copy's turns show them upright in every orientation: the frame number
+// reads back from the top row of the picture (the buffer's last row), left
+// to right, and follows the stage when it turns between frames too.
+TEST(CameraOrientation, HostCameraFramesShowUpright) {
+    TestClock clock;
+    StageOrientation stage;
+    double ms = 1000;
+    auto cam = std::make_unique<HostCamera>(HostCamera::Kind::kPattern, nullptr, [&] { return ms; }, false);
+    cam->adoptCore(std::make_unique<CoreCamera>("0"));
+    CoreCamera& c = cam->core();
+    c.init(cam.get());
+    c.setMode(160, 120, 10, true);
+    c.addUsers(1);
+    ASSERT_TRUE(c.running);
+    const int32_t w = c.frameWidth, h = c.frameHeight;
+    std::vector<uint8_t> buffer(size_t(w) * size_t(h) * 4);
+    std::vector<uint32_t> picture(size_t(w) * size_t(h));
+    for (int64_t frame = 0; frame < 8; ++frame) {
+        // The stage turns before some frames and between a frame and its copy
+        // at others.
+        stage.value = int32_t(frame % 4) + 1;
+        cam->yield();
+        if (frame % 3 == 2) stage.value = 5 - stage.value;
+        cam->copyFrame(buffer.data());
+        cam->copyFrameToBitmap(buffer.data(), picture.data(), w, h, w);
+        EXPECT_EQ(readCameraPattern(picture.data(), w, h, w), frame) << "orientation " << stage.value;
+        // The bar is 4 x the frame number from the left edge.
+        EXPECT_EQ(picture[size_t(h - 1) * size_t(w) + size_t(frame * 4)], 0xFFFFFFFFu);
+        ms += 100;
+        clock.now = uint32_t(ms);
+    }
+    c.addUsers(-1);
+}
+
+// One camera captures at a time: starting a second suspends the first,
+// stopping the second starts the first again; a suspended camera whose
+// users leave stays stopped.
+TEST(CameraSources, SecondCameraSuspendsTheFirst) {
+    TestClock clock;
+    PlatformCameraManager& manager = PlatformCameraManager::shared();
+    manager.reset();
+    manager.setDeviceSource([] {
+        std::vector<std::unique_ptr<PlatformCamera>> list;
+        for (int i = 0; i < 2; ++i)
+            list.push_back(std::make_unique<HostCamera>(HostCamera::Kind::kPattern, nullptr, [] { return 0.0; }, false));
+        return list;
+    });
+    const std::vector<PlatformCamera*> cams = manager.cameras();
+    ASSERT_EQ(cams.size(), 2u);
+    auto* a = static_cast<HostCamera*>(cams[0]);
+    auto* b = static_cast<HostCamera*>(cams[1]);
+    a->core().addUsers(1);
+    EXPECT_TRUE(a->running());
+    b->core().addUsers(1);
+    EXPECT_TRUE(b->running());
+    EXPECT_FALSE(a->running());
+    EXPECT_TRUE(a->suspended());
+    EXPECT_TRUE(a->core().running); // the core still counts it as capturing
+    b->core().addUsers(-1);
+    EXPECT_FALSE(b->running());
+    EXPECT_TRUE(a->running());
+    EXPECT_FALSE(a->suspended());
+    // Suspended again, then its own users leave: it does not start again.
+    b->core().addUsers(1);
+    EXPECT_TRUE(a->suspended());
+    a->core().addUsers(-1);
+    EXPECT_FALSE(a->suspended());
+    b->core().addUsers(-1);
+    EXPECT_FALSE(a->running());
+    EXPECT_FALSE(b->running());
+    manager.reset();
+    manager.setDeviceSource(nullptr);
 }
 
 TEST(CameraSources, Y4mFilesThatCannotServe) {

@@ -76,8 +76,10 @@ TEST_F(LegacyPatternCamera, TheVideoShowsTheFramesAtTheModesRate) {
     EXPECT_EQ(read(cam, "keyFrameInterval"), "15");
     EXPECT_EQ(read(cam, "muted"), "false");
     EXPECT_EQ(read(cam, "loopback"), "false");
+    // 320 x 240 is served by the 194 x 144 preset, cut to 192 x 144 (the
+    // camera content tests' camera_modes.py 320,240,10).
     call(cam, "setMode", {rt().number(320), rt().number(240), rt().number(10)});
-    EXPECT_EQ(read(cam, "width") + "x" + read(cam, "height") + " at " + read(cam, "fps"), "320x240 at 10");
+    EXPECT_EQ(read(cam, "width") + "x" + read(cam, "height") + " at " + read(cam, "fps"), "192x144 at 10");
     call(cam, "setKeyFrameInterval", {rt().number(1000)});
     EXPECT_EQ(read(cam, "keyFrameInterval"), "300");
 
@@ -86,14 +88,14 @@ TEST_F(LegacyPatternCamera, TheVideoShowsTheFramesAtTheModesRate) {
     runUntil(*player, clock.nowMs() + 2000, 10);
     const int64_t first = shownFrame();
     ASSERT_GE(first, 0) << "no pattern frame shown";
-    EXPECT_EQ(read(video, "width") + "x" + read(video, "height"), "320x240");
-    // Two more seconds: the numbers count the device's 30 frames a second,
-    // and 10 of them a second are shown (give or take one at each end).
+    EXPECT_EQ(read(video, "width") + "x" + read(video, "height"), "192x144");
+    // Two more seconds: the numbers count the device's frames, at the 10 a
+    // second it is told, and each is shown (give or take one at each end).
     const uint32_t presented = coreplayer::videoStateOf(*node).feed->framesPresented();
     runUntil(*player, clock.nowMs() + 2000, 10);
     const int64_t later = shownFrame();
-    EXPECT_GE(later - first, 57);
-    EXPECT_LE(later - first, 63);
+    EXPECT_GE(later - first, 18);
+    EXPECT_LE(later - first, 22);
     const uint32_t shown = coreplayer::videoStateOf(*node).feed->framesPresented() - presented;
     EXPECT_GE(shown, 18u);
     EXPECT_LE(shown, 22u);
@@ -152,7 +154,7 @@ TEST_F(LegacyPatternCamera, ChangesWhileShownReachThePictures) {
     EXPECT_EQ(read(video, "width") + "x" + read(video, "height"), "160x120");
     call(cam, "setMode", {rt().number(320), rt().number(240), rt().number(15)});
     runUntil(*player, clock.nowMs() + 1000, 10);
-    EXPECT_EQ(read(video, "width") + "x" + read(video, "height"), "320x240");
+    EXPECT_EQ(read(video, "width") + "x" + read(video, "height"), "192x144"); // from the 194 x 144 preset
     const int64_t before = shownFrame();
     EXPECT_GE(before, 0);
     call(cam, "setLoopback", {ScriptAtom::boolean(true)});
@@ -160,13 +162,13 @@ TEST_F(LegacyPatternCamera, ChangesWhileShownReachThePictures) {
     const uint32_t presented = coreplayer::videoStateOf(*node).feed->framesPresented();
     runUntil(*player, clock.nowMs() + 1000, 10);
     EXPECT_GT(coreplayer::videoStateOf(*node).feed->framesPresented(), presented);
-    EXPECT_EQ(read(video, "width") + "x" + read(video, "height"), "320x240");
+    EXPECT_EQ(read(video, "width") + "x" + read(video, "height"), "192x144");
     // Detached, then attached again: pictures come again.
     call(video, "attachVideo", {rt().number(1)});
     EXPECT_EQ(shownFrame(), -1);
     call(video, "attachVideo", {cam});
     runUntil(*player, clock.nowMs() + 1000, 10);
-    EXPECT_EQ(read(video, "width") + "x" + read(video, "height"), "320x240");
+    EXPECT_EQ(read(video, "width") + "x" + read(video, "height"), "192x144");
 }
 
 // A camera file that moves for a second, then stands still for ten: the
@@ -226,8 +228,8 @@ TEST_F(LegacyPatternCamera, LegacyAndScriptLookupsShareOneInstance) {
     EXPECT_TRUE(legacyCameraFor(rt(), key, id).sameWord(cam));
     EXPECT_NE(cameras.getCameraFor(key, nullptr, setting, "http://other.example.org"), id);
     // A setting through either side is the other's.
-    cameras.setMode(key, id, 320, 240, 10, true);
-    EXPECT_EQ(read(cam, "width") + "x" + read(cam, "height"), "320x240");
+    cameras.setMode(key, id, 640, 480, 10, true);
+    EXPECT_EQ(read(cam, "width") + "x" + read(cam, "height"), "640x480");
 }
 
 // Under a refused or asked privacy answer the legacy camera reads muted

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "media/codecs/AudioSession.h"
 #include "media/codecs/SoundMix.h"
 #include "player/movie/CharacterDef.h"
 
@@ -199,6 +200,36 @@ TEST(SoundMixTest, PlaybackModeCategoryAndSpectrumBeforeAnySound) {
     EXPECT_GT(m.playScriptSound(rawSound(0x0F, data, 100), &done), 0);
     mix(m, 1024);
     EXPECT_TRUE(m.spectrum(left, right));
+}
+
+// The speakerphone choice is the mixer's and reaches the process's audio
+// session: in voice mode the route goes to the speaker while it is set, and
+// a later change to voice mode keeps it.
+TEST(SoundMixTest, SpeakerphoneForVoiceReachesTheSessionsRoute) {
+    qelmedia::AudioSession& session = qelmedia::AudioSession::shared();
+    SoundMix m;
+    EXPECT_FALSE(m.useSpeakerphoneForVoice());
+    m.setUseSpeakerphoneForVoice(true);
+    EXPECT_TRUE(m.useSpeakerphoneForVoice());
+    m.setAudioPlaybackMode(1);
+    EXPECT_EQ(session.routeOverride(), qelmedia::AudioSession::kSpeaker);
+    m.setUseSpeakerphoneForVoice(false);
+    EXPECT_FALSE(m.useSpeakerphoneForVoice());
+    EXPECT_EQ(session.routeOverride(), 0u);
+    m.setUseSpeakerphoneForVoice(true);
+    EXPECT_EQ(session.routeOverride(), qelmedia::AudioSession::kSpeaker);
+    // Media mode with no input running leaves the route as it is; voice
+    // again takes the choice from the mixer.
+    m.setAudioPlaybackMode(0);
+    m.setUseSpeakerphoneForVoice(false);
+    m.setAudioPlaybackMode(1);
+    EXPECT_EQ(session.routeOverride(), 0u);
+    m.setUseSpeakerphoneForVoice(true);
+    m.setAudioPlaybackMode(0);
+    m.setAudioPlaybackMode(1);
+    EXPECT_EQ(session.routeOverride(), qelmedia::AudioSession::kSpeaker);
+    m.setUseSpeakerphoneForVoice(false);
+    m.setAudioPlaybackMode(0);
 }
 
 #include <cmath>

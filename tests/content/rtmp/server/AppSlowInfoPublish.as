@@ -34,7 +34,9 @@ public class AppSlowInfoPublish extends Sprite {
         trace("done");
         return;
       }
-      cam.setMode(320, 240, 15);
+      // 640 x 480 pictures (a capture preset of its own) at quality 100 are
+      // far more than the peer reads.
+      cam.setMode(640, 480, 15);
       cam.setQuality(0, 100);
       cam.setKeyFrameInterval(15);
       publish(1, function():void { publish(0, function():void { trace("done"); }); });
