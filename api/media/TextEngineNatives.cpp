@@ -1,6 +1,8 @@
 #include "api/media/TextEngineNatives.h"
 
 #include "api/display/DisplayObjects.h"
+#include "api/display/InputController.h"
+#include "api/display/InputUI.h"
 #include "api/media/TextLineNode.h"
 
 #include "api/display/LoaderNatives.h"
@@ -769,6 +771,11 @@ void tengine_release(MethodEnv*, int32_t key) {
             c.erase(it);
             return;
         }
+}
+
+bool tengine_mouseButtonDown(MethodEnv* env) {
+    coreplayer::InputController* c = coreplayer::inputControllerOf(*static_cast<coreplayer::PlayerAvmCore*>(env->core()));
+    return c && c->pointer().buttonDown();
 }
 
 // A device font is compatible when a font of exactly that name opens: the
