@@ -14,6 +14,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "text/DeviceFonts.h"
 #include "text/engine/CffFont.h"
+#include "text/engine/EngineHost.h"
 #include "text/engine/FontFallback.h"
 #include "text/engine/LineBreak.h"
 #include "text/engine/LineBreaker.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -59,11 +61,22 @@ enum RunField {
 // render word.
 constexpr uint32_t kFontSlotFields = 5;
 
+// The heap's free-memory requests reach the font cache: its listener is
+// registered with the heap in use (again when another heap has taken its
+// place).
+void listenForFreeMemoryRequests(SystemFontCache* cache) {
+    static EngineMemoryListener listener(cache);
+    static std::atomic<QzGC::GCHeap*> listening{nullptr};
+    QzGC::GCHeap* heap = QzGC::GCHeap::getHeap();
+    if (heap && listening.exchange(heap) != heap) heap->addStatusListener(&listener);
+}
+
 SystemFontCache* fontCache() {
     static SystemFontCache* cache = [] {
         EngineStatus s = 0;
         return SystemFontCache::create(defaultEngineAllocator(), &s);
     }();
+    if (cache) listenForFreeMemoryRequests(cache);
     return cache;
 }
 
@@ -637,6 +650,7 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
                        ScriptObject* out) {
     AvmCore* core = env->core();
     if (!runs || !params || !out) return 2;
+    TextEngineLock lock;
     CachedParagraph* cp = build(core, key, version, text, runs, params, tabs);
     if (!cp) return 2;
     Paragraph& para = *cp->paragraph;
@@ -1120,6 +1134,7 @@ ScriptObject* tengine_fontMetrics(MethodEnv* env, String* fontName, bool bold, b
 
 int32_t tengine_boundary(MethodEnv* env, int32_t key, int32_t version, String* text, ScriptObject* runs,
                          ScriptObject* params, ScriptObject* tabs, int32_t index, int32_t kind) {
+    TextEngineLock lock;
     CachedParagraph* cp = build(env->core(), key, version, text, runs, params, tabs);
     if (!cp || cp->paragraph->status()) return -1;
     const Paragraph& para = *cp->paragraph;
