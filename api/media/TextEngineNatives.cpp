@@ -65,10 +65,11 @@ constexpr uint32_t kFontSlotFields = 5;
 // registered with the heap in use (again when another heap has taken its
 // place).
 void listenForFreeMemoryRequests(SystemFontCache* cache) {
-    static EngineMemoryListener listener(cache);
+    // Never destroyed: a heap that outlives the natives may still tell it.
+    static EngineMemoryListener* listener = new EngineMemoryListener(cache);
     static std::atomic<QzGC::GCHeap*> listening{nullptr};
     QzGC::GCHeap* heap = QzGC::GCHeap::getHeap();
-    if (heap && listening.exchange(heap) != heap) heap->addStatusListener(&listener);
+    if (heap && listening.exchange(heap) != heap) heap->addStatusListener(listener);
 }
 
 SystemFontCache* fontCache() {
