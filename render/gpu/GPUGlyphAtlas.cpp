@@ -296,6 +296,8 @@ void GPUGlyphAtlas::DrawLayers::start(const std::vector<Pending>& queued)
     ++group_; // cells stamped with an older flush count as empty
     placed_.clear();
     wide_.clear();
+    wideRest_.clear();
+    all_.clear();
 }
 
 bool GPUGlyphAtlas::DrawLayers::span(const float r[4], int32_t& c0, int32_t& r0, int32_t& c1, int32_t& r1) const
@@ -309,8 +311,30 @@ bool GPUGlyphAtlas::DrawLayers::span(const float r[4], int32_t& c0, int32_t& r0,
     return int64_t(c1 - c0 + 1) * (r1 - r0 + 1) <= kMostCellsAQuad;
 }
 
+void GPUGlyphAtlas::DrawLayers::note(Summary& s, const Page* page, uint32_t layer)
+{
+    for (auto& [p, l] : s)
+        if (p == page) {
+            l = std::max(l, layer);
+            return;
+        }
+    s.emplace_back(page, layer);
+}
+
+uint32_t GPUGlyphAtlas::DrawLayers::above(const Summary& s, const Page* page)
+{
+    uint32_t layer = 0;
+    for (const auto& [p, l] : s)
+        layer = std::max(layer, l + (p != page ? 1u : 0u));
+    return layer;
+}
+
 uint32_t GPUGlyphAtlas::DrawLayers::place(const float r[4], const Page* page)
 {
+    // Quads are compared rectangle by rectangle while a cell holds few; past
+    // that (a crowd of quads on one spot, quads too wide for the cells) the
+    // rest are taken as overlapping, by the highest layer of each page among
+    // them, so that a flush stays linear in its quads.
     uint32_t layer = 0;
     auto see = [&](const Placed& o) {
         if (meets(o.r, r))
@@ -318,24 +342,30 @@ uint32_t GPUGlyphAtlas::DrawLayers::place(const float r[4], const Page* page)
     };
     for (uint32_t i : wide_)
         see(placed_[i]);
+    layer = std::max(layer, above(wideRest_, page));
     int32_t c0, r0, c1, r1;
     const bool inCells = span(r, c0, r0, c1, r1);
     if (!inCells) {
-        for (const Placed& o : placed_)
-            see(o);
+        layer = std::max(layer, above(all_, page));
     } else {
         for (int32_t y = r0; y <= r1; ++y)
             for (int32_t x = c0; x <= c1; ++x) {
                 const Cell& c = cells_[size_t(y) * size_t(columns_) + size_t(x)];
-                if (c.group == group_)
-                    for (uint32_t i : c.items)
-                        see(placed_[i]);
+                if (c.group != group_)
+                    continue;
+                for (uint32_t i : c.items)
+                    see(placed_[i]);
+                layer = std::max(layer, above(c.rest, page));
             }
     }
     const auto i = uint32_t(placed_.size());
     placed_.push_back(Placed{{r[0], r[1], r[2], r[3]}, page, layer});
+    note(all_, page, layer);
     if (!inCells) {
-        wide_.push_back(i);
+        if (wide_.size() < kExactItems)
+            wide_.push_back(i);
+        else
+            note(wideRest_, page, layer);
         return layer;
     }
     for (int32_t y = r0; y <= r1; ++y)
@@ -344,8 +374,12 @@ uint32_t GPUGlyphAtlas::DrawLayers::place(const float r[4], const Page* page)
             if (c.group != group_) {
                 c.group = group_;
                 c.items.clear();
+                c.rest.clear();
             }
-            c.items.push_back(i);
+            if (c.items.size() < kExactItems)
+                c.items.push_back(i);
+            else
+                note(c.rest, page, layer);
         }
     return layer;
 }

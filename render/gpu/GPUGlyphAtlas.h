@@ -137,12 +137,21 @@ private:
 
     private:
         static constexpr int32_t kCells = 256;
-        // A quad over more cells than this is compared with every quad.
+        // A quad over more cells than this is wide: it is placed above every
+        // quad of other pages, and each later quad is compared with it.
         static constexpr int64_t kMostCellsAQuad = 256;
+        // Quads compared one by one in a cell (and among the wide ones).
+        static constexpr size_t kExactItems = 32;
+        // The highest layer of each page among quads taken together.
+        using Summary = std::vector<std::pair<const Page*, uint32_t>>;
         struct Cell {
             uint32_t group = 0; // the flush its items belong to
             std::vector<uint32_t> items;
+            Summary rest; // the cell's quads past kExactItems
         };
+        static void note(Summary& s, const Page* page, uint32_t layer);
+        // The least layer above (or, for its own page, level with) them all.
+        static uint32_t above(const Summary& s, const Page* page);
         struct Placed {
             float r[4];
             const Page* page;
@@ -152,6 +161,7 @@ private:
         std::vector<Cell> cells_;
         std::vector<Placed> placed_;
         std::vector<uint32_t> wide_;
+        Summary wideRest_, all_;
         uint32_t group_ = 0;
         float originX_ = 0, originY_ = 0, cellSize_ = 32;
         int32_t columns_ = 1, rows_ = 1;

@@ -1228,12 +1228,12 @@ TEST_F(GPUDeviceTest, OverlappingGlyphsOfTwoPagesDrawInFilingOrder)
 
 // Glyphs of three pages queued in one flush whose pages' bounds overlap:
 // a picture made by replaying the calls shows, at every pixel, the quad
-// filed last there (drawn stage pixels hold a quad's number), and quads that
-// do not overlap each other take one call a page however their pages take
-// turns in the filing order.
+// filed last there (drawn stage pixels hold a quad's number), scattered,
+// crowded on one spot or wide, and quads that do not overlap each other take
+// one call a page however their pages take turns in the filing order.
 TEST_F(GPUDeviceTest, GlyphsOfSeveralPagesKeepTheirOrderInFewCalls)
 {
-    constexpr int32_t kArea = 96;
+    constexpr int32_t kArea = 640;
     struct Quad {
         int page;
         float box[4];
@@ -1247,16 +1247,30 @@ TEST_F(GPUDeviceTest, GlyphsOfSeveralPagesKeepTheirOrderInFewCalls)
         return (seed >> 16) % n;
     };
     for (int i = 0; i < 300; ++i) {
-        const float x = float(next(kArea - 12)), y = float(next(kArea - 12));
+        const float x = float(next(84)), y = float(next(84));
         const float w = float(1 + next(12)), h = float(1 + next(12));
         scattered.push_back(Quad{int(next(3)), {x, y, x + w, y + h}});
+    }
+    // Crowds of quads on three spots, more than a cell compares one by one,
+    // under and over quads wider than the grid's cells reach.
+    std::vector<Quad> crowded;
+    for (int i = 0; i < 400; ++i) {
+        if (i % 25 == 0) {
+            const float x = float(next(200)), y = float(next(200));
+            crowded.push_back(Quad{int(next(3)), {x, y, x + 400, y + 400}});
+            continue;
+        }
+        const float cx = float(100 + 200 * next(3)), cy = float(100 + 200 * next(3));
+        const float x = cx + float(next(20)), y = cy + float(next(20));
+        crowded.push_back(Quad{int(next(3)), {x, y, x + float(1 + next(12)), y + float(1 + next(12))}});
     }
     struct Case {
         const char* what;
         const std::vector<Quad>& quads;
         int draws; // calls expected, or -1 for any number
     };
-    const Case cases[] = {{"apart, pages taking turns", apart, 3}, {"scattered", scattered, -1}};
+    const Case cases[] = {
+        {"apart, pages taking turns", apart, 3}, {"scattered", scattered, -1}, {"crowded", crowded, -1}};
     for (const Case& c : cases) {
         GPUGlyphAtlas atlas(gl_);
         RenderGlyphBitmap* glyphs[3] = {rampGlyph(12, 12), rampGlyph(12, 12), rampGlyph(12, 12)};
