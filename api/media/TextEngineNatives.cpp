@@ -1107,6 +1107,7 @@ bool tengine_embeddedFont(MethodEnv* env, String* name, bool bold, bool italic) 
 }
 
 ScriptObject* tengine_fontMetrics(MethodEnv* env, String* fontName, bool bold, bool italic, bool embedded) {
+    TextEngineLock lock;
     // A font the engine cannot read gives the built-in font's metrics.
     EngineFont* font = embedded ? resolveEmbeddedFont(env->core(), coreplayer::scriptText(fontName), bold, italic)
                                 : resolveFont(coreplayer::scriptText(fontName), bold, italic);

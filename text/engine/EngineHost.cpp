@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "text/engine/SystemFonts.h"
 
@@ -13,6 +14,7 @@ struct BusyFlag {
     std::mutex mutex;
     std::condition_variable idle;
     bool busy = false;
+    std::thread::id owner; // the holder's thread while busy
 };
 
 BusyFlag& busyFlag() {
@@ -26,9 +28,12 @@ bool TextEngineLock::acquire(bool tryOnly) {
     BusyFlag& f = busyFlag();
     std::unique_lock<std::mutex> g(f.mutex);
     held_ = false;
-    if (tryOnly && f.busy) return false;
+    // A scope on the holder's own thread would wait for ever: it is not
+    // held, and the holder's scope goes on serialising.
+    if (f.busy && (tryOnly || f.owner == std::this_thread::get_id())) return false;
     f.idle.wait(g, [&] { return !f.busy; });
     f.busy = true;
+    f.owner = std::this_thread::get_id();
     held_ = true;
     return true;
 }
@@ -39,6 +44,7 @@ void TextEngineLock::release() {
     {
         std::lock_guard<std::mutex> g(f.mutex);
         f.busy = false;
+        f.owner = std::thread::id();
         held_ = false;
     }
     f.idle.notify_one();

@@ -10,8 +10,9 @@ namespace qel::textengine {
 class SystemFontCache;
 
 // A scope over the engine's busy flag (a flag under a mutex, waited for on
-// a condition). Not re-entrant: a holder must not acquire it again. A try
-// scope that finds the engine busy is not held and changes nothing.
+// a condition). Not re-entrant: a scope opened on the thread that holds the
+// flag is not held (it does not wait for itself), nor is a try scope that
+// finds the engine busy; neither changes anything.
 class TextEngineLock {
 public:
     explicit TextEngineLock(bool tryOnly = false) { acquire(tryOnly); }

@@ -1,6 +1,6 @@
 // The engine's busy flag and the heap's free-memory request: a try scope
-// never waits and never takes a busy engine, a waiting one waits for the
-// holder, and the request drops the system fonts' mapped table pages from
+// never waits and never takes a busy engine, a waiting one waits for a
+// holder on another thread (never for its own thread), and the request drops the system fonts' mapped table pages from
 // the process (read again from the file when next used, with the same
 // glyphs and places) unless the engine is busy or the change is another.
 #include <gtest/gtest.h>
@@ -68,6 +68,8 @@ TEST(TextEngineLockTest, TryScopesNeverTakeABusyEngineAndWaitingOnesWaitForTheHo
     {
         TextEngineLock holder;
         ASSERT_TRUE(holder.held());
+        TextEngineLock nested; // the holder's own thread: not held, no wait
+        EXPECT_FALSE(nested.held());
         TextEngineLock tried(true);
         EXPECT_FALSE(tried.held());
         tried.release(); // not held: changes nothing
