@@ -3,7 +3,9 @@
 // shared 512 x 512 atlas pages and drawn as one textured, vertex-coloured
 // quad each. Quads are queued while the frame files glyphs; a flush places
 // the glyphs that have no page yet (tallest first), uploads the new ones and
-// draws every page's batch with one indexed draw call. A page drawn in a
+// draws every page's batch with one indexed draw call (where quads of
+// different pages overlap, one a page for each layer of overlap, so that
+// the quad filed last is on top). A page drawn in a
 // frame takes no new glyphs until the frame ends (its texture covers only
 // what was used when it was made); pages whose used areas fit in one page
 // together are merged at the end of a frame in which a page was added.
