@@ -2,10 +2,11 @@
 // the GPU renderer at 1920 x 1080 on the host's EGL device (llvmpipe without
 // a GPU), every field moving by a whole pixel each frame so that the stage
 // is drawn again while its text stays the same. Reported: the frame time,
-// glyph quads drawn a frame, glyph images uploaded a frame, the glyph atlas's
-// texture bytes, and the heap in use after the frames (mallinfo; on
-// llvmpipe most of it is the driver's own, which grows with the area of the
-// quads it bins). A second run changes one field's text every frame.
+// glyph quads drawn a frame, glyph images uploaded a frame, the atlas's page
+// draws a frame, the glyph atlas's texture bytes, and the heap in use after
+// the frames (mallinfo; on llvmpipe most of it is the driver's own: each
+// draw call keeps its state in the frame's scene, so the heap grows with
+// the calls a frame). A second run changes one field's text every frame.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -96,6 +97,7 @@ void run(benchmark::State& state, bool changing)
         first = first->firstChild;
     int frame = 0;
     const GPUStageStatistics start = pass.statistics();
+    const int64_t startDraws = pass.device() && pass.device()->glyphAtlas() ? pass.device()->glyphAtlas()->pageDraws() : 0;
     for (auto _ : state) {
         ++frame;
         int i = 0;
@@ -129,6 +131,7 @@ void run(benchmark::State& state, bool changing)
                 bytes += double(w) * h;
             state.counters["atlasKB"] = bytes / 1024;
             state.counters["uploads"] = double(atlas->uploads()) / frames;
+            state.counters["pageDraws"] = double(atlas->pageDraws() - startDraws) / frames;
         }
 }
 

@@ -48,6 +48,8 @@ internal native function engineEmbeddedFont(name:String, bold:Boolean, italic:Bo
 [native("tengine_boundary")]
 internal native function engineBoundary(key:int, version:int, text:String, runs:Array, params:Array, tabs:Array,
                                         index:int, kind:int):int;
+[native("tengine_mouseButtonDown")]
+internal native function engineMouseButtonDown():Boolean;
 [native("tengine_deviceFont")]
 internal native function engineDeviceFont(name:String, bold:Boolean, italic:Boolean):Boolean;
 
@@ -1794,8 +1796,9 @@ public final class TextLine extends DisplayObjectContainer {
 
     private function mirrorMouseEvent(type:String, from:MouseEvent, mirror:EventDispatcher):void {
         if (mirror == null || !mirror.hasListenerFor(type)) return;
+        // The button's state is the player's, whatever the forwarded event says.
         var ev:MouseEvent = new MouseEvent(type, false, false, from.localX, from.localY, this, false, false, false,
-                                           from.buttonDown, 0);
+                                           engineMouseButtonDown(), 0);
         ev.m_target = this;
         ev.m_currentTarget = this;
         ev.m_phase = 2;

@@ -1,6 +1,8 @@
 #include "api/media/TextEngineNatives.h"
 
 #include "api/display/DisplayObjects.h"
+#include "api/display/InputController.h"
+#include "api/display/InputUI.h"
 #include "api/media/TextLineNode.h"
 
 #include "api/display/LoaderNatives.h"
@@ -12,6 +14,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "text/DeviceFonts.h"
 #include "text/engine/CffFont.h"
+#include "text/engine/EngineHost.h"
 #include "text/engine/FontFallback.h"
 #include "text/engine/LineBreak.h"
 #include "text/engine/LineBreaker.h"
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -57,11 +61,23 @@ enum RunField {
 // render word.
 constexpr uint32_t kFontSlotFields = 5;
 
+// The heap's free-memory requests reach the font cache: its listener is
+// registered with the heap in use (again when another heap has taken its
+// place).
+void listenForFreeMemoryRequests(SystemFontCache* cache) {
+    // Never destroyed: a heap that outlives the natives may still tell it.
+    static EngineMemoryListener* listener = new EngineMemoryListener(cache);
+    static std::atomic<QzGC::GCHeap*> listening{nullptr};
+    QzGC::GCHeap* heap = QzGC::GCHeap::getHeap();
+    if (heap && listening.exchange(heap) != heap) heap->addStatusListener(listener);
+}
+
 SystemFontCache* fontCache() {
     static SystemFontCache* cache = [] {
         EngineStatus s = 0;
         return SystemFontCache::create(defaultEngineAllocator(), &s);
     }();
+    if (cache) listenForFreeMemoryRequests(cache);
     return cache;
 }
 
@@ -635,6 +651,7 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
                        ScriptObject* out) {
     AvmCore* core = env->core();
     if (!runs || !params || !out) return 2;
+    TextEngineLock lock;
     CachedParagraph* cp = build(core, key, version, text, runs, params, tabs);
     if (!cp) return 2;
     Paragraph& para = *cp->paragraph;
@@ -769,6 +786,11 @@ void tengine_release(MethodEnv*, int32_t key) {
             c.erase(it);
             return;
         }
+}
+
+bool tengine_mouseButtonDown(MethodEnv* env) {
+    coreplayer::InputController* c = coreplayer::inputControllerOf(*static_cast<coreplayer::PlayerAvmCore*>(env->core()));
+    return c && c->pointer().buttonDown();
 }
 
 // A device font is compatible when a font of exactly that name opens: the
@@ -1085,6 +1107,7 @@ bool tengine_embeddedFont(MethodEnv* env, String* name, bool bold, bool italic) 
 }
 
 ScriptObject* tengine_fontMetrics(MethodEnv* env, String* fontName, bool bold, bool italic, bool embedded) {
+    TextEngineLock lock;
     // A font the engine cannot read gives the built-in font's metrics.
     EngineFont* font = embedded ? resolveEmbeddedFont(env->core(), coreplayer::scriptText(fontName), bold, italic)
                                 : resolveFont(coreplayer::scriptText(fontName), bold, italic);
@@ -1113,6 +1136,7 @@ ScriptObject* tengine_fontMetrics(MethodEnv* env, String* fontName, bool bold, b
 
 int32_t tengine_boundary(MethodEnv* env, int32_t key, int32_t version, String* text, ScriptObject* runs,
                          ScriptObject* params, ScriptObject* tabs, int32_t index, int32_t kind) {
+    TextEngineLock lock;
     CachedParagraph* cp = build(env->core(), key, version, text, runs, params, tabs);
     if (!cp || cp->paragraph->status()) return -1;
     const Paragraph& para = *cp->paragraph;

@@ -21,6 +21,8 @@ int32_t tengine_layout(skarvel::MethodEnv* env, int32_t key, int32_t version, sk
                        int32_t start, double width, bool fitSomething, skarvel::ScriptObject* out);
 // Forgets the cached paragraph of a block.
 void tengine_release(skarvel::MethodEnv* env, int32_t key);
+// Whether the player's mouse button is down now (false without stage input).
+bool tengine_mouseButtonDown(skarvel::MethodEnv* env);
 // Whether the system has a font of that name and style.
 bool tengine_deviceFont(skarvel::MethodEnv* env, skarvel::String* name, bool bold, bool italic);
 // Gives a text line's node what it draws and keeps: the line's font slots

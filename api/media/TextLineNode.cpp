@@ -6,6 +6,7 @@
 #include "player/movie/StaticText.h"
 #include "text/AgingImageCache.h"
 #include "text/engine/CffFont.h"
+#include "text/engine/EngineHost.h"
 #include "text/engine/EngineStatus.h"
 #include "text/engine/LineBreaker.h"
 #include "text/engine/LineProgram.h"
@@ -577,14 +578,19 @@ void walkProgram(const LineProgram* program, uint8_t turn, const std::function<v
 }
 } // namespace
 
+// The walks read advances from the fonts' tables: they hold the engine's
+// busy flag, so that a free-memory request never purges the tables under
+// them.
 void TextLineDrawing::forEachGlyph(const std::function<void(const TextLineGlyph&)>& f, bool turned) const
 {
+    TextEngineLock lock;
     if (program_)
         walkProgram(program_, turned ? rotation_ : 0, &f, nullptr);
 }
 
 void TextLineDrawing::forEachCluster(const std::function<void(const LineCluster&)>& f) const
 {
+    TextEngineLock lock;
     if (program_ && clusters_)
         walkProgram(program_, 0, nullptr, &f);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -130,6 +131,18 @@ bool GPUGlyphAtlas::addGlyphQuad(RenderGlyphBitmap* glyph, const float quad[4], 
     return true;
 }
 
+void GPUGlyphAtlas::reach(const Pending& q, float& du, float& dv, float& rx, float& ry)
+{
+    du = dv = rx = ry = 0;
+    if (q.filter < 0)
+        return;
+    du = float(q.entry->glyph->width) / (q.quad[2] - q.quad[0]);
+    dv = float(q.entry->glyph->height) / (q.quad[3] - q.quad[1]);
+    // The quad reaches every pixel whose centre sees the glyph: within half
+    // a texel (bilinear) or half a pixel (footprint) of its box.
+    rx = 0.5f + std::max(0.5f, 0.5f / du), ry = 0.5f + std::max(0.5f, 0.5f / dv);
+}
+
 void GPUGlyphAtlas::append(Page& p, const Entry& e, const Pending& pending)
 {
     float x = float(e.rect.x), y = float(e.rect.y), w = float(e.rect.w), h = float(e.rect.h);
@@ -137,12 +150,10 @@ void GPUGlyphAtlas::append(Page& p, const Entry& e, const Pending& pending)
     Vertex base;
     std::memcpy(base.rgba, pending.rgba, 4);
     if (pending.filter >= 0) {
-        base.du = w / (q[2] - q[0]), base.dv = h / (q[3] - q[1]);
+        float rx, ry;
+        reach(pending, base.du, base.dv, rx, ry);
         base.filter = float(pending.filter);
         base.place[0] = x, base.place[1] = y, base.place[2] = x + w, base.place[3] = y + h;
-        // The quad reaches every pixel whose centre sees the glyph: within
-        // half a texel (bilinear) or half a pixel (footprint) of its box.
-        const float rx = 0.5f + std::max(0.5f, 0.5f / base.du), ry = 0.5f + std::max(0.5f, 0.5f / base.dv);
         q[0] -= rx, q[2] += rx, q[1] -= ry, q[3] += ry;
         x -= rx * base.du, w += 2 * rx * base.du;
         y -= ry * base.dv, h += 2 * ry * base.dv;
@@ -185,34 +196,54 @@ bool GPUGlyphAtlas::flush(const DrawPage& draw)
             place(*q.entry);
     pending_.clear();
     // One draw a page keeps the filing order only where glyphs of different
-    // pages do not overlap; where they may, the quads are drawn in runs of
-    // one page in filing order.
+    // pages do not overlap. Where the pages' bounds meet, each quad takes a
+    // layer: above every earlier quad of another page that it overlaps, and
+    // no lower than the earlier quads of its own page it overlaps. The
+    // layers are drawn in turn, each page's part of a layer in one call, so
+    // a stage of many fields whose glyphs lie in several pages takes a few
+    // calls a page, not one a change of page.
     std::unordered_map<const Page*, std::array<float, 4>> bounds;
     for (const Pending& q : queued_) {
         if (!q.entry->page)
             continue;
-        auto [b, made] = bounds.try_emplace(q.entry->page, std::array<float, 4>{q.quad[0], q.quad[1], q.quad[2], q.quad[3]});
+        std::array<float, 4> r;
+        drawnQuad(q, r.data());
+        auto [b, made] = bounds.try_emplace(q.entry->page, r);
         if (!made) {
-            std::array<float, 4>& r = b->second;
-            r[0] = std::min(r[0], q.quad[0]), r[1] = std::min(r[1], q.quad[1]);
-            r[2] = std::max(r[2], q.quad[2]), r[3] = std::max(r[3], q.quad[3]);
+            std::array<float, 4>& u = b->second;
+            u[0] = std::min(u[0], r[0]), u[1] = std::min(u[1], r[1]);
+            u[2] = std::max(u[2], r[2]), u[3] = std::max(u[3], r[3]);
         }
     }
     bool overlap = false;
     for (auto a = bounds.begin(); a != bounds.end() && !overlap; ++a)
         for (auto b = std::next(a); b != bounds.end() && !overlap; ++b)
-            overlap = a->second[0] < b->second[2] && b->second[0] < a->second[2] && a->second[1] < b->second[3] &&
-                      b->second[1] < a->second[3];
+            overlap = meets(a->second.data(), b->second.data());
     bool ok = true;
-    Page* run = nullptr;
-    for (const Pending& q : queued_) {
-        Page* page = q.entry->page;
-        if (!page)
-            continue;
-        if (overlap && run && page != run && !drawPage(*run, draw))
-            ok = false;
-        run = page;
-        append(*page, *q.entry, q);
+    if (overlap) {
+        layers_.start(queued_);
+        std::vector<std::pair<uint32_t, uint32_t>> order; // layer, index in queued_
+        order.reserve(queued_.size());
+        for (uint32_t i = 0; i < queued_.size(); ++i)
+            if (const Page* page = queued_[i].entry->page) {
+                float r[4];
+                drawnQuad(queued_[i], r);
+                order.emplace_back(layers_.place(r, page), i);
+            }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (size_t k = 0; k < order.size(); ++k) {
+            if (k > 0 && order[k].first != order[k - 1].first)
+                for (auto& p : pages_)
+                    if (!drawPage(*p, draw))
+                        ok = false;
+            const Pending& q = queued_[order[k].second];
+            append(*q.entry->page, *q.entry, q);
+        }
+    } else {
+        for (const Pending& q : queued_)
+            if (q.entry->page)
+                append(*q.entry->page, *q.entry, q);
     }
     queued_.clear();
     for (auto& p : pages_) {
@@ -223,6 +254,134 @@ bool GPUGlyphAtlas::flush(const DrawPage& draw)
     }
     hasPending_ = false;
     return ok;
+}
+
+void GPUGlyphAtlas::drawnQuad(const Pending& q, float out[4])
+{
+    float du, dv, rx, ry;
+    reach(q, du, dv, rx, ry);
+    out[0] = q.quad[0] - rx, out[1] = q.quad[1] - ry, out[2] = q.quad[2] + rx, out[3] = q.quad[3] + ry;
+}
+
+bool GPUGlyphAtlas::meets(const float a[4], const float b[4])
+{
+    return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+}
+
+// ---- draw layers -------------------------------------------------------------
+
+void GPUGlyphAtlas::DrawLayers::start(const std::vector<Pending>& queued)
+{
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    for (const Pending& q : queued) {
+        if (!q.entry->page)
+            continue;
+        float r[4];
+        drawnQuad(q, r);
+        if (!any)
+            x0 = r[0], y0 = r[1], x1 = r[2], y1 = r[3], any = true;
+        x0 = std::min(x0, r[0]), y0 = std::min(y0, r[1]), x1 = std::max(x1, r[2]), y1 = std::max(y1, r[3]);
+    }
+    // Cells of 32 pixels, at most kCells a side (larger cells over a larger
+    // area).
+    originX_ = std::isfinite(x0) ? x0 : 0, originY_ = std::isfinite(y0) ? y0 : 0;
+    const double w = std::isfinite(x1 - x0) ? std::max(0.0f, x1 - x0) : 0;
+    const double h = std::isfinite(y1 - y0) ? std::max(0.0f, y1 - y0) : 0;
+    cellSize_ = float(std::max({32.0, w / kCells, h / kCells}));
+    columns_ = std::clamp(int32_t(w / cellSize_) + 1, 1, kCells + 1);
+    rows_ = std::clamp(int32_t(h / cellSize_) + 1, 1, kCells + 1);
+    if (cells_.size() < size_t(columns_) * size_t(rows_))
+        cells_.resize(size_t(columns_) * size_t(rows_));
+    ++group_; // cells stamped with an older flush count as empty
+    placed_.clear();
+    wide_.clear();
+    wideRest_.clear();
+    all_.clear();
+}
+
+bool GPUGlyphAtlas::DrawLayers::span(const float r[4], int32_t& c0, int32_t& r0, int32_t& c1, int32_t& r1) const
+{
+    auto cell = [&](float v, float origin, int32_t count) {
+        const double c = std::floor((double(v) - origin) / cellSize_);
+        return int32_t(std::clamp(std::isfinite(c) ? c : 0.0, 0.0, double(count - 1)));
+    };
+    c0 = cell(r[0], originX_, columns_), c1 = cell(r[2], originX_, columns_);
+    r0 = cell(r[1], originY_, rows_), r1 = cell(r[3], originY_, rows_);
+    return int64_t(c1 - c0 + 1) * (r1 - r0 + 1) <= kMostCellsAQuad;
+}
+
+void GPUGlyphAtlas::DrawLayers::note(Summary& s, const Page* page, uint32_t layer)
+{
+    for (auto& [p, l] : s)
+        if (p == page) {
+            l = std::max(l, layer);
+            return;
+        }
+    s.emplace_back(page, layer);
+}
+
+uint32_t GPUGlyphAtlas::DrawLayers::above(const Summary& s, const Page* page)
+{
+    uint32_t layer = 0;
+    for (const auto& [p, l] : s)
+        layer = std::max(layer, l + (p != page ? 1u : 0u));
+    return layer;
+}
+
+uint32_t GPUGlyphAtlas::DrawLayers::place(const float r[4], const Page* page)
+{
+    // Quads are compared rectangle by rectangle while a cell holds few; past
+    // that (a crowd of quads on one spot, quads too wide for the cells) the
+    // rest are taken as overlapping, by the highest layer of each page among
+    // them, so that a flush stays linear in its quads.
+    uint32_t layer = 0;
+    auto see = [&](const Placed& o) {
+        if (meets(o.r, r))
+            layer = std::max(layer, o.layer + (o.page != page ? 1u : 0u));
+    };
+    for (uint32_t i : wide_)
+        see(placed_[i]);
+    layer = std::max(layer, above(wideRest_, page));
+    int32_t c0, r0, c1, r1;
+    const bool inCells = span(r, c0, r0, c1, r1);
+    if (!inCells) {
+        layer = std::max(layer, above(all_, page));
+    } else {
+        for (int32_t y = r0; y <= r1; ++y)
+            for (int32_t x = c0; x <= c1; ++x) {
+                const Cell& c = cells_[size_t(y) * size_t(columns_) + size_t(x)];
+                if (c.group != group_)
+                    continue;
+                for (uint32_t i : c.items)
+                    see(placed_[i]);
+                layer = std::max(layer, above(c.rest, page));
+            }
+    }
+    const auto i = uint32_t(placed_.size());
+    placed_.push_back(Placed{{r[0], r[1], r[2], r[3]}, page, layer});
+    note(all_, page, layer);
+    if (!inCells) {
+        if (wide_.size() < kExactItems)
+            wide_.push_back(i);
+        else
+            note(wideRest_, page, layer);
+        return layer;
+    }
+    for (int32_t y = r0; y <= r1; ++y)
+        for (int32_t x = c0; x <= c1; ++x) {
+            Cell& c = cells_[size_t(y) * size_t(columns_) + size_t(x)];
+            if (c.group != group_) {
+                c.group = group_;
+                c.items.clear();
+                c.rest.clear();
+            }
+            if (c.items.size() < kExactItems)
+                c.items.push_back(i);
+            else
+                note(c.rest, page, layer);
+        }
+    return layer;
 }
 
 void GPUGlyphAtlas::deleteTexture(Page& p)
@@ -273,6 +432,7 @@ bool GPUGlyphAtlas::drawPage(Page& p, const DrawPage& draw)
             ++uploads_;
         }
         ok = draw(p.texture, p.textureWidth, p.textureHeight, p.vertices);
+        ++pageDraws_;
     }
     p.vertices.clear();
     p.sealed = true;

@@ -3,7 +3,9 @@
 // shared 512 x 512 atlas pages and drawn as one textured, vertex-coloured
 // quad each. Quads are queued while the frame files glyphs; a flush places
 // the glyphs that have no page yet (tallest first), uploads the new ones and
-// draws every page's batch with one indexed draw call. A page drawn in a
+// draws every page's batch with one indexed draw call (where quads of
+// different pages overlap, one a page for each layer of overlap, so that
+// the quad filed last is on top). A page drawn in a
 // frame takes no new glyphs until the frame ends (its texture covers only
 // what was used when it was made); pages whose used areas fit in one page
 // together are merged at the end of a frame in which a page was added.
@@ -101,6 +103,7 @@ public:
     std::vector<std::pair<int32_t, int32_t>> pendingSizes() const;
     size_t glyphCount() const { return entries_.size(); }
     int64_t uploads() const { return uploads_; }
+    int64_t pageDraws() const { return pageDraws_; } // calls of the page drawer
     // The page the glyph lies in (index in list order), or -1.
     int32_t pageOf(const RenderGlyphBitmap* glyph) const;
 
@@ -126,6 +129,51 @@ private:
         bool sealed = false;
         std::vector<Vertex> vertices;
     };
+    // The layers the quads of one flush are drawn in: cells of a grid over
+    // the quads list the quads placed so far that reach them.
+    class DrawLayers {
+    public:
+        void start(const std::vector<Pending>& queued);
+        // The layer of the next quad in filing order (r, of page).
+        uint32_t place(const float r[4], const Page* page);
+
+    private:
+        static constexpr int32_t kCells = 256;
+        // A quad over more cells than this is wide: it is placed above every
+        // quad of other pages, and each later quad is compared with it.
+        static constexpr int64_t kMostCellsAQuad = 256;
+        // Quads compared one by one in a cell (and among the wide ones).
+        static constexpr size_t kExactItems = 32;
+        // The highest layer of each page among quads taken together.
+        using Summary = std::vector<std::pair<const Page*, uint32_t>>;
+        struct Cell {
+            uint32_t group = 0; // the flush its items belong to
+            std::vector<uint32_t> items;
+            Summary rest; // the cell's quads past kExactItems
+        };
+        static void note(Summary& s, const Page* page, uint32_t layer);
+        // The least layer above (or, for its own page, level with) them all.
+        static uint32_t above(const Summary& s, const Page* page);
+        struct Placed {
+            float r[4];
+            const Page* page;
+            uint32_t layer;
+        };
+        bool span(const float r[4], int32_t& c0, int32_t& r0, int32_t& c1, int32_t& r1) const;
+        std::vector<Cell> cells_;
+        std::vector<Placed> placed_;
+        std::vector<uint32_t> wide_;
+        Summary wideRest_, all_;
+        uint32_t group_ = 0;
+        float originX_ = 0, originY_ = 0, cellSize_ = 32;
+        int32_t columns_ = 1, rows_ = 1;
+    };
+    // What a stretched glyph's quad reaches past its box, and its texels a
+    // stage pixel (all 0 for a glyph drawn at its size).
+    static void reach(const Pending& q, float& du, float& dv, float& rx, float& ry);
+    // The stage pixels a queued quad draws (x0, y0, x1, y1).
+    static void drawnQuad(const Pending& q, float out[4]);
+    static bool meets(const float a[4], const float b[4]);
     bool place(Entry& e);
     bool placeIn(Page& p, Entry& e);
     static void append(Page& p, const Entry& e, const Pending& q);
@@ -139,10 +187,12 @@ private:
     std::vector<std::unique_ptr<Page>> pages_; // newest first until compaction reorders them
     std::vector<Pending> pending_; // glyphs without a page, in placing order
     std::vector<Pending> queued_;  // every quad since the last flush, in filing order
+    DrawLayers layers_;
     std::unordered_map<const RenderGlyphBitmap*, std::unique_ptr<Entry>> entries_;
     bool hasPending_ = false, pagesSealed_ = false, pagesAdded_ = false;
     bool deleteTextures_ = true;
     int64_t uploads_ = 0;
+    int64_t pageDraws_ = 0;
 };
 
 } // namespace coreplayer

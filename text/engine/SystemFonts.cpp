@@ -78,6 +78,14 @@ void destroySystemStream(FontStream* fs) {
     a->free(a, f);
 }
 
+// The file's pages leave the process's resident memory; the mapping stays,
+// so they are read from the file again when next used (pointers into it
+// stay good).
+void releaseSystemTables(FontStream* fs) {
+    auto* f = reinterpret_cast<SystemFontFile*>(fs);
+    if (f->map) madvise(f->map, f->mapSize, MADV_DONTNEED);
+}
+
 bool isGeneric(const char* family) {
     static const char* kGeneric[] = {"sans-serif", "serif", "monospace", "system-ui", "emoji", "math", "fantasy", "cursive", "sans", "mono"};
     for (const char* g : kGeneric)
@@ -347,6 +355,7 @@ FontStream* openStream(TextEngineAllocator* a, EngineStatus* s, const FontKey& k
     f->stream = *mem;
     mem->destroy(mem);
     f->stream.destroy = destroySystemStream;
+    f->stream.releaseTableData = releaseSystemTables;
     f->map = map;
     f->mapSize = size_t(st.st_size);
     std::strncpy(f->path, file.c_str(), sizeof f->path - 1);

@@ -1226,6 +1226,95 @@ TEST_F(GPUDeviceTest, OverlappingGlyphsOfTwoPagesDrawInFilingOrder)
     }
 }
 
+// Glyphs of three pages queued in one flush whose pages' bounds overlap:
+// a picture made by replaying the calls shows, at every pixel, the quad
+// filed last there (drawn stage pixels hold a quad's number), scattered,
+// crowded on one spot or wide, and quads that do not overlap each other take
+// one call a page however their pages take turns in the filing order.
+TEST_F(GPUDeviceTest, GlyphsOfSeveralPagesKeepTheirOrderInFewCalls)
+{
+    constexpr int32_t kArea = 640;
+    struct Quad {
+        int page;
+        float box[4];
+    };
+    std::vector<Quad> apart, scattered;
+    for (int i = 0; i < 30; ++i)
+        apart.push_back(Quad{i % 3, {float(3 * i), float(i % 2 ? 40 : 0), float(3 * i + 3), float(i % 2 ? 50 : 10)}});
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int i = 0; i < 300; ++i) {
+        const float x = float(next(84)), y = float(next(84));
+        const float w = float(1 + next(12)), h = float(1 + next(12));
+        scattered.push_back(Quad{int(next(3)), {x, y, x + w, y + h}});
+    }
+    // Crowds of quads on three spots, more than a cell compares one by one,
+    // under and over quads wider than the grid's cells reach.
+    std::vector<Quad> crowded;
+    for (int i = 0; i < 400; ++i) {
+        if (i % 25 == 0) {
+            const float x = float(next(200)), y = float(next(200));
+            crowded.push_back(Quad{int(next(3)), {x, y, x + 400, y + 400}});
+            continue;
+        }
+        const float cx = float(100 + 200 * next(3)), cy = float(100 + 200 * next(3));
+        const float x = cx + float(next(20)), y = cy + float(next(20));
+        crowded.push_back(Quad{int(next(3)), {x, y, x + float(1 + next(12)), y + float(1 + next(12))}});
+    }
+    struct Case {
+        const char* what;
+        const std::vector<Quad>& quads;
+        int draws; // calls expected, or -1 for any number
+    };
+    const Case cases[] = {
+        {"apart, pages taking turns", apart, 3}, {"scattered", scattered, -1}, {"crowded", crowded, -1}};
+    for (const Case& c : cases) {
+        GPUGlyphAtlas atlas(gl_);
+        RenderGlyphBitmap* glyphs[3] = {rampGlyph(12, 12), rampGlyph(12, 12), rampGlyph(12, 12)};
+        std::vector<int32_t> shown(size_t(kArea) * kArea, -1);
+        int draws = 0;
+        const GPUGlyphAtlas::DrawPage draw = [&](uint32_t, int32_t, int32_t, const std::vector<GPUGlyphAtlas::Vertex>& v) {
+            ++draws;
+            for (size_t q = 0; q + 3 < v.size(); q += 4) {
+                const int32_t id = v[q].rgba[0] | v[q].rgba[1] << 8;
+                for (int32_t y = int32_t(v[q].y); y < int32_t(v[q + 3].y); ++y)
+                    for (int32_t x = int32_t(v[q].x); x < int32_t(v[q + 3].x); ++x)
+                        shown[size_t(y) * kArea + size_t(x)] = id;
+            }
+            return true;
+        };
+        const uint8_t white[4] = {255, 255, 255, 255};
+        const float corner[4] = {0, 0, 1, 1};
+        for (int page = 0; page < 2; ++page) { // each flush seals its page
+            ASSERT_TRUE(atlas.addGlyphQuad(glyphs[page], corner, white));
+            ASSERT_TRUE(atlas.flush(draw));
+        }
+        std::vector<int32_t> expected(size_t(kArea) * kArea, -1);
+        for (size_t i = 0; i < c.quads.size(); ++i) {
+            const Quad& q = c.quads[i];
+            const uint8_t id[4] = {uint8_t(i & 255), uint8_t(i >> 8), 0, 255};
+            ASSERT_TRUE(atlas.addGlyphQuad(glyphs[q.page], q.box, id));
+            for (int32_t y = int32_t(q.box[1]); y < int32_t(q.box[3]); ++y)
+                for (int32_t x = int32_t(q.box[0]); x < int32_t(q.box[2]); ++x)
+                    expected[size_t(y) * kArea + size_t(x)] = int32_t(i);
+        }
+        std::fill(shown.begin(), shown.end(), -1);
+        draws = 0;
+        ASSERT_TRUE(atlas.flush(draw));
+        EXPECT_EQ(atlas.pageUse().size(), 3u) << c.what;
+        EXPECT_EQ(shown, expected) << c.what;
+        if (c.draws >= 0) {
+            EXPECT_EQ(draws, c.draws) << c.what;
+        }
+        atlas.release(true);
+        for (RenderGlyphBitmap* g : glyphs)
+            g->release();
+    }
+}
+
 // A page drawn in a frame takes no new glyph: the glyph queued after a
 // flush goes to a new page. At the end of the frame pages whose used areas
 // fit in one page together are merged, others are not.
