@@ -3,7 +3,10 @@
 #include "api/display/DisplayObjects.h"
 #include "player/movie/RenderNode.h"
 #include "player/movie/RenderPass.h"
+#include "player/movie/ShapeEdges.h"
 #include "player/movie/StaticText.h"
+#include "render/raster/GlyphRunFill.h"
+#include "render/raster/RColor.h"
 #include "text/AgingImageCache.h"
 #include "text/engine/CffFont.h"
 #include "text/engine/EngineStatus.h"
@@ -315,6 +318,21 @@ public:
             if (font.boldStroke > 0)
                 keys[f] ^= 1ull << 62;
         }
+        // Glyph images go to the rasteriser as one glyph run, composited
+        // with the text colour where they are painted; outlines, masks and
+        // other sinks take the line's picture.
+        RenderPaint& paint = *ctx.paint;
+        const bool asRun = !ctx.clipLayer && !paint.capture && !paint.clipColourInUse();
+        std::unique_ptr<RColor> runFill;
+        GlyphRunFill* run = nullptr;
+        SRECT runBox{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+        if (asRun) {
+            runFill = std::make_unique<RColor>(&paint.raster());
+            runFill->setKind(RColor::kGlyphGrey);
+            runFill->blendMode = 1;
+            run = runFill->glyphRun();
+        }
+        bool pictureUsed = false;
         ImageCache& cache = imageCache();
         const uint64_t now = nowMs();
         if (now > kImageUnusedMs)
@@ -363,8 +381,10 @@ public:
                 const int32_t ix1 = std::min(gw, int32_t(std::ceil(bx1)) + 1);
                 const int32_t iy1 = std::min(gh, int32_t(std::ceil(by1)) + 1);
                 GlyphImage img;
-                if (ix1 > ix0 && iy1 > iy0 && o.fill(ix0, iy0, ix1, iy1, img))
+                if (ix1 > ix0 && iy1 > iy0 && o.fill(ix0, iy0, ix1, iy1, img)) {
                     blend(picture, img, img.left, gh - img.top, premultiplied);
+                    pictureUsed = true;
+                }
                 return;
             }
             // Glyph images: the origin snapped to quarter pixels; hinted
@@ -393,10 +413,19 @@ public:
                 if (cached)
                     cache.insert(key, img, img->coverage.size() + sizeof(GlyphImage) + 64, now);
             }
-            if (img->width > 0 && img->height > 0)
+            if (img->width <= 0 || img->height <= 0)
+                return;
+            if (!run) {
                 blend(picture, *img, int32_t(wx) - gx + img->left, int32_t(wy) - gy - img->top, premultiplied);
+                pictureUsed = true;
+                return;
+            }
+            addRunGlyph(*run, img, int32_t(wx) + img->left, int32_t(wy) - img->top, runColour(g.color, ctx), runBox);
         });
-        fileDevicePicture(ctx, picture, gx, gy, 1, 1);
+        if (pictureUsed)
+            fileDevicePicture(ctx, picture, gx, gy, 1, 1);
+        if (run && run->count() > 0)
+            fileRun(paint, std::move(runFill), runBox, gx, gy, gx + gw, gy + gh);
     }
 
     void bounds(const SObject& node, SRECT& out) override
@@ -413,6 +442,75 @@ public:
     }
 
 private:
+    // The text colour through the node's colour transform, premultiplied
+    // as the rasteriser's solid colours are.
+    static uint32_t runColour(uint32_t argb, const RenderNodeContext& ctx)
+    {
+        WideColor c{uint16_t(argb & 255), uint16_t((argb >> 8) & 255), uint16_t((argb >> 16) & 255),
+                    uint16_t(argb >> 24)};
+        if (ctx.colorTransform.flags)
+            ColorTransform::applyToWideColors(ctx.colorTransform, &c, 1);
+        const uint32_t a = std::min<uint32_t>(c.alpha, 255);
+        auto p = [a](uint32_t v) { return a > 254 ? std::min<uint32_t>(v, 255) : (std::min<uint32_t>(v, 255) * (a + 1)) >> 8; };
+        return a << 24 | p(c.red) << 16 | p(c.green) << 8 | p(c.blue);
+    }
+
+    // One glyph image of the run, its top-left pixel at device (x, top).
+    static void addRunGlyph(GlyphRunFill& run, const std::shared_ptr<GlyphImage>& img, int32_t x, int32_t top,
+                            uint32_t premultiplied, SRECT& box)
+    {
+        if (img->width > 0xffff || img->height > 0xffff)
+            return;
+        struct Held {
+            GlyphRunImage image;
+            std::shared_ptr<GlyphImage> source;
+        };
+        auto held = std::make_shared<Held>();
+        held->source = img;
+        held->image.width = uint16_t(img->width);
+        held->image.height = uint16_t(img->height);
+        held->image.bottomRow = img->coverage.data() + size_t(img->height - 1) * size_t(img->width);
+        held->image.rowStep = -img->width;
+        GlyphRunItem item;
+        item.x = x;
+        item.xEnd = x + img->width;
+        item.top = top;
+        item.bottom = top + img->height - 1;
+        item.colour = premultiplied;
+        item.image = &held->image;
+        item.state = 1;  // the image is made already
+        item.gamma = 1;  // no contrast class applied to the image
+        run.holds.push_back(held);
+        const size_t before = size_t(run.count());
+        run.addGlyph(item, GlyphAASettings{});
+        if (size_t(run.count()) == before)
+            return;
+        if (SRECT::isEmpty(box)) {
+            box = SRECT{item.x, item.xEnd, item.top, item.bottom + 1};
+        } else {
+            box.xmin = std::min(box.xmin, item.x), box.xmax = std::max(box.xmax, item.xEnd);
+            box.ymin = std::min(box.ymin, item.top), box.ymax = std::max(box.ymax, item.bottom + 1);
+        }
+    }
+
+    // The run over its glyphs' box (within the line's device rectangle) as
+    // one rectangle of edges.
+    static void fileRun(RenderPaint& paint, std::unique_ptr<RColor> colour, const SRECT& box, int32_t cx0, int32_t cy0,
+                        int32_t cx1, int32_t cy1)
+    {
+        const int32_t x0 = std::max(box.xmin, cx0), x1 = std::min(box.xmax, cx1);
+        const int32_t y0 = std::max(box.ymin, cy0), y1 = std::min(box.ymax, cy1);
+        if (x1 <= x0 || y1 <= y0)
+            return;
+        RColor* c = colour.release();
+        const int32_t s = paint.aaFactor();
+        const SPOINT p[4] = {{x0 * s, y0 * s}, {x1 * s, y0 * s}, {x1 * s, y1 * s}, {x0 * s, y1 * s}};
+        REdge* edges = nullptr;
+        for (int i = 0; i < 4; ++i)
+            addCurveEdge(p[i], p[(i + 1) & 3], c, 1, false, &edges, nullptr, &paint.allocator());
+        paint.file(edges, c);
+    }
+
     // One glyph's coverage with its origin at (fx, -fy) of a whole pixel
     // (device y down): DefineFont4 glyphs from the engine's renderer (its
     // hinting on request), other fonts from their outlines.
