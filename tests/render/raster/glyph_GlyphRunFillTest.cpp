@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -252,4 +253,57 @@ TEST(GlyphRunFill, BandsPaintWhatOneBandPaints) {
         for (size_t i = 0; i < got.size(); ++i) differing += got[i] != reference[i];
         EXPECT_EQ(differing, 0) << "aa " << aa;
     }
+}
+
+// Images are asked of the glyph cache only when a row of their glyph is
+// first painted, under the display's lock, and go back to it when the
+// colour's cache is released; equal settings are kept once.
+TEST(GlyphRunFill, ImagesFetchedRowByRowAndReturned) {
+    struct Cache : GlyphRunImageCache {
+        std::mutex* lock = nullptr;
+        TestImage image{3, 2, std::vector<uint8_t>(6, 255)};
+        std::vector<uint32_t> fetched;
+        int released = 0, lockedFetches = 0;
+        const GlyphRunImage* fetch(const GlyphRunItem& item) override {
+            fetched.push_back(item.key[0]);
+            if (lock && !lock->try_lock()) ++lockedFetches;
+            else if (lock) lock->unlock();
+            return &image.image;
+        }
+        void release(const GlyphRunImage*) override { ++released; }
+    } cache;
+    std::mutex display;
+    cache.lock = &display;
+    rastertest::Canvas canvas(16, 16, 1, 0xFFFFFFFFu);
+    RColor* c = canvas.newColour();
+    c->setKind(RColor::kGlyphGrey);
+    GlyphRunFill* run = c->glyphRun();
+    run->display = &display;
+    run->glyphCache = &cache;
+    GlyphAASettings other;
+    other.values[0] = 12.0f;
+    for (int i = 0; i < 3; ++i) {
+        GlyphRunItem it;
+        it.x = 2 + 4 * i, it.xEnd = it.x + 3, it.top = 2 + 5 * i, it.bottom = it.top + 1;
+        it.colour = 0xFF000000u;
+        it.key[0] = uint32_t(100 + i);
+        run->addGlyph(it, i == 1 ? other : GlyphAASettings{});
+    }
+    EXPECT_EQ(run->settingsCount(), 2);
+    EXPECT_EQ(run->item(1).settingsIndex, 1);
+    EXPECT_EQ(run->item(2).settingsIndex, 0);
+    run->prepare();
+    std::vector<WideColor> out(16);
+    canvas.raster.rowY = 2;
+    run->compositeGrey(c, 0, 16, out.data());
+    EXPECT_EQ(cache.fetched, std::vector<uint32_t>({100}));
+    EXPECT_EQ(out[2].alpha, 255);
+    canvas.raster.rowY = 8;
+    run->compositeGrey(c, 0, 16, out.data());
+    EXPECT_EQ(cache.fetched, std::vector<uint32_t>({100, 101}));
+    EXPECT_EQ(cache.lockedFetches, 2);
+    c->buildCache();
+    c->freeCache();
+    EXPECT_EQ(cache.released, 2);
+    EXPECT_EQ(run->count(), 0);
 }
