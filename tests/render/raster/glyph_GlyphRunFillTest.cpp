@@ -150,14 +150,33 @@ TEST(GlyphRunFill, SubPixelShifts) {
         {1, {0xFFFF6DC1u, 0xFFE2EE93u, 0xFF55FFFFu}},
         {2, {0xFFFFFF6Du, 0xFFC1E2EEu, 0xFF9355FFu}},
     };
-    for (const auto& k : cases) {
-        rastertest::Canvas canvas(8, 2, 1, 0xFFFFFFFFu);
-        addRun(canvas, RColor::kGlyphLcd, {itemAt(img, 3, 0, 0xFF000000u, 1, k.shift)}, 0, 0, 8, 2);
-        canvas.raster.paintToSurface();
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(canvas.at(3 + i, 0), k.want[i]) << "shift " << int(k.shift) << " " << i;
-        EXPECT_EQ(canvas.at(2, 0), 0xFFFFFFFFu);
-        EXPECT_EQ(canvas.at(3, 1), 0xFFFFFFFFu);
+    for (int aa : {1, 4}) {
+        for (const auto& k : cases) {
+            rastertest::Canvas canvas(8, 2, aa, 0xFFFFFFFFu);
+            addRun(canvas, RColor::kGlyphLcd, {itemAt(img, 3, 0, 0xFF000000u, 1, k.shift)}, 0, 0, 8, 2);
+            canvas.raster.paintToSurface();
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(canvas.at(3 + i, 0), k.want[i]) << "shift " << int(k.shift) << " " << i << " aa " << aa;
+            EXPECT_EQ(canvas.at(2, 0), 0xFFFFFFFFu);
+            EXPECT_EQ(canvas.at(3, 1), 0xFFFFFFFFu);
+        }
     }
+    // The run's box ending half way through the glyph's first pixel: that
+    // pixel is composed at the edge from the white below and the glyph over
+    // it, each channel between the two.
+    rastertest::Canvas canvas(8, 2, 4, 0xFFFFFFFFu);
+    canvas.raster.composeOverExisting = 1;
+    addRun(canvas, RColor::kGlyphLcd, {itemAt(img, 3, 0, 0xFF000000u, 1, 0)}, 3.5, 0, 8, 2);
+    canvas.raster.paintToSurface();
+    const uint32_t edge = canvas.at(3, 0);
+    EXPECT_EQ(edge >> 24, 0xFFu);
+    for (int shift : {16, 8, 0}) {
+        const int got = int((edge >> shift) & 255), glyph = int((cases[0].want[0] >> shift) & 255);
+        EXPECT_GT(got, glyph) << shift;
+        EXPECT_LT(got, 255) << shift;
+        EXPECT_NEAR(got, (glyph + 255) / 2, 2) << shift;
+    }
+    EXPECT_EQ(canvas.at(4, 0), cases[0].want[1]);
 }
 
 // The span walk: overlapping glyphs both composite in key order, a span
