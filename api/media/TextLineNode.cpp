@@ -3,7 +3,6 @@
 #include "api/display/DisplayObjects.h"
 #include "player/movie/RenderNode.h"
 #include "player/movie/RenderPass.h"
-#include "player/movie/ShapeEdges.h"
 #include "player/movie/StaticText.h"
 #include "render/raster/GlyphRunFill.h"
 #include "render/raster/RColor.h"
@@ -322,7 +321,7 @@ public:
         // with the text colour where they are painted; outlines, masks and
         // other sinks take the line's picture.
         RenderPaint& paint = *ctx.paint;
-        const bool asRun = !ctx.clipLayer && !paint.capture && !paint.clipColourInUse();
+        const bool asRun = !ctx.clipLayer && paint.takesGlyphRuns();
         std::unique_ptr<RColor> runFill;
         GlyphRunFill* run = nullptr;
         SRECT runBox{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
@@ -420,12 +419,17 @@ public:
                 pictureUsed = true;
                 return;
             }
-            addRunGlyph(*run, img, int32_t(wx) + img->left, int32_t(wy) - img->top, runColour(g.color, ctx), runBox);
+            addRunGlyph(*run, img, int32_t(wx) + img->left, int32_t(wy) - img->top, glyphRunColour(g.color, &ctx.colorTransform), runBox);
         });
         if (pictureUsed)
             fileDevicePicture(ctx, picture, gx, gy, 1, 1);
-        if (run && run->count() > 0)
-            fileRun(paint, std::move(runFill), runBox, gx, gy, gx + gw, gy + gh);
+        if (run && run->count() > 0) {
+            // Within the line's rectangle, as its picture would be.
+            runBox.xmin = std::max(runBox.xmin, gx), runBox.xmax = std::min(runBox.xmax, gx + gw);
+            runBox.ymin = std::max(runBox.ymin, gy), runBox.ymax = std::min(runBox.ymax, gy + gh);
+            if (runBox.xmin < runBox.xmax && runBox.ymin < runBox.ymax)
+                paint.fileGlyphRun(std::move(runFill), runBox);
+        }
     }
 
     void bounds(const SObject& node, SRECT& out) override
@@ -442,19 +446,6 @@ public:
     }
 
 private:
-    // The text colour through the node's colour transform, premultiplied
-    // as the rasteriser's solid colours are.
-    static uint32_t runColour(uint32_t argb, const RenderNodeContext& ctx)
-    {
-        WideColor c{uint16_t(argb & 255), uint16_t((argb >> 8) & 255), uint16_t((argb >> 16) & 255),
-                    uint16_t(argb >> 24)};
-        if (ctx.colorTransform.flags)
-            ColorTransform::applyToWideColors(ctx.colorTransform, &c, 1);
-        const uint32_t a = std::min<uint32_t>(c.alpha, 255);
-        auto p = [a](uint32_t v) { return a > 254 ? std::min<uint32_t>(v, 255) : (std::min<uint32_t>(v, 255) * (a + 1)) >> 8; };
-        return a << 24 | p(c.red) << 16 | p(c.green) << 8 | p(c.blue);
-    }
-
     // One glyph image of the run, its top-left pixel at device (x, top).
     static void addRunGlyph(GlyphRunFill& run, const std::shared_ptr<GlyphImage>& img, int32_t x, int32_t top,
                             uint32_t premultiplied, SRECT& box)
@@ -491,24 +482,6 @@ private:
             box.xmin = std::min(box.xmin, item.x), box.xmax = std::max(box.xmax, item.xEnd);
             box.ymin = std::min(box.ymin, item.top), box.ymax = std::max(box.ymax, item.bottom + 1);
         }
-    }
-
-    // The run over its glyphs' box (within the line's device rectangle) as
-    // one rectangle of edges.
-    static void fileRun(RenderPaint& paint, std::unique_ptr<RColor> colour, const SRECT& box, int32_t cx0, int32_t cy0,
-                        int32_t cx1, int32_t cy1)
-    {
-        const int32_t x0 = std::max(box.xmin, cx0), x1 = std::min(box.xmax, cx1);
-        const int32_t y0 = std::max(box.ymin, cy0), y1 = std::min(box.ymax, cy1);
-        if (x1 <= x0 || y1 <= y0)
-            return;
-        RColor* c = colour.release();
-        const int32_t s = paint.aaFactor();
-        const SPOINT p[4] = {{x0 * s, y0 * s}, {x1 * s, y0 * s}, {x1 * s, y1 * s}, {x0 * s, y1 * s}};
-        REdge* edges = nullptr;
-        for (int i = 0; i < 4; ++i)
-            addCurveEdge(p[i], p[(i + 1) & 3], c, 1, false, &edges, nullptr, &paint.allocator());
-        paint.file(edges, c);
     }
 
     // One glyph's coverage with its origin at (fx, -fy) of a whole pixel

@@ -14,6 +14,17 @@ bool GlyphAASettings::operator==(const GlyphAASettings& o) const {
     return std::memcmp(values, o.values, sizeof values) == 0;
 }
 
+uint32_t glyphRunColour(uint32_t argb, const ColorTransform* transform) {
+    WideColor c{uint16_t(argb & 255), uint16_t((argb >> 8) & 255), uint16_t((argb >> 16) & 255), uint16_t(argb >> 24)};
+    if (transform && transform->flags) ColorTransform::applyToWideColors(*transform, &c, 1);
+    const uint32_t a = std::min<uint32_t>(c.alpha, 255);
+    auto p = [a](uint32_t v) {
+        v = std::min<uint32_t>(v, 255);
+        return a > 254 ? v : (v * (a + 1)) >> 8;
+    };
+    return a << 24 | p(c.red) << 16 | p(c.green) << 8 | p(c.blue);
+}
+
 int textContrastClass(uint32_t argb) {
     const int32_t l = 3 * int32_t((argb >> 16) & 255) + 6 * int32_t((argb >> 8) & 255) + int32_t(argb & 255);
     if (l < 255) return 1;

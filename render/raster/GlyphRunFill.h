@@ -61,6 +61,11 @@ public:
     virtual void release(const GlyphRunImage* image) = 0;
 };
 
+// A straight ARGB text colour through the colour transform (null: none),
+// premultiplied as the rasteriser's solid colours are: the item colour of
+// a glyph of that text.
+uint32_t glyphRunColour(uint32_t argb, const ColorTransform* transform);
+
 // 1..7 by the luminance 3 red + 6 green + blue of an ARGB word: 1 darkest.
 int textContrastClass(uint32_t argb);
 
