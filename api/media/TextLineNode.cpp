@@ -419,7 +419,8 @@ public:
                 pictureUsed = true;
                 return;
             }
-            addRunGlyph(*run, img, int32_t(wx) + img->left, int32_t(wy) - img->top, glyphRunColour(g.color, &ctx.colorTransform), runBox);
+            run->addCoverageGlyph(img, img->coverage.data(), img->width, img->height, int32_t(wx) + img->left,
+                                  int32_t(wy) - img->top, glyphRunColour(g.color, &ctx.colorTransform), runBox);
         });
         if (pictureUsed)
             fileDevicePicture(ctx, picture, gx, gy, 1, 1);
@@ -446,44 +447,6 @@ public:
     }
 
 private:
-    // One glyph image of the run, its top-left pixel at device (x, top).
-    static void addRunGlyph(GlyphRunFill& run, const std::shared_ptr<GlyphImage>& img, int32_t x, int32_t top,
-                            uint32_t premultiplied, SRECT& box)
-    {
-        if (img->width > 0xffff || img->height > 0xffff)
-            return;
-        struct Held {
-            GlyphRunImage image;
-            std::shared_ptr<GlyphImage> source;
-        };
-        auto held = std::make_shared<Held>();
-        held->source = img;
-        held->image.width = uint16_t(img->width);
-        held->image.height = uint16_t(img->height);
-        held->image.bottomRow = img->coverage.data() + size_t(img->height - 1) * size_t(img->width);
-        held->image.rowStep = -img->width;
-        GlyphRunItem item;
-        item.x = x;
-        item.xEnd = x + img->width;
-        item.top = top;
-        item.bottom = top + img->height - 1;
-        item.colour = premultiplied;
-        item.image = &held->image;
-        item.state = 1;  // the image is made already
-        item.gamma = 1;  // no contrast class applied to the image
-        run.holds.push_back(held);
-        const size_t before = size_t(run.count());
-        run.addGlyph(item, GlyphAASettings{});
-        if (size_t(run.count()) == before)
-            return;
-        if (SRECT::isEmpty(box)) {
-            box = SRECT{item.x, item.xEnd, item.top, item.bottom + 1};
-        } else {
-            box.xmin = std::min(box.xmin, item.x), box.xmax = std::max(box.xmax, item.xEnd);
-            box.ymin = std::min(box.ymin, item.top), box.ymax = std::max(box.ymax, item.bottom + 1);
-        }
-    }
-
     // One glyph's coverage with its origin at (fx, -fy) of a whole pixel
     // (device y down): DefineFont4 glyphs from the engine's renderer (its
     // hinting on request), other fonts from their outlines.

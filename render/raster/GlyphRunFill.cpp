@@ -104,6 +104,39 @@ void GlyphRunFill::appendItem(const GlyphRunItem& item, int16_t settingsIndex) {
     ++count_;
 }
 
+void GlyphRunFill::addCoverageGlyph(std::shared_ptr<const void> holder, const uint8_t* coverage, int32_t width,
+                                    int32_t height, int32_t x, int32_t top, uint32_t colour, SRECT& box) {
+    if (shared_ || !coverage || width <= 0 || height <= 0 || width > 0xffff || height > 0xffff) return;
+    const int32_t before = count_;
+    GlyphRunImage image;
+    image.width = uint16_t(width);
+    image.height = uint16_t(height);
+    image.bottomRow = coverage + size_t(height - 1) * size_t(width);
+    image.rowStep = -width;
+    ownImages.push_back(image);
+    GlyphRunItem item;
+    item.x = x;
+    item.xEnd = x + width;
+    item.top = top;
+    item.bottom = top + height - 1;
+    item.colour = colour;
+    item.image = &ownImages.back();
+    item.state = 1;
+    item.gamma = 1;
+    addGlyph(item, GlyphAASettings{});
+    if (count_ == before) {
+        ownImages.pop_back();
+        return;
+    }
+    holds.push_back(std::move(holder));
+    if (SRECT::isEmpty(box)) {
+        box = SRECT{item.x, item.xEnd, item.top, item.bottom + 1};
+    } else {
+        box.xmin = std::min(box.xmin, item.x), box.xmax = std::max(box.xmax, item.xEnd);
+        box.ymin = std::min(box.ymin, item.top), box.ymax = std::max(box.ymax, item.bottom + 1);
+    }
+}
+
 void GlyphRunFill::releaseGlyphs() {
     if (shared_) return;
     if (count_ > 0 && glyphCache) {
@@ -123,6 +156,7 @@ void GlyphRunFill::releaseGlyphs() {
     activeCount_ = 0;
     inUse_ = false;
     holds.clear();
+    ownImages.clear();
 }
 
 void GlyphRunFill::prepare() {

@@ -6,11 +6,13 @@
 // into the span's wide pixels; the glyphs touching a row are found through a
 // per-row active list built from the glyphs sorted by their top row.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "render/raster/ColorTransform.h"
+#include "render/raster/Geometry.h"
 
 namespace coreplayer {
 
@@ -95,6 +97,12 @@ public:
     bool reserveMore(int32_t extra) { return reserve(count_ + extra); }
     void addGlyph(const GlyphRunItem& item, const GlyphAASettings& settings);
     void appendItem(const GlyphRunItem& item, int16_t settingsIndex);
+    // A grey glyph whose image is made already: width x height coverage
+    // bytes, top row first, held by holder while the run is; its top-left
+    // pixel at (x, top), in the premultiplied colour, gamma composited. box
+    // grows by the glyph's pixels.
+    void addCoverageGlyph(std::shared_ptr<const void> holder, const uint8_t* coverage, int32_t width, int32_t height,
+                          int32_t x, int32_t top, uint32_t colour, SRECT& box);
     // Gives every fetched image back to the glyph cache and empties the list.
     void releaseGlyphs();
     // Once per paint before the colour is scanned: the index sorted by top
@@ -124,6 +132,7 @@ public:
     GlyphRunImageCache* glyphCache = nullptr;
     // What the items' images live in, kept while the run is.
     std::vector<std::shared_ptr<const void>> holds;
+    std::deque<GlyphRunImage> ownImages; // the images addCoverageGlyph made
 
 private:
     const GlyphRunFill* source() const { return shared_ ? shared_ : this; }
