@@ -17,8 +17,6 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/StaticText.h"
-#include "render/raster/GlyphRunFill.h"
-#include "render/raster/RColor.h"
 #include "player/movie/GPUTextTextures.h"
 #include "text/DeviceTextCache.h"
 #include "text/SaffronRenderer.h"
@@ -756,16 +754,6 @@ public:
                 }
                 return;
             }
-            if (!embedded && !stretched && !ctx.clipLayer && ctx.paint && ctx.paint->takesGlyphRuns()) {
-                // Painted by the rasteriser: the glyphs as one glyph run
-                // over the rest of the field's picture.
-                AtlasGlyphDrawer atlas(field->device, e.getSwfVersion(), e.deviceScale());
-                paintRichEdit(e, atlas, target, options);
-                if (std::any_of(field->pixels.begin(), field->pixels.end(), [](uint32_t p) { return p != 0; }))
-                    fileDevicePicture(ctx, target, left, top, kx, ky);
-                fileGlyphRun(ctx, atlas.glyphs, int32_t(left), int32_t(top));
-                return;
-            }
             paint(target);
             fileDevicePicture(ctx, target, left, top, kx, ky);
             return;
@@ -833,32 +821,6 @@ public:
         }
         if (filing)
             filer.file(ctx, int32_t(gx), int32_t(gy));
-    }
-
-    // The glyphs at their buffer positions, the buffer's pixel (0, 0) at
-    // device pixel (x0, y0), filed as one grey glyph run.
-    static void fileGlyphRun(RenderNodeContext& ctx, const std::vector<AtlasGlyphDrawer::Glyph>& glyphs, int32_t x0,
-                             int32_t y0)
-    {
-        if (glyphs.empty())
-            return;
-        auto colour = std::make_unique<RColor>(&ctx.paint->raster());
-        colour->setKind(RColor::kGlyphGrey);
-        GlyphRunFill* run = colour->glyphRun();
-        run->reserve(int32_t(std::min<size_t>(glyphs.size(), GlyphRunFill::kMaxItems - 1)));
-        SRECT box;
-        SRECT::setEmpty(box);
-        for (const AtlasGlyphDrawer::Glyph& g : glyphs) {
-            RenderGlyphBitmap* bitmap = g.glyph;
-            bitmap->retain();
-            std::shared_ptr<const void> held(bitmap, [](const void* b) {
-                const_cast<RenderGlyphBitmap*>(static_cast<const RenderGlyphBitmap*>(b))->release();
-            });
-            run->addCoverageGlyph(std::move(held), bitmap->coverage.data(), bitmap->width, bitmap->height, x0 + g.x,
-                                  y0 + g.y, glyphRunColour(g.argb, &ctx.colorTransform), box);
-        }
-        if (run->count() > 0)
-            ctx.paint->fileGlyphRun(std::move(colour), box);
     }
 
     // A digest of what the field draws: its characters and their formats,

@@ -107,6 +107,8 @@ void GlyphRunFill::appendItem(const GlyphRunItem& item, int16_t settingsIndex) {
 void GlyphRunFill::addCoverageGlyph(std::shared_ptr<const void> holder, const uint8_t* coverage, int32_t width,
                                     int32_t height, int32_t x, int32_t top, uint32_t colour, SRECT& box) {
     if (shared_ || !coverage || width <= 0 || height <= 0 || width > 0xffff || height > 0xffff) return;
+    // A run painted already starts a new list (and lets go of its images) first.
+    if (inUse_) releaseGlyphs();
     const int32_t before = count_;
     GlyphRunImage image;
     image.width = uint16_t(width);

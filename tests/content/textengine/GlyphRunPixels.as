@@ -5,8 +5,6 @@ import tevix.display.Sprite;
 import tevix.geom.ColorTransform;
 import tevix.display.DisplayObject;
 import tevix.geom.Matrix;
-import tevix.text.TextField;
-import tevix.text.TextFormat;
 import tevix.text.engine.*;
 
 // A text line's glyphs are composited where they are painted, each pixel's
@@ -19,22 +17,13 @@ import tevix.text.engine.*;
 // text is the text colour. Over a transparent destination a pixel of coverage
 // c of opaque black text gets alpha (c 255) >> 8 (255 at full coverage),
 // which gives each pixel's coverage back (alpha 0: coverage 0 or 1). Each case
-// draws the line (or a text field in a device font) once in black on a transparent bitmap for the coverage and
+// draws the line once in black on a transparent bitmap for the coverage and
 // once over an opaque colour, and checks every pixel against the rule.
 public class GlyphRunPixels extends Sprite {
     private var G:Array = [];
     private var L:Array = [];
 
-    private var asField:Boolean = false;
     private function line(text:String, size:Number, color:uint):DisplayObject {
-        if (asField) {
-            var t:TextField = new TextField();
-            t.defaultTextFormat = new TextFormat("DejaVu Serif", size, color);
-            t.width = 220;
-            t.height = 70;
-            t.text = text;
-            return t;
-        }
         var f:ElementFormat = new ElementFormat(new FontDescription("DejaVu Serif"), size, color, 1);
         return new TextBlock(new TextElement(text, f)).createTextLine(null, 10000);
     }
@@ -120,10 +109,6 @@ public class GlyphRunPixels extends Sprite {
         turned.rotate(Math.PI / 6);
         turned.translate(40, 30);
         check("turned", "Wg&8", 0x3060F0, turned, new ColorTransform(1, 0.5, 1, 0.5, 0, 0, 20, 0), 0xE0E0D0);
-        asField = true;
-        var up:Matrix = new Matrix(1, 0, 0, 1, 10, 20);
-        check("field black on white", "Wg&8", 0x000000, up, null, 0xFFFFFF);
-        check("field transformed", "Wg&8", 0x2080C0, up, new ColorTransform(0.5, 1, 0.75, 0.75, 0, 40, -16, 0), 0x336699);
     }
 }
 }

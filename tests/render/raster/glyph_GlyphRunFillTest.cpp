@@ -226,6 +226,22 @@ TEST(GlyphRunFill, ActiveListAndSpanWalk) {
     canvas.raster.rowY = 8;
     std::vector<WideColor> r8 = span(0, 16);
     for (const WideColor& w : r8) EXPECT_EQ(w.alpha, 0);
+    // A glyph added once the run was handed over starts a new list.
+    auto bytes = std::make_shared<std::vector<uint8_t>>(2, 255);
+    SRECT box;
+    SRECT::setEmpty(box);
+    run->addCoverageGlyph(bytes, bytes->data(), 2, 1, 9, 8, 0xFF000000u | 50u << 16, box);
+    EXPECT_EQ(run->count(), 1);
+    EXPECT_EQ(box.xmin, 9);
+    EXPECT_EQ(box.xmax, 11);
+    EXPECT_EQ(box.ymin, 8);
+    EXPECT_EQ(box.ymax, 9);
+    run->prepare();
+    canvas.raster.rowY = 8;
+    std::vector<WideColor> again = span(0, 16);
+    EXPECT_EQ(again[9].red, 50);
+    EXPECT_EQ(again[10].alpha, 255);
+    EXPECT_EQ(again[5].alpha, 0);
 }
 
 // A run of many glyphs painted in bands on pool workers (each band with its
