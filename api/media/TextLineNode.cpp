@@ -4,6 +4,8 @@
 #include "player/movie/RenderNode.h"
 #include "player/movie/RenderPass.h"
 #include "player/movie/StaticText.h"
+#include "render/raster/GlyphRunFill.h"
+#include "render/raster/RColor.h"
 #include "text/AgingImageCache.h"
 #include "text/engine/CffFont.h"
 #include "text/engine/EngineHost.h"
@@ -316,6 +318,21 @@ public:
             if (font.boldStroke > 0)
                 keys[f] ^= 1ull << 62;
         }
+        // Glyph images go to the rasteriser as one glyph run, composited
+        // with the text colour where they are painted; outlines, masks and
+        // other sinks take the line's picture.
+        RenderPaint& paint = *ctx.paint;
+        const bool asRun = !ctx.clipLayer && paint.takesGlyphRuns();
+        std::unique_ptr<RColor> runFill;
+        GlyphRunFill* run = nullptr;
+        SRECT runBox{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+        if (asRun) {
+            runFill = std::make_unique<RColor>(&paint.raster());
+            runFill->setKind(RColor::kGlyphGrey);
+            runFill->blendMode = 1;
+            run = runFill->glyphRun();
+        }
+        bool pictureUsed = false;
         ImageCache& cache = imageCache();
         const uint64_t now = nowMs();
         if (now > kImageUnusedMs)
@@ -364,8 +381,10 @@ public:
                 const int32_t ix1 = std::min(gw, int32_t(std::ceil(bx1)) + 1);
                 const int32_t iy1 = std::min(gh, int32_t(std::ceil(by1)) + 1);
                 GlyphImage img;
-                if (ix1 > ix0 && iy1 > iy0 && o.fill(ix0, iy0, ix1, iy1, img))
+                if (ix1 > ix0 && iy1 > iy0 && o.fill(ix0, iy0, ix1, iy1, img)) {
                     blend(picture, img, img.left, gh - img.top, premultiplied);
+                    pictureUsed = true;
+                }
                 return;
             }
             // Glyph images: the origin snapped to quarter pixels; hinted
@@ -394,10 +413,25 @@ public:
                 if (cached)
                     cache.insert(key, img, img->coverage.size() + sizeof(GlyphImage) + 64, now);
             }
-            if (img->width > 0 && img->height > 0)
+            if (img->width <= 0 || img->height <= 0)
+                return;
+            if (!run) {
                 blend(picture, *img, int32_t(wx) - gx + img->left, int32_t(wy) - gy - img->top, premultiplied);
+                pictureUsed = true;
+                return;
+            }
+            run->addCoverageGlyph(img, img->coverage.data(), img->width, img->height, int32_t(wx) + img->left,
+                                  int32_t(wy) - img->top, glyphRunColour(g.color, &ctx.colorTransform), runBox);
         });
-        fileDevicePicture(ctx, picture, gx, gy, 1, 1);
+        if (pictureUsed)
+            fileDevicePicture(ctx, picture, gx, gy, 1, 1);
+        if (run && run->count() > 0) {
+            // Within the line's rectangle, as its picture would be.
+            runBox.xmin = std::max(runBox.xmin, gx), runBox.xmax = std::min(runBox.xmax, gx + gw);
+            runBox.ymin = std::max(runBox.ymin, gy), runBox.ymax = std::min(runBox.ymax, gy + gh);
+            if (runBox.xmin < runBox.xmax && runBox.ymin < runBox.ymax)
+                paint.fileGlyphRun(std::move(runFill), runBox);
+        }
     }
 
     void bounds(const SObject& node, SRECT& out) override

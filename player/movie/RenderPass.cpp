@@ -1127,6 +1127,21 @@ void RenderPaint::fileGlyph(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint
     file(edges, c);
 }
 
+void RenderPaint::fileGlyphRun(std::unique_ptr<RColor> colour, const SRECT& box)
+{
+    const int32_t x0 = std::max(box.xmin, 0), x1 = std::min(box.xmax, target_.width);
+    const int32_t y0 = std::max(box.ymin, 0), y1 = std::min(box.ymax, target_.height);
+    if (!colour || SRECT::isEmpty(box) || x1 <= x0 || y1 <= y0)
+        return;
+    RColor* c = colour.release();
+    const int32_t s = aaFactor_;
+    const SPOINT p[4] = {{x0 * s, y0 * s}, {x1 * s, y0 * s}, {x1 * s, y1 * s}, {x0 * s, y1 * s}};
+    REdge* edges = nullptr;
+    for (int i = 0; i < 4; ++i)
+        addCurveEdge(p[i], p[(i + 1) & 3], c, 1, false, &edges, nullptr, &allocator_);
+    file(edges, c);
+}
+
 int stretchedGlyphFilter(const RRasterizer& raster, double kx, double ky)
 {
     // Older movies sample pictures from their pixels' corners.

@@ -226,6 +226,11 @@ public:
     // is given.
     void fileGlyph(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb,
                    const ColorTransform* transform = nullptr);
+    // A glyph-run colour (kind 3 or 4) over the device pixel box (its
+    // glyphs' box); the paint owns the colour from here on.
+    void fileGlyphRun(std::unique_ptr<RColor> colour, const SRECT& box);
+    // Whether glyph runs may be filed now: not into a mask or a capture.
+    bool takesGlyphRuns() const { return !capture && !filingClip_; }
     // A glyph stretched (see RenderGlyphUse) in the straight colour argb,
     // filtered as a picture stretched so would be. False (nothing filed)
     // where the paint's pictures are sampled in a way glyphs are not.

@@ -4,6 +4,7 @@
 
 #include "player/kit/GradRampHashTable.h"
 #include "render/raster/BitmapFillProcs.h"
+#include "render/raster/GlyphRunFill.h"
 #include "render/raster/GradientFill.h"
 #include "render/raster/RRasterizer.h"
 #include "render/raster/RasterTables.h"
@@ -38,16 +39,20 @@ RColor::~RColor() {
 }
 
 void RColor::setKind(uint8_t k) {
-    if (k == kind && (bitmap_ || gradient_ || shaderFill_ || (k != kBitmap && k != kGradient && k != kShader)))
+    const bool glyphs = k == kGlyphLcd || k == kGlyphGrey;
+    if (k == kind && (bitmap_ || gradient_ || shaderFill_ || glyphRun_ ||
+                      (k != kBitmap && k != kGradient && k != kShader && !glyphs)))
         return;
     freeCache();
     bitmap_.reset();
     gradient_.reset();
     shaderFill_.reset();
+    glyphRun_.reset();
     bounds_.reset();
     if (k == kBitmap) bitmap_ = std::make_unique<RBitmapFill>();
     if (k == kGradient) gradient_ = std::make_unique<RGradientFill>();
     if (k == kShader) shaderFill_ = std::make_unique<RShaderFill>();
+    if (glyphs) glyphRun_ = std::make_unique<GlyphRunFill>();
     if (k == kClear) savedKind = kind;
     kind = k;
 }
@@ -131,6 +136,14 @@ void RColor::buildCache() {
         paintBlend = shaderFillSpan;
         pixel = shaderFillPixel;
         break;
+    case kGlyphLcd:
+    case kGlyphGrey:
+        // Glyphs composite over what lies below them.
+        if (blendMode == 0) blendMode = 1;
+        paintBlend = kind == kGlyphLcd ? glyphLcdSpan : glyphGreySpan;
+        paintSolid = glyphSpanDirect;
+        pixel = kind == kGlyphLcd ? glyphLcdPixel : glyphGreyPixel;
+        break;
     case kClear:
         paintSolid = clearSpanDirect;
         paintBlend = clearSpan;
@@ -160,6 +173,7 @@ void RColor::freeCache() {
     if (kind == kBitmap) {
         if (RBitmapFillProcs* procs = RBitmapFillProcs::installed()) procs->release(this);
     }
+    if (glyphRun_ && (kind == kGlyphLcd || kind == kGlyphGrey)) glyphRun_->releaseGlyphs();
     layerStack = nullptr;
     clearInstances();
 }
@@ -215,6 +229,10 @@ void RColor::initInstance(RRasterizer* r, RColor* src) {
     paintSolid = src->paintSolid;
     paintBlend = src->paintBlend;
     pixel = src->pixel;
+    if ((kind == kGlyphLcd || kind == kGlyphGrey) && src->glyphRun_) {
+        if (!glyphRun_) glyphRun_ = std::make_unique<GlyphRunFill>();
+        glyphRun_->initBandCopy(r, *src->glyphRun_);
+    }
 }
 
 void RColor::destroyList(RColor* head) {

@@ -22,6 +22,7 @@ class RBlendShader;
 struct GradRampEntry;
 struct RColor;
 struct RShaderFill;
+class GlyphRunFill;
 
 // Draws the colour straight into the owner's current row over [x1, x2).
 using RPaintSolidProc = void (*)(RColor* colour, int32_t x1, int32_t x2, int opaque);
@@ -174,6 +175,8 @@ struct RColor {
     RBitmapFill* bitmapFill() { return source_ ? source_->bitmap_.get() : bitmap_.get(); }
     RGradientFill* gradientFill() { return source_ ? source_->gradient_.get() : gradient_.get(); }
     RShaderFill* shaderFill() { return source_ ? source_->shaderFill_.get() : shaderFill_.get(); }
+    // Kinds 3 and 4: the glyph run (an instance's own band copy of it).
+    GlyphRunFill* glyphRun() { return (kind == kGlyphLcd || kind == kGlyphGrey) ? glyphRun_.get() : nullptr; }
     // Two rectangles kept for the colour's builder; empty on first use.
     SRECT* getBoundsCache();
     bool hasBoundsCache() const { return bounds_ != nullptr; }
@@ -205,6 +208,7 @@ private:
     std::unique_ptr<RBitmapFill> bitmap_;
     std::unique_ptr<RGradientFill> gradient_;
     std::unique_ptr<RShaderFill> shaderFill_;
+    std::unique_ptr<GlyphRunFill> glyphRun_;
     std::unique_ptr<SRECT[]> bounds_;
     std::unique_ptr<LayerStack> ownStack_; // storage of layerStack, kept for reuse
     // One slot per band, made with the colour (on the main thread) so that

@@ -1,5 +1,7 @@
 #include "render/raster/RRasterizer.h"
 
+#include "render/raster/GlyphRunFill.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -179,6 +181,10 @@ void RRasterizer::addShape(REdge* edges, RColor* colours, RColor* clipParent, La
         c->order = (c->order & 0xffff) | layerCounter;
         c->clipParent = clipParent;
         c->stackHint = nullptr;
+        if (GlyphRunFill* run = c->glyphRun(); run && !run->prepared()) {
+            run->prepare();
+            if (c->kind == RColor::kGlyphLcd) hasGlyphOrLayerFills = 1;
+        }
         c->setLayerStack(layered ? layers : nullptr);
         if (layered) {
             c->blendMode = 1;

@@ -993,6 +993,15 @@ void RRasterizer::resolveRunColour(RRun* run, int32_t x, uint32_t sum[4]) {
                     i = compositeLayerStackPixel(list, i, x, v);
                     continue;
                 }
+                if (c->kind == RColor::kGlyphLcd && c->pixel) {
+                    // Sub-pixel glyphs composite onto the value below them.
+                    c->colour = v;
+                    c->pixel(c, x);
+                    c->cachedPixelKey = RColor::kNoPixel;
+                    v = c->colour;
+                    --i;
+                    continue;
+                }
                 evaluate(c, x);
                 if (c->blendMode >= 2)
                     blendPixel(c->colour, v, c->blendMode, nullptr);
