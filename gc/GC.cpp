@@ -12,6 +12,7 @@
 #include "gc/SystemAlloc.h"
 #include "gc/VMPI.h"
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,22 +24,19 @@
 namespace QzGC {
 
 namespace {
-struct SizeClassIndexTable {
-    uint8_t v[246];
-    constexpr SizeClassIndexTable() : v() {
-        int cls = 0;
-        for (int i = 0; i < 246; i++) {
-            while (GC::kSizeClasses[cls] < 8 * (i + 1))
-                cls++;
-            v[i] = uint8_t(cls);
-        }
+constexpr std::array<uint8_t, GC::kSizeClassSteps> sizeClassIndexTable() {
+    std::array<uint8_t, GC::kSizeClassSteps> v{};
+    int cls = 0;
+    for (size_t i = 0; i < v.size(); i++) {
+        while (GC::kSizeClasses[cls] < 8 * (i + 1))
+            cls++;
+        v[i] = uint8_t(cls);
     }
-};
+    return v;
+}
 } // namespace
 
-constexpr SizeClassIndexTable kSizeClassIndexTable{};
-
-int GC::sizeClassIndex(size_t size) { return size == 0 ? 0 : kSizeClassIndexTable.v[(size - 1) >> 3]; }
+constinit const std::array<uint8_t, GC::kSizeClassSteps> GC::kSizeClassIndexTable = sizeClassIndexTable();
 
 std::atomic<int> GC::anyMarking_{0};
 std::atomic<int> GC::anyPresweep_{0};

@@ -12,6 +12,7 @@
 #include "gc/SpinLock.h"
 #include "gc/ZCT.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -60,8 +61,11 @@ public:
         8,   16,  24,  32,  40,  48,  56,  64,  72,  80,  88,  96,  104,  112,  120,  128,  144,  160,  168,  176,
         184, 192, 200, 216, 224, 240, 256, 280, 296, 328, 352, 392, 432, 488, 560, 656, 784, 984, 1312, 1968,
     };
-    // The size class of a request of 0 to kLargestSmallAlloc bytes.
-    static int sizeClassIndex(size_t size);
+    // The size class of a request of 0 to kLargestSmallAlloc bytes (inline:
+    // every small allocation asks).
+    static constexpr size_t kSizeClassSteps = (kLargestSmallAlloc + 7) / 8;
+    static const std::array<uint8_t, kSizeClassSteps> kSizeClassIndexTable;
+    static int sizeClassIndex(size_t size) { return size == 0 ? 0 : kSizeClassIndexTable[(size - 1) >> 3]; }
     static constexpr size_t kMarkPieceSize = kLargestSmallAlloc; // bytes scanned per mark item
     static constexpr int kMaxRecursion = 20;
     static constexpr uint32_t kPageMapPages = uint32_t(GCHeap::kArenaSize >> 26);

@@ -2330,7 +2330,10 @@ void TypedCodeWriter::findSearchEnd(const FrameState* state, const uint8_t* pc, 
         if (b > 0)
             return found(0, false, recorded ? recorded : v.traits);
     }
-    for (int32_t j = outerSize - 1; j >= 1; j--) {
+    // Entry 0, the global object of the script that made the chain, ends the
+    // search when its own type binds the name (a definition of that script);
+    // a name it does not bind goes on to the domain, which is not followed.
+    for (int32_t j = outerSize - 1; j >= 0; j--) {
         int b = outer->getScopeIsWithAt(j) ? -1 : exactBindsName(outer->getScopeTraitsAt(j), mn);
         if (b < 0)
             return;

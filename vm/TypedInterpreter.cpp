@@ -1595,6 +1595,12 @@ L_getslot_b: {
             A.a = *reinterpret_cast<const Atom*>(p);
             NEXT();
         }
+        // A class or object slot (a definition of a script, read by name
+        // through the chain's global) is its pointer, tagged.
+        if (s.sst == SST_scriptobject && s.rep == Rep::kAtom) {
+            A.a = pointerToAtom(*reinterpret_cast<void* const*>(p), kObjectType);
+            NEXT();
+        }
     }
     A = getBoundSlot(env, s, obj);
     NEXT();
