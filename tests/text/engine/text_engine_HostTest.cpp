@@ -19,12 +19,19 @@
 #include "text/engine/LineBreaker.h"
 #include "text/engine/SystemFonts.h"
 
+#include <climits>
+#include <cstdlib>
+
 using namespace qel::textengine;
 
 namespace {
 
-// Resident kilobytes of this process's mappings of a file (/proc smaps).
-long residentKB(const std::string& path) {
+// Resident kilobytes of this process's mappings of a file (/proc smaps,
+// which names a mapping by the file's resolved path: the tests' font folders
+// hold links).
+long residentKB(const std::string& file) {
+    char resolved[PATH_MAX];
+    const std::string path = realpath(file.c_str(), resolved) ? std::string(resolved) : file;
     std::ifstream in("/proc/self/smaps");
     std::string line;
     bool inFile = false;
