@@ -10,7 +10,8 @@ levels of 255, at most 0.3 % of the pixels more than 96 levels apart, ink
 masks (grey below 128) overlapping by at least 95 % (intersection over
 union) and ink boxes within 1 px. Measured with the line's glyph images
 (the renderer's hinted grey bitmaps on quarter pixels): mean 0.58, 0 %,
-overlap 0.983; when lines were filled script shapes of the hinted
+overlap 0.983; composited in linear light, against FreeType's greys taken
+the same way: 0.58, 0.01 %, 0.988; when lines were filled script shapes of the hinted
 outlines: 2.7, 0.44 %, 0.903; stems placed a pixel off FreeType's gave
 4.2, 1.4 % and 0.867.
 
@@ -40,6 +41,11 @@ def main():
     ref = Image.new("L", ours.size, 255)
     face = ImageFont.truetype(font, SIZE, layout_engine=ImageFont.Layout.BASIC)
     ImageDraw.Draw(ref).text(ORIGIN, TEXT, font=face, fill=0, anchor="ls")
+    # The player composites a line's glyph images with the text colour in
+    # linear light (gamma 1.8) over opaque pixels; FreeType's greys are the
+    # coverage blended straight. Black over white, coverage c gives
+    # 255 (1 - c)^(1/1.8) there: the reference's greys taken the same way.
+    ref = ref.point(lambda v: round(255.0 * (v / 255.0) ** (1 / 1.8)))
     a, b = ours.load(), ref.load()
     w, h = ours.size
     box = (ORIGIN[0] - 4, ORIGIN[1] - SIZE - 4, min(w, ORIGIN[0] + 400), min(h, ORIGIN[1] + 16))

@@ -8,7 +8,9 @@ masks (grey below 128), aligned at their bounding boxes, must overlap by
 at least 88 % (intersection over union) and their boxes agree within 2 px,
 so joined Arabic stands right to left and the conjuncts form as the
 reference draws them. Measured with the line's glyph images: Arabic 0.916,
-Devanagari 0.930 (0.864 and 0.915 when lines were filled script shapes).
+Devanagari 0.930 (0.864 and 0.915 when lines were filled script shapes);
+composited in linear light, against the reference taken the same way:
+0.906 and 0.917.
 
 Usage: textline_stage_reference.py QEL MOVIE arabic|devanagari
 """
@@ -27,9 +29,15 @@ LINES = {
 }
 
 
-def mask(path):
+def mask(path, linear_light=False):
     from PIL import Image
     im = Image.open(path).convert("L")
+    if linear_light:
+        # The player composites a line's glyph images with the text colour
+        # in linear light (gamma 1.8) over opaque pixels, the reference
+        # blends coverage straight: black over white, coverage c gives
+        # 255 (1 - c)^(1/1.8) in the player.
+        im = im.point(lambda v: round(255.0 * (v / 255.0) ** (1 / 1.8)))
     w, h = im.size
     px = im.load()
     pts = {(x, y) for y in range(h) for x in range(w) if px[x, y] < 128}
@@ -59,7 +67,7 @@ def main():
         subprocess.run([qel, "--frames", "2", "--png", stage, movie], check=True, capture_output=True)
         subprocess.run(["hb-view", "--font-size=48", "--margin=10", "-O", "png", "-o", ref, font, text], check=True)
         a, box_a = mask(stage)
-        b, box_b = mask(ref)
+        b, box_b = mask(ref, linear_light=True)
     if not a:
         print("nothing drawn")
         return 1
