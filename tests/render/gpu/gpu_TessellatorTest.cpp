@@ -26,10 +26,11 @@ namespace {
 // elsewhere; the triangles stay inside the edges' bounds.
 // margin: points whose answer changes within this distance (units) are
 // not checked.
+// With the region sweep every colour is drawn whole, hidden or not.
 void expectMatchesRules(const REdge* edges, const std::vector<const RColor*>& colours, double unitsPerPixel, int grid,
-                        const std::string& name, double margin = 0)
+                        const std::string& name, double margin = 0, const TessellationLimits& limits = {})
 {
-    EdgeTessellator t;
+    EdgeTessellator t(limits);
     std::vector<GPUFillMesh> meshes;
     ASSERT_TRUE(t.tessellate(edges, unitsPerPixel, meshes)) << name;
     double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
@@ -62,7 +63,8 @@ void expectMatchesRules(const REdge* edges, const std::vector<const RColor*>& co
                 auto seen = [&](double px, double py) {
                     bool in = insideByEdges(edges, c, px, py);
                     for (const RColor* d : colours)
-                        if (in && d->order > c->order && d->hidesBelow() && insideByEdges(edges, d, px, py))
+                        if (in && !limits.regionSweep && d->order > c->order && d->hidesBelow() &&
+                            insideByEdges(edges, d, px, py))
                             in = false;
                     return in;
                 };
@@ -80,12 +82,19 @@ void expectMatchesRules(const REdge* edges, const std::vector<const RColor*>& co
     }
 }
 
-void expectMatchesRules(EdgeSet& set, double unitsPerPixel, int grid, const std::string& name)
+void expectMatchesRules(EdgeSet& set, double unitsPerPixel, int grid, const std::string& name, const TessellationLimits& limits = {})
 {
     std::vector<const RColor*> colours;
     for (const auto& c : set.colours)
         colours.push_back(c.get());
-    expectMatchesRules(set.head(), colours, unitsPerPixel, grid, name);
+    expectMatchesRules(set.head(), colours, unitsPerPixel, grid, name, 0, limits);
+}
+
+TessellationLimits regionSweep()
+{
+    TessellationLimits limits;
+    limits.regionSweep = true;
+    return limits;
 }
 
 std::vector<std::pair<int32_t, int32_t>> star(int32_t cx, int32_t cy, int32_t r)
@@ -174,6 +183,9 @@ TEST(EdgeTessellatorTest, FillsFollowTheirRules)
         expectMatchesRules(s, 1.0, 64, c.name);
         // The same at the list's usual four units per pixel.
         expectMatchesRules(s, 4.0, 32, c.name + " at 4 units a pixel");
+        // And through the fill-region sweep.
+        expectMatchesRules(s, 1.0, 64, c.name + " by regions", regionSweep());
+        expectMatchesRules(s, 4.0, 32, c.name + " by regions at 4 units a pixel", regionSweep());
     }
 }
 
@@ -461,6 +473,9 @@ TEST(EdgeTessellatorTest, OtherPeoplesShapesCoverWhatTheirRulesSay)
                     // tolerance (a tenth of a pixel) may fall either way.
                     expectMatchesRules(drawing.edges, colours, 4.0, 40,
                                        movie + " shape " + std::to_string(i) + " scale " + std::to_string(scale), 0.6);
+                    expectMatchesRules(drawing.edges, colours, 4.0, 40,
+                                       movie + " shape " + std::to_string(i) + " scale " + std::to_string(scale) + " by regions",
+                                       0.6, regionSweep());
                     ++shapes;
                 }
                 drawing.release(allocator);
