@@ -314,6 +314,7 @@ bool EdgeTessellator::tessellateRegions(const REdge* edges, double unitsPerPixel
     if (colours_.empty())
         return true;
     GPUShapeBuilder builder;
+    builder.setWorkLimit(limits_.maxSweepWork);
     builder.begin(int(colours_.size()), 0);
     for (const REdge* e = edges; e; e = e->next) {
         if (!e->colour1)
@@ -389,8 +390,10 @@ bool EdgeTessellator::tessellateRegions(const REdge* edges, double unitsPerPixel
 
 bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::vector<GPUFillMesh>& out)
 {
-    if (limits_.regionSweep)
-        return tessellateRegions(edges, unitsPerPixel, out);
+    // Drawings the region sweep cannot take (coordinates past its range,
+    // over its limits) take the band sweep.
+    if (limits_.regionSweep && tessellateRegions(edges, unitsPerPixel, out))
+        return true;
     band_ = 0;
     segments_.clear();
     colours_.clear();

@@ -70,8 +70,21 @@ struct TessellationLimits {
     uint32_t batchVertices = kMaxBatchVertices;
     // Tessellate through the shape builder's fill sweep (GPUShape): one
     // region a colour, swept along x into trapezoid chains, each chain
-    // triangulated whole as a monotone polygon. Off: the band sweep below.
+    // triangulated whole as a monotone polygon. Off, or for a drawing it
+    // cannot take (coordinates past 2^26 units, more work than
+    // maxSweepWork): the band sweep below.
     bool regionSweep = false;
+    // The region sweep's work on one colour at most (active edges at each
+    // slab boundary, crossings); past it the band sweep takes the drawing.
+    uint64_t maxSweepWork = uint64_t(1) << 24;
+
+    // What the stage pass draws with: the region sweep.
+    static TessellationLimits regionSweeping()
+    {
+        TessellationLimits limits;
+        limits.regionSweep = true;
+        return limits;
+    }
 };
 
 class EdgeTessellator {

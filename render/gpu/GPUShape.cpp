@@ -26,7 +26,8 @@ std::unique_ptr<GPUShape> GPUShapeBuilder::end()
         return nullptr;
     flushBreak();
     for (auto& r : shape_->regions_)
-        r->sweep();
+        if (!r->sweep(workLimit_) && workLimit_ && r->overLimit_)
+            shape_->toleranceFloor_ = 0; // refused: draws nothing
     shape_->currentTolerance_ = -1;
     shape_->edges_.shrink_to_fit();
     fill0Region_ = fill1Region_ = nullptr;
@@ -274,9 +275,11 @@ const GPUFillRegion::Intersections& GPUFillRegion::intersections(int32_t a, int3
     return slot;
 }
 
-bool GPUFillRegion::sweep()
+bool GPUFillRegion::sweep(uint64_t workLimit)
 {
     trapezoids_.clear();
+    overLimit_ = false;
+    uint64_t work = 0;
     if (edges_.empty())
         return false;
     const std::vector<GPUEdge>& edges = shape_->edges_;
@@ -330,6 +333,15 @@ bool GPUFillRegion::sweep()
                 std::pop_heap(heap.begin(), heap.end(), order);
                 heap.pop_back();
             }
+        // A slab boundary visits every active edge; a start or an end
+        // moves the active edges after it (counted at a sixteenth).
+        work += 1 + (int32_t(e.x) != int32_t(previousX) ? active.size() : 0) + (e.kind != kCrossing ? active.size() / 16 : 0);
+        if (workLimit && work > workLimit) {
+            overLimit_ = true;
+            trapezoids_.clear();
+            edges_.clear();
+            return false;
+        }
         if (int32_t(e.x) != int32_t(previousX)) {
             const int32_t xl = int32_t(previousX), xr = int32_t(e.x);
             const int32_t xm = int32_t((double(previousX) + double(e.x)) * 0.5);

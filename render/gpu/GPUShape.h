@@ -43,7 +43,9 @@ public:
     const std::vector<uint32_t>& indices() const { return indices_; }
 
     // Builds the trapezoids from the region's edges (then forgotten).
-    bool sweep();
+    // False: no edges, or more work than workLimit (non-zero); the region
+    // then has no trapezoids.
+    bool sweep(uint64_t workLimit = 0);
     // Rebuilds the triangles from the trapezoid chains and the shape's
     // current vertices.
     void triangulate();
@@ -70,6 +72,7 @@ private:
     std::vector<uint32_t> indices_;
     Intersections cache_[16];
     std::vector<uint32_t> stack_; // triangulation scratch
+    bool overLimit_ = false;
 };
 
 class GPUShape {
@@ -122,6 +125,10 @@ public:
     void curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y);
     // Split arithmetic for coordinates past ±32767 twips.
     void setWide(bool wide) { wide_ = wide; }
+    // The sweep's work on one region at most (an active edge at a slab
+    // boundary, a crossing): past it the shape is refused (disabled)
+    // instead of taking unbounded time. 0: no bound.
+    void setWorkLimit(uint64_t limit) { workLimit_ = limit; }
 
 private:
     GPUFillRegion* regionFor(int index, bool evenOdd, GPUFillRegion* current);
@@ -142,6 +149,7 @@ private:
     bool wide_ = false;
     uint16_t nextFlags_ = kEdgeFirst;
     int addDepth_ = 0;
+    uint64_t workLimit_ = 0;
 };
 
 } // namespace coreplayer
