@@ -1,6 +1,7 @@
 #include "render/gpu/GPUEdge.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 namespace coreplayer {
@@ -141,7 +142,7 @@ Y bisect(const GPUEdge& e, int32_t x, int64_t* dirX, int64_t* dirY)
     for (int i = 0; i < 80; ++i) {
         const int64_t mx = (b + 2 * g + d) / 4;
         Y my;
-        if constexpr (sizeof(Y) == sizeof(float))
+        if constexpr (std::is_floating_point_v<Y>)
             my = (ey + 2 * h + f) * 0.25f;
         else
             my = Y((int64_t(ey) + 2 * int64_t(h) + int64_t(f)) / 4);
@@ -153,14 +154,14 @@ Y bisect(const GPUEdge& e, int32_t x, int64_t* dirX, int64_t* dirY)
             return mx == x ? my : (x - b <= d - x ? ey : f);
         }
         if (x < mx) {
-            if constexpr (sizeof(Y) == sizeof(float)) {
+            if constexpr (std::is_floating_point_v<Y>) {
                 g = (g + b) / 2, h = (h + ey) * 0.5f;
             } else {
                 g = (g + b) / 2, h = Y((int64_t(h) + int64_t(ey)) / 2);
             }
             d = mx, f = my;
         } else {
-            if constexpr (sizeof(Y) == sizeof(float)) {
+            if constexpr (std::is_floating_point_v<Y>) {
                 g = (g + d) / 2, h = (h + f) * 0.5f;
             } else {
                 g = (g + d) / 2, h = Y((int64_t(h) + int64_t(f)) / 2);

@@ -76,6 +76,9 @@ TEST(GPUEdgeTest, StraightnessSplitsAndHeights)
     EXPECT_EQ(yAtX(arch, 128), 0);
     EXPECT_FLOAT_EQ(yAtXFloat(arch, 96), 48.0f);
     EXPECT_EQ(yAtX(line(0, 0, 10, 7), 5), 3); // 35 / 10 truncated
+    // Whole-number midpoints, exact far from 0: (y0 + 2 cy + y1) / 4
+    // = 4000000014 / 4, truncated.
+    EXPECT_EQ(yAtX(curve(0, 1000000001, 64, 1000000003, 128, 1000000007), 64), 1000000003);
 }
 
 TEST(GPUEdgeTest, IntersectionsAndFlattening)
