@@ -1,8 +1,9 @@
 // Tessellating shapes for the GPU beside the software edge building of the
-// same shapes (the goal: within 10 times): the DefineShape tags of the sample
-// movie (0), a large generated shape of lines and curves with eight fills
-// (1), and the DefineShape tags of the GPU test movies (2), edges built at
-// the stage's four units a pixel.
+// same shapes (the goal: within 10 times), through the band sweep, the
+// fill-region sweep and the shape builder from the records: the DefineShape
+// tags of the sample movie (0), a large generated shape of lines and curves
+// with eight fills (1), and the DefineShape tags of the GPU test movies (2),
+// edges built at the stage's four units a pixel.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "render/gpu/EdgeTessellator.h"
+#include "render/gpu/GPUShape.h"
 #include "tests/render/gpu/GpuMovieShapes.h"
+#include "tests/render/gpu/GpuShapeRecords.h"
 
 using namespace coreplayer;
 
@@ -126,5 +129,60 @@ void BM_GPUTessellation(benchmark::State& state)
     state.counters["bands"] = benchmark::Counter(double(bands) / double(state.iterations()));
 }
 BENCHMARK(BM_GPUTessellation)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The same edges through the fill-region sweep (range 1 = 1: regions,
+// monotone chains, then triangles in pixels, batched).
+void BM_GPURegionSweep(benchmark::State& state)
+{
+    const std::vector<ShapeData>& shapes = shapeSet(int(state.range(0)));
+    RRasterizer rasterizer(4);
+    REdgeAllocator allocator;
+    std::vector<ShapeDrawing> drawings(shapes.size());
+    for (size_t i = 0; i < shapes.size(); ++i)
+        build(shapes[i], allocator, rasterizer, drawings[i]);
+    TessellationLimits limits;
+    limits.regionSweep = true;
+    EdgeTessellator t(limits);
+    std::vector<GPUFillMesh> meshes;
+    int64_t triangles = 0, trapezoids = 0;
+    for (auto _ : state)
+        for (const ShapeDrawing& d : drawings) {
+            t.tessellate(d.edges, 4.0, meshes);
+            trapezoids += int64_t(t.bands());
+            for (const GPUFillMesh& m : meshes)
+                triangles += int64_t(m.indices.size() / 3);
+        }
+    for (ShapeDrawing& d : drawings)
+        d.release(allocator);
+    state.SetItemsProcessed(state.iterations() * int64_t(shapes.size()));
+    state.counters["triangles"] = benchmark::Counter(double(triangles) / double(state.iterations()));
+    state.counters["trapezoids"] = benchmark::Counter(double(trapezoids) / double(state.iterations()));
+}
+BENCHMARK(BM_GPURegionSweep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The shape builder straight from the shape records (twips), its vertices
+// made for a draw at the stage's scale: what a shape definition costs once.
+void BM_GPUShapeBuilder(benchmark::State& state)
+{
+    const std::vector<ShapeData>& shapes = shapeSet(int(state.range(0)));
+    int64_t triangles = 0, trapezoids = 0;
+    for (auto _ : state)
+        for (const ShapeData& s : shapes) {
+            std::vector<gputest::BuiltPiece> pieces;
+            gputest::buildShapePieces(s, pieces);
+            for (gputest::BuiltPiece& p : pieces) {
+                bool rebuilt = false;
+                p.shape->prepare(GPUShape::toleranceFor(1, 0, 0, 1, 20), rebuilt);
+                for (const auto& r : p.shape->regions()) {
+                    triangles += int64_t(r->indices().size() / 3);
+                    trapezoids += int64_t(r->trapezoids().size());
+                }
+            }
+        }
+    state.SetItemsProcessed(state.iterations() * int64_t(shapes.size()));
+    state.counters["triangles"] = benchmark::Counter(double(triangles) / double(state.iterations()));
+    state.counters["trapezoids"] = benchmark::Counter(double(trapezoids) / double(state.iterations()));
+}
+BENCHMARK(BM_GPUShapeBuilder)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "render/gpu/GPUShape.h"
 #include "render/raster/RColor.h"
 #include "render/raster/REdge.h"
 
@@ -285,8 +286,114 @@ void EdgeTessellator::closeAllChains()
     chainColours_.clear();
 }
 
+bool EdgeTessellator::tessellateRegions(const REdge* edges, double unitsPerPixel, std::vector<GPUFillMesh>& out)
+{
+    out.clear();
+    colours_.clear();
+    colourMap_.clear();
+    segmentCount_ = bandCount_ = 0;
+    // Sixteen steps a unit: the sweep's slabs and corners fall on whole
+    // steps, so crossings land within 1/64 pixel at four units a pixel.
+    constexpr int64_t kScale = 16;
+    constexpr int64_t kLimit = int64_t(1) << 30;
+    std::vector<uint8_t> rules;
+    size_t count = 0;
+    for (const REdge* e = edges; e; e = e->next) {
+        if (!e->colour1)
+            continue;
+        if (++count > limits_.maxSegments)
+            return false;
+        for (int64_t v : {int64_t(e->x1), int64_t(e->y1), int64_t(e->x2), int64_t(e->y2), int64_t(e->cx), int64_t(e->cy)})
+            if (v * kScale >= kLimit || v * kScale <= -kLimit)
+                return false;
+        for (RColor* c : {e->colour1, e->fillRule == 0 ? e->colour2 : nullptr})
+            if (c && size_t(colourIndex(c)) >= rules.size())
+                rules.push_back(e->fillRule);
+    }
+    segmentCount_ = count;
+    if (colours_.empty())
+        return true;
+    GPUShapeBuilder builder;
+    builder.setWorkLimit(limits_.maxSweepWork);
+    builder.begin(int(colours_.size()), 0);
+    for (const REdge* e = edges; e; e = e->next) {
+        if (!e->colour1)
+            continue;
+        const int first = colourIndex(e->colour1) + 1;
+        const int second = e->fillRule == 0 && e->colour2 ? colourIndex(e->colour2) + 1 : 0;
+        builder.setFill0(first, rules[size_t(first - 1)] != 2);
+        builder.setFill1(second, second ? rules[size_t(second - 1)] != 2 : true);
+        // The source's direction: the non-zero rule counts it. The edges
+        // go in with x and y swapped: the rasteriser keeps no horizontal
+        // edges, and the sweep along x needs none of its vertical ones.
+        const bool down = e->direction >= 0;
+        const int32_t y0 = int32_t((down ? e->x1 : e->x2) * kScale), x0 = int32_t((down ? e->y1 : e->y2) * kScale);
+        const int32_t y1 = int32_t((down ? e->x2 : e->x1) * kScale), x1 = int32_t((down ? e->y2 : e->y1) * kScale);
+        builder.moveTo(x0, y0);
+        if (e->isLine)
+            builder.lineTo(x1, y1);
+        else
+            builder.curveTo(int32_t(e->cy * kScale), int32_t(e->cx * kScale), x1, y1);
+    }
+    std::unique_ptr<GPUShape> shape = builder.end();
+    const double tolerance = limits_.tolerance * unitsPerPixel * kScale;
+    bool rebuilt = false;
+    if (!shape || !shape->prepare(int32_t(std::max(1.0, tolerance * tolerance)), rebuilt))
+        return false;
+    const std::vector<float>& P = shape->positions();
+    const float toPixels = float(1.0 / (unitsPerPixel * kScale));
+    // Each region's triangles into batches of 16-bit indices, a vertex
+    // copied once into each batch that uses it.
+    std::vector<uint32_t> stamp(P.size() / 2, 0), local(P.size() / 2, 0);
+    uint32_t generation = 0;
+    std::vector<const GPUFillRegion*> regions;
+    for (const auto& r : shape->regions())
+        regions.push_back(r.get());
+    std::sort(regions.begin(), regions.end(), [&](const GPUFillRegion* a, const GPUFillRegion* b) {
+        return colours_[size_t(a->fillStyle() - 1)]->order < colours_[size_t(b->fillStyle() - 1)]->order;
+    });
+    for (const GPUFillRegion* r : regions) {
+        bandCount_ += r->trapezoids().size();
+        const std::vector<uint32_t>& I = r->indices();
+        if (I.empty())
+            continue;
+        GPUFillMesh m;
+        m.colour = colours_[size_t(r->fillStyle() - 1)];
+        m.order = m.colour->order;
+        m.vertices.reserve(I.size());
+        m.indices.reserve(I.size());
+        for (size_t t = 0; t + 2 < I.size(); t += 3) {
+            if (m.batches.empty() || m.batches.back().vertexCount + 3 > limits_.batchVertices) {
+                GPUTriangleBatch b;
+                b.firstVertex = uint32_t(m.vertices.size() / 2);
+                b.firstIndex = uint32_t(m.indices.size());
+                m.batches.push_back(b);
+                ++generation;
+            }
+            GPUTriangleBatch& b = m.batches.back();
+            for (size_t k = 0; k < 3; ++k) {
+                const uint32_t v = I[t + k];
+                if (stamp[v] != generation) {
+                    stamp[v] = generation;
+                    local[v] = b.vertexCount++;
+                    m.vertices.push_back(P[2 * v + 1] * toPixels);
+                    m.vertices.push_back(P[2 * v] * toPixels);
+                }
+                m.indices.push_back(uint16_t(local[v]));
+            }
+            b.indexCount += 3;
+        }
+        out.push_back(std::move(m));
+    }
+    return true;
+}
+
 bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::vector<GPUFillMesh>& out)
 {
+    // Drawings the region sweep cannot take (coordinates past its range,
+    // over its limits) take the band sweep.
+    if (limits_.regionSweep && tessellateRegions(edges, unitsPerPixel, out))
+        return true;
     band_ = 0;
     segments_.clear();
     colours_.clear();

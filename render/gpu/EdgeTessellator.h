@@ -68,6 +68,23 @@ struct TessellationLimits {
     size_t maxBands = 1u << 22;
     // Vertices per batch (tests lower it to see the split).
     uint32_t batchVertices = kMaxBatchVertices;
+    // Tessellate through the shape builder's fill sweep (GPUShape): one
+    // region a colour, swept along x into trapezoid chains, each chain
+    // triangulated whole as a monotone polygon. Off, or for a drawing it
+    // cannot take (coordinates past 2^26 units, more work than
+    // maxSweepWork): the band sweep below.
+    bool regionSweep = false;
+    // The region sweep's work on one colour at most (active edges at each
+    // slab boundary, crossings); past it the band sweep takes the drawing.
+    uint64_t maxSweepWork = uint64_t(1) << 24;
+
+    // What the stage pass draws with: the region sweep.
+    static TessellationLimits regionSweeping()
+    {
+        TessellationLimits limits;
+        limits.regionSweep = true;
+        return limits;
+    }
 };
 
 class EdgeTessellator {
@@ -85,6 +102,11 @@ public:
     size_t bands() const { return bandCount_; }
 
 private:
+    // The region sweep: the edges scaled to a 16th of a unit, x and y
+    // swapped (a sweep down the rows), one builder edge each, the regions'
+    // triangles back in pixels.
+    bool tessellateRegions(const REdge* edges, double unitsPerPixel, std::vector<GPUFillMesh>& out);
+
     struct Segment {
         double x0, y0, x1, y1; // y0 < y1
         double slope;          // dx / dy

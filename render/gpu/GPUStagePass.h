@@ -218,7 +218,7 @@ private:
 
     std::unique_ptr<GPURenderDevice> device_;
     const GLDisplay* display_ = nullptr;
-    EdgeTessellator tessellator_;
+    EdgeTessellator tessellator_{TessellationLimits::regionSweeping()};
     GPUStrokeBuilder strokeBuilder_;
     // The centre lines of one colour the stroke program cannot take (too
     // many vertices for one draw, curves the stroker outlines otherwise, a

@@ -26,10 +26,11 @@ namespace {
 // elsewhere; the triangles stay inside the edges' bounds.
 // margin: points whose answer changes within this distance (units) are
 // not checked.
+// With the region sweep every colour is drawn whole, hidden or not.
 void expectMatchesRules(const REdge* edges, const std::vector<const RColor*>& colours, double unitsPerPixel, int grid,
-                        const std::string& name, double margin = 0)
+                        const std::string& name, double margin = 0, const TessellationLimits& limits = {})
 {
-    EdgeTessellator t;
+    EdgeTessellator t(limits);
     std::vector<GPUFillMesh> meshes;
     ASSERT_TRUE(t.tessellate(edges, unitsPerPixel, meshes)) << name;
     double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
@@ -62,7 +63,8 @@ void expectMatchesRules(const REdge* edges, const std::vector<const RColor*>& co
                 auto seen = [&](double px, double py) {
                     bool in = insideByEdges(edges, c, px, py);
                     for (const RColor* d : colours)
-                        if (in && d->order > c->order && d->hidesBelow() && insideByEdges(edges, d, px, py))
+                        if (in && !limits.regionSweep && d->order > c->order && d->hidesBelow() &&
+                            insideByEdges(edges, d, px, py))
                             in = false;
                     return in;
                 };
@@ -80,12 +82,17 @@ void expectMatchesRules(const REdge* edges, const std::vector<const RColor*>& co
     }
 }
 
-void expectMatchesRules(EdgeSet& set, double unitsPerPixel, int grid, const std::string& name)
+void expectMatchesRules(EdgeSet& set, double unitsPerPixel, int grid, const std::string& name, const TessellationLimits& limits = {})
 {
     std::vector<const RColor*> colours;
     for (const auto& c : set.colours)
         colours.push_back(c.get());
-    expectMatchesRules(set.head(), colours, unitsPerPixel, grid, name);
+    expectMatchesRules(set.head(), colours, unitsPerPixel, grid, name, 0, limits);
+}
+
+TessellationLimits regionSweep()
+{
+    return TessellationLimits::regionSweeping();
 }
 
 std::vector<std::pair<int32_t, int32_t>> star(int32_t cx, int32_t cy, int32_t r)
@@ -174,6 +181,9 @@ TEST(EdgeTessellatorTest, FillsFollowTheirRules)
         expectMatchesRules(s, 1.0, 64, c.name);
         // The same at the list's usual four units per pixel.
         expectMatchesRules(s, 4.0, 32, c.name + " at 4 units a pixel");
+        // And through the fill-region sweep.
+        expectMatchesRules(s, 1.0, 64, c.name + " by regions", regionSweep());
+        expectMatchesRules(s, 4.0, 32, c.name + " by regions at 4 units a pixel", regionSweep());
     }
 }
 
@@ -256,6 +266,24 @@ TEST(EdgeTessellatorTest, CoordinatesNearTheLimit)
     s.polygon({{-L, -L}, {L, -L + 7}, {L - 3, L}, {-L + 11, L - 5}}, s.colour(1), 1);
     s.polygon(star(0, 0, L / 2), s.colour(2), 2);
     expectMatchesRules(s, 4.0, 48, "huge");
+    // Past the region sweep's range the band sweep takes the drawing.
+    {
+        EdgeTessellator bands, regions(TessellationLimits::regionSweeping());
+        std::vector<GPUFillMesh> a, b;
+        ASSERT_TRUE(bands.tessellate(s.head(), 4.0, a));
+        ASSERT_TRUE(regions.tessellate(s.head(), 4.0, b));
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].vertices, b[i].vertices);
+            EXPECT_EQ(a[i].indices, b[i].indices);
+        }
+    }
+    // Just inside it (2^26 units), the region sweep.
+    EdgeSet near;
+    constexpr int32_t N = (1 << 26) - 1;
+    near.polygon({{-N, -N}, {N, -N + 7}, {N - 3, N}, {-N + 11, N - 5}}, near.colour(1), 1);
+    near.polygon(star(0, 0, N / 2), near.colour(2), 2);
+    expectMatchesRules(near, 4.0, 48, "near the region sweep's limit", TessellationLimits::regionSweeping());
 }
 
 TEST(EdgeTessellatorTest, MeshesBeyondSixteenBitIndicesSplitIntoBatches)
@@ -411,6 +439,21 @@ TEST(EdgeTessellatorTest, LimitsRefuseInsteadOfGrowing)
     EdgeTessellator t3;
     EXPECT_TRUE(t3.tessellate(nullptr, 1.0, meshes));
     EXPECT_TRUE(meshes.empty());
+    // The region sweep past its work gives the drawing to the band sweep
+    // (the same meshes); within it, its own.
+    std::vector<GPUFillMesh> byBands, byRegions;
+    EdgeTessellator plain;
+    ASSERT_TRUE(plain.tessellate(s.head(), 1.0, byBands));
+    TessellationLimits little = TessellationLimits::regionSweeping();
+    little.maxSweepWork = 8;
+    EdgeTessellator t4(little);
+    ASSERT_TRUE(t4.tessellate(s.head(), 1.0, byRegions));
+    ASSERT_EQ(byRegions.size(), byBands.size());
+    EXPECT_EQ(byRegions[0].vertices, byBands[0].vertices);
+    EdgeTessellator t5(TessellationLimits::regionSweeping());
+    ASSERT_TRUE(t5.tessellate(s.head(), 1.0, byRegions));
+    ASSERT_EQ(byRegions.size(), 1u);
+    EXPECT_NE(byRegions[0].vertices, byBands[0].vertices);
 }
 
 TEST(EdgeTessellatorTest, CurveFlatteningIsBounded)
@@ -461,6 +504,9 @@ TEST(EdgeTessellatorTest, OtherPeoplesShapesCoverWhatTheirRulesSay)
                     // tolerance (a tenth of a pixel) may fall either way.
                     expectMatchesRules(drawing.edges, colours, 4.0, 40,
                                        movie + " shape " + std::to_string(i) + " scale " + std::to_string(scale), 0.6);
+                    expectMatchesRules(drawing.edges, colours, 4.0, 40,
+                                       movie + " shape " + std::to_string(i) + " scale " + std::to_string(scale) + " by regions",
+                                       0.6, regionSweep());
                     ++shapes;
                 }
                 drawing.release(allocator);

@@ -1,0 +1,739 @@
+#include "render/gpu/GPUShape.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace coreplayer {
+
+// ---------------------------------------------------------------------------
+// The builder.
+
+void GPUShapeBuilder::begin(int fillCount, int lineCount)
+{
+    penX_ = penY_ = 0;
+    fill0_ = fill1_ = line_ = 0;
+    fill0Region_ = fill1Region_ = nullptr;
+    noPending_ = true;
+    nextFlags_ = kEdgeFirst;
+    shape_ = std::make_unique<GPUShape>();
+    shape_->regionOfStyle_.assign(size_t(std::max(fillCount, 0)) + 1, -1);
+    shape_->strokeEdges_.resize(size_t(std::max(lineCount, 0)) + 1);
+}
+
+std::unique_ptr<GPUShape> GPUShapeBuilder::end()
+{
+    if (!shape_)
+        return nullptr;
+    flushBreak();
+    for (auto& r : shape_->regions_)
+        if (!r->sweep(workLimit_) && workLimit_ && r->overLimit_)
+            shape_->toleranceFloor_ = 0; // refused: draws nothing
+    shape_->currentTolerance_ = -1;
+    shape_->edges_.shrink_to_fit();
+    fill0Region_ = fill1Region_ = nullptr;
+    return std::move(shape_);
+}
+
+GPUFillRegion* GPUShapeBuilder::regionFor(int index, bool evenOdd, GPUFillRegion* current)
+{
+    if (index <= 0)
+        return nullptr;
+    if (current && current->fillStyle() == index)
+        return current;
+    if (size_t(index) >= shape_->regionOfStyle_.size())
+        shape_->regionOfStyle_.resize(size_t(index) + 1, -1);
+    int32_t& slot = shape_->regionOfStyle_[size_t(index)];
+    if (slot < 0) {
+        slot = int32_t(shape_->regions_.size());
+        shape_->regions_.push_back(std::make_unique<GPUFillRegion>(shape_.get(), index, evenOdd));
+    }
+    return shape_->regions_[size_t(slot)].get();
+}
+
+void GPUShapeBuilder::setFill0(int index, bool evenOdd)
+{
+    flushBreak();
+    subpathX_ = penX_, subpathY_ = penY_;
+    fill0_ = index;
+    fill0Region_ = regionFor(index, evenOdd, fill0Region_);
+}
+
+void GPUShapeBuilder::setFill1(int index, bool evenOdd)
+{
+    flushBreak();
+    subpathX_ = penX_, subpathY_ = penY_;
+    fill1_ = index;
+    fill1Region_ = regionFor(index, evenOdd, fill1Region_);
+}
+
+void GPUShapeBuilder::setLineStyle(int index)
+{
+    flushBreak();
+    subpathX_ = penX_, subpathY_ = penY_;
+    line_ = index > 0 ? index : 0;
+    if (size_t(line_) >= shape_->strokeEdges_.size())
+        shape_->strokeEdges_.resize(size_t(line_) + 1);
+}
+
+void GPUShapeBuilder::moveTo(int32_t x, int32_t y)
+{
+    flushBreak();
+    penX_ = subpathX_ = x;
+    penY_ = subpathY_ = y;
+    nextFlags_ = kEdgeFirst;
+    noPending_ = true;
+}
+
+void GPUShapeBuilder::lineTo(int32_t x, int32_t y)
+{
+    if (x == penX_ && y == penY_)
+        return;
+    flushPending();
+    previousX_ = penX_, previousY_ = penY_;
+    penX_ = x, penY_ = y;
+    pendingIsLine_ = true;
+    noPending_ = false;
+}
+
+void GPUShapeBuilder::curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y)
+{
+    if ((cx == penX_ && cy == penY_) || (cx == x && cy == y)) {
+        lineTo(x, y);
+        return;
+    }
+    flushPending();
+    curveStartX_ = penX_, curveStartY_ = penY_;
+    previousX_ = cx, previousY_ = cy;
+    penX_ = x, penY_ = y;
+    pendingIsLine_ = false;
+    noPending_ = false;
+}
+
+void GPUShapeBuilder::flushPending()
+{
+    if (noPending_)
+        return;
+    GPUEdge e;
+    if (pendingIsLine_) {
+        e.x0 = e.cx = previousX_, e.y0 = e.cy = previousY_;
+        e.flags = nextFlags_ | kEdgeStraight;
+    } else {
+        e.x0 = curveStartX_, e.y0 = curveStartY_;
+        e.cx = previousX_, e.cy = previousY_;
+        e.flags = nextFlags_;
+    }
+    e.x1 = penX_, e.y1 = penY_;
+    addEdge(e);
+    nextFlags_ = 0;
+    noPending_ = true;
+}
+
+void GPUShapeBuilder::flushBreak()
+{
+    if (noPending_)
+        return;
+    if (line_ > 0) {
+        if (penX_ == subpathX_ && penY_ == subpathY_) {
+            // A closed subpath has no caps.
+            nextFlags_ = 0;
+            std::vector<GPUEdge>& edges = shape_->edges_;
+            for (auto it = shape_->strokeEdges_[size_t(line_)].rbegin(); it != shape_->strokeEdges_[size_t(line_)].rend(); ++it)
+                if (edges[*it].flags & kEdgeFirst) {
+                    edges[*it].flags &= uint16_t(~kEdgeFirst);
+                    break;
+                }
+        } else {
+            nextFlags_ |= kEdgeLast;
+        }
+    }
+    flushPending();
+    nextFlags_ = kEdgeFirst;
+    noPending_ = true;
+}
+
+void GPUShapeBuilder::addEdge(GPUEdge e)
+{
+    orientEdge(e);
+    if (!e.straight() && isStraightEdge(e))
+        e.flags |= kEdgeStraight;
+    // Splits end within the coordinate range (each piece is smaller); the
+    // depth only guards against a fault.
+    if (!e.straight() && addDepth_ < 8) {
+        GPUEdge second;
+        int split = 0;
+        if (!isXMonotone(e))
+            split = splitAtXExtremum(e, second, wide_);
+        else if (!isYMonotone(e))
+            split = splitAtYExtremum(e, second, wide_);
+        if (split) {
+            ++addDepth_;
+            const bool reversed = e.flags & kEdgeReversed;
+            GPUEdge first = e;
+            addEdge(reversed ? second : first);
+            addEdge(reversed ? first : second);
+            --addDepth_;
+            return;
+        }
+    }
+    if (e.x0 == e.x1 && e.y0 == e.y1)
+        return;
+    const uint32_t index = uint32_t(shape_->edges_.size());
+    if (fill0Region_ != fill1Region_) {
+        if (fill0Region_)
+            fill0Region_->edges_.push_back(index);
+        if (fill1Region_)
+            fill1Region_->edges_.push_back(index);
+    }
+    if (line_ > 0) {
+        e.flags |= kEdgeStroke;
+        shape_->strokeEdges_[size_t(line_)].push_back(index);
+    }
+    shape_->edges_.push_back(e);
+}
+
+// ---------------------------------------------------------------------------
+// The fill sweep.
+
+namespace {
+
+struct SweepEvent {
+    float x;
+    int32_t y, dx, dy, kind; // kind: 1 end, 2 crossing, 3 start
+    int32_t edge, other;
+};
+
+constexpr int kEnd = 1, kCrossing = 2, kStart = 3;
+
+int64_t curvature(const GPUEdge& e)
+{
+    return e.straight() ? 0 : int64_t(e.y0) + e.y1 - 2 * int64_t(e.cy);
+}
+
+// Whether a comes before b, x apart (a start's place among active edges).
+bool beforeAt(int32_t ay, int32_t adx, int32_t ady, int32_t akind, const GPUEdge& ae, int32_t by, int32_t bdx, int32_t bdy,
+              int32_t bkind, const GPUEdge& be)
+{
+    if (ay != by)
+        return ay < by;
+    if (akind != bkind)
+        return akind < bkind;
+    auto normal = [](int32_t& dx, int32_t& dy) {
+        if (dx < 0)
+            dx = -dx, dy = -dy;
+        if (dx == 0 && dy == 0)
+            dy = 1;
+    };
+    normal(adx, ady);
+    normal(bdx, bdy);
+    const int64_t pa = int64_t(ady) * bdx, pb = int64_t(bdy) * adx;
+    if (pa != pb)
+        return pa < pb;
+    if (pa == 0 && ady != bdy)
+        return ady < bdy;
+    return curvature(ae) < curvature(be);
+}
+
+struct EventOrder {
+    const std::vector<GPUEdge>* edges;
+    bool before(const SweepEvent& a, const SweepEvent& b) const
+    {
+        if (a.x != b.x)
+            return a.x < b.x;
+        return beforeAt(a.y, a.dx, a.dy, a.kind, (*edges)[size_t(a.edge)], b.y, b.dx, b.dy, b.kind, (*edges)[size_t(b.edge)]);
+    }
+    // The heap keeps the earliest event on top.
+    bool operator()(const SweepEvent& a, const SweepEvent& b) const { return before(b, a); }
+};
+
+struct ActiveEdge {
+    int32_t yPrev, yCur, yMid;
+    int32_t dx, dy;
+    int32_t startKind;
+    int32_t edge;
+};
+
+bool sameCrossing(const SweepEvent& a, const SweepEvent& b)
+{
+    return a.x == b.x && a.y == b.y && a.dx == b.dx && a.dy == b.dy && a.kind == b.kind &&
+           ((a.edge == b.edge && a.other == b.other) || (a.edge == b.other && a.other == b.edge));
+}
+
+} // namespace
+
+const GPUFillRegion::Intersections& GPUFillRegion::intersections(int32_t a, int32_t b)
+{
+    uint32_t h = (uint32_t(a) + uint32_t(b)) * 9;
+    h = ((h ^ (h >> 11)) * 32769) & 15;
+    Intersections& slot = cache_[h];
+    if ((slot.a == a && slot.b == b) || (slot.a == b && slot.b == a))
+        return slot;
+    slot.a = a;
+    slot.b = b;
+    const std::vector<GPUEdge>& edges = shape_->edges_;
+    slot.count = a < b ? intersectEdges(edges[size_t(a)], edges[size_t(b)], slot.points)
+                       : intersectEdges(edges[size_t(b)], edges[size_t(a)], slot.points);
+    return slot;
+}
+
+bool GPUFillRegion::sweep(uint64_t workLimit)
+{
+    trapezoids_.clear();
+    overLimit_ = false;
+    uint64_t work = 0;
+    if (edges_.empty())
+        return false;
+    const std::vector<GPUEdge>& edges = shape_->edges_;
+    EventOrder order{&edges};
+    std::vector<SweepEvent> heap;
+    heap.reserve(edges_.size() * 8);
+    auto push = [&](const SweepEvent& e) {
+        heap.push_back(e);
+        std::push_heap(heap.begin(), heap.end(), order);
+    };
+    for (uint32_t index : edges_) {
+        const GPUEdge& e = edges[index];
+        SweepEvent s{float(e.x0), e.y0, 0, 0, kStart, int32_t(index), -1};
+        if (e.straight())
+            s.dx = e.x1 - e.x0, s.dy = e.y1 - e.y0;
+        else
+            firstStep(e, s.dx, s.dy);
+        push(s);
+        SweepEvent f{float(e.x1), e.y1, 0, 0, kEnd, int32_t(index), -1};
+        if (e.straight())
+            f.dx = e.x0 - e.x1, f.dy = e.y0 - e.y1;
+        else
+            f.dx = e.x1 - e.cx, f.dy = e.y1 - e.cy;
+        push(f);
+    }
+    std::vector<ActiveEdge> active;
+    active.reserve(256);
+    // The crossing of two neighbours' edges after x, as an event.
+    auto test = [&](size_t i, size_t k, float x) {
+        const Intersections& found = intersections(active[i].edge, active[k].edge);
+        for (int p = 0; p < found.count; ++p)
+            if (found.points[2 * p] > x) {
+                push(SweepEvent{found.points[2 * p], int32_t(found.points[2 * p + 1]), 0, -1, kCrossing, active[i].edge, active[k].edge});
+                return;
+            }
+    };
+    auto find = [&](int32_t edge) -> size_t {
+        for (size_t i = 0; i < active.size(); ++i)
+            if (active[i].edge == edge)
+                return i;
+        return active.size();
+    };
+    float previousX = heap.front().x;
+    size_t previousFirst = 0, previousCount = 0;
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), order);
+        const SweepEvent e = heap.back();
+        heap.pop_back();
+        if (e.kind == kCrossing)
+            while (!heap.empty() && sameCrossing(heap.front(), e)) {
+                std::pop_heap(heap.begin(), heap.end(), order);
+                heap.pop_back();
+            }
+        // A slab boundary visits every active edge; a start or an end
+        // moves the active edges after it (counted at a sixteenth).
+        work += 1 + (int32_t(e.x) != int32_t(previousX) ? active.size() : 0) + (e.kind != kCrossing ? active.size() / 16 : 0);
+        if (workLimit && work > workLimit) {
+            overLimit_ = true;
+            trapezoids_.clear();
+            edges_.clear();
+            return false;
+        }
+        if (int32_t(e.x) != int32_t(previousX)) {
+            const int32_t xl = int32_t(previousX), xr = int32_t(e.x);
+            const int32_t xm = int32_t((double(previousX) + double(e.x)) * 0.5);
+            for (ActiveEdge& a : active) {
+                a.yPrev = a.yCur;
+                a.yMid = yAtX(edges[size_t(a.edge)], xm);
+                a.yCur = slopeAtX(edges[size_t(a.edge)], xr, a.dx, a.dy);
+            }
+            // Reorder by the slab's middle; each swap asks its new
+            // neighbours for crossings further on.
+            for (size_t i = 0; i + 1 < active.size();) {
+                if (active[i + 1].yMid < active[i].yMid) {
+                    std::swap(active[i], active[i + 1]);
+                    if (i > 0)
+                        test(i - 1, i, e.x);
+                    if (i + 2 < active.size())
+                        test(i + 1, i + 2, e.x);
+                    if (i > 0)
+                        --i;
+                } else {
+                    ++i;
+                }
+            }
+            const size_t first = trapezoids_.size();
+            auto span = [&](const ActiveEdge& a, const ActiveEdge& b) {
+                GPUFillTrapezoid t;
+                t.xLeft = xl;
+                t.yFirstLeft = a.yPrev;
+                t.xRight = xr;
+                t.yFirstRight = a.yCur;
+                t.ySecondRight = b.yCur;
+                t.ySecondLeft = b.yPrev;
+                t.secondEdge = b.edge;
+                t.firstEdge = a.edge;
+                trapezoids_.push_back(t);
+            };
+            if (evenOdd_) {
+                for (size_t i = 0; i + 1 < active.size(); i += 2)
+                    span(active[i], active[i + 1]);
+            } else {
+                int winding = 0;
+                size_t from = 0;
+                for (size_t i = 0; i < active.size(); ++i) {
+                    const int was = winding;
+                    winding += (edges[size_t(active[i].edge)].flags & kEdgeWindingDown) ? -1 : 1;
+                    if (was == 0 && winding != 0)
+                        from = i;
+                    else if (was != 0 && winding == 0)
+                        span(active[from], active[i]);
+                }
+            }
+            // Chain this slab's trapezoids to the previous slab's.
+            const size_t count = trapezoids_.size() - first;
+            if (count && previousCount) {
+                auto continues = [&](int32_t before, int32_t after) {
+                    if (before == after)
+                        return true;
+                    const GPUEdge& p = edges[size_t(before)];
+                    const GPUEdge& n = edges[size_t(after)];
+                    return p.x1 == n.x0 && p.y1 == n.y0;
+                };
+                for (size_t n = first; n < first + count; ++n) {
+                    GPUFillTrapezoid& N = trapezoids_[n];
+                    if (N.yFirstLeft == N.ySecondLeft)
+                        continue;
+                    for (size_t p = previousFirst; p < previousFirst + previousCount; ++p) {
+                        GPUFillTrapezoid& P = trapezoids_[p];
+                        if (P.next == -1 && P.yFirstRight == N.yFirstLeft && P.ySecondRight == N.ySecondLeft &&
+                            continues(P.secondEdge, N.secondEdge) && continues(P.firstEdge, N.firstEdge)) {
+                            P.next = int32_t(n);
+                            N.prev = int32_t(p);
+                            break;
+                        }
+                    }
+                }
+            }
+            previousX = e.x;
+            previousFirst = first;
+            previousCount = count;
+        }
+        if (e.kind == kEnd) {
+            const size_t i = find(e.edge);
+            if (i < active.size()) {
+                active.erase(active.begin() + long(i));
+                if (i > 0 && i < active.size())
+                    test(i - 1, i, e.x);
+            }
+        } else if (e.kind == kCrossing) {
+            const size_t i = find(e.edge), k = find(e.other);
+            if (i < active.size() && k < active.size() && i < k) {
+                std::swap(active[i], active[k]);
+                if (i + 1 < active.size() && i + 1 != k)
+                    test(i, i + 1, e.x);
+                if (i > 0 && i - 1 != k)
+                    test(i - 1, i, e.x);
+                if (k + 1 < active.size() && k + 1 != i)
+                    test(k, k + 1, e.x);
+                if (k > 0 && k - 1 != i)
+                    test(k - 1, k, e.x);
+                test(i, k, e.x);
+            }
+        } else {
+            const GPUEdge& edge = edges[size_t(e.edge)];
+            auto later = [&](const ActiveEdge& a) {
+                return beforeAt(a.yCur, a.dx, a.dy, a.startKind, edges[size_t(a.edge)], e.y, e.dx, e.dy, e.kind, edge);
+            };
+            size_t at;
+            if (active.empty() || !later(active.front())) {
+                at = 0;
+            } else if (later(active.back())) {
+                at = active.size();
+            } else {
+                size_t lo = 0, hi = active.size() - 1;
+                while (lo + 1 < hi) {
+                    const size_t mid = (lo + hi) / 2;
+                    if (later(active[mid]))
+                        lo = mid;
+                    else
+                        hi = mid;
+                }
+                at = hi;
+            }
+            active.insert(active.begin() + long(at), ActiveEdge{e.y, e.y, e.y, e.dx, e.dy, e.kind, e.edge});
+            if (at > 0)
+                test(at - 1, at, e.x);
+            if (at + 1 < active.size())
+                test(at, at + 1, e.x);
+        }
+    }
+    edges_.clear();
+    edges_.shrink_to_fit();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Triangulation.
+
+void GPUFillRegion::pointsAfter(int32_t edge, int32_t x, int32_t y, std::vector<uint32_t>& list) const
+{
+    const GPUEdge& e = shape_->edges_[size_t(edge)];
+    const std::vector<float>& P = shape_->positions_;
+    uint32_t i = uint32_t(e.firstVertex), end = i + e.pointCount;
+    const float fx = float(x), fy = float(y);
+    while (i < end && (P[2 * i] < fx || (P[2 * i] == fx && P[2 * i + 1] <= fy)))
+        ++i;
+    for (; i < end; ++i)
+        list.push_back(i);
+}
+
+void GPUFillRegion::trimAfter(std::vector<uint32_t>& list, int32_t x, int32_t y) const
+{
+    const std::vector<float>& P = shape_->positions_;
+    const float fx = float(x), fy = float(y);
+    while (!list.empty()) {
+        const uint32_t v = list.back();
+        if (P[2 * v] > fx || (P[2 * v] == fx && P[2 * v + 1] >= fy))
+            list.pop_back();
+        else
+            break;
+    }
+}
+
+uint32_t GPUFillRegion::lastPointAtOrBefore(int32_t edge, int32_t x) const
+{
+    const GPUEdge& e = shape_->edges_[size_t(edge)];
+    const std::vector<float>& P = shape_->positions_;
+    uint32_t i = uint32_t(e.firstVertex);
+    const uint32_t end = i + e.pointCount;
+    while (i < end && P[2 * i] <= float(x))
+        ++i;
+    return i > uint32_t(e.firstVertex) ? i - 1 : i;
+}
+
+void GPUFillRegion::triangulate()
+{
+    indices_.clear();
+    if (trapezoids_.empty())
+        return;
+    indices_.reserve(trapezoids_.size() * 2);
+    const std::vector<float>& P = shape_->positions_;
+    const std::vector<GPUEdge>& edges = shape_->edges_;
+    std::vector<uint32_t> second, first;
+    second.reserve(1000);
+    first.reserve(1000);
+    for (const GPUFillTrapezoid& H : trapezoids_) {
+        if (H.prev != -1)
+            continue;
+        second.assign(1, uint32_t(H.firstCorner));
+        first.assign(1, uint32_t(H.firstCorner + 1));
+        pointsAfter(H.secondEdge, H.xLeft, H.ySecondLeft, second);
+        pointsAfter(H.firstEdge, H.xLeft, H.yFirstLeft, first);
+        const GPUFillTrapezoid* T = &H;
+        while (T->next != -1) {
+            const GPUFillTrapezoid* N = &trapezoids_[size_t(T->next)];
+            if (N->secondEdge != T->secondEdge)
+                pointsAfter(N->secondEdge, H.xLeft, H.ySecondLeft, second);
+            if (N->firstEdge != T->firstEdge)
+                pointsAfter(N->firstEdge, H.xLeft, H.yFirstLeft, first);
+            T = N;
+        }
+        trimAfter(second, T->xRight, T->ySecondRight);
+        trimAfter(first, T->xRight, T->yFirstRight);
+        if (T != &H) {
+            second.push_back(uint32_t(T->firstCorner));
+            first.push_back(uint32_t(T->firstCorner + 1));
+        } else {
+            second.push_back(uint32_t(H.firstCorner + 2));
+            first.push_back(uint32_t(H.firstCorner + 3));
+        }
+        triangulateMonotone(second, first);
+        // Where the chain ends before its edges do, the flattened chord
+        // across its right side may bulge into the fill: one triangle
+        // each side closes it.
+        auto bulge = [&](uint32_t i, uint32_t C) {
+            return (double(P[2 * (i + 1) + 1]) - P[2 * C + 1]) * (double(P[2 * i]) - P[2 * C]) <=
+                   (double(P[2 * i + 1]) - P[2 * C + 1]) * (double(P[2 * (i + 1)]) - P[2 * C]);
+        };
+        const GPUEdge& fe = edges[size_t(T->firstEdge)];
+        if (T->xRight < fe.x1) {
+            const uint32_t i = lastPointAtOrBefore(T->firstEdge, T->xRight), C = first.back();
+            if (i + 1 < uint32_t(fe.firstVertex) + fe.pointCount && !bulge(i, C))
+                indices_.insert(indices_.end(), {i, C, i + 1});
+        }
+        const GPUEdge& se = edges[size_t(T->secondEdge)];
+        if (T->xRight < se.x1) {
+            const uint32_t i = lastPointAtOrBefore(T->secondEdge, T->xRight), C = second.back();
+            if (i + 1 < uint32_t(se.firstVertex) + se.pointCount && bulge(i, C))
+                indices_.insert(indices_.end(), {i, C, i + 1});
+        }
+    }
+}
+
+void GPUFillRegion::triangulateMonotone(const std::vector<uint32_t>& S, const std::vector<uint32_t>& F)
+{
+    if (S.empty() || F.empty() || S.size() + F.size() <= 2)
+        return;
+    const std::vector<float>& P = shape_->positions_;
+    const uint32_t counts[2] = {uint32_t(S.size()), uint32_t(F.size())};
+    const std::vector<uint32_t>* chains[2] = {&S, &F};
+    // Stack entries: chain position × 2 + chain (0 second, 1 first).
+    auto chainOf = [](uint32_t entry) { return entry & 1; };
+    auto posOf = [](uint32_t entry) { return entry >> 1; };
+    auto vertex = [&](uint32_t entry) { return (*chains[chainOf(entry)])[posOf(entry)]; };
+    auto X = [&](uint32_t entry) { return double(P[2 * vertex(entry)]); };
+    auto Y = [&](uint32_t entry) { return double(P[2 * vertex(entry) + 1]); };
+    uint32_t read[2] = {0, 0};
+    std::vector<uint32_t>& stack = stack_;
+    stack.clear();
+    auto next = [&](uint32_t& out) {
+        uint32_t c;
+        if (read[0] >= counts[0] && read[1] >= counts[1])
+            return false;
+        if (read[1] >= counts[1])
+            c = 0;
+        else if (read[0] >= counts[0])
+            c = 1;
+        else {
+            const double xs = P[2 * S[read[0]]], xf = P[2 * F[read[1]]];
+            if (xf > xs)
+                c = 0;
+            else if (xf == xs)
+                c = (stack.size() > 1 && chainOf(stack.back()) == 0) ? 0 : 1;
+            else
+                c = 1;
+        }
+        out = read[c] * 2 + c;
+        ++read[c];
+        if (stack.size() == 2 && posOf(stack[1]) == 0 && chainOf(out) == chainOf(stack[0]) && X(stack[0]) == X(stack[1]))
+            std::swap(stack[0], stack[1]);
+        return true;
+    };
+    auto adjacent = [&](uint32_t v, uint32_t u) {
+        if (chainOf(v) == chainOf(u))
+            return posOf(v) == posOf(u) + 1;
+        if (posOf(v) == 0 && posOf(u) == 0)
+            return true;
+        return posOf(v) + 1 == counts[chainOf(v)] && posOf(u) + 1 == counts[chainOf(u)];
+    };
+    auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) { indices_.insert(indices_.end(), {vertex(a), vertex(b), vertex(c)}); };
+    indices_.reserve(indices_.size() + 3 * (S.size() + F.size()));
+    uint32_t v;
+    next(v);
+    stack.push_back(v);
+    next(v);
+    stack.push_back(v);
+    while (next(v)) {
+        const int kind = (adjacent(v, stack.front()) ? 1 : 0) | (adjacent(v, stack.back()) ? 2 : 0);
+        if (kind == 3) {
+            for (size_t i = 0; i + 1 < stack.size(); ++i)
+                triangle(v, stack[i], stack[i + 1]);
+            return;
+        }
+        if (kind == 1) {
+            for (size_t i = 0; i + 1 < stack.size(); ++i)
+                triangle(v, stack[i], stack[i + 1]);
+            const uint32_t top = stack.back();
+            stack.assign({top, v});
+        } else if (kind == 2) {
+            if (chainOf(v) == 1) {
+                while (stack.size() > 1) {
+                    const uint32_t m = stack.back(), l = stack[stack.size() - 2];
+                    if ((Y(m) - Y(l)) * (X(v) - X(l)) <= (Y(v) - Y(l)) * (X(m) - X(l))) {
+                        triangle(v, l, m);
+                        stack.pop_back();
+                    } else {
+                        break;
+                    }
+                }
+            } else {
+                while (stack.size() > 1) {
+                    const uint32_t l = stack.back(), m = stack[stack.size() - 2];
+                    if ((Y(l) - Y(v)) * (X(m) - X(v)) <= (Y(m) - Y(v)) * (X(l) - X(v))) {
+                        triangle(m, v, l);
+                        stack.pop_back();
+                    } else {
+                        break;
+                    }
+                }
+            }
+            stack.push_back(v);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Vertices.
+
+int32_t GPUShape::toleranceFor(float a, float b, float c, float d, float unitsPerPixel)
+{
+    const double g = std::max(double(a) * a + double(b) * b, double(c) * c + double(d) * d);
+    if (g == 0)
+        return 0x1000000;
+    const double h = unitsPerPixel * 0.5;
+    return int32_t(std::min(h * h / g, double(0x1000000)));
+}
+
+bool GPUShape::generateVertices(float tol)
+{
+    positions_.clear();
+    if (edges_.empty())
+        return true;
+    for (auto& region : regions_) {
+        for (GPUFillTrapezoid& t : region->trapezoids_) {
+            t.firstCorner = -1;
+            const GPUEdge& first = edges_[size_t(t.firstEdge)];
+            const GPUEdge& second = edges_[size_t(t.secondEdge)];
+            if (t.prev == -1) {
+                t.firstCorner = int32_t(positions_.size() / 2);
+                positions_.insert(positions_.end(), {float(t.xLeft), yAtXFloat(second, t.xLeft), float(t.xLeft), yAtXFloat(first, t.xLeft)});
+            }
+            if (t.next == -1) {
+                if (t.firstCorner == -1)
+                    t.firstCorner = int32_t(positions_.size() / 2);
+                positions_.insert(positions_.end(),
+                                  {float(t.xRight), yAtXFloat(second, t.xRight), float(t.xRight), yAtXFloat(first, t.xRight)});
+            }
+        }
+        if (positions_.size() / 2 > kMaxVertices)
+            return false;
+    }
+    float points[2 * 258];
+    for (GPUEdge& e : edges_) {
+        if (positions_.size() / 2 > kMaxVertices)
+            return false;
+        e.firstVertex = int32_t(positions_.size() / 2);
+        const int n = flattenEdge(e, points, tol, 7);
+        e.pointCount = uint16_t(n / 2);
+        positions_.insert(positions_.end(), points, points + n);
+    }
+    return positions_.size() / 2 <= kMaxVertices;
+}
+
+bool GPUShape::prepare(int32_t toleranceSq, bool& rebuilt)
+{
+    rebuilt = false;
+    if (toleranceFloor_ < 1)
+        return false;
+    const int32_t m = std::max(toleranceSq, toleranceFloor_);
+    if (currentTolerance_ != -1 && m <= 4 * int64_t(currentTolerance_) && m >= (currentTolerance_ >> 2))
+        return true;
+    if (!generateVertices(float(m))) {
+        toleranceFloor_ = 0;
+        positions_.clear();
+        for (auto& r : regions_)
+            r->indices_.clear();
+        return false;
+    }
+    currentTolerance_ = m;
+    rebuilt = true;
+    for (auto& r : regions_)
+        r->triangulate();
+    return true;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,155 @@
+#pragma once
+// A tessellated shape: its edges (GPUEdge), one fill region a fill style
+// and the triangles that cover each region, made by the shape builder from
+// the path commands of a shape definition or a drawing.
+//
+// Each region is swept once along x when the builder ends: between two
+// successive integer event positions the region's active edges, ordered by
+// y, cut the plane into vertical slabs, and every span the fill rule fills
+// becomes a trapezoid with vertical sides. Trapezoids of successive slabs
+// that continue each other (the same edges, or an edge that ends where the
+// next starts) are chained: a chain is an x-monotone polygon between two
+// chains of flattened edge points, triangulated whole by the stack
+// triangulation of monotone polygons when the shape gets its vertices.
+// Vertices are made for a flattening tolerance and kept while the drawing
+// scale stays within a factor 2 of it.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "render/gpu/GPUEdge.h"
+
+namespace coreplayer {
+
+struct GPUFillTrapezoid {
+    int32_t xLeft = 0, yFirstLeft = 0;
+    int32_t xRight = 0, yFirstRight = 0;
+    int32_t ySecondRight = 0, ySecondLeft = 0;
+    int32_t prev = -1, next = -1; // the chain's links
+    int32_t secondEdge = 0, firstEdge = 0;
+    int32_t firstCorner = -1; // the corner vertices of a chain's ends
+};
+
+class GPUShape;
+
+class GPUFillRegion {
+public:
+    GPUFillRegion(GPUShape* shape, int32_t fillStyle, bool evenOdd) : shape_(shape), fillStyle_(fillStyle), evenOdd_(evenOdd) {}
+
+    int32_t fillStyle() const { return fillStyle_; }
+    bool evenOdd() const { return evenOdd_; }
+    const std::vector<GPUFillTrapezoid>& trapezoids() const { return trapezoids_; }
+    // Three vertex indices a triangle into the shape's positions.
+    const std::vector<uint32_t>& indices() const { return indices_; }
+
+    // Builds the trapezoids from the region's edges (then forgotten).
+    // False: no edges, or more work than workLimit (non-zero); the region
+    // then has no trapezoids.
+    bool sweep(uint64_t workLimit = 0);
+    // Rebuilds the triangles from the trapezoid chains and the shape's
+    // current vertices.
+    void triangulate();
+
+private:
+    friend class GPUShape;
+    friend class GPUShapeBuilder;
+    struct Intersections {
+        int32_t a = -1, b = -1;
+        int count = 0;
+        float points[8];
+    };
+    const Intersections& intersections(int32_t a, int32_t b);
+    void pointsAfter(int32_t edge, int32_t x, int32_t y, std::vector<uint32_t>& list) const;
+    void trimAfter(std::vector<uint32_t>& list, int32_t x, int32_t y) const;
+    uint32_t lastPointAtOrBefore(int32_t edge, int32_t x) const;
+    void triangulateMonotone(const std::vector<uint32_t>& second, const std::vector<uint32_t>& first);
+
+    GPUShape* shape_;
+    int32_t fillStyle_;
+    bool evenOdd_;
+    std::vector<uint32_t> edges_;
+    std::vector<GPUFillTrapezoid> trapezoids_;
+    std::vector<uint32_t> indices_;
+    Intersections cache_[16];
+    std::vector<uint32_t> stack_; // triangulation scratch
+    bool overLimit_ = false;
+};
+
+class GPUShape {
+public:
+    const std::vector<GPUEdge>& edges() const { return edges_; }
+    const std::vector<std::unique_ptr<GPUFillRegion>>& regions() const { return regions_; }
+    // x, y pairs in twips.
+    const std::vector<float>& positions() const { return positions_; }
+    bool isEmpty() const { return edges_.empty(); }
+
+    // The squared flattening tolerance (twips²) a draw at this matrix
+    // scale asks for: half a device pixel of unitsPerPixel units, where a
+    // twip maps to a, b, c, d (floats).
+    static int32_t toleranceFor(float a, float b, float c, float d, float unitsPerPixel);
+    // Makes the vertices and triangles for the squared tolerance when it
+    // left the band of the current ones (within a factor 4). False: the
+    // shape cannot be drawn (it then draws nothing from now on).
+    bool prepare(int32_t toleranceSq, bool& rebuilt);
+    bool disabled() const { return toleranceFloor_ < 1; }
+    int32_t currentTolerance() const { return currentTolerance_; }
+
+    // Vertices past this count refuse the shape (unbounded input).
+    static constexpr size_t kMaxVertices = size_t(1) << 24;
+
+private:
+    friend class GPUFillRegion;
+    friend class GPUShapeBuilder;
+    bool generateVertices(float toleranceSq);
+
+    std::vector<GPUEdge> edges_;
+    std::vector<std::unique_ptr<GPUFillRegion>> regions_;
+    std::vector<int32_t> regionOfStyle_; // fill style -> region, -1 none
+    std::vector<std::vector<uint32_t>> strokeEdges_; // by line style
+    std::vector<float> positions_;
+    int32_t currentTolerance_ = -1;
+    int32_t toleranceFloor_ = 1;
+};
+
+// Builds one GPUShape from path commands in twips: begin, any style changes
+// and moves, lines and curves, then end.
+class GPUShapeBuilder {
+public:
+    void begin(int fillCount, int lineCount);
+    std::unique_ptr<GPUShape> end();
+    void setFill0(int index, bool evenOdd);
+    void setFill1(int index, bool evenOdd);
+    void setLineStyle(int index);
+    void moveTo(int32_t x, int32_t y);
+    void lineTo(int32_t x, int32_t y);
+    void curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y);
+    // Split arithmetic for coordinates past ±32767 twips.
+    void setWide(bool wide) { wide_ = wide; }
+    // The sweep's work on one region at most (an active edge at a slab
+    // boundary, a crossing): past it the shape is refused (disabled)
+    // instead of taking unbounded time. 0: no bound.
+    void setWorkLimit(uint64_t limit) { workLimit_ = limit; }
+
+private:
+    GPUFillRegion* regionFor(int index, bool evenOdd, GPUFillRegion* current);
+    void flushPending();
+    void flushBreak();
+    void addEdge(GPUEdge e);
+
+    std::unique_ptr<GPUShape> shape_;
+    int fill0_ = 0, fill1_ = 0, line_ = 0;
+    GPUFillRegion* fill0Region_ = nullptr;
+    GPUFillRegion* fill1Region_ = nullptr;
+    int32_t penX_ = 0, penY_ = 0;
+    int32_t curveStartX_ = 0, curveStartY_ = 0;
+    int32_t previousX_ = 0, previousY_ = 0;
+    int32_t subpathX_ = 0, subpathY_ = 0;
+    bool pendingIsLine_ = false;
+    bool noPending_ = true;
+    bool wide_ = false;
+    uint16_t nextFlags_ = kEdgeFirst;
+    int addDepth_ = 0;
+    uint64_t workLimit_ = 0;
+};
+
+} // namespace coreplayer

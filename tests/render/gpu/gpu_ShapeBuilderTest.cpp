@@ -1,0 +1,405 @@
+// The shape builder's tessellation (edges in twips, a fill sweep along x,
+// trapezoid chains triangulated as monotone polygons): its edge geometry
+// against the arithmetic of quadratics and segments, its fills against the
+// crossing count of their outlines, and, as the differential check beside
+// the edge tessellator, other people's shapes through both: at points off
+// the outlines, each fill's triangles cover a point once where the
+// software edges' rule says it is inside, and the two tessellations agree.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <tuple>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "render/gpu/GPUShape.h"
+#include "tests/render/gpu/GpuMovieShapes.h"
+#include "tests/render/gpu/GpuShapeRecords.h"
+#include "tests/render/gpu/GpuTestEdges.h"
+
+using namespace coreplayer;
+using namespace gputest;
+
+namespace {
+
+GPUEdge curve(int32_t x0, int32_t y0, int32_t cx, int32_t cy, int32_t x1, int32_t y1)
+{
+    GPUEdge e;
+    e.x0 = x0, e.y0 = y0, e.cx = cx, e.cy = cy, e.x1 = x1, e.y1 = y1;
+    return e;
+}
+
+GPUEdge line(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    GPUEdge e = curve(x0, y0, x0, y0, x1, y1);
+    e.flags = kEdgeStraight;
+    return e;
+}
+
+TEST(GPUEdgeTest, StraightnessSplitsAndHeights)
+{
+    // A control point at the truncated midpoint, on the chord, or on an end
+    // is a line; one off the chord is not.
+    const struct { GPUEdge e; bool straight; } cases[] = {
+        {curve(0, 0, 5, 2, 11, 5), true},    // (11/2, 5/2) truncated
+        {curve(0, 0, 30, 15, 40, 20), true}, // on the chord
+        {curve(0, 0, 0, 0, 40, 20), true},
+        {curve(0, 0, 40, 20, 40, 20), true},
+        {curve(0, 0, 30, 16, 40, 20), false},
+        {curve(0, 0, 50, 25, 40, 20), false}, // on the line, past the end
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isStraightEdge(c.e), c.straight) << c.e.cx << "," << c.e.cy;
+
+    // (0,0) (100,100) (0,200): x peaks at t = 1/2, the point (50, 100);
+    // both pieces become x-monotone with their control on the peak's x.
+    GPUEdge e = curve(0, 0, 100, 100, 0, 200), second;
+    orientEdge(e); // x1 == x0, y1 > y0: kept
+    ASSERT_EQ(splitAtXExtremum(e, second, false), 1);
+    EXPECT_EQ(std::make_tuple(e.x0, e.y0, e.cx, e.cy, e.x1, e.y1), std::make_tuple(0, 0, 50, 50, 50, 100));
+    EXPECT_EQ(std::make_tuple(second.x0, second.y0, second.cx, second.cy, second.x1, second.y1), std::make_tuple(50, 100, 50, 150, 0, 200));
+    EXPECT_TRUE(isXMonotone(e) && isXMonotone(second));
+    // An extremum parameter of 0 in 16.16 makes the curve a line.
+    GPUEdge flat = curve(0, 0, -1, 3, 1000000, 7);
+    EXPECT_EQ(splitAtXExtremum(flat, second, false), 0);
+    EXPECT_TRUE(flat.straight());
+    EXPECT_EQ(flat.cx, 0);
+
+    // y on a curve at the x where the control polygon's midpoints land:
+    // (0,0) (64,128) (128,0): B(1/2) = (64, 64), B(1/4) = (32, 48).
+    const GPUEdge arch = curve(0, 0, 64, 128, 128, 0);
+    EXPECT_EQ(yAtX(arch, 64), 64);
+    EXPECT_EQ(yAtX(arch, 32), 48);
+    EXPECT_EQ(yAtX(arch, 0), 0);
+    EXPECT_EQ(yAtX(arch, 128), 0);
+    EXPECT_FLOAT_EQ(yAtXFloat(arch, 96), 48.0f);
+    EXPECT_EQ(yAtX(line(0, 0, 10, 7), 5), 3); // 35 / 10 truncated
+    // Whole-number midpoints, exact far from 0: (y0 + 2 cy + y1) / 4
+    // = 4000000014 / 4, truncated.
+    EXPECT_EQ(yAtX(curve(0, 1000000001, 64, 1000000003, 128, 1000000007), 64), 1000000003);
+}
+
+TEST(GPUEdgeTest, IntersectionsAndFlattening)
+{
+    int32_t tA = 0, tB = 0;
+    auto seg = [](int64_t x, int64_t y) { return std::array<int64_t, 2>{x << 8, y << 8}; };
+    {
+        auto p0 = seg(0, 0), p1 = seg(100, 100), q0 = seg(0, 100), q1 = seg(100, 0);
+        ASSERT_EQ(intersectSegments(p0.data(), p1.data(), q0.data(), q1.data(), tA, tB), 1);
+        EXPECT_EQ(tA, 32768);
+        EXPECT_EQ(tB, 32768);
+    }
+    {
+        // Parallel and collinear overlapping segments never cross.
+        auto p0 = seg(0, 0), p1 = seg(100, 0), q0 = seg(50, 0), q1 = seg(150, 0), r0 = seg(0, 10), r1 = seg(100, 10);
+        EXPECT_EQ(intersectSegments(p0.data(), p1.data(), q0.data(), q1.data(), tA, tB), 0);
+        EXPECT_EQ(intersectSegments(p0.data(), p1.data(), r0.data(), r1.data(), tA, tB), 0);
+    }
+    float points[8];
+    // Lines from one start report nothing there; a true crossing is exact.
+    EXPECT_EQ(intersectEdges(line(0, 0, 100, 50), line(0, 0, 100, -50), points), 0);
+    ASSERT_EQ(intersectEdges(line(0, 0, 100, 100), line(0, 100, 100, 0), points), 1);
+    EXPECT_FLOAT_EQ(points[0], 50);
+    EXPECT_FLOAT_EQ(points[1], 50);
+    // y = 40 meets the monotone half arch (0,0) (32,64) (64,64), whose y is
+    // 128t - 64t², at t = 1 - sqrt(0.375), x = 64t = 24.81; the chords of
+    // the stepper stray less than a twip from the curve there.
+    ASSERT_EQ(intersectEdges(line(0, 40, 64, 40), curve(0, 0, 32, 64, 64, 64), points), 1);
+    EXPECT_NEAR(points[0], 64 * (1 - std::sqrt(0.375)), 1.0);
+    EXPECT_NEAR(points[1], 40, 1.0);
+    // Two curves crossing once: y = 128t - 64t² and y = 60 - 60t², both at
+    // x = 64t, meet where t² - 32t + 15 = 0.
+    const double t = (32 - std::sqrt(1024.0 - 60)) / 2;
+    ASSERT_EQ(intersectEdges(curve(0, 0, 32, 64, 64, 64), curve(0, 60, 32, 60, 64, 0), points), 1);
+    EXPECT_NEAR(points[0], 64 * t, 1.0);
+    EXPECT_NEAR(points[1], 60 - 60 * t * t, 1.0);
+
+    // Depth 7 at tolerance 0: p0, p1 and every k/256 but 128.
+    std::vector<float> out(2 * 258);
+    const GPUEdge arch = curve(0, 0, 6400, 12800, 12800, 0);
+    EXPECT_EQ(flattenEdge(arch, out.data(), 0, 7), 2 * 256);
+    EXPECT_FLOAT_EQ(out[2], 12800 * (1 / 256.0f) * (1 / 256.0f) + 2 * 6400 * (1 / 256.0f) * (255 / 256.0f));
+    // Flatness 40.96e6 whole, 2.56e6 a half: at 1e7, p0, B(1/4), B(3/4), p1.
+    EXPECT_EQ(flattenEdge(arch, out.data(), 1e7f, 7), 8);
+    EXPECT_FLOAT_EQ(out[2], 3200);
+    EXPECT_FLOAT_EQ(out[3], 4800);
+    EXPECT_EQ(flattenEdge(line(0, 0, 5, 5), out.data(), 0, 7), 4);
+}
+
+// Polygons in twips, and the crossing count of their sides.
+using Polygon = std::vector<std::pair<int32_t, int32_t>>;
+
+bool insidePolygons(const std::vector<Polygon>& ps, bool evenOdd, double x, double y)
+{
+    int parity = 0, wind = 0;
+    for (const Polygon& p : ps)
+        for (size_t i = 0; i < p.size(); ++i) {
+            const auto& a = p[i];
+            const auto& b = p[(i + 1) % p.size()];
+            if ((a.second <= y) != (b.second <= y)) {
+                const double xc = a.first + double(b.first - a.first) * (y - a.second) / double(b.second - a.second);
+                if (xc < x) {
+                    parity ^= 1;
+                    wind += b.second > a.second ? 1 : -1;
+                }
+            }
+        }
+    return evenOdd ? parity != 0 : wind != 0;
+}
+
+// How many of the region's triangles cover (x, y) (twips).
+int regionCoverage(const GPUShape& s, const GPUFillRegion& r, double x, double y)
+{
+    const std::vector<float>& P = s.positions();
+    const std::vector<uint32_t>& I = r.indices();
+    int n = 0;
+    for (size_t i = 0; i + 2 < I.size(); i += 3) {
+        const float v[6] = {P[2 * I[i]], P[2 * I[i] + 1], P[2 * I[i + 1]], P[2 * I[i + 1] + 1], P[2 * I[i + 2]], P[2 * I[i + 2] + 1]};
+        if (x < std::min({v[0], v[2], v[4]}) || x > std::max({v[0], v[2], v[4]}) || y < std::min({v[1], v[3], v[5]}) ||
+            y > std::max({v[1], v[3], v[5]}))
+            continue;
+        n += insideTriangle(v, x, y);
+    }
+    return n;
+}
+
+std::unique_ptr<GPUShape> buildPolygons(const std::vector<Polygon>& ps, bool evenOdd)
+{
+    GPUShapeBuilder b;
+    b.begin(1, 0);
+    b.setFill1(1, evenOdd);
+    for (const Polygon& p : ps) {
+        b.moveTo(p[0].first, p[0].second);
+        for (size_t i = 1; i <= p.size(); ++i)
+            b.lineTo(p[i % p.size()].first, p[i % p.size()].second);
+    }
+    auto shape = b.end();
+    bool rebuilt = false;
+    EXPECT_TRUE(shape->prepare(GPUShape::toleranceFor(1, 0, 0, 1, 20), rebuilt));
+    return shape;
+}
+
+// Every point of a grid off the outlines is covered once inside, never outside.
+void expectCoversPolygons(const std::vector<Polygon>& ps, bool evenOdd, int grid, const std::string& name)
+{
+    auto shape = buildPolygons(ps, evenOdd);
+    ASSERT_EQ(shape->regions().size(), 1u) << name;
+    const GPUFillRegion& r = *shape->regions()[0];
+    int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
+    for (const Polygon& p : ps)
+        for (const auto& v : p)
+            x0 = std::min(x0, v.first), x1 = std::max(x1, v.first), y0 = std::min(y0, v.second), y1 = std::max(y1, v.second);
+    int wrong = 0;
+    for (int gy = 0; gy < grid; ++gy)
+        for (int gx = 0; gx < grid; ++gx) {
+            const double x = x0 + (x1 - x0) * (gx + 0.31830988) / grid, y = y0 + (y1 - y0) * (gy + 0.27182818) / grid;
+            wrong += regionCoverage(*shape, r, x, y) != (insidePolygons(ps, evenOdd, x, y) ? 1 : 0);
+        }
+    EXPECT_EQ(wrong, 0) << name;
+}
+
+Polygon starPolygon(int32_t cx, int32_t cy, int32_t r)
+{
+    Polygon p;
+    for (int i = 0; i < 5; ++i) {
+        const double a = 2 * M_PI * ((i * 2) % 5) / 5 - M_PI / 2;
+        p.emplace_back(cx + int32_t(std::lround(std::cos(a) * r)), cy + int32_t(std::lround(std::sin(a) * r)));
+    }
+    return p;
+}
+
+TEST(GPUShapeBuilderTest, FillsFollowTheirRules)
+{
+    // A rectangle is one trapezoid: two triangles over four corners.
+    auto square = buildPolygons({{{0, 0}, {2000, 0}, {2000, 1000}, {0, 1000}}}, true);
+    ASSERT_EQ(square->regions().size(), 1u);
+    EXPECT_EQ(square->regions()[0]->trapezoids().size(), 1u);
+    EXPECT_EQ(square->regions()[0]->indices().size(), 6u);
+
+    // A comb: 150 teeth hanging from one bar, each tooth's notch a reflex
+    // vertex of the same monotone chain.
+    Polygon comb{{0, 0}, {300 * 40, 0}};
+    for (int i = 150; i > 0; --i) {
+        comb.emplace_back(i * 80, 4000);
+        comb.emplace_back(i * 80 - 40, 400);
+    }
+    comb.emplace_back(0, 4000);
+    // More than 65,535 vertices in one outline.
+    Polygon big;
+    for (int i = 0; i < 70000; ++i) {
+        const double a = 2 * M_PI * i / 70000;
+        const double r = 200000 + (i % 2 ? 300 : 0);
+        big.emplace_back(int32_t(std::lround(r * std::cos(a))), int32_t(std::lround(r * std::sin(a))));
+    }
+    const struct {
+        const char* name;
+        std::vector<Polygon> polygons;
+        bool evenOdd;
+    } cases[] = {
+        {"even-odd star", {starPolygon(5000, 5000, 4000)}, true},
+        {"non-zero star", {starPolygon(5000, 5000, 4000)}, false},
+        {"bow tie", {{{0, 0}, {4000, 3000}, {4000, 0}, {0, 3000}}}, true},
+        {"ring, even-odd", {{{0, 0}, {6000, 0}, {6000, 6000}, {0, 6000}}, {{2000, 2000}, {4000, 2000}, {4000, 4000}, {2000, 4000}}}, true},
+        {"same-direction squares, non-zero",
+         {{{0, 0}, {6000, 0}, {6000, 6000}, {0, 6000}}, {{2000, 2000}, {4000, 2000}, {4000, 4000}, {2000, 4000}}},
+         false},
+        {"overlapping stars, non-zero", {starPolygon(5000, 5000, 4000), starPolygon(7000, 6000, 4000)}, false},
+        {"overlapping stars, even-odd", {starPolygon(5000, 5000, 4000), starPolygon(7000, 6000, 4000)}, true},
+        {"comb of 150 reflex vertices", {comb}, true},
+        {"vertical sides and a spike", {{{0, 0}, {0, 3000}, {3000, 3000}, {3000, 0}, {1500, 2999}}}, true},
+        {"70,000 vertices", {big}, true},
+    };
+    for (const auto& c : cases)
+        expectCoversPolygons(c.polygons, c.evenOdd, 60, c.name);
+}
+
+TEST(GPUShapeBuilderTest, CurvesAndRetessellationBand)
+{
+    // A circle of eight quadratics: inside within the flattening tolerance.
+    GPUShapeBuilder b;
+    b.begin(1, 0);
+    b.setFill0(1, true);
+    const int32_t R = 20000;
+    b.moveTo(R, 0);
+    for (int i = 0; i < 8; ++i) {
+        const double a0 = M_PI / 4 * i, a1 = M_PI / 4 * (i + 1), am = (a0 + a1) / 2;
+        const double rc = R / std::cos(M_PI / 8);
+        b.curveTo(int32_t(std::lround(rc * std::cos(am))), int32_t(std::lround(rc * std::sin(am))),
+                  int32_t(std::lround(R * std::cos(a1))), int32_t(std::lround(R * std::sin(a1))));
+    }
+    auto shape = b.end();
+    bool rebuilt = false;
+    ASSERT_TRUE(shape->prepare(GPUShape::toleranceFor(1, 0, 0, 1, 20), rebuilt));
+    EXPECT_TRUE(rebuilt);
+    const GPUFillRegion& r = *shape->regions()[0];
+    int wrong = 0;
+    for (int gy = 0; gy < 50; ++gy)
+        for (int gx = 0; gx < 50; ++gx) {
+            const double x = -R + 2.0 * R * (gx + 0.318) / 50, y = -R + 2.0 * R * (gy + 0.271) / 50;
+            const double d = std::hypot(x, y);
+            // Eight quadratics stray up to 0.32 % (63 twips) outside the
+            // circle; the flattening 10 twips inside the quadratics.
+            if (std::fabs(d - R) < 100)
+                continue;
+            wrong += regionCoverage(*shape, r, x, y) != (d < R ? 1 : 0);
+        }
+    EXPECT_EQ(wrong, 0);
+    // Scale 1.5 and 0.6 keep the vertices, 3 and 0.4 make them again.
+    const struct { float scale; bool again; } scales[] = {{1.5f, false}, {0.6f, false}, {3.0f, true}};
+    for (const auto& s : scales) {
+        ASSERT_TRUE(shape->prepare(GPUShape::toleranceFor(s.scale, 0, 0, s.scale, 20), rebuilt));
+        EXPECT_EQ(rebuilt, s.again) << s.scale;
+        if (rebuilt)
+            ASSERT_TRUE(shape->prepare(GPUShape::toleranceFor(1, 0, 0, 1, 20), rebuilt));
+    }
+    ASSERT_TRUE(shape->prepare(GPUShape::toleranceFor(0.4f, 0, 0, 0.4f, 20), rebuilt));
+    EXPECT_TRUE(rebuilt);
+    // A degenerate matrix asks for the largest tolerance.
+    EXPECT_EQ(GPUShape::toleranceFor(0, 0, 0, 0, 20), 0x1000000);
+}
+
+TEST(GPUShapeBuilderTest, OtherPeoplesShapesAgreeWithTheEdgeTessellator)
+{
+    // Third-party movies (the shared corpus when present, the project's
+    // own third-party fixtures), the GPU test movies and the samples, at
+    // two scales.
+    std::vector<std::string> movies;
+    const std::filesystem::path corpus(QEL_THIRDPARTY_CORPUS);
+    for (const std::filesystem::path& dir : {corpus, corpus.parent_path() / "npm", std::filesystem::path(QEL_THIRDPARTY_FIXTURES),
+                                             std::filesystem::path(QEL_GPU_TEST_MOVIES), std::filesystem::path(QEL_SAMPLE_MOVIES)}) {
+        std::error_code error;
+        for (const auto& e : std::filesystem::directory_iterator(dir, error))
+            if (e.path().extension() == ".swf")
+                movies.push_back(e.path().string());
+    }
+    std::sort(movies.begin(), movies.end());
+    size_t fills = 0;
+    for (const std::string& movie : movies) {
+        const std::vector<ShapeData> tags = shapesOfMovie(movie);
+        for (size_t i = 0; i < tags.size(); ++i) {
+            std::vector<BuiltPiece> pieces;
+            if (!buildShapePieces(tags[i], pieces))
+                continue;
+            for (int32_t scale : {0x3333, 0x10000}) {
+                const std::string name = movie + " shape " + std::to_string(i) + " scale " + std::to_string(scale);
+                RRasterizer rasterizer(4);
+                REdgeAllocator allocator;
+                ShapeDrawing drawing;
+                buildShapeEdges(tags[i], allocator, rasterizer, drawing, scale);
+                std::vector<const RColor*> colours;
+                for (const REdge* e = drawing.edges; e; e = e->next)
+                    for (const RColor* c : {e->colour1, e->colour2})
+                        if (c && std::find(colours.begin(), colours.end(), c) == colours.end())
+                            colours.push_back(c);
+                EdgeTessellator old;
+                std::vector<GPUFillMesh> meshes;
+                ASSERT_TRUE(old.tessellate(drawing.edges, 4.0, meshes)) << name;
+                const double s = scale / 65536.0; // twips to units
+                const float unitsPerTwip = float(s);
+                for (const BuiltPiece& piece : pieces) {
+                    bool rebuilt = false;
+                    ASSERT_TRUE(piece.shape->prepare(GPUShape::toleranceFor(unitsPerTwip, 0, 0, unitsPerTwip, 4), rebuilt)) << name;
+                    for (const auto& region : piece.shape->regions()) {
+                        const RColor* colour = nullptr;
+                        for (const RColor* c : colours)
+                            if ((c->order & 0xffff) == piece.colourBase + region->fillStyle())
+                                colour = c;
+                        if (!colour)
+                            continue; // a fill the software draws nothing of
+                        const GPUFillMesh* mesh = nullptr;
+                        for (const GPUFillMesh& m : meshes)
+                            if (m.colour == colour)
+                                mesh = &m;
+                        double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+                        for (const REdge* e = drawing.edges; e; e = e->next)
+                            if (e->colour1 == colour || e->colour2 == colour) {
+                                x0 = std::min({x0, double(e->x1), double(e->x2)});
+                                x1 = std::max({x1, double(e->x1), double(e->x2)});
+                                y0 = std::min({y0, double(e->y1), double(e->y2)});
+                                y1 = std::max({y1, double(e->y1), double(e->y2)});
+                            }
+                        // Half a pixel of flattening (units of 4 a pixel):
+                        // points that near the outline may fall either way.
+                        const double margin = 2.5;
+                        int wrong = 0, disagree = 0, checked = 0;
+                        const int grid = 40;
+                        for (int gy = 0; gy < grid; ++gy)
+                            for (int gx = 0; gx < grid; ++gx) {
+                                const double x = x0 + (x1 - x0) * (gx + 0.31830988) / grid;
+                                const double y = y0 + (y1 - y0) * (gy + 0.27182818) / grid;
+                                auto in = [&](double px, double py) { return insideByEdges(drawing.edges, colour, px, py); };
+                                const bool inside = in(x, y);
+                                if (in(x - margin, y - margin) != inside || in(x + margin, y - margin) != inside ||
+                                    in(x - margin, y + margin) != inside || in(x + margin, y + margin) != inside)
+                                    continue;
+                                // Units back to twips: the edges were built at
+                                // scale s and moved by 4000 units.
+                                const int n = regionCoverage(*piece.shape, *region, (x - 4000) / s, (y - 4000) / s);
+                                wrong += n != (inside ? 1 : 0);
+                                // The edge tessellator leaves out what an opaque
+                                // colour above hides: compare where nothing does.
+                                bool hidden = false;
+                                for (const RColor* d : colours)
+                                    if (d->order > colour->order && d->hidesBelow() && insideByEdges(drawing.edges, d, x, y))
+                                        hidden = true;
+                                if (!hidden)
+                                    disagree += n != (mesh ? coverage(*mesh, x / 4, y / 4) : 0);
+                                ++checked;
+                            }
+                        EXPECT_LE(wrong, checked / 100) << name << " fill " << region->fillStyle() << ": " << wrong << " of " << checked;
+                        EXPECT_LE(disagree, checked / 100) << name << " fill " << region->fillStyle() << ": " << disagree << " of " << checked;
+                        ++fills;
+                    }
+                }
+                drawing.release(allocator);
+            }
+        }
+    }
+    RecordProperty("fills", int(fills));
+    if (fills == 0)
+        GTEST_SKIP() << "no shapes";
+}
+
+} // namespace
