@@ -218,7 +218,11 @@ private:
 
     std::unique_ptr<GPURenderDevice> device_;
     const GLDisplay* display_ = nullptr;
-    EdgeTessellator tessellator_{TessellationLimits::regionSweeping()};
+    // The band sweep: the region sweep (TessellationLimits::regionSweeping)
+    // covers a point twice where two edges cross inside one slab, and draws
+    // every region whole where the band sweep leaves out what an opaque
+    // colour above hides.
+    EdgeTessellator tessellator_;
     GPUStrokeBuilder strokeBuilder_;
     // The centre lines of one colour the stroke program cannot take (too
     // many vertices for one draw, curves the stroker outlines otherwise, a
