@@ -171,8 +171,11 @@ ScriptObject* net_navigate(MethodEnv* env, String* urlText, String* window, bool
     r->userEvent = userEvent;
     r->requester = req;
     // Custom headers and a multipart body go once the target's policy files
-    // grant them; a refusal drops the navigation without an error.
-    if ((customHeaders || multipart) && !player->isTrustedContext(&req)) {
+    // grant them; a refusal drops the navigation without an error. A user
+    // event lets remote content navigate at all, not send headers to another
+    // domain: only the sandbox decides what goes without a policy answer.
+    const bool privileged = req.sandbox == coreplayer::kSandboxApplication || req.runtimeTrusted;
+    if ((customHeaders || multipart) && !privileged) {
         player->authorizeNavigation(std::move(r), from, multipart);
         return nullptr;
     }

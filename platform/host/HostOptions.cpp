@@ -39,6 +39,7 @@ const char* hostUsageText() {
            "                          rotate ORIENTATION          lifecycle EVENT\n"
            "                          paste TEXT                  alert BUTTON\n"
            "                          resize WIDTH HEIGHT         picture FILE (the stage now)\n"
+           "                          openURL URL (the system asks the application to open it)\n"
            "                        gestures: twoFingerTap swipe zoom rotate pan pressAndTap;\n"
            "                        orientations: default rotatedLeft rotatedRight upsideDown;\n"
            "                        resize: the window's size in points (a change between\n"

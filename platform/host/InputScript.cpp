@@ -82,6 +82,7 @@ std::string InputEvent::describe() const {
     case InputKind::Resize: return t + "resize " + formatNumber(x) + " " + formatNumber(y);
     case InputKind::Lifecycle: return t + "lifecycle " + name;
     case InputKind::Paste: return t + "paste " + text;
+    case InputKind::OpenUrl: return t + "openURL " + text;
     case InputKind::Alert: return t + "alert " + std::to_string(id);
     case InputKind::Picture: return t + "picture " + text;
     case InputKind::Keyboard: return t + "keyboard " + name;
@@ -192,6 +193,10 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
             std::string rest = line.substr(at + 5);
             size_t a = rest.find_first_not_of(" \t");
             e.text = a == std::string::npos ? std::string() : rest.substr(a);
+        } else if (cmd == "openURL") {
+            if (argc != 1) return fail("openURL takes one URL");
+            e.kind = InputKind::OpenUrl;
+            e.text = arg(0);
         } else if (cmd == "compose" || cmd == "confirm") {
             // The text is the rest of the line after the command (and, for
             // compose, after the selection's two numbers).

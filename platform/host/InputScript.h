@@ -20,6 +20,7 @@ enum class InputKind {
     Resize,    // width height: the window's drawable takes this size (points)
     Lifecycle, // name
     Paste,     // text
+    OpenUrl,   // text: a URL the system asks the application to open
     Alert,     // button index
     Picture,   // file
     Keyboard,  // "hide": the user closes the soft keyboard

@@ -294,6 +294,17 @@ void CTAppController::applicationDidReceiveMemoryWarning() {
     });
 }
 
+bool CTAppController::applicationHandleOpenURL(const std::string& url) {
+    if (!haveEnteredAvm_) {
+        descriptor_.setUrlToOpen(url);
+        return true;
+    }
+    if (!player_) return true;
+    events_.add("event invoke standard [" + url + "]");
+    player_->enter([&] { player_->dispatchApplicationEvent("invoke", "standard", {url}); });
+    return true;
+}
+
 int CTAppController::applicationWillTerminate() {
     if (terminationStarted_) return exitCode_;
     terminationStarted_ = true;

@@ -61,6 +61,10 @@ public:
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
     void applicationDidReceiveMemoryWarning();
+    // The system asks the application to open a URL: before the entry it
+    // waits on the descriptor as the start's invoke argument; afterwards it
+    // goes to content as an "invoke" of its own. Always answers true.
+    bool applicationHandleOpenURL(const std::string& url);
     // Runs the termination once; answers the exit code.
     int applicationWillTerminate();
     bool terminated() const { return terminationStarted_; }

@@ -463,6 +463,10 @@ void HostSession::handle(const qelhost::InputEvent& e) {
         qelhost::HostPasteboard::general().setValue("public.utf8-plain-text", e.text);
         events.add("input " + e.describe());
         break;
+    case qelhost::InputKind::OpenUrl:
+        events.add("input " + e.describe());
+        app_.applicationHandleOpenURL(e.text);
+        break;
     case qelhost::InputKind::Alert:
         setup_.alerts.queueAnswer(e.id);
         events.add("input " + e.describe());

@@ -19,7 +19,9 @@ with nothing but echoes); "@http-other" for a second HTTP server on another
 loopback port (written to "http-other-port.txt") that serves "/data.txt"
 and answers everything else, its policy file too, with 404. A folder is served
 with what it holds, except a "locations.nginx" in it: more configuration of
-the server ({port} stands for its port).
+the server ({port} stands for its port). An OWNER.hostevents file beside
+the expected trace lists lines the host's event log must hold, in order
+("!" before a line: it must hold it nowhere).
 """
 import http.server
 import os
@@ -167,12 +169,38 @@ def main():
                 locations += open(extra).read()
         else:
             shutil.copyfile(f, os.path.join(root, os.path.basename(f)))
-    run = run_beside_nginx(qel, movie, out, root, options, locations)
+    logs = os.path.join(out, "logs")
+    shutil.rmtree(logs, ignore_errors=True)
+    run = run_beside_nginx(qel, movie, out, root, options + ["--log-dir", logs], locations)
     want = open(expected).read()
     if run.returncode != 0 or run.stdout != want:
         sys.stdout.write("--- expected\n" + want + "--- got (status %d)\n" % run.returncode + run.stdout)
         sys.stdout.write("--- stderr\n" + run.stderr)
         sys.exit(1)
+    check_host_events(os.path.splitext(expected)[0] + ".hostevents", os.path.join(logs, "hostevents.txt"), run.port)
+
+
+def check_host_events(wanted_file, log, port):
+    """The lines of WANTED_FILE ({port}: the server's port) are to be found in
+    the host's event log in that order; a line starting with "!" is one the
+    log must not hold anywhere."""
+    if not os.path.exists(wanted_file):
+        return
+    seen = open(log).read().splitlines() if os.path.exists(log) else []
+    at = 0
+    for line in open(wanted_file).read().splitlines():
+        line = line.replace("{port}", str(port))
+        if line.startswith("!"):
+            if line[1:] in seen:
+                sys.stdout.write("host event log holds \"%s\"\n--- host events\n%s\n" % (line[1:], "\n".join(seen)))
+                sys.exit(1)
+            continue
+        while at < len(seen) and seen[at] != line:
+            at += 1
+        if at == len(seen):
+            sys.stdout.write("host event log lacks \"%s\" (in order)\n--- host events\n%s\n" % (line, "\n".join(seen)))
+            sys.exit(1)
+        at += 1
 
 
 if __name__ == "__main__":

@@ -7,7 +7,8 @@ foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid Cam
              XmlNulOwner XmlNulKid EventPathOwner EventPathKid RelatedOwner RelatedKid
              SocketPolicyOwner SocketPolicyKid UrlFormsOwner UrlFormsKid
              AllowDomainOwner AllowDomainKid AllowDomainGuest
-             PolicyFilesOwner PolicyFilesKid SocketPoliciesOwner SocketPoliciesKid PortsOwner PortsKid)
+             PolicyFilesOwner PolicyFilesKid SocketPoliciesOwner SocketPoliciesKid PortsOwner PortsKid
+             NavigateHeadersOwner NavigateHeadersKid)
   set(sources ${CMAKE_CURRENT_LIST_DIR}/${name}.as)
   set(version 13)
   if(name STREQUAL "XmlNulKid")
@@ -97,3 +98,8 @@ qel_served_security_test(SocketPoliciesOwner SocketPoliciesKid @socket-variants 
 # server on another port of its host, by another name or over https needs
 # policy files nobody serves.
 qel_served_security_test(PortsOwner PortsKid @http-other)
+# NavigateHeadersKid, remote, navigates with header lines of its own when
+# the input clicks it: another domain's navigations open only with the
+# header names its policy file grants, its own origin's at once.
+qel_served_security_test(NavigateHeadersOwner NavigateHeadersKid ${CMAKE_CURRENT_LIST_DIR}/navigate-headers
+                         OPTIONS --input ${CMAKE_CURRENT_LIST_DIR}/navigate-mouse.txt)

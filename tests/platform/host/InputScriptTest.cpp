@@ -170,6 +170,8 @@ TEST(InputScript, BadLinesNameTheirLine) {
         {"0 stagetext delete 1 2", "stagetext delete takes"},
         {"0 stagetext return now", "stagetext return takes nothing"},
         {"0 stagetext paste x", "not 'paste'"},
+        {"0 openURL", "openURL takes one URL"},
+        {"0 openURL a:b c:d", "openURL takes one URL"},
     };
     for (const Case& c : cases) {
         std::string error;
