@@ -10,6 +10,7 @@
 
 #include "bench/CountingAllocator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "render/raster/RRasterizer.h"
+#include "render/raster/SpanProcs.h"
 
 using namespace coreplayer;
 
@@ -241,8 +243,43 @@ void BM_ClippedSquares(benchmark::State& state) {
     run(state, s);
 }
 
+// A frame drawn over the last one (no background): a linear gradient
+// across the picture (opaque spans) and see-through bands with sloping
+// sides and level edges inside pixel rows (partly covered runs composed
+// over the target), at factor 4. range(0): 0 the per-pixel row loops, 1 the
+// block row kernels; range(1): 0 both, 1 the bands alone, 2 the gradient
+// alone. Per row is the figure over 1080.
+void BM_PaintOverTarget(benchmark::State& state) {
+    Scene s(4);
+    std::fill(s.pixels.begin(), s.pixels.end(), 0xff808080u);
+    if (state.range(1) != 1) s.polygon(kFull, s.gradient(0x10), 1);
+    for (int i = 0; i < (state.range(1) == 2 ? 0 : 40); ++i) {
+        RColor* c = s.colour();
+        const int a = 30 + i * 5;
+        c->setSolid(nullptr, uint8_t(a * (i * 37 % 256) / 255), uint8_t(a * (i * 91 % 256) / 255), uint8_t(a / 2), uint8_t(a));
+        c->buildCache();
+        const double y = 10.3 + 26.7 * i;
+        s.polygon({{15.5 + i, y}, {1880.25 - i, y}, {1900.75 - 2 * i, y + 40.6}, {20.25 + 3 * i, y + 40.6}}, c, 1);
+    }
+    setRasterRowKernels(state.range(0) != 0);
+    auto frame = [&s] {
+        s.raster.reset();
+        s.raster.composeOverExisting = 1;
+        for (auto& shape : s.shapes) s.raster.addShape(shape.edges, shape.colour, shape.clipParent);
+        s.raster.paintToSurface();
+    };
+    for (int i = 0; i < 2; ++i) frame();
+    for (auto _ : state) frame();
+    setRasterRowKernels(true);
+}
+
 } // namespace
 
+BENCHMARK(BM_PaintOverTarget)
+    ->Args({0, 0})->Args({1, 0})
+    ->Args({0, 1})->Args({1, 1})
+    ->Args({0, 2})->Args({1, 2})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlappingSquares)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeeThroughSquares)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeeThroughStrips)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // ---- Matrices ---------------------------------------------------------------------------
@@ -59,6 +63,36 @@ inline uint32_t blendPixel(uint32_t s, uint32_t d) {
     for (int shift = 0; shift < 32; shift += 8)
         out |= blendChannel((s >> shift) & 0xFF, (d >> shift) & 0xFF, inverse) << shift;
     return out;
+}
+
+
+// Eight pixels blended together whatever their alphas, each channel in a
+// 16-bit lane: destination = source + ((destination x (256 - alpha)) >> 8),
+// narrowed to 8 bits. The product of an 8-bit channel and at most 256 fits
+// the lane, and its shift is at most 255, so no saturation is needed.
+inline void blendEight(const uint32_t* s, uint32_t* d) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi16(0xFF);
+    const __m128i full = _mm_set1_epi16(256);
+    for (int half = 0; half < 2; ++half) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * half));
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * half));
+        __m128i result[2];
+        for (int part = 0; part < 2; ++part) {
+            const __m128i s16 = part ? _mm_unpackhi_epi8(src, zero) : _mm_unpacklo_epi8(src, zero);
+            const __m128i d16 = part ? _mm_unpackhi_epi8(dst, zero) : _mm_unpacklo_epi8(dst, zero);
+            // The alpha lane (3 of each pixel) copied into the pixel's four lanes.
+            __m128i alpha = _mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
+            alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128i scaled = _mm_srli_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(full, alpha)), 8);
+            result[part] = _mm_and_si128(_mm_add_epi16(s16, scaled), low);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * half), _mm_packus_epi16(result[0], result[1]));
+    }
+#else
+    for (int k = 0; k < 8; ++k) d[k] = blendPixel(s[k], d[k]);
+#endif
 }
 
 } // namespace
@@ -140,23 +174,7 @@ void blendRowVector(const RowJob& job) {
         } else if (alpha == 0) {
             while (i < n && (s[i] >> 24) == 0) ++i;
         } else if (n - i >= 8) {
-            // Eight pixels together, in 16-bit lanes of one channel each.
-            uint16_t src[32], dst[32], inv[32];
-            for (int k = 0; k < 8; ++k)
-                for (int c = 0; c < 4; ++c) {
-                    src[k * 4 + c] = static_cast<uint16_t>((s[i + k] >> (8 * c)) & 0xFF);
-                    dst[k * 4 + c] = static_cast<uint16_t>((d[i + k] >> (8 * c)) & 0xFF);
-                    inv[k * 4 + c] = static_cast<uint16_t>(256 - (s[i + k] >> 24));
-                }
-            uint16_t out[32];
-            for (int l = 0; l < 32; ++l) {
-                uint32_t scaled = (uint32_t(dst[l]) * inv[l]) >> 8;
-                scaled = std::min<uint32_t>(scaled, 255);
-                out[l] = static_cast<uint16_t>((src[l] + scaled) & 0xFF);
-            }
-            for (int k = 0; k < 8; ++k)
-                d[i + k] = uint32_t(out[k * 4]) | uint32_t(out[k * 4 + 1]) << 8 | uint32_t(out[k * 4 + 2]) << 16 |
-                           uint32_t(out[k * 4 + 3]) << 24;
+            blendEight(s + i, d + i);
             i += 8;
         } else {
             d[i] = blendPixel(s[i], d[i]);

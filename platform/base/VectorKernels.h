@@ -3,8 +3,10 @@
 // blend and one pass of the box blur. Each works on several lanes per step
 // (both columns of a matrix row, 16 or 8 pixels, the four channels of two
 // blur outputs) in portable code the compiler maps onto the processor's
-// vector unit, and each gives exactly what the plain per-element form of
-// the same arithmetic gives.
+// vector unit (the blend's blocks of eight in SSE2 where the processor has
+// it), and each gives exactly what the plain per-element form of the same
+// arithmetic gives. The rasteriser composes its 32-bit rows with the copy
+// and the blend (render/raster/SpanProcs).
 #pragma once
 
 #include <cstddef>

@@ -1228,9 +1228,13 @@ void RRasterizer::writeBlendedSpan(int32_t x1, int32_t x2, const WideColor* sour
         writeSpan(this, x1, x2, source, 0);
         return;
     }
+    // A 32-bit target read back as it is composes straight on its words.
+    const bool words = rasterRowKernels() && readSpan == readSpan32 && writeSpan == writeSpan32 &&
+                       !(hasGlyphOrLayerFills && pixelFormat == 1);
     WideColor work[kSpan];
     for (int32_t x = x1; x < x2; x += kSpan) {
         int32_t end = std::min(x2, x + kSpan);
+        if (words && blendSpanOver32(this, x, end, source + (x - x1))) continue;
         readSpan(this, x, end, work);
         compositeSpanOver(source + (x - x1), work, end - x);
         writeSpan(this, x, end, work, 0);

@@ -1,8 +1,10 @@
 #include "render/raster/SpanProcs.h"
 
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 
+#include "platform/base/VectorKernels.h"
 #include "render/raster/BlendModes.h"
 #include "render/raster/RRasterizer.h"
 #include "render/raster/RasterTables.h"
@@ -10,6 +12,8 @@
 namespace coreplayer {
 
 namespace {
+
+std::atomic<bool> rowKernels{true};
 
 inline uint16_t* row16(RRasterizer* r, int32_t x) { return reinterpret_cast<uint16_t*>(r->rowPixels) + (r->xOrigin + x); }
 inline uint32_t* row32(RRasterizer* r, int32_t x) { return reinterpret_cast<uint32_t*>(r->rowPixels) + (r->xOrigin + x); }
@@ -42,13 +46,42 @@ void writeSpan555(RRasterizer* r, int32_t x1, int32_t x2, const WideColor* p, in
     }
 }
 
+void setRasterRowKernels(bool on) { rowKernels.store(on, std::memory_order_relaxed); }
+
+bool rasterRowKernels() { return rowKernels.load(std::memory_order_relaxed); }
+
 void writeSpan32(RRasterizer* r, int32_t x1, int32_t x2, const WideColor* p, int opaque) {
     int32_t n = x2 - x1;
     if (n <= 0) return;
     uint32_t* out = row32(r, x1);
     packPixels32(out, p, n);
-    if (opaque)
+    if (!opaque) return;
+    if (rasterRowKernels())
+        copyRowOpaqueVector(RowJob{out, out, static_cast<size_t>(n)});
+    else
         for (int32_t i = 0; i < n; ++i) out[i] |= 0xff000000u;
+}
+
+bool blendSpanOver32(RRasterizer* r, int32_t x1, int32_t x2, const WideColor* source) {
+    const int32_t n = x2 - x1;
+    if (n <= 0) return true;
+    if (n > RRasterizer::kSpan) return false;
+    // The block blend composes eight pixels at a time whatever their
+    // alphas, which is the per-pixel composite only where a clear source
+    // pixel adds nothing; the packed words keep 8 bits a channel.
+    uint32_t words[RRasterizer::kSpan];
+    uint32_t wide = 0, clearColour = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const WideColor& c = source[i];
+        wide |= uint32_t(c.blue | c.green | c.red | c.alpha);
+        const uint32_t w = uint32_t(c.blue & 255) | uint32_t(c.green & 255) << 8 | uint32_t(c.red & 255) << 16 |
+                           uint32_t(c.alpha & 255) << 24;
+        if ((w >> 24) == 0) clearColour |= w;
+        words[i] = w;
+    }
+    if ((wide >> 8) != 0 || clearColour != 0) return false;
+    blendRowVector(RowJob{row32(r, x1), words, static_cast<size_t>(n)});
+    return true;
 }
 
 void readSpan555(RRasterizer* r, int32_t x1, int32_t x2, WideColor* out) {

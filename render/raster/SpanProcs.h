@@ -22,6 +22,18 @@ void readSpanTransparent(RRasterizer* r, int32_t x1, int32_t x2, WideColor* out)
 // samples may be changed; constantSource: one sample for every pixel.
 void blendFillSpan(RColor* c, WideColor* samples, WideColor* work, int32_t count, bool constantSource);
 
+// The block row kernels for the alpha of opaque 32-bit spans and for
+// source over on 32-bit rows (on by default; off gives the per-pixel loops,
+// for differential checks and benchmarks). Set before painting starts.
+void setRasterRowKernels(bool on);
+bool rasterRowKernels();
+
+// Source over [x1, x2) of the current row of a 32-bit target through the
+// block blend, when its answer is the per-pixel composite's: every channel
+// of the source within 0..255 and every clear source pixel all zero.
+// Answers false, having written nothing, otherwise.
+bool blendSpanOver32(RRasterizer* r, int32_t x1, int32_t x2, const WideColor* source);
+
 // Stores one 32-bit word into [x1, x2) of the current row of a 32-bit target.
 void fillSpan32(RRasterizer* r, int32_t x1, int32_t x2, uint32_t word);
 
