@@ -13,9 +13,14 @@ import tevix.text.engine.*;
 // (c = 0.00025); "NotoSubset" is the CID-keyed subset. At 204.8 and 100 px
 // the boxes are fontTools' glyph bounds scaled (A 100..1100 x 0..1300
 // units, C 600..2000 x -500..500, slant A 100..675 x 0..700); from 8 to 24
-// px they are hinted, and their rows round out to the ink boxes FreeType's
-// hinted rendering of the same programs gives (the ideograph U+6F22 at 12
-// px: 11 rows above the baseline, 1 below).
+// px they are hinted. A line's glyph images are composited by the painter: a
+// pixel of coverage c of opaque text over a transparent bitmap gets alpha
+// (c x 255) >> 8 (255 at full coverage), so pixels of coverage 1 draw
+// nothing and a box holds the pixels of coverage 2 and more. These are the
+// boxes of FreeType's hinted rendering of the same programs counted from
+// coverage 2 (the ideograph U+6F22 at 12 px: 11 rows above the baseline, 1
+// below), but for the ideograph at 24 px, whose last column has coverage 2
+// here and 1 in FreeType's rendering (23 columns where FreeType's give 22).
 public class CffFonts extends Sprite {
     private function line(font:String, text:String, size:Number):TextLine {
         var f:ElementFormat = new ElementFormat(new FontDescription(font, "normal", "normal", "embeddedCFF"), size);
@@ -58,7 +63,11 @@ public class CffFonts extends Sprite {
         // bar (120 units, 0.69 px) and the bottom one. cffHinting
         // "horizontalStem" moves the top bar onto the hinted rows (the box
         // grows a row), "none" leaves it where the outline puts it, and the
-        // "normal" rendering mode fills the unhinted outline itself.
+        // "normal" rendering mode fills the unhinted outline itself. The cff
+        // columns are the engine's coverage read back as (c x 255) >> 8:
+        // coverage 58, 220 and 11, 164 (FreeType's renderings give 56, 219
+        // hinted and 11, 165 unhinted); the normal column is the outline's
+        // own fill.
         for each (var mode:Array in [["cff", "horizontalStem"], ["cff", "none"], ["normal", "horizontalStem"]]) {
             var pf:ElementFormat = new ElementFormat(new FontDescription("Units2048", "normal", "normal", "embeddedCFF",
                                                                          mode[0], mode[1]), 11.8);
