@@ -55,6 +55,7 @@ void CameraInstance::deactivate(std::vector<CameraEvent>* out) {
     params_.reset();
     activityLevel_ = -1;
     lastActivity_ = 0;
+    haveLastActivity_ = false;
     updateActivity(false, out);
 }
 
@@ -62,10 +63,14 @@ void CameraInstance::updateActivity(bool active, std::vector<CameraEvent>* out) 
     const uint32_t now = cameraTickMs();
     if (active) {
         lastActivity_ = now;
+        haveLastActivity_ = true;
         if (activityState_) return;
         activityState_ = true;
     } else {
-        if (!activityState_ || int64_t(now) - int64_t(lastActivity_) < int64_t(device_.motionTimeout)) return;
+        if (!activityState_) return;
+        // The tick clock counts from the start of the run, not from long
+        // before it: a time of 0 left by a deactivation is no recent activity.
+        if (haveLastActivity_ && int64_t(now) - int64_t(lastActivity_) < int64_t(device_.motionTimeout)) return;
         activityState_ = false;
     }
     if (out) out->push_back(CameraEvent{id_, CameraEvent::kActivity, activityState_});

@@ -98,6 +98,9 @@ private:
     bool active_ = false;
     bool activityState_ = false;
     uint32_t lastActivity_ = 0;
+    // No activity time since the last deactivation: a quiet picture then
+    // ends the activity at once, whatever the time-out.
+    bool haveLastActivity_ = false;
     uint32_t lastFrameSeen_ = 0; // the device's frame serial last fetched
     bool fetched_ = false;       // a frame was fetched since activation
     int32_t activityLevel_ = -1;
