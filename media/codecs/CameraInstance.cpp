@@ -356,7 +356,23 @@ int32_t CameraInstances::getCameraFor(const void* player, const std::string* nam
     if (!m) m = std::make_unique<PlayerCameras>();
     // Until the question is answered, capture is refused.
     CameraInstance* i = m->manager.getCamera(name, defaultCamera, domain, access_ != Access::kGrant);
-    return i ? i->id() : 0;
+    if (!i) return 0;
+    const int32_t id = i->id();
+    i->feed()->setOnLetGo([this, player, id] { viewerLetGo(player, id); });
+    return id;
+}
+
+void CameraInstances::viewerLetGo(const void* player, int32_t id) {
+    auto it = players_.find(player);
+    CameraInstance* i = it == players_.end() ? nullptr : it->second->manager.find(id);
+    if (!i) return;
+    PlayerCameras& p = *it->second;
+    const auto listens = [id](const std::vector<int32_t>& wanted) {
+        return std::find(wanted.begin(), wanted.end(), id) != wanted.end();
+    };
+    std::vector<CameraEvent> fresh;
+    i->tick(listens(p.wanted[0]) || listens(p.wanted[1]), fresh);
+    p.journal.insert(p.journal.end(), fresh.begin(), fresh.end());
 }
 
 bool CameraInstances::parseAccess(const std::string& text, Access& out) {

@@ -2,9 +2,10 @@
 // Activity ends when the camera stops for the movie: a change of mode and
 // the last Video let go each stop it, and a stopped camera reports the
 // activity over at once ("activity" false in the same tick), however short
-// the time since the last motion, then activity level -1. The change of
-// mode starts it again: the file's moving frames bring "activity" true.
-// All of it within the first second, well inside the 2 s time-out.
+// the time since the last motion; a Video that lets go stops it at once
+// (activity level -1 straight after attachCamera(null)). The change of mode
+// starts it again: the file's moving frames bring "activity" true. All of
+// it within the first second, well inside the 2 s time-out.
 package {
 import tevix.display.Sprite;
 import tevix.events.ActivityEvent;
@@ -40,8 +41,8 @@ public class CameraStops extends Sprite {
         if (ticks == 20) {
             trace("tick 20: the Video lets go");
             video.attachCamera(null);
+            trace("tick 20: level " + cam.activityLevel);
         }
-        if (ticks == 22) trace("tick 22: level " + cam.activityLevel);
     }
 }
 }
