@@ -46,7 +46,8 @@ VideoNodeState& videoStateOf(SObject& node) {
 void attachVideoFeed(SObject& node, std::shared_ptr<VideoFeed> feed) {
     VideoNodeState& s = videoStateOf(node);
     if (s.feed == feed) return;
-    if (s.feed) s.feed->removeViewer(&node);
+    std::shared_ptr<VideoFeed> old = std::move(s.feed);
+    if (old) old->removeViewer(&node);
     s.feed = std::move(feed);
     s.cleared = false;
     // The old source's picture goes with it: the next one shown is a first
@@ -54,6 +55,11 @@ void attachVideoFeed(SObject& node, std::shared_ptr<VideoFeed> feed) {
     s.reportedWidth = s.reportedHeight = 0;
     if (s.feed) s.feed->addViewer(&node);
     node.markChanged(SObject::kChangeGeneral);
+    if (!old) return;
+    // The old source hears that it lost a viewer once this node's hold is gone.
+    std::function<void()> letGo = old->onLetGo();
+    old.reset();
+    if (letGo) letGo();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,6 +188,11 @@ public:
     // removes its nodes; a source never needs to.
     void addViewer(SObject* node);
     void removeViewer(SObject* node);
+    // Run when a display object lets the feed go (it is given another
+    // source or none), once its hold on the feed is dropped: a camera
+    // stops for it at once rather than at its next tick.
+    void setOnLetGo(std::function<void()> letGo) { onLetGo_ = std::move(letGo); }
+    const std::function<void()>& onLetGo() const { return onLetGo_; }
 
 private:
     void touchViewers();
@@ -203,6 +209,7 @@ private:
     bool hardware_ = false;
     std::string codecInfo_;
     bool stream_ = false;
+    std::function<void()> onLetGo_;
 };
 
 // Implemented by the script-side objects that can feed a Video object

@@ -55,6 +55,7 @@ void CameraInstance::deactivate(std::vector<CameraEvent>* out) {
     params_.reset();
     activityLevel_ = -1;
     lastActivity_ = 0;
+    haveLastActivity_ = false;
     updateActivity(false, out);
 }
 
@@ -62,10 +63,14 @@ void CameraInstance::updateActivity(bool active, std::vector<CameraEvent>* out) 
     const uint32_t now = cameraTickMs();
     if (active) {
         lastActivity_ = now;
+        haveLastActivity_ = true;
         if (activityState_) return;
         activityState_ = true;
     } else {
-        if (!activityState_ || int64_t(now) - int64_t(lastActivity_) < int64_t(device_.motionTimeout)) return;
+        if (!activityState_) return;
+        // The tick clock counts from the start of the run, not from long
+        // before it: a time of 0 left by a deactivation is no recent activity.
+        if (haveLastActivity_ && int64_t(now) - int64_t(lastActivity_) < int64_t(device_.motionTimeout)) return;
         activityState_ = false;
     }
     if (out) out->push_back(CameraEvent{id_, CameraEvent::kActivity, activityState_});
@@ -351,7 +356,23 @@ int32_t CameraInstances::getCameraFor(const void* player, const std::string* nam
     if (!m) m = std::make_unique<PlayerCameras>();
     // Until the question is answered, capture is refused.
     CameraInstance* i = m->manager.getCamera(name, defaultCamera, domain, access_ != Access::kGrant);
-    return i ? i->id() : 0;
+    if (!i) return 0;
+    const int32_t id = i->id();
+    i->feed()->setOnLetGo([this, player, id] { viewerLetGo(player, id); });
+    return id;
+}
+
+void CameraInstances::viewerLetGo(const void* player, int32_t id) {
+    auto it = players_.find(player);
+    CameraInstance* i = it == players_.end() ? nullptr : it->second->manager.find(id);
+    if (!i) return;
+    PlayerCameras& p = *it->second;
+    const auto listens = [id](const std::vector<int32_t>& wanted) {
+        return std::find(wanted.begin(), wanted.end(), id) != wanted.end();
+    };
+    std::vector<CameraEvent> fresh;
+    i->tick(listens(p.wanted[0]) || listens(p.wanted[1]), fresh);
+    p.journal.insert(p.journal.end(), fresh.begin(), fresh.end());
 }
 
 bool CameraInstances::parseAccess(const std::string& text, Access& out) {

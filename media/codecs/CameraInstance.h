@@ -98,6 +98,9 @@ private:
     bool active_ = false;
     bool activityState_ = false;
     uint32_t lastActivity_ = 0;
+    // No activity time since the last deactivation: a quiet picture then
+    // ends the activity at once, whatever the time-out.
+    bool haveLastActivity_ = false;
     uint32_t lastFrameSeen_ = 0; // the device's frame serial last fetched
     bool fetched_ = false;       // a frame was fetched since activation
     int32_t activityLevel_ = -1;
@@ -192,6 +195,10 @@ private:
     static constexpr size_t kJournal = 1024;
     // Puts the privacy question to the attached instances not yet asked.
     void answerAccess(PlayerCameras& cameras);
+    // A Video let the instance's feed go: one tick of the instance at once
+    // (it stops when nothing else is attached); its events wait in the
+    // journal for the next camera step.
+    void viewerLetGo(const void* player, int32_t id);
 
     std::map<const void*, std::unique_ptr<PlayerCameras>> players_;
     Access access_ = Access::kGrant;

@@ -297,6 +297,10 @@ void HostCamera::offerModes(const CameraMode& request) {
 }
 
 void HostCamera::start() {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (running_ || suspended_) return;
+    }
     // One camera captures at a time: the others that run are suspended,
     // and start again when this one stops.
     for (PlatformCamera* other : PlatformCameraManager::shared().listed())

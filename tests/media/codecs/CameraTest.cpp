@@ -522,8 +522,8 @@ TEST(CameraOrientation, HostCameraFramesShowUpright) {
 }
 
 // One camera captures at a time: starting a second suspends the first,
-// stopping the second starts the first again; a suspended camera whose
-// users leave stays stopped.
+// stopping the second starts the first again; a suspended camera told to
+// start stays suspended; a suspended camera whose users leave stays stopped.
 TEST(CameraSources, SecondCameraSuspendsTheFirst) {
     TestClock clock;
     PlatformCameraManager& manager = PlatformCameraManager::shared();
@@ -545,6 +545,11 @@ TEST(CameraSources, SecondCameraSuspendsTheFirst) {
     EXPECT_FALSE(a->running());
     EXPECT_TRUE(a->suspended());
     EXPECT_TRUE(a->core().running); // the core still counts it as capturing
+    // A suspended camera told to start waits: the one capturing goes on.
+    a->start();
+    EXPECT_TRUE(a->suspended());
+    EXPECT_FALSE(a->running());
+    EXPECT_TRUE(b->running());
     b->core().addUsers(-1);
     EXPECT_FALSE(b->running());
     EXPECT_TRUE(a->running());
