@@ -48,12 +48,12 @@ bool fieldEquals(const char* field, size_t width, const char* s, size_t n) {
     return len == n && std::memcmp(field, s, n) == 0;
 }
 
-struct ClassRange {
+struct FallbackClassRange {
     uint32_t first, last;
     uint8_t cls;
 };
 // Ranges of the fallback classes that carry chains.
-constexpr ClassRange kClassRanges[] = {
+constexpr FallbackClassRange kClassRanges[] = {
     {0x0000, 0x036F, 0}, {0x0370, 0x03FF, 1}, {0x0400, 0x052F, 2}, {0x0590, 0x05FF, 5}, {0x0600, 0x06FF, 6},
     {0x0750, 0x077F, 6}, {0x0E00, 0x0E7F, 20}, {0x0E80, 0x0EFF, 21}, {0x1D00, 0x1EFF, 0}, {0x1F00, 0x1FFF, 1},
     {0x2000, 0x206F, 44}, {0x2070, 0x20CF, 45}, {0x20D0, 0x20FF, 46}, {0x2100, 0x218F, 45}, {0x2190, 0x21FF, 46},
