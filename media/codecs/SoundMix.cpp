@@ -216,7 +216,9 @@ bool SoundMix::startStreamSound(coreplayer::ScriptThread* timeline, const corepl
     c->swfVersion = start.swfVersion;
     const int32_t block44 = start.samplesPerBlock << soundRateShift(start.streamFormat);
     c->startFrame = block44 > 0 ? start.startSample / block44 : 0;
-    c->lastHeardMs = outputMs_;
+    // Its first frames go into the next mix, heard once what the output
+    // holds has played.
+    c->lastHeardMs = output_ ? output_->queuedEndMs() : outputMs_;
     c->id = nextId_++;
     return addChannel(std::move(c));
 }
@@ -929,7 +931,10 @@ void SoundMix::fillBuffer(int32_t index, bool silenceOnly) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     if (index < 0 || index > 1 || records_[index].empty()) return;
     // The buffer has played since its stamp: what each channel put into it
-    // is heard, the newest from that time on.
+    // is heard, and the time since its start counts on top. A stream's
+    // count so runs a buffer ahead of what is heard: its timeline's frames,
+    // which bring the blocks, keep ahead of the mix, made a buffer before
+    // it plays.
     if (stamped_[index]) {
         for (auto& c : channels_) {
             const int32_t n = c->queuedCount[index];

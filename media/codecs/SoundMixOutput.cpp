@@ -141,7 +141,10 @@ void SoundMixOutput::enqueueBuffer(int32_t index, const int16_t* data, int32_t b
         for (int32_t q : queued_) ahead += buffers_[q].frames;
         queued_.push_back(int32_t(b - buffers_));
         const double startAt = startMs_ + double(played_ + ahead) / kFramesPerMs;
-        latencyMs = int32_t(std::max(0.0, std::floor(startAt - clock_.nowMs())));
+        // From the device's time: a buffer queued while it plays a stretch
+        // the clock passed at once still starts when its frames say.
+        const double nowMs = startMs_ + double(played_) / kFramesPerMs;
+        latencyMs = int32_t(std::max(0.0, std::floor(startAt - nowMs)));
     }
     mixer_.stampBuffer(index, latencyMs);
     clock_.wake();
@@ -227,6 +230,18 @@ double SoundMixOutput::startMs() const {
     return startMs_;
 }
 
+double SoundMixOutput::playedMs() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return startMs_ + double(played_) / kFramesPerMs;
+}
+
+double SoundMixOutput::queuedEndMs() const {
+    std::lock_guard<std::mutex> g(lock_);
+    int64_t end = played_ - playedInFront_;
+    for (int32_t q : queued_) end += buffers_[q].frames;
+    return startMs_ + double(std::max(end, played_)) / kFramesPerMs;
+}
+
 int32_t SoundMixOutput::restarts() const {
     std::lock_guard<std::mutex> g(lock_);
     return restarts_;
@@ -241,6 +256,7 @@ void SoundMixOutput::onInterruption(void* client, int32_t state) {
     AudioSession::shared().setActive(true);
     if (!out->device_.start()) {
         out->closeOutput();
+        if (out->restartNotice_) out->restartNotice_(false);
         return;
     }
     {
@@ -248,6 +264,11 @@ void SoundMixOutput::onInterruption(void* client, int32_t state) {
         ++out->restarts_;
     }
     out->clock_.wake();
+    if (out->restartNotice_) out->restartNotice_(true);
+}
+
+void SoundMixOutput::setRestartNotice(std::function<void(bool restarted)> notice) {
+    restartNotice_ = std::move(notice);
 }
 
 } // namespace qelmedia

@@ -105,9 +105,19 @@ public:
     int64_t framesPlayed() const;
     // The device's clock time at frame 0 of what it played.
     double startMs() const;
+    // The device's time: the clock time of the frame it plays next. The
+    // callbacks run at that time as far as the buffers can tell (the
+    // device may play a stretch the clock passed at once).
+    double playedMs() const;
+    // The clock time at which what is queued has played: the next buffer
+    // queued starts to play then.
+    double queuedEndMs() const;
 
     // The session's interruption listener.
     static void onInterruption(void* output, int32_t state);
+    // Told after the end of an interruption restarted the queue (true) or
+    // closed it, the device refusing to start again (false).
+    void setRestartNotice(std::function<void(bool restarted)> notice);
     int32_t restarts() const;
 
 private:
@@ -123,6 +133,7 @@ private:
     SoundDevice& device_;
     SoundClock& clock_;
     std::function<void(const std::function<void()>&)> entry_;
+    std::function<void(bool)> restartNotice_;
 
     mutable std::mutex lock_;
     std::condition_variable progress_;

@@ -11,18 +11,22 @@
 #include <string>
 #include <thread>
 
+#include "media/codecs/SoundMixOutput.h"
+
 namespace qelapp {
 
-class AudioOutput {
+class AudioOutput final : public qelmedia::SoundDevice {
 public:
     AudioOutput() = default;
-    ~AudioOutput();
+    ~AudioOutput() override;
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     // spec: "none", "wav:FILE" or "sdl". False with a message when it cannot open.
     bool open(const std::string& spec, std::string& error);
     bool active() const { return kind_ != Kind::None; }
+    // A sound card plays at its own pace; a file takes what it is given.
+    bool realTime() const { return kind_ == Kind::Sdl; }
     // Starts the device playing, with silence queued ahead of the mix: two
     // of the device's buffers (it takes a whole one at a time, ahead of the
     // clock) and two of the host's ticks (the time between two writes, and
@@ -38,7 +42,15 @@ public:
     // owner restarts it; false when it cannot start again.
     void halt();
     bool restart();
-    bool halted() const { return halted_; }
+    bool halted() const override { return halted_; }
+    // As the output queue's device: started with start(tickMs) first, it
+    // starts again after a halt; it plays what the queue gives.
+    bool start() override { return restart(); }
+    void stop() override {}
+    void play(const int16_t* frames, int32_t count) override {
+        if (frames) write(frames, count);
+        else skip(count);
+    }
     // Time passes with nothing played: count frames of silence.
     void skip(int32_t count);
     // Opened and started, and not closed since.

@@ -566,10 +566,6 @@ bool HostSession::startFrames() {
     // The device plays from here, a tick's worth of silence ahead of the mix.
     audio_.start(interval_);
     mixer_.setOutputLatency(audio_.leadFrames());
-    qelmedia::AudioSession::shared().addInterruptionListener(&HostSession::outputInterrupted, this);
-    interruptionRelease_ = [this] {
-        qelmedia::AudioSession::shared().removeInterruptionListener(&HostSession::outputInterrupted, this);
-    };
     startMs_ = settings_.clock.nowMs();
     endMs_ = options_.seconds ? startMs_ + *options_.seconds * 1000 : INFINITY;
 
@@ -586,12 +582,15 @@ bool HostSession::startFrames() {
     // (".enter" for a profiler), as the display link's ticks are.
     microphones_.pump(settings_.clock.nowMs());
     player.enter([&] { player.doPlay(1, true); });
-    audioUntilMs_ = startMs_;
-    // A device's helper writes the mix while the host waits or shows its
-    // picture (the player is left alone meanwhile). It enters the player
-    // as the host's own pump does: the stream feed the mix calls may look
-    // up a sound's class in the script engine.
-    audio_.setIdlePump([this] { this->player().enter([this] { pumpAudio(); }); });
+    audioUntilMs_ = audioAllowedMs_ = startMs_;
+    // The queue's callbacks enter the player as the host does: the stream
+    // feed the mix calls may look up a sound's class in the script engine.
+    if (audio_.active()) {
+        mixer_.attachOutput(&queue_, [this] { return queue_.playedMs(); });
+        queue_.setEntry([this](const std::function<void()>& work) { this->player().enter(work); });
+        queue_.setRestartNotice([this](bool restarted) { outputRestarted(restarted); });
+        if (!queue_.openOutput()) setup_.events.add("no sound: the output queue cannot start");
+    }
     return true;
 }
 
@@ -617,6 +616,14 @@ double HostSession::nextTickMs() {
 // hears it. The limit holds on either clock, so the file and the device
 // take the same samples.
 void HostSession::pumpAudio() {
+    if (!audio_.realTime()) audioUntilMs_ = std::max(audioUntilMs_.load(), audioAllowedMs_);
+    // The queue's device plays on its own thread; the host waits for it
+    // to reach the clock, so a run repeats exactly.
+    if (queue_.isOpen()) {
+        queue_.catchUp();
+        return;
+    }
+    // Without an output the mix goes on with the clock all the same.
     const double until = std::min(settings_.clock.nowMs(), audioUntilMs_.load());
     const int64_t due = std::llround((until - startMs_) * 44.1) - audio_.framesWritten();
     if (due <= 0) return;
@@ -626,8 +633,35 @@ void HostSession::pumpAudio() {
         return;
     }
     mixed_.resize(size_t(due) * 2);
-    mixer_.render(mixed_.data(), int32_t(due), until);
+    player().enter([&] { mixer_.render(mixed_.data(), int32_t(due), until); });
     audio_.write(mixed_.data(), int32_t(due));
+}
+
+// A device of its own pace plays through the host's waits; a file takes
+// the mix only where the host pumps it, after the tick's microphone sound
+// has arrived, so that a run repeats exactly.
+void HostSession::allowAudioUntil(double ms) {
+    audioAllowedMs_ = ms;
+    if (audio_.realTime()) audioUntilMs_ = ms;
+}
+
+double HostSession::OutputClock::nowMs() {
+    return std::min(session.settings_.clock.nowMs(), session.audioUntilMs_.load());
+}
+
+void HostSession::OutputClock::waitUntil(double ms) {
+    std::unique_lock<std::mutex> g(lock);
+    const int64_t from = wakes;
+    const double wait = std::clamp(ms - nowMs(), 0.0, 2.0);
+    woken.wait_for(g, std::chrono::microseconds(int64_t(wait * 1000) + 100), [&] { return wakes != from; });
+}
+
+void HostSession::OutputClock::wake() {
+    {
+        std::lock_guard<std::mutex> g(lock);
+        ++wakes;
+    }
+    woken.notify_all();
 }
 
 void HostSession::interruptAudio(bool begins) {
@@ -638,19 +672,16 @@ void HostSession::interruptAudio(bool begins) {
     qelmedia::AudioSession::shared().interrupt(begins ? 1 : 0);
 }
 
-void HostSession::outputInterrupted(void* client, int32_t state) {
-    auto* s = static_cast<HostSession*>(client);
-    // The start of an interruption changes nothing here; its end restarts
-    // an output that runs, not one that was stopped meanwhile.
-    if (state != 0 || !s->audio_.running()) return;
-    qelmedia::AudioSession::shared().setActive(true);
-    if (s->audio_.restart()) {
-        s->setup_.events.add("sound output restarted");
+void HostSession::outputRestarted(bool restarted) {
+    // The end of an interruption restarted the output queue, or closed it
+    // when the device would not start again.
+    if (restarted) {
+        setup_.events.add("sound output restarted");
         return;
     }
-    s->setup_.events.add("sound output closed");
-    s->audio_.close();
-    s->mixer_.setOutputExists(false);
+    setup_.events.add("sound output closed");
+    mixer_.attachOutput(nullptr, nullptr);
+    mixer_.setOutputExists(false);
 }
 
 bool HostSession::runEnds() {
@@ -710,10 +741,10 @@ void HostSession::runFrames() {
         const bool timersOnly =
             timerAt < tickAt && timerAt < std::ceil(player.nextFrameTime()) && timerAt > clock.nowMs();
         if (timersOnly) tickAt = timerAt;
-        audioUntilMs_ = tickAt;
+        allowAudioUntil(tickAt);
         if (!waitForTick(tickAt)) break;
         if (timersOnly) {
-            player.enter([this] { pumpAudio(); });
+            pumpAudio();
             player.runTimersBetweenFrames();
             if (runEnds()) break;
             continue;
@@ -723,7 +754,7 @@ void HostSession::runFrames() {
         microphones_.pump(clock.nowMs(), settings_.isVirtual ? kIoWaitMs : 0);
         // The mix up to the tick's time goes out before anything of the
         // tick (input, posted work, the frame) can start a sound.
-        player.enter([this] { pumpAudio(); });
+        pumpAudio();
         double now = clock.nowMs() - startMs_;
         while (nextInput_ < lines.size() && lines[nextInput_].timeMs <= now && !ended_) {
             const qelhost::InputEvent& e = lines[nextInput_++];
@@ -749,7 +780,7 @@ void HostSession::runFrames() {
         player.serviceNetworkChange();
         player.enter([&] { player.doPlay(1, true); });
         // Until the next tick the mix may go on to its time at the earliest.
-        audioUntilMs_ = std::ceil(player.nextFrameTime());
+        allowAudioUntil(std::ceil(player.nextFrameTime()));
         noteKeyboard();
         // A field that script moved or resized tells its new bounds.
         if (coreplayer::TextFieldInput* fields = textFields())
@@ -783,11 +814,10 @@ void HostSession::runFrames() {
 // end: the run's exit status.
 int HostSession::finish() {
     setup_.events.add("frames " + std::to_string(frame_));
-    audio_.setIdlePump(nullptr);
-    interruptionRelease_ = nullptr;
-    qelmedia::AudioSession::shared().removeInterruptionListener(&HostSession::outputInterrupted, this);
     audioUntilMs_ = INFINITY;
-    player().enter([this] { pumpAudio(); });
+    pumpAudio();
+    queue_.closeOutput();
+    mixer_.attachOutput(nullptr, nullptr);
     audio_.close();
     if (!options_.pngFile.empty()) writePicture(options_.pngFile);
     if (windowed_ && !options_.windowPngFile.empty()) {

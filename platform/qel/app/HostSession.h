@@ -12,6 +12,8 @@
 
 #include "device/media/ImageRotation.h"
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -75,10 +77,9 @@ private:
     // the microphone inputs and tells the session's listeners (begin), or
     // tells them it ended (end).
     void interruptAudio(bool begins);
-    // The output's listener: at the end of an interruption a running
-    // output makes the session active again and restarts; one that cannot
-    // restart is closed.
-    static void outputInterrupted(void* session, int32_t state);
+    // The output queue's notice at the end of an interruption: it
+    // restarted, or it closed as its device would not start again.
+    void outputRestarted(bool restarted);
     // Whether script ended the run: it traced the end line or asked to exit.
     bool runEnds();
     // The host's wait for the next tick: on the virtual clock for content's
@@ -97,7 +98,21 @@ private:
     // to the audio output at the clock's pace.
     qelmedia::SoundMix mixer_;
     AudioOutput audio_;
-    Undo interruptionRelease_;
+    // The output queue plays the mix through the audio output on its own
+    // thread, at the pace of the player's clock held back to the time of
+    // the tick still to run.
+    struct OutputClock final : qelmedia::SoundClock {
+        explicit OutputClock(HostSession& s) : session(s) {}
+        double nowMs() override;
+        void waitUntil(double ms) override;
+        void wake() override;
+        HostSession& session;
+        std::mutex lock;
+        std::condition_variable woken;
+        int64_t wakes = 0;
+    };
+    OutputClock outputClock_{*this};
+    qelmedia::SoundMixOutput queue_{mixer_, audio_, outputClock_};
     Undo cameraRelease_;
     Undo mixerRelease_;
     HostMicrophones microphones_;
@@ -146,6 +161,8 @@ private:
     std::string keyboardShown_ = "down";
     std::vector<int16_t> mixed_;
     std::atomic<double> audioUntilMs_{0};
+    double audioAllowedMs_ = 0;
+    void allowAudioUntil(double ms);
 };
 
 } // namespace qelapp

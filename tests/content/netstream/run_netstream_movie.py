@@ -1043,7 +1043,8 @@ def check_places(got, media, wav, out):
 def check_fades(got, media, wav, out):
     """Lines "fades FILE": FILE's raw sound played, paused, resumed and
     sought. The mix is looked at buffer by buffer (1024 frames, as the mixer
-    makes them): a buffer is silence, the file's next samples after the
+    makes them, after the output's silence at open: a buffer, then 32
+    frames): a buffer is silence, the file's next samples after the
     buffer before, or a start: its frames are the file's from some place on,
     frame i at (32768 * i / 1024) / 32768 of their level (rounded down), the
     next buffer the file's own from there. The line tells where each start
@@ -1075,7 +1076,10 @@ def check_fades(got, media, wav, out):
             return part + array.array("h", bytes(4 * n - 2 * len(part)))
         starts, bad = [], []
         pos, stopped = None, None
-        for b in range(0, frames - size + 1, size):
+        opening = size + 32
+        if any(mix[:2 * opening]):
+            bad.append("0 (sound within the silence at open)")
+        for b in range(opening, frames - size + 1, size):
             buf = mix[2 * b:2 * (b + size)]
             if pos is not None and buf == own(pos, size):
                 pos += size

@@ -17,9 +17,12 @@ if len(stretches) != 2:
     sys.exit('not two plays heard')
 failed = False
 for name, (a, b) in zip(('without a buffer', 'with a buffer'), stretches):
-    # The step: the first window below 60 % of the stretch's start.
+    # The step: the first window below 60 % of the stretch's start that the
+    # level stays below (a play without a buffer may run dry for a moment
+    # as it starts: the output mixes a buffer ahead of what it plays, and
+    # the sound fades in again after).
     loud = sorted(levels[a + 4:a + 24])[10]
-    step = next((k for k in range(a + 4, b) if levels[k] < 0.6 * loud), b)
+    step = next((k for k in range(a + 4, b) if all(v < 0.6 * loud for v in levels[k:min(b, k + 10)])), b)
     before = sorted(levels[max(a + 2, step - 22):step - 2])
     after = sorted(levels[b - 12:b - 2])
     lb, la = before[len(before) // 2], after[len(after) // 2]

@@ -2,8 +2,9 @@
 
     check_ffmpeg_event.py KIND mix.wav source
 
-The sound starts on the first frame, so it lies at the start of the mix;
-after it the mix is silent. PCM (16-bit and 8-bit) and ADPCM must equal
+The sound starts on the first frame, so it lies at the start of the mix,
+after the silence the output plays at open (a buffer of 1024 frames, then
+32); after it the mix is silent. PCM (16-bit and 8-bit) and ADPCM must equal
 ffmpeg's decode sample for sample; Nellymoser must come within 40 dB of
 it and MP3 within 60 dB (other decoders round otherwise), each over the
 whole length of ffmpeg's decode. Mono sounds are heard on both sides.
@@ -24,6 +25,10 @@ ref = array.array("h")
 ref.frombytes(decoded)
 w = wave.open(wav)
 mix = array.array("h", w.readframes(w.getnframes()))
+OPEN = 1056
+if any(mix[:OPEN * 2]):
+    sys.exit(f"sound within the {OPEN} frames of silence at open")
+mix = mix[OPEN * 2:]
 if len(mix) < len(ref):
     sys.exit(f"the mix holds {len(mix) // 2} frames, the sound {len(ref) // 2}")
 signal = sum(float(v) * v for v in ref)

@@ -25,6 +25,12 @@ ref = array.array("h")
 ref.frombytes(decoded)
 w = wave.open(wav)
 mix = array.array("h", w.readframes(w.getnframes()))
+# The first frame's stream, heard after the output's silence at open (a
+# buffer of 1024 frames, then 32).
+OPEN = 1056
+if any(mix[:OPEN * 2]):
+    sys.exit(f"sound within the {OPEN} frames of silence at open")
+mix = mix[OPEN * 2:]
 step = 44100 // rate
 count = min(len(ref), len(mix) // 2 // step) - 576
 signal = noise = 0.0

@@ -8,13 +8,15 @@ block's length, so each sound's output is its decoded samples (both plays
 of the A-law one in a row) 30 samples late: its first 30 samples are
 silence, and at the end of its data the samples still in the history come
 out. Every sample to the end must equal ffmpeg's decode exactly, and
-nothing sounds after it.
+nothing sounds after it. Both start with the first frame, heard after the
+output's silence at open (1056 frames: a buffer, then 32).
 """
 import array
 import sys
 import wave
 
 DELAY = 30
+OPEN = 1056
 
 
 def raw(path):
@@ -27,6 +29,9 @@ def raw(path):
 def main():
     w = wave.open(sys.argv[1])
     mix = array.array("h", w.readframes(w.getnframes()))
+    if any(mix[:OPEN * 2]):
+        sys.exit("sound within the %d frames of silence at open" % OPEN)
+    mix = mix[OPEN * 2:]
     alaw, mulaw = raw(sys.argv[2]), raw(sys.argv[3])
     sounds = [list(alaw) * 2, list(mulaw)]
     length = max(len(s) for s in sounds) + DELAY

@@ -27,6 +27,7 @@ import wave
 
 qel, scratch = sys.argv[1], sys.argv[2]
 os.makedirs(scratch, exist_ok=True)
+OPEN = 1056
 FPS = 24
 
 
@@ -144,6 +145,10 @@ for rate, seconds, empty in ((11025, 1.3, 0), (22050, 1.0, 0), (44100, 1.0, 0), 
     ref.frombytes(decoded)
     w = wave.open(wav_path)
     mix = array.array("h", w.readframes(w.getnframes()))
+    # The first frame's stream, heard after the output's silence at open.
+    if any(mix[:OPEN * 2]):
+        sys.exit(f"sound within the {OPEN} frames of silence at open")
+    mix = mix[OPEN * 2:]
     step = 44100 // rate
     # Each sample of the stream's rate is the last of the 44.1 kHz frames
     # it becomes.
@@ -181,6 +186,10 @@ for rate in (22050, 44100):
                                   "1", "-"], check=True, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL).stdout)
     w = wave.open(wav_path)
     mix = array.array("h", w.readframes(w.getnframes()))
+    # The first frame's stream, heard after the output's silence at open.
+    if any(mix[:OPEN * 2]):
+        sys.exit(f"sound within the {OPEN} frames of silence at open")
+    mix = mix[OPEN * 2:]
     step = 44100 // rate
     own = [mix[2 * (step * k + step - 1)] for k in range(len(mix) // 2 // step)]
     # The decode's samples the blocks carry up to each gap.

@@ -10,7 +10,7 @@ import math
 import struct
 import sys
 
-START = 2048
+START = 3104
 
 
 def main():
@@ -18,8 +18,10 @@ def main():
     frames = len(data) // 4
     left = struct.unpack("<%dh" % (frames * 2), data[:frames * 4])[0::2]
     # The constructor starts the sound in the tick after the start (42 ms,
-    # frame 1852): the buffers up to that time were mixed before it, so it
-    # is heard from the next one, frame 2048.
+    # frame 1852). The output opened with 1056 frames of silence (a buffer,
+    # then 32), so mixes are heard from 1056 + 1024 k, mix k made when the
+    # one before it began to play (32 + 1024 k): the first made after the
+    # tick is mix 2, heard from frame 3104.
     if any(left[:START]):
         sys.exit("sound before frame %d, the buffer after the tick that starts it" % START)
     left = left[START:]

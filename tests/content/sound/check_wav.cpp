@@ -102,7 +102,13 @@ long tickMs(int k) { return long(std::floor(k * 1000.0 / 24)) + 1; }
 // every later frame f plays in tick f.
 size_t heardFrom(int tick) {
     const long at = std::lround(tickMs(tick) * 44.1);
-    return size_t((at + 1023) / 1024 * 1024);
+    // The output queue opens with the run: its silence (1024 frames, then
+    // 32) plays first, so the mixes are heard from 1056 + 1024 k. Mix 0 is
+    // made when the first buffer comes back (frame 1024), mix k after it
+    // when the one before has played (32 + 1024 k): a tick's change is in
+    // the first mix made after its time.
+    const long k = at < 1024 ? 0 : (at - 32) / 1024 + 1;
+    return size_t(1056 + 1024 * k);
 }
 
 // The mix moved later by frames of silence.
@@ -150,7 +156,7 @@ std::vector<int16_t> expectedMix(const std::string& name) {
         // next buffer, frame 6144.
         out = expectedMix("StreamSound");
         const std::vector<int16_t> saw = soundfamily::stereoSaw();
-        const size_t from = (3 * soundfamily::kStreamBlockFrames + 1023) / 1024 * 1024;
+        const size_t from = heardFrom(0) + (3 * soundfamily::kStreamBlockFrames + 1023) / 1024 * 1024;
         if (out.size() < (from + saw.size() / 2) * 2) out.resize((from + saw.size() / 2) * 2, 0);
         for (size_t i = 0; i < saw.size(); ++i) out[from * 2 + i] = saturate(int32_t(out[from * 2 + i]) + saw[i]);
     }
@@ -173,24 +179,25 @@ std::vector<int16_t> expectedMix(const std::string& name) {
     }
     // The timeline sounds below start with the first frame, before the
     // constructor's transforms: until those are heard, the input as it is
-    // (8000 on the left, or on both sides).
+    // (8000 on the left, or on both sides). Each is built from its own
+    // start, which is heard from heardFrom(0) (after the silence at open).
     if (name == "NestedTransforms") {
         // The left input on the right only, at half volume.
         out.assign(4410 * 2, 0);
         for (size_t f = 0; f < 4410; ++f) out[f * 2 + 1] = 4000;
-        for (size_t f = 0; f < heardFrom(1); ++f) out[f * 2] = 8000, out[f * 2 + 1] = 0;
+        for (size_t f = 0; f < (heardFrom(1) - heardFrom(0)); ++f) out[f * 2] = 8000, out[f * 2 + 1] = 0;
     }
     if (name == "ScriptSpriteTransform") {
         // The left input on the right only, at a quarter: two sprites made
         // by script halve it and send it across.
         out.assign(4410 * 2, 0);
         for (size_t f = 0; f < 4410; ++f) out[f * 2 + 1] = 2000;
-        for (size_t f = 0; f < heardFrom(1); ++f) out[f * 2] = 8000, out[f * 2 + 1] = 0;
+        for (size_t f = 0; f < (heardFrom(1) - heardFrom(0)); ++f) out[f * 2] = 8000, out[f * 2 + 1] = 0;
     }
     if (name == "RootSoundTransform") {
         // At the document's half volume all through.
         out.assign(8820 * 2, 4000);
-        std::fill(out.begin(), out.begin() + heardFrom(1) * 2, int16_t(8000));
+        std::fill(out.begin(), out.begin() + (heardFrom(1) - heardFrom(0)) * 2, int16_t(8000));
     }
     if (name == "RemovedClipSound") {
         // At the document's half volume until the clip leaves (the second
@@ -198,16 +205,16 @@ std::vector<int16_t> expectedMix(const std::string& name) {
         // on (until the tick after the fourth frame's collection, tick 5),
         // then at half volume again to the end.
         out.assign(13230 * 2, 4000);
-        std::fill(out.begin(), out.begin() + heardFrom(1) * 2, int16_t(8000));
-        std::fill(out.begin() + heardFrom(2) * 2, out.begin() + heardFrom(5) * 2, int16_t(8000));
+        std::fill(out.begin(), out.begin() + (heardFrom(1) - heardFrom(0)) * 2, int16_t(8000));
+        std::fill(out.begin() + (heardFrom(2) - heardFrom(0)) * 2, out.begin() + (heardFrom(5) - heardFrom(0)) * 2, int16_t(8000));
     }
     if (name == "RemovedClipSound@4") {
         // The same, with the collection's effect heard from the tick it ran
         // in: whether the freed timeline is noticed within that tick or at
         // the next depends on when the collector finishes its sweep.
         out.assign(13230 * 2, 4000);
-        std::fill(out.begin(), out.begin() + heardFrom(1) * 2, int16_t(8000));
-        std::fill(out.begin() + heardFrom(2) * 2, out.begin() + heardFrom(4) * 2, int16_t(8000));
+        std::fill(out.begin(), out.begin() + (heardFrom(1) - heardFrom(0)) * 2, int16_t(8000));
+        std::fill(out.begin() + (heardFrom(2) - heardFrom(0)) * 2, out.begin() + (heardFrom(4) - heardFrom(0)) * 2, int16_t(8000));
     }
     if (name == "SoundTiming") {
         // Each sound from the buffer after the tick of the frame that
@@ -230,6 +237,10 @@ std::vector<int16_t> expectedMix(const std::string& name) {
         // The constructor plays it.
         out = startingAt(out, heardFrom(1));
     }
+    // The sounds the first frame starts are heard after the silence at open.
+    for (const char* first : {"EventSounds", "StreamSound", "NestedTransforms", "ScriptSpriteTransform",
+                              "RootSoundTransform", "RemovedClipSound", "RemovedClipSound@4"})
+        if (name == first) out = startingAt(out, heardFrom(0));
     return out;
 }
 
@@ -237,7 +248,8 @@ std::vector<int16_t> expectedMix(const std::string& name) {
 
 // Every block of the paced stream sounds whole, in order, 1764 frames
 // (40 ms) after the one before; each frame of the trace shows while the
-// block before it sounds, give or take one frame.
+// block before it is the one the pacing counts as sounding, give or take
+// one frame.
 int checkPacing(const std::vector<int16_t>& left, const char* tracePath) {
     constexpr long kBlock = soundfamily::kPacedBlockFrames * 4;
     auto markOf = [](int block) { return int16_t((soundfamily::pacedMark(block) - 128) * 256); };
@@ -271,7 +283,10 @@ int checkPacing(const std::vector<int16_t>& left, const char* tracePath) {
         int frame = 0, ms = 0;
         if (std::sscanf(line.c_str(), "frame %d at %d ms", &frame, &ms) != 2) continue;
         ++lines;
-        const long sounding = long(std::floor((ms * 44.1 - first) / kBlock));
+        // The frames follow the sound the output has played, counted from
+        // the start of the last buffer it gave back: the one it plays now
+        // counts whole, a buffer (1024 frames) beyond what is heard.
+        const long sounding = long(std::floor((ms * 44.1 + 1024 - first) / kBlock));
         if (std::labs(sounding - (frame - 1)) > 1) {
             std::fprintf(stderr, "frame %d shows at %d ms while block %ld sounds\n", frame, ms, sounding);
             ++failures;
@@ -364,6 +379,13 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "SpeexEvent") {
         std::vector<int16_t> mix(frames * 2);
         for (size_t i = 0; i < mix.size(); ++i) mix[i] = int16_t(wav[44 + 2 * i] | wav[45 + 2 * i] << 8);
+        // The first frame's sound, heard after the silence at open.
+        const size_t open = std::min(heardFrom(0), frames);
+        if (std::any_of(mix.begin(), mix.begin() + ptrdiff_t(open * 2), [](int16_t v) { return v != 0; })) {
+            std::fprintf(stderr, "sound within the %zu frames of silence at open\n", open);
+            ++failures;
+        }
+        mix.erase(mix.begin(), mix.begin() + ptrdiff_t(open * 2));
         return failures + checkAgainstReference(mix, argv[4], 40) ? 1 : 0;
     }
     if (argc == 5) {

@@ -143,6 +143,27 @@ TEST(SoundMixOutput, StampsAreTheTimeQueuedAheadOfEachBuffer) {
     r.output.closeOutput();
 }
 
+// A clock that jumps over several buffers at once (a tick's wait on the
+// virtual clock): the device plays the stretch at once, and each buffer
+// given back in it is stamped from the device's time, not the clock's.
+// Mixes come back at frames 1024, 1056, 2080, 3104 and 4128 of the 4410
+// (100 ms); the first waits behind 32 frames (0 whole ms), every later one
+// behind the 1024 of the buffer in front (23.2 ms): 23, as with small steps.
+TEST(SoundMixOutput, ABufferGivenBackInAStretchPlayedAtOnceIsStampedFromTheDevicesTime) {
+    Rig r;
+    ASSERT_TRUE(r.output.openOutput());
+    r.to(100);
+    EXPECT_EQ(r.output.framesPlayed(), 4410);
+    EXPECT_DOUBLE_EQ(r.output.playedMs(), 4410 / 44.1);
+    const std::vector<std::pair<int32_t, int32_t>> stamps = {{0, 0}, {1, 23}, {0, 0}, {1, 23},
+                                                             {0, 23}, {1, 23}, {0, 23}};
+    EXPECT_EQ(r.mixer.stamps, stamps);
+    // What is queued then ends after the front buffer (mix 4, from 4128)
+    // and the one behind it: at frame 6176.
+    EXPECT_NEAR(r.output.queuedEndMs(), 6176 / 44.1, 1e-9);
+    r.output.closeOutput();
+}
+
 // An interruption halts the device: the time passes in silence, nothing
 // comes back, nothing is mixed. Its end makes the session active again and
 // starts the device anew; the queue goes on with the buffers it held.
