@@ -815,6 +815,8 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
         result = local;
         return;
     }
+    // A loaded movie's root never takes a click on its own drawing: the
+    // sprite holding it (its Loader) does, through that sprite's subtree.
     if (!enabled || o.characterKind == SObject::kLoadedMovie)
         return;
     if (SObject* area = gSpriteHitArea ? gSpriteHitArea(o) : nullptr; area && area != &o) {

@@ -8,7 +8,7 @@ foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid Cam
              SocketPolicyOwner SocketPolicyKid UrlFormsOwner UrlFormsKid
              AllowDomainOwner AllowDomainKid AllowDomainGuest
              PolicyFilesOwner PolicyFilesKid SocketPoliciesOwner SocketPoliciesKid PortsOwner PortsKid
-             NavigateHeadersOwner NavigateHeadersKid)
+             NavigateHeadersOwner NavigateHeadersKid ClickRootOwner ClickRootKid)
   set(sources ${CMAKE_CURRENT_LIST_DIR}/${name}.as)
   set(version 13)
   if(name STREQUAL "XmlNulKid")
@@ -103,3 +103,9 @@ qel_served_security_test(PortsOwner PortsKid @http-other)
 # header names its policy file grants, its own origin's at once.
 qel_served_security_test(NavigateHeadersOwner NavigateHeadersKid ${CMAKE_CURRENT_LIST_DIR}/navigate-headers
                          OPTIONS --input ${CMAKE_CURRENT_LIST_DIR}/navigate-mouse.txt)
+# ClickRootOwner hangs ClickRootKid twice, loaded from beside it and from the
+# HTTP server, and the input clicks each kid's root drawing and its box: a
+# click on a loaded root's own drawing is its loader's, the box's bubbles
+# to this movie only from the kid of its own sandbox.
+qel_served_security_test(ClickRootOwner ClickRootKid
+                         OPTIONS --input ${CMAKE_CURRENT_LIST_DIR}/click-root-mouse.txt)
