@@ -160,6 +160,7 @@ void PlayerCompatibilityFlags::setPlayerSwitches(int32_t group) {
 PlayerAvmCore::PlayerAvmCore(QzGC::GC* gc, const PlayerAvmSettings& settings)
     : AvmCore(gc, 0), settings_(settings) {
     verboseFlags = settings_.verboseFlags;
+    osrMode = settings_.executionMode;
     consoleStream_ = std::make_unique<PlayerConsoleStream>(this);
     setConsoleStream(consoleStream_.get());
     startMs_ = settings_.host ? settings_.host->currentTimeMs() : 0;

@@ -163,10 +163,12 @@ struct PlayerAvmSettings {
     // debugging player ("AS3Trace": above 0 methods, above 2 lines too, 2
     // and 4 with the arguments), the verbose categories ("AS3Verbose") and
     // the lookup caches' capacities ("CacheSizeBindings", "...Metadata",
-    // "...Methods").
+    // "...Methods"), and the execution mode ("AS3JIT"), which the core
+    // keeps as its on-stack-replacement mode.
     int32_t traceLevel = 0;
     uint32_t verboseFlags = 0;
     skarvel::CacheSizes cacheSizes;
+    int32_t executionMode = 2;
 };
 
 // The VM's switches (word and byte of the VM) plus the player's own, both

@@ -206,6 +206,7 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device,
         settings.cacheSizes.bindings = avm.cacheBindings;
         settings.cacheSizes.metadata = avm.cacheMetadata;
         settings.cacheSizes.third = avm.cacheMethods;
+        settings.executionMode = avm.executionMode;
         settings.device.screenWidth = device.screenWidthPixels();
         settings.device.screenHeight = device.screenHeightPixels();
         settings.device.screenDPI = device.dpi;

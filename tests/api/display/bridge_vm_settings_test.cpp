@@ -1,6 +1,6 @@
 // The configuration's VM settings as the script core takes them: the method
 // trace of a debugging player (none without the debugger), the verbose
-// categories and the lookup caches' capacities.
+// categories, the lookup caches' capacities and the execution mode.
 #include "tests/api/display/bridge_harness.h"
 
 #include "vm/Debugger.h"
@@ -23,7 +23,8 @@ TEST_F(BridgeVmSettings, TraceLevelVerboseFlagsAndCacheSizes) {
         bool debugger;
         int32_t traceLevel;
         bool methodLines;
-    } cases[] = {{true, 1, true}, {true, 0, false}, {false, 1, false}};
+        int32_t executionMode;
+    } cases[] = {{true, 1, true, 2}, {true, 0, false, 0}, {false, 1, false, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.debugger ? "debugger" : "no debugger") + " level " + std::to_string(c.traceLevel));
         restart();
@@ -34,8 +35,10 @@ TEST_F(BridgeVmSettings, TraceLevelVerboseFlagsAndCacheSizes) {
             s.cacheSizes.metadata = 3;
             s.cacheSizes.third = 9;
             s.verboseFlags = skarvel::AvmCore::VB_traits;
+            s.executionMode = c.executionMode;
         });
         EXPECT_EQ(core->verboseFlags, skarvel::AvmCore::VB_traits);
+        EXPECT_EQ(core->osrMode, c.executionMode);
         EXPECT_EQ(core->tbCache()->maxCount(), 7u);
         EXPECT_EQ(countWith(lines, "setCacheSize: bindings 7 metadata 3"), 1);
         if (c.debugger) EXPECT_EQ(core->debugger->traceLevel(), c.traceLevel);
