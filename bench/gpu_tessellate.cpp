@@ -103,36 +103,10 @@ void BM_SoftwareEdges(benchmark::State& state)
 }
 BENCHMARK(BM_SoftwareEdges)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// The tessellation alone, of edges built once.
-void BM_GPUTessellation(benchmark::State& state)
-{
-    const std::vector<ShapeData>& shapes = shapeSet(int(state.range(0)));
-    RRasterizer rasterizer(4);
-    REdgeAllocator allocator;
-    std::vector<ShapeDrawing> drawings(shapes.size());
-    for (size_t i = 0; i < shapes.size(); ++i)
-        build(shapes[i], allocator, rasterizer, drawings[i]);
-    EdgeTessellator t;
-    std::vector<GPUFillMesh> meshes;
-    int64_t triangles = 0, bands = 0;
-    for (auto _ : state)
-        for (const ShapeDrawing& d : drawings) {
-            t.tessellate(d.edges, 4.0, meshes);
-            bands += int64_t(t.bands());
-            for (const GPUFillMesh& m : meshes)
-                triangles += int64_t(m.indices.size() / 3);
-        }
-    for (ShapeDrawing& d : drawings)
-        d.release(allocator);
-    state.SetItemsProcessed(state.iterations() * int64_t(shapes.size()));
-    state.counters["triangles"] = benchmark::Counter(double(triangles) / double(state.iterations()));
-    state.counters["bands"] = benchmark::Counter(double(bands) / double(state.iterations()));
-}
-BENCHMARK(BM_GPUTessellation)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-
-// The same edges through the fill-region sweep (range 1 = 1: regions,
-// monotone chains, then triangles in pixels, batched).
-void BM_GPURegionSweep(benchmark::State& state)
+// The tessellation alone, of edges built once: the band sweep, or with
+// `regionSweep` the fill-region sweep (regions, monotone chains, then
+// triangles in pixels, batched); "pieces" counts its bands or trapezoids.
+void tessellateEdges(benchmark::State& state, bool regionSweep)
 {
     const std::vector<ShapeData>& shapes = shapeSet(int(state.range(0)));
     RRasterizer rasterizer(4);
@@ -141,14 +115,14 @@ void BM_GPURegionSweep(benchmark::State& state)
     for (size_t i = 0; i < shapes.size(); ++i)
         build(shapes[i], allocator, rasterizer, drawings[i]);
     TessellationLimits limits;
-    limits.regionSweep = true;
+    limits.regionSweep = regionSweep;
     EdgeTessellator t(limits);
     std::vector<GPUFillMesh> meshes;
-    int64_t triangles = 0, trapezoids = 0;
+    int64_t triangles = 0, pieces = 0;
     for (auto _ : state)
         for (const ShapeDrawing& d : drawings) {
             t.tessellate(d.edges, 4.0, meshes);
-            trapezoids += int64_t(t.bands());
+            pieces += int64_t(t.bands());
             for (const GPUFillMesh& m : meshes)
                 triangles += int64_t(m.indices.size() / 3);
         }
@@ -156,8 +130,13 @@ void BM_GPURegionSweep(benchmark::State& state)
         d.release(allocator);
     state.SetItemsProcessed(state.iterations() * int64_t(shapes.size()));
     state.counters["triangles"] = benchmark::Counter(double(triangles) / double(state.iterations()));
-    state.counters["trapezoids"] = benchmark::Counter(double(trapezoids) / double(state.iterations()));
+    state.counters[regionSweep ? "trapezoids" : "bands"] = benchmark::Counter(double(pieces) / double(state.iterations()));
 }
+
+void BM_GPUTessellation(benchmark::State& state) { tessellateEdges(state, false); }
+BENCHMARK(BM_GPUTessellation)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_GPURegionSweep(benchmark::State& state) { tessellateEdges(state, true); }
 BENCHMARK(BM_GPURegionSweep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The shape builder straight from the shape records (twips), its vertices
