@@ -245,7 +245,7 @@ struct EventOrder {
     bool operator()(const SweepEvent& a, const SweepEvent& b) const { return before(b, a); }
 };
 
-struct ActiveEdge {
+struct SweepActiveEdge {
     int32_t yPrev, yCur, yMid;
     int32_t dx, dy;
     int32_t startKind;
@@ -305,7 +305,7 @@ bool GPUFillRegion::sweep(uint64_t workLimit)
             f.dx = e.x1 - e.cx, f.dy = e.y1 - e.cy;
         push(f);
     }
-    std::vector<ActiveEdge> active;
+    std::vector<SweepActiveEdge> active;
     active.reserve(256);
     // The crossing of two neighbours' edges after x, as an event.
     auto test = [&](size_t i, size_t k, float x) {
@@ -345,7 +345,7 @@ bool GPUFillRegion::sweep(uint64_t workLimit)
         if (int32_t(e.x) != int32_t(previousX)) {
             const int32_t xl = int32_t(previousX), xr = int32_t(e.x);
             const int32_t xm = int32_t((double(previousX) + double(e.x)) * 0.5);
-            for (ActiveEdge& a : active) {
+            for (SweepActiveEdge& a : active) {
                 a.yPrev = a.yCur;
                 a.yMid = yAtX(edges[size_t(a.edge)], xm);
                 a.yCur = slopeAtX(edges[size_t(a.edge)], xr, a.dx, a.dy);
@@ -366,7 +366,7 @@ bool GPUFillRegion::sweep(uint64_t workLimit)
                 }
             }
             const size_t first = trapezoids_.size();
-            auto span = [&](const ActiveEdge& a, const ActiveEdge& b) {
+            auto span = [&](const SweepActiveEdge& a, const SweepActiveEdge& b) {
                 GPUFillTrapezoid t;
                 t.xLeft = xl;
                 t.yFirstLeft = a.yPrev;
@@ -445,7 +445,7 @@ bool GPUFillRegion::sweep(uint64_t workLimit)
             }
         } else {
             const GPUEdge& edge = edges[size_t(e.edge)];
-            auto later = [&](const ActiveEdge& a) {
+            auto later = [&](const SweepActiveEdge& a) {
                 return beforeAt(a.yCur, a.dx, a.dy, a.startKind, edges[size_t(a.edge)], e.y, e.dx, e.dy, e.kind, edge);
             };
             size_t at;
@@ -464,7 +464,7 @@ bool GPUFillRegion::sweep(uint64_t workLimit)
                 }
                 at = hi;
             }
-            active.insert(active.begin() + long(at), ActiveEdge{e.y, e.y, e.y, e.dx, e.dy, e.kind, e.edge});
+            active.insert(active.begin() + long(at), SweepActiveEdge{e.y, e.y, e.y, e.dx, e.dy, e.kind, e.edge});
             if (at > 0)
                 test(at - 1, at, e.x);
             if (at + 1 < active.size())
