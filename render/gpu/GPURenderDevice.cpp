@@ -13,6 +13,7 @@
 #include "player/movie/RenderPass.h"
 #include "render/raster/BitmapFillProcs.h"
 #include "render/raster/BitmapSampler.h"
+#include "render/raster/ColourTable.h"
 #include "render/raster/HalfSizeLevels.h"
 #include "render/raster/RasterTables.h"
 #include "render/raster/RColor.h"
@@ -68,21 +69,57 @@ const char* const kGradientHead = "uniform vec3 u_mapX;\n"
                                   "  return texture2D(u_ramp, vec2((e + 0.5) / 256.0, 0.5));\n"
                                   "}\n";
 
-// A colour transform of the premultiplied cur_color (u_transform set):
-// multipliers and offsets on the straight colour.
-const char* const kColourTransformOp = "  if (u_transform > 0.5) {\n"
-                                       "    vec3 c = cur_color.a > 0.0 ? cur_color.rgb / cur_color.a : vec3(0.0);\n"
-                                       "    vec4 o = clamp(vec4(c, cur_color.a) * u_mul + u_add, 0.0, 1.0);\n"
-                                       "    cur_color = vec4(o.rgb * o.a, o.a);\n"
-                                       "  }\n";
+// A colour transform of the premultiplied cur_color (u_transform set), as
+// the layers' composite takes it: multipliers and offsets on the straight
+// colour.
+const char* const kLayerColourTransformOp = "  if (u_transform > 0.5) {\n"
+                                            "    vec3 c = cur_color.a > 0.0 ? cur_color.rgb / cur_color.a : vec3(0.0);\n"
+                                            "    vec4 o = clamp(vec4(c, cur_color.a) * u_mul / 256.0 + u_add / 255.0, 0.0, 1.0);\n"
+                                            "    cur_color = vec4(o.rgb * o.a, o.a);\n"
+                                            "  }\n";
 
-// The program's u_mul and u_add of a colour transform.
+// A colour transform of a bitmap's premultiplied cur_color in the whole
+// bytes and steps of the rasteriser's colour tables (u_mul: 8.8
+// multipliers, u_add: offsets), by u_transform: 1 unpremultiplied (the
+// reciprocal table's 65280 / a), looked up (floor of (offset 256 + c mul)
+// / 256, clamped) and premultiplied again (c (a + 1) >> 8; nothing left
+// at alpha 0), 2 the channels looked up as they are, 3 the channels scaled
+// by the alpha multiplier (c m >> 8).
+const char* const kColourTransformOp =
+    "  if (u_transform > 0.5) {\n"
+    "    vec4 p = floor(cur_color * 255.0 + 0.5);\n"
+    "    vec4 o;\n"
+    "    if (u_transform > 2.5) {\n"
+    "      o = floor(p * clamp(u_mul.a, 0.0, 256.0) / 256.0);\n"
+    "    } else {\n"
+    "      vec4 q = p;\n"
+    "      if (u_transform < 1.5 && p.a > 0.0 && p.a < 255.0)\n"
+    "        q.rgb = min(vec3(255.0), floor(p.rgb * floor(65280.0 / p.a + 0.001) / 256.0));\n"
+    "      o = clamp(floor((u_add * 256.0 + q * u_mul) / 256.0), 0.0, 255.0);\n"
+    "      if (p.a == 0.0) o.a = 0.0;\n"
+    "      if (u_transform < 1.5) o = o.a == 0.0 ? vec4(0.0) : vec4(floor(o.rgb * (o.a + 1.0) / 256.0), o.a);\n"
+    "    }\n"
+    "    cur_color = o / 255.0;\n"
+    "  }\n";
+
+// The program's u_mul and u_add of a colour transform: its own whole terms.
 void transformUniforms(const ColorTransform& ct, float mul[4], float add[4])
 {
-    const float m[4] = {ct.rMul / 256.0f, ct.gMul / 256.0f, ct.bMul / 256.0f, ct.aMul / 256.0f};
-    const float a[4] = {ct.rAdd / 255.0f, ct.gAdd / 255.0f, ct.bAdd / 255.0f, ct.aAdd / 255.0f};
+    const float m[4] = {float(ct.rMul), float(ct.gMul), float(ct.bMul), float(ct.aMul)};
+    const float a[4] = {float(ct.rAdd), float(ct.gAdd), float(ct.bAdd), float(ct.aAdd)};
     std::memcpy(mul, m, sizeof m);
     std::memcpy(add, a, sizeof a);
+}
+
+// u_transform of a bitmap drawn with a colour transform, as the rasteriser
+// builds its colour table for the fill (transparent: a blend mode's).
+float transformKind(const ColorTransform& ct, int swfVersion, bool transparent)
+{
+    if (!ColourTable::needed(ct, swfVersion))
+        return 0.0f;
+    if (swfVersion >= 7 && isAlphaOnly(ct) && ct.aAdd == 0)
+        return 3.0f;
+    return ct.aMul < 256 || ct.aAdd < 0 || transparent ? 1.0f : 2.0f;
 }
 
 // The parts of a 16.16 row a x + c y + t that the bitmap program adds up
@@ -542,7 +579,7 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "void main() {\n"
              "  vec2 t = gl_FragCoord.xy * u_texel;\n"
              "  vec4 cur_color = texture2D(u_texture, t);\n";
-        s += kColourTransformOp;
+        s += kLayerColourTransformOp;
         s += "  if (u_mode == 11.0 && cur_color.a <= 0.0) discard;\n"
              "  if (u_mode == 10.0) cur_color.rgb = cur_color.aaa;\n"
              "  if (u_readBack > 0.5) {\n"
@@ -1820,6 +1857,7 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         out.focal = b.repeat ? float(r.maxV) : float(r.maxV) / 65536.0f;
         out.transform = b.transform.flags != 0;
         transformUniforms(b.transform, out.mul, out.add);
+        out.transformKind = transformKind(b.transform, c.owner ? c.owner->swfVersion : 10, c.blendMode != 0);
         out.blend = true;
         return true;
     }
@@ -1838,6 +1876,7 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         const ColorTransform& ct = f->colorTransform;
         out.transform = ct.flags != 0;
         transformUniforms(ct, out.mul, out.add);
+        out.transformKind = transformKind(ct, c.owner ? c.owner->swfVersion : 10, c.blendMode != 0);
         out.blend = true;
         return true;
     }
@@ -2022,7 +2061,7 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
         c.size[1] = float(t->height);
         set1("u_repeat", c.repeat, f.repeat ? (f.smooth ? 2.0f : 1.0f) : 0.0f);
         // u_texture samples unit 0, as every sampler does from its link.
-        set1("u_transform", c.transform, f.transform ? 1.0f : 0.0f);
+        set1("u_transform", c.transform, f.transform ? f.transformKind : 0.0f);
         if (f.transform) {
             p.setUniform4fv("u_mul", f.mul, 1);
             p.setUniform4fv("u_add", f.add, 1);
@@ -2369,7 +2408,7 @@ bool GPURenderDevice::drawTriangleMesh(GPUTriangleMesh& mesh, const float move[6
             set1("u_nearest", c.nearest, f.smooth ? 0.0f : 1.0f);
             set1("u_perspective", c.perspective, mesh.perspective ? 1.0f : 0.0f);
         }
-        set1("u_transform", c.transform, t && f.transform ? 1.0f : 0.0f);
+        set1("u_transform", c.transform, t && f.transform ? f.transformKind : 0.0f);
         if (t && f.transform) {
             p.setUniform4fv("u_mul", f.mul, 1);
             p.setUniform4fv("u_add", f.add, 1);
