@@ -1872,7 +1872,10 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         rows(f->deviceToBitmap, 65536.0, out.mapX, out.mapY);
         out.nearModern = !c.owner || c.owner->swfVersion >= 8;
         if (!out.smooth && out.pixelCentres)
+        {
             out.nearest = nearestRows(f->deviceToBitmap, out.nearModern, out.nearU, out.nearV);
+            out.nearMatrix = f->deviceToBitmap;
+        }
         const ColorTransform& ct = f->colorTransform;
         out.transform = ct.flags != 0;
         transformUniforms(ct, out.mul, out.add);
@@ -1890,6 +1893,7 @@ bool GPURenderDevice::lendNearestRows(GPUMeshFill& fill, const MATRIX& deviceToB
     if (fill.program != kBitmap || fill.smooth || !fill.pixelCentres || fill.perspective)
         return false;
     fill.nearest = nearestRows(deviceToBitmap, fill.nearModern, fill.nearU, fill.nearV);
+    fill.nearMatrix = deviceToBitmap;
     fill.nearDrawn = fill.nearest;
     return true;
 }
@@ -1941,7 +1945,7 @@ int GPURenderDevice::halfSizeLevels(const GPUMeshFill& f, const float move[6])
     // more than two bitmap pixels (0x1ffff in 16.16) fall on a stage pixel
     // along the shorter way.
     float r[4] = {0, 0, 0, 0};
-    if (!f.smooth || !stagePixelRows(f, move, r))
+    if (!stagePixelRows(f, move, r))
         return 0;
     const double a = double(r[0]) * 65536, c = double(r[1]) * 65536, b = double(r[2]) * 65536,
                  d = double(r[3]) * 65536;
@@ -2046,10 +2050,22 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
         const bool nearest = f.nearest && !f.perspective && (unmoved || f.nearDrawn);
         set1("u_nearest", c.nearest, nearest ? 1.0f : 0.0f);
         if (nearest) {
-            p.setUniform4fv("u_nearU0", f.nearU, 1);
-            p.setUniform4fv("u_nearU1", f.nearU + 4, 1);
-            p.setUniform4fv("u_nearV0", f.nearV, 1);
-            p.setUniform4fv("u_nearV1", f.nearV + 4, 1);
+            // A level's texels from the rows halved as the rasteriser
+            // halves its mapping (each term cut toward zero).
+            float u[8], v[8];
+            const float* nu = f.nearU;
+            const float* nv = f.nearV;
+            if (t->level > 0) {
+                MATRIX m = f.nearMatrix;
+                for (int i = 0; i < t->level; ++i)
+                    m.a /= 2, m.b /= 2, m.c /= 2, m.d /= 2, m.tx /= 2, m.ty /= 2;
+                if (nearestRows(m, f.nearModern, u, v))
+                    nu = u, nv = v;
+            }
+            p.setUniform4fv("u_nearU0", nu, 1);
+            p.setUniform4fv("u_nearU1", nu + 4, 1);
+            p.setUniform4fv("u_nearV0", nv, 1);
+            p.setUniform4fv("u_nearV1", nv + 4, 1);
         }
         if (f.perspective) {
             p.setUniform3fv("u_mapW", f.mapW, 1);

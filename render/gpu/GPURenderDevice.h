@@ -324,7 +324,7 @@ private:
     // A fill's bitmap units per stage pixel where the mesh is drawn (rows
     // x, y of the linear part); false for perspective and device textures.
     static bool stagePixelRows(const GPUMeshFill& f, const float move[6], float rows[4]);
-    // The half-size levels a smoothed fill drawn so asks for.
+    // The half-size levels a fill drawn so asks for.
     static int halfSizeLevels(const GPUMeshFill& f, const float move[6]);
     // Uploads a bitmap's pixels into a new texture (larger than the largest
     // texture: scaled down into one of the largest size); t keeps its size.

@@ -59,6 +59,7 @@ struct GPUMeshFill {
     // bytes, a, c low bytes and t low part).
     bool nearest = false;
     float nearU[8] = {}, nearV[8] = {};
+    MATRIX nearMatrix{}; // the 16.16 mapping nearU and nearV come from
     // The samplers' offsets of content of version 8 on (nearestSampleOffset).
     bool nearModern = true;
     // nearU and nearV are the frame's own rows of the stage pixels the mesh

@@ -7,6 +7,7 @@
 // sheared fill is sampled where the software samplers sample (from the
 // pixel's corner, not its centre). Some bitmaps shrink further each frame,
 // so the level a kept shape or picture is drawn from changes as it moves.
+// Unsmoothed bitmaps shrunk so far take the nearest texel of the level.
 // The GPU frame tests draw it in cpu and gpu mode and compare the pictures.
 package {
 import tevix.display.Bitmap;
@@ -39,6 +40,22 @@ public class GpuShrunkBitmaps extends Sprite {
         s.y = 5 + j * 100;
         addChild(s);
       }
+    // Unsmoothed: the nearest texel of the level, as the software takes it.
+    for (i = 0; i < mats.length; i++) {
+      var u:Shape = new Shape();
+      u.graphics.beginBitmapFill(fine, mats[i], true, false);
+      u.graphics.drawRect(0, 0, 90, 45);
+      u.x = 5 + i * 100;
+      u.y = 350;
+      addChild(u);
+    }
+    for (i = 0; i < 2; i++) {
+      var n:Bitmap = new Bitmap(fine, "auto", false);
+      n.scaleX = n.scaleY = i == 0 ? 0.3 : 0.2;
+      n.x = 405 + i * 60;
+      n.y = 210;
+      addChild(n);
+    }
     var scales:Array = [0.5, 0.3, 0.2, 0.7];
     for (i = 0; i < scales.length; i++) {
       var b:Bitmap = new Bitmap(i == 3 ? coarse : fine, "auto", true);
@@ -55,7 +72,7 @@ public class GpuShrunkBitmaps extends Sprite {
     moved.graphics.drawRect(0, 0, 64, 64);
     moved.scaleX = moved.scaleY = 0.9;
     moved.x = 5;
-    moved.y = 300;
+    moved.y = 290;
     addChild(moved);
     shrinking.push(moved);
     addEventListener(Event.ENTER_FRAME, tick);
