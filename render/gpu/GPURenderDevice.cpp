@@ -13,6 +13,8 @@
 #include "player/movie/RenderPass.h"
 #include "render/raster/BitmapFillProcs.h"
 #include "render/raster/BitmapSampler.h"
+#include "render/raster/ColourTable.h"
+#include "render/raster/HalfSizeLevels.h"
 #include "render/raster/RasterTables.h"
 #include "render/raster/RColor.h"
 
@@ -67,21 +69,57 @@ const char* const kGradientHead = "uniform vec3 u_mapX;\n"
                                   "  return texture2D(u_ramp, vec2((e + 0.5) / 256.0, 0.5));\n"
                                   "}\n";
 
-// A colour transform of the premultiplied cur_color (u_transform set):
-// multipliers and offsets on the straight colour.
-const char* const kColourTransformOp = "  if (u_transform > 0.5) {\n"
-                                       "    vec3 c = cur_color.a > 0.0 ? cur_color.rgb / cur_color.a : vec3(0.0);\n"
-                                       "    vec4 o = clamp(vec4(c, cur_color.a) * u_mul + u_add, 0.0, 1.0);\n"
-                                       "    cur_color = vec4(o.rgb * o.a, o.a);\n"
-                                       "  }\n";
+// A colour transform of the premultiplied cur_color (u_transform set), as
+// the layers' composite takes it: multipliers and offsets on the straight
+// colour.
+const char* const kLayerColourTransformOp = "  if (u_transform > 0.5) {\n"
+                                            "    vec3 c = cur_color.a > 0.0 ? cur_color.rgb / cur_color.a : vec3(0.0);\n"
+                                            "    vec4 o = clamp(vec4(c, cur_color.a) * u_mul / 256.0 + u_add / 255.0, 0.0, 1.0);\n"
+                                            "    cur_color = vec4(o.rgb * o.a, o.a);\n"
+                                            "  }\n";
 
-// The program's u_mul and u_add of a colour transform.
+// A colour transform of a bitmap's premultiplied cur_color in the whole
+// bytes and steps of the rasteriser's colour tables (u_mul: 8.8
+// multipliers, u_add: offsets), by u_transform: 1 unpremultiplied (the
+// reciprocal table's 65280 / a), looked up (floor of (offset 256 + c mul)
+// / 256, clamped) and premultiplied again (c (a + 1) >> 8; nothing left
+// at alpha 0), 2 the channels looked up as they are, 3 the channels scaled
+// by the alpha multiplier (c m >> 8).
+const char* const kColourTransformOp =
+    "  if (u_transform > 0.5) {\n"
+    "    vec4 p = floor(cur_color * 255.0 + 0.5);\n"
+    "    vec4 o;\n"
+    "    if (u_transform > 2.5) {\n"
+    "      o = floor(p * clamp(u_mul.a, 0.0, 256.0) / 256.0);\n"
+    "    } else {\n"
+    "      vec4 q = p;\n"
+    "      if (u_transform < 1.5 && p.a > 0.0 && p.a < 255.0)\n"
+    "        q.rgb = min(vec3(255.0), floor(p.rgb * floor(65280.0 / p.a + 0.001) / 256.0));\n"
+    "      o = clamp(floor((u_add * 256.0 + q * u_mul) / 256.0), 0.0, 255.0);\n"
+    "      if (p.a == 0.0) o.a = 0.0;\n"
+    "      if (u_transform < 1.5) o = o.a == 0.0 ? vec4(0.0) : vec4(floor(o.rgb * (o.a + 1.0) / 256.0), o.a);\n"
+    "    }\n"
+    "    cur_color = o / 255.0;\n"
+    "  }\n";
+
+// The program's u_mul and u_add of a colour transform: its own whole terms.
 void transformUniforms(const ColorTransform& ct, float mul[4], float add[4])
 {
-    const float m[4] = {ct.rMul / 256.0f, ct.gMul / 256.0f, ct.bMul / 256.0f, ct.aMul / 256.0f};
-    const float a[4] = {ct.rAdd / 255.0f, ct.gAdd / 255.0f, ct.bAdd / 255.0f, ct.aAdd / 255.0f};
+    const float m[4] = {float(ct.rMul), float(ct.gMul), float(ct.bMul), float(ct.aMul)};
+    const float a[4] = {float(ct.rAdd), float(ct.gAdd), float(ct.bAdd), float(ct.aAdd)};
     std::memcpy(mul, m, sizeof m);
     std::memcpy(add, a, sizeof a);
+}
+
+// u_transform of a bitmap drawn with a colour transform, as the rasteriser
+// builds its colour table for the fill (transparent: a blend mode's).
+float transformKind(const ColorTransform& ct, int swfVersion, bool transparent)
+{
+    if (!ColourTable::needed(ct, swfVersion))
+        return 0.0f;
+    if (swfVersion >= 7 && isAlphaOnly(ct) && ct.aAdd == 0)
+        return 3.0f;
+    return ct.aMul < 256 || ct.aAdd < 0 || transparent ? 1.0f : 2.0f;
 }
 
 // The parts of a 16.16 row a x + c y + t that the bitmap program adds up
@@ -369,6 +407,7 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "uniform vec3 u_mapY;\n"
              "uniform vec2 u_snapX;\n"
              "uniform vec2 u_snapY;\n"
+             "uniform vec2 u_offset;\n"
              "uniform vec3 u_mapW;\n"
              "uniform vec2 u_max;\n"
              "uniform float u_perspective;\n"
@@ -399,7 +438,7 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "void main() {\n"
              "  vec3 p = vec3(v_pos, 1.0);\n"
              "  vec2 d = floor(v_stage) + 0.5 - v_stage;\n"
-             "  vec2 t = (vec2(dot(u_mapX, p), dot(u_mapY, p)) + vec2(dot(u_snapX, d), dot(u_snapY, d))) / u_size;\n"
+             "  vec2 t = (vec2(dot(u_mapX, p), dot(u_mapY, p)) + vec2(dot(u_snapX, d), dot(u_snapY, d)) + u_offset) / u_size;\n"
              "  t = u_repeat > 0.5 ? fract(t) : clamp(t, 0.5 / u_size, 1.0 - 0.5 / u_size);\n"
              // In perspective, at the stage pixel's centre: a repeating
              // bitmap's position wraps at one and spans u_max texels, a
@@ -540,7 +579,7 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "void main() {\n"
              "  vec2 t = gl_FragCoord.xy * u_texel;\n"
              "  vec4 cur_color = texture2D(u_texture, t);\n";
-        s += kColourTransformOp;
+        s += kLayerColourTransformOp;
         s += "  if (u_mode == 11.0 && cur_color.a <= 0.0) discard;\n"
              "  if (u_mode == 10.0) cur_color.rgb = cur_color.aaa;\n"
              "  if (u_readBack > 0.5) {\n"
@@ -636,6 +675,10 @@ void GPURenderDevice::releaseGL()
         if (!t.second.kept)
             gl_.DeleteTextures(1, &t.second.texture);
     frameTextures_.clear();
+    for (auto& t : levelTextures_)
+        if (!t.second.kept)
+            gl_.DeleteTextures(1, &t.second.texture);
+    levelTextures_.clear();
     closeSurfaces();
     dropFilteredTextures(true);
     for (auto& k : keptBitmaps_)
@@ -665,6 +708,7 @@ void GPURenderDevice::contextLost()
     deleteKept_ = true;
     ramps_.clear([](uint32_t) {});
     frameTextures_.clear();
+    levelTextures_.clear();
     lineWidths_[0] = lineWidths_[1] = 0;
     currentLineWidth_ = 0;
     filteredTextures_.clear();
@@ -1506,135 +1550,214 @@ uint32_t GPURenderDevice::rampTexture(const GPUGradientFill& gradient)
     return r->texture;
 }
 
-const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap* bitmap, bool smooth)
+bool GPURenderDevice::uploadPixels(const SamplerBitmap& b, FrameTexture& t)
 {
-    auto it = frameTextures_.find(bitmap);
-    if (auto* surface = dynamic_cast<RenderSurfacePicture*>(bitmap); surface && it == frameTextures_.end()) {
-        // A cached surface is drawn from the texture its subtree was drawn
-        // into, or not at all.
-        auto k = surfaceTextures_.find(surface->owner);
-        if (k == surfaceTextures_.end() || k->second.version != surface->version ||
-            k->second.width != surface->width || k->second.height != surface->height)
-            return nullptr;
-        k->second.frame = frame_;
-        it = frameTextures_.emplace(bitmap, FrameTexture{k->second.texture, k->second.width, k->second.height, true})
-                 .first;
-    }
-    if (it == frameTextures_.end()) {
-        // A picture whose filters the stage pass left to the device: its
-        // unfiltered pixels are uploaded and filtered here.
-        auto* filtered = dynamic_cast<RenderFilteredPicture*>(bitmap);
-        if (filtered && filtered->owner) {
-            auto k = filteredTextures_.find(filtered->owner);
-            if (k != filteredTextures_.end() && k->second.version == filtered->version &&
-                k->second.width == filtered->source.width && k->second.height == filtered->source.height) {
-                k->second.frame = frame_;
-                FrameTexture t{k->second.texture, k->second.width, k->second.height, true};
-                it = frameTextures_.emplace(bitmap, t).first;
-            }
-        }
-    }
-    if (it == frameTextures_.end()) {
-        // A video picture is converted from its planes; its ARGB pixels are
-        // what is left should that fail.
-        if (auto* video = dynamic_cast<RenderVideoPicture*>(bitmap)) {
-            FrameTexture t;
-            t.texture = convertVideoPlanes(*video, t.kept);
-            if (t.texture) {
-                t.width = video->width();
-                t.height = video->height();
-                it = frameTextures_.emplace(bitmap, t).first;
-            }
-        }
-    }
-    // A bitmap whose pixels stay as they are is uploaded once and drawn
-    // from its texture in later frames while they do.
-    auto* filtered = it == frameTextures_.end() ? dynamic_cast<RenderFilteredPicture*>(bitmap) : nullptr;
-    const RPixelsIdentity id = it == frameTextures_.end() && !filtered ? bitmap->pixelsIdentity() : RPixelsIdentity{};
-    const uint64_t version = id.version;
-    if (version != 0) {
-        auto k = keptBitmaps_.find(id.key);
-        if (k != keptBitmaps_.end() && k->second.version == version) {
+    if (!b.pixels || b.width <= 0 || b.height <= 0)
+        return false;
+    std::unique_ptr<PixelSpanAccessor> source;
+    uint8_t* from = const_cast<uint8_t*>(b.pixels);
+    if (b.format == SamplerBitmap::kRgb555)
+        source = std::make_unique<SamplerSpan555>(from, b.rowBytes, b.width, b.height);
+    else if (b.format == SamplerBitmap::kArgb || (b.format == SamplerBitmap::kPalette && b.colourTable))
+        source = createSpanAccessor(b.format == SamplerBitmap::kArgb ? 11 : 3, from, b.rowBytes, b.width, b.height,
+                                    b.colourTable);
+    if (!source)
+        return false;
+    const int32_t tw = std::min(b.width, maxTexture_), th = std::min(b.height, maxTexture_);
+    std::vector<uint8_t> rgba(size_t(tw) * size_t(th) * 4);
+    auto to = createSpanAccessor(15, rgba.data(), tw * 4, tw, th);
+    copySpans(*source, *to);
+    t.width = b.width;
+    t.height = b.height;
+    gl_.GenTextures(1, &t.texture);
+    bindTexture(t.texture);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    ++texturesUploaded_;
+    return true;
+}
+
+const GPURenderDevice::FrameTexture* GPURenderDevice::levelTexture(RFillBitmap* bitmap, int levels)
+{
+    const std::pair<const void*, int> key(bitmap, levels);
+    auto it = levelTextures_.find(key);
+    if (it != levelTextures_.end())
+        return it->second.texture ? &it->second : nullptr;
+    // A level of pixels that stay as they are is kept as the bitmap is
+    // (serials stay far below the top byte that tells the levels apart).
+    const RPixelsIdentity id = bitmap->pixelsIdentity();
+    const uint64_t keptKey = id.key | uint64_t(levels) << 56;
+    if (id.version != 0 && id.key < (uint64_t(1) << 56)) {
+        auto k = keptBitmaps_.find(keptKey);
+        if (k != keptBitmaps_.end() && k->second.version == id.version) {
             k->second.frame = frame_;
-            it = frameTextures_
-                     .emplace(bitmap, FrameTexture{k->second.texture, k->second.width, k->second.height, true,
-                                                   k->second.filter})
+            FrameTexture t{k->second.texture, k->second.width, k->second.height, true, k->second.filter,
+                           k->second.level};
+            return &levelTextures_.emplace(key, t).first->second;
+        }
+    }
+    // The levels the rasteriser's bitmap fills take: an image not decoded
+    // yet decodes its level straight at that size, others halve their
+    // pixels as far as both sides stay even.
+    FrameTexture t;
+    std::shared_ptr<HalfSizeChain> chain;
+    const SamplerBitmap* level = nullptr;
+    int32_t fullWidth = 0, fullHeight = 0;
+    if (bitmap->scaledDecodeSize(fullWidth, fullHeight)) {
+        if (int k = halfSizeDepth(fullWidth, fullHeight, levels)) {
+            chain = halfSizeChainFor(*bitmap, fullWidth, fullHeight);
+            if ((level = chain->scaledLevel(*bitmap, fullWidth, fullHeight, k)))
+                t.level = k;
+        }
+    }
+    const SamplerBitmap* top = nullptr;
+    if (!level) {
+        bitmap->prepareForDrawing();
+        top = bitmap->lockPixels();
+        if (top && top->pixels && top->width > 0 && top->height > 0 && reducibleFormat(top->format)) {
+            chain = halfSizeChainFor(*bitmap, *top);
+            for (int k = 1; k <= levels; ++k) {
+                const SamplerBitmap* half = chain->level(*top, k);
+                if (!half)
+                    break;
+                level = half;
+                t.level = k;
+            }
+        }
+    }
+    if (level && !uploadPixels(*level, t))
+        t = FrameTexture{};
+    if (top)
+        bitmap->unlockPixels();
+    if (t.texture && id.version != 0 && id.key < (uint64_t(1) << 56)) {
+        FilteredTexture& k = keptBitmaps_[keptKey];
+        if (k.texture && k.texture != t.texture)
+            deleteTexture(k.texture);
+        k = FilteredTexture{id.version, t.width, t.height, t.texture, frame_, 0, t.level};
+        t.kept = true;
+    }
+    it = levelTextures_.emplace(key, t).first;
+    return t.texture ? &it->second : nullptr;
+}
+
+const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap* bitmap, bool smooth, int levels)
+{
+    // Shrunk below half size: drawn from the bitmap's half-size level, or
+    // from its pixels when it has none.
+    const FrameTexture* reduced = levels > 0 && bitmap->offersHalfSize() ? levelTexture(bitmap, levels) : nullptr;
+    FrameTexture* held = const_cast<FrameTexture*>(reduced);
+    if (!held) {
+        auto it = frameTextures_.find(bitmap);
+        if (auto* surface = dynamic_cast<RenderSurfacePicture*>(bitmap); surface && it == frameTextures_.end()) {
+            // A cached surface is drawn from the texture its subtree was drawn
+            // into, or not at all.
+            auto k = surfaceTextures_.find(surface->owner);
+            if (k == surfaceTextures_.end() || k->second.version != surface->version ||
+                k->second.width != surface->width || k->second.height != surface->height)
+                return nullptr;
+            k->second.frame = frame_;
+            it = frameTextures_.emplace(bitmap, FrameTexture{k->second.texture, k->second.width, k->second.height, true})
                      .first;
         }
-    }
-    if (it == frameTextures_.end()) {
-        bitmap->prepareForDrawing();
-        const SamplerBitmap* b = filtered ? &filtered->source : bitmap->lockPixels();
-        FrameTexture t;
-        // A bitmap larger than the largest texture is scaled down into a
-        // texture of the largest size (nearest neighbour); its fills still
-        // address it in its own pixels. A filtered picture is filtered at
-        // its own size or not at all.
-        bool ok = b && b->pixels && b->width > 0 && b->height > 0 &&
-                  (!filtered || (b->width <= maxTexture_ && b->height <= maxTexture_)) &&
-                  (b->format == SamplerBitmap::kArgb || b->format == SamplerBitmap::kRgb555 ||
-                   (b->format == SamplerBitmap::kPalette && b->colourTable));
-        std::unique_ptr<PixelSpanAccessor> source;
-        uint8_t* from = ok ? const_cast<uint8_t*>(b->pixels) : nullptr;
-        if (ok && b->format == SamplerBitmap::kRgb555)
-            source = std::make_unique<SamplerSpan555>(from, b->rowBytes, b->width, b->height);
-        else if (ok)
-            source = createSpanAccessor(b->format == SamplerBitmap::kArgb ? 11 : 3, from, b->rowBytes, b->width,
-                                        b->height, b->colourTable);
-        if (source) {
-            const int32_t tw = std::min(b->width, maxTexture_), th = std::min(b->height, maxTexture_);
-            std::vector<uint8_t> rgba(size_t(tw) * size_t(th) * 4);
-            auto to = createSpanAccessor(15, rgba.data(), tw * 4, tw, th);
-            copySpans(*source, *to);
-            t.width = b->width;
-            t.height = b->height;
-            gl_.GenTextures(1, &t.texture);
-            bindTexture(t.texture);
-            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-            ++texturesUploaded_;
-        }
-        if (b && !filtered)
-            bitmap->unlockPixels();
-        if (t.texture && filtered) {
-            t.texture = runFilters(filtered->filters, filtered->scale, t.texture, t.width, t.height);
-            if (t.texture && filtered->owner) {
-                FilteredTexture& k = filteredTextures_[filtered->owner];
-                if (k.texture && k.texture != t.texture) {
-                    if (boundTexture_ == k.texture)
-                        boundTexture_ = ~0u;
-                    gl_.DeleteTextures(1, &k.texture);
+        if (it == frameTextures_.end()) {
+            // A picture whose filters the stage pass left to the device: its
+            // unfiltered pixels are uploaded and filtered here.
+            auto* filtered = dynamic_cast<RenderFilteredPicture*>(bitmap);
+            if (filtered && filtered->owner) {
+                auto k = filteredTextures_.find(filtered->owner);
+                if (k != filteredTextures_.end() && k->second.version == filtered->version &&
+                    k->second.width == filtered->source.width && k->second.height == filtered->source.height) {
+                    k->second.frame = frame_;
+                    FrameTexture t{k->second.texture, k->second.width, k->second.height, true};
+                    it = frameTextures_.emplace(bitmap, t).first;
                 }
-                k = FilteredTexture{filtered->version, t.width, t.height, t.texture, frame_};
-                t.kept = true;
             }
         }
-        if (t.texture && version != 0) {
-            FilteredTexture& k = keptBitmaps_[id.key];
-            if (k.texture && k.texture != t.texture)
-                deleteTexture(k.texture);
-            k = FilteredTexture{version, t.width, t.height, t.texture, frame_};
-            t.kept = true;
+        if (it == frameTextures_.end()) {
+            // A video picture is converted from its planes; its ARGB pixels are
+            // what is left should that fail.
+            if (auto* video = dynamic_cast<RenderVideoPicture*>(bitmap)) {
+                FrameTexture t;
+                t.texture = convertVideoPlanes(*video, t.kept);
+                if (t.texture) {
+                    t.width = video->width();
+                    t.height = video->height();
+                    it = frameTextures_.emplace(bitmap, t).first;
+                }
+            }
         }
-        it = frameTextures_.emplace(bitmap, t).first;
+        // A bitmap whose pixels stay as they are is uploaded once and drawn
+        // from its texture in later frames while they do.
+        auto* filtered = it == frameTextures_.end() ? dynamic_cast<RenderFilteredPicture*>(bitmap) : nullptr;
+        const RPixelsIdentity id = it == frameTextures_.end() && !filtered ? bitmap->pixelsIdentity() : RPixelsIdentity{};
+        const uint64_t version = id.version;
+        if (version != 0) {
+            auto k = keptBitmaps_.find(id.key);
+            if (k != keptBitmaps_.end() && k->second.version == version) {
+                k->second.frame = frame_;
+                it = frameTextures_
+                         .emplace(bitmap, FrameTexture{k->second.texture, k->second.width, k->second.height, true,
+                                                       k->second.filter})
+                         .first;
+            }
+        }
+        if (it == frameTextures_.end()) {
+            bitmap->prepareForDrawing();
+            const SamplerBitmap* b = filtered ? &filtered->source : bitmap->lockPixels();
+            FrameTexture t;
+            // A bitmap larger than the largest texture is scaled down into a
+            // texture of the largest size (nearest neighbour); its fills still
+            // address it in its own pixels. A filtered picture is filtered at
+            // its own size or not at all.
+            bool ok = b && b->pixels && b->width > 0 && b->height > 0 &&
+                      (!filtered || (b->width <= maxTexture_ && b->height <= maxTexture_)) &&
+                      (b->format == SamplerBitmap::kArgb || b->format == SamplerBitmap::kRgb555 ||
+                       (b->format == SamplerBitmap::kPalette && b->colourTable));
+            if (ok)
+                uploadPixels(*b, t);
+            if (b && !filtered)
+                bitmap->unlockPixels();
+            if (t.texture && filtered) {
+                t.texture = runFilters(filtered->filters, filtered->scale, t.texture, t.width, t.height);
+                if (t.texture && filtered->owner) {
+                    FilteredTexture& k = filteredTextures_[filtered->owner];
+                    if (k.texture && k.texture != t.texture) {
+                        if (boundTexture_ == k.texture)
+                            boundTexture_ = ~0u;
+                        gl_.DeleteTextures(1, &k.texture);
+                    }
+                    k = FilteredTexture{filtered->version, t.width, t.height, t.texture, frame_};
+                    t.kept = true;
+                }
+            }
+            if (t.texture && version != 0) {
+                FilteredTexture& k = keptBitmaps_[id.key];
+                if (k.texture && k.texture != t.texture)
+                    deleteTexture(k.texture);
+                k = FilteredTexture{version, t.width, t.height, t.texture, frame_};
+                t.kept = true;
+            }
+            it = frameTextures_.emplace(bitmap, t).first;
+        }
+        held = &it->second;
     }
-    if (!it->second.texture)
+    if (!held->texture)
         return nullptr;
-    bindTexture(it->second.texture);
+    bindTexture(held->texture);
     const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
-    if (it->second.filter != filter) {
+    if (held->filter != filter) {
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-        it->second.filter = filter;
+        held->filter = filter;
         // A kept bitmap's texture starts the next frame with these filters.
-        if (it->second.kept)
-            if (auto k = keptBitmaps_.find(bitmap->pixelsIdentity().key);
-                k != keptBitmaps_.end() && k->second.texture == it->second.texture)
+        if (held->kept)
+            if (auto k = keptBitmaps_.find(bitmap->pixelsIdentity().key | uint64_t(held->level ? levels : 0) << 56);
+                k != keptBitmaps_.end() && k->second.texture == held->texture)
                 k->second.filter = filter;
     }
-    return &it->second;
+    return held;
 }
 
 void GPURenderDevice::upload(const GPUFillMesh& mesh, const GPUTriangleBatch& batch)
@@ -1734,6 +1857,7 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         out.focal = b.repeat ? float(r.maxV) : float(r.maxV) / 65536.0f;
         out.transform = b.transform.flags != 0;
         transformUniforms(b.transform, out.mul, out.add);
+        out.transformKind = transformKind(b.transform, c.owner ? c.owner->swfVersion : 10, c.blendMode != 0);
         out.blend = true;
         return true;
     }
@@ -1748,10 +1872,14 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         rows(f->deviceToBitmap, 65536.0, out.mapX, out.mapY);
         out.nearModern = !c.owner || c.owner->swfVersion >= 8;
         if (!out.smooth && out.pixelCentres)
+        {
             out.nearest = nearestRows(f->deviceToBitmap, out.nearModern, out.nearU, out.nearV);
+            out.nearMatrix = f->deviceToBitmap;
+        }
         const ColorTransform& ct = f->colorTransform;
         out.transform = ct.flags != 0;
         transformUniforms(ct, out.mul, out.add);
+        out.transformKind = transformKind(ct, c.owner ? c.owner->swfVersion : 10, c.blendMode != 0);
         out.blend = true;
         return true;
     }
@@ -1765,6 +1893,7 @@ bool GPURenderDevice::lendNearestRows(GPUMeshFill& fill, const MATRIX& deviceToB
     if (fill.program != kBitmap || fill.smooth || !fill.pixelCentres || fill.perspective)
         return false;
     fill.nearest = nearestRows(deviceToBitmap, fill.nearModern, fill.nearU, fill.nearV);
+    fill.nearMatrix = deviceToBitmap;
     fill.nearDrawn = fill.nearest;
     return true;
 }
@@ -1795,6 +1924,38 @@ bool GPURenderDevice::lendGradientRows(GPUMeshFill& fill, const MATRIX* deviceTo
     return true;
 }
 
+bool GPURenderDevice::stagePixelRows(const GPUMeshFill& f, const float move[6], float snap[4])
+{
+    // The fill's linear part after the inverse of the move's: bitmap units
+    // per stage pixel where the mesh is drawn.
+    const double det = double(move[0]) * move[3] - double(move[1]) * move[2];
+    if (!f.pixelCentres || f.perspective || !std::isfinite(det) || std::fabs(det) <= 1e-12)
+        return false;
+    const double i00 = move[3] / det, i01 = -move[2] / det, i10 = -move[1] / det, i11 = move[0] / det;
+    snap[0] = float(f.mapX[0] * i00 + f.mapX[1] * i10);
+    snap[1] = float(f.mapX[0] * i01 + f.mapX[1] * i11);
+    snap[2] = float(f.mapY[0] * i00 + f.mapY[1] * i10);
+    snap[3] = float(f.mapY[0] * i01 + f.mapY[1] * i11);
+    return true;
+}
+
+int GPURenderDevice::halfSizeLevels(const GPUMeshFill& f, const float move[6])
+{
+    // As the rasteriser's bitmap fills: one level for each halving while
+    // more than two bitmap pixels (0x1ffff in 16.16) fall on a stage pixel
+    // along the shorter way.
+    float r[4] = {0, 0, 0, 0};
+    if (!stagePixelRows(f, move, r))
+        return 0;
+    const double a = double(r[0]) * 65536, c = double(r[1]) * 65536, b = double(r[2]) * 65536,
+                 d = double(r[3]) * 65536;
+    double h = std::sqrt(std::min({a * a + c * c, b * b + d * d, a * a + b * b, c * c + d * d}));
+    int levels = 0;
+    for (; h > double(0x1ffff) && levels < 30; h /= 2)
+        ++levels;
+    return levels;
+}
+
 bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool stroke)
 {
     // What is queued is drawn first (glyphs bind their own textures).
@@ -1804,7 +1965,7 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
     if (f.program == kLinear || f.program == kRadial || f.program == kFocal) {
         ramp = rampTexture(f.gradient);
     } else if (f.program == kBitmap) {
-        if (!f.bitmap || !(t = bitmapTexture(f.bitmap, f.smooth)))
+        if (!f.bitmap || !(t = bitmapTexture(f.bitmap, f.smooth, halfSizeLevels(f, move))))
             return false;
     } else if (!stroke || f.program != kSolid) {
         return false; // solid meshes go through appendSolid
@@ -1847,23 +2008,40 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
     };
     switch (f.program) {
     case kBitmap: {
-        p.setUniform3fv("u_mapX", f.mapX, 1);
-        p.setUniform3fv("u_mapY", f.mapY, 1);
-        // The fill's linear part after the inverse of the move's: bitmap
-        // units per stage pixel where the mesh is drawn.
-        const double det = double(move[0]) * move[3] - double(move[1]) * move[2];
+        // A half-size level is addressed in its own pixels: the rows halved
+        // once a level.
+        const float reduce = t->level > 0 ? std::ldexp(1.0f, -t->level) : 1.0f;
+        const float mapX[3] = {f.mapX[0] * reduce, f.mapX[1] * reduce, f.mapX[2] * reduce};
+        const float mapY[3] = {f.mapY[0] * reduce, f.mapY[1] * reduce, f.mapY[2] * reduce};
+        p.setUniform3fv("u_mapX", mapX, 1);
+        p.setUniform3fv("u_mapY", mapY, 1);
         float snap[4] = {0, 0, 0, 0};
-        if (f.pixelCentres && !f.perspective && std::isfinite(det) && std::fabs(det) > 1e-12) {
-            const double i00 = move[3] / det, i01 = -move[2] / det, i10 = -move[1] / det, i11 = move[0] / det;
-            snap[0] = float(f.mapX[0] * i00 + f.mapX[1] * i10);
-            snap[1] = float(f.mapX[0] * i01 + f.mapX[1] * i11);
-            snap[2] = float(f.mapY[0] * i00 + f.mapY[1] * i10);
-            snap[3] = float(f.mapY[0] * i01 + f.mapY[1] * i11);
-        }
+        stagePixelRows(f, move, snap);
+        for (float& v : snap)
+            v *= reduce;
         if (!c.known || std::memcmp(c.snap, snap, sizeof snap) != 0) {
             p.setUniform2f("u_snapX", snap[0], snap[1]);
             p.setUniform2f("u_snapY", snap[2], snap[3]);
             std::memcpy(c.snap, snap, sizeof snap);
+        }
+        // Smoothed fills of content of version 8 on are sampled as the
+        // rasteriser's samplers are: from the pixel's corner, moved by the
+        // least of each row's terms and half of what the row's length is
+        // short of one texel (texel centres at whole numbers there, at
+        // halves here). That is the pixel's centre unless the fill shears.
+        float offset[2] = {0, 0};
+        if (f.smooth && f.nearModern && (snap[0] != 0 || snap[1] != 0 || snap[2] != 0 || snap[3] != 0)) {
+            auto shift = [](float a, float c) {
+                const float sampler = std::min({a, c, 0.0f}) - (1.0f - std::sqrt(a * a + c * c)) / 2 + 0.5f;
+                return sampler - (a + c) / 2;
+            };
+            offset[0] = shift(snap[0], snap[1]);
+            offset[1] = shift(snap[2], snap[3]);
+        }
+        if (!c.known || c.offset[0] != offset[0] || c.offset[1] != offset[1]) {
+            p.setUniform2f("u_offset", offset[0], offset[1]);
+            c.offset[0] = offset[0];
+            c.offset[1] = offset[1];
         }
         set1("u_perspective", c.perspective, f.perspective ? 1.0f : 0.0f);
         // The exact texels where the mesh is drawn where it was made, or
@@ -1872,10 +2050,22 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
         const bool nearest = f.nearest && !f.perspective && (unmoved || f.nearDrawn);
         set1("u_nearest", c.nearest, nearest ? 1.0f : 0.0f);
         if (nearest) {
-            p.setUniform4fv("u_nearU0", f.nearU, 1);
-            p.setUniform4fv("u_nearU1", f.nearU + 4, 1);
-            p.setUniform4fv("u_nearV0", f.nearV, 1);
-            p.setUniform4fv("u_nearV1", f.nearV + 4, 1);
+            // A level's texels from the rows halved as the rasteriser
+            // halves its mapping (each term cut toward zero).
+            float u[8], v[8];
+            const float* nu = f.nearU;
+            const float* nv = f.nearV;
+            if (t->level > 0) {
+                MATRIX m = f.nearMatrix;
+                for (int i = 0; i < t->level; ++i)
+                    m.a /= 2, m.b /= 2, m.c /= 2, m.d /= 2, m.tx /= 2, m.ty /= 2;
+                if (nearestRows(m, f.nearModern, u, v))
+                    nu = u, nv = v;
+            }
+            p.setUniform4fv("u_nearU0", nu, 1);
+            p.setUniform4fv("u_nearU1", nu + 4, 1);
+            p.setUniform4fv("u_nearV0", nv, 1);
+            p.setUniform4fv("u_nearV1", nv + 4, 1);
         }
         if (f.perspective) {
             p.setUniform3fv("u_mapW", f.mapW, 1);
@@ -1887,7 +2077,7 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
         c.size[1] = float(t->height);
         set1("u_repeat", c.repeat, f.repeat ? (f.smooth ? 2.0f : 1.0f) : 0.0f);
         // u_texture samples unit 0, as every sampler does from its link.
-        set1("u_transform", c.transform, f.transform ? 1.0f : 0.0f);
+        set1("u_transform", c.transform, f.transform ? f.transformKind : 0.0f);
         if (f.transform) {
             p.setUniform4fv("u_mul", f.mul, 1);
             p.setUniform4fv("u_add", f.add, 1);
@@ -2234,7 +2424,7 @@ bool GPURenderDevice::drawTriangleMesh(GPUTriangleMesh& mesh, const float move[6
             set1("u_nearest", c.nearest, f.smooth ? 0.0f : 1.0f);
             set1("u_perspective", c.perspective, mesh.perspective ? 1.0f : 0.0f);
         }
-        set1("u_transform", c.transform, t && f.transform ? 1.0f : 0.0f);
+        set1("u_transform", c.transform, t && f.transform ? f.transformKind : 0.0f);
         if (t && f.transform) {
             p.setUniform4fv("u_mul", f.mul, 1);
             p.setUniform4fv("u_add", f.add, 1);
@@ -2489,13 +2679,19 @@ void GPURenderDevice::closeSurfaces()
 
 void GPURenderDevice::dropFrameTextures()
 {
-    for (auto& t : frameTextures_)
-        if (t.second.texture && !t.second.kept) {
-            if (boundTexture_ == t.second.texture)
+    auto drop = [this](FrameTexture& t) {
+        if (t.texture && !t.kept) {
+            if (boundTexture_ == t.texture)
                 boundTexture_ = ~0u;
-            gl_.DeleteTextures(1, &t.second.texture);
+            gl_.DeleteTextures(1, &t.texture);
         }
+    };
+    for (auto& t : frameTextures_)
+        drop(t.second);
     frameTextures_.clear();
+    for (auto& t : levelTextures_)
+        drop(t.second);
+    levelTextures_.clear();
 }
 
 void GPURenderDevice::dropKeptBitmaps()

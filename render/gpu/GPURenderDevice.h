@@ -15,6 +15,7 @@
 // uniform values the program keeps) is set only when it changes; whoever
 // issues raw GL calls in between calls forgetState().
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -36,6 +37,7 @@ namespace coreplayer {
 struct GLApi;
 class GLProgram;
 class RFillBitmap;
+struct SamplerBitmap;
 class RenderGlyphUse;
 class RenderFilteredPicture;
 class RenderVideoPicture;
@@ -280,6 +282,7 @@ private:
         int32_t width = 0, height = 0;
         bool kept = false; // a filtered picture's, kept while it is drawn
         int32_t filter = 0; // the texture's filters as last set (0: not known)
+        int32_t level = 0; // the bitmap's half-size level the texture holds
     };
     // The filtered pictures drawn last frame, by object: filtered again only
     // when what they show changes.
@@ -289,6 +292,7 @@ private:
         uint32_t texture = 0;
         uint64_t frame = 0;
         int32_t filter = 0; // as last set (kept bitmaps)
+        int32_t level = 0; // kept half-size levels: the level held
     };
     std::unordered_map<const void*, FilteredTexture> filteredTextures_;
     std::unordered_map<const void*, FilteredTexture> surfaceTextures_;
@@ -313,7 +317,18 @@ private:
     int32_t drawMode_ = 0;
     // The ramp texture of a gradient, built when its entry is new or recycled.
     uint32_t rampTexture(const GPUGradientFill& gradient);
-    const FrameTexture* bitmapTexture(RFillBitmap* bitmap, bool smooth);
+    // levels: the half-size levels a fill shrunk that far asks for (the
+    // texture holds the deepest of them the bitmap has; 0: its pixels).
+    const FrameTexture* bitmapTexture(RFillBitmap* bitmap, bool smooth, int levels = 0);
+    const FrameTexture* levelTexture(RFillBitmap* bitmap, int levels);
+    // A fill's bitmap units per stage pixel where the mesh is drawn (rows
+    // x, y of the linear part); false for perspective and device textures.
+    static bool stagePixelRows(const GPUMeshFill& f, const float move[6], float rows[4]);
+    // The half-size levels a fill drawn so asks for.
+    static int halfSizeLevels(const GPUMeshFill& f, const float move[6]);
+    // Uploads a bitmap's pixels into a new texture (larger than the largest
+    // texture: scaled down into one of the largest size); t keeps its size.
+    bool uploadPixels(const SamplerBitmap& b, FrameTexture& t);
     // Two triangles over the stage-pixel rectangle with the current program.
     void drawQuad(float x0, float y0, float x1, float y1);
     // A nearest-sampled, edge-clamped RGBA texture with no content (bound).
@@ -368,6 +383,7 @@ private:
         float size[2] = {};
         float repeat = 0, transform = 0, spread = 0, focal = 0;
         float snap[4] = {}, perspective = 0, nearest = 0;
+        float offset[2] = {};
     };
     FillUniforms fillUniforms_[kPrograms];
     float layerDepth_ = 1.0f;
@@ -542,6 +558,8 @@ private:
     uint64_t frame_ = 0;
     GradientRampCache ramps_;
     std::unordered_map<const void*, FrameTexture> frameTextures_;
+    // This frame's textures of half-size levels, by bitmap and levels asked.
+    std::map<std::pair<const void*, int>, FrameTexture> levelTextures_;
     int32_t programsBuilt_ = 0, rampsUploaded_ = 0, texturesUploaded_ = 0;
     uint32_t boundArray_ = ~0u, boundElements_ = ~0u;
     bool deleteKept_ = true; // false while the context is lost

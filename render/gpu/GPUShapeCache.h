@@ -51,6 +51,7 @@ struct GPUMeshFill {
     bool perspective = false;
     float mapW[3] = {0, 0, 1};
     bool transform = false;
+    float transformKind = 0; // the bitmap program's u_transform (0: no table)
     float mul[4] = {1, 1, 1, 1}, add[4] = {};
     // Unsmoothed bitmaps: the texel of device pixel (x, y) is the 16.16
     // value a x + c y + t of each row (t with the samplers' offset), cut
@@ -58,6 +59,7 @@ struct GPUMeshFill {
     // bytes, a, c low bytes and t low part).
     bool nearest = false;
     float nearU[8] = {}, nearV[8] = {};
+    MATRIX nearMatrix{}; // the 16.16 mapping nearU and nearV come from
     // The samplers' offsets of content of version 8 on (nearestSampleOffset).
     bool nearModern = true;
     // nearU and nearV are the frame's own rows of the stage pixels the mesh

@@ -30,6 +30,14 @@ inline coreplayer::GLApi countingGL(const coreplayer::GLApi& real)
     CountedGLCall<Tag##name, type>::real = real.name;                                                                  \
     out.name = &CountedGLCall<Tag##name, type>::call;
     QEL_GL_FUNCTIONS(QEL_COUNTED)
+    // The OpenGL ES 3 entries stay null where the context has none, so the
+    // table offers multisampled targets exactly when the real one does.
+    if (real.BlitFramebuffer) {
+        QEL_COUNTED(BlitFramebuffer, coreplayer::GLBlitFramebufferProc)
+    }
+    if (real.RenderbufferStorageMultisample) {
+        QEL_COUNTED(RenderbufferStorageMultisample, coreplayer::GLRenderbufferStorageMultisampleProc)
+    }
 #undef QEL_COUNTED
     return out;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -1137,10 +1138,22 @@ class GPUStageMultisampleTest : public GPUStageCacheTest {
 protected:
     void SetUp() override
     {
-        // Each test runs in a process of its own; the GL reads this once.
+        // The GL reads this as each context is made: the tests after this
+        // one (all run in one process) get the version they had before.
+        if (const char* v = std::getenv("MESA_GLES_VERSION_OVERRIDE"))
+            before_ = v;
         setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
         GPUStageCacheTest::SetUp();
     }
+    void TearDown() override
+    {
+        GPUStageCacheTest::TearDown();
+        if (before_)
+            setenv("MESA_GLES_VERSION_OVERRIDE", before_->c_str(), 1);
+        else
+            unsetenv("MESA_GLES_VERSION_OVERRIDE");
+    }
+    std::optional<std::string> before_;
 };
 
 TEST_F(GPUStageMultisampleTest, StageIsMultisampledAndResolved)
