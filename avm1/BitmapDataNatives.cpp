@@ -276,10 +276,6 @@ int32_t drawFactor(ScriptRuntime& rt) {
     return f == 1 || f == 2 || f == 4 || f == 8 || f == 16 ? f : 1;
 }
 
-int32_t fixedOf(double v) {
-    return static_cast<int32_t>(std::clamp(v * coreplayer::MATRIX::kFixedOne, -2147483647.0, 2147483647.0));
-}
-
 void draw(NativeCall& c, BitmapDataImpl& self) {
     ScriptRuntime& rt = c.rt;
     c.result = rt.integer(0);
@@ -357,9 +353,7 @@ void draw(NativeCall& c, BitmapDataImpl& self) {
         const uint8_t ownBlend = node->aux().blendMode;
         node->matrix = coreplayer::MATRIX{coreplayer::MATRIX::kFixedOne, 0, 0, coreplayer::MATRIX::kFixedOne, 0, 0, 0};
         if (layerBlend) node->setBlendMode(layerBlend);
-        const coreplayer::MATRIX toDevice{fixedOf(m.a * factor / 20), fixedOf(m.b * factor / 20),
-                                          fixedOf(m.c * factor / 20), fixedOf(m.d * factor / 20),
-                                          whole(matrix[4] * factor),  whole(matrix[5] * factor), 0};
+        const coreplayer::MATRIX toDevice = coreplayer::drawDeviceMatrix(matrix, factor, node->useFloatMatrices());
         coreplayer::renderSubtree(*node, toDevice, ct, paint);
         node->matrix = saved;
         node->setBlendMode(ownBlend);

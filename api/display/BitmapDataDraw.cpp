@@ -35,7 +35,6 @@ double element(AvmCore* core, ScriptObject* list, uint32_t i) {
     return std::isfinite(v) ? v : 0;
 }
 
-int32_t fixed(double v) { return int32_t(std::clamp(v * MATRIX::kFixedOne, -2147483647.0, 2147483647.0)); }
 int32_t whole(double v) { return int32_t(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0)); }
 
 // Whether code of `caller` may read the pixels of content of `owner`. A
@@ -254,8 +253,8 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
         const uint8_t ownBlend = node->aux().blendMode;
         if (blendsAsLayer(mode))
             node->setBlendMode(uint8_t(mode));
-        MATRIX toDevice{fixed(a * factor / 20), fixed(b * factor / 20), fixed(cc * factor / 20),
-                        fixed(d * factor / 20), whole(tx * factor), whole(ty * factor), 0};
+        const double given[6] = {a, b, cc, d, tx, ty};
+        const MATRIX toDevice = drawDeviceMatrix(given, factor, node->useFloatMatrices());
         renderSubtree(*node, toDevice, ct, paint, true);
         paint.finish(nullptr);
         node->matrix = saved;

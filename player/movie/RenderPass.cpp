@@ -2977,6 +2977,24 @@ double inDeviceUnits(double pixels, int32_t aaFactor)
 
 } // namespace
 
+MATRIX drawDeviceMatrix(const double m[6], int32_t aaFactor, bool useFloat)
+{
+    auto whole = [](double v) { return int32_t(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0)); };
+    const double k = aaFactor / 20.0;
+    MATRIX out;
+    MATRIX::setIdentity(out, useFloat);
+    if (useFloat) {
+        // Each element is held as a float first, then scaled.
+        auto el = [&](double v) { return float(double(float(v)) * k); };
+        out.setFloatElements(el(m[0]), el(m[1]), el(m[2]), el(m[3]));
+    } else {
+        MATRIX::setValues(out, m[0] * k, m[1] * k, m[2] * k, m[3] * k, 0, 0);
+    }
+    out.tx = whole(whole(m[4] * 20) * k);
+    out.ty = whole(whole(m[5] * 20) * k);
+    return out;
+}
+
 bool bitmapDrawCopies(const double m[6], const ColorTransform& ct, const SRECT& clip, int32_t width, int32_t height)
 {
     return asFixed(m[0]) == 1 && asFixed(m[1]) == 0 && asFixed(m[2]) == 0 && asFixed(m[3]) == 1 &&

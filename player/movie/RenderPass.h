@@ -597,6 +597,11 @@ void renderSubtree(SObject& node, const MATRIX& parentToDevice, const ColorTrans
 // is stored (the caller copies, unless it blends); anything else is
 // rasterised at aaFactor, the scale and skew in 16.16 fixed point and the
 // translation in whole device units, as a display object is drawn.
+// The device matrix a display object is drawn under into a bitmap: m (as
+// above, the translation in pixels held as whole twips) in the player's
+// matrix form, every element times aaFactor / 20. In float form an identity
+// gives the stage's own scale exactly; fixed form truncates to 16.16.
+MATRIX drawDeviceMatrix(const double m[6], int32_t aaFactor, bool useFloat);
 bool bitmapDrawCopies(const double m[6], const ColorTransform& ct, const SRECT& clip, int32_t width, int32_t height);
 // qualityFlags: the rasteriser's bitmap sampling (-1 keeps its own);
 // layerBlend: a blend mode composed through a layer (0: painted plainly).
