@@ -120,7 +120,7 @@ private:
     void mixChannels(int16_t* out);
     void retireFinished();
     Channel* find(int32_t id);
-    static double positionMs(const Channel& c);
+    double positionMs(const Channel& c) const;
     static coreplayer::SoundXform soundTransformOf(const coreplayer::ScriptThread& timeline);
     static coreplayer::SoundXform xformOf(const coreplayer::TimelineSoundMix& m);
 
