@@ -565,6 +565,7 @@ int32_t SoundMix::audioPlaybackMode() const {
 }
 
 void SoundMix::applyAudioSessionCategory() {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     // Another mode leaves the category as it was.
     static const uint32_t kCategories[] = {0x6D656469, 0x706C6172, 0x616D6269}; // 'medi', 'plar', 'ambi'
     if (playbackMode_ < 0 || playbackMode_ > 2) return;

@@ -41,6 +41,7 @@ public:
     void attachOutput(SoundMixOutput* output, std::function<double()> clockMs);
     void fillBuffer(int32_t index, bool silenceOnly) override;
     void stampBuffer(int32_t index, int32_t latencyMs) override;
+    void applyAudioSessionCategory() override;
     int liveChannels() const;
     bool playing() const { return liveChannels() > 0; }
 
@@ -157,7 +158,6 @@ private:
     bool useSpeakerphone_ = false;
     uint32_t sessionCategory_ = 0x6D656469; // 'medi'
     int32_t categoryChanges_ = 0;
-    void applyAudioSessionCategory();
 };
 
 } // namespace qelmedia
