@@ -74,12 +74,6 @@ struct SoundMix::Channel {
     // it already cover adds no silence (the MP3 frames run across it).
     int64_t streamFed = 0, streamCovered = 0;
     double peakLeft = 0, peakRight = 0;
-    // A script sound of content below SWF 10 counts its position on across
-    // loops (own frames of the loops before), and when it ends leaves out
-    // the frames of the two output buffers nobody has heard all of yet: the
-    // one being mixed and the one before it, which the output is playing.
-    int64_t loopedFrames = 0;
-    int32_t bufferOwn = 0, previousOwn = 0;
 
     // The format the decoder writes: codecs other than raw PCM give 16-bit.
     int32_t decodedFormat() const {
@@ -476,8 +470,18 @@ void SoundMix::stopSounds(const std::vector<int32_t>& ids) {
 
 void SoundMix::pausePlayer(const coreplayer::MovieHost* player) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    if (std::find(pausedPlayers_.begin(), pausedPlayers_.end(), player) == pausedPlayers_.end())
-        pausedPlayers_.push_back(player);
+    if (std::find(pausedPlayers_.begin(), pausedPlayers_.end(), player) != pausedPlayers_.end()) return;
+    pausedPlayers_.push_back(player);
+    // While only this player sounds, pausing it closes the output: what is
+    // queued and not yet played is cut off, so its channels hold at what
+    // had been played (of the buffer being read, what the output took).
+    for (const auto& c : channels_)
+        if (!c->finished && c->player != player) return;
+    for (auto& c : channels_) {
+        if (c->kind != Channel::Script && c->kind != Channel::Dynamic) continue;
+        c->queuedCount[0] = c->queuedCount[1] = 0;
+        c->bufferCount = output_ ? 0 : std::min(c->bufferCount, pendingRead_);
+    }
 }
 
 void SoundMix::resumePlayer(const coreplayer::MovieHost* player) {
@@ -561,6 +565,7 @@ int32_t SoundMix::audioPlaybackMode() const {
 }
 
 void SoundMix::applyAudioSessionCategory() {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     // Another mode leaves the category as it was.
     static const uint32_t kCategories[] = {0x6D656469, 0x706C6172, 0x616D6269}; // 'medi', 'plar', 'ambi'
     if (playbackMode_ < 0 || playbackMode_ > 2) return;
@@ -669,9 +674,12 @@ int32_t SoundMix::extractConverted(Channel& c, int64_t startFrame, int32_t frame
     return written;
 }
 
-double SoundMix::positionMs(const Channel& c) {
-    return c.kind == Channel::Dynamic ? c.position * 1000.0 / 44100
-                                      : (c.position + c.loopedFrames) * 1000.0 / soundRate(c.input.format);
+double SoundMix::positionMs(const Channel& c) const {
+    // Where the sound started and what of it has been played: the buffers
+    // that came back from the output queue (or, pulled without one, what
+    // the output took of the buffer being read).
+    const int64_t played = c.heard + (output_ ? 0 : std::min(c.bufferCount, pendingRead_));
+    return double(c.inPoint + played) / 44.1;
 }
 
 void SoundMix::retireFinished() {
@@ -683,9 +691,13 @@ void SoundMix::retireFinished() {
         if (c->kind == Channel::Script || c->kind == Channel::Dynamic) {
             // Kept for the script's last look; the oldest go first.
             if (endedAt_.size() >= 256) endedAt_.erase(endedAt_.begin());
-            const int64_t unheard =
-                c->kind == Channel::Script && c->swfVersion < 10 ? int64_t(c->bufferOwn) + c->previousOwn : 0;
-            endedAt_[c->id] = positionMs(*c) - unheard * 1000.0 / soundRate(c->input.format);
+            // Content of SWF 10 on counts what is still queued as played;
+            // older content ends at what had come back.
+            if (c->swfVersion >= 10) {
+                c->heard += int64_t(c->queuedCount[0]) + c->queuedCount[1] + c->bufferCount;
+                c->queuedCount[0] = c->queuedCount[1] = c->bufferCount = 0;
+            }
+            endedAt_[c->id] = double(c->inPoint + c->heard) / 44.1;
         }
         if (c->completionPending && c->listener) completed_.push_back(c->listener);
         return true;
@@ -732,7 +744,7 @@ void SoundMix::produceEvent(Channel& c, uint8_t* out, int32_t wanted) {
                 // holds back plays before the sound ends.
                 const int32_t held = std::clamp(c.decoder->drain(out, wanted), 0, wanted);
                 if (held > 0) {
-                    c.bufferOwn += held;
+                    c.bufferCount += held << shift;
                     out += size_t(held) * bpf;
                     wanted -= held;
                     continue;
@@ -745,7 +757,11 @@ void SoundMix::produceEvent(Channel& c, uint8_t* out, int32_t wanted) {
                 return;
             }
             progress = false;
-            if (c.kind == Channel::Script && c.swfVersion < 10) c.loopedFrames += c.position - (c.inPoint >> shift);
+            // Content of SWF 10 on counts each loop's position from its start.
+            if (c.kind == Channel::Script && c.swfVersion >= 10) {
+                c.heard = 0;
+                c.queuedCount[0] = c.queuedCount[1] = c.bufferCount = 0;
+            }
             c.position = c.inPoint >> shift;
             c.decoder->attach(&c.input, true, false);
             if (c.position > 0) c.decoder->decode(nullptr, int32_t(std::min<int64_t>(c.position, INT32_MAX)));
@@ -760,7 +776,7 @@ void SoundMix::produceEvent(Channel& c, uint8_t* out, int32_t wanted) {
             c.input.buffering = true;
             std::memset(out + size_t(got) * bpf, silence, size_t(n - got) * bpf);
             c.position += got;
-            c.bufferOwn += got;
+            c.bufferCount += got << shift;
             out += size_t(n) * bpf;
             wanted -= int32_t(n);
             continue;
@@ -769,7 +785,7 @@ void SoundMix::produceEvent(Channel& c, uint8_t* out, int32_t wanted) {
         if (got < n) c.end = c.position + got;
         if (got > 0) progress = true;
         c.position += got;
-        c.bufferOwn += got;
+        c.bufferCount += got << shift;
         out += size_t(got) * bpf;
         wanted -= got;
     }
@@ -862,6 +878,7 @@ void SoundMix::produceDynamic(Channel& c, int16_t* out) {
     got = std::clamp(got, 0, kBufferFrames);
     std::fill(out + got * 2, out + kBufferFrames * 2, int16_t(0));
     c.position += got;
+    c.bufferCount += got;
     if (got == 0) {
         c.finished = true;
         c.completionPending = true;
@@ -905,8 +922,6 @@ void SoundMix::mixBuffer(int16_t* out) {
         if (c->kind == Channel::Stream && c->starving && c->bufferCount == 0) c->waitingForData = true;
         c->heard += c->bufferCount;
         c->bufferCount = 0;
-        c->previousOwn = c->bufferOwn;
-        c->bufferOwn = 0;
     }
     pendingRead_ = kBufferFrames;
     mixChannels(out);
@@ -949,11 +964,7 @@ void SoundMix::fillBuffer(int32_t index, bool silenceOnly) {
     if (silenceOnly) {
         std::fill(records_[index].begin(), records_[index].end(), int16_t(0));
     } else {
-        for (auto& c : channels_) {
-            c->previousOwn = c->bufferOwn;
-            c->bufferOwn = 0;
-            c->bufferCount = 0;
-        }
+        for (auto& c : channels_) c->bufferCount = 0;
         mixChannels(out);
         for (auto& c : channels_) {
             c->queuedCount[index] += c->bufferCount;

@@ -41,6 +41,7 @@ public:
     void attachOutput(SoundMixOutput* output, std::function<double()> clockMs);
     void fillBuffer(int32_t index, bool silenceOnly) override;
     void stampBuffer(int32_t index, int32_t latencyMs) override;
+    void applyAudioSessionCategory() override;
     int liveChannels() const;
     bool playing() const { return liveChannels() > 0; }
 
@@ -120,7 +121,7 @@ private:
     void mixChannels(int16_t* out);
     void retireFinished();
     Channel* find(int32_t id);
-    static double positionMs(const Channel& c);
+    double positionMs(const Channel& c) const;
     static coreplayer::SoundXform soundTransformOf(const coreplayer::ScriptThread& timeline);
     static coreplayer::SoundXform xformOf(const coreplayer::TimelineSoundMix& m);
 
@@ -157,7 +158,6 @@ private:
     bool useSpeakerphone_ = false;
     uint32_t sessionCategory_ = 0x6D656469; // 'medi'
     int32_t categoryChanges_ = 0;
-    void applyAudioSessionCategory();
 };
 
 } // namespace qelmedia

@@ -60,6 +60,7 @@ bool SoundMixOutput::openOutput() {
         session.addInterruptionListener(&SoundMixOutput::onInterruption, this);
         listening_ = true;
     }
+    mixer_.applyAudioSessionCategory();
     {
         std::lock_guard<std::mutex> g(lock_);
         buffers_[0].userData = kFree;

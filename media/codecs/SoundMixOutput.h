@@ -76,6 +76,9 @@ public:
         virtual ~Mixer() = default;
         virtual void fillBuffer(int32_t index, bool silenceOnly) = 0;
         virtual void stampBuffer(int32_t index, int32_t latencyMs) = 0;
+        // Puts the audio session in the category of its playback mode: each
+        // open does, since another user of the session may have changed it.
+        virtual void applyAudioSessionCategory() {}
     };
 
     SoundMixOutput(Mixer& mixer, SoundDevice& device, SoundClock& clock);
@@ -87,7 +90,8 @@ public:
     // by default they run as they are.
     void setEntry(std::function<void(const std::function<void()>&)> entry);
 
-    // Opens the queue: its interruption listener, the two buffers (free and
+    // Opens the queue: its interruption listener, the session's category,
+    // the two buffers (free and
     // free-to-prime), the device started, both mixer buffers primed with
     // silence. False (the queue gone) when the device cannot start.
     bool openOutput();

@@ -45,6 +45,9 @@ public class MixerAccessChild extends Sprite {
       before = channel.position;
       trace("child: own sound playing " + (before > 0));
       SoundMixer.stopAll();
+      // The buffers already mixed still play out and count: from here on
+      // the position holds.
+      before = channel.position;
       trace("child: stopped all, sounds inaccessible " + SoundMixer.areSoundsInaccessible());
     } else if (frames == 10) {
       trace("child: own sound stopped " + (channel.position == before));

@@ -47,7 +47,14 @@ public class SoundInterruption extends Sprite {
       var held:Boolean = during.length >= 10;
       for (var i:int = 1; i < during.length; i++) held = held && during[i] == during[0];
       trace("the position held while interrupted " + held);
-      trace("it stopped at about the interruption's start " + (during[0] > 950 && during[0] < 1100));
+      // It holds at what had come back from the output queue. The ticks
+      // come every 1000/24 ms and the interruption is handled at the tick
+      // of 1000 ms, before the output plays up to it: the device halts at
+      // the tick before, 958.33 ms, 42262 frames. Of those the first 1056
+      // are the silence queued at open (a buffer of 1024 and 32 frames),
+      // then whole mixed buffers of 1024 came back: 1056 + 40 * 1024 =
+      // 42016 <= 42262 < 43040, so 40960 frames, 40960 / 44.1 ms.
+      trace("it stopped at about the interruption's start " + (Math.abs(during[0] - 40960 / 44.1) < 0.001));
     }
     if (endTime >= 0 && after < 0 && t - endTime >= 1000) {
       after = p;

@@ -9,9 +9,7 @@ import tevix.net.URLRequest;
 import tevix.utils.ByteArray;
 // What a Sound reports by the content's SWF version (this movie runs as
 // SWF 9 and as SWF 13): the position of a sound played from 50 ms with
-// three loops, each frame and at its completion (below SWF 10 it runs on
-// across the loops and leaves out the two output buffers not yet heard
-// whole: the one mixed last and the one playing), and the
+// three loops, each frame and at its completion, and the
 // length of a 22050 Hz MP3 while it loads over HTTP (below SWF 10 its frames at
 // their own rate, else counted as 44.1 kHz frames) and once loaded.
 public class SoundVersionRules extends Sprite {
@@ -26,6 +24,17 @@ public class SoundVersionRules extends Sprite {
     b.position = 0;
     var s:Sound = new Sound();
     s.loadPCMFromByteArray(b, 4410, "short", true, 44100);
+    // The position is the start offset (50 ms, 2205 frames) and the frames
+    // of the sound played. A loop is 4410 - 2205 = 2205 frames, three
+    // 6615. By frames 1 to 3 the output has taken 1656, 3465 and 5317
+    // frames of it (two, four and six mixed buffers of 1024, of which
+    // the last is being read): below SWF 10 the count runs on across the
+    // loops (88, 129, 171 ms); from SWF 10 each loop counts from its
+    // start (3465 - 2205 = 1260, 5317 - 4410 = 907: 79 and 71 ms). It ends
+    // in the seventh mixed buffer (6615 = 6 * 1024 + 471): below SWF 10
+    // the six buffers played before it count, (2205 + 6144) / 44.1 = 189
+    // ms; from SWF 10 what was mixed of the last loop counts whole,
+    // (2205 + 2205) / 44.1 = 100 ms.
     channel = s.play(50, 3);
     trace("playing from " + Math.round(channel.position) + " ms");
     channel.addEventListener(Event.SOUND_COMPLETE, function (e:Event):void {

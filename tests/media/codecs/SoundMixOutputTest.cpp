@@ -289,3 +289,28 @@ TEST(SoundMixOutput, TheMixersBuffersPlayBehindTheSilenceAtOpen) {
         for (size_t f = c.heardFrom + 3000; f < c.heardFrom + 3100; ++f) ASSERT_EQ(left[f], 0) << f;
     }
 }
+
+// Every open puts the session back in the category of the mixer's playback
+// mode, whatever another user of the session set in between.
+TEST(SoundMixOutput, EachOpenAppliesTheSessionCategoryOfThePlaybackMode) {
+    AudioSession& session = AudioSession::shared();
+    session.init();
+    qelmedia::SoundMix mixer;
+    SteppedSoundClock clock{0};
+    TapeDevice device;
+    SoundMixOutput output{mixer, device, clock};
+    mixer.attachOutput(&output, [&clock] { return clock.nowMs(); });
+    mixer.setAudioPlaybackMode(2);
+    const uint32_t ambient = 0x616D6269, media = 0x6D656469; // 'ambi', 'medi'
+    for (int open = 1; open <= 2; ++open) {
+        session.setCategory(media);
+        ASSERT_EQ(session.category(), media);
+        const int32_t changes = mixer.audioSessionCategoryChanges();
+        ASSERT_TRUE(output.openOutput());
+        EXPECT_EQ(session.category(), ambient) << "open " << open;
+        EXPECT_EQ(mixer.audioSessionCategoryChanges(), changes + 1) << "open " << open;
+        output.closeOutput();
+    }
+    mixer.attachOutput(nullptr, nullptr);
+    mixer.setAudioPlaybackMode(0);
+}
