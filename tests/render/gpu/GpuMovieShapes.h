@@ -2,7 +2,9 @@
 // The DefineShape tags of a SWF file (plain or zlib) and the rasteriser's
 // edges built from one of them: what the tessellator's benchmark and its
 // tests with other people's shapes read.
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -21,6 +23,21 @@ struct ShapeData {
     std::vector<uint8_t> records; // styles and records
     int version = 1;              // 1..4 (DefineShape .. DefineShape4)
 };
+
+// The SWF files of these folders, sorted (a folder that is not there gives
+// none).
+inline std::vector<std::string> moviesIn(const std::vector<std::filesystem::path>& dirs)
+{
+    std::vector<std::string> movies;
+    for (const std::filesystem::path& dir : dirs) {
+        std::error_code error;
+        for (const auto& e : std::filesystem::directory_iterator(dir, error))
+            if (e.path().extension() == ".swf")
+                movies.push_back(e.path().string());
+    }
+    std::sort(movies.begin(), movies.end());
+    return movies;
+}
 
 inline std::vector<ShapeData> shapesOfMovie(const std::string& path)
 {

@@ -305,16 +305,9 @@ TEST(GPUShapeBuilderTest, OtherPeoplesShapesAgreeWithTheEdgeTessellator)
     // Third-party movies (the shared corpus when present, the project's
     // own third-party fixtures), the GPU test movies and the samples, at
     // two scales.
-    std::vector<std::string> movies;
     const std::filesystem::path corpus(QEL_THIRDPARTY_CORPUS);
-    for (const std::filesystem::path& dir : {corpus, corpus.parent_path() / "npm", std::filesystem::path(QEL_THIRDPARTY_FIXTURES),
-                                             std::filesystem::path(QEL_GPU_TEST_MOVIES), std::filesystem::path(QEL_SAMPLE_MOVIES)}) {
-        std::error_code error;
-        for (const auto& e : std::filesystem::directory_iterator(dir, error))
-            if (e.path().extension() == ".swf")
-                movies.push_back(e.path().string());
-    }
-    std::sort(movies.begin(), movies.end());
+    const std::vector<std::string> movies =
+        moviesIn({corpus, corpus.parent_path() / "npm", QEL_THIRDPARTY_FIXTURES, QEL_GPU_TEST_MOVIES, QEL_SAMPLE_MOVIES});
     size_t fills = 0;
     for (const std::string& movie : movies) {
         const std::vector<ShapeData> tags = shapesOfMovie(movie);

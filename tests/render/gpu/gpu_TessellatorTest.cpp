@@ -476,15 +476,8 @@ TEST(EdgeTessellatorTest, OtherPeoplesShapesCoverWhatTheirRulesSay)
     // checkout when there is one, and the project's own third-party
     // fixtures), drawn at two scales: every colour's triangles against the
     // crossing count of its edges.
-    std::vector<std::string> movies;
     const std::filesystem::path corpus(QEL_THIRDPARTY_CORPUS);
-    for (const std::filesystem::path& dir : {corpus, corpus.parent_path() / "npm", std::filesystem::path(QEL_THIRDPARTY_FIXTURES)}) {
-        std::error_code error;
-        for (const auto& e : std::filesystem::directory_iterator(dir, error))
-            if (e.path().extension() == ".swf")
-                movies.push_back(e.path().string());
-    }
-    std::sort(movies.begin(), movies.end());
+    const std::vector<std::string> movies = moviesIn({corpus, corpus.parent_path() / "npm", QEL_THIRDPARTY_FIXTURES});
     size_t shapes = 0;
     for (const std::string& movie : movies) {
         const std::vector<ShapeData> tags = shapesOfMovie(movie);
