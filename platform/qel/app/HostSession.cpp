@@ -22,6 +22,7 @@
 #include "media/codecs/VideoDecoder.h"
 #include "net/ScriptNetService.h"
 #include "net/URLStream.h"
+#include "platform/host/HostFiles.h"
 #include "platform/host/LogOutput.h"
 #include "render/bitmap/PNGDecoder.h"
 #include "platform/host/OrientationControllers.h"
@@ -299,15 +300,15 @@ void HostSession::loadLaunchImage(int32_t turnedTo) {
     // A turn to an orientation the bundle has no image for shows none.
     launchImage_.reset();
     if (!chosen) return;
-    std::vector<uint8_t> bytes;
-    if (FILE* f = std::fopen((dir + "/" + chosen->file).c_str(), "rb")) {
-        uint8_t chunk[65536];
-        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
-        std::fclose(f);
-    }
+    // The file with two zero bytes after it.
+    const std::optional<std::vector<uint8_t>> bytes = qelhost::CTFileManager::readWholeFile(dir + "/" + chosen->file);
     coreplayer::ImagePixels decoded;
-    coreplayer::PNGDecoder png(bytes.data(), bytes.size());
-    if (bytes.empty() || !png.readHeader() || !png.decode(decoded) || decoded.width <= 0 || decoded.height <= 0) {
+    bool readable = false;
+    if (bytes && bytes->size() > 2) {
+        coreplayer::PNGDecoder png(bytes->data(), bytes->size() - 2);
+        readable = png.readHeader() && png.decode(decoded) && decoded.width > 0 && decoded.height > 0;
+    }
+    if (!readable) {
         setup_.events.add("launch image " + chosen->file + " unreadable");
         return;
     }
