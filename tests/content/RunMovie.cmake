@@ -12,6 +12,10 @@ string(REPLACE "@DIR@" "${DIR}" opts "${OPTIONS}")
 string(REPLACE "@OUT@" "${OUT}" opts "${opts}")
 separate_arguments(opts UNIX_COMMAND "${opts}")
 set(ENV{XDG_DATA_HOME} ${OUT}/data)
+# Temporary files a movie makes (File.createTempFile, downloads) stay in its
+# output folder, which the next run removes.
+file(MAKE_DIRECTORY ${OUT}/tmp)
+set(ENV{TMPDIR} ${OUT}/tmp)
 # A render mode, debug mode, elements of the initial window, a system
 # configuration file or a namespace: the movie packed with a descriptor that
 # asks for them.

@@ -53,7 +53,7 @@ public class AppSlowInfoPublish extends Sprite {
       ns.bufferTime = bufferTime;
       var started:int = -1, full:Boolean = false;
       var sawBytes:Boolean = false, bounded:Boolean = true, agrees:Boolean = false;
-      var droppedAt6s:Number = -1;
+      var droppedAt6s:Number = -1, fullAt:int = -1;
       ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
         if (e.info.code == "NetStream.Publish.Start") started = getTimer();
         if (e.info.code == "NetStream.Buffer.Full") full = true;
@@ -66,11 +66,16 @@ public class AppSlowInfoPublish extends Sprite {
         var elapsed:int = getTimer() - started;
         if (bufferTime > 0) {
           if (!full) return;
+          if (fullAt < 0) fullAt = elapsed;
           if (i.videoBufferByteLength > 0 && i.videoBufferLength > 0) sawBytes = true;
           if (i.videoBufferLength > 2.2) bounded = false;
           // The picture list's span is the buffer's span (no sound).
           if (Math.abs(i.videoBufferLength - ns.bufferLength) < 0.002 && i.videoBufferLength > 0) agrees = true;
-          if (elapsed < 6000) return;
+          // The connection takes its backlog first, so the buffer fills after
+          // a few seconds, at a time that depends on the machine: the buffer
+          // is watched for 3 s from then (its rules empty it of pictures at
+          // times, until the next key frame).
+          if (elapsed < 6000 || elapsed - fullAt < 3000) return;
           trace(label + " picture bytes and time held " + sawBytes + ", at most twice the buffer time " + bounded +
                 ", the span of the buffer " + agrees);
           trace(label + " sound " + i.audioBufferByteLength + " " + i.audioBufferLength + ", data " +
