@@ -298,11 +298,40 @@ size_t StreamAudioOutput::queuedPackets() const {
     return playList_.size();
 }
 
-int32_t StreamAudioOutput::bufferBytes() const {
+StreamAudioQueue::Format StreamAudioOutput::queueFormat() const {
     const int32_t format = stream_.format();
-    const int32_t rate = liveRateOf(format);
-    const int32_t bytes = rate * soundBytesPerFrame(format);
-    return liveSpeechCodec(format) ? bytes * 40 / 1000 : bytes / 10;
+    StreamAudioQueue::Format f;
+    f.rate = liveRateOf(format);
+    f.channels = soundStereo(format) ? 2 : 1;
+    f.bits = soundBytesPerFrame(format) / f.channels * 8;
+    f.speech = liveSpeechCodec(format);
+    return f;
+}
+
+int32_t StreamAudioOutput::bufferBytes() const { return StreamAudioQueue::bufferBytesFor(queueFormat()); }
+
+int32_t StreamAudioOutput::fillQueueBuffer(uint8_t* data, int32_t capacity) {
+    const StreamAudioQueue::Format f = queueFormat();
+    const uint8_t silence = f.bits == 8 ? 128 : 0;
+    if (paused_) {
+        std::fill(data, data + capacity, silence);
+        return capacity;
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    int32_t bytes = 0;
+    while (!playList_.empty() && bytes + playList_.front()->length <= capacity) {
+        AudioPacket* p = playList_.front();
+        std::copy_n(p->data.data(), size_t(p->length), data + bytes);
+        bytes += p->length;
+        playList_.pop_front();
+        stream_.packetPlayed(p);
+    }
+    if (bytes == 0) {
+        bytes = capacity / 2 - (capacity / 2) % f.bytesPerFrame();
+        std::fill(data, data + bytes, silence);
+    }
+    takeSpeech();
+    return bytes;
 }
 
 void StreamAudioOutput::appendSilence(int32_t frames) {
