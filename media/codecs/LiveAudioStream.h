@@ -132,6 +132,11 @@ private:
     void widen(const AudioPacket& packet);
     void appendSilence(int32_t frames);
     void open();
+    // Opens a queue of its own on a device of the host's.
+    void openQueue(StreamSoundHost& host);
+    // A transform on the bytes of one buffer.
+    static void transformQueueBytes(uint8_t* data, int32_t bytes, const StreamAudioQueue::Format& f,
+                                    const coreplayer::SoundXform& x);
     coreplayer::SoundService* service() const;
 
     LiveAudioStream& stream_;
@@ -155,6 +160,9 @@ private:
     // found nothing: they play before the next fetch.
     int32_t silenceOwed_ = 0;
     int32_t context_ = -1;
+    // Played by a queue of its own (a host's device) in place of a channel.
+    std::shared_ptr<StreamSoundDevice> hostDevice_;
+    std::unique_ptr<StreamAudioQueue> queue_;
 };
 
 // The decoder that turns speech messages into 16-bit mono PCM messages

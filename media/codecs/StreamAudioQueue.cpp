@@ -1,12 +1,20 @@
 #include "media/codecs/StreamAudioQueue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
 #include "media/codecs/AudioSession.h"
 
 namespace qelmedia {
+
+namespace {
+std::atomic<StreamSoundHost*> soundHost{nullptr};
+} // namespace
+
+void setStreamSoundHost(StreamSoundHost* host) { soundHost = host; }
+StreamSoundHost* streamSoundHost() { return soundHost; }
 
 int32_t StreamAudioQueue::bufferBytesFor(const Format& format) {
     const int64_t perSecond = int64_t(std::max(format.rate, 0)) * format.bytesPerFrame();

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -33,7 +34,26 @@ public:
     virtual bool halted() const = 0;
     // bytes of the queue's format heard; null bytes are silence.
     virtual void play(const uint8_t* bytes, int32_t count) = 0;
+    // The queue that plays through it, once open (null before it closes).
+    virtual void bind(class StreamAudioQueue*) {}
 };
+
+// Where the queues of streams play: the host's audio output makes each
+// queue a device of its format and the clock it keeps pace with. Without
+// one, streams play through the mixer as one of its channels.
+class StreamSoundHost {
+public:
+    virtual ~StreamSoundHost() = default;
+    struct Device {
+        std::shared_ptr<StreamSoundDevice> device;
+        SoundClock* clock = nullptr;
+    };
+    virtual Device makeDevice(int32_t rate, int32_t channels, int32_t bits) = 0;
+    // The device is done with (after its queue was closed).
+    virtual void releaseDevice(const std::shared_ptr<StreamSoundDevice>& device) = 0;
+};
+void setStreamSoundHost(StreamSoundHost* host);
+StreamSoundHost* streamSoundHost();
 
 class StreamAudioQueue {
 public:

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -301,4 +303,63 @@ TEST(StreamAudioQueue, AnEmptyBufferStopsItAndAFailedStartLeavesNoQueue) {
         bad.bits = 12;
         EXPECT_FALSE(r.queue.open(bad));
     }
+}
+
+namespace {
+
+// A host whose one device is a tape, by a clock the test moves.
+struct TapeHost : StreamSoundHost {
+    SteppedSoundClock clock{0};
+    std::shared_ptr<TapeDevice> device = std::make_shared<TapeDevice>();
+    int32_t rate = 0, channels = 0, bits = 0, made = 0, released = 0;
+    Device makeDevice(int32_t r, int32_t c, int32_t b) override {
+        rate = r;
+        channels = c;
+        bits = b;
+        ++made;
+        return {device, &clock};
+    }
+    void releaseDevice(const std::shared_ptr<StreamSoundDevice>& d) override {
+        if (d == device) ++released;
+    }
+};
+
+} // namespace
+
+// With a host, a stream's output opens a queue of its own on the host's
+// device in the stream's format; its transform shapes what it plays, and
+// its stop closes the queue and gives the device back.
+TEST(StreamAudioQueue, WithAHostTheStreamPlaysOnAQueueOfItsOwn) {
+    TapeHost host;
+    setStreamSoundHost(&host);
+    {
+        LiveAudioStream s(nullptr, nullptr);
+        coreplayer::SoundXform half;
+        half.volume = 50;
+        s.output().setTransform(half);
+        for (uint32_t ts = 50; ts <= 400; ts += 50) s.pushMessage(pcm(0x3f, ts, 2205, 3000));
+        ASSERT_FALSE(s.prebuffering());
+        EXPECT_EQ(host.made, 1);
+        EXPECT_EQ(host.rate, 44100);
+        EXPECT_EQ(host.channels, 2);
+        EXPECT_EQ(host.bits, 16);
+        EXPECT_TRUE(s.output().isRunning());
+        host.clock.set(300);
+        // The device plays on the queue's thread: wait for its 300 ms.
+        for (int i = 0; i < 2000 && host.device->copy().size() < 300u * 441 / 10 * 4; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::vector<uint8_t> tape = host.device->copy();
+        ASSERT_GE(tape.size(), 300u * 441 / 10 * 4);
+        for (size_t k = 0; k < 300u * 441 / 10; k += 441) {
+            int16_t l, r;
+            std::memcpy(&l, &tape[k * 4], 2);
+            std::memcpy(&r, &tape[k * 4 + 2], 2);
+            ASSERT_EQ(l, 1500) << k;
+            ASSERT_EQ(r, 1500) << k;
+        }
+        s.output().stop();
+        EXPECT_EQ(host.released, 1);
+        EXPECT_FALSE(s.output().isRunning());
+    }
+    setStreamSoundHost(nullptr);
 }
