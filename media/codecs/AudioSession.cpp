@@ -162,6 +162,13 @@ void AudioSession::interrupt(int32_t state) {
             listener(client, state);
 }
 
+std::optional<bool> AudioSession::restartAfterInterruption(int32_t state, bool running,
+                                                           const std::function<bool()>& start) {
+    if (state != 0 || !running) return std::nullopt;
+    setActive(true);
+    return start();
+}
+
 bool AudioSession::interrupted() const {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     return interrupted_;

@@ -7,7 +7,9 @@
 // (each write counted), and the host tells it of route changes and
 // interruptions as a device's notices would (setRoute, interrupt).
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,11 @@ public:
     // told; a listener whose queue still runs makes the session active
     // again (setActive) and restarts it.
     void interrupt(int32_t state);
+    // An output queue told of an interruption: its start changes nothing;
+    // at its end a queue that runs makes the session active again and
+    // starts its device anew. True when it restarted, false when the device
+    // would not start (the queue closes), nothing when it had nothing to do.
+    std::optional<bool> restartAfterInterruption(int32_t state, bool running, const std::function<bool()>& start);
     bool interrupted() const;
     // The session made active (again, after an interruption) or not.
     void setActive(bool active);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "media/codecs/SoundMix.h"
+#include "player/TimelineSoundTransform.h"
 #include "platform/base/PlatformClock.h"
 
 namespace qelmedia {
@@ -185,6 +186,10 @@ bool StreamAudioOutput::start() {
 }
 
 void StreamAudioOutput::open() {
+    if (StreamSoundHost* host = streamSoundHost()) {
+        openQueue(*host);
+        return;
+    }
     coreplayer::SoundService* mixer = service();
     if (!mixer) return;
     coreplayer::ScriptSoundPlay play;
@@ -212,11 +217,32 @@ void StreamAudioOutput::open() {
     resampler_.restart(resampler_.rate());
 }
 
+void StreamAudioOutput::openQueue(StreamSoundHost& host) {
+    const StreamAudioQueue::Format f = queueFormat();
+    StreamSoundHost::Device d = host.makeDevice(f.rate, f.channels, f.bits);
+    if (!d.device || !d.clock) return;
+    // The queue's first fills take the play list's lock: it is not held here.
+    auto queue = std::make_unique<StreamAudioQueue>(*this, *d.device, *d.clock);
+    if (!queue->open(f)) {
+        host.releaseDevice(d.device);
+        return;
+    }
+    d.device->bind(queue.get());
+    std::lock_guard<std::mutex> hold(lock_);
+    queue_ = std::move(queue);
+    hostDevice_ = std::move(d.device);
+    running_ = true;
+}
+
 void StreamAudioOutput::stop() {
     int32_t channel = 0;
     std::deque<AudioPacket*> returned;
+    std::unique_ptr<StreamAudioQueue> queue;
+    std::shared_ptr<StreamSoundDevice> device;
     {
         std::lock_guard<std::mutex> hold(lock_);
+        queue = std::move(queue_);
+        device = std::move(hostDevice_);
         wanted_ = false;
         channel = channel_;
         channel_ = 0;
@@ -229,6 +255,11 @@ void StreamAudioOutput::stop() {
     }
     if (channel)
         if (coreplayer::SoundService* mixer = service()) mixer->stopChannel(channel);
+    if (queue) {
+        device->bind(nullptr);
+        queue->close();
+        if (StreamSoundHost* host = streamSoundHost()) host->releaseDevice(device);
+    }
     for (AudioPacket* p : returned) stream_.packetReturned(p);
 }
 
@@ -298,11 +329,69 @@ size_t StreamAudioOutput::queuedPackets() const {
     return playList_.size();
 }
 
-int32_t StreamAudioOutput::bufferBytes() const {
+StreamAudioQueue::Format StreamAudioOutput::queueFormat() const {
     const int32_t format = stream_.format();
-    const int32_t rate = liveRateOf(format);
-    const int32_t bytes = rate * soundBytesPerFrame(format);
-    return liveSpeechCodec(format) ? bytes * 40 / 1000 : bytes / 10;
+    StreamAudioQueue::Format f;
+    f.rate = liveRateOf(format);
+    f.channels = soundStereo(format) ? 2 : 1;
+    f.bits = soundBytesPerFrame(format) / f.channels * 8;
+    f.speech = liveSpeechCodec(format);
+    return f;
+}
+
+int32_t StreamAudioOutput::bufferBytes() const { return StreamAudioQueue::bufferBytesFor(queueFormat()); }
+
+int32_t StreamAudioOutput::fillQueueBuffer(uint8_t* data, int32_t capacity) {
+    const StreamAudioQueue::Format f = queueFormat();
+    const uint8_t silence = f.bits == 8 ? 128 : 0;
+    // The mix's transform, read before the play list's lock (the mixer
+    // takes that lock inside its own when it plays an output as a channel).
+    coreplayer::SoundXform global;
+    if (coreplayer::SoundService* mixer = service()) global = mixer->globalTransform();
+    std::lock_guard<std::mutex> hold(lock_);
+    // Speech waits for the estimate's worth of packets, or as long as that
+    // since its first one.
+    if (running_ && paused_ && stream_.speechWaitOver()) paused_ = false;
+    if (paused_) {
+        std::fill(data, data + capacity, silence);
+        return capacity;
+    }
+    int32_t bytes = 0;
+    while (!playList_.empty() && bytes + playList_.front()->length <= capacity) {
+        AudioPacket* p = playList_.front();
+        std::copy_n(p->data.data(), size_t(p->length), data + bytes);
+        bytes += p->length;
+        playList_.pop_front();
+        stream_.packetPlayed(p);
+    }
+    if (bytes == 0) {
+        bytes = capacity / 2 - (capacity / 2) % f.bytesPerFrame();
+        std::fill(data, data + bytes, silence);
+    } else {
+        transformQueueBytes(data, bytes, f, coreplayer::combineSoundXforms(global, xform_));
+    }
+    takeSpeech();
+    return bytes;
+}
+
+void StreamAudioOutput::transformQueueBytes(uint8_t* data, int32_t bytes, const StreamAudioQueue::Format& f,
+                                            const coreplayer::SoundXform& x) {
+    if (x.isIdentity() || f.bits != 16) return;
+    const int32_t frames = bytes / f.bytesPerFrame();
+    std::vector<int16_t> stereo(size_t(frames) * 2);
+    for (int32_t i = 0; i < frames; ++i) {
+        int16_t l, r;
+        std::memcpy(&l, data + size_t(i) * f.bytesPerFrame(), 2);
+        r = l;
+        if (f.channels == 2) std::memcpy(&r, data + size_t(i) * 4 + 2, 2);
+        stereo[2 * size_t(i)] = l;
+        stereo[2 * size_t(i) + 1] = r;
+    }
+    SoundMix::applyXform(stereo.data(), frames, x);
+    for (int32_t i = 0; i < frames; ++i) {
+        std::memcpy(data + size_t(i) * f.bytesPerFrame(), &stereo[2 * size_t(i)], 2);
+        if (f.channels == 2) std::memcpy(data + size_t(i) * 4 + 2, &stereo[2 * size_t(i) + 1], 2);
+    }
 }
 
 void StreamAudioOutput::appendSilence(int32_t frames) {

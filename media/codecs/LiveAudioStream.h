@@ -17,6 +17,7 @@
 
 #include "media/codecs/AudioDelayEstimator.h"
 #include "media/codecs/SoundDecoder.h"
+#include "media/codecs/StreamAudioQueue.h"
 #include "media/codecs/TimeScaler.h"
 #include "player/SoundService.h"
 
@@ -75,8 +76,10 @@ private:
 
 // The output of one stream: a play list of packets that the mixer takes as
 // one channel, in device buffers of 100 ms of the stream's audio (40 ms for
-// speech), brought to 44100 Hz stereo by a BandLimitedResampler.
-class StreamAudioOutput final : public coreplayer::ScriptSampleSource {
+// speech), brought to 44100 Hz stereo by a BandLimitedResampler. It also
+// fills the buffers of a queue of its own (StreamAudioQueue) in the
+// stream's format.
+class StreamAudioOutput final : public coreplayer::ScriptSampleSource, public StreamAudioQueue::Source {
 public:
     explicit StreamAudioOutput(LiveAudioStream& stream);
     ~StreamAudioOutput() override;
@@ -101,6 +104,12 @@ public:
     size_t queuedPackets() const;
     // The size of a device buffer for the stream's current format.
     int32_t bufferBytes() const;
+    // The stream's current format as its queue plays it.
+    StreamAudioQueue::Format queueFormat() const;
+    // One buffer of the stream's queue: silence while paused; else the
+    // packets that fit whole (each told played), half a buffer of silence
+    // when none did, then the speech path's next packets.
+    int32_t fillQueueBuffer(uint8_t* data, int32_t capacity) override;
     // The mixer that plays it (the installed one when none is given).
     void setSoundService(coreplayer::SoundService* service) { service_ = service; }
     void setPlayer(const void* player) { player_ = player; }
@@ -123,6 +132,11 @@ private:
     void widen(const AudioPacket& packet);
     void appendSilence(int32_t frames);
     void open();
+    // Opens a queue of its own on a device of the host's.
+    void openQueue(StreamSoundHost& host);
+    // A transform on the bytes of one buffer.
+    static void transformQueueBytes(uint8_t* data, int32_t bytes, const StreamAudioQueue::Format& f,
+                                    const coreplayer::SoundXform& x);
     coreplayer::SoundService* service() const;
 
     LiveAudioStream& stream_;
@@ -146,6 +160,9 @@ private:
     // found nothing: they play before the next fetch.
     int32_t silenceOwed_ = 0;
     int32_t context_ = -1;
+    // Played by a queue of its own (a host's device) in place of a channel.
+    std::shared_ptr<StreamSoundDevice> hostDevice_;
+    std::unique_ptr<StreamAudioQueue> queue_;
 };
 
 // The decoder that turns speech messages into 16-bit mono PCM messages

@@ -474,13 +474,12 @@ void SoundMix::pausePlayer(const coreplayer::MovieHost* player) {
     pausedPlayers_.push_back(player);
     // While only this player sounds, pausing it closes the output: what is
     // queued and not yet played is cut off, so its channels hold at what
-    // had been played (of the buffer being read, what the output took).
+    // had been played (the buffer being read is cut off too).
     for (const auto& c : channels_)
         if (!c->finished && c->player != player) return;
     for (auto& c : channels_) {
         if (c->kind != Channel::Script && c->kind != Channel::Dynamic) continue;
-        c->queuedCount[0] = c->queuedCount[1] = 0;
-        c->bufferCount = output_ ? 0 : std::min(c->bufferCount, pendingRead_);
+        c->queuedCount[0] = c->queuedCount[1] = c->bufferCount = 0;
     }
 }
 
@@ -676,10 +675,10 @@ int32_t SoundMix::extractConverted(Channel& c, int64_t startFrame, int32_t frame
 
 double SoundMix::positionMs(const Channel& c) const {
     // Where the sound started and what of it has been played: the buffers
-    // that came back from the output queue (or, pulled without one, what
-    // the output took of the buffer being read).
-    const int64_t played = c.heard + (output_ ? 0 : std::min(c.bufferCount, pendingRead_));
-    return double(c.inPoint + played) / 44.1;
+    // that came back from the output queue (or, pulled without one, the
+    // buffers the output took whole). The buffer being read counts once it
+    // has played, as a returned buffer does.
+    return double(c.inPoint + c.heard) / 44.1;
 }
 
 void SoundMix::retireFinished() {

@@ -252,10 +252,10 @@ void SoundMixOutput::onInterruption(void* client, int32_t state) {
     auto* out = static_cast<SoundMixOutput*>(client);
     // Its start only reads whether the queue runs; at its end a queue
     // that runs makes the session active again and starts anew.
-    const bool running = out->running();
-    if (state != 0 || !running) return;
-    AudioSession::shared().setActive(true);
-    if (!out->device_.start()) {
+    const std::optional<bool> restarted =
+        AudioSession::shared().restartAfterInterruption(state, out->running(), [out] { return out->device_.start(); });
+    if (!restarted) return;
+    if (!*restarted) {
         out->closeOutput();
         if (out->restartNotice_) out->restartNotice_(false);
         return;

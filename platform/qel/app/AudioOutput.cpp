@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "media/codecs/AudioSession.h"
+#include "media/codecs/LiveAudioStream.h"
 #include "platform/qel/app/SdlLibrary.h"
 
 namespace qelapp {
@@ -78,7 +80,10 @@ void wavHeader(uint8_t* h, uint32_t bytes) {
 
 } // namespace
 
-AudioOutput::~AudioOutput() { close(); }
+AudioOutput::~AudioOutput() {
+    close();
+    detachStreams();
+}
 
 bool AudioOutput::open(const std::string& spec, std::string& error) {
     close();
@@ -142,8 +147,143 @@ void AudioOutput::start(double tickMs) {
     sdl().SDL_PauseAudioDevice(device_, 0);
 }
 
+// ---- streams' devices ----------------------------------------------------
+
+class AudioOutput::StreamDevice final : public qelmedia::StreamSoundDevice {
+public:
+    StreamDevice(AudioOutput& out, int32_t rate, int32_t channels, int32_t bits, int64_t startFrame)
+        : out_(&out), rate_(rate), channels_(channels), bits_(bits), ringStart_(startFrame),
+          clock_(double(startFrame) / 44.1) {
+        resampler_.restart(rate);
+    }
+    bool start() override {
+        // Not while an interruption holds the session; the end of one
+        // starts the output again.
+        if (qelmedia::AudioSession::shared().interrupted()) return false;
+        std::lock_guard<std::mutex> g(outLock_);
+        return out_ && (!out_->halted() || out_->restart());
+    }
+    void stop() override {}
+    bool halted() const override {
+        std::lock_guard<std::mutex> g(outLock_);
+        return !out_ || out_->halted();
+    }
+    void play(const uint8_t* bytes, int32_t count) override {
+        const int32_t bpf = channels_ * bits_ / 8;
+        const int32_t frames = count / bpf;
+        stereo_.resize(size_t(frames) * 2);
+        for (int32_t i = 0; i < frames; ++i) {
+            int16_t l = 0, r = 0;
+            if (bytes) {
+                const uint8_t* f = bytes + size_t(i) * size_t(bpf);
+                if (bits_ == 8) {
+                    l = int16_t((int(f[0]) - 128) << 8);
+                    r = channels_ == 2 ? int16_t((int(f[1]) - 128) << 8) : l;
+                } else {
+                    std::memcpy(&l, f, 2);
+                    if (channels_ == 2) std::memcpy(&r, f + 2, 2);
+                    else r = l;
+                }
+            }
+            stereo_[2 * size_t(i)] = l;
+            stereo_[2 * size_t(i) + 1] = r;
+        }
+        std::lock_guard<std::mutex> g(ringLock_);
+        resampler_.push(stereo_.data(), size_t(frames), ring_);
+    }
+    void bind(qelmedia::StreamAudioQueue* queue) override {
+        std::lock_guard<std::mutex> g(bindLock_);
+        queue_ = queue;
+    }
+    void detach() {
+        std::lock_guard<std::mutex> g(outLock_);
+        out_ = nullptr;
+    }
+    qelmedia::SoundClock* clock() { return &clock_; }
+    // Plays up to the end of [from, from + count) (a little beyond, for the
+    // widening filter's look-ahead) and adds those frames into out.
+    void mixInto(int16_t* out, int64_t from, int32_t count) {
+        {
+            std::lock_guard<std::mutex> g(bindLock_);
+            if (queue_) {
+                clock_.set(double(from + count) / 44.1 + kAheadMs);
+                queue_->catchUp();
+            }
+        }
+        std::lock_guard<std::mutex> g(ringLock_);
+        const int64_t have = int64_t(ring_.size() / 2);
+        for (int32_t i = 0; i < count && out; ++i) {
+            const int64_t at = from + i - ringStart_;
+            if (at < 0 || at >= have) continue;
+            for (int c = 0; c < 2; ++c) {
+                const int32_t sum = int32_t(out[2 * i + c]) + ring_[size_t(at) * 2 + size_t(c)];
+                out[2 * i + c] = int16_t(std::clamp(sum, -32768, 32767));
+            }
+        }
+        const int64_t done = std::clamp<int64_t>(from + count - ringStart_, 0, have);
+        ring_.erase(ring_.begin(), ring_.begin() + ptrdiff_t(done * 2));
+        ringStart_ += done;
+    }
+
+private:
+    static constexpr double kAheadMs = 4;
+    mutable std::mutex outLock_;
+    AudioOutput* out_;
+    const int32_t rate_, channels_, bits_;
+    std::mutex bindLock_;
+    qelmedia::StreamAudioQueue* queue_ = nullptr;
+    std::mutex ringLock_;
+    std::vector<int16_t> ring_; // 44100 Hz stereo from output frame ringStart_
+    int64_t ringStart_;
+    qelmedia::BandLimitedResampler resampler_;
+    std::vector<int16_t> stereo_;
+    qelmedia::SteppedSoundClock clock_;
+};
+
+qelmedia::StreamSoundHost::Device AudioOutput::makeDevice(int32_t rate, int32_t channels, int32_t bits) {
+    auto device = std::make_shared<StreamDevice>(*this, rate, channels, bits, written_);
+    std::lock_guard<std::mutex> g(streamsLock_);
+    streams_.push_back(device);
+    return {device, device->clock()};
+}
+
+void AudioOutput::releaseDevice(const std::shared_ptr<qelmedia::StreamSoundDevice>& device) {
+    std::lock_guard<std::mutex> g(streamsLock_);
+    streams_.erase(std::remove_if(streams_.begin(), streams_.end(),
+                                  [&](const std::shared_ptr<StreamDevice>& d) { return d == device; }),
+                   streams_.end());
+}
+
+void AudioOutput::detachStreams() {
+    // A stream that outlives the output plays into nothing.
+    std::lock_guard<std::mutex> g(streamsLock_);
+    for (const auto& d : streams_) d->detach();
+    streams_.clear();
+}
+
+size_t AudioOutput::streamDevices() const {
+    std::lock_guard<std::mutex> g(streamsLock_);
+    return streams_.size();
+}
+
+void AudioOutput::mixStreams(int16_t* frames, int32_t count) {
+    std::vector<std::shared_ptr<StreamDevice>> streams;
+    {
+        std::lock_guard<std::mutex> g(streamsLock_);
+        streams = streams_;
+    }
+    // Outside the list's lock: a stream opening or closing meanwhile waits
+    // for nothing here.
+    for (const auto& d : streams) d->mixInto(frames, written_, count);
+}
+
 void AudioOutput::write(const int16_t* frames, int32_t count) {
     if (count <= 0) return;
+    if (streamDevices() > 0) {
+        withStreams_.assign(frames, frames + size_t(count) * 2);
+        mixStreams(withStreams_.data(), count);
+        frames = withStreams_.data();
+    }
     written_ += count;
     if (kind_ == Kind::Wav && file_) {
         std::fwrite(frames, 4, size_t(count), file_);
@@ -167,6 +307,8 @@ bool AudioOutput::restart() {
 
 void AudioOutput::skip(int32_t count) {
     if (count <= 0) return;
+    // The streams' queues pass the time too (halted, in silence).
+    mixStreams(nullptr, count);
     if (kind_ == Kind::Wav && file_) {
         const std::vector<int16_t> silence(size_t(std::min(count, 4096)) * 2, 0);
         for (int32_t left = count; left > 0; left -= 4096)

@@ -9,13 +9,20 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "media/codecs/SoundMixOutput.h"
+#include "media/codecs/StreamAudioQueue.h"
 
 namespace qelapp {
 
-class AudioOutput final : public qelmedia::SoundDevice {
+// The queues of streamed audio play here too: each stream's device widens
+// what its queue plays to 44100 Hz stereo, and every frame the output
+// writes (or passes in silence) first has each stream's queue play up to
+// it, then sums what they played into it with saturation.
+class AudioOutput final : public qelmedia::SoundDevice, public qelmedia::StreamSoundHost {
 public:
     AudioOutput() = default;
     ~AudioOutput() override;
@@ -68,7 +75,23 @@ public:
     void close();
     int64_t framesWritten() const { return written_; }
 
+    // A stream's queue plays on a device of the output, by a clock of the
+    // output's frames (ms from its first frame); it is heard from the next
+    // frame written.
+    Device makeDevice(int32_t rate, int32_t channels, int32_t bits) override;
+    void releaseDevice(const std::shared_ptr<qelmedia::StreamSoundDevice>& device) override;
+    size_t streamDevices() const;
+
 private:
+    class StreamDevice;
+    // Has each stream play up to the end of count frames from written_,
+    // and adds what they played into frames (null: nothing is kept).
+    void mixStreams(int16_t* frames, int32_t count);
+    void detachStreams();
+    mutable std::mutex streamsLock_;
+    std::vector<std::shared_ptr<StreamDevice>> streams_;
+    std::vector<int16_t> withStreams_;
+
     enum class Kind { None, Wav, Sdl };
     Kind kind_ = Kind::None;
     std::FILE* file_ = nullptr;
@@ -77,7 +100,7 @@ private:
     int32_t lead_ = 0;
     bool started_ = false;
     std::atomic<bool> halted_{false};
-    int64_t written_ = 0;
+    std::atomic<int64_t> written_{0};
     std::function<void()> pump_;
     std::thread helper_;
     std::mutex idleLock_;

@@ -25,15 +25,25 @@ public class SoundVersionRules extends Sprite {
     var s:Sound = new Sound();
     s.loadPCMFromByteArray(b, 4410, "short", true, 44100);
     // The position is the start offset (50 ms, 2205 frames) and the frames
-    // of the sound played. A loop is 4410 - 2205 = 2205 frames, three
-    // 6615. By frames 1 to 3 the output has taken 1656, 3465 and 5317
-    // frames of it (two, four and six mixed buffers of 1024, of which
-    // the last is being read): below SWF 10 the count runs on across the
-    // loops (88, 129, 171 ms); from SWF 10 each loop counts from its
-    // start (3465 - 2205 = 1260, 5317 - 4410 = 907: 79 and 71 ms). It ends
-    // in the seventh mixed buffer (6615 = 6 * 1024 + 471): below SWF 10
-    // the six buffers played before it count, (2205 + 6144) / 44.1 = 189
-    // ms; from SWF 10 what was mixed of the last loop counts whole,
+    // of the sound played: the mixed buffers of 1024 frames the output has
+    // taken whole. A loop is 4410 - 2205 = 2205 frames, three 6615. The
+    // movie runs at 24 frames a second: this constructor at 42 ms and
+    // frames 1 to 3 at 84, 125 and 167 ms (each tick at the whole ms of its
+    // frame's time or after). Before each tick the output takes the mix up
+    // to the tick's time, a buffer at a time: at 42 ms 1852 frames, so
+    // buffers 0 and 1 are mixed and the sound starts in buffer 2, at
+    // frame 2048. By frames 1 to 3 the output has reached frames 3704,
+    // 5513 and 7365: 1656, 3465 and 5317 of the sound, one, three and five
+    // of its buffers taken whole, the next one being read. Below SWF 10
+    // the count runs on across the loops: (2205 + 1024) / 44.1 = 73,
+    // (2205 + 3072) / 44.1 = 120 and (2205 + 5120) / 44.1 = 166 ms. From
+    // SWF 10 each loop counts from its start: the buffer a loop begins in
+    // counts only its frames after that start, 3072 - 2205 = 867 in the
+    // sound's third buffer and 5120 - 4410 = 710 in its fifth, so 73,
+    // (2205 + 867) / 44.1 = 70 and (2205 + 710) / 44.1 = 66 ms. It ends
+    // in the seventh buffer (6615 = 6 * 1024 + 471): below SWF 10 the six
+    // buffers played before it count, (2205 + 6144) / 44.1 = 189 ms; from
+    // SWF 10 what was mixed of the last loop counts whole,
     // (2205 + 2205) / 44.1 = 100 ms.
     channel = s.play(50, 3);
     trace("playing from " + Math.round(channel.position) + " ms");

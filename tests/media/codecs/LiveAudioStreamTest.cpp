@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "AudioReference.h"
+#include "LiveMessages.h"
 #include "media/codecs/G711Concealer.h"
 #include "media/codecs/LiveAudioStream.h"
 #include "media/codecs/SoundMix.h"
@@ -19,16 +20,6 @@ namespace {
 
 constexpr int kPcmStereo = 0x0b; // raw, 22050 Hz, 16-bit, stereo
 constexpr int kPcmMono = 0x0a;
-
-LiveAudioMessage pcm(int header, uint32_t ts, int32_t frames, int16_t value = 1000) {
-    LiveAudioMessage m;
-    m.timestamp = ts;
-    const int channels = (header & 1) ? 2 : 1;
-    m.data.resize(1 + size_t(frames) * channels * 2);
-    m.data[0] = uint8_t(header);
-    for (size_t i = 0; i < size_t(frames) * channels; ++i) std::memcpy(&m.data[1 + 2 * i], &value, 2);
-    return m;
-}
 
 LiveAudioMessage bytes(int header, uint32_t ts, size_t payload, uint8_t fill = 0) {
     LiveAudioMessage m;

@@ -162,17 +162,22 @@ TEST(SoundMixTest, APlayersSoundsPauseAndMute) {
     // Muted: the timeline sound goes on silently, the script sound plays.
     m.setPlayerMuted(nullptr, true);
     EXPECT_EQ(mix(m, 1024)[0], 16);
-    // Paused: the script sound neither sounds nor advances.
+    // Paused: the script sound neither sounds nor advances; the buffer it
+    // was mixed into before the pause counts once that has played.
     m.setPlayerMuted(nullptr, false);
     m.pausePlayer(host);
-    const double held = m.channelPosition(id);
+    const double before = m.channelPosition(id);
     EXPECT_EQ(mix(m, 1024)[0], 16);
-    EXPECT_EQ(m.channelPosition(id), held);
-    // The timeline sound ends; the script sound goes on from where it was.
+    const double held = m.channelPosition(id);
+    EXPECT_DOUBLE_EQ(held, before + 1024 / 44.1);
+    // The timeline sound ends; the script sound goes on from where it was,
+    // its next buffer counted once it has played.
     m.resumePlayer(host);
     EXPECT_EQ(mix(m, 1024)[0], 16);
     EXPECT_EQ(m.liveChannels(), 1);
-    EXPECT_GT(m.channelPosition(id), held);
+    EXPECT_EQ(m.channelPosition(id), held);
+    mix(m, 1024);
+    EXPECT_DOUBLE_EQ(m.channelPosition(id), held + 1024 / 44.1);
     m.stopChannelsOfPlayer(host);
     EXPECT_EQ(m.liveChannels(), 0);
 }
