@@ -203,9 +203,15 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
     const double s = edit.deviceScale();
     auto px = [&](double units) { return units * k; };
     const SRECT& b = edit.bounds();
-    // Device units to buffer pixels, rounded down or up.
-    auto down = [](double v, double origin) { return int32_t(std::floor(v - origin)); };
-    auto up = [](double v, double origin) { return int32_t(std::ceil(v - origin)); };
+    // Device units to buffer pixels, rounded down or up. A float device
+    // scale lands a whole number of twips a hair off the pixel it names
+    // (400 twips at 0.05f is 20.0000003 pixels): that is the pixel.
+    auto exact = [](double v) {
+        const double r = std::round(v);
+        return std::fabs(v - r) <= 1e-6 * std::max(1.0, std::fabs(v)) ? r : v;
+    };
+    auto down = [exact](double v, double origin) { return int32_t(std::floor(exact(v - origin))); };
+    auto up = [exact](double v, double origin) { return int32_t(std::ceil(exact(v - origin))); };
     int32_t bx0 = down(b.xmin * s, o.originX), by0 = down(b.ymin * s, o.originY);
     int32_t bx1 = up(b.xmax * s, o.originX), by1 = up(b.ymax * s, o.originY);
     SRECT all{0, t.width, 0, t.height};
