@@ -340,13 +340,19 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
             } else if (code >= 0xdc00 && code < 0xe000) {
                 continue;
             }
-            const double drawnX = x0 + px(edit.glyphOffset(i, c));
+            // An embedded font may start its glyphs on whole pixels of the
+            // field.
+            const double drawnX =
+                embedded ? px(glyphs.penStart(edit.getCharX(i, c, nullptr, false) - edit.scrollH() +
+                                              edit.glyphOffset(i, c)))
+                         : x0 + px(edit.glyphOffset(i, c));
+            const double drawnY = px(embedded ? glyphs.penStart(baseline) : baseline);
             if (runs.on) {
                 runs.codes.push_back(code);
                 runs.xs.push_back(drawnX - o.originX);
-                runs.y = px(baseline) - o.originY;
+                runs.y = drawnY - o.originY;
             } else {
-                glyphs.draw(code, drawnX - o.originX, px(baseline) - o.originY, color, o.antialias, t, clip);
+                glyphs.draw(code, drawnX - o.originX, drawnY - o.originY, color, o.antialias, t, clip);
             }
             if (f->flags & ECharFormat::kUnderline) {
                 // Halfway down the line's descent.
