@@ -324,6 +324,8 @@ void draw(NativeCall& c, BitmapDataImpl& self) {
     const int32_t factor = drawFactor(rt);
     coreplayer::CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
     coreplayer::GradRampHashTable* ramps = player ? &player->rampCache() : nullptr;
+    // The given matrix in the player's form, on a display list or not.
+    const bool useFloat = player ? player->useFloatMatrices() : node && node->useFloatMatrices();
     // The source painted into `into` under a blend mode (1: normal).
     auto paintInto = [&](BitmapDataImpl& into, int mode) {
         const uint8_t layerBlend = mode >= 3 && mode <= 14 ? uint8_t(mode) : 0;
@@ -338,22 +340,24 @@ void draw(NativeCall& c, BitmapDataImpl& self) {
             // Copied as stored when drawn plainly at its own size, else
             // rasterised at the display list's anti-aliasing (through a
             // layer when blended).
-            if (!layerBlend && coreplayer::bitmapDrawCopies(matrix, ct, clip, p.width, p.height)) {
+            if (!layerBlend && coreplayer::bitmapDrawCopies(matrix, ct, clip, p.width, p.height, useFloat)) {
                 const double identity[6] = {1, 0, 0, 1, 0, 0};
                 into.drawBitmap(pixels, identity, ct, clip, smooth);
             } else {
-                coreplayer::rasteriseBitmapDraw(into.surface(), pixels, matrix, ct, clip, smooth, factor, -1, layerBlend, ramps);
+                coreplayer::rasteriseBitmapDraw(into.surface(), pixels, matrix, ct, clip, smooth, factor, useFloat,
+                                                rt.contentVersion(), -1, layerBlend, ramps);
             }
             return;
         }
         // Content is in twips; the node's own matrix is left out, the one
         // given is applied, and the blend given stands in for the node's own.
         coreplayer::RenderPaint paint(into.surface(), factor, &clip, ramps);
+        paint.raster().setContentVersion(rt.contentVersion());
         const coreplayer::MATRIX saved = node->matrix;
         const uint8_t ownBlend = node->aux().blendMode;
         node->matrix = coreplayer::MATRIX{coreplayer::MATRIX::kFixedOne, 0, 0, coreplayer::MATRIX::kFixedOne, 0, 0, 0};
         if (layerBlend) node->setBlendMode(layerBlend);
-        const coreplayer::MATRIX toDevice = coreplayer::drawDeviceMatrix(matrix, factor, node->useFloatMatrices());
+        const coreplayer::MATRIX toDevice = coreplayer::drawDeviceMatrix(matrix, factor, useFloat);
         coreplayer::renderSubtree(*node, toDevice, ct, paint);
         node->matrix = saved;
         node->setBlendMode(ownBlend);

@@ -203,9 +203,15 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
     const double s = edit.deviceScale();
     auto px = [&](double units) { return units * k; };
     const SRECT& b = edit.bounds();
-    // Device units to buffer pixels, rounded down or up.
-    auto down = [](double v, double origin) { return int32_t(std::floor(v - origin)); };
-    auto up = [](double v, double origin) { return int32_t(std::ceil(v - origin)); };
+    // Device units to buffer pixels, rounded down or up. A float device
+    // scale lands a whole number of twips a hair off the pixel it names
+    // (400 twips at 0.05f is 20.0000003 pixels): that is the pixel.
+    auto exact = [](double v) {
+        const double r = std::round(v);
+        return std::fabs(v - r) <= 1e-6 * std::max(1.0, std::fabs(v)) ? r : v;
+    };
+    auto down = [exact](double v, double origin) { return int32_t(std::floor(exact(v - origin))); };
+    auto up = [exact](double v, double origin) { return int32_t(std::ceil(exact(v - origin))); };
     int32_t bx0 = down(b.xmin * s, o.originX), by0 = down(b.ymin * s, o.originY);
     int32_t bx1 = up(b.xmax * s, o.originX), by1 = up(b.ymax * s, o.originY);
     SRECT all{0, t.width, 0, t.height};
@@ -334,13 +340,19 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
             } else if (code >= 0xdc00 && code < 0xe000) {
                 continue;
             }
-            const double drawnX = x0 + px(edit.glyphOffset(i, c));
+            // An embedded font may start its glyphs on whole pixels of the
+            // field.
+            const double drawnX =
+                embedded ? px(glyphs.penStart(edit.getCharX(i, c, nullptr, false) - edit.scrollH() +
+                                              edit.glyphOffset(i, c)))
+                         : x0 + px(edit.glyphOffset(i, c));
+            const double drawnY = px(embedded ? glyphs.penStart(baseline) : baseline);
             if (runs.on) {
                 runs.codes.push_back(code);
                 runs.xs.push_back(drawnX - o.originX);
-                runs.y = px(baseline) - o.originY;
+                runs.y = drawnY - o.originY;
             } else {
-                glyphs.draw(code, drawnX - o.originX, px(baseline) - o.originY, color, o.antialias, t, clip);
+                glyphs.draw(code, drawnX - o.originX, drawnY - o.originY, color, o.antialias, t, clip);
             }
             if (f->flags & ECharFormat::kUnderline) {
                 // Halfway down the line's descent.

@@ -56,6 +56,10 @@ public:
     virtual void draw(char32_t code, double x, double y, uint32_t argb, bool antialias, const SurfacePixels& target,
                       const SRECT& clip) = 0;
     virtual bool takesRuns() const { return false; }
+    // Where the selected format's glyphs start from a pen at v (layout
+    // units, field space): v itself unless the font places its glyphs on
+    // whole pixels.
+    virtual double penStart(double v) const { return v; }
     virtual void drawRun(const GlyphRun& run, const SurfacePixels& target, const SRECT& clip)
     {
         for (int i = 0; i < run.count; ++i)

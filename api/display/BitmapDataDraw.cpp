@@ -206,6 +206,9 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
         }
     }
     GradRampHashTable* ramps = player ? &player->rampCache() : nullptr;
+    // The given matrix in the player's form, whether or not the source is
+    // on a display list.
+    const bool useFloat = player ? player->useFloatMatrices() : node && node->useFloatMatrices();
     // The source painted into `into` under the blend mode (1: normal).
     auto paintInto = [&](BitmapDataImpl& into, int32_t mode) {
         if (sourceBitmap) {
@@ -226,15 +229,16 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
             // through a layer when blended. Linear light is for display
             // objects: a bitmap's one fill has nothing to average but its
             // coverage of what is there.
-            if (mode == 1 && bitmapDrawCopies(matrix, ct, givenClip, p.width, p.height)) {
+            if (mode == 1 && bitmapDrawCopies(matrix, ct, givenClip, p.width, p.height, useFloat)) {
                 // At the origin, as far as this bitmap reaches.
                 const double identity[6] = {1, 0, 0, 1, 0, 0};
                 const SurfacePixels reach{copy.data(), clip.xmax, clip.ymax, p.width * 4};
                 into.drawBitmap(reach, identity, ct, clip, smoothing);
                 return;
             }
-            rasteriseBitmapDraw(into.surface(), pixels, matrix, ct, clip, smoothing || best, factor,
-                                named ? int32_t(bitmapQuality) : -1, blendsAsLayer(mode) ? uint8_t(mode) : 0, ramps);
+            rasteriseBitmapDraw(into.surface(), pixels, matrix, ct, clip, smoothing || best, factor, useFloat,
+                                contentSwfVersion(core), named ? int32_t(bitmapQuality) : -1,
+                                blendsAsLayer(mode) ? uint8_t(mode) : 0, ramps);
             return;
         }
         // Content is in twips: 20 to a pixel. The node's own matrix is not
@@ -254,7 +258,7 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
         if (blendsAsLayer(mode))
             node->setBlendMode(uint8_t(mode));
         const double given[6] = {a, b, cc, d, tx, ty};
-        const MATRIX toDevice = drawDeviceMatrix(given, factor, node->useFloatMatrices());
+        const MATRIX toDevice = drawDeviceMatrix(given, factor, useFloat);
         renderSubtree(*node, toDevice, ct, paint, true);
         paint.finish(nullptr);
         node->matrix = saved;

@@ -236,6 +236,18 @@ public:
         return true;
     }
     void select(const ECharFormat& f) override { device_.selectFormat(f, version_, 1.0); }
+    // A SmallText font drawn as outlines in content of SWF 7 or later starts
+    // its glyphs on whole pixels of the field: the pen in whole twips, a
+    // remainder of 10 twips or more rounding up. Advanced anti-aliasing
+    // starts from the pen as it is.
+    double penStart(double v) const override
+    {
+        if (!snapsToPixels())
+            return v;
+        const int64_t t = int64_t(std::clamp(std::trunc(v), -1e15, 1e15));
+        const int64_t r = t % 20;
+        return double(r < 10 ? t - r : (t + 10) / 20 * 20);
+    }
     void draw(char32_t code, double x, double y, uint32_t argb, bool antialias, const SurfacePixels& t,
               const SRECT& clip) override
     {
@@ -254,6 +266,12 @@ public:
             const double px = x, py = y;
             x = out_[0] * px + out_[2] * py + out_[4];
             y = out_[1] * px + out_[3] * py + out_[5];
+        }
+        // Such a glyph lands on whole device pixels too, where the stage
+        // anti-aliases (halves up).
+        if (antialias && snapsToPixels()) {
+            x = std::floor(x + 0.5);
+            y = std::floor(y + 0.5);
         }
         // Painter pixels per font unit, and then the output's.
         const double unit = device_.sizeTwips() / fontEmUnits(*font) * k_;
@@ -293,6 +311,11 @@ public:
     void setFiler(FontGlyphFiler* filer) { filer_ = filer; }
 
 private:
+    bool snapsToPixels() const
+    {
+        const CharacterDef* font = device_.currentFont();
+        return !advanced_ && version_ >= 7 && font && (font->kindData.font.flags & 0x20);
+    }
     void mapClip(const SRECT& clip)
     {
         if (clipKnown_ && std::memcmp(&clip, &clipSeen_, sizeof clip) == 0)

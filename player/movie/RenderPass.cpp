@@ -2959,24 +2959,6 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     paint.finish(options.executor, options.processors);
 }
 
-namespace {
-
-// A draw's scale and skew as the player's 16.16 fixed point holds them.
-double asFixed(double v)
-{
-    return double(int32_t(std::clamp(v * MATRIX::kFixedOne, -2147483647.0, 2147483647.0))) / MATRIX::kFixedOne;
-}
-
-// A translation of whole twips (given in pixels) in whole device units, as
-// a display object's is: a part of a unit is dropped.
-double inDeviceUnits(double pixels, int32_t aaFactor)
-{
-    const int64_t twips = std::llround(std::clamp(pixels * 20, -2147483647.0, 2147483647.0));
-    return double(twips * aaFactor / 20) / aaFactor;
-}
-
-} // namespace
-
 MATRIX drawDeviceMatrix(const double m[6], int32_t aaFactor, bool useFloat)
 {
     auto whole = [](double v) { return int32_t(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0)); };
@@ -2995,26 +2977,44 @@ MATRIX drawDeviceMatrix(const double m[6], int32_t aaFactor, bool useFloat)
     return out;
 }
 
-bool bitmapDrawCopies(const double m[6], const ColorTransform& ct, const SRECT& clip, int32_t width, int32_t height)
+bool bitmapDrawCopies(const double m[6], const ColorTransform& ct, const SRECT& clip, int32_t width, int32_t height,
+                      bool useFloat)
 {
-    return asFixed(m[0]) == 1 && asFixed(m[1]) == 0 && asFixed(m[2]) == 0 && asFixed(m[3]) == 1 &&
-           std::llround(m[4] * 20) == 0 && std::llround(m[5] * 20) == 0 && ct.flags == 0 && clip.xmin == 0 &&
+    // The identity as the player holds the matrix given (the device matrix
+    // at factor 20 is that matrix itself, its translation in whole twips).
+    return MATRIX::isIdentity(drawDeviceMatrix(m, 20, useFloat)) && ct.flags == 0 && clip.xmin == 0 &&
            clip.ymin == 0 && clip.xmax == width && clip.ymax == height;
 }
 
 void rasteriseBitmapDraw(const SurfacePixels& target, const SurfacePixels& pixels, const double m[6],
-                         const ColorTransform& ct, const SRECT& clip, bool smooth, int32_t aaFactor,
-                         int32_t qualityFlags, uint8_t layerBlend, GradRampHashTable* rampCache)
+                         const ColorTransform& ct, const SRECT& clip, bool smooth, int32_t aaFactor, bool useFloat,
+                         int contentVersion, int32_t qualityFlags, uint8_t layerBlend, GradRampHashTable* rampCache)
 {
-    const double f = aaFactor;
-    const double device[6] = {asFixed(m[0]) * f, asFixed(m[1]) * f, asFixed(m[2]) * f, asFixed(m[3]) * f,
-                              inDeviceUnits(m[4], aaFactor) * f, inDeviceUnits(m[5], aaFactor) * f};
+    // The matrix given goes to the device as a display object's does; the
+    // bitmap's pixels are 20 twips each before it, as a Bitmap's are.
+    MATRIX device = drawDeviceMatrix(m, aaFactor, useFloat);
+    MATRIX toTwips{20 * MATRIX::kFixedOne, 0, 0, 20 * MATRIX::kFixedOne, 0, 0, 0};
+    MATRIX pixelToDevice;
+    MATRIX::concat(toTwips, device, pixelToDevice);
+    // The shape drawn is the bitmap's twips rectangle under the device
+    // matrix, each corner in whole device units.
+    const int32_t w = int32_t(std::min<int64_t>(int64_t(pixels.width) * 20, INT32_MAX));
+    const int32_t h = int32_t(std::min<int64_t>(int64_t(pixels.height) * 20, INT32_MAX));
+    const SPOINT corners[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    double polygonX[4], polygonY[4];
+    for (int i = 0; i < 4; ++i) {
+        SPOINT at;
+        MATRIX::transformPoint(device, corners[i], at);
+        polygonX[i] = double(at.x) / aaFactor;
+        polygonY[i] = double(at.y) / aaFactor;
+    }
     RenderPaint paint(target, aaFactor, &clip, rampCache);
+    paint.raster().setContentVersion(contentVersion);
     if (qualityFlags >= 0)
         paint.raster().qualityFlags = uint32_t(qualityFlags);
     if (layerBlend)
         paint.layers.push(layerBlend, nullptr, nullptr);
-    paint.filePicture(pixels, device, smooth, ct);
+    paint.filePicture(pixels, pixelToDevice, smooth, ct, polygonX, polygonY, 4);
     paint.finish(nullptr);
 }
 

@@ -591,22 +591,24 @@ bool stageUnderlayChanged(DisplayList& list);
 void renderSubtree(SObject& node, const MATRIX& parentToDevice, const ColorTransform& parentColour, RenderPaint& paint,
                    bool projects = false);
 
-// Drawing one bitmap's pixels into another (m: source pixels to target
-// pixels as a, b, c, d, tx, ty; tx and ty whole twips). A source of the
-// clip's own size at the identity with no colour transform is copied as it
-// is stored (the caller copies, unless it blends); anything else is
-// rasterised at aaFactor, the scale and skew in 16.16 fixed point and the
-// translation in whole device units, as a display object is drawn.
-// The device matrix a display object is drawn under into a bitmap: m (as
-// above, the translation in pixels held as whole twips) in the player's
-// matrix form, every element times aaFactor / 20. In float form an identity
-// gives the stage's own scale exactly; fixed form truncates to 16.16.
+// The device matrix a display object or a bitmap is drawn under into a
+// bitmap: m (a, b, c, d, tx, ty: source to target pixels, the translation in
+// pixels held as whole twips) in the player's matrix form, every element
+// times aaFactor / 20. In float form an identity gives the stage's own scale
+// exactly; fixed form truncates to 16.16.
 MATRIX drawDeviceMatrix(const double m[6], int32_t aaFactor, bool useFloat);
-bool bitmapDrawCopies(const double m[6], const ColorTransform& ct, const SRECT& clip, int32_t width, int32_t height);
-// qualityFlags: the rasteriser's bitmap sampling (-1 keeps its own);
-// layerBlend: a blend mode composed through a layer (0: painted plainly).
+// Whether a bitmap drawn into one of the clip's own size is copied as it is
+// stored: m is the identity in the player's form and there is no colour
+// transform (the caller copies, unless it blends).
+bool bitmapDrawCopies(const double m[6], const ColorTransform& ct, const SRECT& clip, int32_t width, int32_t height,
+                      bool useFloat);
+// Drawing one bitmap's pixels into another at aaFactor, the pixels placed as
+// a Bitmap's under the device matrix above, by a rasteriser of the content's
+// SWF version (its edge arithmetic), as the stage's is. qualityFlags: the
+// rasteriser's bitmap sampling (-1 keeps its own); layerBlend: a blend mode
+// composed through a layer (0: painted plainly).
 void rasteriseBitmapDraw(const SurfacePixels& target, const SurfacePixels& pixels, const double m[6],
-                         const ColorTransform& ct, const SRECT& clip, bool smooth, int32_t aaFactor,
-                         int32_t qualityFlags, uint8_t layerBlend, GradRampHashTable* rampCache);
+                         const ColorTransform& ct, const SRECT& clip, bool smooth, int32_t aaFactor, bool useFloat,
+                         int contentVersion, int32_t qualityFlags, uint8_t layerBlend, GradRampHashTable* rampCache);
 
 } // namespace coreplayer

@@ -61,9 +61,12 @@ public class AntiAliasSwitch extends Sprite {
         trace("off the display list " + off.textWidth + ", from HTML " + html.textWidth);
         // Text taller than a field that cannot scroll sideways: embedded
         // glyphs are not kept to the text area (2 pixels in from the
-        // bounds), device glyphs are.
-        for each (var embedded:Boolean in [true, false]) {
+        // bounds), device glyphs are. On the display list or off it, the
+        // field's 400 twips end at row 20 at the float scale 0.05f
+        // (20.0000003 pixels): nothing is drawn below row 19.
+        for each (var embedded:Boolean in [true, false]) for each (var listed:Boolean in [false, true]) {
             var tall:TextField = new TextField();
+            if (listed) addChild(tall);
             tall.embedFonts = embedded;
             tall.width = 60;
             tall.height = 20;
@@ -75,8 +78,9 @@ public class AntiAliasSwitch extends Sprite {
             for (var y:int = 0; y < 100; y++)
                 for (var x:int = 0; x < 100; x++)
                     if (tb.getPixel(x, y) != 0xFFFFFF) lowest = y;
-            trace((embedded ? "embedded" : "device") + " text 40 px tall in 20: lowest row drawn " + lowest +
-                  ", maxScrollH " + tall.maxScrollH);
+            trace((embedded ? "embedded" : "device") + " text 40 px tall in 20" + (listed ? " on the list" : "") +
+                  ": lowest row drawn " + lowest + ", maxScrollH " + tall.maxScrollH);
+            if (listed) removeChild(tall);
         }
         var plainNormal:BitmapData = shot(fields[0]);
         var plainAdvanced:BitmapData = shot(fields[1]);

@@ -287,6 +287,7 @@ int main(int argc, char** argv) {
         {"EmbeddedArithmetic", embeddedArithmeticMovie},
         {"EmbeddedArithmetic8", embeddedArithmeticMovie},
         {"EmbeddedArithmetic7", embeddedArithmeticMovie},
+        {"SmallTextPen", embeddedArithmeticMovie},
         {"EmbeddedCff", [](Movie& m) {
              m.tag(91, fileCffFont(50, "NotoSubset", "NotoSansCJKjp-Subset.otf", 0));
              m.tag(91, fileCffFont(51, "Damaged", "NotoSansCJKjp-Subset.otf", 1));
