@@ -672,6 +672,7 @@ GPURenderDevice::~GPURenderDevice()
 
 void GPURenderDevice::releaseGL()
 {
+    lastWindow_ = 0;
     if (atlas_)
         atlas_->release(true);
     cache_.clear();
@@ -704,6 +705,7 @@ void GPURenderDevice::releaseGL()
 
 void GPURenderDevice::contextLost()
 {
+    lastWindow_ = 0;
     // The program objects went with the context; deleting names of a lost
     // context does nothing.
     for (auto& p : programs_)
@@ -2767,7 +2769,7 @@ void GPURenderDevice::deleteTexture(uint32_t name)
     gl_.DeleteTextures(1, &name);
 }
 
-bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
+bool GPURenderDevice::endFrame(uint32_t windowFramebuffer, bool windowKept)
 {
     if (!flushSolid())
         return false;
@@ -2787,6 +2789,14 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
     dropFrameTextures();
     dropFilteredTextures(false);
     dropKeptBitmaps();
+    // The window holds the last frame but this one's dirty rectangle: only
+    // that is put into it (the target's rectangle in stage pixels).
+    const bool partialWindow = windowKept && frameClip_ && windowFramebuffer == lastWindow_ &&
+                               width_ == lastWindowWidth_ && height_ == lastWindowHeight_ && lastWindow_ != 0;
+    int32_t windowRect[4] = {};
+    for (int i = 0; i < 4 && partialWindow; ++i)
+        windowRect[i] = frameClipRect_[i] / samples_;
+    lastWindow_ = 0;
     if (colourSamples_) {
         // The resolved texture keeps the rest of the last frames.
         const int32_t whole[4] = {0, 0, targetWidth_, targetHeight_};
@@ -2813,8 +2823,20 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
         targetLinear_ = linear;
     }
     setBlend(false);
+    if (partialWindow) {
+        gl_.Enable(GL_SCISSOR_TEST);
+        gl_.Scissor(windowRect[0], windowRect[1], windowRect[2], windowRect[3]);
+        ++partialWindowFrames_;
+    }
     drawQuad(0, 0, float(width_), float(height_));
+    if (partialWindow)
+        gl_.Disable(GL_SCISSOR_TEST);
     stageKept_ = gl_.GetError() == GL_NO_ERROR;
+    if (stageKept_) {
+        lastWindow_ = windowFramebuffer;
+        lastWindowWidth_ = width_;
+        lastWindowHeight_ = height_;
+    }
     return stageKept_;
 }
 
