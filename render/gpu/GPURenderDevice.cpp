@@ -2797,10 +2797,31 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer, bool windowKept)
     for (int i = 0; i < 4 && partialWindow; ++i)
         windowRect[i] = frameClipRect_[i] / samples_;
     lastWindow_ = 0;
+    bool frameFailed = false;
     if (colourSamples_) {
-        // The resolved texture keeps the rest of the last frames.
+        // The samples keep the whole frame: they are resolved straight into
+        // the window (where the window takes the blit), the whole stage or
+        // what changed.
         const int32_t whole[4] = {0, 0, targetWidth_, targetHeight_};
-        resolveRect(framebuffer_, resolveFramebuffer_, frameClip_ ? frameClipRect_ : whole);
+        frameFailed = gl_.GetError() != GL_NO_ERROR;
+        if (!frameFailed)
+            resolveRect(framebuffer_, windowFramebuffer, partialWindow ? frameClipRect_ : whole);
+        if (!frameFailed && gl_.GetError() == GL_NO_ERROR) {
+            frameClip_ = false;
+            gl_.Disable(GL_SCISSOR_TEST);
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, windowFramebuffer);
+            gl_.Viewport(0, 0, width_, height_);
+            if (partialWindow)
+                ++partialWindowFrames_;
+            stageKept_ = true;
+            lastWindow_ = windowFramebuffer;
+            lastWindowWidth_ = width_;
+            lastWindowHeight_ = height_;
+            return true;
+        }
+        // Else through the resolved texture, which then takes the whole
+        // frame.
+        resolveRect(framebuffer_, resolveFramebuffer_, whole);
     }
     frameClip_ = false;
     gl_.Disable(GL_SCISSOR_TEST);
@@ -2831,7 +2852,7 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer, bool windowKept)
     drawQuad(0, 0, float(width_), float(height_));
     if (partialWindow)
         gl_.Disable(GL_SCISSOR_TEST);
-    stageKept_ = gl_.GetError() == GL_NO_ERROR;
+    stageKept_ = gl_.GetError() == GL_NO_ERROR && !frameFailed;
     if (stageKept_) {
         lastWindow_ = windowFramebuffer;
         lastWindowWidth_ = width_;
