@@ -265,6 +265,8 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every
     state.counters["layers"] = double(pass.statistics().layers - start.layers) / frames;
     state.counters["direct"] = double(pass.statistics().directBlends - start.directBlends) / frames;
     state.counters["partial"] = double(pass.statistics().partialFrames - start.partialFrames) / frames;
+    // Frames that put only their dirty rectangle into the window.
+    state.counters["partialWindow"] = pass.device() ? double(pass.device()->partialWindowFrames()) / frames : 0;
 }
 
 void BM_AllShapesMoveGPU(benchmark::State& state) { gpuRun(state, false); }

@@ -217,6 +217,16 @@ std::string GPURenderDevice::vertexSource(int32_t kind)
                "  v_place = a_texplace;\n"
                "  gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);\n"
                "}\n";
+    if (kind == kResolve)
+        // The stage pixel's place in the target, in texture units.
+        return "attribute vec2 a_position;\n"
+               "uniform vec4 u_projection;\n"
+               "uniform vec4 u_texmap;\n"
+               "varying vec2 v_tex;\n"
+               "void main() {\n"
+               "  v_tex = a_position * u_texmap.xy + u_texmap.zw;\n"
+               "  gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);\n"
+               "}\n";
     if (kind == kMesh)
         // Triangle meshes: x, y of the drawing to stage pixels; the texture
         // coordinates go as (u t, v t, t), interpolated in stage space, so
@@ -531,34 +541,32 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
         s += videoFragmentSource();
         break;
     case kResolve: {
-        // Each window pixel is the mean of its factor x factor samples. With
-        // an even factor the target is sampled with linear filtering at the
-        // middle of each 2 x 2 block: one fetch gives the mean of four.
-        if (factor % 2 == 0) {
-            const std::string h = std::to_string(factor / 2);
-            s += "uniform sampler2D u_texture;\n"
-                 "uniform vec2 u_texel;\n"
-                 "void main() {\n"
-                 "  vec2 base = floor(gl_FragCoord.xy) * " + std::to_string(factor) + ".0;\n"
-                 "  vec4 sum = vec4(0.0);\n"
-                 "  for (int j = 0; j < " + h + "; j++)\n"
-                 "    for (int i = 0; i < " + h + "; i++)\n"
-                 "      sum += texture2D(u_texture, (base + 2.0 * vec2(float(i), float(j)) + 1.0) * u_texel);\n"
-                 "  vec4 cur_color = sum / " + std::to_string((factor / 2) * (factor / 2)) + ".0;\n"
-                 "  gl_FragColor = cur_color;\n}\n";
-            break;
-        }
-        const std::string f = std::to_string(factor);
+        // Each window pixel is the mean of its factor x factor samples,
+        // fetched about the middle of its block (v_tex). With an even factor
+        // the target is sampled with linear filtering at the middle of each
+        // 2 x 2 block: one fetch gives the mean of four. The coordinates come
+        // straight from the vertices: with one fetch, the plain texture copy
+        // a driver may have a fast way for.
+        const bool even = factor % 2 == 0;
+        const int32_t n = even ? factor / 2 : factor;
         s += "uniform sampler2D u_texture;\n"
              "uniform vec2 u_texel;\n"
-             "void main() {\n"
-             "  vec2 base = floor(gl_FragCoord.xy) * " + f + ".0;\n"
-             "  vec4 sum = vec4(0.0);\n"
-             "  for (int j = 0; j < " + f + "; j++)\n"
-             "    for (int i = 0; i < " + f + "; i++)\n"
-             "      sum += texture2D(u_texture, (base + vec2(float(i), float(j)) + 0.5) * u_texel);\n"
-             "  vec4 cur_color = sum / " + std::to_string(factor * factor) + ".0;\n"
-             "  gl_FragColor = cur_color;\n}\n";
+             "varying vec2 v_tex;\n"
+             "void main() {\n";
+        if (n == 1) {
+            s += "  vec4 cur_color = texture2D(u_texture, v_tex);\n";
+        } else {
+            s += "  vec4 sum = vec4(0.0);\n";
+            auto offset = [&](int32_t i) {
+                const double o = even ? 2.0 * i + 1.0 - factor / 2.0 : i + 0.5 - factor / 2.0;
+                return std::to_string(o);
+            };
+            for (int32_t j = 0; j < n; ++j)
+                for (int32_t i = 0; i < n; ++i)
+                    s += "  sum += texture2D(u_texture, v_tex + vec2(" + offset(i) + ", " + offset(j) + ") * u_texel);\n";
+            s += "  vec4 cur_color = sum / " + std::to_string(n * n) + ".0;\n";
+        }
+        s += "  gl_FragColor = cur_color;\n}\n";
         break;
     }
     case kComposite:
@@ -664,6 +672,7 @@ GPURenderDevice::~GPURenderDevice()
 
 void GPURenderDevice::releaseGL()
 {
+    lastWindow_ = 0;
     if (atlas_)
         atlas_->release(true);
     cache_.clear();
@@ -696,6 +705,7 @@ void GPURenderDevice::releaseGL()
 
 void GPURenderDevice::contextLost()
 {
+    lastWindow_ = 0;
     // The program objects went with the context; deleting names of a lost
     // context does nothing.
     for (auto& p : programs_)
@@ -2617,6 +2627,9 @@ uint32_t GPURenderDevice::resolveTexture(int32_t width, int32_t height)
         GLProgram& r = *programs_[kResolve];
         r.setUniform1i("u_texture", 0);
         r.setUniform2f("u_texel", 1.0f / float(width * samples_), 1.0f / float(height * samples_));
+        // Rows as they are.
+        const float texmap[4] = {1.0f / float(width), 1.0f / float(height), 0.0f, 0.0f};
+        r.setUniform4fv("u_texmap", texmap, 1);
         bindTexture(source);
         setBlend(false);
         drawQuad(0, 0, float(width), float(height));
@@ -2756,7 +2769,7 @@ void GPURenderDevice::deleteTexture(uint32_t name)
     gl_.DeleteTextures(1, &name);
 }
 
-bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
+bool GPURenderDevice::endFrame(uint32_t windowFramebuffer, bool windowKept)
 {
     if (!flushSolid())
         return false;
@@ -2776,10 +2789,39 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
     dropFrameTextures();
     dropFilteredTextures(false);
     dropKeptBitmaps();
+    // The window holds the last frame but this one's dirty rectangle: only
+    // that is put into it (the target's rectangle in stage pixels).
+    const bool partialWindow = windowKept && frameClip_ && windowFramebuffer == lastWindow_ &&
+                               width_ == lastWindowWidth_ && height_ == lastWindowHeight_ && lastWindow_ != 0;
+    int32_t windowRect[4] = {};
+    for (int i = 0; i < 4 && partialWindow; ++i)
+        windowRect[i] = frameClipRect_[i] / samples_;
+    lastWindow_ = 0;
+    bool frameFailed = false;
     if (colourSamples_) {
-        // The resolved texture keeps the rest of the last frames.
+        // The samples keep the whole frame: they are resolved straight into
+        // the window (where the window takes the blit), the whole stage or
+        // what changed.
         const int32_t whole[4] = {0, 0, targetWidth_, targetHeight_};
-        resolveRect(framebuffer_, resolveFramebuffer_, frameClip_ ? frameClipRect_ : whole);
+        frameFailed = gl_.GetError() != GL_NO_ERROR;
+        if (!frameFailed)
+            resolveRect(framebuffer_, windowFramebuffer, partialWindow ? frameClipRect_ : whole);
+        if (!frameFailed && gl_.GetError() == GL_NO_ERROR) {
+            frameClip_ = false;
+            gl_.Disable(GL_SCISSOR_TEST);
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, windowFramebuffer);
+            gl_.Viewport(0, 0, width_, height_);
+            if (partialWindow)
+                ++partialWindowFrames_;
+            stageKept_ = true;
+            lastWindow_ = windowFramebuffer;
+            lastWindowWidth_ = width_;
+            lastWindowHeight_ = height_;
+            return true;
+        }
+        // Else through the resolved texture, which then takes the whole
+        // frame.
+        resolveRect(framebuffer_, resolveFramebuffer_, whole);
     }
     frameClip_ = false;
     gl_.Disable(GL_SCISSOR_TEST);
@@ -2790,6 +2832,9 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
     GLProgram& p = *programs_[kResolve];
     p.setUniform1i("u_texture", 0);
     p.setUniform2f("u_texel", 1.0f / float(targetWidth_), 1.0f / float(targetHeight_));
+    // Stage rows run down, the target's up.
+    const float texmap[4] = {1.0f / float(width_), -1.0f / float(height_), 0.0f, 1.0f};
+    p.setUniform4fv("u_texmap", texmap, 1);
     bindTexture(colourTexture_);
     const int32_t linear = samples_ % 2 == 0;
     if (targetLinear_ != linear) {
@@ -2799,8 +2844,20 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
         targetLinear_ = linear;
     }
     setBlend(false);
+    if (partialWindow) {
+        gl_.Enable(GL_SCISSOR_TEST);
+        gl_.Scissor(windowRect[0], windowRect[1], windowRect[2], windowRect[3]);
+        ++partialWindowFrames_;
+    }
     drawQuad(0, 0, float(width_), float(height_));
-    stageKept_ = gl_.GetError() == GL_NO_ERROR;
+    if (partialWindow)
+        gl_.Disable(GL_SCISSOR_TEST);
+    stageKept_ = gl_.GetError() == GL_NO_ERROR && !frameFailed;
+    if (stageKept_) {
+        lastWindow_ = windowFramebuffer;
+        lastWindowWidth_ = width_;
+        lastWindowHeight_ = height_;
+    }
     return stageKept_;
 }
 

@@ -236,7 +236,12 @@ public:
 
     // Resolves or filters the stage down into the framebuffer (window)
     // bound as target, and drops the frame's bitmap textures.
-    bool endFrame(uint32_t windowFramebuffer);
+    // windowKept: the window still holds the last frame this device ended
+    // into it (nothing else drew there since): a frame that drew only its
+    // dirty rectangle then puts only that into the same window.
+    bool endFrame(uint32_t windowFramebuffer, bool windowKept = false);
+    // Frames that put only their dirty rectangle into the window.
+    int32_t partialWindowFrames() const { return partialWindowFrames_; }
     // The cached bindings no longer hold (someone else drove the context).
     void forgetState();
     // The context is gone: names are forgotten, not deleted.
@@ -535,6 +540,11 @@ private:
     int32_t frameClipRect_[4] = {};
     // The target holds the last frame this device ended.
     bool stageKept_ = false;
+    // The window the last frame ended into, at that frame's size (0: none,
+    // or the frame did not reach it whole).
+    uint32_t lastWindow_ = 0;
+    int32_t lastWindowWidth_ = 0, lastWindowHeight_ = 0;
+    int32_t partialWindowFrames_ = 0;
     int32_t partialFrames_ = 0;
     // Enables the scissor to r within the frame's dirty rectangle; null: to
     // that rectangle alone (none without one).

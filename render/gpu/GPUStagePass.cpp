@@ -105,7 +105,14 @@ bool GPUStagePass::drawStageInto(DisplayList& list, GLDisplay& display)
     renderStage(list, *stage, o);
     // The display's cached bindings no longer hold after the device's.
     display.markAllDirty();
-    if (!frameOK_ || !device_->endFrame(display.device()->windowFramebuffer()) || !display.glOK()) {
+    // The window still holds this pass's last frame when nobody but this
+    // pass and the display's present (which draws nothing over a stage the
+    // device drew, without layers) held the GL since, and the window keeps
+    // its pixels.
+    const bool windowKept = partial && previous.kind == kGPUOwnerFrameEnd &&
+                            (previous.owner == this || previous.owner == &display) && display.contentsRetained() &&
+                            display.layersInUse() == 0 && display.stageDrawnByDevice();
+    if (!frameOK_ || !device_->endFrame(display.device()->windowFramebuffer(), windowKept) || !display.glOK()) {
         device_->forgetState();
         ++stats_.framesDeclined;
         return false;

@@ -547,6 +547,64 @@ protected:
         return rgba;
     }
 
+    // The frame of what changed since the last (as the view keeps the
+    // stage's dirty set), read back from the window.
+    std::vector<uint8_t> drawChanges(StageRenderer& changes, GPUStagePass& pass)
+    {
+        changes.calculate(*list_, kWidth, kHeight);
+        std::vector<uint8_t> p = draw(pass);
+        list_->stageSurface().clearDirty();
+        return p;
+    }
+
+    // One shape moved at a time: the frames that put only their dirty
+    // rectangle into the window, and each window against the same frame
+    // drawn whole (OnlyWhatChangedGoesIntoTheWindow).
+    void expectOnlyChangesGoIntoTheWindow()
+    {
+        StageRenderer changes;
+        GPUStagePass pass;
+        auto frame = [&]() { return drawChanges(changes, pass); };
+        // The second frame draws the shapes the first one kept, as every frame
+        // after it does.
+        frame();
+        frame();
+        ASSERT_NE(pass.device(), nullptr);
+        const GLApi& gl = display_->gl();
+        struct Case {
+            const char* what;
+            bool otherDrew; // someone else cleared the window red in between
+            int32_t partialWindows;
+        } cases[] = {
+            {"nobody else drew", false, 1},
+            {"the same again", false, 2},
+            {"another user cleared the window", true, 2},
+            {"after the whole frame", false, 3},
+        };
+        int32_t step = 0;
+        for (const Case& c : cases) {
+            if (c.otherDrew) {
+                int other = 0;
+                gpuLockAndRecordUnconditionally(display_->gpuLock(), kGPUOwnerScratch, &other);
+                gl.BindFramebuffer(GL_FRAMEBUFFER, display_->device()->windowFramebuffer());
+                gl.ClearColor(1, 0, 0, 1);
+                gl.Clear(GL_COLOR_BUFFER_BIT);
+                gpuUnlock(display_->gpuLock());
+            }
+            ++step;
+            transform(0, 1.0, 10 * step, 5 * step);
+            const std::vector<uint8_t> window = frame();
+            EXPECT_EQ(pass.device()->partialWindowFrames(), c.partialWindows) << c.what;
+            // Nothing changed since: the frame is drawn and put in whole.
+            const std::vector<uint8_t> whole = frame();
+            EXPECT_EQ(pass.device()->partialWindowFrames(), c.partialWindows) << c.what;
+            size_t off = 0;
+            for (size_t i = 0; i < window.size(); ++i)
+                off += window[i] != whole[i];
+            EXPECT_EQ(off, 0u) << c.what;
+        }
+    }
+
     // The timeline cached as a bitmap (with the filters when given).
     SObject* cacheTimeline(std::shared_ptr<SurfaceFilterList> filters = nullptr)
     {
@@ -1103,12 +1161,7 @@ TEST_F(GPUStageCacheTest, OnlyWhatChangedIsDrawnAgain)
 {
     StageRenderer changes;
     GPUStagePass pass;
-    auto frame = [&]() {
-        changes.calculate(*list_, kWidth, kHeight);
-        std::vector<uint8_t> p = draw(pass);
-        list_->stageSurface().clearDirty();
-        return p;
-    };
+    auto frame = [&]() { return drawChanges(changes, pass); };
     frame();
     ASSERT_EQ(pass.statistics().partialFrames, 0u);
     transform(0, 1.0, 60, 40);
@@ -1128,6 +1181,12 @@ TEST_F(GPUStageCacheTest, OnlyWhatChangedIsDrawnAgain)
     EXPECT_EQ(pass.statistics().partialFrames, 2u);
     expectLikePlainPass(after, "after a frame drawn elsewhere");
 }
+
+// A frame that drew only its dirty rectangle puts only that into the window
+// while the window holds the pass's last frame; once anyone else held the
+// GL (and drew into the window), the next frame goes into it whole. Each
+// window is the one the same frame drawn whole gives.
+TEST_F(GPUStageCacheTest, OnlyWhatChangedGoesIntoTheWindow) { expectOnlyChangesGoIntoTheWindow(); }
 
 // On an OpenGL ES 3 context the stage is drawn into multisampled colour
 // buffers (the level of the stage's factor, at one sample a pixel side) and
@@ -1186,6 +1245,14 @@ TEST_F(GPUStageMultisampleTest, StageIsMultisampledAndResolved)
     std::tie(interior, over) = againstSoftware(moved, software());
     EXPECT_LE(interior, 2);
     EXPECT_LE(over, limit);
+}
+
+// The same with the samples resolved straight into the window.
+TEST_F(GPUStageMultisampleTest, OnlyWhatChangedGoesIntoTheWindow)
+{
+    if (!display_->gl().hasMultisampleTargets())
+        GTEST_SKIP() << "the context has no multisampled targets (an earlier test made an ES 2.0 context)";
+    expectOnlyChangesGoIntoTheWindow();
 }
 
 // Shapes in a mask (the first solid shape a clip layer over the four
