@@ -246,7 +246,8 @@ struct EventOrder {
 };
 
 struct SweepActiveEdge {
-    int32_t yPrev, yCur, yMid;
+    int32_t yPrev, yCur;
+    float yMid, yPrevF, yCurF;
     int32_t dx, dy;
     int32_t startKind;
     int32_t edge;
@@ -316,6 +317,14 @@ bool GPUFillRegion::sweep(uint64_t workLimit)
                 return;
             }
     };
+    // The crossing point's own y (the event keeps it truncated).
+    auto intersectionY = [&](const SweepEvent& c) {
+        const Intersections& found = intersections(c.edge, c.other);
+        for (int p = 0; p < found.count; ++p)
+            if (found.points[2 * p] == c.x)
+                return found.points[2 * p + 1];
+        return float(c.y);
+    };
     auto find = [&](int32_t edge) -> size_t {
         for (size_t i = 0; i < active.size(); ++i)
             if (active[i].edge == edge)
@@ -324,6 +333,10 @@ bool GPUFillRegion::sweep(uint64_t workLimit)
     };
     float previousX = heap.front().x;
     size_t previousFirst = 0, previousCount = 0;
+    // A slab ends at every new event x, whole or not: where it ended only
+    // at whole twips, a crossing inside the slab left its trapezoid with
+    // crossed sides (two triangles over the same point).
+    float crossingY = 0;
     while (!heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), order);
         const SweepEvent e = heap.back();
@@ -335,20 +348,29 @@ bool GPUFillRegion::sweep(uint64_t workLimit)
             }
         // A slab boundary visits every active edge; a start or an end
         // moves the active edges after it (counted at a sixteenth).
-        work += 1 + (int32_t(e.x) != int32_t(previousX) ? active.size() : 0) + (e.kind != kCrossing ? active.size() / 16 : 0);
+        work += 1 + (e.x != previousX ? active.size() : 0) + (e.kind != kCrossing ? active.size() / 16 : 0);
         if (workLimit && work > workLimit) {
             overLimit_ = true;
             trapezoids_.clear();
             edges_.clear();
             return false;
         }
-        if (int32_t(e.x) != int32_t(previousX)) {
+        if (e.x != previousX) {
             const int32_t xl = int32_t(previousX), xr = int32_t(e.x);
-            const int32_t xm = int32_t((double(previousX) + double(e.x)) * 0.5);
+            const float xm = float((double(previousX) + double(e.x)) * 0.5);
+            const bool whole = float(xr) == e.x;
+            if (e.kind == kCrossing)
+                crossingY = intersectionY(e);
             for (SweepActiveEdge& a : active) {
+                const GPUEdge& edge = edges[size_t(a.edge)];
                 a.yPrev = a.yCur;
-                a.yMid = yAtX(edges[size_t(a.edge)], xm);
-                a.yCur = slopeAtX(edges[size_t(a.edge)], xr, a.dx, a.dy);
+                a.yPrevF = a.yCurF;
+                a.yMid = yAtXFraction(edge, xm);
+                a.yCur = slopeAtX(edge, xr, a.dx, a.dy);
+                if (e.kind == kCrossing && (a.edge == e.edge || a.edge == e.other))
+                    a.yCurF = crossingY;
+                else
+                    a.yCurF = whole ? yAtXFloat(edge, xr) : yAtXFraction(edge, e.x);
             }
             // Reorder by the slab's middle; each swap asks its new
             // neighbours for crossings further on.
@@ -376,6 +398,19 @@ bool GPUFillRegion::sweep(uint64_t workLimit)
                 t.ySecondLeft = b.yPrev;
                 t.secondEdge = b.edge;
                 t.firstEdge = a.edge;
+                t.xl = previousX;
+                t.xr = e.x;
+                t.yFirstLeftF = a.yPrevF;
+                t.yFirstRightF = a.yCurF;
+                t.ySecondRightF = b.yCurF;
+                t.ySecondLeftF = b.yPrevF;
+                // Two edges that cross with no crossing found between them
+                // (nearly parallel, or rounding at a shared end) meet at
+                // the side they cross on, not past each other.
+                if (t.yFirstLeftF > t.ySecondLeftF)
+                    t.yFirstLeftF = t.ySecondLeftF = (t.yFirstLeftF + t.ySecondLeftF) * 0.5f;
+                if (t.yFirstRightF > t.ySecondRightF)
+                    t.yFirstRightF = t.ySecondRightF = (t.yFirstRightF + t.ySecondRightF) * 0.5f;
                 trapezoids_.push_back(t);
             };
             if (evenOdd_) {
@@ -464,7 +499,8 @@ bool GPUFillRegion::sweep(uint64_t workLimit)
                 }
                 at = hi;
             }
-            active.insert(active.begin() + long(at), SweepActiveEdge{e.y, e.y, e.y, e.dx, e.dy, e.kind, e.edge});
+            active.insert(active.begin() + long(at),
+                          SweepActiveEdge{e.y, e.y, float(e.y), float(e.y), float(e.y), e.dx, e.dy, e.kind, e.edge});
             if (at > 0)
                 test(at - 1, at, e.x);
             if (at + 1 < active.size())
@@ -479,22 +515,20 @@ bool GPUFillRegion::sweep(uint64_t workLimit)
 // ---------------------------------------------------------------------------
 // Triangulation.
 
-void GPUFillRegion::pointsAfter(int32_t edge, int32_t x, int32_t y, std::vector<uint32_t>& list) const
+void GPUFillRegion::pointsAfter(int32_t edge, float fx, float fy, std::vector<uint32_t>& list) const
 {
     const GPUEdge& e = shape_->edges_[size_t(edge)];
     const std::vector<float>& P = shape_->positions_;
     uint32_t i = uint32_t(e.firstVertex), end = i + e.pointCount;
-    const float fx = float(x), fy = float(y);
     while (i < end && (P[2 * i] < fx || (P[2 * i] == fx && P[2 * i + 1] <= fy)))
         ++i;
     for (; i < end; ++i)
         list.push_back(i);
 }
 
-void GPUFillRegion::trimAfter(std::vector<uint32_t>& list, int32_t x, int32_t y) const
+void GPUFillRegion::trimAfter(std::vector<uint32_t>& list, float fx, float fy) const
 {
     const std::vector<float>& P = shape_->positions_;
-    const float fx = float(x), fy = float(y);
     while (!list.empty()) {
         const uint32_t v = list.back();
         if (P[2 * v] > fx || (P[2 * v] == fx && P[2 * v + 1] >= fy))
@@ -504,13 +538,13 @@ void GPUFillRegion::trimAfter(std::vector<uint32_t>& list, int32_t x, int32_t y)
     }
 }
 
-uint32_t GPUFillRegion::lastPointAtOrBefore(int32_t edge, int32_t x) const
+uint32_t GPUFillRegion::lastPointAtOrBefore(int32_t edge, float x) const
 {
     const GPUEdge& e = shape_->edges_[size_t(edge)];
     const std::vector<float>& P = shape_->positions_;
     uint32_t i = uint32_t(e.firstVertex);
     const uint32_t end = i + e.pointCount;
-    while (i < end && P[2 * i] <= float(x))
+    while (i < end && P[2 * i] <= x)
         ++i;
     return i > uint32_t(e.firstVertex) ? i - 1 : i;
 }
@@ -531,19 +565,19 @@ void GPUFillRegion::triangulate()
             continue;
         second.assign(1, uint32_t(H.firstCorner));
         first.assign(1, uint32_t(H.firstCorner + 1));
-        pointsAfter(H.secondEdge, H.xLeft, H.ySecondLeft, second);
-        pointsAfter(H.firstEdge, H.xLeft, H.yFirstLeft, first);
+        pointsAfter(H.secondEdge, H.xl, H.ySecondLeftF, second);
+        pointsAfter(H.firstEdge, H.xl, H.yFirstLeftF, first);
         const GPUFillTrapezoid* T = &H;
         while (T->next != -1) {
             const GPUFillTrapezoid* N = &trapezoids_[size_t(T->next)];
             if (N->secondEdge != T->secondEdge)
-                pointsAfter(N->secondEdge, H.xLeft, H.ySecondLeft, second);
+                pointsAfter(N->secondEdge, H.xl, H.ySecondLeftF, second);
             if (N->firstEdge != T->firstEdge)
-                pointsAfter(N->firstEdge, H.xLeft, H.yFirstLeft, first);
+                pointsAfter(N->firstEdge, H.xl, H.yFirstLeftF, first);
             T = N;
         }
-        trimAfter(second, T->xRight, T->ySecondRight);
-        trimAfter(first, T->xRight, T->yFirstRight);
+        trimAfter(second, T->xr, T->ySecondRightF);
+        trimAfter(first, T->xr, T->yFirstRightF);
         if (T != &H) {
             second.push_back(uint32_t(T->firstCorner));
             first.push_back(uint32_t(T->firstCorner + 1));
@@ -560,14 +594,14 @@ void GPUFillRegion::triangulate()
                    (double(P[2 * i + 1]) - P[2 * C + 1]) * (double(P[2 * (i + 1)]) - P[2 * C]);
         };
         const GPUEdge& fe = edges[size_t(T->firstEdge)];
-        if (T->xRight < fe.x1) {
-            const uint32_t i = lastPointAtOrBefore(T->firstEdge, T->xRight), C = first.back();
+        if (T->xr < float(fe.x1)) {
+            const uint32_t i = lastPointAtOrBefore(T->firstEdge, T->xr), C = first.back();
             if (i + 1 < uint32_t(fe.firstVertex) + fe.pointCount && !bulge(i, C))
                 indices_.insert(indices_.end(), {i, C, i + 1});
         }
         const GPUEdge& se = edges[size_t(T->secondEdge)];
-        if (T->xRight < se.x1) {
-            const uint32_t i = lastPointAtOrBefore(T->secondEdge, T->xRight), C = second.back();
+        if (T->xr < float(se.x1)) {
+            const uint32_t i = lastPointAtOrBefore(T->secondEdge, T->xr), C = second.back();
             if (i + 1 < uint32_t(se.firstVertex) + se.pointCount && bulge(i, C))
                 indices_.insert(indices_.end(), {i, C, i + 1});
         }
@@ -686,17 +720,14 @@ bool GPUShape::generateVertices(float tol)
     for (auto& region : regions_) {
         for (GPUFillTrapezoid& t : region->trapezoids_) {
             t.firstCorner = -1;
-            const GPUEdge& first = edges_[size_t(t.firstEdge)];
-            const GPUEdge& second = edges_[size_t(t.secondEdge)];
             if (t.prev == -1) {
                 t.firstCorner = int32_t(positions_.size() / 2);
-                positions_.insert(positions_.end(), {float(t.xLeft), yAtXFloat(second, t.xLeft), float(t.xLeft), yAtXFloat(first, t.xLeft)});
+                positions_.insert(positions_.end(), {t.xl, t.ySecondLeftF, t.xl, t.yFirstLeftF});
             }
             if (t.next == -1) {
                 if (t.firstCorner == -1)
                     t.firstCorner = int32_t(positions_.size() / 2);
-                positions_.insert(positions_.end(),
-                                  {float(t.xRight), yAtXFloat(second, t.xRight), float(t.xRight), yAtXFloat(first, t.xRight)});
+                positions_.insert(positions_.end(), {t.xr, t.ySecondRightF, t.xr, t.yFirstRightF});
             }
         }
         if (positions_.size() / 2 > kMaxVertices)

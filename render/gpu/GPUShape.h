@@ -4,8 +4,8 @@
 // the path commands of a shape definition or a drawing.
 //
 // Each region is swept once along x when the builder ends: between two
-// successive integer event positions the region's active edges, ordered by
-// y, cut the plane into vertical slabs, and every span the fill rule fills
+// successive event positions (whole twips, or a crossing's exact x) the
+// region's active edges, ordered by y, cut the plane into vertical slabs, and every span the fill rule fills
 // becomes a trapezoid with vertical sides. Trapezoids of successive slabs
 // that continue each other (the same edges, or an edge that ends where the
 // next starts) are chained: a chain is an x-monotone polygon between two
@@ -28,6 +28,11 @@ struct GPUFillTrapezoid {
     int32_t prev = -1, next = -1; // the chain's links
     int32_t secondEdge = 0, firstEdge = 0;
     int32_t firstCorner = -1; // the corner vertices of a chain's ends
+    // The slab's exact sides and the corners on them: a slab ends at a
+    // crossing's own x (not a whole twip), where the two edges that cross
+    // meet at the crossing point, so no trapezoid's sides cross each other.
+    float xl = 0, xr = 0;
+    float yFirstLeftF = 0, yFirstRightF = 0, ySecondRightF = 0, ySecondLeftF = 0;
 };
 
 class GPUShape;
@@ -59,9 +64,9 @@ private:
         float points[8];
     };
     const Intersections& intersections(int32_t a, int32_t b);
-    void pointsAfter(int32_t edge, int32_t x, int32_t y, std::vector<uint32_t>& list) const;
-    void trimAfter(std::vector<uint32_t>& list, int32_t x, int32_t y) const;
-    uint32_t lastPointAtOrBefore(int32_t edge, int32_t x) const;
+    void pointsAfter(int32_t edge, float x, float y, std::vector<uint32_t>& list) const;
+    void trimAfter(std::vector<uint32_t>& list, float x, float y) const;
+    uint32_t lastPointAtOrBefore(int32_t edge, float x) const;
     void triangulateMonotone(const std::vector<uint32_t>& second, const std::vector<uint32_t>& first);
 
     GPUShape* shape_;
