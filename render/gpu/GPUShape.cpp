@@ -18,6 +18,8 @@ void GPUShapeBuilder::begin(int fillCount, int lineCount)
     shape_ = std::make_unique<GPUShape>();
     shape_->regionOfStyle_.assign(size_t(std::max(fillCount, 0)) + 1, -1);
     shape_->strokeEdges_.resize(size_t(std::max(lineCount, 0)) + 1);
+    shape_->fillCount_ = std::max(fillCount, 0);
+    shape_->lineCount_ = std::max(lineCount, 0);
 }
 
 std::unique_ptr<GPUShape> GPUShapeBuilder::end()
@@ -698,6 +700,40 @@ void GPUFillRegion::triangulateMonotone(const std::vector<uint32_t>& S, const st
             stack.push_back(v);
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Styles.
+
+namespace {
+
+template <typename T>
+void putStyle(std::vector<std::unique_ptr<T>>& styles, int index, std::unique_ptr<T> style)
+{
+    if (index < 1)
+        return;
+    if (size_t(index) >= styles.size())
+        styles.resize(size_t(index) + 1);
+    styles[size_t(index)] = std::move(style);
+}
+
+template <typename T>
+const T* styleAt(const std::vector<std::unique_ptr<T>>& styles, int index)
+{
+    return index >= 1 && size_t(index) < styles.size() ? styles[size_t(index)].get() : nullptr;
+}
+
+} // namespace
+
+void GPUShape::setFillStyle(int index, std::unique_ptr<GPUFill> fill) { putStyle(fills_, index, std::move(fill)); }
+void GPUShape::setLineStyle(int index, std::unique_ptr<GPULineStyle> line) { putStyle(lines_, index, std::move(line)); }
+const GPUFill* GPUShape::fillStyle(int index) const { return styleAt(fills_, index); }
+const GPULineStyle* GPUShape::lineStyle(int index) const { return styleAt(lines_, index); }
+
+const std::vector<uint32_t>& GPUShape::strokeEdges(int index) const
+{
+    static const std::vector<uint32_t> none;
+    return index >= 1 && size_t(index) < strokeEdges_.size() ? strokeEdges_[size_t(index)] : none;
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "render/gpu/GPUEdge.h"
+#include "render/gpu/GPUFills.h"
 
 namespace coreplayer {
 
@@ -102,6 +103,18 @@ public:
     // Vertices past this count refuse the shape (unbounded input).
     static constexpr size_t kMaxVertices = size_t(1) << 24;
 
+    // The styles the shape is drawn with, 1-based as the records select
+    // them (null where none was given).
+    void setFillStyle(int index, std::unique_ptr<GPUFill> fill);
+    void setLineStyle(int index, std::unique_ptr<GPULineStyle> line);
+    const GPUFill* fillStyle(int index) const;
+    const GPULineStyle* lineStyle(int index) const;
+    // The edges stroked with line style index (edge indices).
+    const std::vector<uint32_t>& strokeEdges(int index) const;
+    // The style array sizes the shape was begun with.
+    int fillCount() const { return fillCount_; }
+    int lineCount() const { return lineCount_; }
+
 private:
     friend class GPUFillRegion;
     friend class GPUShapeBuilder;
@@ -112,8 +125,11 @@ private:
     std::vector<int32_t> regionOfStyle_; // fill style -> region, -1 none
     std::vector<std::vector<uint32_t>> strokeEdges_; // by line style
     std::vector<float> positions_;
+    std::vector<std::unique_ptr<GPUFill>> fills_;
+    std::vector<std::unique_ptr<GPULineStyle>> lines_;
     int32_t currentTolerance_ = -1;
     int32_t toleranceFloor_ = 1;
+    int fillCount_ = 0, lineCount_ = 0;
 };
 
 // Builds one GPUShape from path commands in twips: begin, any style changes
