@@ -52,8 +52,18 @@ GPUFillRegion* GPUShapeBuilder::regionFor(int index, bool evenOdd, GPUFillRegion
     return shape_->regions_[size_t(slot)].get();
 }
 
+void GPUShapeBuilder::single(int& index, bool& evenOdd) const
+{
+    if (!singleFill_ || index == 0)
+        return;
+    index = 1;
+    if (ruleOverride_)
+        evenOdd = overrideEvenOdd_;
+}
+
 void GPUShapeBuilder::setFill0(int index, bool evenOdd)
 {
+    single(index, evenOdd);
     flushBreak();
     subpathX_ = penX_, subpathY_ = penY_;
     fill0_ = index;
@@ -62,6 +72,7 @@ void GPUShapeBuilder::setFill0(int index, bool evenOdd)
 
 void GPUShapeBuilder::setFill1(int index, bool evenOdd)
 {
+    single(index, evenOdd);
     flushBreak();
     subpathX_ = penX_, subpathY_ = penY_;
     fill1_ = index;
@@ -70,6 +81,8 @@ void GPUShapeBuilder::setFill1(int index, bool evenOdd)
 
 void GPUShapeBuilder::setLineStyle(int index)
 {
+    if (singleFill_ && index != 0)
+        return;
     flushBreak();
     subpathX_ = penX_, subpathY_ = penY_;
     line_ = index > 0 ? index : 0;

@@ -150,6 +150,15 @@ public:
     // boundary, a crossing): past it the shape is refused (disabled)
     // instead of taking unbounded time. 0: no bound.
     void setWorkLimit(uint64_t limit) { workLimit_ = limit; }
+    // Every non-zero fill index becomes 1 and line styles are ignored
+    // (outlines drawn with one colour); with a rule override, fills take
+    // evenOdd instead of the rule they are given.
+    void setSingleFill(bool on) { singleFill_ = on; }
+    void setRuleOverride(bool on, bool evenOdd)
+    {
+        ruleOverride_ = on;
+        overrideEvenOdd_ = evenOdd;
+    }
 
 private:
     GPUFillRegion* regionFor(int index, bool evenOdd, GPUFillRegion* current);
@@ -171,6 +180,8 @@ private:
     uint16_t nextFlags_ = kEdgeFirst;
     int addDepth_ = 0;
     uint64_t workLimit_ = 0;
+    bool singleFill_ = false, ruleOverride_ = false, overrideEvenOdd_ = false;
+    void single(int& index, bool& evenOdd) const;
 };
 
 } // namespace coreplayer

@@ -255,6 +255,48 @@ TEST(GPUShapeBuilderTest, FillsFollowTheirRules)
         expectCoversPolygons(c.polygons, c.evenOdd, 60, c.name);
 }
 
+TEST(GPUShapeBuilderTest, SingleFillTakesEveryFillAsOne)
+{
+    // Two squares side by side in fills 1 and 2 sharing an edge, stroked
+    // with line style 1.
+    auto build = [](bool single, bool overrideRule) {
+        GPUShapeBuilder b;
+        b.setSingleFill(single);
+        b.setRuleOverride(overrideRule, false);
+        b.begin(2, 1);
+        b.setLineStyle(1);
+        b.setFill0(1, true);
+        b.moveTo(0, 0);
+        b.lineTo(1000, 0);
+        b.lineTo(1000, 1000);
+        b.lineTo(0, 1000);
+        b.lineTo(0, 0);
+        b.setFill0(2, true);
+        b.setFill1(1, true);
+        b.moveTo(1000, 0);
+        b.lineTo(1000, 1000);
+        b.setFill1(0, true);
+        b.lineTo(2000, 1000);
+        b.lineTo(2000, 0);
+        b.lineTo(1000, 0);
+        return b.end();
+    };
+    const auto plain = build(false, false);
+    ASSERT_EQ(plain->regions().size(), 2u);
+    EXPECT_FALSE(plain->strokeEdges(1).empty());
+    const auto single = build(true, false);
+    ASSERT_EQ(single->regions().size(), 1u);
+    EXPECT_EQ(single->regions()[0]->fillStyle(), 1);
+    EXPECT_TRUE(single->regions()[0]->evenOdd());
+    EXPECT_TRUE(single->strokeEdges(1).empty());
+    // The shared edge bounds nothing: one span a slab, chained across.
+    ASSERT_EQ(single->regions()[0]->trapezoids().size(), 2u);
+    EXPECT_EQ(single->regions()[0]->trapezoids()[1].prev, 0);
+    const auto overridden = build(true, true);
+    ASSERT_EQ(overridden->regions().size(), 1u);
+    EXPECT_FALSE(overridden->regions()[0]->evenOdd());
+}
+
 TEST(GPUShapeBuilderTest, CurvesAndRetessellationBand)
 {
     // A circle of eight quadratics: inside within the flattening tolerance.
