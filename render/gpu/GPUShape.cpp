@@ -17,7 +17,7 @@ void GPUShapeBuilder::begin(int fillCount, int lineCount)
     nextFlags_ = kEdgeFirst;
     shape_ = std::make_unique<GPUShape>();
     shape_->regionOfStyle_.assign(size_t(std::max(fillCount, 0)) + 1, -1);
-    shape_->strokeEdges_.resize(size_t(std::max(lineCount, 0)) + 1);
+    shape_->strokes_.resize(size_t(std::max(lineCount, 0)) + 1);
     shape_->fillCount_ = std::max(fillCount, 0);
     shape_->lineCount_ = std::max(lineCount, 0);
 }
@@ -86,8 +86,8 @@ void GPUShapeBuilder::setLineStyle(int index)
     flushBreak();
     subpathX_ = penX_, subpathY_ = penY_;
     line_ = index > 0 ? index : 0;
-    if (size_t(line_) >= shape_->strokeEdges_.size())
-        shape_->strokeEdges_.resize(size_t(line_) + 1);
+    if (size_t(line_) >= shape_->strokes_.size())
+        shape_->strokes_.resize(size_t(line_) + 1);
 }
 
 void GPUShapeBuilder::moveTo(int32_t x, int32_t y)
@@ -103,7 +103,12 @@ void GPUShapeBuilder::lineTo(int32_t x, int32_t y)
 {
     if (x == penX_ && y == penY_)
         return;
+    const bool pending = !noPending_;
     flushPending();
+    if (!pending)
+        firstNextX_ = x, firstNextY_ = y;
+    else
+        addJoin(x, y);
     previousX_ = penX_, previousY_ = penY_;
     penX_ = x, penY_ = y;
     pendingIsLine_ = true;
@@ -116,12 +121,27 @@ void GPUShapeBuilder::curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y)
         lineTo(x, y);
         return;
     }
+    const bool pending = !noPending_;
     flushPending();
+    if (!pending)
+        firstNextX_ = cx, firstNextY_ = cy;
+    else
+        addJoin(cx, cy);
     curveStartX_ = penX_, curveStartY_ = penY_;
     previousX_ = cx, previousY_ = cy;
     penX_ = x, penY_ = y;
     pendingIsLine_ = false;
     noPending_ = false;
+}
+
+void GPUShapeBuilder::addJoin(int32_t nextX, int32_t nextY)
+{
+    if (line_ <= 0)
+        return;
+    std::vector<int32_t>& joins = shape_->strokes_[size_t(line_)].joins;
+    if (joins.empty())
+        joins.reserve(72);
+    joins.insert(joins.end(), {previousX_, previousY_, penX_, penY_, nextX, nextY});
 }
 
 void GPUShapeBuilder::flushPending()
@@ -152,11 +172,13 @@ void GPUShapeBuilder::flushBreak()
             // A closed subpath has no caps.
             nextFlags_ = 0;
             std::vector<GPUEdge>& edges = shape_->edges_;
-            for (auto it = shape_->strokeEdges_[size_t(line_)].rbegin(); it != shape_->strokeEdges_[size_t(line_)].rend(); ++it)
+            GPUStrokePath& stroke = shape_->strokes_[size_t(line_)];
+            for (auto it = stroke.edges.rbegin(); it != stroke.edges.rend(); ++it)
                 if (edges[*it].flags & kEdgeFirst) {
                     edges[*it].flags &= uint16_t(~kEdgeFirst);
                     break;
                 }
+            addJoin(firstNextX_, firstNextY_);
         } else {
             nextFlags_ |= kEdgeLast;
         }
@@ -201,7 +223,7 @@ void GPUShapeBuilder::addEdge(GPUEdge e)
     }
     if (line_ > 0) {
         e.flags |= kEdgeStroke;
-        shape_->strokeEdges_[size_t(line_)].push_back(index);
+        shape_->strokes_[size_t(line_)].edges.push_back(index);
     }
     shape_->edges_.push_back(e);
 }
@@ -746,7 +768,141 @@ const GPULineStyle* GPUShape::lineStyle(int index) const { return styleAt(lines_
 const std::vector<uint32_t>& GPUShape::strokeEdges(int index) const
 {
     static const std::vector<uint32_t> none;
-    return index >= 1 && size_t(index) < strokeEdges_.size() ? strokeEdges_[size_t(index)] : none;
+    const GPUStrokePath* s = strokePath(index);
+    return s ? s->edges : none;
+}
+
+const GPUStrokePath* GPUShape::strokePath(int index) const
+{
+    return index >= 1 && size_t(index) < strokes_.size() ? &strokes_[size_t(index)] : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Strokes.
+
+uint32_t GPUShape::vertex(float x, float y, float nx, float ny)
+{
+    const uint32_t v = uint32_t(positions_.size() / 2);
+    positions_.insert(positions_.end(), {x, y});
+    normals_.insert(normals_.end(), {nx, ny});
+    return v;
+}
+
+void GPUShape::subdivideFan(GPUStrokePath& s, uint32_t i, uint32_t j, float px, float py, float ax, float ay, float bx,
+                            float by, int depth)
+{
+    if (depth <= 0)
+        return;
+    const float mx = (ax + bx) * 0.5f, my = (ay + by) * 0.5f;
+    const uint32_t k = vertex(px, py, mx, my);
+    s.triangleIndices.insert(s.triangleIndices.end(), {i, j, k});
+    subdivideFan(s, i, k, px, py, ax, ay, mx, my, depth - 1);
+    subdivideFan(s, j, k, px, py, bx, by, mx, my, depth - 1);
+}
+
+void GPUShape::roundCap(GPUStrokePath& s, float hw, float px, float py, float nx, float ny, float tol)
+{
+    if (nx == 0 && ny == 0)
+        return;
+    const uint32_t c = vertex(px, py, nx, ny);
+    vertex(px, py, -nx, -ny);
+    vertex(px, py, -ny, nx);
+    s.triangleIndices.insert(s.triangleIndices.end(), {c, c + 1, c + 2});
+    if (tol >= hw * hw)
+        return;
+    int depth = 1;
+    for (float t = hw / 4; t * t > tol && depth < 8; t /= 4)
+        ++depth;
+    subdivideFan(s, c, c + 2, px, py, nx, ny, -ny, nx, depth);
+    subdivideFan(s, c + 1, c + 2, px, py, -nx, -ny, -ny, nx, depth);
+}
+
+void GPUShape::joinGeometry(GPUStrokePath& s, int join, float hw, float tol)
+{
+    for (size_t r = 0; r + 5 < s.joins.size(); r += 6) {
+        const int32_t* j = &s.joins[r];
+        const float px = float(j[2]), py = float(j[3]);
+        float ax = float(int64_t(j[1]) - j[3]), ay = float(int64_t(j[2]) - j[0]);
+        float bx = float(int64_t(j[3]) - j[5]), by = float(int64_t(j[4]) - j[2]);
+        const float cross = ax * by - ay * bx;
+        if (cross > 0) {
+            const float tx = ax, ty = ay;
+            ax = -bx, ay = -by, bx = -tx, by = -ty;
+        }
+        if (std::fabs(cross) < 0.0001f && ax * bx + ay * by < 0) {
+            // The path turns back on itself.
+            if (join == GPULineStyle::kRoundJoin)
+                roundCap(s, hw, px, py, float(int64_t(j[3]) - j[5]), float(int64_t(j[4]) - j[2]), tol);
+            continue;
+        }
+        const uint32_t c = vertex(px, py, 0, 0);
+        vertex(px, py, ax, ay);
+        vertex(px, py, bx, by);
+        s.triangleIndices.insert(s.triangleIndices.end(), {c, c + 1, c + 2});
+        if (join != GPULineStyle::kRoundJoin || tol > hw * hw)
+            continue;
+        const float la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+        const float ux = la > 0 ? ax / la : 0, uy = la > 0 ? ay / la : 0;
+        const float vx = lb > 0 ? bx / lb : 0, vy = lb > 0 ? by / lb : 0;
+        const float d = ux * vx + uy * vy;
+        int depth = 0;
+        if (d >= -0.01f) {
+            for (float t = (1 - d) * hw; t * t > tol && depth < 8; t *= 0.25f)
+                ++depth;
+            subdivideFan(s, c + 1, c + 2, px, py, ux, uy, vx, vy, depth);
+        } else {
+            for (float t = hw; t * t > tol && depth < 8; t *= 0.25f)
+                ++depth;
+            const float mx = (uy - vy) * 0.5f, my = (vx - ux) * 0.5f;
+            const uint32_t m = vertex(px, py, mx, my);
+            s.triangleIndices.insert(s.triangleIndices.end(), {c + 1, c + 2, m});
+            subdivideFan(s, c + 1, m, px, py, ux, uy, mx, my, depth);
+            subdivideFan(s, c + 2, m, px, py, vx, vy, mx, my, depth);
+        }
+    }
+}
+
+bool GPUShape::buildStroke(int lineStyle, float tol, bool rebuilt, bool lineMode)
+{
+    if (lineStyle < 1 || size_t(lineStyle) >= strokes_.size() || currentTolerance_ == -1)
+        return false;
+    GPUStrokePath& s = strokes_[size_t(lineStyle)];
+    const GPULineStyle* style = this->lineStyle(lineStyle);
+    if (!style)
+        return false;
+    if (rebuilt) {
+        s.lineIndices.clear();
+        s.triangleIndices.clear();
+    }
+    if (s.edges.empty() || !(lineMode ? s.lineIndices : s.triangleIndices).empty())
+        return true;
+    const bool roundStart = !lineMode && style->startCap == GPULineStyle::kRoundCap;
+    const bool roundEnd = !lineMode && style->endCap == GPULineStyle::kRoundCap;
+    const float hw = style->width * 0.5f;
+    for (uint32_t index : s.edges) {
+        const GPUEdge& e = edges_[index];
+        const uint32_t n = e.pointCount, f = uint32_t(e.firstVertex);
+        for (uint32_t k = f; n && k + 1 < f + n; ++k) {
+            if (lineMode)
+                s.lineIndices.insert(s.lineIndices.end(), {k, k + 1});
+            else
+                s.triangleIndices.insert(s.triangleIndices.end(), {k, k + 1, k + n, k + 1, k + n + 1, k + n});
+        }
+        if (lineMode)
+            continue;
+        const bool reversed = e.flags & kEdgeReversed;
+        const int32_t qx = reversed ? e.x1 : e.x0, qy = reversed ? e.y1 : e.y0;
+        const int32_t rx = reversed ? e.x0 : e.x1, ry = reversed ? e.y0 : e.y1;
+        const int32_t nextX = e.straight() ? rx : e.cx, nextY = e.straight() ? ry : e.cy;
+        const int32_t otherX = e.straight() ? qx : e.cx, otherY = e.straight() ? qy : e.cy;
+        if (roundStart && (e.flags & kEdgeFirst))
+            roundCap(s, hw, float(qx), float(qy), float(int64_t(qy) - nextY), float(int64_t(nextX) - qx), tol);
+        if (roundEnd && (e.flags & kEdgeLast))
+            roundCap(s, hw, float(rx), float(ry), float(int64_t(ry) - otherY), float(int64_t(otherX) - rx), tol);
+    }
+    if (!lineMode)
+        joinGeometry(s, style->join, hw, tol);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -783,13 +939,34 @@ bool GPUShape::generateVertices(float tol)
             return false;
     }
     float points[2 * 258];
+    normals_.clear();
+    bool stroked = false;
+    for (const GPUStrokePath& s : strokes_)
+        stroked = stroked || !s.edges.empty();
+    if (stroked)
+        normals_.assign(positions_.size(), 0.0f);
+    float normals[2 * 258];
     for (GPUEdge& e : edges_) {
         if (positions_.size() / 2 > kMaxVertices)
             return false;
         e.firstVertex = int32_t(positions_.size() / 2);
+        if (stroked && (e.flags & kEdgeStroke)) {
+            // Both sides: the points with their normals, then again with
+            // the normals negated.
+            const int n = flattenEdgeWithNormals(e, points, normals, tol, 7);
+            e.pointCount = uint16_t(n / 2);
+            positions_.insert(positions_.end(), points, points + n);
+            positions_.insert(positions_.end(), points, points + n);
+            normals_.insert(normals_.end(), normals, normals + n);
+            for (int i = 0; i < n; ++i)
+                normals_.push_back(-normals[i]);
+            continue;
+        }
         const int n = flattenEdge(e, points, tol, 7);
         e.pointCount = uint16_t(n / 2);
         positions_.insert(positions_.end(), points, points + n);
+        if (stroked)
+            normals_.insert(normals_.end(), size_t(n), 0.0f);
     }
     return positions_.size() / 2 <= kMaxVertices;
 }
@@ -805,6 +982,7 @@ bool GPUShape::prepare(int32_t toleranceSq, bool& rebuilt)
     if (!generateVertices(float(m))) {
         toleranceFloor_ = 0;
         positions_.clear();
+        normals_.clear();
         for (auto& r : regions_)
             r->indices_.clear();
         return false;

@@ -38,6 +38,16 @@ struct GPUFillTrapezoid {
 
 class GPUShape;
 
+// The edges one line style strokes, the joins between their segments
+// (previous point, joint, next point: six values each), and the triangles
+// (wide strokes) or line pairs (hairlines) over the shape's vertices.
+struct GPUStrokePath {
+    std::vector<uint32_t> edges;
+    std::vector<int32_t> joins;
+    std::vector<uint32_t> lineIndices;
+    std::vector<uint32_t> triangleIndices;
+};
+
 class GPUFillRegion {
 public:
     GPUFillRegion(GPUShape* shape, int32_t fillStyle, bool evenOdd) : shape_(shape), fillStyle_(fillStyle), evenOdd_(evenOdd) {}
@@ -111,6 +121,16 @@ public:
     const GPULineStyle* lineStyle(int index) const;
     // The edges stroked with line style index (edge indices).
     const std::vector<uint32_t>& strokeEdges(int index) const;
+    const GPUStrokePath* strokePath(int index) const;
+    // Normals beside positions (x, y pairs) once the shape has strokes: a
+    // stroke edge's points come twice, with the normal and its negation;
+    // cap and join vertices follow all edges' points.
+    const std::vector<float>& normals() const { return normals_; }
+    // Builds the stroke's triangles (round caps and joins, fans as fine as
+    // the squared tolerance asks) or, in line mode, its line pairs, once
+    // per set of vertices (rebuilt empties both). False: no such stroke or
+    // style, or no vertices.
+    bool buildStroke(int lineStyle, float toleranceSq, bool rebuilt, bool lineMode);
     // The style array sizes the shape was begun with.
     int fillCount() const { return fillCount_; }
     int lineCount() const { return lineCount_; }
@@ -123,8 +143,14 @@ private:
     std::vector<GPUEdge> edges_;
     std::vector<std::unique_ptr<GPUFillRegion>> regions_;
     std::vector<int32_t> regionOfStyle_; // fill style -> region, -1 none
-    std::vector<std::vector<uint32_t>> strokeEdges_; // by line style
+    std::vector<GPUStrokePath> strokes_; // by line style
     std::vector<float> positions_;
+    std::vector<float> normals_;
+    uint32_t vertex(float x, float y, float nx, float ny);
+    void roundCap(GPUStrokePath& s, float hw, float px, float py, float nx, float ny, float tol);
+    void subdivideFan(GPUStrokePath& s, uint32_t i, uint32_t j, float px, float py, float ax, float ay, float bx, float by,
+                      int depth);
+    void joinGeometry(GPUStrokePath& s, int join, float hw, float tol);
     std::vector<std::unique_ptr<GPUFill>> fills_;
     std::vector<std::unique_ptr<GPULineStyle>> lines_;
     int32_t currentTolerance_ = -1;
@@ -174,6 +200,8 @@ private:
     int32_t curveStartX_ = 0, curveStartY_ = 0;
     int32_t previousX_ = 0, previousY_ = 0;
     int32_t subpathX_ = 0, subpathY_ = 0;
+    int32_t firstNextX_ = 0, firstNextY_ = 0;
+    void addJoin(int32_t nextX, int32_t nextY);
     bool pendingIsLine_ = false;
     bool noPending_ = true;
     bool wide_ = false;

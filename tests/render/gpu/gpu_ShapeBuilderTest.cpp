@@ -297,6 +297,69 @@ TEST(GPUShapeBuilderTest, SingleFillTakesEveryFillAsOne)
     EXPECT_FALSE(overridden->regions()[0]->evenOdd());
 }
 
+TEST(GPUShapeBuilderTest, StrokeGeometry)
+{
+    // Two straight segments of a line 100 twips wide: a quad each (its
+    // points twice, the normal and its negation), round caps as a triangle
+    // or a fan, joins as a bevel triangle or a fan, as fine as the
+    // tolerance asks (half width 50: a tolerance of 2500 or more gives
+    // single triangles; 1 gives fans of depth 3, 1 + 2 + 4 triangles a side).
+    using Path = std::vector<std::pair<int32_t, int32_t>>;
+    const Path corner{{0, 0}, {1000, 0}, {1000, 1000}};
+    const Path square{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}};
+    const Path back{{0, 0}, {1000, 0}, {500, 0}};
+    const struct {
+        const char* name;
+        Path path;
+        int cap, join;
+        int32_t tolerance;
+        bool lines;
+        size_t triangles; // or line pairs
+    } cases[] = {
+        {"corner, round", corner, GPULineStyle::kRoundCap, GPULineStyle::kRoundJoin, 10000, false, 4 + 2 + 1},
+        {"corner, no caps, bevel", corner, GPULineStyle::kNoCap, GPULineStyle::kBevelJoin, 10000, false, 4 + 1},
+        {"corner, round, fine", corner, GPULineStyle::kRoundCap, GPULineStyle::kBevelJoin, 1, false, 4 + 2 * (1 + 2 * 7) + 1},
+        {"closed square: no caps, four joins", square, GPULineStyle::kRoundCap, GPULineStyle::kBevelJoin, 10000, false, 8 + 4},
+        {"turning back, round join: a cap at the joint", back, GPULineStyle::kRoundCap, GPULineStyle::kRoundJoin, 10000, false, 4 + 2 + 1},
+        {"turning back, bevel: nothing at the joint", back, GPULineStyle::kRoundCap, GPULineStyle::kBevelJoin, 10000, false, 4 + 2},
+        {"hairline: line pairs only", corner, GPULineStyle::kRoundCap, GPULineStyle::kRoundJoin, 10000, true, 2},
+    };
+    for (const auto& c : cases) {
+        GPUShapeBuilder b;
+        b.begin(0, 1);
+        b.setLineStyle(1);
+        b.moveTo(c.path[0].first, c.path[0].second);
+        for (size_t i = 1; i < c.path.size(); ++i)
+            b.lineTo(c.path[i].first, c.path[i].second);
+        auto shape = b.end();
+        auto style = std::make_unique<GPULineStyle>();
+        style->setWidth(100);
+        style->startCap = style->endCap = c.cap;
+        style->join = c.join;
+        shape->setLineStyle(1, std::move(style));
+        bool rebuilt = false;
+        ASSERT_TRUE(shape->prepare(c.tolerance, rebuilt)) << c.name;
+        ASSERT_TRUE(shape->buildStroke(1, float(shape->currentTolerance()), rebuilt, c.lines)) << c.name;
+        const GPUStrokePath* s = shape->strokePath(1);
+        ASSERT_TRUE(s) << c.name;
+        EXPECT_EQ((c.lines ? s->lineIndices.size() / 2 : s->triangleIndices.size() / 3), c.triangles) << c.name;
+        ASSERT_EQ(shape->normals().size(), shape->positions().size()) << c.name;
+        // Each edge's second copy of its points: the same places, the
+        // normal negated.
+        const GPUEdge& e = shape->edges()[s->edges[0]];
+        const std::vector<float>& P = shape->positions();
+        const std::vector<float>& N = shape->normals();
+        for (uint32_t i = 0; i < e.pointCount; ++i) {
+            const uint32_t a = uint32_t(e.firstVertex) + i, m = a + e.pointCount;
+            EXPECT_EQ(P[2 * a], P[2 * m]) << c.name;
+            EXPECT_EQ(N[2 * a + 1], -N[2 * m + 1]) << c.name;
+            EXPECT_NE(std::hypot(N[2 * a], N[2 * a + 1]), 0.0f) << c.name;
+        }
+        for (uint32_t v : c.lines ? s->lineIndices : s->triangleIndices)
+            ASSERT_LT(v, P.size() / 2) << c.name;
+    }
+}
+
 TEST(GPUShapeBuilderTest, CurvesAndRetessellationBand)
 {
     // A circle of eight quadratics: inside within the flattening tolerance.
