@@ -862,6 +862,114 @@ void GPUShape::joinGeometry(GPUStrokePath& s, int join, float hw, float tol)
     }
 }
 
+bool GPUShape::extraStrokeGeometry(int lineStyle, float factor, const float M[4], StrokeExtra& out) const
+{
+    out.positions.clear();
+    out.normals.clear();
+    out.indices.clear();
+    const GPUStrokePath* s = strokePath(lineStyle);
+    const GPULineStyle* style = this->lineStyle(lineStyle);
+    const double det = double(M[0]) * M[3] - double(M[1]) * M[2];
+    if (!s || !style || det == 0)
+        return false;
+    // M maps (x, y) to (a x + c y, b x + d y); Minv back.
+    const double I[4] = {M[3] / det, -M[1] / det, -M[2] / det, M[0] / det};
+    auto apply = [](const double* m, double x, double y, double& ox, double& oy) {
+        ox = m[0] * x + m[2] * y;
+        oy = m[1] * x + m[3] * y;
+    };
+    const double w = std::max(0.5, double(style->width) * 0.5 * factor);
+    auto vertex = [&](double x, double y, double nx, double ny) {
+        const uint32_t v = uint32_t(out.positions.size() / 2);
+        out.positions.insert(out.positions.end(), {float(x), float(y)});
+        out.normals.insert(out.normals.end(), {float(nx), float(ny)});
+        return v;
+    };
+    const double Md[4] = {M[0], M[1], M[2], M[3]};
+    auto squareCap = [&](double px, double py, double nx, double ny) {
+        double dx, dy;
+        apply(Md, -ny, nx, dx, dy);
+        const double l = std::hypot(dx, dy);
+        if (l > 0)
+            dx *= w / l, dy *= w / l;
+        double ox, oy;
+        apply(I, dx, dy, ox, oy);
+        const uint32_t c = vertex(px, py, nx, ny);
+        vertex(px, py, -nx, -ny);
+        vertex(px + ox, py + oy, nx, ny);
+        vertex(px + ox, py + oy, -nx, -ny);
+        out.indices.insert(out.indices.end(), {c, c + 1, c + 2, c + 1, c + 2, c + 3});
+    };
+    if (style->startCap == GPULineStyle::kSquareCap || style->endCap == GPULineStyle::kSquareCap)
+        for (uint32_t index : s->edges) {
+            const GPUEdge& e = edges_[index];
+            const bool reversed = e.flags & kEdgeReversed;
+            const double qx = reversed ? e.x1 : e.x0, qy = reversed ? e.y1 : e.y0;
+            const double rx = reversed ? e.x0 : e.x1, ry = reversed ? e.y0 : e.y1;
+            const double nextX = e.straight() ? rx : e.cx, nextY = e.straight() ? ry : e.cy;
+            const double otherX = e.straight() ? qx : e.cx, otherY = e.straight() ? qy : e.cy;
+            if ((e.flags & kEdgeFirst) && style->startCap == GPULineStyle::kSquareCap)
+                squareCap(qx, qy, qy - nextY, nextX - qx);
+            if ((e.flags & kEdgeLast) && style->endCap == GPULineStyle::kSquareCap)
+                squareCap(rx, ry, ry - otherY, otherX - rx);
+        }
+    if (style->join == GPULineStyle::kMiterJoin) {
+        const double L = style->miterLimit;
+        for (size_t r = 0; r + 5 < s->joins.size(); r += 6) {
+            const int32_t* j = &s->joins[r];
+            const double px = j[2], py = j[3];
+            double ax = double(j[1]) - j[3], ay = double(j[2]) - j[0];
+            double bx = double(j[3]) - j[5], by = double(j[4]) - j[2];
+            const double cross = ax * by - ay * bx;
+            if (cross > 0) {
+                const double tx = ax, ty = ay;
+                ax = -bx, ay = -by, bx = -tx, by = -ty;
+            }
+            if (std::fabs(cross) < 0.0001)
+                continue;
+            const uint32_t c = vertex(px, py, ax, ay);
+            vertex(px, py, bx, by);
+            // Normals to device space by the transpose of Minv.
+            double d1x = I[0] * ax + I[1] * ay, d1y = I[2] * ax + I[3] * ay;
+            double d2x = I[0] * bx + I[1] * by, d2y = I[2] * bx + I[3] * by;
+            const double l1 = std::hypot(d1x, d1y), l2 = std::hypot(d2x, d2y);
+            if (l1 == 0 || l2 == 0)
+                continue;
+            d1x *= w / l1, d1y *= w / l1, d2x *= w / l2, d2y *= w / l2;
+            double mx = d1x + d2x, my = d1y + d2y;
+            const double lm = std::hypot(mx, my);
+            if (lm == 0)
+                continue;
+            mx /= lm, my /= lm;
+            const double along = std::fabs(mx * d2x + my * d2y);
+            if (along == 0)
+                continue;
+            const double ratio = w / along;
+            double ox, oy;
+            if (ratio <= L) {
+                apply(I, mx * ratio * w, my * ratio * w, ox, oy);
+                vertex(px + ox, py + oy, 0, 0);
+                out.indices.insert(out.indices.end(), {c, c + 1, c + 2});
+                continue;
+            }
+            const double Bx = mx * L * w, By = my * L * w;
+            const double side = std::fabs(mx * d1y - my * d1x);
+            const double t = side > 0 ? (ratio - L) * (along / side) * w : 0;
+            const double qx = -my, qy = mx;
+            double ex, ey, fx, fy;
+            apply(I, Bx + t * qx, By + t * qy, ex, ey);
+            apply(I, Bx - t * qx, By - t * qy, fx, fy);
+            vertex(px + ex, py + ey, 0, 0);
+            vertex(px + fx, py + fy, 0, 0);
+            double bxs, bys;
+            apply(I, Bx, By, bxs, bys);
+            const uint32_t first = bxs * fy - bys * fx < 0 ? c + 1 : c;
+            out.indices.insert(out.indices.end(), {c, c + 1, c + 2, first, c + 2, c + 3});
+        }
+    }
+    return true;
+}
+
 bool GPUShape::buildStroke(int lineStyle, float tol, bool rebuilt, bool lineMode)
 {
     if (lineStyle < 1 || size_t(lineStyle) >= strokes_.size() || currentTolerance_ == -1)

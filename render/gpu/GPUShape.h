@@ -131,6 +131,15 @@ public:
     // per set of vertices (rebuilt empties both). False: no such stroke or
     // style, or no vertices.
     bool buildStroke(int lineStyle, float toleranceSq, bool rebuilt, bool lineMode);
+    // Square caps and miter joins, worked out in device space for the
+    // matrix m (a, b, c, d: twips to device units) and the width factor
+    // the device takes for the style, as positions (twips), normals and
+    // triangles of their own. False: no such stroke, or a singular m.
+    struct StrokeExtra {
+        std::vector<float> positions, normals;
+        std::vector<uint32_t> indices;
+    };
+    bool extraStrokeGeometry(int lineStyle, float factor, const float m[4], StrokeExtra& out) const;
     // The style array sizes the shape was begun with.
     int fillCount() const { return fillCount_; }
     int lineCount() const { return lineCount_; }

@@ -360,6 +360,65 @@ TEST(GPUShapeBuilderTest, StrokeGeometry)
     }
 }
 
+TEST(GPUShapeBuilderTest, SquareCapsAndMiterJoins)
+{
+    // A line 100 twips wide: square caps reach half its width past its
+    // ends whatever the (uniform) scale; a right-angle miter reaches
+    // √2 half widths along the bisector, or, past its limit, is cut at
+    // limit half widths.
+    auto build = [](const std::vector<std::pair<int32_t, int32_t>>& path, int cap, int join, uint32_t miter) {
+        GPUShapeBuilder b;
+        b.begin(0, 1);
+        b.setLineStyle(1);
+        b.moveTo(path[0].first, path[0].second);
+        for (size_t i = 1; i < path.size(); ++i)
+            b.lineTo(path[i].first, path[i].second);
+        auto shape = b.end();
+        auto style = std::make_unique<GPULineStyle>();
+        style->setWidth(100);
+        style->startCap = style->endCap = cap;
+        style->join = join;
+        style->setMiterLimit(miter);
+        shape->setLineStyle(1, std::move(style));
+        return shape;
+    };
+    for (float scale : {0.05f, 1.0f, 3.0f}) {
+        const float m[4] = {scale, 0, 0, scale};
+        auto line = build({{0, 0}, {1000, 0}}, GPULineStyle::kSquareCap, GPULineStyle::kBevelJoin, 256);
+        GPUShape::StrokeExtra out;
+        ASSERT_TRUE(line->extraStrokeGeometry(1, scale, m, out));
+        ASSERT_EQ(out.positions.size(), 16u) << scale;
+        EXPECT_EQ(out.indices.size(), 12u) << scale;
+        float least = 1e9f, most = -1e9f;
+        for (size_t i = 0; i < out.positions.size(); i += 2)
+            least = std::min(least, out.positions[i]), most = std::max(most, out.positions[i]);
+        EXPECT_NEAR(least, -50.0f, 0.01f) << scale;
+        EXPECT_NEAR(most, 1050.0f, 0.01f) << scale;
+
+        const std::vector<std::pair<int32_t, int32_t>> corner{{0, 0}, {1000, 0}, {1000, 1000}};
+        auto tip = build(corner, GPULineStyle::kNoCap, GPULineStyle::kMiterJoin, 4 << 8);
+        ASSERT_TRUE(tip->extraStrokeGeometry(1, scale, m, out));
+        ASSERT_EQ(out.positions.size(), 6u) << scale;
+        EXPECT_EQ(out.indices.size(), 3u) << scale;
+        EXPECT_NEAR(out.positions[4], 1050.0f, 0.01f) << scale;
+        EXPECT_NEAR(out.positions[5], -50.0f, 0.01f) << scale;
+
+        auto cut = build(corner, GPULineStyle::kNoCap, GPULineStyle::kMiterJoin, 1 << 8);
+        ASSERT_TRUE(cut->extraStrokeGeometry(1, scale, m, out));
+        ASSERT_EQ(out.positions.size(), 8u) << scale;
+        EXPECT_EQ(out.indices.size(), 6u) << scale;
+        for (size_t v : {size_t(2), size_t(3)}) {
+            // One half width out along the bisector (1, -1) / √2.
+            const double along = ((out.positions[2 * v] - 1000.0) - (out.positions[2 * v + 1] - 0.0)) / std::sqrt(2.0);
+            EXPECT_NEAR(along, 50.0, 0.01) << scale;
+        }
+    }
+    // A singular matrix draws nothing.
+    const float singular[4] = {1, 2, 2, 4};
+    GPUShape::StrokeExtra out;
+    EXPECT_FALSE(build({{0, 0}, {1000, 0}}, GPULineStyle::kSquareCap, GPULineStyle::kMiterJoin, 256)->extraStrokeGeometry(1, 1, singular, out));
+}
+
 TEST(GPUShapeBuilderTest, CurvesAndRetessellationBand)
 {
     // A circle of eight quadratics: inside within the flattening tolerance.
