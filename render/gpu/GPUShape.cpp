@@ -780,6 +780,27 @@ const GPUStrokePath* GPUShape::strokePath(int index) const
 // ---------------------------------------------------------------------------
 // Strokes.
 
+namespace {
+
+// An edge's start q and end r in path order, the point after q (the end
+// of a line, a curve's control point) and the one before r.
+struct PathEnds {
+    double qx, qy, rx, ry, nextX, nextY, otherX, otherY;
+};
+
+PathEnds pathEnds(const GPUEdge& e)
+{
+    const bool reversed = e.flags & kEdgeReversed;
+    PathEnds p;
+    p.qx = reversed ? e.x1 : e.x0, p.qy = reversed ? e.y1 : e.y0;
+    p.rx = reversed ? e.x0 : e.x1, p.ry = reversed ? e.y0 : e.y1;
+    p.nextX = e.straight() ? p.rx : e.cx, p.nextY = e.straight() ? p.ry : e.cy;
+    p.otherX = e.straight() ? p.qx : e.cx, p.otherY = e.straight() ? p.qy : e.cy;
+    return p;
+}
+
+} // namespace
+
 uint32_t GPUShape::vertex(float x, float y, float nx, float ny)
 {
     const uint32_t v = uint32_t(positions_.size() / 2);
@@ -903,15 +924,11 @@ bool GPUShape::extraStrokeGeometry(int lineStyle, float factor, const float M[4]
     if (style->startCap == GPULineStyle::kSquareCap || style->endCap == GPULineStyle::kSquareCap)
         for (uint32_t index : s->edges) {
             const GPUEdge& e = edges_[index];
-            const bool reversed = e.flags & kEdgeReversed;
-            const double qx = reversed ? e.x1 : e.x0, qy = reversed ? e.y1 : e.y0;
-            const double rx = reversed ? e.x0 : e.x1, ry = reversed ? e.y0 : e.y1;
-            const double nextX = e.straight() ? rx : e.cx, nextY = e.straight() ? ry : e.cy;
-            const double otherX = e.straight() ? qx : e.cx, otherY = e.straight() ? qy : e.cy;
+            const PathEnds p = pathEnds(e);
             if ((e.flags & kEdgeFirst) && style->startCap == GPULineStyle::kSquareCap)
-                squareCap(qx, qy, qy - nextY, nextX - qx);
+                squareCap(p.qx, p.qy, p.qy - p.nextY, p.nextX - p.qx);
             if ((e.flags & kEdgeLast) && style->endCap == GPULineStyle::kSquareCap)
-                squareCap(rx, ry, ry - otherY, otherX - rx);
+                squareCap(p.rx, p.ry, p.ry - p.otherY, p.otherX - p.rx);
         }
     if (style->join == GPULineStyle::kMiterJoin) {
         const double L = style->miterLimit;
@@ -998,15 +1015,11 @@ bool GPUShape::buildStroke(int lineStyle, float tol, bool rebuilt, bool lineMode
         }
         if (lineMode)
             continue;
-        const bool reversed = e.flags & kEdgeReversed;
-        const int32_t qx = reversed ? e.x1 : e.x0, qy = reversed ? e.y1 : e.y0;
-        const int32_t rx = reversed ? e.x0 : e.x1, ry = reversed ? e.y0 : e.y1;
-        const int32_t nextX = e.straight() ? rx : e.cx, nextY = e.straight() ? ry : e.cy;
-        const int32_t otherX = e.straight() ? qx : e.cx, otherY = e.straight() ? qy : e.cy;
+        const PathEnds p = pathEnds(e);
         if (roundStart && (e.flags & kEdgeFirst))
-            roundCap(s, hw, float(qx), float(qy), float(int64_t(qy) - nextY), float(int64_t(nextX) - qx), tol);
+            roundCap(s, hw, float(p.qx), float(p.qy), float(p.qy - p.nextY), float(p.nextX - p.qx), tol);
         if (roundEnd && (e.flags & kEdgeLast))
-            roundCap(s, hw, float(rx), float(ry), float(int64_t(ry) - otherY), float(int64_t(otherX) - rx), tol);
+            roundCap(s, hw, float(p.rx), float(p.ry), float(p.ry - p.otherY), float(p.otherX - p.rx), tol);
     }
     if (!lineMode)
         joinGeometry(s, style->join, hw, tol);
