@@ -142,40 +142,81 @@ private:
     {
         const GraphicsPathData* d = cmds_.pathStore();
         evenOdd_ = GC::recordInt32(r, 20) != 2;
+        // The sink's fill is set when a new piece announced it; a batch
+        // that continues the last one finds it unset.
+        bool fillSet = false;
         if (!GC::recordInt32(r, 24) || state_ != 2) {
+            fillSet = fill_ != nullptr;
             flush();
             builder_.begin(1, 1);
             builder_.moveTo(current_.x, current_.y);
             announceFill();
             announceLine();
             segmentsInPart_ = 0;
-        } else if (fill_) {
-            builder_.setFill1(int(fills_.size()), evenOdd_);
         }
         if (d) {
             const PathRange range = GC::pathRange(r);
             int32_t at = range.firstData;
             auto pt = [](const float* p) { return SPOINT{roundToInt32(p[0]), roundToInt32(p[1])}; };
-            for (int32_t i = range.firstCommand; i < range.endCommand && i < int32_t(d->commands.size()); ++i) {
+            auto drawing = [](int32_t code) {
+                return code == GraphicsPathData::kLineTo || code == GraphicsPathData::kCurveTo ||
+                       code == GraphicsPathData::kWideLineTo || code == GraphicsPathData::kCubicTo;
+            };
+            const int32_t end = std::min(range.endCommand, int32_t(d->commands.size()));
+            const int stroke = line_ ? int(lines_.size()) : 0;
+            bool contour = false;
+            // An open outline is closed to its start; its closing side is
+            // not stroked.
+            auto close = [&]() {
+                if (contour && (current_.x != start_.x || current_.y != start_.y)) {
+                    if (stroke)
+                        builder_.setLineStyle(0);
+                    builder_.lineTo(start_.x, start_.y);
+                    if (stroke)
+                        builder_.setLineStyle(stroke);
+                    current_ = start_;
+                }
+                contour = false;
+            };
+            for (int32_t i = range.firstCommand; i < end; ++i) {
                 const int32_t code = d->commands[size_t(i)];
-                if (code < 0 || code > 6)
-                    break;
-                const int pairs = GraphicsPathData::kPairs[code];
-                if (at + 2 * pairs > range.endData || at + 2 * pairs > int32_t(d->data.size()))
+                const int pairs = code >= 0 && code <= 6 ? GraphicsPathData::kPairs[code] : 0;
+                if (code < 0 || code > 6 || at + 2 * pairs > range.endData || at + 2 * pairs > int32_t(d->data.size()))
                     break;
                 const float* p = d->data.data() + at;
                 at += 2 * pairs;
-                // The batch's closing move ends its last outline; the pen
-                // stays where the path ended.
-                if (code == GraphicsPathData::kMoveTo && i == range.endCommand - 1)
-                    break;
-                switch (code) {
-                case GraphicsPathData::kMoveTo:
-                case GraphicsPathData::kWideMoveTo:
-                    closeFill();
+                if (code == GraphicsPathData::kMoveTo || code == GraphicsPathData::kWideMoveTo) {
+                    close();
+                    // The batch's closing move leaves the pen where the
+                    // path ended.
+                    if (code == GraphicsPathData::kMoveTo && i == range.endCommand - 1)
+                        break;
                     moveTo(pt(code == GraphicsPathData::kMoveTo ? p : p + 2));
                     start_ = current_;
-                    break;
+                    continue;
+                }
+                if (!drawing(code))
+                    continue;
+                // A fill outline opens at a drawing command only when the
+                // next command draws too: a lone segment is stroked only.
+                if (fill_ && !contour && i + 1 < end && drawing(d->commands[size_t(i + 1)])) {
+                    contour = true;
+                    start_ = current_;
+                }
+                if (contour && !fillSet) {
+                    builder_.setFill1(int(fills_.size()), evenOdd_);
+                    fillSet = true;
+                } else if (!contour && fillSet) {
+                    builder_.setFill1(0, true);
+                    fillSet = false;
+                }
+                if (!contour && !stroke) {
+                    // Nothing draws it: only the pen moves.
+                    current_ = pt(code == GraphicsPathData::kCubicTo ? p + 4 : code == GraphicsPathData::kCurveTo || code == GraphicsPathData::kWideLineTo ? p + 2 : p);
+                    builder_.moveTo(current_.x, current_.y);
+                    continue;
+                }
+                switch (code) {
                 case GraphicsPathData::kLineTo: lineTo(pt(p)); break;
                 case GraphicsPathData::kWideLineTo: lineTo(pt(p + 2)); break;
                 case GraphicsPathData::kCurveTo: curveTo(pt(p), pt(p + 2)); break;
@@ -187,7 +228,9 @@ private:
                     break;
                 }
             }
-            closeFill();
+            close();
+            if (fillSet && fill_)
+                builder_.setFill1(0, true);
         }
         evenOdd_ = true;
         start_ = current_;

@@ -193,6 +193,32 @@ TEST(GPUDrawingReplayTest, BatchesMakePiecesOfTheirOwn)
     EXPECT_EQ(drawn, 1u);
 }
 
+TEST(GPUDrawingReplayTest, PathBatchesCloseWithoutStrokingTheClosingSide)
+{
+    // Three sides of a square of 1000 twips, filled and stroked: the fill
+    // is closed by a fourth side that is not stroked. Then a lone segment
+    // (a move, one line, a move) is stroked and opens no fill.
+    GraphicsCommands g;
+    g.beginFill(nullptr, 0x00FF00, 100, false);
+    g.lineStyle(nullptr, 2, 0, 100, false, 0, 0);
+    const int32_t commands[] = {1, 2, 2, 2, 1, 2, 1};
+    const double data[] = {0, 0, 50, 0, 50, 50, 0, 50, 100, 0, 150, 0, 100, 0};
+    g.drawPath(nullptr, commands, 7, data, 14, 1);
+    g.endFill(nullptr);
+    auto group = replayDrawingToGPU(g, GPUDrawingReplayOptions{});
+    ASSERT_TRUE(group);
+    double area = 0;
+    size_t stroked = 0;
+    for (auto& piece : group->pieces) {
+        for (int i = 1; i <= piece->fillCount() + 8; ++i)
+            area += filledArea(*piece, i);
+        for (int i = 1; i <= 8; ++i)
+            stroked += piece->strokeEdges(i).size();
+    }
+    EXPECT_NEAR(area, 1000.0 * 1000, 1.0);
+    EXPECT_EQ(stroked, 3u + 1u);
+}
+
 TEST(GPUDrawingReplayTest, CubicsBecomeQuadraticsNearTheCurve)
 {
     // A cubic arch closed by its chord. Its controls at the chord's thirds
