@@ -1,6 +1,7 @@
 #include "render/gpu/GPUEdge.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 #include <utility>
 
@@ -198,6 +199,20 @@ float yAtXFloat(const GPUEdge& e, int32_t x)
     if (e.straight())
         return float(e.y0) + float(int64_t(x) - e.x0) * float(int64_t(e.y1) - e.y0) / float(int64_t(e.x1) - e.x0);
     return bisect<float>(e, x, nullptr, nullptr);
+}
+
+float yAtXFraction(const GPUEdge& e, float x)
+{
+    if (x <= float(e.x0))
+        return float(e.y0);
+    if (x >= float(e.x1))
+        return float(e.y1);
+    if (e.straight())
+        return float(double(e.y0) + (double(x) - e.x0) * (double(e.y1) - e.y0) / (double(e.x1) - e.x0));
+    const double whole = std::floor(double(x));
+    const float f = float(double(x) - whole);
+    const float a = yAtXFloat(e, int32_t(whole));
+    return f == 0 ? a : a + (yAtXFloat(e, int32_t(whole) + 1) - a) * f;
 }
 
 int32_t slopeAtX(const GPUEdge& e, int32_t x, int32_t& dx, int32_t& dy)

@@ -43,6 +43,8 @@ int splitAtYExtremum(GPUEdge& e, GPUEdge& out, bool wide);
 // The edge's y at x (x-monotone, oriented edges).
 int32_t yAtX(const GPUEdge& e, int32_t x);
 float yAtXFloat(const GPUEdge& e, int32_t x);
+// At a position between whole twips (a curve's y between its neighbours').
+float yAtXFraction(const GPUEdge& e, float x);
 int32_t slopeAtX(const GPUEdge& e, int32_t x, int32_t& dx, int32_t& dy);
 // The chord from the start to the curve's point at parameter 1/16.
 void firstStep(const GPUEdge& e, int32_t& dx, int32_t& dy);

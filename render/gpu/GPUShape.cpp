@@ -17,7 +17,9 @@ void GPUShapeBuilder::begin(int fillCount, int lineCount)
     nextFlags_ = kEdgeFirst;
     shape_ = std::make_unique<GPUShape>();
     shape_->regionOfStyle_.assign(size_t(std::max(fillCount, 0)) + 1, -1);
-    shape_->strokeEdges_.resize(size_t(std::max(lineCount, 0)) + 1);
+    shape_->strokes_.resize(size_t(std::max(lineCount, 0)) + 1);
+    shape_->fillCount_ = std::max(fillCount, 0);
+    shape_->lineCount_ = std::max(lineCount, 0);
 }
 
 std::unique_ptr<GPUShape> GPUShapeBuilder::end()
@@ -50,8 +52,18 @@ GPUFillRegion* GPUShapeBuilder::regionFor(int index, bool evenOdd, GPUFillRegion
     return shape_->regions_[size_t(slot)].get();
 }
 
+void GPUShapeBuilder::single(int& index, bool& evenOdd) const
+{
+    if (!singleFill_ || index == 0)
+        return;
+    index = 1;
+    if (ruleOverride_)
+        evenOdd = overrideEvenOdd_;
+}
+
 void GPUShapeBuilder::setFill0(int index, bool evenOdd)
 {
+    single(index, evenOdd);
     flushBreak();
     subpathX_ = penX_, subpathY_ = penY_;
     fill0_ = index;
@@ -60,6 +72,7 @@ void GPUShapeBuilder::setFill0(int index, bool evenOdd)
 
 void GPUShapeBuilder::setFill1(int index, bool evenOdd)
 {
+    single(index, evenOdd);
     flushBreak();
     subpathX_ = penX_, subpathY_ = penY_;
     fill1_ = index;
@@ -68,11 +81,13 @@ void GPUShapeBuilder::setFill1(int index, bool evenOdd)
 
 void GPUShapeBuilder::setLineStyle(int index)
 {
+    if (singleFill_ && index != 0)
+        return;
     flushBreak();
     subpathX_ = penX_, subpathY_ = penY_;
     line_ = index > 0 ? index : 0;
-    if (size_t(line_) >= shape_->strokeEdges_.size())
-        shape_->strokeEdges_.resize(size_t(line_) + 1);
+    if (size_t(line_) >= shape_->strokes_.size())
+        shape_->strokes_.resize(size_t(line_) + 1);
 }
 
 void GPUShapeBuilder::moveTo(int32_t x, int32_t y)
@@ -88,7 +103,12 @@ void GPUShapeBuilder::lineTo(int32_t x, int32_t y)
 {
     if (x == penX_ && y == penY_)
         return;
+    const bool pending = !noPending_;
     flushPending();
+    if (!pending)
+        firstNextX_ = x, firstNextY_ = y;
+    else
+        addJoin(x, y);
     previousX_ = penX_, previousY_ = penY_;
     penX_ = x, penY_ = y;
     pendingIsLine_ = true;
@@ -101,12 +121,27 @@ void GPUShapeBuilder::curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y)
         lineTo(x, y);
         return;
     }
+    const bool pending = !noPending_;
     flushPending();
+    if (!pending)
+        firstNextX_ = cx, firstNextY_ = cy;
+    else
+        addJoin(cx, cy);
     curveStartX_ = penX_, curveStartY_ = penY_;
     previousX_ = cx, previousY_ = cy;
     penX_ = x, penY_ = y;
     pendingIsLine_ = false;
     noPending_ = false;
+}
+
+void GPUShapeBuilder::addJoin(int32_t nextX, int32_t nextY)
+{
+    if (line_ <= 0)
+        return;
+    std::vector<int32_t>& joins = shape_->strokes_[size_t(line_)].joins;
+    if (joins.empty())
+        joins.reserve(72);
+    joins.insert(joins.end(), {previousX_, previousY_, penX_, penY_, nextX, nextY});
 }
 
 void GPUShapeBuilder::flushPending()
@@ -137,11 +172,13 @@ void GPUShapeBuilder::flushBreak()
             // A closed subpath has no caps.
             nextFlags_ = 0;
             std::vector<GPUEdge>& edges = shape_->edges_;
-            for (auto it = shape_->strokeEdges_[size_t(line_)].rbegin(); it != shape_->strokeEdges_[size_t(line_)].rend(); ++it)
+            GPUStrokePath& stroke = shape_->strokes_[size_t(line_)];
+            for (auto it = stroke.edges.rbegin(); it != stroke.edges.rend(); ++it)
                 if (edges[*it].flags & kEdgeFirst) {
                     edges[*it].flags &= uint16_t(~kEdgeFirst);
                     break;
                 }
+            addJoin(firstNextX_, firstNextY_);
         } else {
             nextFlags_ |= kEdgeLast;
         }
@@ -186,7 +223,7 @@ void GPUShapeBuilder::addEdge(GPUEdge e)
     }
     if (line_ > 0) {
         e.flags |= kEdgeStroke;
-        shape_->strokeEdges_[size_t(line_)].push_back(index);
+        shape_->strokes_[size_t(line_)].edges.push_back(index);
     }
     shape_->edges_.push_back(e);
 }
@@ -246,7 +283,8 @@ struct EventOrder {
 };
 
 struct SweepActiveEdge {
-    int32_t yPrev, yCur, yMid;
+    int32_t yPrev, yCur;
+    float yMid, yPrevF, yCurF;
     int32_t dx, dy;
     int32_t startKind;
     int32_t edge;
@@ -316,6 +354,14 @@ bool GPUFillRegion::sweep(uint64_t workLimit)
                 return;
             }
     };
+    // The crossing point's own y (the event keeps it truncated).
+    auto intersectionY = [&](const SweepEvent& c) {
+        const Intersections& found = intersections(c.edge, c.other);
+        for (int p = 0; p < found.count; ++p)
+            if (found.points[2 * p] == c.x)
+                return found.points[2 * p + 1];
+        return float(c.y);
+    };
     auto find = [&](int32_t edge) -> size_t {
         for (size_t i = 0; i < active.size(); ++i)
             if (active[i].edge == edge)
@@ -324,6 +370,10 @@ bool GPUFillRegion::sweep(uint64_t workLimit)
     };
     float previousX = heap.front().x;
     size_t previousFirst = 0, previousCount = 0;
+    // A slab ends at every new event x, whole or not: where it ended only
+    // at whole twips, a crossing inside the slab left its trapezoid with
+    // crossed sides (two triangles over the same point).
+    float crossingY = 0;
     while (!heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), order);
         const SweepEvent e = heap.back();
@@ -335,20 +385,29 @@ bool GPUFillRegion::sweep(uint64_t workLimit)
             }
         // A slab boundary visits every active edge; a start or an end
         // moves the active edges after it (counted at a sixteenth).
-        work += 1 + (int32_t(e.x) != int32_t(previousX) ? active.size() : 0) + (e.kind != kCrossing ? active.size() / 16 : 0);
+        work += 1 + (e.x != previousX ? active.size() : 0) + (e.kind != kCrossing ? active.size() / 16 : 0);
         if (workLimit && work > workLimit) {
             overLimit_ = true;
             trapezoids_.clear();
             edges_.clear();
             return false;
         }
-        if (int32_t(e.x) != int32_t(previousX)) {
+        if (e.x != previousX) {
             const int32_t xl = int32_t(previousX), xr = int32_t(e.x);
-            const int32_t xm = int32_t((double(previousX) + double(e.x)) * 0.5);
+            const float xm = float((double(previousX) + double(e.x)) * 0.5);
+            const bool whole = float(xr) == e.x;
+            if (e.kind == kCrossing)
+                crossingY = intersectionY(e);
             for (SweepActiveEdge& a : active) {
+                const GPUEdge& edge = edges[size_t(a.edge)];
                 a.yPrev = a.yCur;
-                a.yMid = yAtX(edges[size_t(a.edge)], xm);
-                a.yCur = slopeAtX(edges[size_t(a.edge)], xr, a.dx, a.dy);
+                a.yPrevF = a.yCurF;
+                a.yMid = yAtXFraction(edge, xm);
+                a.yCur = slopeAtX(edge, xr, a.dx, a.dy);
+                if (e.kind == kCrossing && (a.edge == e.edge || a.edge == e.other))
+                    a.yCurF = crossingY;
+                else
+                    a.yCurF = whole ? yAtXFloat(edge, xr) : yAtXFraction(edge, e.x);
             }
             // Reorder by the slab's middle; each swap asks its new
             // neighbours for crossings further on.
@@ -376,6 +435,19 @@ bool GPUFillRegion::sweep(uint64_t workLimit)
                 t.ySecondLeft = b.yPrev;
                 t.secondEdge = b.edge;
                 t.firstEdge = a.edge;
+                t.xl = previousX;
+                t.xr = e.x;
+                t.yFirstLeftF = a.yPrevF;
+                t.yFirstRightF = a.yCurF;
+                t.ySecondRightF = b.yCurF;
+                t.ySecondLeftF = b.yPrevF;
+                // Two edges that cross with no crossing found between them
+                // (nearly parallel, or rounding at a shared end) meet at
+                // the side they cross on, not past each other.
+                if (t.yFirstLeftF > t.ySecondLeftF)
+                    t.yFirstLeftF = t.ySecondLeftF = (t.yFirstLeftF + t.ySecondLeftF) * 0.5f;
+                if (t.yFirstRightF > t.ySecondRightF)
+                    t.yFirstRightF = t.ySecondRightF = (t.yFirstRightF + t.ySecondRightF) * 0.5f;
                 trapezoids_.push_back(t);
             };
             if (evenOdd_) {
@@ -464,7 +536,8 @@ bool GPUFillRegion::sweep(uint64_t workLimit)
                 }
                 at = hi;
             }
-            active.insert(active.begin() + long(at), SweepActiveEdge{e.y, e.y, e.y, e.dx, e.dy, e.kind, e.edge});
+            active.insert(active.begin() + long(at),
+                          SweepActiveEdge{e.y, e.y, float(e.y), float(e.y), float(e.y), e.dx, e.dy, e.kind, e.edge});
             if (at > 0)
                 test(at - 1, at, e.x);
             if (at + 1 < active.size())
@@ -479,22 +552,20 @@ bool GPUFillRegion::sweep(uint64_t workLimit)
 // ---------------------------------------------------------------------------
 // Triangulation.
 
-void GPUFillRegion::pointsAfter(int32_t edge, int32_t x, int32_t y, std::vector<uint32_t>& list) const
+void GPUFillRegion::pointsAfter(int32_t edge, float fx, float fy, std::vector<uint32_t>& list) const
 {
     const GPUEdge& e = shape_->edges_[size_t(edge)];
     const std::vector<float>& P = shape_->positions_;
     uint32_t i = uint32_t(e.firstVertex), end = i + e.pointCount;
-    const float fx = float(x), fy = float(y);
     while (i < end && (P[2 * i] < fx || (P[2 * i] == fx && P[2 * i + 1] <= fy)))
         ++i;
     for (; i < end; ++i)
         list.push_back(i);
 }
 
-void GPUFillRegion::trimAfter(std::vector<uint32_t>& list, int32_t x, int32_t y) const
+void GPUFillRegion::trimAfter(std::vector<uint32_t>& list, float fx, float fy) const
 {
     const std::vector<float>& P = shape_->positions_;
-    const float fx = float(x), fy = float(y);
     while (!list.empty()) {
         const uint32_t v = list.back();
         if (P[2 * v] > fx || (P[2 * v] == fx && P[2 * v + 1] >= fy))
@@ -504,13 +575,13 @@ void GPUFillRegion::trimAfter(std::vector<uint32_t>& list, int32_t x, int32_t y)
     }
 }
 
-uint32_t GPUFillRegion::lastPointAtOrBefore(int32_t edge, int32_t x) const
+uint32_t GPUFillRegion::lastPointAtOrBefore(int32_t edge, float x) const
 {
     const GPUEdge& e = shape_->edges_[size_t(edge)];
     const std::vector<float>& P = shape_->positions_;
     uint32_t i = uint32_t(e.firstVertex);
     const uint32_t end = i + e.pointCount;
-    while (i < end && P[2 * i] <= float(x))
+    while (i < end && P[2 * i] <= x)
         ++i;
     return i > uint32_t(e.firstVertex) ? i - 1 : i;
 }
@@ -531,19 +602,19 @@ void GPUFillRegion::triangulate()
             continue;
         second.assign(1, uint32_t(H.firstCorner));
         first.assign(1, uint32_t(H.firstCorner + 1));
-        pointsAfter(H.secondEdge, H.xLeft, H.ySecondLeft, second);
-        pointsAfter(H.firstEdge, H.xLeft, H.yFirstLeft, first);
+        pointsAfter(H.secondEdge, H.xl, H.ySecondLeftF, second);
+        pointsAfter(H.firstEdge, H.xl, H.yFirstLeftF, first);
         const GPUFillTrapezoid* T = &H;
         while (T->next != -1) {
             const GPUFillTrapezoid* N = &trapezoids_[size_t(T->next)];
             if (N->secondEdge != T->secondEdge)
-                pointsAfter(N->secondEdge, H.xLeft, H.ySecondLeft, second);
+                pointsAfter(N->secondEdge, H.xl, H.ySecondLeftF, second);
             if (N->firstEdge != T->firstEdge)
-                pointsAfter(N->firstEdge, H.xLeft, H.yFirstLeft, first);
+                pointsAfter(N->firstEdge, H.xl, H.yFirstLeftF, first);
             T = N;
         }
-        trimAfter(second, T->xRight, T->ySecondRight);
-        trimAfter(first, T->xRight, T->yFirstRight);
+        trimAfter(second, T->xr, T->ySecondRightF);
+        trimAfter(first, T->xr, T->yFirstRightF);
         if (T != &H) {
             second.push_back(uint32_t(T->firstCorner));
             first.push_back(uint32_t(T->firstCorner + 1));
@@ -560,14 +631,14 @@ void GPUFillRegion::triangulate()
                    (double(P[2 * i + 1]) - P[2 * C + 1]) * (double(P[2 * (i + 1)]) - P[2 * C]);
         };
         const GPUEdge& fe = edges[size_t(T->firstEdge)];
-        if (T->xRight < fe.x1) {
-            const uint32_t i = lastPointAtOrBefore(T->firstEdge, T->xRight), C = first.back();
+        if (T->xr < float(fe.x1)) {
+            const uint32_t i = lastPointAtOrBefore(T->firstEdge, T->xr), C = first.back();
             if (i + 1 < uint32_t(fe.firstVertex) + fe.pointCount && !bulge(i, C))
                 indices_.insert(indices_.end(), {i, C, i + 1});
         }
         const GPUEdge& se = edges[size_t(T->secondEdge)];
-        if (T->xRight < se.x1) {
-            const uint32_t i = lastPointAtOrBefore(T->secondEdge, T->xRight), C = second.back();
+        if (T->xr < float(se.x1)) {
+            const uint32_t i = lastPointAtOrBefore(T->secondEdge, T->xr), C = second.back();
             if (i + 1 < uint32_t(se.firstVertex) + se.pointCount && bulge(i, C))
                 indices_.insert(indices_.end(), {i, C, i + 1});
         }
@@ -667,6 +738,295 @@ void GPUFillRegion::triangulateMonotone(const std::vector<uint32_t>& S, const st
 }
 
 // ---------------------------------------------------------------------------
+// Styles.
+
+namespace {
+
+template <typename T>
+void putStyle(std::vector<std::unique_ptr<T>>& styles, int index, std::unique_ptr<T> style)
+{
+    if (index < 1)
+        return;
+    if (size_t(index) >= styles.size())
+        styles.resize(size_t(index) + 1);
+    styles[size_t(index)] = std::move(style);
+}
+
+template <typename T>
+const T* styleAt(const std::vector<std::unique_ptr<T>>& styles, int index)
+{
+    return index >= 1 && size_t(index) < styles.size() ? styles[size_t(index)].get() : nullptr;
+}
+
+} // namespace
+
+void GPUShape::setFillStyle(int index, std::unique_ptr<GPUFill> fill) { putStyle(fills_, index, std::move(fill)); }
+void GPUShape::setLineStyle(int index, std::unique_ptr<GPULineStyle> line) { putStyle(lines_, index, std::move(line)); }
+const GPUFill* GPUShape::fillStyle(int index) const { return styleAt(fills_, index); }
+const GPULineStyle* GPUShape::lineStyle(int index) const { return styleAt(lines_, index); }
+
+const std::vector<uint32_t>& GPUShape::strokeEdges(int index) const
+{
+    static const std::vector<uint32_t> none;
+    const GPUStrokePath* s = strokePath(index);
+    return s ? s->edges : none;
+}
+
+const GPUStrokePath* GPUShape::strokePath(int index) const
+{
+    return index >= 1 && size_t(index) < strokes_.size() ? &strokes_[size_t(index)] : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Strokes.
+
+namespace {
+
+// An edge's start q and end r in path order, the point after q (the end
+// of a line, a curve's control point) and the one before r.
+struct PathEnds {
+    double qx, qy, rx, ry, nextX, nextY, otherX, otherY;
+};
+
+PathEnds pathEnds(const GPUEdge& e)
+{
+    const bool reversed = e.flags & kEdgeReversed;
+    PathEnds p;
+    p.qx = reversed ? e.x1 : e.x0, p.qy = reversed ? e.y1 : e.y0;
+    p.rx = reversed ? e.x0 : e.x1, p.ry = reversed ? e.y0 : e.y1;
+    p.nextX = e.straight() ? p.rx : e.cx, p.nextY = e.straight() ? p.ry : e.cy;
+    p.otherX = e.straight() ? p.qx : e.cx, p.otherY = e.straight() ? p.qy : e.cy;
+    return p;
+}
+
+} // namespace
+
+uint32_t GPUShape::vertex(float x, float y, float nx, float ny)
+{
+    const uint32_t v = uint32_t(positions_.size() / 2);
+    positions_.insert(positions_.end(), {x, y});
+    normals_.insert(normals_.end(), {nx, ny});
+    return v;
+}
+
+void GPUShape::subdivideFan(GPUStrokePath& s, uint32_t i, uint32_t j, float px, float py, float ax, float ay, float bx,
+                            float by, int depth)
+{
+    if (depth <= 0)
+        return;
+    const float mx = (ax + bx) * 0.5f, my = (ay + by) * 0.5f;
+    const uint32_t k = vertex(px, py, mx, my);
+    s.triangleIndices.insert(s.triangleIndices.end(), {i, j, k});
+    subdivideFan(s, i, k, px, py, ax, ay, mx, my, depth - 1);
+    subdivideFan(s, j, k, px, py, bx, by, mx, my, depth - 1);
+}
+
+void GPUShape::roundCap(GPUStrokePath& s, float hw, float px, float py, float nx, float ny, float tol)
+{
+    if (nx == 0 && ny == 0)
+        return;
+    const uint32_t c = vertex(px, py, nx, ny);
+    vertex(px, py, -nx, -ny);
+    vertex(px, py, -ny, nx);
+    s.triangleIndices.insert(s.triangleIndices.end(), {c, c + 1, c + 2});
+    if (tol >= hw * hw)
+        return;
+    int depth = 1;
+    for (float t = hw / 4; t * t > tol && depth < 8; t /= 4)
+        ++depth;
+    subdivideFan(s, c, c + 2, px, py, nx, ny, -ny, nx, depth);
+    subdivideFan(s, c + 1, c + 2, px, py, -nx, -ny, -ny, nx, depth);
+}
+
+void GPUShape::joinGeometry(GPUStrokePath& s, int join, float hw, float tol)
+{
+    for (size_t r = 0; r + 5 < s.joins.size(); r += 6) {
+        const int32_t* j = &s.joins[r];
+        const float px = float(j[2]), py = float(j[3]);
+        float ax = float(int64_t(j[1]) - j[3]), ay = float(int64_t(j[2]) - j[0]);
+        float bx = float(int64_t(j[3]) - j[5]), by = float(int64_t(j[4]) - j[2]);
+        const float cross = ax * by - ay * bx;
+        if (cross > 0) {
+            const float tx = ax, ty = ay;
+            ax = -bx, ay = -by, bx = -tx, by = -ty;
+        }
+        if (std::fabs(cross) < 0.0001f && ax * bx + ay * by < 0) {
+            // The path turns back on itself.
+            if (join == GPULineStyle::kRoundJoin)
+                roundCap(s, hw, px, py, float(int64_t(j[3]) - j[5]), float(int64_t(j[4]) - j[2]), tol);
+            continue;
+        }
+        const uint32_t c = vertex(px, py, 0, 0);
+        vertex(px, py, ax, ay);
+        vertex(px, py, bx, by);
+        s.triangleIndices.insert(s.triangleIndices.end(), {c, c + 1, c + 2});
+        if (join != GPULineStyle::kRoundJoin || tol > hw * hw)
+            continue;
+        const float la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+        const float ux = la > 0 ? ax / la : 0, uy = la > 0 ? ay / la : 0;
+        const float vx = lb > 0 ? bx / lb : 0, vy = lb > 0 ? by / lb : 0;
+        const float d = ux * vx + uy * vy;
+        int depth = 0;
+        if (d >= -0.01f) {
+            for (float t = (1 - d) * hw; t * t > tol && depth < 8; t *= 0.25f)
+                ++depth;
+            subdivideFan(s, c + 1, c + 2, px, py, ux, uy, vx, vy, depth);
+        } else {
+            for (float t = hw; t * t > tol && depth < 8; t *= 0.25f)
+                ++depth;
+            const float mx = (uy - vy) * 0.5f, my = (vx - ux) * 0.5f;
+            const uint32_t m = vertex(px, py, mx, my);
+            s.triangleIndices.insert(s.triangleIndices.end(), {c + 1, c + 2, m});
+            subdivideFan(s, c + 1, m, px, py, ux, uy, mx, my, depth);
+            subdivideFan(s, c + 2, m, px, py, vx, vy, mx, my, depth);
+        }
+    }
+}
+
+bool GPUShape::extraStrokeGeometry(int lineStyle, float factor, const float M[4], StrokeExtra& out) const
+{
+    out.positions.clear();
+    out.normals.clear();
+    out.indices.clear();
+    const GPUStrokePath* s = strokePath(lineStyle);
+    const GPULineStyle* style = this->lineStyle(lineStyle);
+    const double det = double(M[0]) * M[3] - double(M[1]) * M[2];
+    if (!s || !style || det == 0)
+        return false;
+    // M maps (x, y) to (a x + c y, b x + d y); Minv back.
+    const double I[4] = {M[3] / det, -M[1] / det, -M[2] / det, M[0] / det};
+    auto apply = [](const double* m, double x, double y, double& ox, double& oy) {
+        ox = m[0] * x + m[2] * y;
+        oy = m[1] * x + m[3] * y;
+    };
+    const double w = std::max(0.5, double(style->width) * 0.5 * factor);
+    auto vertex = [&](double x, double y, double nx, double ny) {
+        const uint32_t v = uint32_t(out.positions.size() / 2);
+        out.positions.insert(out.positions.end(), {float(x), float(y)});
+        out.normals.insert(out.normals.end(), {float(nx), float(ny)});
+        return v;
+    };
+    const double Md[4] = {M[0], M[1], M[2], M[3]};
+    auto squareCap = [&](double px, double py, double nx, double ny) {
+        double dx, dy;
+        apply(Md, -ny, nx, dx, dy);
+        const double l = std::hypot(dx, dy);
+        if (l > 0)
+            dx *= w / l, dy *= w / l;
+        double ox, oy;
+        apply(I, dx, dy, ox, oy);
+        const uint32_t c = vertex(px, py, nx, ny);
+        vertex(px, py, -nx, -ny);
+        vertex(px + ox, py + oy, nx, ny);
+        vertex(px + ox, py + oy, -nx, -ny);
+        out.indices.insert(out.indices.end(), {c, c + 1, c + 2, c + 1, c + 2, c + 3});
+    };
+    if (style->startCap == GPULineStyle::kSquareCap || style->endCap == GPULineStyle::kSquareCap)
+        for (uint32_t index : s->edges) {
+            const GPUEdge& e = edges_[index];
+            const PathEnds p = pathEnds(e);
+            if ((e.flags & kEdgeFirst) && style->startCap == GPULineStyle::kSquareCap)
+                squareCap(p.qx, p.qy, p.qy - p.nextY, p.nextX - p.qx);
+            if ((e.flags & kEdgeLast) && style->endCap == GPULineStyle::kSquareCap)
+                squareCap(p.rx, p.ry, p.ry - p.otherY, p.otherX - p.rx);
+        }
+    if (style->join == GPULineStyle::kMiterJoin) {
+        const double L = style->miterLimit;
+        for (size_t r = 0; r + 5 < s->joins.size(); r += 6) {
+            const int32_t* j = &s->joins[r];
+            const double px = j[2], py = j[3];
+            double ax = double(j[1]) - j[3], ay = double(j[2]) - j[0];
+            double bx = double(j[3]) - j[5], by = double(j[4]) - j[2];
+            const double cross = ax * by - ay * bx;
+            if (cross > 0) {
+                const double tx = ax, ty = ay;
+                ax = -bx, ay = -by, bx = -tx, by = -ty;
+            }
+            if (std::fabs(cross) < 0.0001)
+                continue;
+            const uint32_t c = vertex(px, py, ax, ay);
+            vertex(px, py, bx, by);
+            // Normals to device space by the transpose of Minv.
+            double d1x = I[0] * ax + I[1] * ay, d1y = I[2] * ax + I[3] * ay;
+            double d2x = I[0] * bx + I[1] * by, d2y = I[2] * bx + I[3] * by;
+            const double l1 = std::hypot(d1x, d1y), l2 = std::hypot(d2x, d2y);
+            if (l1 == 0 || l2 == 0)
+                continue;
+            d1x *= w / l1, d1y *= w / l1, d2x *= w / l2, d2y *= w / l2;
+            double mx = d1x + d2x, my = d1y + d2y;
+            const double lm = std::hypot(mx, my);
+            if (lm == 0)
+                continue;
+            mx /= lm, my /= lm;
+            const double along = std::fabs(mx * d2x + my * d2y);
+            if (along == 0)
+                continue;
+            const double ratio = w / along;
+            double ox, oy;
+            if (ratio <= L) {
+                apply(I, mx * ratio * w, my * ratio * w, ox, oy);
+                vertex(px + ox, py + oy, 0, 0);
+                out.indices.insert(out.indices.end(), {c, c + 1, c + 2});
+                continue;
+            }
+            const double Bx = mx * L * w, By = my * L * w;
+            const double side = std::fabs(mx * d1y - my * d1x);
+            const double t = side > 0 ? (ratio - L) * (along / side) * w : 0;
+            const double qx = -my, qy = mx;
+            double ex, ey, fx, fy;
+            apply(I, Bx + t * qx, By + t * qy, ex, ey);
+            apply(I, Bx - t * qx, By - t * qy, fx, fy);
+            vertex(px + ex, py + ey, 0, 0);
+            vertex(px + fx, py + fy, 0, 0);
+            double bxs, bys;
+            apply(I, Bx, By, bxs, bys);
+            const uint32_t first = bxs * fy - bys * fx < 0 ? c + 1 : c;
+            out.indices.insert(out.indices.end(), {c, c + 1, c + 2, first, c + 2, c + 3});
+        }
+    }
+    return true;
+}
+
+bool GPUShape::buildStroke(int lineStyle, float tol, bool rebuilt, bool lineMode)
+{
+    if (lineStyle < 1 || size_t(lineStyle) >= strokes_.size() || currentTolerance_ == -1)
+        return false;
+    GPUStrokePath& s = strokes_[size_t(lineStyle)];
+    const GPULineStyle* style = this->lineStyle(lineStyle);
+    if (!style)
+        return false;
+    if (rebuilt) {
+        s.lineIndices.clear();
+        s.triangleIndices.clear();
+    }
+    if (s.edges.empty() || !(lineMode ? s.lineIndices : s.triangleIndices).empty())
+        return true;
+    const bool roundStart = !lineMode && style->startCap == GPULineStyle::kRoundCap;
+    const bool roundEnd = !lineMode && style->endCap == GPULineStyle::kRoundCap;
+    const float hw = style->width * 0.5f;
+    for (uint32_t index : s.edges) {
+        const GPUEdge& e = edges_[index];
+        const uint32_t n = e.pointCount, f = uint32_t(e.firstVertex);
+        for (uint32_t k = f; n && k + 1 < f + n; ++k) {
+            if (lineMode)
+                s.lineIndices.insert(s.lineIndices.end(), {k, k + 1});
+            else
+                s.triangleIndices.insert(s.triangleIndices.end(), {k, k + 1, k + n, k + 1, k + n + 1, k + n});
+        }
+        if (lineMode)
+            continue;
+        const PathEnds p = pathEnds(e);
+        if (roundStart && (e.flags & kEdgeFirst))
+            roundCap(s, hw, float(p.qx), float(p.qy), float(p.qy - p.nextY), float(p.nextX - p.qx), tol);
+        if (roundEnd && (e.flags & kEdgeLast))
+            roundCap(s, hw, float(p.rx), float(p.ry), float(p.ry - p.otherY), float(p.otherX - p.rx), tol);
+    }
+    if (!lineMode)
+        joinGeometry(s, style->join, hw, tol);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // Vertices.
 
 int32_t GPUShape::toleranceFor(float a, float b, float c, float d, float unitsPerPixel)
@@ -686,30 +1046,48 @@ bool GPUShape::generateVertices(float tol)
     for (auto& region : regions_) {
         for (GPUFillTrapezoid& t : region->trapezoids_) {
             t.firstCorner = -1;
-            const GPUEdge& first = edges_[size_t(t.firstEdge)];
-            const GPUEdge& second = edges_[size_t(t.secondEdge)];
             if (t.prev == -1) {
                 t.firstCorner = int32_t(positions_.size() / 2);
-                positions_.insert(positions_.end(), {float(t.xLeft), yAtXFloat(second, t.xLeft), float(t.xLeft), yAtXFloat(first, t.xLeft)});
+                positions_.insert(positions_.end(), {t.xl, t.ySecondLeftF, t.xl, t.yFirstLeftF});
             }
             if (t.next == -1) {
                 if (t.firstCorner == -1)
                     t.firstCorner = int32_t(positions_.size() / 2);
-                positions_.insert(positions_.end(),
-                                  {float(t.xRight), yAtXFloat(second, t.xRight), float(t.xRight), yAtXFloat(first, t.xRight)});
+                positions_.insert(positions_.end(), {t.xr, t.ySecondRightF, t.xr, t.yFirstRightF});
             }
         }
         if (positions_.size() / 2 > kMaxVertices)
             return false;
     }
     float points[2 * 258];
+    normals_.clear();
+    bool stroked = false;
+    for (const GPUStrokePath& s : strokes_)
+        stroked = stroked || !s.edges.empty();
+    if (stroked)
+        normals_.assign(positions_.size(), 0.0f);
+    float normals[2 * 258];
     for (GPUEdge& e : edges_) {
         if (positions_.size() / 2 > kMaxVertices)
             return false;
         e.firstVertex = int32_t(positions_.size() / 2);
+        if (stroked && (e.flags & kEdgeStroke)) {
+            // Both sides: the points with their normals, then again with
+            // the normals negated.
+            const int n = flattenEdgeWithNormals(e, points, normals, tol, 7);
+            e.pointCount = uint16_t(n / 2);
+            positions_.insert(positions_.end(), points, points + n);
+            positions_.insert(positions_.end(), points, points + n);
+            normals_.insert(normals_.end(), normals, normals + n);
+            for (int i = 0; i < n; ++i)
+                normals_.push_back(-normals[i]);
+            continue;
+        }
         const int n = flattenEdge(e, points, tol, 7);
         e.pointCount = uint16_t(n / 2);
         positions_.insert(positions_.end(), points, points + n);
+        if (stroked)
+            normals_.insert(normals_.end(), size_t(n), 0.0f);
     }
     return positions_.size() / 2 <= kMaxVertices;
 }
@@ -725,6 +1103,7 @@ bool GPUShape::prepare(int32_t toleranceSq, bool& rebuilt)
     if (!generateVertices(float(m))) {
         toleranceFloor_ = 0;
         positions_.clear();
+        normals_.clear();
         for (auto& r : regions_)
             r->indices_.clear();
         return false;

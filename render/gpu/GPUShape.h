@@ -4,8 +4,8 @@
 // the path commands of a shape definition or a drawing.
 //
 // Each region is swept once along x when the builder ends: between two
-// successive integer event positions the region's active edges, ordered by
-// y, cut the plane into vertical slabs, and every span the fill rule fills
+// successive event positions (whole twips, or a crossing's exact x) the
+// region's active edges, ordered by y, cut the plane into vertical slabs, and every span the fill rule fills
 // becomes a trapezoid with vertical sides. Trapezoids of successive slabs
 // that continue each other (the same edges, or an edge that ends where the
 // next starts) are chained: a chain is an x-monotone polygon between two
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "render/gpu/GPUEdge.h"
+#include "render/gpu/GPUFills.h"
 
 namespace coreplayer {
 
@@ -28,9 +29,24 @@ struct GPUFillTrapezoid {
     int32_t prev = -1, next = -1; // the chain's links
     int32_t secondEdge = 0, firstEdge = 0;
     int32_t firstCorner = -1; // the corner vertices of a chain's ends
+    // The slab's exact sides and the corners on them: a slab ends at a
+    // crossing's own x (not a whole twip), where the two edges that cross
+    // meet at the crossing point, so no trapezoid's sides cross each other.
+    float xl = 0, xr = 0;
+    float yFirstLeftF = 0, yFirstRightF = 0, ySecondRightF = 0, ySecondLeftF = 0;
 };
 
 class GPUShape;
+
+// The edges one line style strokes, the joins between their segments
+// (previous point, joint, next point: six values each), and the triangles
+// (wide strokes) or line pairs (hairlines) over the shape's vertices.
+struct GPUStrokePath {
+    std::vector<uint32_t> edges;
+    std::vector<int32_t> joins;
+    std::vector<uint32_t> lineIndices;
+    std::vector<uint32_t> triangleIndices;
+};
 
 class GPUFillRegion {
 public:
@@ -59,9 +75,9 @@ private:
         float points[8];
     };
     const Intersections& intersections(int32_t a, int32_t b);
-    void pointsAfter(int32_t edge, int32_t x, int32_t y, std::vector<uint32_t>& list) const;
-    void trimAfter(std::vector<uint32_t>& list, int32_t x, int32_t y) const;
-    uint32_t lastPointAtOrBefore(int32_t edge, int32_t x) const;
+    void pointsAfter(int32_t edge, float x, float y, std::vector<uint32_t>& list) const;
+    void trimAfter(std::vector<uint32_t>& list, float x, float y) const;
+    uint32_t lastPointAtOrBefore(int32_t edge, float x) const;
     void triangulateMonotone(const std::vector<uint32_t>& second, const std::vector<uint32_t>& first);
 
     GPUShape* shape_;
@@ -97,6 +113,37 @@ public:
     // Vertices past this count refuse the shape (unbounded input).
     static constexpr size_t kMaxVertices = size_t(1) << 24;
 
+    // The styles the shape is drawn with, 1-based as the records select
+    // them (null where none was given).
+    void setFillStyle(int index, std::unique_ptr<GPUFill> fill);
+    void setLineStyle(int index, std::unique_ptr<GPULineStyle> line);
+    const GPUFill* fillStyle(int index) const;
+    const GPULineStyle* lineStyle(int index) const;
+    // The edges stroked with line style index (edge indices).
+    const std::vector<uint32_t>& strokeEdges(int index) const;
+    const GPUStrokePath* strokePath(int index) const;
+    // Normals beside positions (x, y pairs) once the shape has strokes: a
+    // stroke edge's points come twice, with the normal and its negation;
+    // cap and join vertices follow all edges' points.
+    const std::vector<float>& normals() const { return normals_; }
+    // Builds the stroke's triangles (round caps and joins, fans as fine as
+    // the squared tolerance asks) or, in line mode, its line pairs, once
+    // per set of vertices (rebuilt empties both). False: no such stroke or
+    // style, or no vertices.
+    bool buildStroke(int lineStyle, float toleranceSq, bool rebuilt, bool lineMode);
+    // Square caps and miter joins, worked out in device space for the
+    // matrix m (a, b, c, d: twips to device units) and the width factor
+    // the device takes for the style, as positions (twips), normals and
+    // triangles of their own. False: no such stroke, or a singular m.
+    struct StrokeExtra {
+        std::vector<float> positions, normals;
+        std::vector<uint32_t> indices;
+    };
+    bool extraStrokeGeometry(int lineStyle, float factor, const float m[4], StrokeExtra& out) const;
+    // The style array sizes the shape was begun with.
+    int fillCount() const { return fillCount_; }
+    int lineCount() const { return lineCount_; }
+
 private:
     friend class GPUFillRegion;
     friend class GPUShapeBuilder;
@@ -105,10 +152,19 @@ private:
     std::vector<GPUEdge> edges_;
     std::vector<std::unique_ptr<GPUFillRegion>> regions_;
     std::vector<int32_t> regionOfStyle_; // fill style -> region, -1 none
-    std::vector<std::vector<uint32_t>> strokeEdges_; // by line style
+    std::vector<GPUStrokePath> strokes_; // by line style
     std::vector<float> positions_;
+    std::vector<float> normals_;
+    uint32_t vertex(float x, float y, float nx, float ny);
+    void roundCap(GPUStrokePath& s, float hw, float px, float py, float nx, float ny, float tol);
+    void subdivideFan(GPUStrokePath& s, uint32_t i, uint32_t j, float px, float py, float ax, float ay, float bx, float by,
+                      int depth);
+    void joinGeometry(GPUStrokePath& s, int join, float hw, float tol);
+    std::vector<std::unique_ptr<GPUFill>> fills_;
+    std::vector<std::unique_ptr<GPULineStyle>> lines_;
     int32_t currentTolerance_ = -1;
     int32_t toleranceFloor_ = 1;
+    int fillCount_ = 0, lineCount_ = 0;
 };
 
 // Builds one GPUShape from path commands in twips: begin, any style changes
@@ -129,6 +185,15 @@ public:
     // boundary, a crossing): past it the shape is refused (disabled)
     // instead of taking unbounded time. 0: no bound.
     void setWorkLimit(uint64_t limit) { workLimit_ = limit; }
+    // Every non-zero fill index becomes 1 and line styles are ignored
+    // (outlines drawn with one colour); with a rule override, fills take
+    // evenOdd instead of the rule they are given.
+    void setSingleFill(bool on) { singleFill_ = on; }
+    void setRuleOverride(bool on, bool evenOdd)
+    {
+        ruleOverride_ = on;
+        overrideEvenOdd_ = evenOdd;
+    }
 
 private:
     GPUFillRegion* regionFor(int index, bool evenOdd, GPUFillRegion* current);
@@ -144,12 +209,16 @@ private:
     int32_t curveStartX_ = 0, curveStartY_ = 0;
     int32_t previousX_ = 0, previousY_ = 0;
     int32_t subpathX_ = 0, subpathY_ = 0;
+    int32_t firstNextX_ = 0, firstNextY_ = 0;
+    void addJoin(int32_t nextX, int32_t nextY);
     bool pendingIsLine_ = false;
     bool noPending_ = true;
     bool wide_ = false;
     uint16_t nextFlags_ = kEdgeFirst;
     int addDepth_ = 0;
     uint64_t workLimit_ = 0;
+    bool singleFill_ = false, ruleOverride_ = false, overrideEvenOdd_ = false;
+    void single(int& index, bool& evenOdd) const;
 };
 
 } // namespace coreplayer

@@ -255,6 +255,170 @@ TEST(GPUShapeBuilderTest, FillsFollowTheirRules)
         expectCoversPolygons(c.polygons, c.evenOdd, 60, c.name);
 }
 
+TEST(GPUShapeBuilderTest, SingleFillTakesEveryFillAsOne)
+{
+    // Two squares side by side in fills 1 and 2 sharing an edge, stroked
+    // with line style 1.
+    auto build = [](bool single, bool overrideRule) {
+        GPUShapeBuilder b;
+        b.setSingleFill(single);
+        b.setRuleOverride(overrideRule, false);
+        b.begin(2, 1);
+        b.setLineStyle(1);
+        b.setFill0(1, true);
+        b.moveTo(0, 0);
+        b.lineTo(1000, 0);
+        b.lineTo(1000, 1000);
+        b.lineTo(0, 1000);
+        b.lineTo(0, 0);
+        b.setFill0(2, true);
+        b.setFill1(1, true);
+        b.moveTo(1000, 0);
+        b.lineTo(1000, 1000);
+        b.setFill1(0, true);
+        b.lineTo(2000, 1000);
+        b.lineTo(2000, 0);
+        b.lineTo(1000, 0);
+        return b.end();
+    };
+    const auto plain = build(false, false);
+    ASSERT_EQ(plain->regions().size(), 2u);
+    EXPECT_FALSE(plain->strokeEdges(1).empty());
+    const auto single = build(true, false);
+    ASSERT_EQ(single->regions().size(), 1u);
+    EXPECT_EQ(single->regions()[0]->fillStyle(), 1);
+    EXPECT_TRUE(single->regions()[0]->evenOdd());
+    EXPECT_TRUE(single->strokeEdges(1).empty());
+    // The shared edge bounds nothing: one span a slab, chained across.
+    ASSERT_EQ(single->regions()[0]->trapezoids().size(), 2u);
+    EXPECT_EQ(single->regions()[0]->trapezoids()[1].prev, 0);
+    const auto overridden = build(true, true);
+    ASSERT_EQ(overridden->regions().size(), 1u);
+    EXPECT_FALSE(overridden->regions()[0]->evenOdd());
+}
+
+TEST(GPUShapeBuilderTest, StrokeGeometry)
+{
+    // Two straight segments of a line 100 twips wide: a quad each (its
+    // points twice, the normal and its negation), round caps as a triangle
+    // or a fan, joins as a bevel triangle or a fan, as fine as the
+    // tolerance asks (half width 50: a tolerance of 2500 or more gives
+    // single triangles; 1 gives fans of depth 3, 1 + 2 + 4 triangles a side).
+    using Path = std::vector<std::pair<int32_t, int32_t>>;
+    const Path corner{{0, 0}, {1000, 0}, {1000, 1000}};
+    const Path square{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}};
+    const Path back{{0, 0}, {1000, 0}, {500, 0}};
+    const struct {
+        const char* name;
+        Path path;
+        int cap, join;
+        int32_t tolerance;
+        bool lines;
+        size_t triangles; // or line pairs
+    } cases[] = {
+        {"corner, round", corner, GPULineStyle::kRoundCap, GPULineStyle::kRoundJoin, 10000, false, 4 + 2 + 1},
+        {"corner, no caps, bevel", corner, GPULineStyle::kNoCap, GPULineStyle::kBevelJoin, 10000, false, 4 + 1},
+        {"corner, round, fine", corner, GPULineStyle::kRoundCap, GPULineStyle::kBevelJoin, 1, false, 4 + 2 * (1 + 2 * 7) + 1},
+        {"closed square: no caps, four joins", square, GPULineStyle::kRoundCap, GPULineStyle::kBevelJoin, 10000, false, 8 + 4},
+        {"turning back, round join: a cap at the joint", back, GPULineStyle::kRoundCap, GPULineStyle::kRoundJoin, 10000, false, 4 + 2 + 1},
+        {"turning back, bevel: nothing at the joint", back, GPULineStyle::kRoundCap, GPULineStyle::kBevelJoin, 10000, false, 4 + 2},
+        {"hairline: line pairs only", corner, GPULineStyle::kRoundCap, GPULineStyle::kRoundJoin, 10000, true, 2},
+    };
+    for (const auto& c : cases) {
+        GPUShapeBuilder b;
+        b.begin(0, 1);
+        b.setLineStyle(1);
+        b.moveTo(c.path[0].first, c.path[0].second);
+        for (size_t i = 1; i < c.path.size(); ++i)
+            b.lineTo(c.path[i].first, c.path[i].second);
+        auto shape = b.end();
+        auto style = std::make_unique<GPULineStyle>();
+        style->setWidth(100);
+        style->startCap = style->endCap = c.cap;
+        style->join = c.join;
+        shape->setLineStyle(1, std::move(style));
+        bool rebuilt = false;
+        ASSERT_TRUE(shape->prepare(c.tolerance, rebuilt)) << c.name;
+        ASSERT_TRUE(shape->buildStroke(1, float(shape->currentTolerance()), rebuilt, c.lines)) << c.name;
+        const GPUStrokePath* s = shape->strokePath(1);
+        ASSERT_TRUE(s) << c.name;
+        EXPECT_EQ((c.lines ? s->lineIndices.size() / 2 : s->triangleIndices.size() / 3), c.triangles) << c.name;
+        ASSERT_EQ(shape->normals().size(), shape->positions().size()) << c.name;
+        // Each edge's second copy of its points: the same places, the
+        // normal negated.
+        const GPUEdge& e = shape->edges()[s->edges[0]];
+        const std::vector<float>& P = shape->positions();
+        const std::vector<float>& N = shape->normals();
+        for (uint32_t i = 0; i < e.pointCount; ++i) {
+            const uint32_t a = uint32_t(e.firstVertex) + i, m = a + e.pointCount;
+            EXPECT_EQ(P[2 * a], P[2 * m]) << c.name;
+            EXPECT_EQ(N[2 * a + 1], -N[2 * m + 1]) << c.name;
+            EXPECT_NE(std::hypot(N[2 * a], N[2 * a + 1]), 0.0f) << c.name;
+        }
+        for (uint32_t v : c.lines ? s->lineIndices : s->triangleIndices)
+            ASSERT_LT(v, P.size() / 2) << c.name;
+    }
+}
+
+TEST(GPUShapeBuilderTest, SquareCapsAndMiterJoins)
+{
+    // A line 100 twips wide: square caps reach half its width past its
+    // ends whatever the (uniform) scale; a right-angle miter reaches
+    // √2 half widths along the bisector, or, past its limit, is cut at
+    // limit half widths.
+    auto build = [](const std::vector<std::pair<int32_t, int32_t>>& path, int cap, int join, uint32_t miter) {
+        GPUShapeBuilder b;
+        b.begin(0, 1);
+        b.setLineStyle(1);
+        b.moveTo(path[0].first, path[0].second);
+        for (size_t i = 1; i < path.size(); ++i)
+            b.lineTo(path[i].first, path[i].second);
+        auto shape = b.end();
+        auto style = std::make_unique<GPULineStyle>();
+        style->setWidth(100);
+        style->startCap = style->endCap = cap;
+        style->join = join;
+        style->setMiterLimit(miter);
+        shape->setLineStyle(1, std::move(style));
+        return shape;
+    };
+    for (float scale : {0.05f, 1.0f, 3.0f}) {
+        const float m[4] = {scale, 0, 0, scale};
+        auto line = build({{0, 0}, {1000, 0}}, GPULineStyle::kSquareCap, GPULineStyle::kBevelJoin, 256);
+        GPUShape::StrokeExtra out;
+        ASSERT_TRUE(line->extraStrokeGeometry(1, scale, m, out));
+        ASSERT_EQ(out.positions.size(), 16u) << scale;
+        EXPECT_EQ(out.indices.size(), 12u) << scale;
+        float least = 1e9f, most = -1e9f;
+        for (size_t i = 0; i < out.positions.size(); i += 2)
+            least = std::min(least, out.positions[i]), most = std::max(most, out.positions[i]);
+        EXPECT_NEAR(least, -50.0f, 0.01f) << scale;
+        EXPECT_NEAR(most, 1050.0f, 0.01f) << scale;
+
+        const std::vector<std::pair<int32_t, int32_t>> corner{{0, 0}, {1000, 0}, {1000, 1000}};
+        auto tip = build(corner, GPULineStyle::kNoCap, GPULineStyle::kMiterJoin, 4 << 8);
+        ASSERT_TRUE(tip->extraStrokeGeometry(1, scale, m, out));
+        ASSERT_EQ(out.positions.size(), 6u) << scale;
+        EXPECT_EQ(out.indices.size(), 3u) << scale;
+        EXPECT_NEAR(out.positions[4], 1050.0f, 0.01f) << scale;
+        EXPECT_NEAR(out.positions[5], -50.0f, 0.01f) << scale;
+
+        auto cut = build(corner, GPULineStyle::kNoCap, GPULineStyle::kMiterJoin, 1 << 8);
+        ASSERT_TRUE(cut->extraStrokeGeometry(1, scale, m, out));
+        ASSERT_EQ(out.positions.size(), 8u) << scale;
+        EXPECT_EQ(out.indices.size(), 6u) << scale;
+        for (size_t v : {size_t(2), size_t(3)}) {
+            // One half width out along the bisector (1, -1) / √2.
+            const double along = ((out.positions[2 * v] - 1000.0) - (out.positions[2 * v + 1] - 0.0)) / std::sqrt(2.0);
+            EXPECT_NEAR(along, 50.0, 0.01) << scale;
+        }
+    }
+    // A singular matrix draws nothing.
+    const float singular[4] = {1, 2, 2, 4};
+    GPUShape::StrokeExtra out;
+    EXPECT_FALSE(build({{0, 0}, {1000, 0}}, GPULineStyle::kSquareCap, GPULineStyle::kMiterJoin, 256)->extraStrokeGeometry(1, 1, singular, out));
+}
+
 TEST(GPUShapeBuilderTest, CurvesAndRetessellationBand)
 {
     // A circle of eight quadratics: inside within the flattening tolerance.

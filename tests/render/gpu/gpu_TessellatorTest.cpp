@@ -187,6 +187,21 @@ TEST(EdgeTessellatorTest, FillsFollowTheirRules)
     }
 }
 
+// Whether (x, y) lies on the closed outline within a thousandth of a unit:
+// there float corners may put it in the triangles of both sides.
+bool onOutline(const std::vector<std::pair<int32_t, int32_t>>& points, double x, double y)
+{
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto& a = points[i];
+        const auto& b = points[(i + 1) % points.size()];
+        const double dx = b.first - a.first, dy = b.second - a.second, l = dx * dx + dy * dy;
+        const double t = l > 0 ? std::clamp(((x - a.first) * dx + (y - a.second) * dy) / l, 0.0, 1.0) : 0.0;
+        if (std::hypot(x - a.first - t * dx, y - a.second - t * dy) < 1e-3)
+            return true;
+    }
+    return false;
+}
+
 TEST(EdgeTessellatorTest, CrossingsTakenTogetherCoverEachPointOnce)
 {
     // Outlines whose crossings lie closer together than the least band
@@ -194,7 +209,8 @@ TEST(EdgeTessellatorTest, CrossingsTakenTogetherCoverEachPointOnce)
     // round seven times, and a scribble of long lines crossing everywhere.
     // No point of a fine grid is covered by two triangles (a translucent
     // fill would be drawn twice there), and the rule holds away from the
-    // thin bands.
+    // thin bands. The region sweep likewise, where crossings fall between
+    // whole steps of its slabs.
     struct Case {
         std::string name;
         uint8_t rule;
@@ -223,11 +239,14 @@ TEST(EdgeTessellatorTest, CrossingsTakenTogetherCoverEachPointOnce)
     // edges' whole-unit coordinates.
     constexpr int kGrid = 4000;
     constexpr double kStep = 1000.0 / kGrid / 4.0;
-    for (const Case& c : cases) {
+    for (const bool regions : {false, true})
+    for (Case c : cases) {
+        if (regions)
+            c.name += " by regions";
         EdgeSet s;
         s.polygon(c.points, s.colour(1), c.rule);
         REdge* edges = s.head();
-        EdgeTessellator t;
+        EdgeTessellator t(regions ? regionSweep() : TessellationLimits{});
         std::vector<GPUFillMesh> meshes;
         ASSERT_TRUE(t.tessellate(edges, 4.0, meshes)) << c.name;
         ASSERT_EQ(meshes.size(), 1u) << c.name;
@@ -236,16 +255,29 @@ TEST(EdgeTessellatorTest, CrossingsTakenTogetherCoverEachPointOnce)
         forEachTriangle(m, [&](const float* v) {
             const double lx = std::min({v[0], v[2], v[4]}), hx = std::max({v[0], v[2], v[4]});
             const double ly = std::min({v[1], v[3], v[5]}), hy = std::max({v[1], v[3], v[5]});
-            for (int gy = std::max(0, int(ly / kStep) - 1); gy <= std::min(kGrid - 1, int(hy / kStep) + 1); ++gy)
-                for (int gx = std::max(0, int(lx / kStep) - 1); gx <= std::min(kGrid - 1, int(hx / kStep) + 1); ++gx)
-                    if (insideTriangle(v, (gx + 0.31830988) * kStep, (gy + 0.27182818) * kStep))
+            for (int gy = std::max(0, int(ly / kStep) - 1); gy <= std::min(kGrid - 1, int(hy / kStep) + 1); ++gy) {
+                // Only the row's share of a long thin triangle is visited.
+                const double y = (gy + 0.27182818) * kStep;
+                double ra = hx, rb = lx;
+                for (int k = 0; k < 3; ++k) {
+                    const double x0 = v[2 * k], y0 = v[2 * k + 1], x1 = v[(2 * k + 2) % 6], y1 = v[(2 * k + 3) % 6];
+                    if ((y0 <= y) != (y1 <= y)) {
+                        const double xc = x0 + (x1 - x0) * (y - y0) / (y1 - y0);
+                        ra = std::min(ra, xc), rb = std::max(rb, xc);
+                    }
+                }
+                if (ra > rb)
+                    continue;
+                for (int gx = std::max(0, int(ra / kStep) - 1); gx <= std::min(kGrid - 1, int(rb / kStep) + 1); ++gx)
+                    if (insideTriangle(v, (gx + 0.31830988) * kStep, y))
                         ++covered[size_t(gy) * kGrid + size_t(gx)];
+            }
         });
         int twice = 0, wrong = 0, checked = 0;
         for (int gy = 0; gy < kGrid; ++gy)
             for (int gx = 0; gx < kGrid; ++gx) {
                 const uint8_t n = covered[size_t(gy) * kGrid + size_t(gx)];
-                twice += n > 1;
+                twice += n > 1 && !onOutline(c.points, (gx + 0.31830988) * kStep * 4, (gy + 0.27182818) * kStep * 4);
                 if (gx % 40 == 0 && gy % 40 == 0) {
                     const double x = (gx + 0.31830988) * kStep * 4, y = (gy + 0.27182818) * kStep * 4;
                     wrong += n != (insideByEdges(edges, s.colours[0].get(), x, y) ? 1 : 0);
