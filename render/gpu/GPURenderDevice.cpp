@@ -726,12 +726,12 @@ void GPURenderDevice::contextLost()
     layerTargets_.clear();
     pool_.forget();
     framebuffer_ = colourTexture_ = vertexBuffer_ = indexBuffer_ = 0;
-    colourSamples_ = resolveFramebuffer_ = scratchFramebuffer_ = 0;
-    stencil_ = scratch_ = depth_ = 0;
+    colourSamples_ = resolveFramebuffer_ = 0;
+    stencil_ = depth_ = 0;
+    scratchTarget_ = nullptr;
     maxMultisample_ = -1;
     stageKept_ = frameClip_ = false;
     separateDepth_ = false;
-    scratchWidth_ = scratchHeight_ = 0;
     layerTargets_.clear();
     layers_.clear();
     targetWidth_ = targetHeight_ = 0;
@@ -892,16 +892,12 @@ void GPURenderDevice::releaseTarget()
     }
     layerTargets_.clear();
     layers_.clear();
-    if (scratch_) {
-        gl_.DeleteTextures(1, &scratch_);
-        if (boundTexture_ == scratch_)
+    if (scratchTarget_) {
+        if (boundTexture_ == scratchTarget_->texture())
             boundTexture_ = ~0u;
+        pool_.give(scratchTarget_);
+        scratchTarget_ = nullptr;
     }
-    scratch_ = 0;
-    scratchWidth_ = scratchHeight_ = 0;
-    if (scratchFramebuffer_)
-        gl_.DeleteFramebuffers(1, &scratchFramebuffer_);
-    scratchFramebuffer_ = 0;
     if (pooled_) {
         // A cached surface's target goes back to the pool, its buffers with
         // it (the texture it drew into stays the surface's).
@@ -1253,31 +1249,29 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
     scissorTo(r);
     const bool readBack = blendReadsBack(mode);
     if (readBack) {
-        if (!scratch_ || scratchWidth_ != targetWidth_ || scratchHeight_ != targetHeight_) {
-            if (scratch_) {
-                if (boundTexture_ == scratch_)
-                    boundTexture_ = ~0u;
-                gl_.DeleteTextures(1, &scratch_);
-            }
-            if (scratchFramebuffer_)
-                gl_.DeleteFramebuffers(1, &scratchFramebuffer_);
-            scratchFramebuffer_ = 0;
-            scratch_ = emptyTexture(targetWidth_, targetHeight_);
-            scratchWidth_ = targetWidth_;
-            scratchHeight_ = targetHeight_;
+        // The copy of what lies below is a target of the pool of one sample
+        // (a copy cannot read samples: a multisampled target is resolved
+        // into it), kept by the target until it goes.
+        if (scratchTarget_ && (scratchTarget_->width() != targetWidth_ || scratchTarget_->height() != targetHeight_)) {
+            pool_.give(scratchTarget_);
+            scratchTarget_ = nullptr;
+        }
+        if (!scratchTarget_) {
+            scratchTarget_ = pool_.take(targetWidth_, targetHeight_, 0, false);
+            boundTexture_ = ~0u;
+            bindDrawTarget();
+        }
+        if (!scratchTarget_) {
+            applyScissor();
+            applyStencil();
+            return false;
         }
         if (multisample_ >= 2) {
-            // What lies below is resolved, as a copy cannot read samples.
-            if (!scratchFramebuffer_) {
-                gl_.GenFramebuffers(1, &scratchFramebuffer_);
-                gl_.BindFramebuffer(GL_FRAMEBUFFER, scratchFramebuffer_);
-                gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scratch_, 0);
-            }
             resolveRect(layers_.empty() ? framebuffer_ : layerTargets_[layers_.back().target]->framebuffer(),
-                        scratchFramebuffer_, r);
+                        scratchTarget_->framebuffer(), r);
             scissorTo(r);
         } else {
-            bindTexture(scratch_);
+            bindTexture(scratchTarget_->texture());
             gl_.CopyTexSubImage2D(GL_TEXTURE_2D, 0, r[0], r[1], r[0], r[1], r[2], r[3]);
         }
         ++readBacks_;
@@ -1300,7 +1294,7 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
         }
         if (readBack) {
             gl_.ActiveTexture(GL_TEXTURE1);
-            gl_.BindTexture(GL_TEXTURE_2D, scratch_);
+            gl_.BindTexture(GL_TEXTURE_2D, scratchTarget_->texture());
             gl_.ActiveTexture(GL_TEXTURE0);
         }
         bindTexture(layer.texture());
@@ -2433,7 +2427,6 @@ void GPURenderDevice::swapTarget(TargetFields& t)
     std::swap(colourTexture_, t.colourTexture);
     std::swap(colourSamples_, t.colourSamples);
     std::swap(resolveFramebuffer_, t.resolveFramebuffer);
-    std::swap(scratchFramebuffer_, t.scratchFramebuffer);
     std::swap(stencil_, t.stencil);
     std::swap(depth_, t.depth);
     std::swap(separateDepth_, t.separateDepth);
@@ -2443,9 +2436,7 @@ void GPURenderDevice::swapTarget(TargetFields& t)
     std::swap(pooled_, t.pooled);
     std::swap(layerTargets_, t.layerTargets);
     std::swap(layers_, t.layers);
-    std::swap(scratch_, t.scratch);
-    std::swap(scratchWidth_, t.scratchWidth);
-    std::swap(scratchHeight_, t.scratchHeight);
+    std::swap(scratchTarget_, t.scratchTarget);
     std::swap(depthStencilCleared_, t.depthStencilCleared);
     std::swap(layerDepth_, t.layerDepth);
     std::swap(strokeGroupOpen_, t.strokeGroupOpen);

@@ -465,14 +465,13 @@ private:
     // its own in while it is open, and the one below back when it ends.
     struct TargetFields {
         uint32_t framebuffer = 0, colourTexture = 0, stencil = 0, depth = 0;
-        uint32_t colourSamples = 0, resolveFramebuffer = 0, scratchFramebuffer = 0;
+        uint32_t colourSamples = 0, resolveFramebuffer = 0;
         bool separateDepth = false, packedStencil = false;
         int32_t width = 0, height = 0;
         GPURenderTarget* pooled = nullptr;
         std::vector<LayerTarget> layerTargets;
         std::vector<OpenLayer> layers;
-        uint32_t scratch = 0;
-        int32_t scratchWidth = 0, scratchHeight = 0;
+        GPURenderTarget* scratchTarget = nullptr;
         bool depthStencilCleared = false;
         float layerDepth = 1.0f;
         bool strokeGroupOpen = false;
@@ -511,13 +510,15 @@ private:
     // sample, or supersampled), and the most the context gives (-1: not
     // asked yet).
     int32_t multisample_ = 0, maxMultisample_ = -1, targetMultisample_ = 0;
-    uint32_t colourSamples_ = 0, resolveFramebuffer_ = 0, scratchFramebuffer_ = 0;
-    uint32_t stencil_ = 0, scratch_ = 0;
+    uint32_t colourSamples_ = 0, resolveFramebuffer_ = 0;
+    uint32_t stencil_ = 0;
+    // The copy of what lies below a layer composited with a mode that
+    // reads it (a target of the pool; null until one is).
+    GPURenderTarget* scratchTarget_ = nullptr;
     // The target's depth buffer (the stencil's own when packed with it; 0:
     // none), which stroke layers draw into.
     uint32_t depth_ = 0;
     bool separateDepth_ = false;
-    int32_t scratchWidth_ = 0, scratchHeight_ = 0;
     uint32_t maskWrite_ = 0, maskTest_ = 0;
     int32_t stencilState_[2] = {-1, -1}; // write bit and test bits last set
     float drawn_[4] = {};
