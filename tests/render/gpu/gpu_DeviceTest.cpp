@@ -1799,17 +1799,9 @@ TEST(GPURenderTargetPoolFit, ScoresFollowTheBestFitRule)
                                                                               << c.w << "x" << c.h;
 }
 
-class GPURenderTargetTest : public ::testing::Test {
+// The device tests' EGL device and GL table.
+class GPURenderTargetTest : public GPUDeviceTest {
 protected:
-    void SetUp() override
-    {
-        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
-        std::string error;
-        egl_ = qelapp::EGLDevice::create(error);
-        if (!egl_)
-            GTEST_SKIP() << "no EGL device: " << error;
-        gl_ = gputest::countingGL(egl_->gl());
-    }
     // GL calls that make objects (textures, framebuffers, renderbuffers)
     // while f runs.
     template <typename F>
@@ -1842,8 +1834,6 @@ protected:
         real_.GenRenderbuffers(n, names);
     }
 
-    std::unique_ptr<qelapp::EGLDevice> egl_;
-    GLApi gl_;
     static inline GLApi real_;
     static inline int64_t made_ = 0;
 };
