@@ -2594,10 +2594,16 @@ bool GPURenderDevice::endSurface(const SurfaceFilterList* filters, const Surface
     releaseTarget();
     swapTarget(s.below);
     if (filters && scale) {
-        // Filtered at one sample a pixel, as the filters' pixels are.
-        bindTexture(texture);
-        const uint32_t resolved = resolveTexture(s.width, s.height);
-        deleteTexture(texture);
+        // Filtered at one sample a pixel, as the filters' pixels are. A
+        // surface drawn at one sample a pixel (multisampled targets are
+        // resolved into it) is the filters' input as it is: the resolve at
+        // factor 1 would copy it texel for texel.
+        uint32_t resolved = texture;
+        if (samples_ != 1 || !filterInputsAsDrawn_) {
+            bindTexture(texture);
+            resolved = resolveTexture(s.width, s.height);
+            deleteTexture(texture);
+        }
         texture = resolved ? runFilters(*filters, *scale, resolved, s.width, s.height) : 0;
         ok = ok && texture != 0;
         if (!texture) {

@@ -212,6 +212,10 @@ public:
     int32_t surfaceDepth() const { return int32_t(surfaces_.size()); }
     // The pool the blend layers and cached surfaces draw through.
     const GPURenderTargetPool& targetPool() const { return pool_; }
+    // Off: a filtered surface drawn at one sample a pixel is copied by the
+    // resolve program before it is filtered, as surfaces of more samples
+    // are (the plain path the tests compare the shortcut with).
+    void setFilterInputsAsDrawn(bool on) { filterInputsAsDrawn_ = on; }
     // Surfaces drawn into since the device was made (for the tests).
     int32_t surfacesDrawn() const { return surfacesDrawn_; }
 
@@ -499,6 +503,7 @@ private:
     // The target of the pool the current target draws through (a cached
     // surface's; null for the stage's own).
     GPURenderTarget* pooled_ = nullptr;
+    bool filterInputsAsDrawn_ = true;
     // A stencil and a depth buffer for the framebuffer bound, of its size
     // and the target's samples (GPUDepthStencil; depth_ 0: none).
     void attachDepthStencil(int32_t width, int32_t height);

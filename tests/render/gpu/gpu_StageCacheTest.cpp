@@ -945,7 +945,8 @@ TEST_F(GPUStageCacheTest, CachedSubtreeDrawnEachFrameMakesNoGLObjects)
 // texture, filtered down to one sample a pixel and filtered there by the
 // device; the picture is the software frame's within the frame tests'
 // tolerance, and a still frame filters nothing again.
-TEST_F(GPUStageCacheTest, FilteredCachedSubtreeIsDrawnAndFilteredOnTheGPU)
+// A blur and a drop shadow.
+std::shared_ptr<FilterSurfaceList> blurAndShadow()
 {
     FilterList list;
     auto blur = std::make_unique<BlurFilter>();
@@ -960,7 +961,12 @@ TEST_F(GPUStageCacheTest, FilteredCachedSubtreeIsDrawnAndFilteredOnTheGPU)
     shadow->strength = 256;
     shadow->color = 0x80302010;
     list.append(std::move(shadow));
-    auto filters = std::make_shared<FilterSurfaceList>(std::move(list));
+    return std::make_shared<FilterSurfaceList>(std::move(list));
+}
+
+TEST_F(GPUStageCacheTest, FilteredCachedSubtreeIsDrawnAndFilteredOnTheGPU)
+{
+    auto filters = blurAndShadow();
     ASSERT_TRUE(GPURenderDevice::runsFilters(*filters));
     SObject* timeline = cacheTimeline(filters);
     ASSERT_NE(timeline, nullptr);
@@ -1228,6 +1234,38 @@ protected:
     }
     std::optional<std::string> before_;
 };
+
+// A filtered cached subtree on multisampled targets: its texture holds
+// one sample a pixel and is filtered as it is, which draws exactly what the
+// plain path draws (the texture copied by the resolve program first), and
+// the software frame within the frame tests' tolerances.
+TEST_F(GPUStageMultisampleTest, FilteredSurfaceIsFilteredAsDrawn)
+{
+    if (!display_->gl().hasMultisampleTargets())
+        GTEST_SKIP() << "the context has no multisampled targets (an earlier test made an ES 2.0 context)";
+    SObject* timeline = cacheTimeline(blurAndShadow());
+    ASSERT_NE(timeline, nullptr);
+    GPUStagePass shortcut, plain;
+    draw(shortcut);
+    draw(plain);
+    ASSERT_GE(shortcut.device()->multisample(), 2);
+    ASSERT_EQ(shortcut.device()->supersample(), 1);
+    plain.device()->setFilterInputsAsDrawn(false);
+    const size_t total = size_t(kWidth) * kHeight;
+    for (int frame = 0; frame < 2; ++frame) {
+        transform(2, 1.0, 150, 60 * frame);
+        const std::vector<uint8_t> a = draw(shortcut), b = draw(plain);
+        EXPECT_EQ(shortcut.statistics().surfacesDrawn, uint64_t(frame + 2));
+        EXPECT_EQ(plain.statistics().surfacesDrawn, uint64_t(frame + 2));
+        EXPECT_EQ(shortcut.device()->filterPasses(), plain.device()->filterPasses());
+        EXPECT_EQ(a, b) << frame;
+        const auto [interior, over] = againstSoftware(a, software());
+        EXPECT_GT(coveredPixels(a), total / 5);
+        EXPECT_LE(interior, 2);
+        EXPECT_LE(over, total / 100);
+    }
+    timeline->setCacheSurface(nullptr);
+}
 
 TEST_F(GPUStageMultisampleTest, StageIsMultisampledAndResolved)
 {
