@@ -10,7 +10,8 @@
 // every shape opaque (drawn without blending on the GPU); and one shape of
 // 1,000 moving in gpu mode, where only the changed part is drawn again; and
 // in gpu mode the masked and blended stage under a timeline cached as a
-// bitmap, drawn into the surface's texture again each frame (the GL objects
+// bitmap, drawn into the surface's texture again each frame, its bounds
+// moving or (the shapes at its sides still) kept (the GL objects
 // and bytes a frame allocates are counted: the render device's target pool
 // lends the surface's framebuffer, its blend layers and read-back copies).
 #include <benchmark/benchmark.h>
@@ -106,12 +107,16 @@ SObject* firstShape(DisplayList& list)
     return first;
 }
 
-void moveShapes(DisplayList& list, int frame, int every)
+// inside: the shapes within 2000 twips of the stage's sides stay, so the
+// bounds of them all stay too.
+void moveShapes(DisplayList& list, int frame, int every, bool inside = false)
 {
     int i = 0;
     for (SObject* o = firstShape(list); o; o = o->nextSibling, ++i) {
         if (i % every) continue;
         MATRIX m = o->matrix;
+        if (inside && (m.tx < 2000 || m.ty < 2000 || m.tx > kWidth * 20 - 2000 || m.ty > kHeight * 20 - 2000))
+            continue;
         m.tx += int32_t(20 * std::sin(frame * 0.1 + i));
         m.ty += int32_t(20 * std::cos(frame * 0.13 + i));
         o->setMatrix(m);
@@ -241,6 +246,9 @@ void GL_APIENTRY benchRenderbufferStorageMultisample(GLenum target, GLsizei samp
 void countGLAllocations(const GLApi& table)
 {
     auto& gl = const_cast<GLApi&>(table);
+    // The device's table may be one a process: counted once.
+    if (gl.GenTextures == &benchGenTextures)
+        return;
     g_realGL = gl;
     gl.GenTextures = &benchGenTextures;
     gl.GenFramebuffers = &benchGenFramebuffers;
@@ -268,7 +276,9 @@ void cacheTimeline(DisplayList& list)
 // display's window and finished (glFinish), so the GL work counts.
 // every: one shape in every moves; the stage's dirty set is then kept as the
 // view keeps it, so that a frame draws only what changed.
-void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every = 1, bool cached = false)
+// cached: the timeline is cached as a bitmap (2: with its bounds kept, the
+// shapes at its sides still).
+void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every = 1, int cached = 0)
 {
     Heap heap;
     LoadedStage stage(state, opaque);
@@ -310,7 +320,7 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every
     g_glObjects = g_glBytes = 0;
     g_glArmed = true;
     for (auto _ : state) {
-        moveShapes(list, ++frame, every);
+        moveShapes(list, ++frame, every, cached == 2);
         if (every > 1)
             changes.calculate(list, kWidth, kHeight);
         if (!pass.drawStageInto(list, display)) {
@@ -351,7 +361,8 @@ void BM_AllShapesMoveGPU(benchmark::State& state) { gpuRun(state, false); }
 void BM_MaskedShapesMoveGPU(benchmark::State& state) { gpuRun(state, true); }
 void BM_MaskedShapesMove(benchmark::State& state) { run(state, 1, 1, true); }
 void BM_OpaqueShapesMoveGPU(benchmark::State& state) { gpuRun(state, false, true); }
-void BM_CachedMaskedShapesMoveGPU(benchmark::State& state) { gpuRun(state, true, false, 1, true); }
+void BM_CachedMaskedShapesMoveGPU(benchmark::State& state) { gpuRun(state, true, false, 1, 1); }
+void BM_CachedMaskedShapesMoveInsideGPU(benchmark::State& state) { gpuRun(state, true, false, 1, 2); }
 void BM_OpaqueShapesMove(benchmark::State& state) { run(state, 1, 1, false, true); }
 
 void BM_AllShapesMove(benchmark::State& state) { run(state, int(state.range(0)), 1); }
@@ -366,6 +377,7 @@ BENCHMARK(BM_AllShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaskedShapesMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaskedShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CachedMaskedShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CachedMaskedShapesMoveInsideGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpaqueShapesMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpaqueShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneShapeMoves)->Unit(benchmark::kMillisecond)->UseRealTime();
