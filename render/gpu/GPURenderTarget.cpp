@@ -181,13 +181,12 @@ bool GPURenderTarget::shareDepthStencil(uint32_t stencil, uint32_t depth)
     if (!gl_ || !framebuffer_)
         return false;
     const GLApi& gl = *gl_;
+    // Attached again each time, not when the names differ: a name deleted
+    // with the target it belonged to may come back as another buffer, and a
+    // framebuffer not bound at the deletion still holds the old one.
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    if (stencil != sharedStencil_ || depth != sharedDepth_) {
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        sharedStencil_ = stencil;
-        sharedDepth_ = depth;
-    }
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
     return gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
@@ -208,7 +207,6 @@ void GPURenderTarget::release(const GLApi& gl)
 void GPURenderTarget::forget()
 {
     framebuffer_ = resolve_ = colourSamples_ = texture_ = attached_ = 0;
-    sharedStencil_ = sharedDepth_ = 0;
     depthStencil_ = GPUDepthStencil{};
     width_ = height_ = 0;
     dirtyAll = true;
@@ -277,6 +275,14 @@ void GPURenderTargetPool::give(GPURenderTarget* target)
     if (!target || !target->taken_)
         return;
     target->detach();
+    if (!target->withDepth_ && target->framebuffer_) {
+        // The buffers it shared belong to another target, which may delete
+        // them while this one is free: a framebuffer not bound then would
+        // keep their storage alive.
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, target->framebuffer_);
+        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    }
     target->taken_ = false;
     target->lastTaken_ = frame_;
     (target->withDepth_ ? depthFree_ : free_).push_back(target);

@@ -81,7 +81,6 @@ private:
 
     const GLApi* gl_ = nullptr;
     uint32_t framebuffer_ = 0, resolve_ = 0, colourSamples_ = 0, texture_ = 0, attached_ = 0;
-    uint32_t sharedStencil_ = 0, sharedDepth_ = 0;
     GPUDepthStencil depthStencil_;
     int32_t width_ = 0, height_ = 0, samples_ = 0;
     bool withDepth_ = false;
