@@ -8,7 +8,12 @@
 // both again with one shape in ten a clip layer over the four above it and
 // one in ten blended (multiply or screen): masks and blend layers; and with
 // every shape opaque (drawn without blending on the GPU); and one shape of
-// 1,000 moving in gpu mode, where only the changed part is drawn again.
+// 1,000 moving in gpu mode, where only the changed part is drawn again; and
+// in gpu mode the masked and blended stage under a timeline cached as a
+// bitmap, drawn into the surface's texture again each frame, its bounds
+// moving or (the shapes at its sides still) kept (the GL objects
+// and bytes a frame allocates are counted: the render device's target pool
+// lends the surface's framebuffer, its blend layers and read-back copies).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -28,6 +33,7 @@
 #include "player/CorePlayer.h"
 #include "player/kit/CpuWorkerPool.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/RasterTarget.h"
 #include "player/movie/RenderUpdate.h"
 #include "player/movie/SObject.h"
 #include "render/raster/PoolBandExecutor.h"
@@ -101,12 +107,16 @@ SObject* firstShape(DisplayList& list)
     return first;
 }
 
-void moveShapes(DisplayList& list, int frame, int every)
+// inside: the shapes within 2000 twips of the stage's sides stay, so the
+// bounds of them all stay too.
+void moveShapes(DisplayList& list, int frame, int every, bool inside = false)
 {
     int i = 0;
     for (SObject* o = firstShape(list); o; o = o->nextSibling, ++i) {
         if (i % every) continue;
         MATRIX m = o->matrix;
+        if (inside && (m.tx < 2000 || m.ty < 2000 || m.tx > kWidth * 20 - 2000 || m.ty > kHeight * 20 - 2000))
+            continue;
         m.tx += int32_t(20 * std::sin(frame * 0.1 + i));
         m.ty += int32_t(20 * std::cos(frame * 0.13 + i));
         o->setMatrix(m);
@@ -198,11 +208,77 @@ void run(benchmark::State& state, int threads, int every, bool masked = false, b
     state.counters["shapes"] = kShapes;
 }
 
+// GL objects made and storage bytes allocated while armed.
+bool g_glArmed = false;
+double g_glObjects = 0, g_glBytes = 0;
+GLApi g_realGL;
+void GL_APIENTRY benchGenTextures(GLsizei n, GLuint* names)
+{
+    g_glObjects += g_glArmed ? n : 0;
+    g_realGL.GenTextures(n, names);
+}
+void GL_APIENTRY benchGenFramebuffers(GLsizei n, GLuint* names)
+{
+    g_glObjects += g_glArmed ? n : 0;
+    g_realGL.GenFramebuffers(n, names);
+}
+void GL_APIENTRY benchGenRenderbuffers(GLsizei n, GLuint* names)
+{
+    g_glObjects += g_glArmed ? n : 0;
+    g_realGL.GenRenderbuffers(n, names);
+}
+void GL_APIENTRY benchTexImage2D(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border,
+                                 GLenum format, GLenum type, const void* pixels)
+{
+    g_glBytes += g_glArmed ? double(w) * h * 4 : 0;
+    g_realGL.TexImage2D(target, level, internal, w, h, border, format, type, pixels);
+}
+void GL_APIENTRY benchRenderbufferStorage(GLenum target, GLenum format, GLsizei w, GLsizei h)
+{
+    g_glBytes += g_glArmed ? double(w) * h * 4 : 0;
+    g_realGL.RenderbufferStorage(target, format, w, h);
+}
+void GL_APIENTRY benchRenderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum format, GLsizei w, GLsizei h)
+{
+    g_glBytes += g_glArmed ? double(w) * h * 4 * samples : 0;
+    g_realGL.RenderbufferStorageMultisample(target, samples, format, w, h);
+}
+void countGLAllocations(const GLApi& table)
+{
+    auto& gl = const_cast<GLApi&>(table);
+    // The device's table may be one a process: counted once.
+    if (gl.GenTextures == &benchGenTextures)
+        return;
+    g_realGL = gl;
+    gl.GenTextures = &benchGenTextures;
+    gl.GenFramebuffers = &benchGenFramebuffers;
+    gl.GenRenderbuffers = &benchGenRenderbuffers;
+    gl.TexImage2D = &benchTexImage2D;
+    gl.RenderbufferStorage = &benchRenderbufferStorage;
+    if (gl.RenderbufferStorageMultisample)
+        gl.RenderbufferStorageMultisample = &benchRenderbufferStorageMultisample;
+}
+
+// The timeline holding the shapes cached as a bitmap.
+void cacheTimeline(DisplayList& list)
+{
+    SObject* timeline = list.getRoot()->firstChild;
+    if (!timeline)
+        return;
+    auto* surface = new RasterTarget(&list, list.getAntialiasFactor());
+    timeline->setCacheSurface(surface);
+    surface->release();
+    surface->mode |= 0x02;
+    timeline->markChanged(SObject::kChangeGeneral);
+}
+
 // All shapes move; the frame is drawn by the GPU renderer into a GPU
 // display's window and finished (glFinish), so the GL work counts.
 // every: one shape in every moves; the stage's dirty set is then kept as the
 // view keeps it, so that a frame draws only what changed.
-void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every = 1)
+// cached: the timeline is cached as a bitmap (2: with its bounds kept, the
+// shapes at its sides still).
+void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every = 1, int cached = 0)
 {
     Heap heap;
     LoadedStage stage(state, opaque);
@@ -223,8 +299,11 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every
         state.SkipWithError(("no GL device: " + error).c_str());
         return;
     }
+    if (cached)
+        cacheTimeline(list);
     View view(player, list);
     GLGPUDisplay display(view, kWidth, kHeight, std::move(device));
+    countGLAllocations(display.gl());
     GPUStagePass pass;
     if (!display.initialise() || !pass.drawStageInto(list, display)) {
         state.SkipWithError("the GPU display cannot draw the stage");
@@ -238,8 +317,10 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every
     }
     const GPUStageStatistics start = pass.statistics();
     const double cpuStart = processCpuMs();
+    g_glObjects = g_glBytes = 0;
+    g_glArmed = true;
     for (auto _ : state) {
-        moveShapes(list, ++frame, every);
+        moveShapes(list, ++frame, every, cached == 2);
         if (every > 1)
             changes.calculate(list, kWidth, kHeight);
         if (!pass.drawStageInto(list, display)) {
@@ -250,6 +331,7 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every
             list.stageSurface().clearDirty();
         display.gl().Finish();
     }
+    g_glArmed = false;
     state.counters["shapes"] = kShapes;
     state.counters["samples"] = pass.device() ? pass.device()->supersample() : 0;
     state.counters["multisample"] = pass.device() ? pass.device()->multisample() : 0;
@@ -267,12 +349,22 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every
     state.counters["partial"] = double(pass.statistics().partialFrames - start.partialFrames) / frames;
     // Frames that put only their dirty rectangle into the window.
     state.counters["partialWindow"] = pass.device() ? double(pass.device()->partialWindowFrames()) / frames : 0;
+    state.counters["surfaces"] = double(pass.statistics().surfacesDrawn - start.surfacesDrawn) / frames;
+    // GL objects and storage (MB) allocated a frame, and the process's
+    // peak resident memory (MB; llvmpipe's GL storage is the process's).
+    state.counters["glObjects"] = g_glObjects / frames;
+    state.counters["glAllocMB"] = g_glBytes / frames / (1 << 20);
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    state.counters["peakRssMB"] = double(u.ru_maxrss) / 1024;
 }
 
 void BM_AllShapesMoveGPU(benchmark::State& state) { gpuRun(state, false); }
 void BM_MaskedShapesMoveGPU(benchmark::State& state) { gpuRun(state, true); }
 void BM_MaskedShapesMove(benchmark::State& state) { run(state, 1, 1, true); }
 void BM_OpaqueShapesMoveGPU(benchmark::State& state) { gpuRun(state, false, true); }
+void BM_CachedMaskedShapesMoveGPU(benchmark::State& state) { gpuRun(state, true, false, 1, 1); }
+void BM_CachedMaskedShapesMoveInsideGPU(benchmark::State& state) { gpuRun(state, true, false, 1, 2); }
 void BM_OpaqueShapesMove(benchmark::State& state) { run(state, 1, 1, false, true); }
 
 void BM_AllShapesMove(benchmark::State& state) { run(state, int(state.range(0)), 1); }
@@ -286,6 +378,8 @@ BENCHMARK(BM_AllShapesMove)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)-
 BENCHMARK(BM_AllShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaskedShapesMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaskedShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CachedMaskedShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CachedMaskedShapesMoveInsideGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpaqueShapesMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpaqueShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneShapeMoves)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -696,6 +696,7 @@ void GPURenderDevice::releaseGL()
     for (auto& v : videoTextures_)
         releaseVideoTexture(v.second, false);
     releaseTarget();
+    pool_.release();
     if (vertexBuffer_)
         gl_.DeleteBuffers(1, &vertexBuffer_);
     if (indexBuffer_)
@@ -731,13 +732,16 @@ void GPURenderDevice::contextLost()
         surfaces_.pop_back();
     }
     surfaceBytes_ = 0;
+    pooled_ = nullptr;
+    layerTargets_.clear();
+    pool_.forget();
     framebuffer_ = colourTexture_ = vertexBuffer_ = indexBuffer_ = 0;
-    colourSamples_ = resolveFramebuffer_ = scratchFramebuffer_ = 0;
-    stencil_ = scratch_ = depth_ = 0;
+    colourSamples_ = resolveFramebuffer_ = 0;
+    stencil_ = depth_ = 0;
+    scratchTarget_ = nullptr;
     maxMultisample_ = -1;
     stageKept_ = frameClip_ = false;
     separateDepth_ = false;
-    scratchWidth_ = scratchHeight_ = 0;
     layerTargets_.clear();
     layers_.clear();
     targetWidth_ = targetHeight_ = 0;
@@ -891,36 +895,32 @@ void GPURenderDevice::bindTexture(uint32_t name)
 
 void GPURenderDevice::releaseTarget()
 {
-    for (LayerTarget& l : layerTargets_) {
-        gl_.DeleteFramebuffers(1, &l.framebuffer);
-        if (l.resolve)
-            gl_.DeleteFramebuffers(1, &l.resolve);
-        if (l.samples)
-            gl_.DeleteRenderbuffers(1, &l.samples);
-        gl_.DeleteTextures(1, &l.texture);
-        if (boundTexture_ == l.texture)
+    for (LayerTarget l : layerTargets_) {
+        if (boundTexture_ == l->texture())
             boundTexture_ = ~0u;
+        pool_.give(l);
     }
     layerTargets_.clear();
     layers_.clear();
-    if (scratch_) {
-        gl_.DeleteTextures(1, &scratch_);
-        if (boundTexture_ == scratch_)
+    if (scratchTarget_) {
+        if (boundTexture_ == scratchTarget_->texture())
             boundTexture_ = ~0u;
+        pool_.give(scratchTarget_);
+        scratchTarget_ = nullptr;
     }
-    scratch_ = 0;
-    scratchWidth_ = scratchHeight_ = 0;
-    if (scratchFramebuffer_)
-        gl_.DeleteFramebuffers(1, &scratchFramebuffer_);
+    if (pooled_) {
+        // A cached surface's target goes back to the pool, its buffers with
+        // it (the texture it drew into stays the surface's).
+        pool_.give(pooled_);
+        pooled_ = nullptr;
+        framebuffer_ = resolveFramebuffer_ = colourSamples_ = stencil_ = depth_ = 0;
+    }
     if (resolveFramebuffer_)
         gl_.DeleteFramebuffers(1, &resolveFramebuffer_);
     if (colourSamples_)
         gl_.DeleteRenderbuffers(1, &colourSamples_);
-    scratchFramebuffer_ = resolveFramebuffer_ = colourSamples_ = 0;
-    if (separateDepth_ && depth_)
-        gl_.DeleteRenderbuffers(1, &depth_);
-    if (stencil_)
-        gl_.DeleteRenderbuffers(1, &stencil_);
+    resolveFramebuffer_ = colourSamples_ = 0;
+    GPUDepthStencil{stencil_, depth_, separateDepth_, packedStencil_}.release(gl_);
     stencil_ = depth_ = 0;
     separateDepth_ = false;
     if (framebuffer_)
@@ -963,80 +963,13 @@ uint32_t GPURenderDevice::emptyTexture(int32_t width, int32_t height)
 
 void GPURenderDevice::attachDepthStencil(int32_t width, int32_t height)
 {
-    // Masks are stencil bits, and stroke layers depth values, shared by the
-    // target and its blend layers: packed together where the driver can,
-    // else a stencil buffer and a depth buffer of their own (without depth
-    // the strokes that need layers are outlined).
-    gl_.GenRenderbuffers(1, &stencil_);
-    gl_.BindRenderbuffer(GL_RENDERBUFFER, stencil_);
-    for (int i = 0; i < 8 && gl_.GetError() != GL_NO_ERROR; ++i) {
-    }
-    renderbufferStorage(GL_DEPTH24_STENCIL8_OES, width, height);
-    const bool packedStorage = gl_.GetError() == GL_NO_ERROR;
-    if (packedStorage) {
-        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
-        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, stencil_);
-    }
-    packedStencil_ = packedStorage && gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    separateDepth_ = false;
-    depth_ = packedStencil_ ? stencil_ : 0;
-    if (!packedStencil_) {
-        if (packedStorage) {
-            gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
-            gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-        }
-        renderbufferStorage(GL_STENCIL_INDEX8, width, height);
-        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
-        uint32_t depth = 0;
-        gl_.GenRenderbuffers(1, &depth);
-        gl_.BindRenderbuffer(GL_RENDERBUFFER, depth);
-        renderbufferStorage(GL_DEPTH_COMPONENT16, width, height);
-        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-            depth_ = depth;
-            separateDepth_ = true;
-        } else {
-            gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
-            gl_.DeleteRenderbuffers(1, &depth);
-        }
-        for (int i = 0; i < 8 && gl_.GetError() != GL_NO_ERROR; ++i) {
-        }
-    }
-}
-
-void GPURenderDevice::renderbufferStorage(uint32_t format, int32_t width, int32_t height)
-{
-    if (multisample_ >= 2)
-        gl_.RenderbufferStorageMultisample(GL_RENDERBUFFER, multisample_, format, width, height);
-    else
-        gl_.RenderbufferStorage(GL_RENDERBUFFER, format, width, height);
-}
-
-bool GPURenderDevice::makeColourTarget(uint32_t texture, int32_t width, int32_t height, uint32_t& framebuffer,
-                                       uint32_t& colourSamples, uint32_t& resolve)
-{
-    colourSamples = resolve = 0;
-    if (multisample_ >= 2) {
-        gl_.GenFramebuffers(1, &resolve);
-        gl_.BindFramebuffer(GL_FRAMEBUFFER, resolve);
-        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-        if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            gl_.DeleteFramebuffers(1, &resolve);
-            resolve = 0;
-            return false;
-        }
-        gl_.GenRenderbuffers(1, &colourSamples);
-        gl_.BindRenderbuffer(GL_RENDERBUFFER, colourSamples);
-        renderbufferStorage(kGLRGBA8, width, height);
-        gl_.GenFramebuffers(1, &framebuffer);
-        gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourSamples);
-        return true;
-    }
-    gl_.GenFramebuffers(1, &framebuffer);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    return true;
+    // Shared by the target and its blend layers.
+    GPUDepthStencil d;
+    d.attach(gl_, multisample_, width, height);
+    stencil_ = d.stencil;
+    depth_ = d.depth;
+    separateDepth_ = d.separateDepth;
+    packedStencil_ = d.packed;
 }
 
 void GPURenderDevice::resolveRect(uint32_t from, uint32_t to, const int32_t r[4])
@@ -1073,7 +1006,8 @@ bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
     targetMultisample_ = multisample_;
     colourTexture_ = emptyTexture(width, height);
     targetLinear_ = 0;
-    if (!makeColourTarget(colourTexture_, width, height, framebuffer_, colourSamples_, resolveFramebuffer_)) {
+    if (!gpuColourTarget(gl_, multisample_, colourTexture_, width, height, framebuffer_, colourSamples_,
+                         resolveFramebuffer_)) {
         releaseTarget();
         return false;
     }
@@ -1090,29 +1024,18 @@ bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
 bool GPURenderDevice::layerTarget(size_t index)
 {
     while (layerTargets_.size() <= index) {
-        LayerTarget l;
-        l.texture = emptyTexture(targetWidth_, targetHeight_);
         // A layer has the samples of its target (they share the stencil
-        // and depth buffers).
-        const bool made = makeColourTarget(l.texture, targetWidth_, targetHeight_, l.framebuffer, l.samples, l.resolve);
-        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
-        if (depth_)
-            gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-        const bool ok = made && gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        if (!ok || gl_.GetError() != GL_NO_ERROR) {
+        // and depth buffers). What another target drew into it is unknown.
+        GPURenderTarget* l = pool_.take(targetWidth_, targetHeight_, multisample_, false);
+        boundTexture_ = ~0u; // a target built binds its texture
+        if (!l || !l->shareDepthStencil(stencil_, depth_) || gl_.GetError() != GL_NO_ERROR) {
             // Not kept: the next frame that needs a layer here tries again
             // instead of drawing into a target that cannot be drawn into.
-            gl_.DeleteFramebuffers(1, &l.framebuffer);
-            if (l.resolve)
-                gl_.DeleteFramebuffers(1, &l.resolve);
-            if (l.samples)
-                gl_.DeleteRenderbuffers(1, &l.samples);
-            if (boundTexture_ == l.texture)
-                boundTexture_ = ~0u;
-            gl_.DeleteTextures(1, &l.texture);
+            pool_.discard(l);
             bindDrawTarget();
             return false;
         }
+        l->dirtyAll = true;
         layerTargets_.push_back(l);
     }
     return true;
@@ -1121,7 +1044,7 @@ bool GPURenderDevice::layerTarget(size_t index)
 void GPURenderDevice::bindDrawTarget()
 {
     gl_.BindFramebuffer(GL_FRAMEBUFFER,
-                        layers_.empty() ? framebuffer_ : layerTargets_[layers_.back().target].framebuffer);
+                        layers_.empty() ? framebuffer_ : layerTargets_[layers_.back().target]->framebuffer());
 }
 
 void GPURenderDevice::extendDrawn(float x, float y)
@@ -1293,7 +1216,7 @@ bool GPURenderDevice::pushLayer()
     l.bounds[2] = l.bounds[3] = -1e30f;
     layers_.push_back(l);
     bindDrawTarget();
-    LayerTarget& t = layerTargets_[l.target];
+    GPURenderTarget& t = *layerTargets_[l.target];
     if (t.dirtyAll || (t.dirty[2] > 0 && t.dirty[3] > 0)) {
         if (t.dirtyAll) {
             gl_.Disable(GL_SCISSOR_TEST);
@@ -1324,43 +1247,41 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
     int32_t r[4];
     if (!targetRectOf(top.bounds, r))
         return true; // nothing was drawn into it
-    std::copy(r, r + 4, layerTargets_[top.target].dirty);
+    std::copy(r, r + 4, layerTargets_[top.target]->dirty);
     // What lies below is drawn over whatever masks the layer's content had.
     gl_.Disable(GL_STENCIL_TEST);
     gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     stencilState_[0] = stencilState_[1] = -1;
-    LayerTarget& layer = layerTargets_[top.target];
+    GPURenderTarget& layer = *layerTargets_[top.target];
     // A multisampled layer's samples come down into its texture first.
-    if (layer.samples)
-        resolveRect(layer.framebuffer, layer.resolve, r);
+    if (layer.colourSamples())
+        resolveRect(layer.framebuffer(), layer.resolveFramebuffer(), r);
     scissorTo(r);
     const bool readBack = blendReadsBack(mode);
     if (readBack) {
-        if (!scratch_ || scratchWidth_ != targetWidth_ || scratchHeight_ != targetHeight_) {
-            if (scratch_) {
-                if (boundTexture_ == scratch_)
-                    boundTexture_ = ~0u;
-                gl_.DeleteTextures(1, &scratch_);
-            }
-            if (scratchFramebuffer_)
-                gl_.DeleteFramebuffers(1, &scratchFramebuffer_);
-            scratchFramebuffer_ = 0;
-            scratch_ = emptyTexture(targetWidth_, targetHeight_);
-            scratchWidth_ = targetWidth_;
-            scratchHeight_ = targetHeight_;
+        // The copy of what lies below is a target of the pool of one sample
+        // (a copy cannot read samples: a multisampled target is resolved
+        // into it), kept by the target until it goes.
+        if (scratchTarget_ && (scratchTarget_->width() != targetWidth_ || scratchTarget_->height() != targetHeight_)) {
+            pool_.give(scratchTarget_);
+            scratchTarget_ = nullptr;
+        }
+        if (!scratchTarget_) {
+            scratchTarget_ = pool_.take(targetWidth_, targetHeight_, 0, false);
+            boundTexture_ = ~0u;
+            bindDrawTarget();
+        }
+        if (!scratchTarget_) {
+            applyScissor();
+            applyStencil();
+            return false;
         }
         if (multisample_ >= 2) {
-            // What lies below is resolved, as a copy cannot read samples.
-            if (!scratchFramebuffer_) {
-                gl_.GenFramebuffers(1, &scratchFramebuffer_);
-                gl_.BindFramebuffer(GL_FRAMEBUFFER, scratchFramebuffer_);
-                gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scratch_, 0);
-            }
-            resolveRect(layers_.empty() ? framebuffer_ : layerTargets_[layers_.back().target].framebuffer,
-                        scratchFramebuffer_, r);
+            resolveRect(layers_.empty() ? framebuffer_ : layerTargets_[layers_.back().target]->framebuffer(),
+                        scratchTarget_->framebuffer(), r);
             scissorTo(r);
         } else {
-            bindTexture(scratch_);
+            bindTexture(scratchTarget_->texture());
             gl_.CopyTexSubImage2D(GL_TEXTURE_2D, 0, r[0], r[1], r[0], r[1], r[2], r[3]);
         }
         ++readBacks_;
@@ -1383,10 +1304,10 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
         }
         if (readBack) {
             gl_.ActiveTexture(GL_TEXTURE1);
-            gl_.BindTexture(GL_TEXTURE_2D, scratch_);
+            gl_.BindTexture(GL_TEXTURE_2D, scratchTarget_->texture());
             gl_.ActiveTexture(GL_TEXTURE0);
         }
-        bindTexture(layer.texture);
+        bindTexture(layer.texture());
         setBlendState(blendStateOf(mode));
         drawQuad(top.bounds[0] - 1, top.bounds[1] - 1, top.bounds[2] + 1, top.bounds[3] + 1);
     }
@@ -2516,18 +2437,16 @@ void GPURenderDevice::swapTarget(TargetFields& t)
     std::swap(colourTexture_, t.colourTexture);
     std::swap(colourSamples_, t.colourSamples);
     std::swap(resolveFramebuffer_, t.resolveFramebuffer);
-    std::swap(scratchFramebuffer_, t.scratchFramebuffer);
     std::swap(stencil_, t.stencil);
     std::swap(depth_, t.depth);
     std::swap(separateDepth_, t.separateDepth);
     std::swap(packedStencil_, t.packedStencil);
     std::swap(targetWidth_, t.width);
     std::swap(targetHeight_, t.height);
+    std::swap(pooled_, t.pooled);
     std::swap(layerTargets_, t.layerTargets);
     std::swap(layers_, t.layers);
-    std::swap(scratch_, t.scratch);
-    std::swap(scratchWidth_, t.scratchWidth);
-    std::swap(scratchHeight_, t.scratchHeight);
+    std::swap(scratchTarget_, t.scratchTarget);
     std::swap(depthStencilCleared_, t.depthStencilCleared);
     std::swap(layerDepth_, t.layerDepth);
     std::swap(strokeGroupOpen_, t.strokeGroupOpen);
@@ -2559,10 +2478,36 @@ bool GPURenderDevice::beginSurface(const void* owner, uint64_t version, int32_t 
     const int64_t bytes = int64_t(w) * h * (multisample_ >= 2 ? int64_t(multisample_) * 8 + 4 : 8);
     if (surfaceBytes_ + bytes > kMaxSurfaceBytes)
         return false;
+    // The framebuffer and its buffers come from the pool; the texture is
+    // the one the surface's last drawing went into when of this size (the
+    // old picture is drawn no more), else a new one.
+    GPURenderTarget* target = pool_.take(w, h, multisample_, true);
+    boundTexture_ = ~0u; // a target built binds its texture
+    if (!target) {
+        restoreDrawState();
+        return false;
+    }
+    uint32_t texture = 0;
+    auto old = surfaceTextures_.find(owner);
+    if (old != surfaceTextures_.end() && old->second.texture && old->second.drawnWidth == w &&
+        old->second.drawnHeight == h) {
+        texture = old->second.texture;
+        surfaceTextures_.erase(old);
+    } else {
+        texture = emptyTexture(w, h);
+    }
+    const bool made = target->attach(texture);
     OpenSurface s{owner, version, width, height, bytes, {}};
     TargetFields& t = s.below;
-    t.colourTexture = emptyTexture(w, h);
-    const bool made = makeColourTarget(t.colourTexture, w, h, t.framebuffer, t.colourSamples, t.resolveFramebuffer);
+    t.pooled = target;
+    t.colourTexture = texture;
+    t.framebuffer = target->framebuffer();
+    t.colourSamples = target->colourSamples();
+    t.resolveFramebuffer = target->resolveFramebuffer();
+    t.stencil = target->depthStencil().stencil;
+    t.depth = target->depthStencil().depth;
+    t.separateDepth = target->depthStencil().separateDepth;
+    t.packedStencil = target->depthStencil().packed;
     t.width = w;
     t.height = h;
     t.originX = x;
@@ -2574,8 +2519,7 @@ bool GPURenderDevice::beginSurface(const void* owner, uint64_t version, int32_t 
     std::memcpy(t.projection, p, sizeof p);
     // The surface becomes the target; t keeps the one below.
     swapTarget(t);
-    if (made)
-        attachDepthStencil(w, h);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     if (!made || gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE ||
         gl_.GetError() != GL_NO_ERROR) {
         releaseTarget();
@@ -2655,16 +2599,24 @@ bool GPURenderDevice::endSurface(const SurfaceFilterList* filters, const Surface
         const int32_t whole[4] = {0, 0, targetWidth_, targetHeight_};
         resolveRect(framebuffer_, resolveFramebuffer_, whole);
     }
-    // The texture is kept; the rest of the surface's target goes.
+    // The texture is kept; the rest of the surface's target goes (back to
+    // the pool).
     uint32_t texture = colourTexture_;
+    const int32_t drawnWidth = targetWidth_, drawnHeight = targetHeight_;
     colourTexture_ = 0;
     releaseTarget();
     swapTarget(s.below);
     if (filters && scale) {
-        // Filtered at one sample a pixel, as the filters' pixels are.
-        bindTexture(texture);
-        const uint32_t resolved = resolveTexture(s.width, s.height);
-        deleteTexture(texture);
+        // Filtered at one sample a pixel, as the filters' pixels are. A
+        // surface drawn at one sample a pixel (multisampled targets are
+        // resolved into it) is the filters' input as it is: the resolve at
+        // factor 1 would copy it texel for texel.
+        uint32_t resolved = texture;
+        if (samples_ != 1 || !filterInputsAsDrawn_) {
+            bindTexture(texture);
+            resolved = resolveTexture(s.width, s.height);
+            deleteTexture(texture);
+        }
         texture = resolved ? runFilters(*filters, *scale, resolved, s.width, s.height) : 0;
         ok = ok && texture != 0;
         if (!texture) {
@@ -2676,6 +2628,10 @@ bool GPURenderDevice::endSurface(const SurfaceFilterList* filters, const Surface
     if (k.texture && k.texture != texture)
         deleteTexture(k.texture);
     k = FilteredTexture{s.version, s.width, s.height, texture, frame_};
+    if (!filters || !scale) {
+        k.drawnWidth = drawnWidth;
+        k.drawnHeight = drawnHeight;
+    }
     restoreDrawState();
     return ok;
 }
@@ -2779,7 +2735,7 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer, bool windowKept)
     closeSurfaces();
     if (!layers_.empty()) {
         for (const OpenLayer& l : layers_)
-            layerTargets_[l.target].dirtyAll = true;
+            layerTargets_[l.target]->dirtyAll = true;
         layers_.clear();
         bindDrawTarget();
     }
@@ -2798,6 +2754,7 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer, bool windowKept)
         windowRect[i] = frameClipRect_[i] / samples_;
     lastWindow_ = 0;
     bool frameFailed = false;
+    pool_.endFrame();
     if (colourSamples_) {
         // The samples keep the whole frame: they are resolved straight into
         // the window (where the window takes the blit), the whole stage or

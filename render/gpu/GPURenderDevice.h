@@ -26,6 +26,7 @@
 #include "render/gpu/GPUGradientRamps.h"
 #include "render/gpu/EdgeTessellator.h"
 #include "render/gpu/GPUGlyphAtlas.h"
+#include "render/gpu/GPURenderTarget.h"
 #include "render/gpu/GPUShapeCache.h"
 #include "render/gpu/GPUStrokes.h"
 #include "render/gpu/GPUTriangleMesh.h"
@@ -209,6 +210,12 @@ public:
     // answers for). False: the surface could not be finished.
     bool endSurface(const SurfaceFilterList* filters = nullptr, const SurfaceFilterScale* scale = nullptr);
     int32_t surfaceDepth() const { return int32_t(surfaces_.size()); }
+    // The pool the blend layers and cached surfaces draw through.
+    const GPURenderTargetPool& targetPool() const { return pool_; }
+    // Off: a filtered surface drawn at one sample a pixel is copied by the
+    // resolve program before it is filtered, as surfaces of more samples
+    // are (the plain path the tests compare the shortcut with).
+    void setFilterInputsAsDrawn(bool on) { filterInputsAsDrawn_ = on; }
     // Surfaces drawn into since the device was made (for the tests).
     int32_t surfacesDrawn() const { return surfacesDrawn_; }
 
@@ -298,6 +305,10 @@ private:
         uint64_t frame = 0;
         int32_t filter = 0; // as last set (kept bitmaps)
         int32_t level = 0; // kept half-size levels: the level held
+        // A cached surface's texture as drawn (not filtered): its size in
+        // target pixels, so that the next drawing of the surface draws into
+        // it again (0: not to be drawn into).
+        int32_t drawnWidth = 0, drawnHeight = 0;
     };
     std::unordered_map<const void*, FilteredTexture> filteredTextures_;
     std::unordered_map<const void*, FilteredTexture> surfaceTextures_;
@@ -438,16 +449,11 @@ private:
     void applyScissor();
     bool layerTarget(size_t index);
     void bindDrawTarget();
-    struct LayerTarget {
-        uint32_t framebuffer = 0, texture = 0;
-        // Multisampled: the colour samples drawn into (framebuffer's), and
-        // the framebuffer of texture they are resolved into.
-        uint32_t samples = 0, resolve = 0;
-        // What its last use drew into (target pixels; all of it at first):
-        // the rest is still transparent.
-        bool dirtyAll = true;
-        int32_t dirty[4] = {};
-    };
+    // A blend layer is a target of the pool (GPURenderTarget.h) of the
+    // size and samples of the target it lies over, drawing with that
+    // target's stencil and depth buffers; the layers a target had are
+    // kept by it until it goes (the stage's from frame to frame).
+    using LayerTarget = GPURenderTarget*;
     struct OpenLayer {
         size_t target = 0;
         float bounds[4] = {};
@@ -468,13 +474,13 @@ private:
     // its own in while it is open, and the one below back when it ends.
     struct TargetFields {
         uint32_t framebuffer = 0, colourTexture = 0, stencil = 0, depth = 0;
-        uint32_t colourSamples = 0, resolveFramebuffer = 0, scratchFramebuffer = 0;
+        uint32_t colourSamples = 0, resolveFramebuffer = 0;
         bool separateDepth = false, packedStencil = false;
         int32_t width = 0, height = 0;
+        GPURenderTarget* pooled = nullptr;
         std::vector<LayerTarget> layerTargets;
         std::vector<OpenLayer> layers;
-        uint32_t scratch = 0;
-        int32_t scratchWidth = 0, scratchHeight = 0;
+        GPURenderTarget* scratchTarget = nullptr;
         bool depthStencilCleared = false;
         float layerDepth = 1.0f;
         bool strokeGroupOpen = false;
@@ -499,17 +505,13 @@ private:
     };
     std::vector<OpenSurface> surfaces_;
     int64_t surfaceBytes_ = 0; // of the surfaces open
-    // A stencil and a depth buffer for the framebuffer bound, of its size:
-    // packed together where the driver can, else each of its own (depth_
-    // 0: none could be had).
+    // The target of the pool the current target draws through (a cached
+    // surface's; null for the stage's own).
+    GPURenderTarget* pooled_ = nullptr;
+    bool filterInputsAsDrawn_ = true;
+    // A stencil and a depth buffer for the framebuffer bound, of its size
+    // and the target's samples (GPUDepthStencil; depth_ 0: none).
     void attachDepthStencil(int32_t width, int32_t height);
-    // Renderbuffer storage of the target's sample count (multisample_).
-    void renderbufferStorage(uint32_t format, int32_t width, int32_t height);
-    // A framebuffer drawing into texture (width x height): straight, or
-    // through a multisampled colour buffer (colourSamples) resolved into
-    // the texture's own framebuffer (resolve). False: not complete.
-    bool makeColourTarget(uint32_t texture, int32_t width, int32_t height, uint32_t& framebuffer,
-                          uint32_t& colourSamples, uint32_t& resolve);
     // Resolves the rectangle (x, y, w, h in GL's terms) of a multisampled
     // framebuffer into another framebuffer of one sample; then the draw
     // target is bound again.
@@ -518,13 +520,15 @@ private:
     // sample, or supersampled), and the most the context gives (-1: not
     // asked yet).
     int32_t multisample_ = 0, maxMultisample_ = -1, targetMultisample_ = 0;
-    uint32_t colourSamples_ = 0, resolveFramebuffer_ = 0, scratchFramebuffer_ = 0;
-    uint32_t stencil_ = 0, scratch_ = 0;
+    uint32_t colourSamples_ = 0, resolveFramebuffer_ = 0;
+    uint32_t stencil_ = 0;
+    // The copy of what lies below a layer composited with a mode that
+    // reads it (a target of the pool; null until one is).
+    GPURenderTarget* scratchTarget_ = nullptr;
     // The target's depth buffer (the stencil's own when packed with it; 0:
     // none), which stroke layers draw into.
     uint32_t depth_ = 0;
     bool separateDepth_ = false;
-    int32_t scratchWidth_ = 0, scratchHeight_ = 0;
     uint32_t maskWrite_ = 0, maskTest_ = 0;
     int32_t stencilState_[2] = {-1, -1}; // write bit and test bits last set
     float drawn_[4] = {};
@@ -575,6 +579,8 @@ private:
     bool deleteKept_ = true; // false while the context is lost
     GPUShapeCache cache_;
     GPUMeshCache meshes_;
+    // Blend layers' and cached surfaces' targets.
+    GPURenderTargetPool pool_{gl_};
 };
 
 } // namespace coreplayer

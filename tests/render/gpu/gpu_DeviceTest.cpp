@@ -31,6 +31,7 @@
 #include "render/bitmap/PixelFilters.h"
 #include "render/gpu/GPUGlyphAtlas.h"
 #include "render/gpu/GPURenderDevice.h"
+#include "render/gpu/GPURenderTarget.h"
 #include "render/raster/BlendModes.h"
 #include "render/raster/GradientFill.h"
 #include "tests/render/gpu/CountingGL.h"
@@ -1769,3 +1770,213 @@ TEST(GPUDeviceSamples, FactorGivesTheLevelsSampleCount)
         EXPECT_EQ(GPURenderDevice::samplesForFactor(c.factor, c.maxSamples), c.samples)
             << "factor " << c.factor << ", at most " << c.maxSamples;
 }
+
+// The render device's pool of offscreen targets on the host's EGL device:
+// a target given back is lent again to a request of its kind and size
+// without a GL object made, the best fitting free one is built again at the
+// size asked, a target of the other kind never stands in,
+// idle ones go after their frames, and what is drawn through a target
+// lands in the texture attached to it.
+
+namespace {
+
+TEST(GPURenderTargetPoolFit, ScoresFollowTheBestFitRule)
+{
+    // 3 max(ew, w) max(eh, h) - w h - 2 ew eh, worked by hand.
+    struct Case {
+        int32_t ew, eh, w, h;
+        int64_t score;
+    } cases[] = {
+        {32, 32, 32, 32, 0},       // the same size
+        {40, 32, 32, 32, 256},     // a little wider
+        {16, 16, 32, 32, 1536},    // smaller: built again
+        {64, 64, 32, 32, 3072},    // four times the pixels
+        {64, 16, 32, 32, 3072},    // wider and lower
+        {1, 1, 2048, 1536, 6291454},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GPURenderTargetPool::fitScore(c.ew, c.eh, c.w, c.h), c.score) << c.ew << "x" << c.eh << " for "
+                                                                              << c.w << "x" << c.h;
+}
+
+// The device tests' EGL device and GL table.
+class GPURenderTargetTest : public GPUDeviceTest {
+protected:
+    // GL calls that make objects (textures, framebuffers, renderbuffers)
+    // while f runs.
+    template <typename F>
+    int64_t objectsMade(F f)
+    {
+        made_ = 0;
+        real_ = gl_;
+        gl_.GenTextures = &genTextures;
+        gl_.GenFramebuffers = &genFramebuffers;
+        gl_.GenRenderbuffers = &genRenderbuffers;
+        f();
+        gl_.GenTextures = real_.GenTextures;
+        gl_.GenFramebuffers = real_.GenFramebuffers;
+        gl_.GenRenderbuffers = real_.GenRenderbuffers;
+        return made_;
+    }
+    static void GL_APIENTRY genTextures(GLsizei n, GLuint* names)
+    {
+        made_ += n;
+        real_.GenTextures(n, names);
+    }
+    static void GL_APIENTRY genFramebuffers(GLsizei n, GLuint* names)
+    {
+        made_ += n;
+        real_.GenFramebuffers(n, names);
+    }
+    static void GL_APIENTRY genRenderbuffers(GLsizei n, GLuint* names)
+    {
+        made_ += n;
+        real_.GenRenderbuffers(n, names);
+    }
+
+    static inline GLApi real_;
+    static inline int64_t made_ = 0;
+};
+
+TEST_F(GPURenderTargetTest, TargetsGivenBackAreLentAgainWithoutNewObjects)
+{
+    GPURenderTargetPool pool(gl_);
+    GPURenderTarget* layer = nullptr;
+    GPURenderTarget* surface = nullptr;
+    EXPECT_GT(objectsMade([&] {
+                  layer = pool.take(64, 48, 0, false);
+                  surface = pool.take(64, 48, 0, true);
+              }),
+              0);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_NE(layer, surface);
+    // A layer has a texture of its own; a surface's target has depth and
+    // stencil and draws into the texture attached to it.
+    EXPECT_NE(layer->texture(), 0u);
+    EXPECT_FALSE(layer->hasDepth());
+    EXPECT_TRUE(surface->hasDepth());
+    EXPECT_NE(surface->depthStencil().stencil, 0u);
+    EXPECT_EQ(surface->texture(), 0u);
+    EXPECT_EQ(pool.made(), 2);
+    const int64_t bytes = pool.bytes();
+    EXPECT_GE(bytes, int64_t(64) * 48 * (4 + 1));
+    pool.give(layer);
+    pool.give(surface);
+    EXPECT_EQ(pool.freeCount(false), 1);
+    EXPECT_EQ(pool.freeCount(true), 1);
+
+    // The same requests again: the same targets, nothing made.
+    GPURenderTarget* layer2 = nullptr;
+    GPURenderTarget* surface2 = nullptr;
+    EXPECT_EQ(objectsMade([&] {
+                  surface2 = pool.take(64, 48, 0, true);
+                  layer2 = pool.take(64, 48, 0, false);
+              }),
+              0);
+    EXPECT_EQ(layer2, layer);
+    EXPECT_EQ(surface2, surface);
+    EXPECT_EQ(pool.made(), 2);
+    EXPECT_EQ(pool.reused(), 2);
+    EXPECT_EQ(pool.bytes(), bytes);
+    // A free target of the other kind never stands in: a new one.
+    pool.give(surface2);
+    GPURenderTarget* other = pool.take(64, 48, 0, false);
+    EXPECT_NE(other, surface2);
+    EXPECT_FALSE(other->hasDepth());
+    EXPECT_EQ(pool.made(), 3);
+    EXPECT_EQ(pool.freeCount(true), 1);
+    pool.give(layer2);
+    pool.give(other);
+}
+
+TEST_F(GPURenderTargetTest, TheBestFittingFreeTargetIsBuiltAgainAtTheSizeAsked)
+{
+    GPURenderTargetPool pool(gl_);
+    GPURenderTarget* t[3] = {pool.take(64, 64, 0, false), pool.take(32, 32, 0, false), pool.take(40, 32, 0, false)};
+    for (GPURenderTarget* x : t)
+        ASSERT_NE(x, nullptr);
+    for (GPURenderTarget* x : t)
+        pool.give(x);
+    // The one of the size first, then the closest (40 x 32 scores 256,
+    // 64 x 64 3072), built again at 32 x 32.
+    GPURenderTarget* a = pool.take(32, 32, 0, false);
+    EXPECT_EQ(a, t[1]);
+    EXPECT_EQ(pool.made(), 3);
+    GPURenderTarget* b = pool.take(32, 32, 0, false);
+    EXPECT_EQ(b, t[2]);
+    EXPECT_EQ(b->width(), 32);
+    EXPECT_EQ(b->height(), 32);
+    EXPECT_EQ(pool.made(), 4);
+    pool.give(a);
+    pool.give(b);
+}
+
+TEST_F(GPURenderTargetTest, IdleTargetsGoAfterTheirFrames)
+{
+    GPURenderTargetPool pool(gl_);
+    GPURenderTarget* kept = pool.take(16, 16, 0, false);
+    GPURenderTarget* idle = pool.take(32, 16, 0, true);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(idle, nullptr);
+    pool.give(idle);
+    for (uint64_t f = 0; f < GPURenderTargetPool::kIdleFrames; ++f) {
+        pool.endFrame();
+        ASSERT_EQ(pool.freeCount(true), 1) << f;
+    }
+    pool.endFrame();
+    EXPECT_EQ(pool.freeCount(true), 0);
+    // A target held is never dropped; one that could not be drawn into
+    // goes at the next frame's end.
+    pool.discard(kept);
+    EXPECT_EQ(pool.freeCount(false), 1);
+    pool.endFrame();
+    EXPECT_EQ(pool.freeCount(false), 0);
+    EXPECT_EQ(pool.bytes(), 0);
+}
+
+TEST_F(GPURenderTargetTest, DrawingGoesIntoTheAttachedTexture)
+{
+    GPURenderTargetPool pool(gl_);
+    // Two surfaces' textures drawn in turn through one target.
+    GLuint textures[2] = {makeNearestTexture(gl_), makeNearestTexture(gl_)};
+    for (GLuint t : textures) {
+        gl_.BindTexture(GL_TEXTURE_2D, t);
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    const float colours[2][3] = {{1, 0, 0}, {0, 0, 1}};
+    GPURenderTarget* first = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        GPURenderTarget* target = pool.take(8, 8, 0, true);
+        ASSERT_NE(target, nullptr);
+        if (i == 0)
+            first = target;
+        EXPECT_EQ(target, first);
+        ASSERT_TRUE(target->attach(textures[i]));
+        EXPECT_EQ(target->texture(), textures[i]);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, target->framebuffer());
+        gl_.Viewport(0, 0, 8, 8);
+        gl_.ClearColor(colours[i][0], colours[i][1], colours[i][2], 1);
+        gl_.ClearStencil(0);
+        gl_.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        pool.give(target);
+        EXPECT_EQ(target->texture(), 0u);
+    }
+    // Each texture holds what was drawn while it was attached.
+    GLuint read = 0;
+    gl_.GenFramebuffers(1, &read);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, read);
+    for (int i = 0; i < 2; ++i) {
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[i], 0);
+        ASSERT_EQ(gl_.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        uint8_t px[4] = {};
+        gl_.ReadPixels(3, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        EXPECT_EQ(px[0], i == 0 ? 255 : 0) << i;
+        EXPECT_EQ(px[2], i == 0 ? 0 : 255) << i;
+        EXPECT_EQ(px[3], 255) << i;
+    }
+    gl_.DeleteFramebuffers(1, &read);
+    gl_.DeleteTextures(2, textures);
+}
+
+} // namespace

@@ -926,11 +926,85 @@ TEST_F(GPUStageCacheTest, CachedSubtreeWithMasksAndBlendModesIsDrawnIntoItsTextu
     timeline->setCacheSurface(nullptr);
 }
 
+// GL objects made while the stage is drawn once.
+int64_t g_objectsMade = 0;
+PFNGLGENTEXTURESPROC g_realGenTextures = nullptr;
+PFNGLGENFRAMEBUFFERSPROC g_realGenFramebuffers = nullptr;
+PFNGLGENRENDERBUFFERSPROC g_realGenRenderbuffers = nullptr;
+void GL_APIENTRY countedGenTextures(GLsizei n, GLuint* names)
+{
+    g_objectsMade += n;
+    g_realGenTextures(n, names);
+}
+void GL_APIENTRY countedGenFramebuffers(GLsizei n, GLuint* names)
+{
+    g_objectsMade += n;
+    g_realGenFramebuffers(n, names);
+}
+void GL_APIENTRY countedGenRenderbuffers(GLsizei n, GLuint* names)
+{
+    g_objectsMade += n;
+    g_realGenRenderbuffers(n, names);
+}
+
+// The cached subtree with masks and blend modes, one of its children moved
+// every frame: the surface is drawn again each frame through a target of
+// the device's pool, into the texture of its last drawing, with its blend
+// layers and the read-back copy lent from the pool too, so that once the
+// first frames made them a frame makes no texture, framebuffer or
+// renderbuffer; the last frame is the software frame within the frame tests'
+// tolerances.
+TEST_F(GPUStageCacheTest, CachedSubtreeDrawnEachFrameMakesNoGLObjects)
+{
+    child(3)->setBlendMode(3);  // multiply (reads back)
+    child(10)->setBlendMode(7); // difference (reads back)
+    child(14)->setBlendMode(4); // screen
+    ASSERT_TRUE(child(6)->setMask(child(0)));
+    for (int i : {0, 6, 3, 10, 14})
+        child(i)->markChanged(SObject::kChangeGeneral);
+    SObject* timeline = cacheTimeline();
+    ASSERT_NE(timeline, nullptr);
+    GPUStagePass pass;
+    auto& gl = const_cast<GLApi&>(display_->gl());
+    std::vector<int64_t> made;
+    std::vector<uint8_t> last;
+    for (int frame = 0; frame < 5; ++frame) {
+        transform(2, 1.0, 40, 20);
+        g_realGenTextures = gl.GenTextures;
+        g_realGenFramebuffers = gl.GenFramebuffers;
+        g_realGenRenderbuffers = gl.GenRenderbuffers;
+        gl.GenTextures = &countedGenTextures;
+        gl.GenFramebuffers = &countedGenFramebuffers;
+        gl.GenRenderbuffers = &countedGenRenderbuffers;
+        g_objectsMade = 0;
+        const std::vector<uint8_t> picture = draw(pass);
+        gl.GenTextures = g_realGenTextures;
+        gl.GenFramebuffers = g_realGenFramebuffers;
+        gl.GenRenderbuffers = g_realGenRenderbuffers;
+        made.push_back(g_objectsMade);
+        EXPECT_EQ(pass.statistics().surfacesDrawn, uint64_t(frame + 1));
+        EXPECT_GE(pass.device()->readBacks(), 2 * (frame + 1));
+        last = picture;
+    }
+    // The last frame against the software frame (the blend modes act
+    // inside the surface, over its transparent pixels).
+    const auto [interior, over] = againstSoftware(last, software());
+    const size_t total = size_t(kWidth) * kHeight;
+    EXPECT_GT(coveredPixels(last), total / 10);
+    EXPECT_LE(interior, 2);
+    EXPECT_LE(over, total * 3 / 100);
+    EXPECT_GT(made[0], 0);
+    for (size_t f = 2; f < made.size(); ++f)
+        EXPECT_EQ(made[f], 0) << "frame " << f;
+    EXPECT_GT(pass.device()->targetPool().reused(), 0);
+}
+
 // A cached subtree with filters (a blur, then a drop shadow): drawn into its
 // texture, filtered down to one sample a pixel and filtered there by the
 // device; the picture is the software frame's within the frame tests'
 // tolerance, and a still frame filters nothing again.
-TEST_F(GPUStageCacheTest, FilteredCachedSubtreeIsDrawnAndFilteredOnTheGPU)
+// A blur and a drop shadow.
+std::shared_ptr<FilterSurfaceList> blurAndShadow()
 {
     FilterList list;
     auto blur = std::make_unique<BlurFilter>();
@@ -945,7 +1019,12 @@ TEST_F(GPUStageCacheTest, FilteredCachedSubtreeIsDrawnAndFilteredOnTheGPU)
     shadow->strength = 256;
     shadow->color = 0x80302010;
     list.append(std::move(shadow));
-    auto filters = std::make_shared<FilterSurfaceList>(std::move(list));
+    return std::make_shared<FilterSurfaceList>(std::move(list));
+}
+
+TEST_F(GPUStageCacheTest, FilteredCachedSubtreeIsDrawnAndFilteredOnTheGPU)
+{
+    auto filters = blurAndShadow();
     ASSERT_TRUE(GPURenderDevice::runsFilters(*filters));
     SObject* timeline = cacheTimeline(filters);
     ASSERT_NE(timeline, nullptr);
@@ -1214,6 +1293,38 @@ protected:
     }
     std::optional<std::string> before_;
 };
+
+// A filtered cached subtree on multisampled targets: its texture holds
+// one sample a pixel and is filtered as it is, which draws exactly what the
+// plain path draws (the texture copied by the resolve program first), and
+// the software frame within the frame tests' tolerances.
+TEST_F(GPUStageMultisampleTest, FilteredSurfaceIsFilteredAsDrawn)
+{
+    if (!display_->gl().hasMultisampleTargets())
+        GTEST_SKIP() << "the context has no multisampled targets (an earlier test made an ES 2.0 context)";
+    SObject* timeline = cacheTimeline(blurAndShadow());
+    ASSERT_NE(timeline, nullptr);
+    GPUStagePass shortcut, plain;
+    draw(shortcut);
+    draw(plain);
+    ASSERT_GE(shortcut.device()->multisample(), 2);
+    ASSERT_EQ(shortcut.device()->supersample(), 1);
+    plain.device()->setFilterInputsAsDrawn(false);
+    const size_t total = size_t(kWidth) * kHeight;
+    for (int frame = 0; frame < 2; ++frame) {
+        transform(2, 1.0, 150, 60 * frame);
+        const std::vector<uint8_t> a = draw(shortcut), b = draw(plain);
+        EXPECT_EQ(shortcut.statistics().surfacesDrawn, uint64_t(frame + 2));
+        EXPECT_EQ(plain.statistics().surfacesDrawn, uint64_t(frame + 2));
+        EXPECT_EQ(shortcut.device()->filterPasses(), plain.device()->filterPasses());
+        EXPECT_EQ(a, b) << frame;
+        const auto [interior, over] = againstSoftware(a, software());
+        EXPECT_GT(coveredPixels(a), total / 5);
+        EXPECT_LE(interior, 2);
+        EXPECT_LE(over, total / 100);
+    }
+    timeline->setCacheSurface(nullptr);
+}
 
 TEST_F(GPUStageMultisampleTest, StageIsMultisampledAndResolved)
 {
