@@ -9,7 +9,9 @@
 // cells by the offset's fractions (a bevel's ahead less behind), coloured by
 // the strength or the gradient's ramp, and combined by the same rules for
 // inner, knockout, hidden and on-top objects; the convolution's float sums
-// in the same order, rounded to even. Each filter's output
+// in the same order, rounded to even (its program sized to the weights);
+// the displacement map's moves in 1/256 pixels and its four-pixel
+// weights. Each filter's output
 // covers the rectangle the software chain gives it (the object's pixels
 // grown by each filter's reach); outside it the picture stays transparent.
 #include <algorithm>
@@ -86,9 +88,57 @@ const FilterSurfaceList* surfaceList(const SurfaceFilterList& filters)
     return dynamic_cast<const FilterSurfaceList*>(&filters);
 }
 
+// A convolution's weights that are not 0.
+int64_t convolutionTaps(const ConvolutionFilter& c)
+{
+    const int64_t n = int64_t(c.matrixX) * c.matrixY;
+    if (n > c.matrixCapacity())
+        return -1;
+    return std::count_if(c.matrix.begin(), c.matrix.begin() + std::max<int64_t>(0, n),
+                         [](float w) { return w != 0.0f; });
+}
+
+// A convolution program's room for weights: 48, or the power of two that
+// holds them.
+int32_t tapCapacity(int64_t taps)
+{
+    int32_t capacity = GPURenderDevice::kMaxConvolutionTaps;
+    while (capacity < taps)
+        capacity = capacity == GPURenderDevice::kMaxConvolutionTaps ? 64 : capacity * 2;
+    return capacity;
+}
+
+// The displacement map's step per map level along one axis, in 1/256
+// pixels (the software filter's fixed value), or false when it is beyond
+// what the pass computes exactly in float (moves of 128 pixels and more).
+bool displacementStep(float param, double scale, int64_t& step)
+{
+    const double v = double(param) * scale * 256.0;
+    if (!(std::fabs(v) < 32768.0))
+        return false;
+    step = int64_t(v);
+    return true;
+}
+
+// The displacement map at the filter scale (the software filter's nearest
+// copy): its size, or false when it is none the pass can take.
+bool displacementMapSize(const DisplacementMapFilter& d, const FilterScale& scale, int32_t& width, int32_t& height)
+{
+    width = height = 0;
+    if (!d.map || !d.map->pixels.surface.addressable())
+        return true;
+    const FilterSurface& m = d.map->pixels.surface;
+    const double w = scale.x * m.width + 0.99, h = scale.y * m.height + 0.99;
+    if (!(w >= 1.0 && h >= 1.0 && w <= 4096.0 && h <= 4096.0))
+        return false;
+    width = int32_t(w);
+    height = int32_t(h);
+    return true;
+}
+
 } // namespace
 
-std::string GPURenderDevice::filterFragmentSource(int32_t kind)
+std::string GPURenderDevice::filterFragmentSource(int32_t kind, int32_t taps)
 {
     std::string s = kFetch;
     if (kind == kFilterBlur) {
@@ -222,7 +272,7 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind)
         // the straight colours; outside the object the colour u_outside, or
         // with u_conv.z its nearest edge pixel. u_conv = gain, bias - 0.499,
         // clamp, preserve alpha.
-        s += "uniform vec4 u_taps[" + std::to_string(kMaxConvolutionTaps) + "];\n"
+        s += "uniform vec4 u_taps[" + std::to_string(taps) + "];\n"
              "uniform float u_count;\n"
              "uniform vec4 u_outside;\n"
              "uniform vec4 u_conv;\n"
@@ -248,7 +298,7 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind)
              "  vec2 p = floor(gl_FragCoord.xy);\n"
              "  if (outside(p)) { gl_FragColor = vec4(0.0); return; }\n"
              "  vec4 sum = vec4(0.0);\n"
-             "  for (int k = 0; k < " + std::to_string(kMaxConvolutionTaps) + "; k++) {\n"
+             "  for (int k = 0; k < " + std::to_string(taps) + "; k++) {\n"
              "    if (float(k) >= u_count) break;\n"
              "    sum += u_taps[k].x * straight(p + u_taps[k].yz);\n"
              "  }\n"
@@ -257,6 +307,69 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind)
              "  if (a < 255.0) {\n"
              "    vec4 m = o * a;\n"
              "    o = a <= 0.0 ? vec4(0.0) : floor((m + floor((m + 127.0) / 256.0) + 128.0) / 256.0);\n"
+             "  }\n"
+             "  gl_FragColor = o / 255.0;\n"
+             "}\n";
+    } else if (kind == kFilterDisplacement) {
+        // The displacement map (u_map: straight colours, over u_mapRect):
+        // each map channel's step from 128 times u_k (1/256 pixels a step)
+        // gives a move in 1/256 pixels, floored; the pixel's four
+        // neighbours there are weighted by its fraction, each a source pixel
+        // wrapped, clamped or the colour u_colour outside the object's
+        // pixels (u_mode 0 to 3; a move out of them in mode 2 is dropped
+        // per axis). Off the map the object shows as it is, and in mode 3
+        // u_colour fills the rest of the grown rectangle.
+        s += "uniform sampler2D u_map;\n"
+             "uniform vec4 u_mapRect;\n"
+             "uniform vec4 u_selX;\n"
+             "uniform vec4 u_selY;\n"
+             "uniform vec2 u_k;\n"
+             "uniform float u_mode;\n"
+             "uniform vec4 u_colour;\n"
+             "vec4 source(vec2 q) {\n"
+             "  vec2 b = u_in.zw - u_in.xy;\n"
+             "  if (u_mode < 0.5) {\n"
+             "    q -= b * floor(q / b);\n"
+             "    if (q.x >= b.x) q.x -= b.x;\n"
+             "    if (q.x < 0.0) q.x += b.x;\n"
+             "    if (q.y >= b.y) q.y -= b.y;\n"
+             "    if (q.y < 0.0) q.y += b.y;\n"
+             "  } else if (u_mode < 2.5) {\n"
+             "    q = clamp(q, vec2(0.0), b - 1.0);\n"
+             "  } else if (u_mode < 3.5) {\n"
+             "    if (q.x < 0.0 || q.y < 0.0 || q.x >= b.x || q.y >= b.y) return u_colour;\n"
+             "  } else {\n"
+             "    return vec4(0.0);\n"
+             "  }\n"
+             "  return fetch(u_in.xy + q);\n"
+             "}\n"
+             "void main() {\n"
+             "  vec2 p = floor(gl_FragCoord.xy);\n"
+             "  vec4 o;\n"
+             "  if (outside(p)) {\n"
+             "    o = vec4(0.0);\n"
+             "  } else if (p.x >= u_mapRect.x && p.y >= u_mapRect.y && p.x < u_mapRect.z && p.y < u_mapRect.w) {\n"
+             "    vec4 m = floor(texture2D(u_map, (p - u_mapRect.xy + 0.5) / (u_mapRect.zw - u_mapRect.xy)) * 255.0 + 0.5);\n"
+             "    vec2 e = floor(u_k * (vec2(dot(m, u_selX), dot(m, u_selY)) - 128.0) / 256.0);\n"
+             "    vec2 d = floor(e / 256.0);\n"
+             "    vec2 f = e - d * 256.0;\n"
+             "    vec2 own = p - u_in.xy;\n"
+             "    vec2 q = own + d;\n"
+             "    if (u_mode > 1.5 && u_mode < 2.5) {\n"
+             "      vec2 b = u_in.zw - u_in.xy;\n"
+             "      if (q.x < 0.0 || q.x >= b.x) q.x = own.x;\n"
+             "      if (q.y < 0.0 || q.y >= b.y) q.y = own.y;\n"
+             "    }\n"
+             "    float w00 = floor((256.0 - f.y) * (256.0 - f.x) / 256.0);\n"
+             "    float w10 = floor(f.x * (256.0 - f.y) / 256.0);\n"
+             "    float w01 = floor(f.y * (256.0 - f.x) / 256.0);\n"
+             "    float w11 = floor(f.x * f.y / 256.0);\n"
+             "    o = floor((source(q) * w00 + source(q + vec2(1.0, 0.0)) * w10 + source(q + vec2(0.0, 1.0)) * w01 +\n"
+             "               source(q + vec2(1.0)) * w11) / 256.0);\n"
+             "  } else if (!(p.x < u_in.x || p.y < u_in.y || p.x >= u_in.z || p.y >= u_in.w)) {\n"
+             "    o = fetch(p);\n"
+             "  } else {\n"
+             "    o = u_colour;\n"
              "  }\n"
              "  gl_FragColor = o / 255.0;\n"
              "}\n";
@@ -306,7 +419,7 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind)
     return s;
 }
 
-bool GPURenderDevice::runsFilters(const SurfaceFilterList& filters)
+bool GPURenderDevice::runsFilters(const SurfaceFilterList& filters, int32_t maxTaps)
 {
     const FilterSurfaceList* list = surfaceList(filters);
     if (!list || list->filters().size() == 0)
@@ -315,14 +428,11 @@ bool GPURenderDevice::runsFilters(const SurfaceFilterList& filters)
         const BitmapFilter* f = list->filters().at(i);
         if (!f)
             return false;
-        if (f->kind() == BitmapFilter::kBlur)
+        if (f->kind() == BitmapFilter::kBlur || f->kind() == BitmapFilter::kDisplacementMap)
             continue;
         if (f->kind() == BitmapFilter::kConvolution) {
-            const auto& c = static_cast<const ConvolutionFilter&>(*f);
-            const int64_t n = int64_t(c.matrixX) * c.matrixY;
-            if (n <= c.matrixCapacity() &&
-                std::count_if(c.matrix.begin(), c.matrix.begin() + std::max<int64_t>(0, n),
-                              [](float w) { return w != 0.0f; }) <= kMaxConvolutionTaps)
+            const int64_t taps = convolutionTaps(static_cast<const ConvolutionFilter&>(*f));
+            if (taps >= 0 && taps <= std::max(maxTaps, kMaxConvolutionTaps))
                 continue;
             return false;
         }
@@ -376,10 +486,53 @@ double GPURenderDevice::filterFetches(const SurfaceFilterList& filters, const Su
                        (1 + filterQuality(d.quality) * (taps(scaledBlurSize(d.blurX, filterScale.x)) +
                                                         taps(scaledBlurSize(d.blurY, filterScale.y))));
             perPixel += 6;
+        } else if (f->kind() == BitmapFilter::kDisplacementMap) {
+            // Moves too far for the pass's float arithmetic, or a map too
+            // large, are the software filter's.
+            const auto& d = static_cast<const DisplacementMapFilter&>(*f);
+            int64_t step = 0;
+            int32_t mw = 0, mh = 0;
+            if (!displacementStep(d.scaleX, filterScale.x, step) || !displacementStep(d.scaleY, filterScale.y, step) ||
+                !displacementMapSize(d, FilterScale{filterScale.x, filterScale.y}, mw, mh))
+                return HUGE_VAL;
+            perPixel += 5;
         }
         fetches += perPixel * pixels;
     }
     return fetches;
+}
+
+int32_t GPURenderDevice::convolutionTapLimit()
+{
+    // Room for the other uniforms of the pass beside the weights.
+    if (convolutionTapLimit_ < 0) {
+        GLint vectors = 0;
+        gl_.GetIntegerv(GL_MAX_FRAGMENT_UNIFORM_VECTORS, &vectors);
+        convolutionTapLimit_ = 0;
+        for (int32_t c = kMaxConvolutionTaps; c + 16 <= vectors && c <= 4096; c = tapCapacity(c + 1))
+            convolutionTapLimit_ = c;
+    }
+    return convolutionTapLimit_;
+}
+
+GLProgram* GPURenderDevice::filterProgram(uint32_t key)
+{
+    auto it = filterPrograms_.find(key);
+    if (it == filterPrograms_.end()) {
+        auto p = std::make_unique<GLProgram>(gl_);
+        p->setVertexSource(vertexSource(kFilterBlur));
+        p->setFragmentSource(fragmentSource(int32_t(key & 0xff), int32_t(key >> 8)));
+        ++programsBuilt_;
+        if (!p->compileAndLink({AttributeName{0, "a_position"}}) || p->program() == 0)
+            p.reset(); // remembered as failed
+        it = filterPrograms_.emplace(key, std::move(p)).first;
+    }
+    GLProgram* p = it->second.get();
+    if (p) {
+        p->use();
+        current_ = -1;
+    }
+    return p;
 }
 
 uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& filterScale,
@@ -394,7 +547,7 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
         }
         name = 0;
     };
-    if (!list || !runsFilters(filters)) {
+    if (!list || !runsFilters(filters, convolutionTapLimit())) {
         drop(source);
         return 0;
     }
@@ -416,18 +569,20 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
     const float none[4] = {0, 0, 0, 0};
     // One pass from a texture of fromW x fromH into target (w x h), drawn
     // over all of it.
-    auto draw = [&](int32_t kind, uint32_t from, int32_t fromW, int32_t fromH, uint32_t target, int32_t w, int32_t h,
+    auto draw = [&](uint32_t key, uint32_t from, int32_t fromW, int32_t fromH, uint32_t target, int32_t w, int32_t h,
                     const SRECT& in, const SRECT& out, const float fill[4], const auto& uniforms) {
         if (!ok)
             return;
         gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-        if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || !useProgram(kind)) {
+        GLProgram* program =
+            gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE ? filterProgram(key) : nullptr;
+        if (!program) {
             ok = false;
             return;
         }
         gl_.Viewport(0, 0, w, h);
-        GLProgram& p = *programs_[kind];
+        GLProgram& p = *program;
         p.setUniform1i("u_texture", 0);
         p.setUniform2f("u_size", float(fromW), float(fromH));
         p.setUniform2f("u_target", float(w), float(h));
@@ -444,8 +599,8 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
         ++filterPasses_;
     };
     // A pass over the picture: from input into the next texture.
-    auto pass = [&](int32_t kind, const SRECT& in, const SRECT& out, const auto& uniforms) {
-        draw(kind, input, width, height, textures[next], width, height, in, out, none, uniforms);
+    auto pass = [&](uint32_t key, const SRECT& in, const SRECT& out, const auto& uniforms) {
+        draw(key, input, width, height, textures[next], width, height, in, out, none, uniforms);
         input = textures[next];
         next ^= 1;
     };
@@ -465,6 +620,21 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
             at ^= 1;
             in = all;
         }
+    };
+    // A texture of w x h from RGBA rows.
+    auto upload = [&](int32_t w, int32_t h, const uint8_t* rgba) {
+        const uint32_t t = emptyTexture(w, h);
+        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return t;
+    };
+    // A pass's second input on texture unit 1, read at texel centres.
+    auto bindSecond = [&](uint32_t texture) {
+        gl_.ActiveTexture(GL_TEXTURE1);
+        gl_.BindTexture(GL_TEXTURE_2D, texture);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl_.ActiveTexture(GL_TEXTURE0);
     };
     // No blending, stencil or scissor inside the filter's own targets.
     setBlendState(0);
@@ -529,12 +699,6 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
                     p.setUniform4fv("u_kernel", kernel, 1);
                 });
             } else {
-                GLint vectors = 0;
-                gl_.GetIntegerv(GL_MAX_FRAGMENT_UNIFORM_VECTORS, &vectors);
-                if (vectors < kMaxConvolutionTaps + 16) {
-                    ok = false;
-                    break;
-                }
                 std::vector<float> taps;
                 const int32_t hx = c.matrixX >> 1, hy = c.matrixY >> 1;
                 for (int32_t k = 0; k < c.matrixY; ++k)
@@ -544,7 +708,12 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
                             continue;
                         taps.insert(taps.end(), {w, float(l - hx), float(k - hy), 0.0f});
                     }
-                pass(kFilterConvolution, r, grown, [&](GLProgram& p) {
+                const int32_t capacity = tapCapacity(int64_t(taps.size() / 4));
+                if (capacity > convolutionTapLimit()) {
+                    ok = false;
+                    break;
+                }
+                pass(kFilterConvolution | uint32_t(capacity) << 8, r, grown, [&](GLProgram& p) {
                     if (!taps.empty())
                         p.setUniform4fv("u_taps", taps.data(), int32_t(taps.size() / 4));
                     p.setUniform1f("u_count", float(taps.size() / 4));
@@ -556,6 +725,65 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
                     p.setUniform4fv("u_conv", conv, 1);
                 });
             }
+        } else if (f.kind() == BitmapFilter::kDisplacementMap) {
+            // The map at the filter scale, straight colours, over the
+            // object's pixels from its point on.
+            const auto& d = static_cast<const DisplacementMapFilter&>(f);
+            int64_t kx = 0, ky = 0;
+            int32_t mw = 0, mh = 0;
+            if (!displacementStep(d.scaleX, scale.x, kx) || !displacementStep(d.scaleY, scale.y, ky) ||
+                !displacementMapSize(d, scale, mw, mh) || mw > maxTexture_ || mh > maxTexture_) {
+                ok = false;
+                break;
+            }
+            uint32_t mapTexture = 0;
+            float mapRect[4] = {0, 0, 0, 0};
+            if (mw > 0 && mh > 0) {
+                const FilterSurface& m = d.map->pixels.surface;
+                const bool premultiplied = m.format == FilterSurface::kFormatPremultiplied;
+                std::vector<uint8_t> rgba(size_t(mw) * size_t(mh) * 4);
+                for (int32_t y = 0; y < mh; ++y)
+                    for (int32_t x = 0; x < mw; ++x) {
+                        const uint32_t c = m.at(int32_t(int64_t(x) * m.width / mw), int32_t(int64_t(y) * m.height / mh));
+                        wordToRGBA(premultiplied ? unpremultiplyARGB(c) : c, &rgba[(size_t(y) * size_t(mw) + size_t(x)) * 4]);
+                    }
+                mapTexture = upload(mw, mh, rgba.data());
+                mapRect[0] = float(r.xmin + int32_t(d.mapPointX * scale.x));
+                mapRect[1] = float(r.ymin + int32_t(d.mapPointY * scale.y));
+                mapRect[2] = mapRect[0] + float(mw);
+                mapRect[3] = mapRect[1] + float(mh);
+            }
+            // A component of none moves nothing along its axis.
+            auto select = [](int32_t component, float out[4]) {
+                const int32_t shift = DisplacementMapFilter::channelShift(component);
+                for (int c = 0; c < 4; ++c)
+                    out[c] = 0;
+                if (shift >= 0)
+                    out[shift == 24 ? 3 : 2 - shift / 8] = 1;
+                return shift >= 0;
+            };
+            float selX[4], selY[4];
+            if (!select(d.componentX, selX))
+                kx = 0;
+            if (!select(d.componentY, selY))
+                ky = 0;
+            const uint32_t fill = premultiplyARGB(d.color | 0xff000000u, d.color >> 24);
+            pass(kFilterDisplacement, r, grown, [&](GLProgram& p) {
+                bindSecond(mapTexture);
+                p.setUniform1i("u_map", 1);
+                p.setUniform4fv("u_mapRect", mapRect, 1);
+                p.setUniform4fv("u_selX", selX, 1);
+                p.setUniform4fv("u_selY", selY, 1);
+                p.setUniform2f("u_k", float(kx), float(ky));
+                p.setUniform1f("u_mode", float(d.mode >= 0 && d.mode <= 3 ? d.mode : 4));
+                const float colour[4] = {float((fill >> 16) & 255), float((fill >> 8) & 255), float(fill & 255),
+                                         float(fill >> 24)};
+                p.setUniform4fv("u_colour", colour, 1);
+            });
+            gl_.ActiveTexture(GL_TEXTURE1);
+            gl_.BindTexture(GL_TEXTURE_2D, 0);
+            gl_.ActiveTexture(GL_TEXTURE0);
+            drop(mapTexture);
         } else if (f.kind() == BitmapFilter::kColorMatrix) {
             auto m = static_cast<const ColorMatrixFilter&>(f);
             m.prepare();
@@ -644,15 +872,10 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
                 std::vector<uint8_t> rgba(256 * 4);
                 for (int k = 0; k < 256; ++k)
                     wordToRGBA(g.ramp[k], &rgba[size_t(k) * 4]);
-                rampTexture = emptyTexture(256, 1);
-                gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-                gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+                rampTexture = upload(256, 1, rgba.data());
             }
             pass(kFilterShadow, r, grown, [&](GLProgram& p) {
-                gl_.ActiveTexture(GL_TEXTURE1);
-                gl_.BindTexture(GL_TEXTURE_2D, shadowMask);
-                gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-                gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+                bindSecond(shadowMask);
                 gl_.ActiveTexture(GL_TEXTURE2);
                 gl_.BindTexture(GL_TEXTURE_2D, rampTexture);
                 gl_.ActiveTexture(GL_TEXTURE0);
