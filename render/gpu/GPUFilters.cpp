@@ -658,12 +658,13 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
             const bool blurs = passes > 0 && !(bx <= 1.00001 && by <= 1.00001);
             const bool blurX = blurs && kx.make(grown.xmax - grown.xmin + 2 * rx + 2, bx);
             const bool blurY = blurs && ky.make(grown.ymax - grown.ymin + 2 * ry + 2, by);
-            // The first pass reads only the object's pixels.
             if (blurX || blurY) {
+                // The first pass reads only the object's pixels; the last
+                // one's output is cut to the grown rectangle.
                 bool first = true;
-                auto run = [&](const BoxKernel& k, float sx, float sy) {
+                auto run = [&](const BoxKernel& k, float sx, float sy, bool last) {
                     for (int32_t n = 0; n < passes && ok; ++n) {
-                        pass(kFilterBlur, first ? r : all, all, [&](GLProgram& p) {
+                        pass(kFilterBlur, first ? r : all, last && n == passes - 1 ? grown : all, [&](GLProgram& p) {
                             p.setUniform2f("u_step", sx, sy);
                             const float kernel[4] = {float(k.g), float(k.fullWeight), float(k.edgeWeight),
                                                      float(k.fullWeight * (2 * k.g + 1) + 2 * k.edgeWeight)};
@@ -673,15 +674,9 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
                     }
                 };
                 if (blurX)
-                    run(kx, 1, 0);
+                    run(kx, 1, 0, !blurY);
                 if (blurY)
-                    run(ky, 0, 1);
-                // The output is cut to the grown rectangle.
-                pass(kFilterBlur, all, grown, [&](GLProgram& p) {
-                    p.setUniform2f("u_step", 1, 0);
-                    const float kernel[4] = {0, 1, 0, 1};
-                    p.setUniform4fv("u_kernel", kernel, 1);
-                });
+                    run(ky, 0, 1, true);
             } else {
                 pass(kFilterBlur, r, grown, [&](GLProgram& p) {
                     p.setUniform2f("u_step", 1, 0);
