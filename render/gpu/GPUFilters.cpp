@@ -144,9 +144,22 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind, int32_t taps)
     if (kind == kFilterBlur) {
         // One box pass along u_step: weight e over the 2g + 1 middle pixels,
         // l on the two beyond, floor of the sum over the total; no alpha in
-        // the window gives a transparent pixel.
+        // the window gives a transparent pixel. With u_mask.z the pass
+        // reads the shadow family's mask (below) straight from the object's
+        // picture: mask cell p is the picture's pixel p + u_mask.xy inside
+        // u_object, its alpha (u_mask.z 1) or the alpha's inverse (2).
         s += "uniform vec2 u_step;\n"
              "uniform vec4 u_kernel;\n" // g, e, l, total
+             "uniform vec3 u_mask;\n"
+             "uniform vec4 u_object;\n"
+             "vec4 tap(vec2 p) {\n"
+             "  if (u_mask.z < 0.5) return fetch(p);\n"
+             "  if (p.x < u_in.x || p.y < u_in.y || p.x >= u_in.z || p.y >= u_in.w) return u_fill;\n"
+             "  vec2 q = p + u_mask.xy;\n"
+             "  if (q.x < u_object.x || q.y < u_object.y || q.x >= u_object.z || q.y >= u_object.w) return vec4(u_fill.a);\n"
+             "  float a = floor(texture2D(u_texture, (q + 0.5) / u_size).a * 255.0 + 0.5);\n"
+             "  return vec4(u_mask.z > 1.5 ? 255.0 - a : a);\n"
+             "}\n"
              "void main() {\n"
              "  vec2 p = floor(gl_FragCoord.xy);\n"
              "  float g = u_kernel.x;\n"
@@ -155,7 +168,7 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind, int32_t taps)
              "    float j = float(k) - g - 1.0;\n"
              "    if (j > g + 1.0) break;\n"
              "    float w = abs(j) > g ? u_kernel.z : u_kernel.y;\n"
-             "    sum += w * fetch(p + j * u_step);\n"
+             "    sum += w * tap(p + j * u_step);\n"
              "  }\n"
              "  vec4 o = sum.a > 0.0 ? floor((sum + 0.5) / u_kernel.w) : vec4(0.0);\n"
              "  if (outside(p)) o = vec4(0.0);\n"
@@ -606,17 +619,30 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
     };
     // Box passes along one axis over a texture pair (each pass into the
     // other; in holds the result).
+    // A box pass's own uniforms; mask: the mask's origin and form when
+    // the pass reads the shadow family's mask from the object's picture.
+    auto boxUniforms = [&](GLProgram& p, const BoxKernel& k, float sx, float sy, const float* mask) {
+        p.setUniform2f("u_step", sx, sy);
+        const float kernel[4] = {float(k.g), float(k.fullWeight), float(k.edgeWeight),
+                                 float(k.fullWeight * (2 * k.g + 1) + 2 * k.edgeWeight)};
+        p.setUniform4fv("u_kernel", kernel, 1);
+        const float none[3] = {0, 0, 0};
+        p.setUniform3fv("u_mask", mask ? mask : none, 1);
+        const float object[4] = {float(r.xmin), float(r.ymin), float(r.xmax), float(r.ymax)};
+        p.setUniform4fv("u_object", object, 1);
+    };
+    // Box passes along one axis over a texture pair (each pass into the
+    // other; pair[at] holds the result); with mask, the first reads the
+    // mask from the object's picture (input).
     auto boxPasses = [&](uint32_t pair[2], int32_t& at, int32_t w, int32_t h, const BoxKernel& k, float sx, float sy,
-                         int32_t passes, const SRECT& first, const float fill[4]) {
+                         int32_t passes, const SRECT& first, const float fill[4], const float* mask) {
         SRECT in = first;
         const SRECT all{0, w, 0, h};
         for (int32_t n = 0; n < passes; ++n) {
-            draw(kFilterBlur, pair[at], w, h, pair[at ^ 1], w, h, in, all, fill, [&](GLProgram& p) {
-                p.setUniform2f("u_step", sx, sy);
-                const float kernel[4] = {float(k.g), float(k.fullWeight), float(k.edgeWeight),
-                                         float(k.fullWeight * (2 * k.g + 1) + 2 * k.edgeWeight)};
-                p.setUniform4fv("u_kernel", kernel, 1);
-            });
+            const bool fromPicture = mask && n == 0;
+            draw(kFilterBlur, fromPicture ? input : pair[at], fromPicture ? width : w, fromPicture ? height : h,
+                 pair[at ^ 1], w, h, in, all, fill,
+                 [&](GLProgram& p) { boxUniforms(p, k, sx, sy, fromPicture ? mask : nullptr); });
             at ^= 1;
             in = all;
         }
@@ -664,12 +690,8 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
                 bool first = true;
                 auto run = [&](const BoxKernel& k, float sx, float sy, bool last) {
                     for (int32_t n = 0; n < passes && ok; ++n) {
-                        pass(kFilterBlur, first ? r : all, last && n == passes - 1 ? grown : all, [&](GLProgram& p) {
-                            p.setUniform2f("u_step", sx, sy);
-                            const float kernel[4] = {float(k.g), float(k.fullWeight), float(k.edgeWeight),
-                                                     float(k.fullWeight * (2 * k.g + 1) + 2 * k.edgeWeight)};
-                            p.setUniform4fv("u_kernel", kernel, 1);
-                        });
+                        pass(kFilterBlur, first ? r : all, last && n == passes - 1 ? grown : all,
+                             [&](GLProgram& p) { boxUniforms(p, k, sx, sy, nullptr); });
                         first = false;
                     }
                 };
@@ -840,20 +862,25 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
             const int32_t mx = d.bevel ? grown.xmin - ax : grown.xmin - off.dx;
             const int32_t my = d.bevel ? grown.ymin - ay : grown.ymin - off.dy;
             const float originX = float(mx - padX - 1), originY = float(my - padY - 1);
-            draw(kFilterShadowMask, input, width, height, masks[0], maskW, maskH, r, SRECT{0, maskW, 0, maskH}, fill,
-                 [&](GLProgram& p) {
-                     p.setUniform2f("u_origin", originX, originY);
-                     p.setUniform1f("u_invert", invert ? 1.0f : 0.0f);
-                 });
+            // The mask is made by the first box pass, or by a pass of its
+            // own when nothing blurs it.
+            BoxKernel kx, ky;
+            const bool blurs = passes > 0 && (bx > 1.00001 || by > 1.00001);
+            const bool blurX = blurs && kx.make(maskW, std::max(bx, 1.0));
+            const bool blurY = blurs && ky.make(maskH, std::max(by, 1.0));
+            const SRECT whole{0, maskW, 0, maskH};
+            const float mask[3] = {originX, originY, invert ? 2.0f : 1.0f};
             int32_t at = 0;
-            if (bx > 1.00001 || by > 1.00001) {
-                BoxKernel kx, ky;
-                const SRECT whole{0, maskW, 0, maskH};
-                if (passes > 0 && kx.make(maskW, std::max(bx, 1.0)))
-                    boxPasses(masks, at, maskW, maskH, kx, 1, 0, passes, whole, fill);
-                if (passes > 0 && ky.make(maskH, std::max(by, 1.0)))
-                    boxPasses(masks, at, maskW, maskH, ky, 0, 1, passes, whole, fill);
-            }
+            if (!blurX && !blurY)
+                draw(kFilterShadowMask, input, width, height, masks[0], maskW, maskH, r, whole, fill,
+                     [&](GLProgram& p) {
+                         p.setUniform2f("u_origin", originX, originY);
+                         p.setUniform1f("u_invert", invert ? 1.0f : 0.0f);
+                     });
+            if (blurX)
+                boxPasses(masks, at, maskW, maskH, kx, 1, 0, passes, whole, fill, mask);
+            if (blurY)
+                boxPasses(masks, at, maskW, maskH, ky, 0, 1, passes, whole, fill, blurX ? nullptr : mask);
             auto premultipliedColour = [](uint32_t c) { return premultiplyARGB(c | 0xff000000u, c >> 24); };
             const uint32_t hi = premultipliedColour(d.color), lo = premultipliedColour(d.shadowColor);
             const uint32_t fx = uint32_t(off.fx), fy = uint32_t(off.fy);
