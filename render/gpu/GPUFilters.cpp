@@ -388,8 +388,10 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind, int32_t taps)
              "}\n";
     } else {
         // The colour matrix: fixed-point rows (u_row*, offsets u_offset, in
-        // 1/2048) on the straight colour, or the alpha scale alone; a
-        // transparent pixel becomes u_clear.
+        // 1/2048) on the straight colour, floored, or with u_exact the
+        // matrix's own values, rounded to even (the form of rows whose sums
+        // leave the fixed range); or the alpha scale alone. A transparent
+        // pixel becomes u_clear.
         s += "uniform vec4 u_rowR;\n"
              "uniform vec4 u_rowG;\n"
              "uniform vec4 u_rowB;\n"
@@ -398,6 +400,12 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind, int32_t taps)
              "uniform vec4 u_clear;\n"
              "uniform float u_alphaOnly;\n"
              "uniform float u_alphaScale;\n"
+             "uniform float u_exact;\n"
+             "float toByte(float v) {\n"
+             "  float r = floor(v + 0.5);\n"
+             "  if (r - v == 0.5 && mod(r, 2.0) == 1.0) r -= 1.0;\n"
+             "  return clamp(r, 0.0, 255.0);\n"
+             "}\n"
              "float premultiplied(float c, float a) {\n"
              "  float x = c * a;\n"
              "  return floor((x + floor((x + 127.0) / 256.0) + 128.0) / 256.0);\n"
@@ -417,10 +425,14 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind, int32_t taps)
              "      q.rgb = min(floor((c.rgb * t + 127.0) / 256.0), vec3(255.0));\n"
              "    }\n"
              "    vec4 res = vec4(dot(q, u_rowR), dot(q, u_rowG), dot(q, u_rowB), dot(q, u_rowA)) + u_offset;\n"
-             "    o.r = res.r < 0.0 ? 0.0 : (res.r > 524287.0 ? 255.0 : floor(res.r / 2048.0));\n"
-             "    o.g = res.g < 0.0 ? 0.0 : (res.g > 524287.0 ? 255.0 : floor(res.g / 2048.0));\n"
-             "    o.b = res.b < 0.0 ? 0.0 : (res.b > 524287.0 ? 255.0 : floor(res.b / 2048.0));\n"
-             "    o.a = res.a < 0.0 ? 0.0 : (res.a <= 522239.0 ? floor(res.a / 2048.0) : 255.0);\n"
+             "    if (u_exact > 0.5) {\n"
+             "      o = vec4(toByte(res.r), toByte(res.g), toByte(res.b), toByte(res.a));\n"
+             "    } else {\n"
+             "      o.r = res.r < 0.0 ? 0.0 : (res.r > 524287.0 ? 255.0 : floor(res.r / 2048.0));\n"
+             "      o.g = res.g < 0.0 ? 0.0 : (res.g > 524287.0 ? 255.0 : floor(res.g / 2048.0));\n"
+             "      o.b = res.b < 0.0 ? 0.0 : (res.b > 524287.0 ? 255.0 : floor(res.b / 2048.0));\n"
+             "      o.a = res.a < 0.0 ? 0.0 : (res.a <= 522239.0 ? floor(res.a / 2048.0) : 255.0);\n"
+             "    }\n"
              "    if (o.a < 255.0)\n"
              "      o = o.a == 0.0 ? vec4(0.0) : vec4(premultiplied(o.r, o.a), premultiplied(o.g, o.a),\n"
              "                                        premultiplied(o.b, o.a), o.a);\n"
@@ -453,12 +465,11 @@ bool GPURenderDevice::runsFilters(const SurfaceFilterList& filters, int32_t maxT
             f->kind() == BitmapFilter::kBevel || f->kind() == BitmapFilter::kGradientGlow ||
             f->kind() == BitmapFilter::kGradientBevel)
             continue;
-        // The double-precision form (rows whose sums leave the fixed range)
-        // rounds where the fixed one floors: left to the software filter.
+        // A matrix with values that are not numbers is the software
+        // filter's (their sums decide by how NaN compares).
         if (f->kind() == BitmapFilter::kColorMatrix) {
-            auto copy = static_cast<const ColorMatrixFilter&>(*f);
-            copy.prepare();
-            if (copy.alphaOnly || copy.useFixed)
+            const auto& m = static_cast<const ColorMatrixFilter&>(*f);
+            if (std::all_of(std::begin(m.matrix), std::end(m.matrix), [](float v) { return std::isfinite(v); }))
                 continue;
         }
         return false;
@@ -805,14 +816,16 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
             auto m = static_cast<const ColorMatrixFilter&>(f);
             m.prepare();
             pass(kFilterMatrix, r, grown, [&](GLProgram& p) {
+                // The fixed rows, or the matrix's own.
+                auto value = [&](int i) { return m.useFixed ? float(m.fixed[i]) : m.matrix[i]; };
                 const char* rows[4] = {"u_rowR", "u_rowG", "u_rowB", "u_rowA"};
                 for (int row = 0; row < 4; ++row) {
-                    const float v[4] = {float(m.fixed[5 * row]), float(m.fixed[5 * row + 1]),
-                                        float(m.fixed[5 * row + 2]), float(m.fixed[5 * row + 3])};
+                    const float v[4] = {value(5 * row), value(5 * row + 1), value(5 * row + 2), value(5 * row + 3)};
                     p.setUniform4fv(rows[row], v, 1);
                 }
-                const float offset[4] = {float(m.fixed[4]), float(m.fixed[9]), float(m.fixed[14]), float(m.fixed[19])};
+                const float offset[4] = {value(4), value(9), value(14), value(19)};
                 p.setUniform4fv("u_offset", offset, 1);
+                p.setUniform1f("u_exact", m.useFixed ? 0.0f : 1.0f);
                 // What a transparent pixel becomes (rounded, as the software
                 // filter makes it).
                 auto byte = [](float v) { return float(std::clamp<long>(std::lrint(v), 0, 255)); };

@@ -6,7 +6,8 @@
 // premultiplied), an object drawn scaled (the map is scaled with it), a map
 // chained after a blur; convolutions of 7 x 7 and 15 x 15 weights, with and
 // without clamping, a colour outside, a divisor of 0 and a bias, alpha kept
-// and not; one object moves each frame. The GPU frame tests draw it in cpu
+// and not; colour matrices beyond the fixed-point range; one object moves
+// each frame. The GPU frame tests draw it in cpu
 // and gpu mode and compare the pictures.
 package {
 import tevix.display.BitmapData;
@@ -16,6 +17,7 @@ import tevix.events.Event;
 import tevix.geom.Point;
 import tevix.geom.Rectangle;
 import tevix.filters.BlurFilter;
+import tevix.filters.ColorMatrixFilter;
 import tevix.filters.ConvolutionFilter;
 import tevix.filters.DisplacementMapFilter;
 
@@ -63,6 +65,11 @@ public class GpuMappedFilters extends Sprite {
     addChild(item(90, 230, 0xa06060, [new ConvolutionFilter(7, 7, wide, 0, 30, false, false, 0xff8000, 0.5)]));
     addChild(item(170, 230, 0x4080c0, [new ConvolutionFilter(15, 15, widest, 40, 0, true, true)]));
     addChild(item(250, 230, 0x60a040, [new ConvolutionFilter(15, 15, widest, 0, -20, false, false, 0x2000ff, 1)]));
+    // Colour matrices whose rows leave the fixed-point range.
+    addChild(item(390, 10, 0x4070b0, [new ColorMatrixFilter([20, 0, 0, 0, -2400.5, 0, 3.3, 0.7, 0, -200, 0.25, 0, -12.5, 0,
+                                                             1600, 0, 0, 0, 1, 0])]));
+    addChild(item(390, 80, 0x80c040, [new ColorMatrixFilter([1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0.5, 0, 0, 18,
+                                                             -1900])]));
     moving = item(320, 230, 0x606020, [new DisplacementMapFilter(map, new Point(0, 0), 1, 4, 14, 14, "color", 0xffffff00, 1)]);
     addChild(moving);
     trace("filtered: " + (numChildren - 1));

@@ -1538,7 +1538,7 @@ bool pictureMeshes(EdgeSet& s, RFillBitmap& picture, int32_t w, int32_t h, std::
 
 // Pictures filtered by the device equal the software filters' output within
 // 1 per channel: blurs of each quality and shape, colour matrices on the
-// fixed-point and alpha paths with offsets, drop shadows, glows, bevels and
+// fixed-point, exact and alpha paths with offsets, drop shadows, glows, bevels and
 // the gradient kinds in their modes (inner, outer, knockout, the object
 // hidden, on top), convolutions (clamped or with an outside colour, alpha
 // kept or convolved, a divisor and a bias; more weights than the base
@@ -1557,6 +1557,7 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
         const char* what;
         std::function<void(FilterList&)> make;
         SurfaceFilterScale scale;
+        int32_t overBlack = 1; // 0: the colours exact
     };
     const Case cases[] = {
         {"box blur", [](FilterList& l) { l.append(blur(4, 4, 1)); }, {1, 1}},
@@ -1566,6 +1567,21 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
         {"grey matrix", [&](FilterList& l) { l.append(matrix(grey)); }, {1, 1}},
         {"matrix with offsets", [&](FilterList& l) { l.append(matrix(tint)); }, {1, 1}},
         {"alpha only", [&](FilterList& l) { l.append(matrix(alpha)); }, {1, 1}},
+        // Sums whose products float holds exactly (ties among them) round
+        // as the software's; others may differ by its precision.
+        {"matrix beyond the fixed range, exact sums",
+         [](FilterList& l) {
+             l.append(matrix({20, 0, 0, 0, -2400.5f, 0, 2, 0.5f, 0, -200, 0.25f, 0, -12.5f, 0, 1600, 0, 0, 0, 1, 0}));
+         },
+         {1, 1}, 0},
+        {"matrix beyond the fixed range",
+         [](FilterList& l) {
+             l.append(matrix({20, 0, 0, 0, -2400.5f, 0, 3.3f, 0.7f, 0, -200, 0.25f, 0, -12.5f, 0, 1600, 0, 0, 0, 1, 0}));
+         },
+         {1, 1}},
+        {"alpha beyond the fixed range",
+         [](FilterList& l) { l.append(matrix({1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0, 0, 18, -1900})); },
+         {1, 1}},
         {"blur then matrix", [&](FilterList& l) { l.append(blur(6, 6, 2)); l.append(matrix(tint)); }, {1, 1}},
         {"drop shadow", [](FilterList& l) { l.append(shadow(false, 4, 0.785398163, 4, 1, 256, 0xff000000u)); }, {1, 1}},
         {"drop shadow at a fraction, scaled",
@@ -1614,23 +1630,23 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
          {1, 1}},
         {"displacement, wrap",
          [](FilterList& l) { l.append(displacement(46, 36, false, 0, 0, 1, 2, 18, -14, DisplacementMapFilter::kWrap)); },
-         {1, 1}},
+         {1, 1}, 0},
         {"displacement, clamp, part pixels, map inside",
          [](FilterList& l) { l.append(displacement(30, 20, false, 8, 5, 4, 1, -9.3f, 6.7f, DisplacementMapFilter::kClamp)); },
-         {1, 1}},
+         {1, 1}, 0},
         {"displacement, ignore, one axis",
          [](FilterList& l) { l.append(displacement(46, 36, false, -3, 2, 2, 0, 21.5f, 30, DisplacementMapFilter::kIgnore)); },
-         {1, 1}},
+         {1, 1}, 0},
         {"displacement, colour, map with alpha",
          [](FilterList& l) {
              l.append(displacement(50, 34, true, -5, -4, 8, 2, 12.5f, 10, DisplacementMapFilter::kColor, 0x80ff2040u));
          },
-         {1, 1}},
+         {1, 1}, 0},
         {"displacement, colour, scaled",
          [](FilterList& l) {
              l.append(displacement(24, 20, false, 3, 1, 1, 4, 14, -11, DisplacementMapFilter::kColor, 0xff00ff00u));
          },
-         {1.5, 0.75}},
+         {1.5, 0.75}, 0},
         {"blur then displacement",
          [](FilterList& l) {
              l.append(blur(3, 3, 2));
@@ -1669,7 +1685,8 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
         ASSERT_TRUE(pictureMeshes(s, picture, w, h, meshes)) << c.what;
         // Over black the colour channels show, over white the alpha too.
         for (const uint32_t bg : {0x000000u, 0xffffffu}) {
-            EXPECT_LE(drawnAgainst(d, meshes, want, w, h, bg), 1) << c.what << (bg ? " over white" : " over black");
+            EXPECT_LE(drawnAgainst(d, meshes, want, w, h, bg), bg ? 1 : c.overBlack)
+                << c.what << (bg ? " over white" : " over black");
             EXPECT_GT(d.filterPasses(), 0) << c.what;
         }
     }
