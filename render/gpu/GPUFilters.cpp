@@ -138,29 +138,34 @@ bool displacementMapSize(const DisplacementMapFilter& d, const FilterScale& scal
 
 } // namespace
 
-std::string GPURenderDevice::filterFragmentSource(int32_t kind, int32_t taps)
+std::string GPURenderDevice::filterFragmentSource(int32_t kind, int32_t variant)
 {
+    // A convolution's variant is its room for weights.
+    const int32_t taps = std::max(variant, kMaxConvolutionTaps);
     std::string s = kFetch;
     if (kind == kFilterBlur) {
         // One box pass along u_step: weight e over the 2g + 1 middle pixels,
         // l on the two beyond, floor of the sum over the total; no alpha in
-        // the window gives a transparent pixel. With u_mask.z the pass
-        // reads the shadow family's mask (below) straight from the object's
-        // picture: mask cell p is the picture's pixel p + u_mask.xy inside
-        // u_object, its alpha (u_mask.z 1) or the alpha's inverse (2).
+        // the window gives a transparent pixel. The variant 1 reads the
+        // shadow family's mask (below) straight from the object's picture:
+        // mask cell p is the picture's pixel p + u_mask.xy inside u_object,
+        // its alpha (u_mask.z 1) or the alpha's inverse (2).
         s += "uniform vec2 u_step;\n"
-             "uniform vec4 u_kernel;\n" // g, e, l, total
-             "uniform vec3 u_mask;\n"
-             "uniform vec4 u_object;\n"
-             "vec4 tap(vec2 p) {\n"
-             "  if (u_mask.z < 0.5) return fetch(p);\n"
-             "  if (p.x < u_in.x || p.y < u_in.y || p.x >= u_in.z || p.y >= u_in.w) return u_fill;\n"
-             "  vec2 q = p + u_mask.xy;\n"
-             "  if (q.x < u_object.x || q.y < u_object.y || q.x >= u_object.z || q.y >= u_object.w) return vec4(u_fill.a);\n"
-             "  float a = floor(texture2D(u_texture, (q + 0.5) / u_size).a * 255.0 + 0.5);\n"
-             "  return vec4(u_mask.z > 1.5 ? 255.0 - a : a);\n"
-             "}\n"
-             "void main() {\n"
+             "uniform vec4 u_kernel;\n"; // g, e, l, total
+        if (variant == 1)
+            s += "uniform vec3 u_mask;\n"
+                 "uniform vec4 u_object;\n"
+                 "vec4 tap(vec2 p) {\n"
+                 "  if (p.x < u_in.x || p.y < u_in.y || p.x >= u_in.z || p.y >= u_in.w) return u_fill;\n"
+                 "  vec2 q = p + u_mask.xy;\n"
+                 "  if (q.x < u_object.x || q.y < u_object.y || q.x >= u_object.z || q.y >= u_object.w)\n"
+                 "    return vec4(u_fill.a);\n"
+                 "  float a = floor(texture2D(u_texture, (q + 0.5) / u_size).a * 255.0 + 0.5);\n"
+                 "  return vec4(u_mask.z > 1.5 ? 255.0 - a : a);\n"
+                 "}\n";
+        else
+            s += "vec4 tap(vec2 p) { return fetch(p); }\n";
+        s += "void main() {\n"
              "  vec2 p = floor(gl_FragCoord.xy);\n"
              "  float g = u_kernel.x;\n"
              "  vec4 sum = vec4(0.0);\n"
@@ -637,10 +642,11 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
         const float kernel[4] = {float(k.g), float(k.fullWeight), float(k.edgeWeight),
                                  float(k.fullWeight * (2 * k.g + 1) + 2 * k.edgeWeight)};
         p.setUniform4fv("u_kernel", kernel, 1);
-        const float none[3] = {0, 0, 0};
-        p.setUniform3fv("u_mask", mask ? mask : none, 1);
-        const float object[4] = {float(r.xmin), float(r.ymin), float(r.xmax), float(r.ymax)};
-        p.setUniform4fv("u_object", object, 1);
+        if (mask) {
+            p.setUniform3fv("u_mask", mask, 1);
+            const float object[4] = {float(r.xmin), float(r.ymin), float(r.xmax), float(r.ymax)};
+            p.setUniform4fv("u_object", object, 1);
+        }
     };
     // Box passes along one axis over a texture pair (each pass into the
     // other; pair[at] holds the result); with mask, the first reads the
@@ -651,7 +657,7 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
         const SRECT all{0, w, 0, h};
         for (int32_t n = 0; n < passes; ++n) {
             const bool fromPicture = mask && n == 0;
-            draw(kFilterBlur, fromPicture ? input : pair[at], fromPicture ? width : w, fromPicture ? height : h,
+            draw(fromPicture ? kFilterBlur | 1u << 8 : kFilterBlur, fromPicture ? input : pair[at], fromPicture ? width : w, fromPicture ? height : h,
                  pair[at ^ 1], w, h, in, all, fill,
                  [&](GLProgram& p) { boxUniforms(p, k, sx, sy, fromPicture ? mask : nullptr); });
             at ^= 1;

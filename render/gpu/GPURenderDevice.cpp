@@ -526,8 +526,8 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
     case kFilterShadow:
     case kFilterConvolution:
     case kFilterDisplacement:
-        // For a filter pass the factor is a convolution's weights.
-        s += filterFragmentSource(kind, std::max(factor, kMaxConvolutionTaps));
+        // For a filter pass the factor is the pass's variant.
+        s += filterFragmentSource(kind, factor);
         break;
     case kVideoYuv:
         s += videoFragmentSource();

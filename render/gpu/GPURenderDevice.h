@@ -278,9 +278,10 @@ public:
     // The GLSL of a program kind (the resolve program of a factor).
     static std::string vertexSource(int32_t kind);
     static std::string fragmentSource(int32_t kind, int32_t factor);
-    // A filter pass's fragment program; a convolution's holds up to taps
-    // weights.
-    static std::string filterFragmentSource(int32_t kind, int32_t taps = kMaxConvolutionTaps);
+    // A filter pass's fragment program of the variant: a convolution's holds
+    // up to that many weights (48 at least); a box pass's 1 reads the
+    // shadow family's mask from the object's picture.
+    static std::string filterFragmentSource(int32_t kind, int32_t variant = 0);
     static std::string videoFragmentSource();
 
 private:
