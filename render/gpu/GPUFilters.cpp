@@ -533,13 +533,17 @@ double GPURenderDevice::filterFetches(const SurfaceFilterList& filters, const Su
 
 int32_t GPURenderDevice::convolutionTapLimit()
 {
-    // Room for the other uniforms of the pass beside the weights.
+    // Room for the other uniforms of the pass beside the weights (kept once
+    // the GL has answered).
     if (convolutionTapLimit_ < 0) {
         GLint vectors = 0;
         gl_.GetIntegerv(GL_MAX_FRAGMENT_UNIFORM_VECTORS, &vectors);
-        convolutionTapLimit_ = 0;
+        int32_t limit = 0;
         for (int32_t c = kMaxConvolutionTaps; c + 16 <= vectors && c <= 4096; c = tapCapacity(c + 1))
-            convolutionTapLimit_ = c;
+            limit = c;
+        if (vectors <= 0)
+            return 0;
+        convolutionTapLimit_ = limit;
     }
     return convolutionTapLimit_;
 }
