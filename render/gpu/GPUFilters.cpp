@@ -152,7 +152,7 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind, int32_t variant)
         // its alpha (u_mask.z 1) or the alpha's inverse (2).
         s += "uniform vec2 u_step;\n"
              "uniform vec4 u_kernel;\n"; // g, e, l, total
-        if (variant == 1)
+        if (variant == 1) {
             s += "uniform vec3 u_mask;\n"
                  "uniform vec4 u_object;\n"
                  "vec4 tap(vec2 p) {\n"
@@ -162,22 +162,50 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind, int32_t variant)
                  "    return vec4(u_fill.a);\n"
                  "  float a = floor(texture2D(u_texture, (q + 0.5) / u_size).a * 255.0 + 0.5);\n"
                  "  return vec4(u_mask.z > 1.5 ? 255.0 - a : a);\n"
+                 "}\n"
+                 "void main() {\n"
+                 "  vec2 p = floor(gl_FragCoord.xy);\n"
+                 "  float g = u_kernel.x;\n"
+                 "  vec4 sum = vec4(0.0);\n"
+                 "  for (int k = 0; k < 260; k++) {\n"
+                 "    float j = float(k) - g - 1.0;\n"
+                 "    if (j > g + 1.0) break;\n"
+                 "    float w = abs(j) > g ? u_kernel.z : u_kernel.y;\n"
+                 "    sum += w * tap(p + j * u_step);\n"
+                 "  }\n"
+                 "  vec4 o = sum.a > 0.0 ? floor((sum + 0.5) / u_kernel.w) : vec4(0.0);\n"
+                 "  if (outside(p)) o = vec4(0.0);\n"
+                 "  gl_FragColor = o / 255.0;\n"
                  "}\n";
-        else
-            s += "vec4 tap(vec2 p) { return fetch(p); }\n";
+            return s;
+        }
+        // The plain pass: the window runs along one axis, so only that
+        // coordinate can leave u_in within it; the middle pixels are summed
+        // before their weight is applied (the same whole numbers).
         s += "void main() {\n"
              "  vec2 p = floor(gl_FragCoord.xy);\n"
+             "  if (outside(p)) { gl_FragColor = vec4(0.0); return; }\n"
              "  float g = u_kernel.x;\n"
-             "  vec4 sum = vec4(0.0);\n"
-             "  for (int k = 0; k < 260; k++) {\n"
-             "    float j = float(k) - g - 1.0;\n"
-             "    if (j > g + 1.0) break;\n"
-             "    float w = abs(j) > g ? u_kernel.z : u_kernel.y;\n"
-             "    sum += w * tap(p + j * u_step);\n"
+             "  vec2 across = u_step.yx;\n"
+             "  float c = dot(p, across), lo = dot(u_in.xy, u_step), hi = dot(u_in.zw, u_step);\n"
+             "  vec4 mid = u_fill * (2.0 * g + 1.0), ends = u_fill * 2.0;\n"
+             "  if (c >= dot(u_in.xy, across) && c < dot(u_in.zw, across)) {\n"
+             "    float t = dot(p, u_step) - g - 1.0;\n"
+             "    vec2 uv = p + 0.5 - (g + 1.0) * u_step;\n"
+             "    ends = t >= lo && t < hi ? floor(texture2D(u_texture, uv / u_size) * 255.0 + 0.5) : u_fill;\n"
+             "    mid = vec4(0.0);\n"
+             "    for (int k = 0; k < 257; k++) {\n"
+             "      if (float(k) > 2.0 * g) break;\n"
+             "      float j = float(k) + 1.0;\n"
+             "      mid += t + j >= lo && t + j < hi ? floor(texture2D(u_texture, (uv + j * u_step) / u_size) * 255.0 + 0.5)\n"
+             "                                      : u_fill;\n"
+             "    }\n"
+             "    float e = t + 2.0 * g + 2.0;\n"
+             "    ends += e >= lo && e < hi ? floor(texture2D(u_texture, (uv + (2.0 * g + 2.0) * u_step) / u_size) * 255.0 + 0.5)\n"
+             "                              : u_fill;\n"
              "  }\n"
-             "  vec4 o = sum.a > 0.0 ? floor((sum + 0.5) / u_kernel.w) : vec4(0.0);\n"
-             "  if (outside(p)) o = vec4(0.0);\n"
-             "  gl_FragColor = o / 255.0;\n"
+             "  vec4 sum = mid * u_kernel.y + ends * u_kernel.z;\n"
+             "  gl_FragColor = (sum.a > 0.0 ? floor((sum + 0.5) / u_kernel.w) : vec4(0.0)) / 255.0;\n"
              "}\n";
     } else if (kind == kFilterShadowMask) {
         // The shadow's mask: the input's alpha (inverted for inner shadows)
