@@ -189,31 +189,35 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind, int32_t variant)
         }
         // The plain pass: the window runs along one axis, so only that
         // coordinate can leave u_in within it; the middle pixels are summed
-        // before their weight is applied (the same whole numbers).
+        // before their weight is applied (the same whole numbers). The
+        // variant 2 sums one channel, for the mask's passes.
+        const bool one = variant == 2;
+        const std::string T = one ? "float" : "vec4", fill = one ? "u_fill.a" : "u_fill", a = one ? ".a" : "";
         s += "void main() {\n"
              "  vec2 p = floor(gl_FragCoord.xy);\n"
              "  if (outside(p)) { gl_FragColor = vec4(0.0); return; }\n"
              "  float g = u_kernel.x;\n"
              "  vec2 across = u_step.yx;\n"
              "  float c = dot(p, across), lo = dot(u_in.xy, u_step), hi = dot(u_in.zw, u_step);\n"
-             "  vec4 mid = u_fill * (2.0 * g + 1.0), ends = u_fill * 2.0;\n"
+             "  " + T + " mid = " + fill + " * (2.0 * g + 1.0), ends = " + fill + " * 2.0;\n"
              "  if (c >= dot(u_in.xy, across) && c < dot(u_in.zw, across)) {\n"
              "    float t = dot(p, u_step) - g - 1.0;\n"
              "    vec2 uv = p + 0.5 - (g + 1.0) * u_step;\n"
-             "    ends = t >= lo && t < hi ? floor(texture2D(u_texture, uv / u_size) * 255.0 + 0.5) : u_fill;\n"
-             "    mid = vec4(0.0);\n"
+             "    ends = t >= lo && t < hi ? floor(texture2D(u_texture, uv / u_size)" + a + " * 255.0 + 0.5) : " + fill + ";\n"
+             "    mid = " + T + "(0.0);\n"
              "    for (int k = 0; k < 257; k++) {\n"
              "      if (float(k) > 2.0 * g) break;\n"
              "      float j = float(k) + 1.0;\n"
-             "      mid += t + j >= lo && t + j < hi ? floor(texture2D(u_texture, (uv + j * u_step) / u_size) * 255.0 + 0.5)\n"
-             "                                      : u_fill;\n"
+             "      mid += t + j >= lo && t + j < hi ? floor(texture2D(u_texture, (uv + j * u_step) / u_size)" + a +
+             " * 255.0 + 0.5) : " + fill + ";\n"
              "    }\n"
              "    float e = t + 2.0 * g + 2.0;\n"
-             "    ends += e >= lo && e < hi ? floor(texture2D(u_texture, (uv + (2.0 * g + 2.0) * u_step) / u_size) * 255.0 + 0.5)\n"
-             "                              : u_fill;\n"
+             "    ends += e >= lo && e < hi ? floor(texture2D(u_texture, (uv + (2.0 * g + 2.0) * u_step) / u_size)" + a +
+             " * 255.0 + 0.5) : " + fill + ";\n"
              "  }\n"
-             "  vec4 sum = mid * u_kernel.y + ends * u_kernel.z;\n"
-             "  gl_FragColor = (sum.a > 0.0 ? floor((sum + 0.5) / u_kernel.w) : vec4(0.0)) / 255.0;\n"
+             "  " + T + " sum = mid * u_kernel.y + ends * u_kernel.z;\n"
+             "  float covered = sum" + (one ? "" : ".a") + ";\n"
+             "  gl_FragColor = vec4(covered > 0.0 ? floor((sum + 0.5) / u_kernel.w) : " + T + "(0.0)) / 255.0;\n"
              "}\n";
     } else if (kind == kFilterShadowMask) {
         // The shadow's mask: the input's alpha (inverted for inner shadows)
@@ -697,7 +701,7 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
         const SRECT all{0, w, 0, h};
         for (int32_t n = 0; n < passes; ++n) {
             const bool fromPicture = mask && n == 0;
-            draw(fromPicture ? kFilterBlur | 1u << 8 : kFilterBlur, fromPicture ? input : pair[at], fromPicture ? width : w, fromPicture ? height : h,
+            draw(kFilterBlur | (fromPicture ? 1u : 2u) << 8, fromPicture ? input : pair[at], fromPicture ? width : w, fromPicture ? height : h,
                  pair[at ^ 1], w, h, in, all, fill,
                  [&](GLProgram& p) { boxUniforms(p, k, sx, sy, fromPicture ? mask : nullptr); });
             at ^= 1;
