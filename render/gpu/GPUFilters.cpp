@@ -9,7 +9,9 @@
 // cells by the offset's fractions (a bevel's ahead less behind), coloured by
 // the strength or the gradient's ramp, and combined by the same rules for
 // inner, knockout, hidden and on-top objects; the convolution's float sums
-// in the same order, rounded to even. Each filter's output
+// in the same order, rounded to even (its program sized to the weights);
+// the displacement map's moves in 1/256 pixels and its four-pixel
+// weights. Each filter's output
 // covers the rectangle the software chain gives it (the object's pixels
 // grown by each filter's reach); outside it the picture stays transparent.
 #include <algorithm>
@@ -86,30 +88,136 @@ const FilterSurfaceList* surfaceList(const SurfaceFilterList& filters)
     return dynamic_cast<const FilterSurfaceList*>(&filters);
 }
 
+// A convolution's weights that are not 0.
+int64_t convolutionTaps(const ConvolutionFilter& c)
+{
+    const int64_t n = int64_t(c.matrixX) * c.matrixY;
+    if (n > c.matrixCapacity())
+        return -1;
+    return std::count_if(c.matrix.begin(), c.matrix.begin() + std::max<int64_t>(0, n),
+                         [](float w) { return w != 0.0f; });
+}
+
+// A convolution program's room for weights: 48, or the power of two that
+// holds them.
+int32_t tapCapacity(int64_t taps)
+{
+    int32_t capacity = GPURenderDevice::kMaxConvolutionTaps;
+    while (capacity < taps)
+        capacity = capacity == GPURenderDevice::kMaxConvolutionTaps ? 64 : capacity * 2;
+    return capacity;
+}
+
+// The displacement map's step per map level along one axis, in 1/256
+// pixels (the software filter's fixed value), or false when it is beyond
+// what the pass computes exactly in float (moves of 128 pixels and more).
+bool displacementStep(float param, double scale, int64_t& step)
+{
+    const double v = double(param) * scale * 256.0;
+    if (!(std::fabs(v) < 32768.0))
+        return false;
+    step = int64_t(v);
+    return true;
+}
+
+// The displacement map at the filter scale (the software filter's nearest
+// copy): its size, or false when it is none the pass can take.
+bool displacementMapSize(const DisplacementMapFilter& d, const FilterScale& scale, int32_t& width, int32_t& height)
+{
+    width = height = 0;
+    if (!d.map || !d.map->pixels.surface.addressable())
+        return true;
+    const FilterSurface& m = d.map->pixels.surface;
+    const double w = scale.x * m.width + 0.99, h = scale.y * m.height + 0.99;
+    if (!(w >= 1.0 && h >= 1.0 && w <= 4096.0 && h <= 4096.0))
+        return false;
+    width = int32_t(w);
+    height = int32_t(h);
+    return true;
+}
+
 } // namespace
 
-std::string GPURenderDevice::filterFragmentSource(int32_t kind)
+std::string GPURenderDevice::filterFragmentSource(int32_t kind, int32_t variant)
 {
+    // A convolution's variant is its room for weights.
+    const int32_t taps = std::max(variant, kMaxConvolutionTaps);
     std::string s = kFetch;
     if (kind == kFilterBlur) {
         // One box pass along u_step: weight e over the 2g + 1 middle pixels,
         // l on the two beyond, floor of the sum over the total; no alpha in
-        // the window gives a transparent pixel.
+        // the window gives a transparent pixel. The variant 1 reads the
+        // shadow family's mask (below) straight from the object's picture:
+        // mask cell p is the picture's pixel p + u_mask.xy inside u_object,
+        // its alpha (u_mask.z 1) or the alpha's inverse (2).
         s += "uniform vec2 u_step;\n"
-             "uniform vec4 u_kernel;\n" // g, e, l, total
-             "void main() {\n"
+             "uniform vec4 u_kernel;\n"; // g, e, l, total
+        if (variant == 1) {
+            // Every mask cell has one value in all four channels (the fill's
+            // outside the mask and off the object): the sums are of one.
+            s += "uniform vec3 u_mask;\n"
+                 "uniform vec4 u_object;\n"
+                 "void main() {\n"
+                 "  vec2 p = floor(gl_FragCoord.xy);\n"
+                 "  if (outside(p)) { gl_FragColor = vec4(0.0); return; }\n"
+                 "  float g = u_kernel.x;\n"
+                 "  vec2 across = u_step.yx;\n"
+                 "  float c = dot(p, across), co = c + dot(u_mask.xy, across);\n"
+                 "  bool inMask = c >= dot(u_in.xy, across) && c < dot(u_in.zw, across);\n"
+                 "  bool overObject = co >= dot(u_object.xy, across) && co < dot(u_object.zw, across);\n"
+                 "  float lo = dot(u_in.xy, u_step), hi = dot(u_in.zw, u_step);\n"
+                 "  float olo = dot(u_object.xy - u_mask.xy, u_step), ohi = dot(u_object.zw - u_mask.xy, u_step);\n"
+                 "  float t0 = dot(p, u_step) - g - 1.0;\n"
+                 "  vec2 uv = p + u_mask.xy + 0.5 - (g + 1.0) * u_step;\n"
+                 "  float mid = 0.0, ends = 0.0;\n"
+                 "  for (int k = 0; k < 260; k++) {\n"
+                 "    float j = float(k);\n"
+                 "    if (j > 2.0 * g + 2.0) break;\n"
+                 "    float t = t0 + j, v;\n"
+                 "    if (!inMask || !overObject || t < lo || t >= hi || t < olo || t >= ohi) {\n"
+                 "      v = u_fill.a;\n"
+                 "    } else {\n"
+                 "      v = floor(texture2D(u_texture, (uv + j * u_step) / u_size).a * 255.0 + 0.5);\n"
+                 "      if (u_mask.z > 1.5) v = 255.0 - v;\n"
+                 "    }\n"
+                 "    if (k == 0 || j == 2.0 * g + 2.0) ends += v; else mid += v;\n"
+                 "  }\n"
+                 "  float sum = mid * u_kernel.y + ends * u_kernel.z;\n"
+                 "  gl_FragColor = vec4(sum > 0.0 ? floor((sum + 0.5) / u_kernel.w) : 0.0) / 255.0;\n"
+                 "}\n";
+            return s;
+        }
+        // The plain pass: the window runs along one axis, so only that
+        // coordinate can leave u_in within it; the middle pixels are summed
+        // before their weight is applied (the same whole numbers). The
+        // variant 2 sums one channel, for the mask's passes.
+        const bool one = variant == 2;
+        const std::string T = one ? "float" : "vec4", fill = one ? "u_fill.a" : "u_fill", a = one ? ".a" : "";
+        s += "void main() {\n"
              "  vec2 p = floor(gl_FragCoord.xy);\n"
+             "  if (outside(p)) { gl_FragColor = vec4(0.0); return; }\n"
              "  float g = u_kernel.x;\n"
-             "  vec4 sum = vec4(0.0);\n"
-             "  for (int k = 0; k < 260; k++) {\n"
-             "    float j = float(k) - g - 1.0;\n"
-             "    if (j > g + 1.0) break;\n"
-             "    float w = abs(j) > g ? u_kernel.z : u_kernel.y;\n"
-             "    sum += w * fetch(p + j * u_step);\n"
+             "  vec2 across = u_step.yx;\n"
+             "  float c = dot(p, across), lo = dot(u_in.xy, u_step), hi = dot(u_in.zw, u_step);\n"
+             "  " + T + " mid = " + fill + " * (2.0 * g + 1.0), ends = " + fill + " * 2.0;\n"
+             "  if (c >= dot(u_in.xy, across) && c < dot(u_in.zw, across)) {\n"
+             "    float t = dot(p, u_step) - g - 1.0;\n"
+             "    vec2 uv = p + 0.5 - (g + 1.0) * u_step;\n"
+             "    ends = t >= lo && t < hi ? floor(texture2D(u_texture, uv / u_size)" + a + " * 255.0 + 0.5) : " + fill + ";\n"
+             "    mid = " + T + "(0.0);\n"
+             "    for (int k = 0; k < 257; k++) {\n"
+             "      if (float(k) > 2.0 * g) break;\n"
+             "      float j = float(k) + 1.0;\n"
+             "      mid += t + j >= lo && t + j < hi ? floor(texture2D(u_texture, (uv + j * u_step) / u_size)" + a +
+             " * 255.0 + 0.5) : " + fill + ";\n"
+             "    }\n"
+             "    float e = t + 2.0 * g + 2.0;\n"
+             "    ends += e >= lo && e < hi ? floor(texture2D(u_texture, (uv + (2.0 * g + 2.0) * u_step) / u_size)" + a +
+             " * 255.0 + 0.5) : " + fill + ";\n"
              "  }\n"
-             "  vec4 o = sum.a > 0.0 ? floor((sum + 0.5) / u_kernel.w) : vec4(0.0);\n"
-             "  if (outside(p)) o = vec4(0.0);\n"
-             "  gl_FragColor = o / 255.0;\n"
+             "  " + T + " sum = mid * u_kernel.y + ends * u_kernel.z;\n"
+             "  float covered = sum" + (one ? "" : ".a") + ";\n"
+             "  gl_FragColor = vec4(covered > 0.0 ? floor((sum + 0.5) / u_kernel.w) : " + T + "(0.0)) / 255.0;\n"
              "}\n";
     } else if (kind == kFilterShadowMask) {
         // The shadow's mask: the input's alpha (inverted for inner shadows)
@@ -222,7 +330,7 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind)
         // the straight colours; outside the object the colour u_outside, or
         // with u_conv.z its nearest edge pixel. u_conv = gain, bias - 0.499,
         // clamp, preserve alpha.
-        s += "uniform vec4 u_taps[" + std::to_string(kMaxConvolutionTaps) + "];\n"
+        s += "uniform vec4 u_taps[" + std::to_string(taps) + "];\n"
              "uniform float u_count;\n"
              "uniform vec4 u_outside;\n"
              "uniform vec4 u_conv;\n"
@@ -248,7 +356,7 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind)
              "  vec2 p = floor(gl_FragCoord.xy);\n"
              "  if (outside(p)) { gl_FragColor = vec4(0.0); return; }\n"
              "  vec4 sum = vec4(0.0);\n"
-             "  for (int k = 0; k < " + std::to_string(kMaxConvolutionTaps) + "; k++) {\n"
+             "  for (int k = 0; k < " + std::to_string(taps) + "; k++) {\n"
              "    if (float(k) >= u_count) break;\n"
              "    sum += u_taps[k].x * straight(p + u_taps[k].yz);\n"
              "  }\n"
@@ -260,10 +368,75 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind)
              "  }\n"
              "  gl_FragColor = o / 255.0;\n"
              "}\n";
+    } else if (kind == kFilterDisplacement) {
+        // The displacement map (u_map: straight colours, over u_mapRect):
+        // each map channel's step from 128 times u_k (1/256 pixels a step)
+        // gives a move in 1/256 pixels, floored; the pixel's four
+        // neighbours there are weighted by its fraction, each a source pixel
+        // wrapped, clamped or the colour u_colour outside the object's
+        // pixels (u_mode 0 to 3; a move out of them in mode 2 is dropped
+        // per axis). Off the map the object shows as it is, and in mode 3
+        // u_colour fills the rest of the grown rectangle.
+        s += "uniform sampler2D u_map;\n"
+             "uniform vec4 u_mapRect;\n"
+             "uniform vec4 u_selX;\n"
+             "uniform vec4 u_selY;\n"
+             "uniform vec2 u_k;\n"
+             "uniform float u_mode;\n"
+             "uniform vec4 u_colour;\n"
+             "vec4 source(vec2 q) {\n"
+             "  vec2 b = u_in.zw - u_in.xy;\n"
+             "  if (u_mode < 0.5) {\n"
+             "    q -= b * floor(q / b);\n"
+             "    if (q.x >= b.x) q.x -= b.x;\n"
+             "    if (q.x < 0.0) q.x += b.x;\n"
+             "    if (q.y >= b.y) q.y -= b.y;\n"
+             "    if (q.y < 0.0) q.y += b.y;\n"
+             "  } else if (u_mode < 2.5) {\n"
+             "    q = clamp(q, vec2(0.0), b - 1.0);\n"
+             "  } else if (u_mode < 3.5) {\n"
+             "    if (q.x < 0.0 || q.y < 0.0 || q.x >= b.x || q.y >= b.y) return u_colour;\n"
+             "  } else {\n"
+             "    return vec4(0.0);\n"
+             "  }\n"
+             "  return fetch(u_in.xy + q);\n"
+             "}\n"
+             "void main() {\n"
+             "  vec2 p = floor(gl_FragCoord.xy);\n"
+             "  vec4 o;\n"
+             "  if (outside(p)) {\n"
+             "    o = vec4(0.0);\n"
+             "  } else if (p.x >= u_mapRect.x && p.y >= u_mapRect.y && p.x < u_mapRect.z && p.y < u_mapRect.w) {\n"
+             "    vec4 m = floor(texture2D(u_map, (p - u_mapRect.xy + 0.5) / (u_mapRect.zw - u_mapRect.xy)) * 255.0 + 0.5);\n"
+             "    vec2 e = floor(u_k * (vec2(dot(m, u_selX), dot(m, u_selY)) - 128.0) / 256.0);\n"
+             "    vec2 d = floor(e / 256.0);\n"
+             "    vec2 f = e - d * 256.0;\n"
+             "    vec2 own = p - u_in.xy;\n"
+             "    vec2 q = own + d;\n"
+             "    if (u_mode > 1.5 && u_mode < 2.5) {\n"
+             "      vec2 b = u_in.zw - u_in.xy;\n"
+             "      if (q.x < 0.0 || q.x >= b.x) q.x = own.x;\n"
+             "      if (q.y < 0.0 || q.y >= b.y) q.y = own.y;\n"
+             "    }\n"
+             "    float w00 = floor((256.0 - f.y) * (256.0 - f.x) / 256.0);\n"
+             "    float w10 = floor(f.x * (256.0 - f.y) / 256.0);\n"
+             "    float w01 = floor(f.y * (256.0 - f.x) / 256.0);\n"
+             "    float w11 = floor(f.x * f.y / 256.0);\n"
+             "    o = floor((source(q) * w00 + source(q + vec2(1.0, 0.0)) * w10 + source(q + vec2(0.0, 1.0)) * w01 +\n"
+             "               source(q + vec2(1.0)) * w11) / 256.0);\n"
+             "  } else if (!(p.x < u_in.x || p.y < u_in.y || p.x >= u_in.z || p.y >= u_in.w)) {\n"
+             "    o = fetch(p);\n"
+             "  } else {\n"
+             "    o = u_colour;\n"
+             "  }\n"
+             "  gl_FragColor = o / 255.0;\n"
+             "}\n";
     } else {
         // The colour matrix: fixed-point rows (u_row*, offsets u_offset, in
-        // 1/2048) on the straight colour, or the alpha scale alone; a
-        // transparent pixel becomes u_clear.
+        // 1/2048) on the straight colour, floored, or with u_exact the
+        // matrix's own values, rounded to even (the form of rows whose sums
+        // leave the fixed range); or the alpha scale alone. A transparent
+        // pixel becomes u_clear.
         s += "uniform vec4 u_rowR;\n"
              "uniform vec4 u_rowG;\n"
              "uniform vec4 u_rowB;\n"
@@ -272,6 +445,12 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind)
              "uniform vec4 u_clear;\n"
              "uniform float u_alphaOnly;\n"
              "uniform float u_alphaScale;\n"
+             "uniform float u_exact;\n"
+             "float toByte(float v) {\n"
+             "  float r = floor(v + 0.5);\n"
+             "  if (r - v == 0.5 && mod(r, 2.0) == 1.0) r -= 1.0;\n"
+             "  return clamp(r, 0.0, 255.0);\n"
+             "}\n"
              "float premultiplied(float c, float a) {\n"
              "  float x = c * a;\n"
              "  return floor((x + floor((x + 127.0) / 256.0) + 128.0) / 256.0);\n"
@@ -291,10 +470,14 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind)
              "      q.rgb = min(floor((c.rgb * t + 127.0) / 256.0), vec3(255.0));\n"
              "    }\n"
              "    vec4 res = vec4(dot(q, u_rowR), dot(q, u_rowG), dot(q, u_rowB), dot(q, u_rowA)) + u_offset;\n"
-             "    o.r = res.r < 0.0 ? 0.0 : (res.r > 524287.0 ? 255.0 : floor(res.r / 2048.0));\n"
-             "    o.g = res.g < 0.0 ? 0.0 : (res.g > 524287.0 ? 255.0 : floor(res.g / 2048.0));\n"
-             "    o.b = res.b < 0.0 ? 0.0 : (res.b > 524287.0 ? 255.0 : floor(res.b / 2048.0));\n"
-             "    o.a = res.a < 0.0 ? 0.0 : (res.a <= 522239.0 ? floor(res.a / 2048.0) : 255.0);\n"
+             "    if (u_exact > 0.5) {\n"
+             "      o = vec4(toByte(res.r), toByte(res.g), toByte(res.b), toByte(res.a));\n"
+             "    } else {\n"
+             "      o.r = res.r < 0.0 ? 0.0 : (res.r > 524287.0 ? 255.0 : floor(res.r / 2048.0));\n"
+             "      o.g = res.g < 0.0 ? 0.0 : (res.g > 524287.0 ? 255.0 : floor(res.g / 2048.0));\n"
+             "      o.b = res.b < 0.0 ? 0.0 : (res.b > 524287.0 ? 255.0 : floor(res.b / 2048.0));\n"
+             "      o.a = res.a < 0.0 ? 0.0 : (res.a <= 522239.0 ? floor(res.a / 2048.0) : 255.0);\n"
+             "    }\n"
              "    if (o.a < 255.0)\n"
              "      o = o.a == 0.0 ? vec4(0.0) : vec4(premultiplied(o.r, o.a), premultiplied(o.g, o.a),\n"
              "                                        premultiplied(o.b, o.a), o.a);\n"
@@ -306,7 +489,7 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind)
     return s;
 }
 
-bool GPURenderDevice::runsFilters(const SurfaceFilterList& filters)
+bool GPURenderDevice::runsFilters(const SurfaceFilterList& filters, int32_t maxTaps)
 {
     const FilterSurfaceList* list = surfaceList(filters);
     if (!list || list->filters().size() == 0)
@@ -315,14 +498,11 @@ bool GPURenderDevice::runsFilters(const SurfaceFilterList& filters)
         const BitmapFilter* f = list->filters().at(i);
         if (!f)
             return false;
-        if (f->kind() == BitmapFilter::kBlur)
+        if (f->kind() == BitmapFilter::kBlur || f->kind() == BitmapFilter::kDisplacementMap)
             continue;
         if (f->kind() == BitmapFilter::kConvolution) {
-            const auto& c = static_cast<const ConvolutionFilter&>(*f);
-            const int64_t n = int64_t(c.matrixX) * c.matrixY;
-            if (n <= c.matrixCapacity() &&
-                std::count_if(c.matrix.begin(), c.matrix.begin() + std::max<int64_t>(0, n),
-                              [](float w) { return w != 0.0f; }) <= kMaxConvolutionTaps)
+            const int64_t taps = convolutionTaps(static_cast<const ConvolutionFilter&>(*f));
+            if (taps >= 0 && taps <= std::max(maxTaps, kMaxConvolutionTaps))
                 continue;
             return false;
         }
@@ -330,12 +510,11 @@ bool GPURenderDevice::runsFilters(const SurfaceFilterList& filters)
             f->kind() == BitmapFilter::kBevel || f->kind() == BitmapFilter::kGradientGlow ||
             f->kind() == BitmapFilter::kGradientBevel)
             continue;
-        // The double-precision form (rows whose sums leave the fixed range)
-        // rounds where the fixed one floors: left to the software filter.
+        // A matrix with values that are not numbers is the software
+        // filter's (their sums decide by how NaN compares).
         if (f->kind() == BitmapFilter::kColorMatrix) {
-            auto copy = static_cast<const ColorMatrixFilter&>(*f);
-            copy.prepare();
-            if (copy.alphaOnly || copy.useFixed)
+            const auto& m = static_cast<const ColorMatrixFilter&>(*f);
+            if (std::all_of(std::begin(m.matrix), std::end(m.matrix), [](float v) { return std::isfinite(v); }))
                 continue;
         }
         return false;
@@ -376,10 +555,57 @@ double GPURenderDevice::filterFetches(const SurfaceFilterList& filters, const Su
                        (1 + filterQuality(d.quality) * (taps(scaledBlurSize(d.blurX, filterScale.x)) +
                                                         taps(scaledBlurSize(d.blurY, filterScale.y))));
             perPixel += 6;
+        } else if (f->kind() == BitmapFilter::kDisplacementMap) {
+            // Moves too far for the pass's float arithmetic, or a map too
+            // large, are the software filter's.
+            const auto& d = static_cast<const DisplacementMapFilter&>(*f);
+            int64_t step = 0;
+            int32_t mw = 0, mh = 0;
+            if (!displacementStep(d.scaleX, filterScale.x, step) || !displacementStep(d.scaleY, filterScale.y, step) ||
+                !displacementMapSize(d, FilterScale{filterScale.x, filterScale.y}, mw, mh))
+                return HUGE_VAL;
+            perPixel += 5;
         }
         fetches += perPixel * pixels;
     }
     return fetches;
+}
+
+int32_t GPURenderDevice::convolutionTapLimit()
+{
+    // Room for the other uniforms of the pass beside the weights (kept once
+    // the GL has answered).
+    if (convolutionTapLimit_ < 0) {
+        GLint vectors = 0;
+        gl_.GetIntegerv(GL_MAX_FRAGMENT_UNIFORM_VECTORS, &vectors);
+        int32_t limit = 0;
+        for (int32_t c = kMaxConvolutionTaps; c + 16 <= vectors && c <= 4096; c = tapCapacity(c + 1))
+            limit = c;
+        if (vectors <= 0)
+            return 0;
+        convolutionTapLimit_ = limit;
+    }
+    return convolutionTapLimit_;
+}
+
+GLProgram* GPURenderDevice::filterProgram(uint32_t key)
+{
+    auto it = filterPrograms_.find(key);
+    if (it == filterPrograms_.end()) {
+        auto p = std::make_unique<GLProgram>(gl_);
+        p->setVertexSource(vertexSource(kFilterBlur));
+        p->setFragmentSource(fragmentSource(int32_t(key & 0xff), int32_t(key >> 8)));
+        ++programsBuilt_;
+        if (!p->compileAndLink({AttributeName{0, "a_position"}}) || p->program() == 0)
+            p.reset(); // remembered as failed
+        it = filterPrograms_.emplace(key, std::move(p)).first;
+    }
+    GLProgram* p = it->second.get();
+    if (p) {
+        p->use();
+        current_ = -1;
+    }
+    return p;
 }
 
 uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& filterScale,
@@ -394,7 +620,7 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
         }
         name = 0;
     };
-    if (!list || !runsFilters(filters)) {
+    if (!list || !runsFilters(filters, convolutionTapLimit())) {
         drop(source);
         return 0;
     }
@@ -416,18 +642,20 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
     const float none[4] = {0, 0, 0, 0};
     // One pass from a texture of fromW x fromH into target (w x h), drawn
     // over all of it.
-    auto draw = [&](int32_t kind, uint32_t from, int32_t fromW, int32_t fromH, uint32_t target, int32_t w, int32_t h,
+    auto draw = [&](uint32_t key, uint32_t from, int32_t fromW, int32_t fromH, uint32_t target, int32_t w, int32_t h,
                     const SRECT& in, const SRECT& out, const float fill[4], const auto& uniforms) {
         if (!ok)
             return;
         gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-        if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || !useProgram(kind)) {
+        GLProgram* program =
+            gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE ? filterProgram(key) : nullptr;
+        if (!program) {
             ok = false;
             return;
         }
         gl_.Viewport(0, 0, w, h);
-        GLProgram& p = *programs_[kind];
+        GLProgram& p = *program;
         p.setUniform1i("u_texture", 0);
         p.setUniform2f("u_size", float(fromW), float(fromH));
         p.setUniform2f("u_target", float(w), float(h));
@@ -444,27 +672,56 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
         ++filterPasses_;
     };
     // A pass over the picture: from input into the next texture.
-    auto pass = [&](int32_t kind, const SRECT& in, const SRECT& out, const auto& uniforms) {
-        draw(kind, input, width, height, textures[next], width, height, in, out, none, uniforms);
+    auto pass = [&](uint32_t key, const SRECT& in, const SRECT& out, const auto& uniforms) {
+        draw(key, input, width, height, textures[next], width, height, in, out, none, uniforms);
         input = textures[next];
         next ^= 1;
     };
     // Box passes along one axis over a texture pair (each pass into the
     // other; in holds the result).
+    // A box pass's own uniforms; mask: the mask's origin and form when
+    // the pass reads the shadow family's mask from the object's picture.
+    auto boxUniforms = [&](GLProgram& p, const BoxKernel& k, float sx, float sy, const float* mask) {
+        p.setUniform2f("u_step", sx, sy);
+        const float kernel[4] = {float(k.g), float(k.fullWeight), float(k.edgeWeight),
+                                 float(k.fullWeight * (2 * k.g + 1) + 2 * k.edgeWeight)};
+        p.setUniform4fv("u_kernel", kernel, 1);
+        if (mask) {
+            p.setUniform3fv("u_mask", mask, 1);
+            const float object[4] = {float(r.xmin), float(r.ymin), float(r.xmax), float(r.ymax)};
+            p.setUniform4fv("u_object", object, 1);
+        }
+    };
+    // Box passes along one axis over a texture pair (each pass into the
+    // other; pair[at] holds the result); with mask, the first reads the
+    // mask from the object's picture (input).
     auto boxPasses = [&](uint32_t pair[2], int32_t& at, int32_t w, int32_t h, const BoxKernel& k, float sx, float sy,
-                         int32_t passes, const SRECT& first, const float fill[4]) {
+                         int32_t passes, const SRECT& first, const float fill[4], const float* mask) {
         SRECT in = first;
         const SRECT all{0, w, 0, h};
         for (int32_t n = 0; n < passes; ++n) {
-            draw(kFilterBlur, pair[at], w, h, pair[at ^ 1], w, h, in, all, fill, [&](GLProgram& p) {
-                p.setUniform2f("u_step", sx, sy);
-                const float kernel[4] = {float(k.g), float(k.fullWeight), float(k.edgeWeight),
-                                         float(k.fullWeight * (2 * k.g + 1) + 2 * k.edgeWeight)};
-                p.setUniform4fv("u_kernel", kernel, 1);
-            });
+            const bool fromPicture = mask && n == 0;
+            draw(kFilterBlur | (fromPicture ? 1u : 2u) << 8, fromPicture ? input : pair[at], fromPicture ? width : w, fromPicture ? height : h,
+                 pair[at ^ 1], w, h, in, all, fill,
+                 [&](GLProgram& p) { boxUniforms(p, k, sx, sy, fromPicture ? mask : nullptr); });
             at ^= 1;
             in = all;
         }
+    };
+    // A texture of w x h from RGBA rows.
+    auto upload = [&](int32_t w, int32_t h, const uint8_t* rgba) {
+        const uint32_t t = emptyTexture(w, h);
+        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return t;
+    };
+    // A pass's second input on texture unit 1, read at texel centres.
+    auto bindSecond = [&](uint32_t texture) {
+        gl_.ActiveTexture(GL_TEXTURE1);
+        gl_.BindTexture(GL_TEXTURE_2D, texture);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl_.ActiveTexture(GL_TEXTURE0);
     };
     // No blending, stencil or scissor inside the filter's own targets.
     setBlendState(0);
@@ -488,30 +745,21 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
             const bool blurs = passes > 0 && !(bx <= 1.00001 && by <= 1.00001);
             const bool blurX = blurs && kx.make(grown.xmax - grown.xmin + 2 * rx + 2, bx);
             const bool blurY = blurs && ky.make(grown.ymax - grown.ymin + 2 * ry + 2, by);
-            // The first pass reads only the object's pixels.
             if (blurX || blurY) {
+                // The first pass reads only the object's pixels; the last
+                // one's output is cut to the grown rectangle.
                 bool first = true;
-                auto run = [&](const BoxKernel& k, float sx, float sy) {
+                auto run = [&](const BoxKernel& k, float sx, float sy, bool last) {
                     for (int32_t n = 0; n < passes && ok; ++n) {
-                        pass(kFilterBlur, first ? r : all, all, [&](GLProgram& p) {
-                            p.setUniform2f("u_step", sx, sy);
-                            const float kernel[4] = {float(k.g), float(k.fullWeight), float(k.edgeWeight),
-                                                     float(k.fullWeight * (2 * k.g + 1) + 2 * k.edgeWeight)};
-                            p.setUniform4fv("u_kernel", kernel, 1);
-                        });
+                        pass(kFilterBlur, first ? r : all, last && n == passes - 1 ? grown : all,
+                             [&](GLProgram& p) { boxUniforms(p, k, sx, sy, nullptr); });
                         first = false;
                     }
                 };
                 if (blurX)
-                    run(kx, 1, 0);
+                    run(kx, 1, 0, !blurY);
                 if (blurY)
-                    run(ky, 0, 1);
-                // The output is cut to the grown rectangle.
-                pass(kFilterBlur, all, grown, [&](GLProgram& p) {
-                    p.setUniform2f("u_step", 1, 0);
-                    const float kernel[4] = {0, 1, 0, 1};
-                    p.setUniform4fv("u_kernel", kernel, 1);
-                });
+                    run(ky, 0, 1, true);
             } else {
                 pass(kFilterBlur, r, grown, [&](GLProgram& p) {
                     p.setUniform2f("u_step", 1, 0);
@@ -529,12 +777,6 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
                     p.setUniform4fv("u_kernel", kernel, 1);
                 });
             } else {
-                GLint vectors = 0;
-                gl_.GetIntegerv(GL_MAX_FRAGMENT_UNIFORM_VECTORS, &vectors);
-                if (vectors < kMaxConvolutionTaps + 16) {
-                    ok = false;
-                    break;
-                }
                 std::vector<float> taps;
                 const int32_t hx = c.matrixX >> 1, hy = c.matrixY >> 1;
                 for (int32_t k = 0; k < c.matrixY; ++k)
@@ -544,7 +786,12 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
                             continue;
                         taps.insert(taps.end(), {w, float(l - hx), float(k - hy), 0.0f});
                     }
-                pass(kFilterConvolution, r, grown, [&](GLProgram& p) {
+                const int32_t capacity = tapCapacity(int64_t(taps.size() / 4));
+                if (capacity > convolutionTapLimit()) {
+                    ok = false;
+                    break;
+                }
+                pass(kFilterConvolution | uint32_t(capacity) << 8, r, grown, [&](GLProgram& p) {
                     if (!taps.empty())
                         p.setUniform4fv("u_taps", taps.data(), int32_t(taps.size() / 4));
                     p.setUniform1f("u_count", float(taps.size() / 4));
@@ -556,18 +803,79 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
                     p.setUniform4fv("u_conv", conv, 1);
                 });
             }
+        } else if (f.kind() == BitmapFilter::kDisplacementMap) {
+            // The map at the filter scale, straight colours, over the
+            // object's pixels from its point on.
+            const auto& d = static_cast<const DisplacementMapFilter&>(f);
+            int64_t kx = 0, ky = 0;
+            int32_t mw = 0, mh = 0;
+            if (!displacementStep(d.scaleX, scale.x, kx) || !displacementStep(d.scaleY, scale.y, ky) ||
+                !displacementMapSize(d, scale, mw, mh) || mw > maxTexture_ || mh > maxTexture_) {
+                ok = false;
+                break;
+            }
+            uint32_t mapTexture = 0;
+            float mapRect[4] = {0, 0, 0, 0};
+            if (mw > 0 && mh > 0) {
+                const FilterSurface& m = d.map->pixels.surface;
+                const bool premultiplied = m.format == FilterSurface::kFormatPremultiplied;
+                std::vector<uint8_t> rgba(size_t(mw) * size_t(mh) * 4);
+                for (int32_t y = 0; y < mh; ++y)
+                    for (int32_t x = 0; x < mw; ++x) {
+                        const uint32_t c = m.at(int32_t(int64_t(x) * m.width / mw), int32_t(int64_t(y) * m.height / mh));
+                        wordToRGBA(premultiplied ? unpremultiplyARGB(c) : c, &rgba[(size_t(y) * size_t(mw) + size_t(x)) * 4]);
+                    }
+                mapTexture = upload(mw, mh, rgba.data());
+                mapRect[0] = float(r.xmin + int32_t(d.mapPointX * scale.x));
+                mapRect[1] = float(r.ymin + int32_t(d.mapPointY * scale.y));
+                mapRect[2] = mapRect[0] + float(mw);
+                mapRect[3] = mapRect[1] + float(mh);
+            }
+            // A component of none moves nothing along its axis.
+            auto select = [](int32_t component, float out[4]) {
+                const int32_t shift = DisplacementMapFilter::channelShift(component);
+                for (int c = 0; c < 4; ++c)
+                    out[c] = 0;
+                if (shift >= 0)
+                    out[shift == 24 ? 3 : 2 - shift / 8] = 1;
+                return shift >= 0;
+            };
+            float selX[4], selY[4];
+            if (!select(d.componentX, selX))
+                kx = 0;
+            if (!select(d.componentY, selY))
+                ky = 0;
+            const uint32_t fill = premultiplyARGB(d.color | 0xff000000u, d.color >> 24);
+            pass(kFilterDisplacement, r, grown, [&](GLProgram& p) {
+                bindSecond(mapTexture);
+                p.setUniform1i("u_map", 1);
+                p.setUniform4fv("u_mapRect", mapRect, 1);
+                p.setUniform4fv("u_selX", selX, 1);
+                p.setUniform4fv("u_selY", selY, 1);
+                p.setUniform2f("u_k", float(kx), float(ky));
+                p.setUniform1f("u_mode", float(d.mode >= 0 && d.mode <= 3 ? d.mode : 4));
+                const float colour[4] = {float((fill >> 16) & 255), float((fill >> 8) & 255), float(fill & 255),
+                                         float(fill >> 24)};
+                p.setUniform4fv("u_colour", colour, 1);
+            });
+            gl_.ActiveTexture(GL_TEXTURE1);
+            gl_.BindTexture(GL_TEXTURE_2D, 0);
+            gl_.ActiveTexture(GL_TEXTURE0);
+            drop(mapTexture);
         } else if (f.kind() == BitmapFilter::kColorMatrix) {
             auto m = static_cast<const ColorMatrixFilter&>(f);
             m.prepare();
             pass(kFilterMatrix, r, grown, [&](GLProgram& p) {
+                // The fixed rows, or the matrix's own.
+                auto value = [&](int i) { return m.useFixed ? float(m.fixed[i]) : m.matrix[i]; };
                 const char* rows[4] = {"u_rowR", "u_rowG", "u_rowB", "u_rowA"};
                 for (int row = 0; row < 4; ++row) {
-                    const float v[4] = {float(m.fixed[5 * row]), float(m.fixed[5 * row + 1]),
-                                        float(m.fixed[5 * row + 2]), float(m.fixed[5 * row + 3])};
+                    const float v[4] = {value(5 * row), value(5 * row + 1), value(5 * row + 2), value(5 * row + 3)};
                     p.setUniform4fv(rows[row], v, 1);
                 }
-                const float offset[4] = {float(m.fixed[4]), float(m.fixed[9]), float(m.fixed[14]), float(m.fixed[19])};
+                const float offset[4] = {value(4), value(9), value(14), value(19)};
                 p.setUniform4fv("u_offset", offset, 1);
+                p.setUniform1f("u_exact", m.useFixed ? 0.0f : 1.0f);
                 // What a transparent pixel becomes (rounded, as the software
                 // filter makes it).
                 auto byte = [](float v) { return float(std::clamp<long>(std::lrint(v), 0, 255)); };
@@ -617,20 +925,25 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
             const int32_t mx = d.bevel ? grown.xmin - ax : grown.xmin - off.dx;
             const int32_t my = d.bevel ? grown.ymin - ay : grown.ymin - off.dy;
             const float originX = float(mx - padX - 1), originY = float(my - padY - 1);
-            draw(kFilterShadowMask, input, width, height, masks[0], maskW, maskH, r, SRECT{0, maskW, 0, maskH}, fill,
-                 [&](GLProgram& p) {
-                     p.setUniform2f("u_origin", originX, originY);
-                     p.setUniform1f("u_invert", invert ? 1.0f : 0.0f);
-                 });
+            // The mask is made by the first box pass, or by a pass of its
+            // own when nothing blurs it.
+            BoxKernel kx, ky;
+            const bool blurs = passes > 0 && (bx > 1.00001 || by > 1.00001);
+            const bool blurX = blurs && kx.make(maskW, std::max(bx, 1.0));
+            const bool blurY = blurs && ky.make(maskH, std::max(by, 1.0));
+            const SRECT whole{0, maskW, 0, maskH};
+            const float mask[3] = {originX, originY, invert ? 2.0f : 1.0f};
             int32_t at = 0;
-            if (bx > 1.00001 || by > 1.00001) {
-                BoxKernel kx, ky;
-                const SRECT whole{0, maskW, 0, maskH};
-                if (passes > 0 && kx.make(maskW, std::max(bx, 1.0)))
-                    boxPasses(masks, at, maskW, maskH, kx, 1, 0, passes, whole, fill);
-                if (passes > 0 && ky.make(maskH, std::max(by, 1.0)))
-                    boxPasses(masks, at, maskW, maskH, ky, 0, 1, passes, whole, fill);
-            }
+            if (!blurX && !blurY)
+                draw(kFilterShadowMask, input, width, height, masks[0], maskW, maskH, r, whole, fill,
+                     [&](GLProgram& p) {
+                         p.setUniform2f("u_origin", originX, originY);
+                         p.setUniform1f("u_invert", invert ? 1.0f : 0.0f);
+                     });
+            if (blurX)
+                boxPasses(masks, at, maskW, maskH, kx, 1, 0, passes, whole, fill, mask);
+            if (blurY)
+                boxPasses(masks, at, maskW, maskH, ky, 0, 1, passes, whole, fill, blurX ? nullptr : mask);
             auto premultipliedColour = [](uint32_t c) { return premultiplyARGB(c | 0xff000000u, c >> 24); };
             const uint32_t hi = premultipliedColour(d.color), lo = premultipliedColour(d.shadowColor);
             const uint32_t fx = uint32_t(off.fx), fy = uint32_t(off.fy);
@@ -644,15 +957,10 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
                 std::vector<uint8_t> rgba(256 * 4);
                 for (int k = 0; k < 256; ++k)
                     wordToRGBA(g.ramp[k], &rgba[size_t(k) * 4]);
-                rampTexture = emptyTexture(256, 1);
-                gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-                gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+                rampTexture = upload(256, 1, rgba.data());
             }
             pass(kFilterShadow, r, grown, [&](GLProgram& p) {
-                gl_.ActiveTexture(GL_TEXTURE1);
-                gl_.BindTexture(GL_TEXTURE_2D, shadowMask);
-                gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-                gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+                bindSecond(shadowMask);
                 gl_.ActiveTexture(GL_TEXTURE2);
                 gl_.BindTexture(GL_TEXTURE_2D, rampTexture);
                 gl_.ActiveTexture(GL_TEXTURE0);

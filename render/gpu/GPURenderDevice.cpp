@@ -535,7 +535,9 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
     case kFilterShadowMask:
     case kFilterShadow:
     case kFilterConvolution:
-        s += filterFragmentSource(kind);
+    case kFilterDisplacement:
+        // For a filter pass the factor is the pass's variant.
+        s += filterFragmentSource(kind, factor);
         break;
     case kVideoYuv:
         s += videoFragmentSource();
@@ -679,6 +681,7 @@ void GPURenderDevice::releaseGL()
     meshes_.clear();
     for (auto& p : programs_)
         p.reset(); // deletes the program objects
+    filterPrograms_.clear();
     ramps_.clear([&](uint32_t texture) { deleteTexture(texture); });
     for (auto& t : frameTextures_)
         if (!t.second.kept)
@@ -711,6 +714,8 @@ void GPURenderDevice::contextLost()
     // context does nothing.
     for (auto& p : programs_)
         p.reset();
+    filterPrograms_.clear();
+    convolutionTapLimit_ = -1;
     if (atlas_)
         atlas_->release(false);
     deleteKept_ = false;

@@ -157,7 +157,12 @@ public:
     // kMaxConvolutionTaps weights that are not 0), so a filtered object's
     // picture may come unfiltered.
     static constexpr int32_t kMaxConvolutionTaps = 48;
-    static bool runsFilters(const SurfaceFilterList& filters);
+    // The displacement map's pass, a filter program outside the fills'.
+    static constexpr int32_t kFilterDisplacement = 0x20;
+    // maxTaps: the most weights a convolution pass of this GL takes
+    // (convolutionTapLimit); beyond it the list is the software filter's.
+    static bool runsFilters(const SurfaceFilterList& filters, int32_t maxTaps = kMaxConvolutionTaps);
+    int32_t convolutionTapLimit();
     // Texels the filter passes fetch over a picture of width x height: a
     // box pass reads every tap of its window at every pixel, where the
     // software blur keeps running sums, so wide blurs of many passes cost
@@ -285,7 +290,10 @@ public:
     // The GLSL of a program kind (the resolve program of a factor).
     static std::string vertexSource(int32_t kind);
     static std::string fragmentSource(int32_t kind, int32_t factor);
-    static std::string filterFragmentSource(int32_t kind);
+    // A filter pass's fragment program of the variant: a convolution's holds
+    // up to that many weights (48 at least); a box pass's 1 reads the
+    // shadow family's mask from the object's picture.
+    static std::string filterFragmentSource(int32_t kind, int32_t variant = 0);
     static std::string videoFragmentSource();
 
 private:
@@ -421,6 +429,12 @@ private:
     // be made).
     uint32_t resolveTexture(int32_t width, int32_t height);
     int32_t filterPasses_ = 0;
+    // The filter passes' programs, keyed by kind and size (a convolution's
+    // weights), built on first use; current_ is left unset while one is
+    // in use.
+    GLProgram* filterProgram(uint32_t key);
+    std::unordered_map<uint32_t, std::unique_ptr<GLProgram>> filterPrograms_;
+    int32_t convolutionTapLimit_ = -1;
     // A video picture's planes staged, uploaded and converted into an RGBA
     // texture of the picture's size (premultiplied, top row first, as a
     // bitmap's upload makes it), or 0 when that could not be done. kept:

@@ -578,7 +578,7 @@ void GPUStagePass::lendBitmaps(GPUKeptShape& shape, const Pending* p)
 bool GPUStagePass::runsFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& scale, int32_t width,
                                int32_t height)
 {
-    return device_ && GPURenderDevice::runsFilters(filters) &&
+    return device_ && GPURenderDevice::runsFilters(filters, device_->convolutionTapLimit()) &&
            GPURenderDevice::filterFetches(filters, scale, width, height) <= GPURenderDevice::kMaxFilterFetches;
 }
 

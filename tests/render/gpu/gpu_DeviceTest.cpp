@@ -1450,6 +1450,35 @@ std::unique_ptr<BitmapFilter> convolution(int32_t x, int32_t y, std::vector<floa
     return f;
 }
 
+// A displacement map over a map of w x h (opaque, or with alpha in steps
+// and kept premultiplied): red rising to the right, green downwards, blue
+// in rings.
+std::unique_ptr<BitmapFilter> displacement(int32_t w, int32_t h, bool alpha, int32_t pointX, int32_t pointY,
+                                           int32_t componentX, int32_t componentY, float scaleX, float scaleY,
+                                           int32_t mode, uint32_t colour = 0)
+{
+    auto pixels = std::make_shared<DisplacementMapPixels>();
+    pixels->pixels.make(w, h, alpha ? FilterSurface::kFormatPremultiplied : FilterSurface::kFormatOpaque);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t r = uint32_t(x * 255 / std::max(w - 1, 1)), g = uint32_t(y * 255 / std::max(h - 1, 1));
+            const uint32_t b = uint32_t(((x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2)) * 3) & 255;
+            const uint32_t argb = (alpha ? (((x >> 2) * 40 + 20) & 255) << 24 : 0xff000000u) | r << 16 | g << 8 | b;
+            pixels->pixels.surface.at(x, y) = alpha ? premultiplyARGB(argb | 0xff000000u, argb >> 24) : argb;
+        }
+    auto f = std::make_unique<DisplacementMapFilter>();
+    f->map = pixels;
+    f->mapPointX = pointX;
+    f->mapPointY = pointY;
+    f->componentX = componentX;
+    f->componentY = componentY;
+    f->scaleX = scaleX;
+    f->scaleY = scaleY;
+    f->mode = mode;
+    f->color = colour;
+    return f;
+}
+
 std::unique_ptr<BitmapFilter> matrix(std::vector<float> m)
 {
     auto f = std::make_unique<ColorMatrixFilter>();
@@ -1510,10 +1539,13 @@ bool pictureMeshes(EdgeSet& s, RFillBitmap& picture, int32_t w, int32_t h, std::
 
 // Pictures filtered by the device equal the software filters' output within
 // 1 per channel: blurs of each quality and shape, colour matrices on the
-// fixed-point and alpha paths with offsets, drop shadows, glows, bevels and
+// fixed-point, exact and alpha paths with offsets, drop shadows, glows, bevels and
 // the gradient kinds in their modes (inner, outer, knockout, the object
 // hidden, on top), convolutions (clamped or with an outside colour, alpha
-// kept or convolved, a divisor and a bias), chains. The pixels are
+// kept or convolved, a divisor and a bias; more weights than the base
+// program holds), displacement maps (each mode, channel and none, whole and
+// part-pixel moves both ways, maps inside, over and beyond the object, a
+// map with alpha, scaled), chains. The pixels are
 // a third-party file's bytes inside a transparent margin as wide as the
 // list's reach; lists the device does not run are refused.
 TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
@@ -1526,6 +1558,7 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
         const char* what;
         std::function<void(FilterList&)> make;
         SurfaceFilterScale scale;
+        int32_t overBlack = 1; // 0: the colours exact
     };
     const Case cases[] = {
         {"box blur", [](FilterList& l) { l.append(blur(4, 4, 1)); }, {1, 1}},
@@ -1535,6 +1568,21 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
         {"grey matrix", [&](FilterList& l) { l.append(matrix(grey)); }, {1, 1}},
         {"matrix with offsets", [&](FilterList& l) { l.append(matrix(tint)); }, {1, 1}},
         {"alpha only", [&](FilterList& l) { l.append(matrix(alpha)); }, {1, 1}},
+        // Sums whose products float holds exactly (ties among them) round
+        // as the software's; others may differ by its precision.
+        {"matrix beyond the fixed range, exact sums",
+         [](FilterList& l) {
+             l.append(matrix({20, 0, 0, 0, -2400.5f, 0, 2, 0.5f, 0, -200, 0.25f, 0, -12.5f, 0, 1600, 0, 0, 0, 1, 0}));
+         },
+         {1, 1}, 0},
+        {"matrix beyond the fixed range",
+         [](FilterList& l) {
+             l.append(matrix({20, 0, 0, 0, -2400.5f, 0, 3.3f, 0.7f, 0, -200, 0.25f, 0, -12.5f, 0, 1600, 0, 0, 0, 1, 0}));
+         },
+         {1, 1}},
+        {"alpha beyond the fixed range",
+         [](FilterList& l) { l.append(matrix({1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0, 0, 18, -1900})); },
+         {1, 1}},
         {"blur then matrix", [&](FilterList& l) { l.append(blur(6, 6, 2)); l.append(matrix(tint)); }, {1, 1}},
         {"drop shadow", [](FilterList& l) { l.append(shadow(false, 4, 0.785398163, 4, 1, 256, 0xff000000u)); }, {1, 1}},
         {"drop shadow at a fraction, scaled",
@@ -1565,6 +1613,47 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
          {1, 1}},
         {"wide mean with a divisor",
          [](FilterList& l) { l.append(convolution(5, 2, {1, 1, 1, 1, 1, 2, 2, 2, 2, 2}, 15, -3, true, false)); }, {1, 1}},
+        {"convolution of 7 x 7",
+         [](FilterList& l) {
+             std::vector<float> w;
+             for (int i = 0; i < 49; ++i)
+                 w.push_back(float((i * 7) % 5) - 1.5f);
+             l.append(convolution(7, 7, w, 6, 0, true, true));
+         },
+         {1, 1}},
+        {"convolution of 15 x 15, outside colour, divisor 0",
+         [](FilterList& l) {
+             std::vector<float> w;
+             for (int i = 0; i < 225; ++i)
+                 w.push_back(i % 15 == 7 || i / 15 == 7 ? 0.125f : 0.0625f);
+             l.append(convolution(15, 15, w, 0, -20, false, false, 0xc02000ffu));
+         },
+         {1, 1}},
+        {"displacement, wrap",
+         [](FilterList& l) { l.append(displacement(46, 36, false, 0, 0, 1, 2, 18, -14, DisplacementMapFilter::kWrap)); },
+         {1, 1}, 0},
+        {"displacement, clamp, part pixels, map inside",
+         [](FilterList& l) { l.append(displacement(30, 20, false, 8, 5, 4, 1, -9.3f, 6.7f, DisplacementMapFilter::kClamp)); },
+         {1, 1}, 0},
+        {"displacement, ignore, one axis",
+         [](FilterList& l) { l.append(displacement(46, 36, false, -3, 2, 2, 0, 21.5f, 30, DisplacementMapFilter::kIgnore)); },
+         {1, 1}, 0},
+        {"displacement, colour, map with alpha",
+         [](FilterList& l) {
+             l.append(displacement(50, 34, true, -5, -4, 8, 2, 12.5f, 10, DisplacementMapFilter::kColor, 0x80ff2040u));
+         },
+         {1, 1}, 0},
+        {"displacement, colour, scaled",
+         [](FilterList& l) {
+             l.append(displacement(24, 20, false, 3, 1, 1, 4, 14, -11, DisplacementMapFilter::kColor, 0xff00ff00u));
+         },
+         {1.5, 0.75}, 0},
+        {"blur then displacement",
+         [](FilterList& l) {
+             l.append(blur(3, 3, 2));
+             l.append(displacement(46, 36, false, 0, 0, 2, 4, -16, 8, DisplacementMapFilter::kWrap));
+         },
+         {1, 1}},
         {"empty convolution then blur",
          [](FilterList& l) {
              l.append(std::make_unique<ConvolutionFilter>());
@@ -1579,7 +1668,8 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
         FilterList list;
         c.make(list);
         FilterSurfaceList filters(std::move(list));
-        ASSERT_TRUE(GPURenderDevice::runsFilters(filters)) << c.what;
+        GPURenderDevice d(gl_, nullptr);
+        ASSERT_TRUE(GPURenderDevice::runsFilters(filters, d.convolutionTapLimit())) << c.what;
         const SurfaceFilterOutset o = filters.outset(c.scale);
         const int32_t w = cw + o.left + o.right, h = ch + o.top + o.bottom;
         ASSERT_LE(w, kSize) << c.what;
@@ -1594,10 +1684,10 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
         EdgeSet s;
         std::vector<GPUFillMesh> meshes;
         ASSERT_TRUE(pictureMeshes(s, picture, w, h, meshes)) << c.what;
-        GPURenderDevice d(gl_, nullptr);
         // Over black the colour channels show, over white the alpha too.
         for (const uint32_t bg : {0x000000u, 0xffffffu}) {
-            EXPECT_LE(drawnAgainst(d, meshes, want, w, h, bg), 1) << c.what << (bg ? " over white" : " over black");
+            EXPECT_LE(drawnAgainst(d, meshes, want, w, h, bg), bg ? 1 : c.overBlack)
+                << c.what << (bg ? " over white" : " over black");
             EXPECT_GT(d.filterPasses(), 0) << c.what;
         }
     }
@@ -1634,7 +1724,8 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
         EXPECT_EQ(passes[3], passes[2]);
         EXPECT_EQ(gl_.GetError(), GLenum(GL_NO_ERROR));
     }
-    // A list with a kind the device does not run is left to the software.
+    // A list the device cannot run is left to the software: here more
+    // weights than the base program holds, on a GL with room for no more.
     FilterList other;
     other.append(blur(4, 4, 1));
     other.append(convolution(7, 7, std::vector<float>(49, 1.0f), 49, 0, true, true));
