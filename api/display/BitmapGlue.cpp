@@ -86,8 +86,11 @@ bool snapToPixels(MATRIX& m, int32_t mode, int32_t aa) {
         else
             m.a = int32_t(a) * MATRIX::kFixedOne, m.d = int32_t(d) * MATRIX::kFixedOne;
     }
+    // (t + aa / 2) down to a multiple of aa: halves go right and down, on
+    // either side of the origin.
     auto whole = [&](int32_t t) {
-        int64_t q = (int64_t(t) + (t >= 0 ? aa / 2 : -(aa / 2))) / aa;
+        const int64_t v = int64_t(t) + aa / 2;
+        const int64_t q = v >= 0 ? v / aa : -((-v + aa - 1) / aa);
         return int32_t(std::clamp<int64_t>(q * aa, INT32_MIN, INT32_MAX));
     };
     m.tx = whole(m.tx);
