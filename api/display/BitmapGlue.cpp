@@ -101,9 +101,7 @@ bool snapToPixels(MATRIX& m, int32_t mode, int32_t aa) {
     return true;
 }
 
-// An opaque bitmap shown one pixel per device pixel (scales within
-// 2^-16 twips of a pixel each, nothing rotated or mirrored) at a whole
-// pixel, with no colour transform, nine-slice grid or mask around it, is
+// An opaque bitmap shown one to one at a whole pixel, with no colour transform, nine-slice grid or mask around it, is
 // copied into the target: the same pixels as filing it, and an edge drawn
 // over it later composes over those pixels.
 bool copyUnitPixels(const BitmapDataImpl& impl, const SurfacePixels& pixels, const MATRIX& device,
@@ -113,9 +111,7 @@ bool copyUnitPixels(const BitmapDataImpl& impl, const SurfacePixels& pixels, con
         t.gMul != 256 || t.bMul != 256 || t.aAdd || t.rAdd || t.gAdd || t.bAdd)
         return false;
     const int32_t aa = std::max(1, ctx.aaFactor);
-    const double tolerance = 20 * 0.000152587890625;
-    if (MATRIX::getB(device) != 0 || MATRIX::getC(device) != 0 || std::abs(MATRIX::getA(device) - aa) > tolerance ||
-        std::abs(MATRIX::getD(device) - aa) > tolerance || device.tx % aa || device.ty % aa)
+    if (!oneToOne(device, aa) || device.tx % aa || device.ty % aa)
         return false;
     return ctx.paint->copyOpaquePicture(pixels, device.tx / aa, device.ty / aa);
 }
