@@ -64,35 +64,56 @@ struct BitmapNodeState : SObjectBitmapState, BitmapDataUser {
     SRECT dirty;
 };
 
-// Pixel snapping of a bitmap's pixels-to-device matrix (device units are
-// pixels times aa): "always" (1) moves the image to whole pixels whatever
-// its transform; "auto" (2) does so, and makes the scale exact, only for an
-// image drawn unrotated, unskewed and within 0.1% of its own size. False
-// when nothing is snapped.
+// A bitmap's pixels-to-device matrix (device units are pixels times aa)
+// draws it one pixel per device pixel when it is unrotated, unmirrored and
+// each scale lies within 2^-16 twips per twip (20 times that per pixel) of
+// the factor.
+bool oneToOne(const MATRIX& m, int32_t aa) {
+    const double a = MATRIX::getA(m), d = MATRIX::getD(m), tolerance = 20 * 0.000152587890625;
+    return MATRIX::getB(m) == 0 && MATRIX::getC(m) == 0 && a > 0 && d > 0 && std::abs(a - aa) <= tolerance &&
+           std::abs(d - aa) <= tolerance;
+}
+
+// Pixel snapping: with a factor above 1, "always" (1) moves the image to
+// whole pixels whatever its transform, "auto" (2) only when it is drawn one
+// to one; and a one-to-one image is drawn at exactly its own size. False
+// when the matrix is left as it is.
 bool snapToPixels(MATRIX& m, int32_t mode, int32_t aa) {
-    if (mode != 1 && mode != 2)
-        return false;
     aa = std::max(1, aa);
-    auto element = [&](int32_t v, float f) { return m.isFloat() ? double(f) : double(v) / MATRIX::kFixedOne; };
-    double a = element(m.a, m.fa()), b = element(m.b, m.fb()), c = element(m.c, m.fc()), d = element(m.d, m.fd());
-    if (mode == 2) {
-        const double unit = aa, tolerance = aa * 0.001;
-        if (b != 0 || c != 0 || std::abs(std::abs(a) - unit) > tolerance || std::abs(std::abs(d) - unit) > tolerance)
-            return false;
-        a = a < 0 ? -unit : unit;
-        d = d < 0 ? -unit : unit;
+    const bool unit = oneToOne(m, aa);
+    if (unit && (MATRIX::getA(m) != aa || MATRIX::getD(m) != aa)) {
         if (m.isFloat())
-            m.setFloatElements(float(a), 0, 0, float(d));
+            m.setFloatElements(float(aa), 0, 0, float(aa));
         else
-            m.a = int32_t(a) * MATRIX::kFixedOne, m.d = int32_t(d) * MATRIX::kFixedOne;
+            m.a = m.d = aa * MATRIX::kFixedOne;
     }
+    if (aa == 1 || !(mode == 1 || (mode == 2 && unit)))
+        return unit;
+    // (t + aa / 2) down to a multiple of aa: halves go right and down, on
+    // either side of the origin.
     auto whole = [&](int32_t t) {
-        int64_t q = (int64_t(t) + (t >= 0 ? aa / 2 : -(aa / 2))) / aa;
+        const int64_t v = int64_t(t) + aa / 2;
+        const int64_t q = v >= 0 ? v / aa : -((-v + aa - 1) / aa);
         return int32_t(std::clamp<int64_t>(q * aa, INT32_MIN, INT32_MAX));
     };
     m.tx = whole(m.tx);
     m.ty = whole(m.ty);
     return true;
+}
+
+// An opaque bitmap shown one to one at a whole pixel, with no colour transform, nine-slice grid or mask around it, is
+// copied into the target: the same pixels as filing it, and an edge drawn
+// over it later composes over those pixels.
+bool copyUnitPixels(const BitmapDataImpl& impl, const SurfacePixels& pixels, const MATRIX& device,
+                    RenderNodeContext& ctx) {
+    const ColorTransform& t = ctx.colorTransform;
+    if (!ctx.paint || ctx.clipLayer || ctx.scale9 || impl.surfaceFormat() != 1 || t.aMul != 256 || t.rMul != 256 ||
+        t.gMul != 256 || t.bMul != 256 || t.aAdd || t.rAdd || t.gAdd || t.bAdd)
+        return false;
+    const int32_t aa = std::max(1, ctx.aaFactor);
+    if (!oneToOne(device, aa) || device.tx % aa || device.ty % aa)
+        return false;
+    return ctx.paint->copyOpaquePicture(pixels, device.tx / aa, device.ty / aa);
 }
 
 BitmapNodeState* stateOf(const SObject* node) {
@@ -188,8 +209,22 @@ public:
         MATRIX toObject{20 * MATRIX::kFixedOne, 0, 0, 20 * MATRIX::kFixedOne, 0, 0, 0};
         MATRIX device;
         MATRIX::concat(toObject, ctx.matrix, device);
-        if (!snapToPixels(device, s->snapping, ctx.aaFactor)) {
+        const MATRIX given = device;
+        const bool snapped = snapToPixels(device, s->snapping, ctx.aaFactor);
+        if (copyUnitPixels(*s->impl, pixels, device, ctx))
+            return;
+        if (!snapped) {
             ctx.addPicture(pixels, toObject, s->smoothing, s->impl->pixelsIdentity());
+            return;
+        }
+        if (ctx.paint && (MATRIX::getA(device) != MATRIX::getA(given) || MATRIX::getD(device) != MATRIX::getD(given))) {
+            // Drawn one to one, its pixels at exactly their size; its corners
+            // stay where the given scale (at the snapped place) puts them.
+            const double k = std::max(1, ctx.aaFactor), w = pixels.width, h = pixels.height;
+            const double a = MATRIX::getA(given), d = MATRIX::getD(given);
+            const double x[4] = {device.tx / k, (a * w + device.tx) / k, (a * w + device.tx) / k, device.tx / k};
+            const double y[4] = {device.ty / k, device.ty / k, (d * h + device.ty) / k, (d * h + device.ty) / k};
+            ctx.paint->filePicture(pixels, device, s->smoothing, ctx.colorTransform, x, y, 4, s->impl->pixelsIdentity());
             return;
         }
         // The snapped pixels-to-device matrix stands in for the whole chain.

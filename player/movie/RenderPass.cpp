@@ -1196,6 +1196,36 @@ void RenderPaint::finish(RBandExecutor* executor, int processors)
     raster_.paintToSurface();
 }
 
+bool RenderPaint::copyOpaquePicture(const SurfacePixels& pixels, int32_t x, int32_t y)
+{
+    if (capture || captureSink || filingClip_ || clip || layers.depth || target_.empty() || pixels.empty())
+        return false;
+    const SRECT& c = raster_.clip;
+    const int64_t x0 = std::max<int64_t>(x, c.xmin), x1 = std::min<int64_t>(int64_t(x) + pixels.width, c.xmax);
+    const int64_t y0 = std::max<int64_t>(y, c.ymin), y1 = std::min<int64_t>(int64_t(y) + pixels.height, c.ymax);
+    if (x0 >= x1 || y0 >= y1)
+        return true;
+    if (x0 == c.xmin && x1 == c.xmax && y0 == c.ymin && y1 == c.ymax) {
+        // Everything filed so far lies under the copy.
+        raster_.reset();
+    } else {
+        raster_.setBandExecutor(executor_);
+        raster_.setProcessorCount(processors_);
+        raster_.paintToSurface();
+    }
+    // What comes next composes over the copied pixels (the background, if
+    // any, is painted or hidden by now).
+    raster_.composeOverExisting = 1;
+    for (int64_t row = y0; row < y1; ++row) {
+        const uint32_t* from = pixels.row(int32_t(row - y)) + (x0 - x);
+        uint32_t* to = target_.row(int32_t(row)) + x0;
+        // An opaque surface holds no alpha.
+        for (int64_t i = 0; i < x1 - x0; ++i)
+            to[i] = from[i] | 0xff000000u;
+    }
+    return true;
+}
+
 // ---- projected planes ------------------------------------------------------------
 
 void RenderPlaneCache::beginUpdate()
@@ -2911,6 +2941,7 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     GradRampHashTable* cache = options.rampCache ? options.rampCache : list.host() ? list.host()->rampCache : nullptr;
     updateCacheMatrixObjects(list, aa, cache);
     RenderPaint paint(target, aa, options.clip, cache);
+    paint.setBands(options.executor, options.processors);
     if (list.getRoot())
         paint.raster().setContentVersion(playerContentVersion(*list.getRoot()));
     std::vector<REdge*> captured;

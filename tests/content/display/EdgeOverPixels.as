@@ -23,6 +23,10 @@ import tevix.net.URLRequest;
 //   c = 12: stage 0x576FCF, bitmap 0x5870D0
 // A white shape, or a Bitmap shown scaled, is a colour under the edge as the
 // background is; a white backing drawn with the edge into a bitmap is too.
+// An opaque Bitmap shown at its own size on a whole pixel is copied into
+// the target first, so an edge over it composes as over a bitmap's pixels
+// (over 0x336699: 0x2E5CA3, 0x2953AD, 0x2449B6), on the stage and drawn
+// into a bitmap alike; a transparent one is a colour under the edge.
 public class EdgeOverPixels extends Sprite {
     private var frames:int = 0;
     // Coverage in samples, and where the edge's rectangle starts.
@@ -61,6 +65,14 @@ public class EdgeOverPixels extends Sprite {
             shown.scaleX = shown.scaleY = 2;
             row.addChild(shown);
             row.addChild(edge(EDGES[i][1], 40));
+            // Over opaque Bitmaps at their own size, and a transparent one.
+            var unitRows:Array = [[60, false, 0xFFFFFF], [80, false, 0x336699], [100, true, 0xFFFFFFFF]];
+            for each (var u:Array in unitRows) {
+                var unit:Bitmap = new Bitmap(new BitmapData(30, 10, u[1], u[2]));
+                unit.y = u[0];
+                row.addChild(unit);
+                row.addChild(edge(EDGES[i][1], u[0]));
+            }
         }
         addEventListener(Event.ENTER_FRAME, function(e:Event):void {
             if (++frames == 2)
@@ -90,6 +102,16 @@ public class EdgeOverPixels extends Sprite {
             backed.addChild(edge(EDGES[i][1], 0));
             var withBacking:BitmapData = new BitmapData(30, 10, false, 0x000000);
             withBacking.draw(backed);
+            var unitBacked:Sprite = new Sprite();
+            unitBacked.addChild(new Bitmap(new BitmapData(30, 10, false, 0x336699)));
+            unitBacked.addChild(edge(EDGES[i][1], 0));
+            var withUnit:BitmapData = new BitmapData(30, 10, false, 0x000000);
+            withUnit.draw(unitBacked);
+            trace(EDGES[i][0] + " of 16 samples: stage over a unit white Bitmap " + hex(shot.getPixel(x, 65)) +
+                  ", over a unit 0x336699 Bitmap " + hex(shot.getPixel(x, 85)) +
+                  ", over a transparent white Bitmap " + hex(shot.getPixel(x, 105)) +
+                  "; drawn over a unit Bitmap " + hex(withUnit.getPixel(10, 5)) +
+                  "; beside the edge " + hex(shot.getPixel(x - 5, 85)) + " " + hex(withUnit.getPixel(5, 5)));
             trace(EDGES[i][0] + " of 16 samples: stage over the background " + hex(shot.getPixel(x, 5)) +
                   ", over a white shape " + hex(shot.getPixel(x, 25)) +
                   ", over a scaled white Bitmap " + hex(shot.getPixel(x, 45)) +
