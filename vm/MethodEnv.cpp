@@ -121,23 +121,43 @@ MethodEnv* MethodEnv::create(QzGC::GC* gc, MethodInfo* method, ScopeChain* scope
     return new (gc, kEnvFlags) MethodEnv(method, scope);
 }
 
-FunctionEnv* FunctionEnv::create(QzGC::GC* gc, MethodInfo* method, ScopeChain* scope) {
-    return new (gc, kEnvFlags) FunctionEnv(method, scope);
+FunctionEnv* FunctionEnv::create(QzGC::GC* gc, MethodInfo* method, VTable* vtable, AbcEnv* abcEnv,
+                                 const ScopeTypeChain* scopeTraits, const ScopeChain* outer, Namespace* dxns,
+                                 const Atom* inner) {
+    static_assert(sizeof(FunctionEnv) % sizeof(Atom) == 0);
+    void* mem = gc->alloc(sizeof(FunctionEnv) + ScopeChain::bytesFor(scopeTraits),
+                          kEnvFlags | QzGC::GC::kContainsPointers | QzGC::GC::kExact);
+    // The chain first: the environment's constructor reads it. Neither
+    // step allocates before the environment's table pointer is set.
+    ScopeChain* scope = ScopeChain::createIn(static_cast<char*>(mem) + sizeof(FunctionEnv), vtable, abcEnv,
+                                             scopeTraits, outer, dxns, inner);
+    return ::new (mem) FunctionEnv(method, scope);
 }
 
 ScriptEnv* ScriptEnv::create(QzGC::GC* gc, MethodInfo* method, ScopeChain* scope) {
     return new (gc, kEnvFlags) ScriptEnv(method, scope);
 }
 
-bool MethodEnv::gcTrace(QzGC::GC* gc, size_t) {
+void MethodEnv::traceMembers(QzGC::GC* gc, bool withScope) {
     gc->markExact(method_);
-    gc->markExact(scope_);
+    if (withScope)
+        gc->markExact(scope_);
     gc->markExact(reinterpret_cast<const void*>(activationOrMCTable_ & ~uintptr_t(3)));
+}
+
+bool MethodEnv::gcTrace(QzGC::GC* gc, size_t) {
+    traceMembers(gc, true);
     return false;
 }
 
-bool FunctionEnv::gcTrace(QzGC::GC* gc, size_t cursor) {
-    MethodEnv::gcTrace(gc, cursor);
+bool FunctionEnv::gcTrace(QzGC::GC* gc, size_t) {
+    // The chain inside this item is traced as part of it (marking its
+    // address would name the middle of an item).
+    ScopeChain* s = scope();
+    bool own = s == ownScope();
+    traceMembers(gc, !own);
+    if (own)
+        s->gcTrace(gc, 0);
     gc->markExact(closure_);
     return false;
 }
@@ -163,7 +183,8 @@ void FunctionEnv::reclaimWithFunction() {
         // after the reap (AvmCore::postreap).
         gc->zct().noteFreedWithReaped();
         s->release();
-        QzGC::freeItemStart(s);
+        if (s != ownScope())
+            QzGC::freeItemStart(s);
     }
     QzGC::freeItemStart(this);
 }
@@ -562,9 +583,7 @@ FunctionObject* MethodEnv::newFunction(MethodInfo* method, const Atom* scopeBase
     if (!fstc)
         tl->throwVerifyError(1107);
     ScopeChain* outer = scope_;
-    ScopeChain* fscope = ScopeChain::create(gc, fvtable, outer->abcEnv(), fstc, outer, c->dxns(), scopeBase);
-
-    FunctionEnv* fenv = FunctionEnv::create(gc, method, fscope);
+    FunctionEnv* fenv = FunctionEnv::create(gc, method, fvtable, outer->abcEnv(), fstc, outer, c->dxns(), scopeBase);
     void* mem = ClassClosure::allocScriptObject(fvtable, sizeof(FunctionObject));
     FunctionObject* fn = ::new (mem) FunctionObject(fvtable, fenv);
     fn->setDelegate(fc->prototypePtr());

@@ -118,6 +118,8 @@ public:
     WeakKeyAtomTable* getMethodClosureTable();
 
 protected:
+    // The members gcTrace marks, the scope chain only when `withScope`.
+    void traceMembers(QzGC::GC* gc, bool withScope);
     // Box of a non-object value for lookups (its class's prototype), or null.
     ScriptObject* boxingPrototype(Atom value) const;
     // The scope chain, no longer held (for an environment about to be freed).
@@ -146,7 +148,12 @@ private:
 class FunctionEnv : public MethodEnv {
 public:
     FunctionEnv(MethodInfo* method, ScopeChain* scope) : MethodEnv(method, scope) {}
-    static FunctionEnv* create(QzGC::GC* gc, MethodInfo* method, ScopeChain* scope);
+    // The environment with its scope chain (made as ScopeChain::create
+    // makes one) in the same item, right after it: the two live and die
+    // together, so one allocation serves both.
+    static FunctionEnv* create(QzGC::GC* gc, MethodInfo* method, VTable* vtable, AbcEnv* abcEnv,
+                               const ScopeTypeChain* scopeTraits, const ScopeChain* outer, Namespace* dxns,
+                               const Atom* inner);
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
     FunctionObject* getFunctionObject() const override { return closure_; }
     void setFunctionObject(FunctionObject* fn);
@@ -156,6 +163,10 @@ public:
     void reclaimWithFunction();
 
 private:
+    const ScopeChain* ownScope() const {
+        return reinterpret_cast<const ScopeChain*>(reinterpret_cast<const char*>(this) + sizeof(FunctionEnv));
+    }
+
     FunctionObject* closure_ = nullptr;
 };
 
