@@ -37,9 +37,9 @@ namespace {
 constexpr int kEnvFlags = QzGC::GC::kZero;
 
 // A plain instance of `vtable` with `delegate` as prototype.
-ScriptObject* newPlainObject(VTable* vtable, ScriptObject* delegate, int32_t capacity = 0) {
+ScriptObject* newPlainObject(VTable* vtable, ScriptObject* delegate) {
     void* mem = ClassClosure::allocScriptObject(vtable, sizeof(ScriptObject));
-    return ::new (mem) ScriptObject(vtable, delegate, capacity);
+    return ::new (mem) ScriptObject(vtable, delegate);
 }
 
 // Entries for an object literal of `count` pairs: the least that holds
@@ -548,7 +548,8 @@ bool MethodEnv::hasNext2(Atom& objectRegister, int32_t& indexRegister) {
     ClassClosure* oc = tl->objectClass;
     // A literal's table has room for one name more than it lists, so that
     // the usual `o.extra = ...` after it does not rehash it at once.
-    ScriptObject* o = newPlainObject(oc->ivtable(), oc->prototypePtr(), count > 0 ? literalCapacity(count) : 0);
+    ScriptObject* o = count > 0 ? ScriptObject::createWithTable(oc->ivtable(), oc->prototypePtr(), literalCapacity(count))
+                                : newPlainObject(oc->ivtable(), oc->prototypePtr());
     if (count <= 0)
         return o;
     // A plain Object is dynamic and its table is made for the pairs: they go
