@@ -28,6 +28,7 @@
 #include "vm/Traits.h"
 #include "vm/TraitsBindings.h"
 
+#include <algorithm>
 #include <new>
 
 namespace skarvel {
@@ -121,14 +122,11 @@ MethodEnv* MethodEnv::create(QzGC::GC* gc, MethodInfo* method, ScopeChain* scope
     return new (gc, kEnvFlags) MethodEnv(method, scope);
 }
 
-FunctionEnv* FunctionEnv::create(QzGC::GC* gc, MethodInfo* method, VTable* vtable, AbcEnv* abcEnv,
-                                 const ScopeTypeChain* scopeTraits, const ScopeChain* outer, Namespace* dxns,
-                                 const Atom* inner) {
+FunctionEnv* FunctionEnv::createIn(void* mem, MethodInfo* method, VTable* vtable, AbcEnv* abcEnv,
+                                   const ScopeTypeChain* scopeTraits, const ScopeChain* outer, Namespace* dxns,
+                                   const Atom* inner) {
     static_assert(sizeof(FunctionEnv) % sizeof(Atom) == 0);
-    void* mem = gc->alloc(sizeof(FunctionEnv) + ScopeChain::bytesFor(scopeTraits),
-                          kEnvFlags | QzGC::GC::kContainsPointers | QzGC::GC::kExact);
-    // The chain first: the environment's constructor reads it. Neither
-    // step allocates before the environment's table pointer is set.
+    // The chain first: the environment's constructor reads it.
     ScopeChain* scope = ScopeChain::createIn(static_cast<char*>(mem) + sizeof(FunctionEnv), vtable, abcEnv,
                                              scopeTraits, outer, dxns, inner);
     return ::new (mem) FunctionEnv(method, scope);
@@ -164,11 +162,12 @@ bool FunctionEnv::gcTrace(QzGC::GC* gc, size_t) {
 
 void FunctionEnv::setFunctionObject(FunctionObject* fn) {
     // The function holds its environment and is held by script values; the
-    // back pointer is not counted, so the pair can die together.
-    QzGC::GC::GetGC(this)->writeBarrier(this, &closure_, fn);
+    // back pointer is not counted, so the pair can die together. The store
+    // is into the function's item.
+    QzGC::GC::GetGC(this)->writeBarrier(fn, &closure_, fn);
 }
 
-void FunctionEnv::reclaimWithFunction() {
+void FunctionEnv::reclaimWithFunction(bool inside) {
     closure_ = nullptr;
     QzGC::GC* gc = QzGC::GC::GetGC(this);
     // Only a reap frees here: each live core has pinned the function object
@@ -186,7 +185,8 @@ void FunctionEnv::reclaimWithFunction() {
         if (s != ownScope())
             QzGC::freeItemStart(s);
     }
-    QzGC::freeItemStart(this);
+    if (!inside)
+        QzGC::freeItemStart(this);
 }
 
 bool ScriptEnv::gcTrace(QzGC::GC* gc, size_t cursor) {
@@ -584,9 +584,15 @@ FunctionObject* MethodEnv::newFunction(MethodInfo* method, const Atom* scopeBase
     if (!fstc)
         tl->throwVerifyError(1107);
     ScopeChain* outer = scope_;
-    FunctionEnv* fenv = FunctionEnv::create(gc, method, fvtable, outer->abcEnv(), fstc, outer, c->dxns(), scopeBase);
-    void* mem = ClassClosure::allocScriptObject(fvtable, sizeof(FunctionObject));
-    FunctionObject* fn = ::new (mem) FunctionObject(fvtable, fenv);
+    // One item: the function object, then its environment and scope chain.
+    size_t base = (std::max(sizeof(FunctionObject), size_t(fvtable->traits()->getTotalSize())) + 7) & ~size_t(7);
+    char* mem = static_cast<char*>(ClassClosure::allocScriptObject(fvtable, base + FunctionEnv::bytesFor(fstc)));
+    // The environment is attached once it is made: should its constructor
+    // throw, the function has none.
+    FunctionObject* fn = ::new (mem) FunctionObject(fvtable, nullptr);
+    FunctionEnv* fenv = FunctionEnv::createIn(mem + base, method, fvtable, outer->abcEnv(), fstc, outer, c->dxns(),
+                                              scopeBase);
+    fn->attachEnv(fenv);
     fn->setDelegate(fc->prototypePtr());
     fn->deferPrototype();
     fenv->setFunctionObject(fn);
@@ -702,7 +708,8 @@ void MethodEnv::storeTaggedWord(VTable* vt, WeakKeyAtomTable* table) {
         tag = 1;
     }
     // The untagged pointer goes through the barrier; the tag is set after.
-    gc->writeBarrier(this, &activationOrMCTable_, target);
+    // A function's environment lies inside the function's item.
+    gc->writeBarrier(gc->findObjectStart(this), &activationOrMCTable_, target);
     activationOrMCTable_ |= tag;
 }
 

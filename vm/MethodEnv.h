@@ -148,19 +148,26 @@ private:
 class FunctionEnv : public MethodEnv {
 public:
     FunctionEnv(MethodInfo* method, ScopeChain* scope) : MethodEnv(method, scope) {}
-    // The environment with its scope chain (made as ScopeChain::create
-    // makes one) in the same item, right after it: the two live and die
-    // together, so one allocation serves both.
-    static FunctionEnv* create(QzGC::GC* gc, MethodInfo* method, VTable* vtable, AbcEnv* abcEnv,
-                               const ScopeTypeChain* scopeTraits, const ScopeChain* outer, Namespace* dxns,
-                               const Atom* inner);
+    // The environment built in `mem` (zeroed, bytesFor(scopeTraits) long)
+    // inside its function's item, with its scope chain (made as
+    // ScopeChain::create makes one) right after it: function, environment
+    // and chain live and die together, so one allocation serves all three.
+    // The function traces the environment as its own part.
+    static FunctionEnv* createIn(void* mem, MethodInfo* method, VTable* vtable, AbcEnv* abcEnv,
+                                 const ScopeTypeChain* scopeTraits, const ScopeChain* outer, Namespace* dxns,
+                                 const Atom* inner);
+    static size_t bytesFor(const ScopeTypeChain* scopeTraits) {
+        return sizeof(FunctionEnv) + ScopeChain::bytesFor(scopeTraits);
+    }
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
     FunctionObject* getFunctionObject() const override { return closure_; }
+    // `fn` is the function whose item holds this environment.
     void setFunctionObject(FunctionObject* fn);
     // Called by the function object's reap: when nothing runs on this
-    // environment, frees it and its scope chain at once instead of leaving
-    // both (and the activations the chain holds) to the next sweep.
-    void reclaimWithFunction();
+    // environment, releases what its scope chain holds at once instead of
+    // leaving it (and the activations the chain holds) to the next sweep,
+    // and frees the environment unless it lies `inside` the function.
+    void reclaimWithFunction(bool inside);
 
 private:
     const ScopeChain* ownScope() const {
