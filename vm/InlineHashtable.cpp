@@ -148,15 +148,17 @@ size_t InlineHashtable::storageBytes() const {
     if (i < 0)
         return false;
     QzGC::GC* gc = QzGC::GC::GetGC(s);
+    // Only a marking collector reads the container.
+    const void* container = gc->marking() ? s->container() : s;
     bool isNew = false;
     if ((a[i] & mask) != k) {
-        atomWriteBarrierInit(gc, s->container(), a + i, key);
+        atomWriteBarrierInit(gc, container, a + i, key);
         sizeAndCapacity_++;
         if (adds_ != kAddsUnknown)
             adds_++;
         isNew = true;
     }
-    atomWriteBarrier(gc, s->container(), a + i + 1, value);
+    atomWriteBarrier(gc, container, a + i + 1, value);
     return isNew;
 }
 
