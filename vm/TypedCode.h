@@ -190,9 +190,9 @@ struct TypedNameCache {
 
     Atom object() const { return hiddenObject ? ~hiddenObject : 0; }
     // Whether the search ended here from `outer` (a live chain).
-    bool from(const ScopeChain* outer) const {
-        return outer && ~hiddenOuter == uintptr_t(outer) && outerRef && outerRef->peek();
-    }
+    // (The reference is set before the address, and never to null: an entry
+    // whose address matches has one.)
+    bool from(const ScopeChain* outer) const { return ~hiddenOuter == uintptr_t(outer) && outerRef->peek(); }
 };
 constexpr uint32_t kNoNameCache = 0x7FFF;
 
