@@ -25,14 +25,26 @@ FunctionObject::~FunctionObject() {
     // is either dying too or marked (and then so are we).
     if (!dyingInSweep()) {
         if (MethodEnv* env = callEnv_; env && env->getFunctionObject() == this)
-            static_cast<FunctionEnv*>(env)->reclaimWithFunction();
+            static_cast<FunctionEnv*>(env)->reclaimWithFunction(envInside());
     }
     callEnv_ = nullptr;
 }
 
+void FunctionObject::attachEnv(MethodEnv* env) { QzGC::GC::GetGC(this)->writeBarrier(this, &callEnv_, env); }
+
+bool FunctionObject::envInside() const {
+    uintptr_t e = reinterpret_cast<uintptr_t>(callEnv_);
+    uintptr_t start = reinterpret_cast<uintptr_t>(this);
+    return e > start && e < start + QzGC::GC::Size(this);
+}
+
 bool FunctionObject::gcTrace(QzGC::GC* gc, size_t cursor) {
     bool more = ClassClosure::gcTrace(gc, cursor);
-    gc->markExact(callEnv_);
+    // Marking an address inside this item would name the middle of an item.
+    if (envInside())
+        callEnv_->gcTrace(gc, 0);
+    else
+        gc->markExact(callEnv_);
     return more;
 }
 

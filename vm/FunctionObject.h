@@ -47,6 +47,11 @@ public:
     static Atom defaultCallInvoker(FunctionObject* self, int32_t argc, Atom* argv);
     bool hasDefaultCallInvoker() const { return callInvoker_ == &defaultCallInvoker; }
     MethodEnv* closureEnv() const { return callEnv_; }
+    // Sets the environment of a function made without one.
+    void attachEnv(MethodEnv* env);
+    // Whether the environment lies inside this object's item (a function
+    // made by newfunction): it is then traced and freed as part of it.
+    bool envInside() const;
     // defaultCallInvoker without the virtual steps, for a caller that knows
     // the object is a function closure of exactly this class with an
     // environment and the default entry.

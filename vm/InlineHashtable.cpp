@@ -50,18 +50,51 @@ void InlineHashtable::setStorage(AtomStorage* s, uint32_t capacity, uint32_t siz
     sizeAndCapacity_ = (size & kSizeMask) | (log << kLogCapShift);
 }
 
+uint32_t InlineHashtable::entriesFor(uint32_t capacity) { return capacity < 2 ? 2 : std::bit_ceil(capacity); }
+
 void InlineHashtable::initialize(QzGC::GC* gc, uint32_t capacity, const void* owner, bool dontEnumSupport) {
     if (storage())
         destroy();
     if (capacity > kMaxInitCapacity / 2)
         QzGC::GCHeap::getHeap()->abortObjectTooLarge();
-    uint32_t entries = capacity < 2 ? 2 : std::bit_ceil(capacity);
-    uint32_t atomCount = entries * 2;
+    uint32_t atomCount = entriesFor(capacity) * 2;
     atomsAndFlags_ = dontEnumSupport ? uintptr_t(kDontEnumSupport) : 0;
-    void* mem = gc->alloc(sizeof(AtomStorage) + size_t(atomCount) * sizeof(Atom),
+    void* mem = gc->alloc(AtomStorage::bytesFor(atomCount),
                           QzGC::GC::kContainsPointers | QzGC::GC::kExact | QzGC::GC::kZero);
     setStorage(::new (mem) AtomStorage(owner, atomCount, dontEnumSupport), atomCount, 0);
 }
+
+void InlineHashtable::initializeIn(void* mem, uint32_t capacity, const void* owner, bool dontEnumSupport) {
+    if (storage())
+        destroy();
+    uint32_t atomCount = entriesFor(capacity) * 2;
+    atomsAndFlags_ = dontEnumSupport ? uintptr_t(kDontEnumSupport) : 0;
+    setStorage(::new (mem) AtomStorage(owner, atomCount, dontEnumSupport, true), atomCount, 0);
+}
+
+void InlineHashtable::traceStorage(QzGC::GC* gc) const {
+    AtomStorage* s = storage();
+    if (!s)
+        return;
+    if (!s->embedded()) {
+        gc->markExact(s);
+        return;
+    }
+    // Embedded blocks are small: one chunk of the block's tracer.
+    for (size_t cursor = 0; s->gcTrace(gc, cursor); cursor++) {
+    }
+}
+
+namespace {
+// A block replaced by another one: a block of its own is freed; an embedded
+// one stays in its owner, emptied (its entries moved on).
+void releaseReplacedStorage(AtomStorage* old, uint32_t atoms) {
+    if (old->embedded())
+        std::memset(static_cast<void*>(old->atoms()), 0, size_t(atoms) * sizeof(Atom));
+    else
+        QzGC::GC::Free(old);
+}
+} // namespace
 
 [[gnu::hot]] void InlineHashtable::destroy() {
     AtomStorage* s = storage();
@@ -82,11 +115,19 @@ void InlineHashtable::initialize(QzGC::GC* gc, uint32_t capacity, const void* ow
     }
     atomsAndFlags_ = 0;
     sizeAndCapacity_ = 0;
-    QzGC::freeItemStart(s);
+    if (!s->embedded())
+        QzGC::freeItemStart(s);
 }
 
 size_t InlineHashtable::storageBytes() const {
-    return storage() ? QzGC::GC::Size(storage()) : 0;
+    AtomStorage* s = storage();
+    if (!s)
+        return 0;
+    if (!s->embedded())
+        return QzGC::GC::Size(s);
+    // What a block of its own would take.
+    size_t bytes = AtomStorage::bytesFor(capacity());
+    return bytes <= QzGC::kLargestSmallAlloc ? QzGC::GC::kSizeClasses[QzGC::GC::sizeClassIndex(bytes)] : bytes;
 }
 
 [[gnu::hot]] bool InlineHashtable::put(Atom key, Atom value) {
@@ -107,15 +148,17 @@ size_t InlineHashtable::storageBytes() const {
     if (i < 0)
         return false;
     QzGC::GC* gc = QzGC::GC::GetGC(s);
+    // Only a marking collector reads the container.
+    const void* container = gc->marking() ? s->container() : s;
     bool isNew = false;
     if ((a[i] & mask) != k) {
-        atomWriteBarrierInit(gc, s, a + i, key);
+        atomWriteBarrierInit(gc, container, a + i, key);
         sizeAndCapacity_++;
         if (adds_ != kAddsUnknown)
             adds_++;
         isNew = true;
     }
-    atomWriteBarrier(gc, s, a + i + 1, value);
+    atomWriteBarrier(gc, container, a + i + 1, value);
     return isNew;
 }
 
@@ -216,7 +259,7 @@ void InlineHashtable::rehash(uint32_t newCap) {
     gc->writeBarrierForAddress(s);
     atomsAndFlags_ &= ~uintptr_t(kHasDeletedItems);
     setStorage(s, newCap, count);
-    QzGC::GC::Free(old);
+    releaseReplacedStorage(old, cap);
 }
 
 void InlineHashtable::ensureIterCache() {
@@ -230,7 +273,7 @@ void InlineHashtable::ensureIterCache() {
     gc->writeBarrierForAddress(s);
     atomsAndFlags_ |= kHasIterIndex;
     setStorage(s, cap, size());
-    QzGC::GC::Free(old);
+    releaseReplacedStorage(old, cap);
 }
 
 bool InlineHashtable::enumerable(Atom key, bool intPhase) const {

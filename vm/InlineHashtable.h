@@ -15,18 +15,28 @@ class Toplevel;
 // The collected block of a table: {key, value} entries, then, once the table
 // has been enumerated, the iteration cache {enumeration index, slot}. It
 // remembers the object holding its table, for the barrier on replacement.
+// An embedded block is built inside its owner's item instead: the owner
+// traces it as its own part, stores into it name the owner to the barrier,
+// and it goes with the owner (a table that outgrows it moves to a block of
+// its own).
 class AtomStorage : public QzGC::GCTraceableObject {
 public:
-    AtomStorage(const void* owner, uint32_t traced, bool dontEnumKeys)
-        : owner_(owner), traced_(traced), dontEnumKeys_(dontEnumKeys) {}
+    AtomStorage(const void* owner, uint32_t traced, bool dontEnumKeys, bool embedded = false)
+        : owner_(owner), traced_(traced), dontEnumKeys_(dontEnumKeys), embedded_(embedded) {}
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
     Atom* atoms() { return reinterpret_cast<Atom*>(this + 1); }
     const void* owner() const { return owner_; }
+    bool embedded() const { return embedded_; }
+    // The collected item that holds the entries.
+    const void* container() const { return embedded_ ? owner_ : this; }
+    // Bytes of a block of `atoms` entry words without the iteration cache.
+    static size_t bytesFor(uint32_t atoms) { return sizeof(AtomStorage) + size_t(atoms) * sizeof(Atom); }
 
 private:
     const void* owner_;
     uint32_t traced_; // atom words of entries
     bool dontEnumKeys_;
+    bool embedded_;
 };
 
 class InlineHashtable {
@@ -46,6 +56,12 @@ public:
     // `owner` is the collected object holding this table (null when the table
     // lives outside the collected heap); `capacity` is in entries.
     void initialize(QzGC::GC* gc, uint32_t capacity, const void* owner, bool dontEnumSupport = false);
+    // The same with the block built at `mem` inside the owner's item (zeroed,
+    // embeddedBytes(capacity) long); the owner traces it (traceStorage).
+    void initializeIn(void* mem, uint32_t capacity, const void* owner, bool dontEnumSupport);
+    static size_t embeddedBytes(uint32_t capacity) { return AtomStorage::bytesFor(entriesFor(capacity) * 2); }
+    // Marks the block: an embedded one through its entries.
+    void traceStorage(QzGC::GC* gc) const;
     void destroy();
     bool isInitialized() const { return storage() != nullptr; }
 
@@ -101,6 +117,7 @@ public:
     size_t storageBytes() const;
 
 private:
+    static uint32_t entriesFor(uint32_t capacity);
     Atom keyMask() const { return dontEnumSupport() ? ~Atom(1) : ~Atom(0); }
     bool acceptsKey(Atom key) const {
         if (key == 0 || key == undefinedAtom)

@@ -28,6 +28,7 @@
 #include "vm/Traits.h"
 #include "vm/TraitsBindings.h"
 
+#include <algorithm>
 #include <new>
 
 namespace skarvel {
@@ -37,9 +38,9 @@ namespace {
 constexpr int kEnvFlags = QzGC::GC::kZero;
 
 // A plain instance of `vtable` with `delegate` as prototype.
-ScriptObject* newPlainObject(VTable* vtable, ScriptObject* delegate, int32_t capacity = 0) {
+ScriptObject* newPlainObject(VTable* vtable, ScriptObject* delegate) {
     void* mem = ClassClosure::allocScriptObject(vtable, sizeof(ScriptObject));
-    return ::new (mem) ScriptObject(vtable, delegate, capacity);
+    return ::new (mem) ScriptObject(vtable, delegate);
 }
 
 // Entries for an object literal of `count` pairs: the least that holds
@@ -121,34 +122,52 @@ MethodEnv* MethodEnv::create(QzGC::GC* gc, MethodInfo* method, ScopeChain* scope
     return new (gc, kEnvFlags) MethodEnv(method, scope);
 }
 
-FunctionEnv* FunctionEnv::create(QzGC::GC* gc, MethodInfo* method, ScopeChain* scope) {
-    return new (gc, kEnvFlags) FunctionEnv(method, scope);
+FunctionEnv* FunctionEnv::createIn(void* mem, MethodInfo* method, VTable* vtable, AbcEnv* abcEnv,
+                                   const ScopeTypeChain* scopeTraits, const ScopeChain* outer, Namespace* dxns,
+                                   const Atom* inner) {
+    static_assert(sizeof(FunctionEnv) % sizeof(Atom) == 0);
+    // The chain first: the environment's constructor reads it.
+    ScopeChain* scope = ScopeChain::createIn(static_cast<char*>(mem) + sizeof(FunctionEnv), vtable, abcEnv,
+                                             scopeTraits, outer, dxns, inner);
+    return ::new (mem) FunctionEnv(method, scope);
 }
 
 ScriptEnv* ScriptEnv::create(QzGC::GC* gc, MethodInfo* method, ScopeChain* scope) {
     return new (gc, kEnvFlags) ScriptEnv(method, scope);
 }
 
-bool MethodEnv::gcTrace(QzGC::GC* gc, size_t) {
+void MethodEnv::traceMembers(QzGC::GC* gc, bool withScope) {
     gc->markExact(method_);
-    gc->markExact(scope_);
+    if (withScope)
+        gc->markExact(scope_);
     gc->markExact(reinterpret_cast<const void*>(activationOrMCTable_ & ~uintptr_t(3)));
+}
+
+bool MethodEnv::gcTrace(QzGC::GC* gc, size_t) {
+    traceMembers(gc, true);
     return false;
 }
 
-bool FunctionEnv::gcTrace(QzGC::GC* gc, size_t cursor) {
-    MethodEnv::gcTrace(gc, cursor);
+bool FunctionEnv::gcTrace(QzGC::GC* gc, size_t) {
+    // The chain inside this item is traced as part of it (marking its
+    // address would name the middle of an item).
+    ScopeChain* s = scope();
+    bool own = s == ownScope();
+    traceMembers(gc, !own);
+    if (own)
+        s->gcTrace(gc, 0);
     gc->markExact(closure_);
     return false;
 }
 
 void FunctionEnv::setFunctionObject(FunctionObject* fn) {
     // The function holds its environment and is held by script values; the
-    // back pointer is not counted, so the pair can die together.
-    QzGC::GC::GetGC(this)->writeBarrier(this, &closure_, fn);
+    // back pointer is not counted, so the pair can die together. The store
+    // is into the function's item.
+    QzGC::GC::GetGC(this)->writeBarrier(fn, &closure_, fn);
 }
 
-void FunctionEnv::reclaimWithFunction() {
+void FunctionEnv::reclaimWithFunction(bool inside) {
     closure_ = nullptr;
     QzGC::GC* gc = QzGC::GC::GetGC(this);
     // Only a reap frees here: each live core has pinned the function object
@@ -163,9 +182,11 @@ void FunctionEnv::reclaimWithFunction() {
         // after the reap (AvmCore::postreap).
         gc->zct().noteFreedWithReaped();
         s->release();
-        QzGC::freeItemStart(s);
+        if (s != ownScope())
+            QzGC::freeItemStart(s);
     }
-    QzGC::freeItemStart(this);
+    if (!inside)
+        QzGC::freeItemStart(this);
 }
 
 bool ScriptEnv::gcTrace(QzGC::GC* gc, size_t cursor) {
@@ -527,7 +548,8 @@ bool MethodEnv::hasNext2(Atom& objectRegister, int32_t& indexRegister) {
     ClassClosure* oc = tl->objectClass;
     // A literal's table has room for one name more than it lists, so that
     // the usual `o.extra = ...` after it does not rehash it at once.
-    ScriptObject* o = newPlainObject(oc->ivtable(), oc->prototypePtr(), count > 0 ? literalCapacity(count) : 0);
+    ScriptObject* o = count > 0 ? ScriptObject::createWithTable(oc->ivtable(), oc->prototypePtr(), literalCapacity(count))
+                                : newPlainObject(oc->ivtable(), oc->prototypePtr());
     if (count <= 0)
         return o;
     // A plain Object is dynamic and its table is made for the pairs: they go
@@ -562,11 +584,15 @@ FunctionObject* MethodEnv::newFunction(MethodInfo* method, const Atom* scopeBase
     if (!fstc)
         tl->throwVerifyError(1107);
     ScopeChain* outer = scope_;
-    ScopeChain* fscope = ScopeChain::create(gc, fvtable, outer->abcEnv(), fstc, outer, c->dxns(), scopeBase);
-
-    FunctionEnv* fenv = FunctionEnv::create(gc, method, fscope);
-    void* mem = ClassClosure::allocScriptObject(fvtable, sizeof(FunctionObject));
-    FunctionObject* fn = ::new (mem) FunctionObject(fvtable, fenv);
+    // One item: the function object, then its environment and scope chain.
+    size_t base = (std::max(sizeof(FunctionObject), size_t(fvtable->traits()->getTotalSize())) + 7) & ~size_t(7);
+    char* mem = static_cast<char*>(ClassClosure::allocScriptObject(fvtable, base + FunctionEnv::bytesFor(fstc)));
+    // The environment is attached once it is made: should its constructor
+    // throw, the function has none.
+    FunctionObject* fn = ::new (mem) FunctionObject(fvtable, nullptr);
+    FunctionEnv* fenv = FunctionEnv::createIn(mem + base, method, fvtable, outer->abcEnv(), fstc, outer, c->dxns(),
+                                              scopeBase);
+    fn->attachEnv(fenv);
     fn->setDelegate(fc->prototypePtr());
     fn->deferPrototype();
     fenv->setFunctionObject(fn);
@@ -682,7 +708,8 @@ void MethodEnv::storeTaggedWord(VTable* vt, WeakKeyAtomTable* table) {
         tag = 1;
     }
     // The untagged pointer goes through the barrier; the tag is set after.
-    gc->writeBarrier(this, &activationOrMCTable_, target);
+    // A function's environment lies inside the function's item.
+    gc->writeBarrier(gc->findObjectStart(this), &activationOrMCTable_, target);
     activationOrMCTable_ |= tag;
 }
 

@@ -118,6 +118,8 @@ public:
     WeakKeyAtomTable* getMethodClosureTable();
 
 protected:
+    // The members gcTrace marks, the scope chain only when `withScope`.
+    void traceMembers(QzGC::GC* gc, bool withScope);
     // Box of a non-object value for lookups (its class's prototype), or null.
     ScriptObject* boxingPrototype(Atom value) const;
     // The scope chain, no longer held (for an environment about to be freed).
@@ -146,16 +148,32 @@ private:
 class FunctionEnv : public MethodEnv {
 public:
     FunctionEnv(MethodInfo* method, ScopeChain* scope) : MethodEnv(method, scope) {}
-    static FunctionEnv* create(QzGC::GC* gc, MethodInfo* method, ScopeChain* scope);
+    // The environment built in `mem` (zeroed, bytesFor(scopeTraits) long)
+    // inside its function's item, with its scope chain (made as
+    // ScopeChain::create makes one) right after it: function, environment
+    // and chain live and die together, so one allocation serves all three.
+    // The function traces the environment as its own part.
+    static FunctionEnv* createIn(void* mem, MethodInfo* method, VTable* vtable, AbcEnv* abcEnv,
+                                 const ScopeTypeChain* scopeTraits, const ScopeChain* outer, Namespace* dxns,
+                                 const Atom* inner);
+    static size_t bytesFor(const ScopeTypeChain* scopeTraits) {
+        return sizeof(FunctionEnv) + ScopeChain::bytesFor(scopeTraits);
+    }
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
     FunctionObject* getFunctionObject() const override { return closure_; }
+    // `fn` is the function whose item holds this environment.
     void setFunctionObject(FunctionObject* fn);
     // Called by the function object's reap: when nothing runs on this
-    // environment, frees it and its scope chain at once instead of leaving
-    // both (and the activations the chain holds) to the next sweep.
-    void reclaimWithFunction();
+    // environment, releases what its scope chain holds at once instead of
+    // leaving it (and the activations the chain holds) to the next sweep,
+    // and frees the environment unless it lies `inside` the function.
+    void reclaimWithFunction(bool inside);
 
 private:
+    const ScopeChain* ownScope() const {
+        return reinterpret_cast<const ScopeChain*>(reinterpret_cast<const char*>(this) + sizeof(FunctionEnv));
+    }
+
     FunctionObject* closure_ = nullptr;
 };
 

@@ -102,9 +102,13 @@ void ScopeTypeChain::print(PrintWriter& out, const char* label) const {
 
 ScopeChain* ScopeChain::create(QzGC::GC* gc, VTable* vtable, AbcEnv* abcEnv, const ScopeTypeChain* scopeTraits,
                                const ScopeChain* outer, Namespace* dxns, const Atom* inner) {
+    void* mem = gc->alloc(bytesFor(scopeTraits), QzGC::GC::kContainsPointers | QzGC::GC::kExact | QzGC::GC::kZero);
+    return createIn(mem, vtable, abcEnv, scopeTraits, outer, dxns, inner);
+}
+
+ScopeChain* ScopeChain::createIn(void* mem, VTable* vtable, AbcEnv* abcEnv, const ScopeTypeChain* scopeTraits,
+                                 const ScopeChain* outer, Namespace* dxns, const Atom* inner) {
     int32_t size = scopeTraits->size();
-    size_t bytes = sizeof(ScopeChain) + sizeof(Atom) * size_t(size);
-    void* mem = gc->alloc(bytes, QzGC::GC::kContainsPointers | QzGC::GC::kExact | QzGC::GC::kZero);
     ScopeChain* sc = ::new (mem) ScopeChain(vtable, abcEnv, scopeTraits);
     Atom* scopes = sc->scopes();
     int32_t outerSize = outer ? outer->getSize() : 0;
@@ -158,11 +162,16 @@ void ScopeChain::release() {
     }
 }
 
+// The barrier's container is the item holding the chain, which is the
+// chain itself unless it was built inside another item.
 void ScopeChain::setDefaultNamespace(Namespace* ns) {
-    QzGC::GC::GetGC(this)->writeBarrierRC(this, &defaultXmlNamespace_, ns);
+    QzGC::GC* gc = QzGC::GC::GetGC(this);
+    gc->writeBarrierRC(gc->findObjectStart(this), &defaultXmlNamespace_, ns);
 }
 
-void ScopeChain::setScope(QzGC::GC* gc, int32_t i, Atom value) { atomWriteBarrier(gc, this, &scopes()[i], value); }
+void ScopeChain::setScope(QzGC::GC* gc, int32_t i, Atom value) {
+    atomWriteBarrier(gc, gc->findObjectStart(this), &scopes()[i], value);
+}
 
 // ---- The verifier's scope step ----------------------------------------------------
 

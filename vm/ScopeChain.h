@@ -64,6 +64,14 @@ public:
     // undefined.
     static ScopeChain* create(QzGC::GC* gc, VTable* vtable, AbcEnv* abcEnv, const ScopeTypeChain* scopeTraits,
                               const ScopeChain* outer, Namespace* dxns, const Atom* inner = nullptr);
+    // The same chain built in `mem` (zeroed, bytesFor(scopeTraits) long)
+    // inside another collected item, which traces it with its own fields
+    // (gcTrace) and frees it with itself: nothing may mark it on its own.
+    static ScopeChain* createIn(void* mem, VTable* vtable, AbcEnv* abcEnv, const ScopeTypeChain* scopeTraits,
+                                const ScopeChain* outer, Namespace* dxns, const Atom* inner);
+    static size_t bytesFor(const ScopeTypeChain* scopeTraits) {
+        return sizeof(ScopeChain) + sizeof(Atom) * size_t(scopeTraits->size());
+    }
     // Itself when vtable and AbcEnv are unchanged; without a type chain the
     // new vtable's traits give it.
     ScopeChain* cloneWithNewVTable(QzGC::GC* gc, VTable* vtable, AbcEnv* abcEnv,

@@ -3,6 +3,7 @@
 #include "vm/AtomTables.h"
 #include "vm/AvmCore.h"
 #include "vm/Binding.h"
+#include "vm/ClassClosure.h"
 #include "vm/InlineHashtable.h"
 #include "vm/Multiname.h"
 #include "vm/Namespace.h"
@@ -15,6 +16,8 @@
 #include "vm/TraitsBindings.h"
 #include "vm/VTable.h"
 
+#include <algorithm>
+
 namespace skarvel {
 
 namespace {
@@ -24,6 +27,9 @@ namespace {
 // and one key rehashed lands where it would be put: a table made for an
 // insertion starts at the four entries that key would give it.
 constexpr uint32_t kFirstKeyCapacity = 4;
+// The largest table built inside its object (an object literal of up to
+// eight names): its block would be one more item otherwise.
+constexpr uint32_t kMaxEmbeddedEntries = 16;
 
 String* atomString(Atom a) { return static_cast<String*>(atomPtr(a)); }
 } // namespace
@@ -47,14 +53,20 @@ String* atomString(Atom a) { return static_cast<String*>(atomPtr(a)); }
 #endif
 }
 
-[[gnu::hot]] ScriptObject::ScriptObject(VTable* vt, ScriptObject* d, int32_t capacity) : ScriptObject(vt, d) {
+[[gnu::hot]] ScriptObject* ScriptObject::createWithTable(VTable* vt, ScriptObject* d, int32_t capacity) {
     Traits* t = vt->traits();
-    // Made for the keys that follow at once: below four entries the first
-    // of them would grow it to four.
-    if (capacity > 0 && t->isDynamic() && !t->hasHashtablePointer())
-        static_cast<InlineHashtable*>(tableAddress())
-            ->initialize(gc(), capacity < int32_t(kFirstKeyCapacity) ? kFirstKeyCapacity : uint32_t(capacity), this,
-                         true);
+    size_t base = (std::max<size_t>(sizeof(ScriptObject), t->getTotalSize()) + 7) & ~size_t(7);
+    bool table = capacity > 0 && t->isDynamic() && !t->hasHashtablePointer();
+    // Below four entries the first key would grow it to four.
+    uint32_t entries = capacity < int32_t(kFirstKeyCapacity) ? kFirstKeyCapacity : uint32_t(capacity);
+    bool embed = table && entries <= kMaxEmbeddedEntries;
+    void* mem = ClassClosure::allocScriptObject(vt, base + (embed ? InlineHashtable::embeddedBytes(entries) : 0));
+    ScriptObject* o = ::new (mem) ScriptObject(vt, d);
+    if (embed)
+        static_cast<InlineHashtable*>(o->tableAddress())->initializeIn(static_cast<char*>(mem) + base, entries, o, true);
+    else if (table)
+        static_cast<InlineHashtable*>(o->tableAddress())->initialize(o->gc(), entries, o, true);
+    return o;
 }
 
 [[gnu::hot]] ScriptObject::~ScriptObject() {
@@ -88,8 +100,8 @@ bool ScriptObject::gcTrace(QzGC::GC* gc, size_t) {
         if (t->hasHashtablePointer()) {
             if (void* p = *static_cast<void**>(tableAddress()))
                 gc->markExact(p);
-        } else if (AtomStorage* s = static_cast<InlineHashtable*>(tableAddress())->storage()) {
-            gc->markExact(s);
+        } else {
+            static_cast<InlineHashtable*>(tableAddress())->traceStorage(gc);
         }
     }
     return false;

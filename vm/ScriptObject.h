@@ -25,8 +25,10 @@ public:
     static constexpr uint32_t kMaxIntKey = 0x0FFFFFFF;
 
     ScriptObject(VTable* vtable, ScriptObject* delegate);
-    // With dynamic traits and a capacity above 0 the inline table is made at once.
-    ScriptObject(VTable* vtable, ScriptObject* delegate, int32_t capacity);
+    // An instance of `vtable` (dynamic, with an inline table) whose table is
+    // made at once for `capacity` entries, for the keys that follow; a
+    // small table is built inside the object's own item.
+    static ScriptObject* createWithTable(VTable* vtable, ScriptObject* delegate, int32_t capacity);
 
     // ---- Virtual operations, in table order --------------------------------
     ~ScriptObject() override;

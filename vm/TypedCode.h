@@ -167,9 +167,13 @@ struct TypedArgFact {
 // that made the closure, with everything that call's locals reached, and
 // this block lives as long as the method's code. The object was found on
 // that chain or is a script's global, so it lives while the chain does;
-// once the chain is collected the entry no longer matches any chain.
+// once the chain is collected the entry no longer matches any chain. The
+// weak reference names the item holding the chain (a function's chain
+// lives inside its environment), the chain's own address is kept hidden
+// beside it: while the item lives, the chain at that address is the same.
 struct TypedNameCache {
     QzGC::GCWeakRef* outerRef;
+    uintptr_t hiddenOuter; // ~chain
     VTable* scope0;
     Atom hiddenObject; // ~object, 0 for none
     uint32_t epoch;
@@ -186,7 +190,9 @@ struct TypedNameCache {
 
     Atom object() const { return hiddenObject ? ~hiddenObject : 0; }
     // Whether the search ended here from `outer` (a live chain).
-    bool from(const ScopeChain* outer) const { return outer && outerRef && outerRef->peek() == outer; }
+    // (The reference is set before the address, and never to null: an entry
+    // whose address matches has one.)
+    bool from(const ScopeChain* outer) const { return ~hiddenOuter == uintptr_t(outer) && outerRef->peek(); }
 };
 constexpr uint32_t kNoNameCache = 0x7FFF;
 

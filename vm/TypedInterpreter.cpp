@@ -668,8 +668,10 @@ bool searchResultStays(MethodEnv* env, const ScopeChain* outer, const Multiname*
 void rememberName(const TypedCode* tc, TypedNameCache& remembered, const ScopeChain* outer, VTable* scope0,
                   Atom obj, uint32_t epoch, bool own = false) {
     QzGC::GC* gc = QzGC::GC::GetGC(tc);
-    if (!remembered.from(outer))
-        gc->writeBarrier(tc, &remembered.outerRef, gc->getWeakRef(outer));
+    if (!remembered.from(outer)) {
+        gc->writeBarrier(tc, &remembered.outerRef, gc->getWeakRef(gc->findObjectStart(outer)));
+        remembered.hiddenOuter = ~uintptr_t(outer);
+    }
     gc->writeBarrier(tc, &remembered.scope0, scope0);
     remembered.hiddenObject = own || !obj ? 0 : ~obj;
     remembered.epoch = epoch;
@@ -1445,8 +1447,7 @@ L_getlex: {
     if (const uint32_t site = ip->x >> 1; site != kNoNameCache && ip->c < 2) [[likely]] {
         const TypedNameCache* r = tc->names() + site;
         const ScopeChain* outer = env->scope();
-        const QzGC::GCWeakRef* ref = r->outerRef;
-        if (r->wordPlace && ref && outer && ref->peek() == outer && r->epoch == core->definitionEpoch &&
+        if (r->wordPlace && r->from(outer) && r->epoch == core->definitionEpoch &&
             (r->hiddenObject || r->own)) {
             VTable* scope0 = nullptr;
             bool fits = true;

@@ -3,6 +3,7 @@
 #include "tests/vm/objects_fixture.h"
 
 #include "vm/Binding.h"
+#include "vm/InlineHashtable.h"
 #include "vm/Multiname.h"
 #include "vm/NamespaceSet.h"
 #include "vm/PrintWriter.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 namespace objectsTest {
 namespace {
@@ -316,10 +318,36 @@ TEST_F(ScriptObjectTest, DescriptionsAndSizes) {
 
 TEST_F(ScriptObjectTest, CapacityConstructorMakesTheTableAtOnce) {
     VTable* vt = ivtable("Dyn");
-    auto* o = ::new (ClassClosure::allocScriptObject(vt, sizeof(ScriptObject))) ScriptObject(vt, nullptr, 16);
+    auto* o = ScriptObject::createWithTable(vt, nullptr, 16);
     ASSERT_NE(o->findTable(), nullptr);
     EXPECT_GE(o->findTable()->capacity(), 32u);
     EXPECT_EQ(newObject("Dyn")->findTable(), nullptr); // lazily otherwise
+}
+
+// A small table made at once lives inside the object; past its growth
+// point it moves to a block of its own. Either way the keys stay readable
+// and the table's bytes count as a block of its own would.
+TEST_F(ScriptObjectTest, TableMadeAtOnceInsideTheObjectOrApart) {
+    struct Case {
+        int32_t capacity;
+        bool embedded;
+    } cases[] = {{1, true}, {6, true}, {16, true}, {17, false}, {40, false}};
+    VTable* vt = ivtable("Dyn");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        auto* o = ScriptObject::createWithTable(vt, nullptr, c.capacity);
+        InlineHashtable* t = o->findTable();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->storage()->embedded(), c.embedded);
+        size_t block = AtomStorage::bytesFor(t->capacity());
+        EXPECT_EQ(o->bytesUsed(), itraits("Dyn")->getTotalSize() +
+                                      QzGC::GC::kSizeClasses[QzGC::GC::sizeClassIndex(block)]);
+        for (int32_t k = 0; k < 50; k++)
+            o->setAtomProperty(strAtom(("p" + std::to_string(k)).c_str()), makeIntAtom(k * 3));
+        EXPECT_FALSE(o->findTable()->storage()->embedded());
+        for (int32_t k = 0; k < 50; k++)
+            EXPECT_EQ(o->getAtomProperty(strAtom(("p" + std::to_string(k)).c_str())), makeIntAtom(k * 3));
+    }
 }
 
 } // namespace
