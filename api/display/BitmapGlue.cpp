@@ -283,11 +283,10 @@ BitmapDrawer& bitmapDrawer() {
     return drawer;
 }
 
-// Set before any movie draws: the glue's objects are linked with the native
-// tables of the player block.
+// Set before any movie draws where the glue is linked (the native tables of
+// the player block link it); installBitmapDrawing() sets the same.
 const bool kRegistered = [] {
-    setRenderDrawer(SObject::kBitmapImage, &bitmapDrawer());
-    setRenderFillBitmaps(&libraryBitmaps());
+    installBitmapDrawing();
     return true;
 }();
 
@@ -351,6 +350,11 @@ BitmapDataImpl* bitmapDataOfCharacter(CharacterDef& def) {
             to[x] = alpha ? from[x] : from[x] | 0xff000000u;
     }
     return impl;
+}
+
+void installBitmapDrawing() {
+    setRenderDrawer(SObject::kBitmapImage, &bitmapDrawer());
+    setRenderFillBitmaps(&libraryBitmaps());
 }
 
 std::string pixelOriginOfNode(const SObject* node, int32_t* permission) {

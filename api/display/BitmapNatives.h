@@ -31,6 +31,11 @@ CharacterDef* libraryBitmapOfClass(skarvel::ScriptObject* object);
 // A new container (count 1) holding the character's pixels; null when they
 // cannot be had.
 BitmapDataImpl* bitmapDataOfCharacter(CharacterDef& def);
+// Lets the display list's render passes draw bitmap nodes and the movie's
+// bitmap fills (its library's pixels). Done when the program starts wherever
+// the script layer's natives are linked; a program that draws movies without
+// them (a player with no script bridge) calls it before drawing.
+void installBitmapDrawing();
 // The URL of the loaded image whose pixels a Bitmap's node shows, empty for
 // any other node, and its loader's data permission (1 for other nodes).
 std::string pixelOriginOfNode(const SObject* node, int32_t* permission = nullptr);

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "api/display/BitmapNatives.h"
 #include "platform/qel/app/EGLDevice.h"
 #include "player/CorePlayer.h"
 #include "player/View.h"
@@ -511,6 +512,10 @@ protected:
         auto device = qelapp::EGLDevice::create(error);
         if (!device)
             GTEST_SKIP() << "no EGL device: " << error;
+        // The movies' bitmap fills are drawn from their libraries only where
+        // the bitmap glue is installed: this program has no script bridge
+        // whose natives would link it, so it installs it itself.
+        installBitmapDrawing();
         const std::string path = movie();
         PlayerSettings s;
         s.clock = &clock_;
