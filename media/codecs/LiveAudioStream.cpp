@@ -821,7 +821,7 @@ void LiveAudioStream::applyTransform(bool timeline, LiveAudioMessage& message, c
 }
 
 bool LiveAudioStream::decodePacket(const LiveAudioMessage& message, std::vector<AudioPacket*>& out,
-                                   int32_t& produced) {
+                                   int32_t& produced, int32_t lead) {
     const int32_t bpf = bytesPerFrame();
     const int32_t capacity = framesPerBlock_ * bpf + kLivePacketSlack;
     AudioPacket* p = takePacket(capacity);
@@ -835,7 +835,6 @@ bool LiveAudioStream::decodePacket(const LiveAudioMessage& message, std::vector<
     p->length = frames * bpf;
     // A queue of the host's takes a buffer at each refill: the play list
     // holds that much beyond the estimate, which is not lateness.
-    const int32_t lead = output_.queueLeadMs();
     int32_t buffered = 0, estimate = 0;
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -1004,6 +1003,9 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
     // one conceal a gap after it: at the start, before a span is learned
     // from what was decoded, and when the frames per packet change).
     int32_t ownSpan = 0;
+    // Read before the decode lock: the output's lock is taken before it
+    // where the output fetches speech.
+    const int32_t lead = output_.queueLeadMs();
     {
         std::lock_guard<std::mutex> hold(decodeLock_);
         const bool created = !decoder_;
@@ -1030,7 +1032,7 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
             // from one message into the next, as MP3's frames do.
             decoder_->attach(&input_, created, true);
             for (int guard = 0; guard < 64; ++guard)
-                if (!decodePacket(message, decoded, produced) || !mp3) break;
+                if (!decodePacket(message, decoded, produced, lead) || !mp3) break;
             input_.data = nullptr;
             input_.length = 0;
         }
@@ -1076,7 +1078,6 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
     // (both its buffers when it opens now, one when it already runs), so
     // that every refill finds a buffer's worth (resumed at the estimate,
     // the open takes the whole lead and the first late packet is a gap).
-    const int32_t lead = output_.queueLeadMs();
     bool resume = false;
     {
         std::lock_guard<std::mutex> hold(lock_);

@@ -248,7 +248,9 @@ private:
     };
     int64_t now();
     AudioPacket* takePacket(int32_t capacity);
-    bool decodePacket(const LiveAudioMessage& message, std::vector<AudioPacket*>& out, int32_t& produced);
+    // lead: what a host's queue takes of the play list (queueLeadMs).
+    bool decodePacket(const LiveAudioMessage& message, std::vector<AudioPacket*>& out, int32_t& produced,
+                      int32_t lead);
     // Takes a microphone's transform off its message; with a timeline the
     // transform that applies goes to the output.
     void applyTransform(bool timeline, LiveAudioMessage& message, const coreplayer::SoundXform* xform);
