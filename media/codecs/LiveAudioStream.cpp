@@ -186,8 +186,13 @@ bool StreamAudioOutput::start() {
 }
 
 void StreamAudioOutput::open() {
-    if (StreamSoundHost* host = streamSoundHost()) {
-        openQueue(*host);
+    // Speech stays on the mix, which takes it from the jitter buffer as it
+    // reaches it: a queue fills each buffer before the one playing ends (and
+    // both at once where the host plays a stretch), so it would ask for
+    // packets before they could have arrived and the jitter buffer would
+    // count them late and conceal inside the talk.
+    if (onHostQueue()) {
+        openQueue(*streamSoundHost());
         return;
     }
     coreplayer::SoundService* mixer = service();
@@ -341,6 +346,14 @@ StreamAudioQueue::Format StreamAudioOutput::queueFormat() const {
 
 int32_t StreamAudioOutput::bufferBytes() const { return StreamAudioQueue::bufferBytesFor(queueFormat()); }
 
+bool StreamAudioOutput::onHostQueue() const { return streamSoundHost() && !stream_.isSpeechCodec(); }
+
+int32_t StreamAudioOutput::queueLeadMs() const {
+    if (!onHostQueue()) return 0;
+    // Both buffers are filled at the open; a running queue refills one.
+    return (queueFormat().speech ? 40 : 100) * (isRunning() ? 1 : 2);
+}
+
 int32_t StreamAudioOutput::fillQueueBuffer(uint8_t* data, int32_t capacity) {
     const StreamAudioQueue::Format f = queueFormat();
     const uint8_t silence = f.bits == 8 ? 128 : 0;
@@ -362,9 +375,12 @@ int32_t StreamAudioOutput::fillQueueBuffer(uint8_t* data, int32_t capacity) {
         std::copy_n(p->data.data(), size_t(p->length), data + bytes);
         bytes += p->length;
         playList_.pop_front();
-        stream_.packetPlayed(p);
+        // A buffer takes every packet that fits, ahead of its time: the
+        // stream has run dry only when a buffer finds none.
+        stream_.packetPlayed(p, false);
     }
     if (bytes == 0) {
+        stream_.ranDry();
         bytes = capacity / 2 - (capacity / 2) % f.bytesPerFrame();
         std::fill(data, data + bytes, silence);
     } else {
@@ -713,7 +729,7 @@ AudioPacket* LiveAudioStream::speechPacket() {
     return takePacket(320 * 2 + kLivePacketSlack);
 }
 
-void LiveAudioStream::packetPlayed(AudioPacket* packet) {
+void LiveAudioStream::packetPlayed(AudioPacket* packet, bool dryAtZero) {
     std::lock_guard<std::mutex> hold(lock_);
     packet->free = true;
     buffered_ = std::max(0, buffered_ - packet->duration);
@@ -725,14 +741,22 @@ void LiveAudioStream::packetPlayed(AudioPacket* packet) {
     const bool back = packet->timestamp < lastPlayedTimestamp_;
     lastPlayedTimestamp_ = packet->timestamp;
     lastReported_ = back ? int64_t(packet->timestamp) : std::max(lastReported_, int64_t(packet->timestamp));
-    if (buffered_ == 0 && !isSpeechCodec()) {
-        // Run dry: the clock stands at what was reported until the next
-        // packet starts (a cleared timestamp with the old stamp would
-        // count from 0).
-        prebuffering_ = true;
-        playTimestamp_ = 0;
-        playStamp_ = -1;
-    }
+    if (dryAtZero && buffered_ == 0) ranDryLocked();
+}
+
+void LiveAudioStream::ranDry() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (buffered_ == 0) ranDryLocked();
+}
+
+void LiveAudioStream::ranDryLocked() {
+    if (isSpeechCodec()) return;
+    // Run dry: the clock stands at what was reported until the next
+    // packet starts (a cleared timestamp with the old stamp would count
+    // from 0).
+    prebuffering_ = true;
+    playTimestamp_ = 0;
+    playStamp_ = -1;
 }
 
 void LiveAudioStream::packetReturned(AudioPacket* packet) {
@@ -797,7 +821,7 @@ void LiveAudioStream::applyTransform(bool timeline, LiveAudioMessage& message, c
 }
 
 bool LiveAudioStream::decodePacket(const LiveAudioMessage& message, std::vector<AudioPacket*>& out,
-                                   int32_t& produced) {
+                                   int32_t& produced, int32_t lead) {
     const int32_t bpf = bytesPerFrame();
     const int32_t capacity = framesPerBlock_ * bpf + kLivePacketSlack;
     AudioPacket* p = takePacket(capacity);
@@ -809,10 +833,12 @@ bool LiveAudioStream::decodePacket(const LiveAudioMessage& message, std::vector<
         return false;
     }
     p->length = frames * bpf;
+    // A queue of the host's takes a buffer at each refill: the play list
+    // holds that much beyond the estimate, which is not lateness.
     int32_t buffered = 0, estimate = 0;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        buffered = buffered_;
+        buffered = buffered_ - lead;
         estimate = estimator_.estimate();
     }
     const int32_t rate = sampleRate();
@@ -891,10 +917,11 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
         return 0;
     }
     {
+        const int32_t lead = output_.queueLeadMs();
         bool drop = false;
         {
             std::lock_guard<std::mutex> hold(lock_);
-            if (dropBudget_ <= 0 && buffered >= maximum && !speech) dropBudget_ = maximum - estimate;
+            if (dropBudget_ <= 0 && buffered - lead >= maximum && !speech) dropBudget_ = maximum - estimate;
             drop = dropBudget_ > 0;
         }
         if (drop) {
@@ -976,6 +1003,9 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
     // one conceal a gap after it: at the start, before a span is learned
     // from what was decoded, and when the frames per packet change).
     int32_t ownSpan = 0;
+    // Read before the decode lock: the output's lock is taken before it
+    // where the output fetches speech.
+    const int32_t lead = output_.queueLeadMs();
     {
         std::lock_guard<std::mutex> hold(decodeLock_);
         const bool created = !decoder_;
@@ -1002,7 +1032,7 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
             // from one message into the next, as MP3's frames do.
             decoder_->attach(&input_, created, true);
             for (int guard = 0; guard < 64; ++guard)
-                if (!decodePacket(message, decoded, produced) || !mp3) break;
+                if (!decodePacket(message, decoded, produced, lead) || !mp3) break;
             input_.data = nullptr;
             input_.length = 0;
         }
@@ -1043,10 +1073,15 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
         return blockResult;
     }
     for (AudioPacket* p : decoded) output_.enqueuePacket(p);
+    // A host's queue plays a buffer while the next waits: the stream plays
+    // once the play list holds the estimate beyond what the queue takes
+    // (both its buffers when it opens now, one when it already runs), so
+    // that every refill finds a buffer's worth (resumed at the estimate,
+    // the open takes the whole lead and the first late packet is a gap).
     bool resume = false;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        if (prebuffering_ && buffered_ >= estimator_.estimate()) {
+        if (prebuffering_ && buffered_ >= estimator_.estimate() + lead) {
             prebuffering_ = false;
             resume = true;
         }

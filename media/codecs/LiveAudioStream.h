@@ -100,6 +100,14 @@ public:
     // find out by itself when to resume.
     void openPaused();
     bool isRunning() const;
+    // What a host's queue takes from the play list ahead of what is heard,
+    // in milliseconds: both its buffers when it opens next, one at each
+    // refill once it runs (0 while the mix plays the stream: its buffer
+    // is too short to count).
+    int32_t queueLeadMs() const;
+    // Whether the stream plays on a queue of a host's (not speech, which
+    // the mix plays).
+    bool onHostQueue() const;
     void enqueuePacket(AudioPacket* packet);
     size_t queuedPackets() const;
     // The size of a device buffer for the stream's current format.
@@ -204,7 +212,11 @@ public:
     int32_t messageDurationMs(const LiveAudioMessage& message);
 
     // Called by the output.
-    void packetPlayed(AudioPacket* packet);
+    // Played: with dryAtZero the last buffered packet played means the
+    // stream has run dry.
+    void packetPlayed(AudioPacket* packet, bool dryAtZero = true);
+    // The output found nothing to play.
+    void ranDry();
     void packetReturned(AudioPacket* packet);
     int32_t fillSpeechPacket(AudioPacket* packet);
     AudioPacket* speechPacket();
@@ -236,7 +248,9 @@ private:
     };
     int64_t now();
     AudioPacket* takePacket(int32_t capacity);
-    bool decodePacket(const LiveAudioMessage& message, std::vector<AudioPacket*>& out, int32_t& produced);
+    // lead: what a host's queue takes of the play list (queueLeadMs).
+    bool decodePacket(const LiveAudioMessage& message, std::vector<AudioPacket*>& out, int32_t& produced,
+                      int32_t lead);
     // Takes a microphone's transform off its message; with a timeline the
     // transform that applies goes to the output.
     void applyTransform(bool timeline, LiveAudioMessage& message, const coreplayer::SoundXform* xform);
@@ -251,6 +265,7 @@ private:
     // own when its length is new, under the decode lock).
     int32_t speexSpan(int32_t header, const uint8_t* payload, int32_t length);
     int32_t bytesPerFrame() const { return soundBytesPerFrame(format()); }
+    void ranDryLocked();
     void discard(const LiveAudioMessage& message);
 
     const void* player_;

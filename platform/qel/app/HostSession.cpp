@@ -128,6 +128,9 @@ bool HostSession::launch() {
     mixer_.setOutputExists(audio_.active());
     player.setSoundMixer(&mixer_);
     coreplayer::setSoundService(&mixer_);
+    // Streamed audio plays on queues of its own beside the mix (speech
+    // stays in the mix, which takes it from its jitter buffer in time).
+    qelmedia::setStreamSoundHost(&audio_);
     // Timeline video characters decode through the codec library.
     coreplayer::setVideoDecoderFactory(&coreplayer::softwareVideoDecoders());
     // The device's camera: a test pattern, a file's frames, or none. Its
@@ -156,6 +159,7 @@ bool HostSession::launch() {
         coreplayer::setCameraTickClock(nullptr);
     };
     mixerRelease_ = [&player] {
+        qelmedia::setStreamSoundHost(nullptr);
         coreplayer::setSoundService(nullptr);
         player.setSoundMixer(nullptr);
     };

@@ -1,14 +1,22 @@
 #!/usr/bin/env python3
 """Runs a loopback movie with `--mic tone:440 --audio wav:OUT` and reads the
 mix one second at a time (each second of the movie one format, see the
-movie). In the middle half of each second the 440 Hz tone must be the
+movie). In the second half of each second the 440 Hz tone must be the
 strongest pitch (its peak within 1 % of 440 Hz), well above any other
 frequency, at the level the table gives; the last second silence.
 
 MicLoopback: Nellymoser at full volume, mu-law at half, Speex at full.
 MicLoopbackRates: Nellymoser at each capture rate, Speex, mu-law, A-law,
 all at full volume; the levels are the tone's amplitude in each format
-(its codec's loss), which must hold within 0.5 dB."""
+(its codec's loss), which must hold within 0.5 dB.
+
+When each format is heard: its first packet reaches the stream about 90 ms
+into the second; a Nellymoser stream plays on a queue of its own, which it
+starts once its play list holds the estimate (120 ms) beyond the queue's two
+100 ms buffers: 320 ms, reached with the packet that passes it (up to
+46 ms at 5512 Hz), so heard from about 0.46 s. Speech plays on the mix
+after the estimate alone. The next format reaches the stream about 1.09 s
+into the second: the half second from 0.5 s to 1.0 s holds the tone alone."""
 import math, os, sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 from mixwav import left_channel, run_movie, tone_amplitude
@@ -46,7 +54,7 @@ def peak(samples):
 
 failed = False
 for second, (phase, volume, expected) in enumerate(PHASES):
-    part = left[int((second + 0.25) * rate):int((second + 0.75) * rate)]
+    part = left[int((second + 0.5) * rate):int((second + 1.0) * rate)]
     rms = math.sqrt(sum(x * x for x in part) / len(part))
     if volume == 0:
         print('%-14s rms %.0f' % (phase, rms))

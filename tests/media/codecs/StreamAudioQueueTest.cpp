@@ -363,3 +363,93 @@ TEST(StreamAudioQueue, WithAHostTheStreamPlaysOnAQueueOfItsOwn) {
     }
     setStreamSoundHost(nullptr);
 }
+
+// A buffer takes every packet that fits, ahead of its time: taking the last
+// one is not running dry (the device still holds it and the buffer before),
+// a buffer that finds nothing is, and the stream buffers again.
+TEST(StreamAudioQueue, TheStreamRunsDryOnlyWhenABufferFindsNothing) {
+    SoundMix mix;
+    LiveAudioStream s(nullptr, nullptr);
+    s.output().setSoundService(&mix);
+    for (uint32_t ts = 50; ts <= 400; ts += 50) s.pushMessage(pcm(0x3f, ts, 2205, 2000));
+    ASSERT_FALSE(s.prebuffering());
+    std::vector<uint8_t> buf(17640, 0x55);
+    while (s.output().queuedPackets() > 0) {
+        EXPECT_GT(s.output().fillQueueBuffer(buf.data(), 17640), 8820); // packets, not silence
+        EXPECT_FALSE(s.prebuffering()) << s.output().queuedPackets() << " packets left";
+    }
+    EXPECT_EQ(s.bufferedMs(), 0);
+    EXPECT_EQ(s.output().fillQueueBuffer(buf.data(), 17640), 8820);
+    EXPECT_TRUE(s.prebuffering());
+}
+
+// On a host's queue the stream starts once the play list holds the estimate
+// beyond the two buffers the open takes, so the estimate is still waiting
+// when the device starts; fed at the pace it plays, every refill then finds
+// a buffer's worth and the device hears no silence after the first packet
+// (started at the estimate, the open took the whole lead and each refill
+// found what had come since: nothing, where it came in bunches).
+// Speech stays on the mix.
+TEST(StreamAudioQueue, OnAHostsQueueTheStreamPlaysWithoutGaps) {
+    TapeHost host;
+    setStreamSoundHost(&host);
+    {
+        LiveAudioStream s(nullptr, nullptr);
+        const int32_t estimate = s.estimator().estimate();
+        ASSERT_GT(estimate, 0);
+        uint32_t ts = 0;
+        int32_t bufferedAtOpen = 0;
+        while (host.made == 0 && ts < 2000) {
+            ts += 50;
+            bufferedAtOpen = s.bufferedMs() + 50;
+            s.pushMessage(pcm(0x3f, ts, 2205, int16_t(ts)));
+        }
+        ASSERT_EQ(host.made, 1);
+        EXPECT_GE(bufferedAtOpen, estimate + 200);
+        EXPECT_LT(bufferedAtOpen, estimate + 250);
+        EXPECT_GE(s.bufferedMs(), estimate);
+        // 2 s more at the pace the device plays, in bunches as a network or
+        // a capture tick brings them: two 50 ms packets every 100 ms, each
+        // pair after the device has played up to its time.
+        const uint32_t first = ts;
+        for (int step = 1; step <= 20; ++step) {
+            host.clock.set(100.0 * step);
+            for (int i = 0; i < 200 && host.device->copy().size() < size_t(step) * 4410 * 4; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (int k = 0; k < 2; ++k) s.pushMessage(pcm(0x3f, ts += 50, 2205, int16_t(ts)));
+        }
+        const size_t want = size_t(2000) * 441 / 10 * 4;
+        for (int i = 0; i < 4000 && host.device->copy().size() < want; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::vector<uint8_t> tape = host.device->copy();
+        ASSERT_GE(tape.size(), want);
+        // Each frame carries its packet's value: 50, 100 ... in order, none 0.
+        int16_t last = 0;
+        for (size_t k = 0; k < want / 4; ++k) {
+            int16_t l;
+            std::memcpy(&l, &tape[k * 4], 2);
+            ASSERT_NE(l, 0) << "silence at frame " << k;
+            ASSERT_GE(l, last) << k;
+            last = l;
+        }
+        EXPECT_GT(uint32_t(last), first);
+        EXPECT_FALSE(s.prebuffering());
+        s.output().stop();
+    }
+    {
+        SoundMix mix;
+        LiveAudioStream s(nullptr, nullptr);
+        s.output().setSoundService(&mix);
+        for (uint32_t ts = 20; ts <= 400; ts += 20) {
+            LiveAudioMessage m;
+            m.timestamp = ts;
+            m.data.assign(161, uint8_t(0x10));
+            m.data[0] = 0x82; // mu-law, 8 kHz mono
+            s.pushMessage(std::move(m));
+        }
+        EXPECT_FALSE(s.output().onHostQueue());
+        EXPECT_EQ(host.made, 1);
+        s.output().stop();
+    }
+    setStreamSoundHost(nullptr);
+}
