@@ -762,8 +762,58 @@ const T* styleAt(const std::vector<std::unique_ptr<T>>& styles, int index)
 
 void GPUShape::setFillStyle(int index, std::unique_ptr<GPUFill> fill) { putStyle(fills_, index, std::move(fill)); }
 void GPUShape::setLineStyle(int index, std::unique_ptr<GPULineStyle> line) { putStyle(lines_, index, std::move(line)); }
-const GPUFill* GPUShape::fillStyle(int index) const { return styleAt(fills_, index); }
-const GPULineStyle* GPUShape::lineStyle(int index) const { return styleAt(lines_, index); }
+namespace {
+
+template <typename T>
+void lendStyle(std::vector<const T*>& styles, int index, const T* style)
+{
+    if (index < 1)
+        return;
+    if (size_t(index) >= styles.size())
+        styles.resize(size_t(index) + 1, nullptr);
+    styles[size_t(index)] = style;
+}
+
+template <typename T>
+const T* lentAt(const std::vector<const T*>& styles, int index)
+{
+    return index >= 1 && size_t(index) < styles.size() ? styles[size_t(index)] : nullptr;
+}
+
+} // namespace
+
+const GPUFill* GPUShape::fillStyle(int index) const
+{
+    const GPUFill* owned = styleAt(fills_, index);
+    return owned ? owned : lentAt(lentFills_, index);
+}
+
+const GPULineStyle* GPUShape::lineStyle(int index) const
+{
+    const GPULineStyle* owned = styleAt(lines_, index);
+    return owned ? owned : lentAt(lentLines_, index);
+}
+
+void GPUShape::lendFillStyle(int index, const GPUFill* fill) { lendStyle(lentFills_, index, fill); }
+void GPUShape::lendLineStyle(int index, const GPULineStyle* line) { lendStyle(lentLines_, index, line); }
+
+size_t GPUShape::memorySize() const
+{
+    size_t n = sizeof(GPUShape) + edges_.capacity() * sizeof(GPUEdge) +
+               regions_.capacity() * sizeof(regions_[0]) + regionOfStyle_.capacity() * sizeof(int32_t) +
+               (positions_.capacity() + normals_.capacity()) * sizeof(float) +
+               strokes_.capacity() * sizeof(GPUStrokePath) + fills_.capacity() * sizeof(fills_[0]) +
+               lines_.capacity() * sizeof(lines_[0]) + lentFills_.capacity() * sizeof(lentFills_[0]) +
+               lentLines_.capacity() * sizeof(lentLines_[0]);
+    for (const auto& r : regions_)
+        n += sizeof(GPUFillRegion) + r->edges_.capacity() * sizeof(uint32_t) +
+             r->trapezoids_.capacity() * sizeof(GPUFillTrapezoid) + r->indices_.capacity() * sizeof(uint32_t) +
+             r->stack_.capacity() * sizeof(uint32_t);
+    for (const auto& s : strokes_)
+        n += (s.edges.capacity() + s.lineIndices.capacity() + s.triangleIndices.capacity()) * sizeof(uint32_t) +
+             s.joins.capacity() * sizeof(int32_t);
+    return n;
+}
 
 const std::vector<uint32_t>& GPUShape::strokeEdges(int index) const
 {

@@ -13,6 +13,7 @@
 // triangulation of monotone polygons when the shape gets its vertices.
 // Vertices are made for a flattening tolerance and kept while the drawing
 // scale stays within a factor 2 of it.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -119,6 +120,14 @@ public:
     void setLineStyle(int index, std::unique_ptr<GPULineStyle> line);
     const GPUFill* fillStyle(int index) const;
     const GPULineStyle* lineStyle(int index) const;
+    // Styles another owner keeps (a morph shape's, which it tells each
+    // ratio): the shape only points at them; an owned style at the same
+    // index comes first.
+    void lendFillStyle(int index, const GPUFill* fill);
+    void lendLineStyle(int index, const GPULineStyle* line);
+    // Bytes the shape holds (its arrays' capacities, its regions' and
+    // stroke paths'), by which caches charge it.
+    size_t memorySize() const;
     // The edges stroked with line style index (edge indices).
     const std::vector<uint32_t>& strokeEdges(int index) const;
     const GPUStrokePath* strokePath(int index) const;
@@ -162,6 +171,8 @@ private:
     void joinGeometry(GPUStrokePath& s, int join, float hw, float tol);
     std::vector<std::unique_ptr<GPUFill>> fills_;
     std::vector<std::unique_ptr<GPULineStyle>> lines_;
+    std::vector<const GPUFill*> lentFills_;
+    std::vector<const GPULineStyle*> lentLines_;
     int32_t currentTolerance_ = -1;
     int32_t toleranceFloor_ = 1;
     int fillCount_ = 0, lineCount_ = 0;
