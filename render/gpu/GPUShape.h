@@ -149,6 +149,11 @@ public:
         std::vector<uint32_t> indices;
     };
     bool extraStrokeGeometry(int lineStyle, float factor, const float m[4], StrokeExtra& out) const;
+    // Fills tessellated by the band sweep (EdgeTessellator) when the
+    // vertices are made, in place of the trapezoid chains: the device's
+    // triangles. With hideUnderOpaque, what an opaque colour fill drawn
+    // later (a higher style index) covers gets no triangles below it.
+    bool bandSwept() const { return bandSweep_; }
     // The style array sizes the shape was begun with.
     int fillCount() const { return fillCount_; }
     int lineCount() const { return lineCount_; }
@@ -157,6 +162,8 @@ private:
     friend class GPUFillRegion;
     friend class GPUShapeBuilder;
     bool generateVertices(float toleranceSq);
+    bool bandTriangles(float toleranceSq);
+    bool bandSweep_ = false, hideUnderOpaque_ = false;
 
     std::vector<GPUEdge> edges_;
     std::vector<std::unique_ptr<GPUFillRegion>> regions_;
@@ -200,6 +207,13 @@ public:
     // (outlines drawn with one colour); with a rule override, fills take
     // evenOdd instead of the rule they are given.
     void setSingleFill(bool on) { singleFill_ = on; }
+    // Shapes begun from now on fill through the band sweep (GPUShape::
+    // bandSwept); their regions are not swept into trapezoids.
+    void setBandSweep(bool on, bool hideUnderOpaque = false)
+    {
+        bandSweep_ = on;
+        hideUnderOpaque_ = hideUnderOpaque;
+    }
     void setRuleOverride(bool on, bool evenOdd)
     {
         ruleOverride_ = on;
@@ -228,6 +242,7 @@ private:
     uint16_t nextFlags_ = kEdgeFirst;
     int addDepth_ = 0;
     uint64_t workLimit_ = 0;
+    bool bandSweep_ = false, hideUnderOpaque_ = false;
     bool singleFill_ = false, ruleOverride_ = false, overrideEvenOdd_ = false;
     void single(int& index, bool& evenOdd) const;
 };

@@ -250,6 +250,7 @@ std::unique_ptr<GPUShapeGroup> readGPUShape(const uint8_t* data, size_t size, co
 {
     DefinitionStream s(data, size);
     GPUShapeBuilder builder;
+    builder.setBandSweep(options.bandSweep, options.hideUnderOpaque);
     const bool evenOdd = !options.fillWinding;
     auto group = std::make_unique<GPUShapeGroup>();
     for (;;) {

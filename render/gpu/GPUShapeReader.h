@@ -24,6 +24,9 @@ struct GPUShapeReadOptions {
     bool wide = false;        // the bounds reach past ±32767 twips
     bool fillWinding = false; // non-zero rule (DefineShape4's flag); even-odd otherwise
     bool forceSmoothing = false;
+    // Fills through the band sweep (GPUShapeBuilder::setBandSweep); with
+    // hideUnderOpaque, an opaque colour fill's pieces hide what lies below.
+    bool bandSweep = false, hideUnderOpaque = false;
     // The texture of a bitmap character, null when the id names none;
     // hasAlpha tells whether its pixels have an alpha channel.
     std::function<GPUTextureSource*(uint16_t id, bool& hasAlpha)> bitmap;

@@ -166,9 +166,10 @@ int regionCoverage(const GPUShape& s, const GPUFillRegion& r, double x, double y
     return n;
 }
 
-std::unique_ptr<GPUShape> buildPolygons(const std::vector<Polygon>& ps, bool evenOdd)
+std::unique_ptr<GPUShape> buildPolygons(const std::vector<Polygon>& ps, bool evenOdd, bool band = false)
 {
     GPUShapeBuilder b;
+    b.setBandSweep(band);
     b.begin(1, 0);
     b.setFill1(1, evenOdd);
     for (const Polygon& p : ps) {
@@ -183,9 +184,9 @@ std::unique_ptr<GPUShape> buildPolygons(const std::vector<Polygon>& ps, bool eve
 }
 
 // Every point of a grid off the outlines is covered once inside, never outside.
-void expectCoversPolygons(const std::vector<Polygon>& ps, bool evenOdd, int grid, const std::string& name)
+void expectCoversPolygons(const std::vector<Polygon>& ps, bool evenOdd, int grid, const std::string& name, bool band = false)
 {
-    auto shape = buildPolygons(ps, evenOdd);
+    auto shape = buildPolygons(ps, evenOdd, band);
     ASSERT_EQ(shape->regions().size(), 1u) << name;
     const GPUFillRegion& r = *shape->regions()[0];
     int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
@@ -252,8 +253,14 @@ TEST(GPUShapeBuilderTest, FillsFollowTheirRules)
         {"vertical sides and a spike", {{{0, 0}, {0, 3000}, {3000, 3000}, {3000, 0}, {1500, 2999}}}, true},
         {"70,000 vertices", {big}, true},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         expectCoversPolygons(c.polygons, c.evenOdd, 60, c.name);
+        // The band sweep from the builder's edges: the same coverage (the
+        // long outline makes a band a vertex, too many triangles for the
+        // coverage walk; the band sweep's own tests take it).
+        if (c.polygons[0].size() < 1000)
+            expectCoversPolygons(c.polygons, c.evenOdd, 60, std::string(c.name) + " (band sweep)", true);
+    }
 }
 
 TEST(GPUShapeBuilderTest, SingleFillTakesEveryFillAsOne)
@@ -477,11 +484,13 @@ TEST(GPUShapeBuilderTest, OtherPeoplesShapesAgreeWithTheEdgeTessellator)
     for (const std::string& movie : movies) {
         const std::vector<ShapeData> tags = shapesOfMovie(movie);
         for (size_t i = 0; i < tags.size(); ++i) {
-            std::vector<BuiltPiece> pieces;
+            // The builder's own sweep, and the band sweep from its edges.
+            std::vector<BuiltPiece> pieces, bandPieces;
             if (!buildShapePieces(tags[i], pieces))
                 continue;
+            ASSERT_TRUE(buildShapePieces(tags[i], bandPieces, true));
             for (int32_t scale : {0x3333, 0x10000}) {
-                const std::string name = movie + " shape " + std::to_string(i) + " scale " + std::to_string(scale);
+                const std::string shapeName = movie + " shape " + std::to_string(i) + " scale " + std::to_string(scale);
                 RRasterizer rasterizer(4);
                 REdgeAllocator allocator;
                 ShapeDrawing drawing;
@@ -493,10 +502,12 @@ TEST(GPUShapeBuilderTest, OtherPeoplesShapesAgreeWithTheEdgeTessellator)
                             colours.push_back(c);
                 EdgeTessellator old;
                 std::vector<GPUFillMesh> meshes;
-                ASSERT_TRUE(old.tessellate(drawing.edges, 4.0, meshes)) << name;
+                ASSERT_TRUE(old.tessellate(drawing.edges, 4.0, meshes)) << shapeName;
                 const double s = scale / 65536.0; // twips to units
                 const float unitsPerTwip = float(s);
-                for (const BuiltPiece& piece : pieces) {
+                for (const std::vector<BuiltPiece>* set : {&pieces, &bandPieces})
+                for (const BuiltPiece& piece : *set) {
+                    const std::string name = shapeName + (set == &bandPieces ? " (band sweep)" : "");
                     bool rebuilt = false;
                     ASSERT_TRUE(piece.shape->prepare(GPUShape::toleranceFor(unitsPerTwip, 0, 0, unitsPerTwip, 4), rebuilt)) << name;
                     for (const auto& region : piece.shape->regions()) {
@@ -750,4 +761,69 @@ TEST(GPUMorphShapeTest, CoordinatesTruncateTowardZero)
     for (const auto& c : cases)
         EXPECT_EQ(GPUMorphShape::interpolate(c.start, c.end, c.ratio), c.expected)
             << c.start << " " << c.end << " " << c.ratio;
+}
+
+TEST(GPUShapeBuilderTest, BandSweptFillsHideOnlyUnderOpaqueColours)
+{
+    // Square A (fill 1) under square B (fill 2), overlapping in 1000..2000;
+    // B stroked with line style 1. With hiding, A's triangles leave out the
+    // overlap only when B is an opaque colour.
+    const struct {
+        const char* name;
+        bool hide;
+        uint32_t colourB;
+        bool bitmapB;
+        int aInOverlap;
+    } cases[] = {
+        {"opaque colour above, hiding", true, 0xff00ff00u, false, 0},
+        {"translucent colour above, hiding", true, 0x8000ff00u, false, 1},
+        {"bitmap above, hiding", true, 0, true, 1},
+        {"opaque colour above, no hiding", false, 0xff00ff00u, false, 1},
+    };
+    for (const auto& c : cases) {
+        GPUShapeBuilder b;
+        b.setBandSweep(true, c.hide);
+        b.begin(2, 1);
+        b.setFill1(1, true);
+        b.moveTo(0, 0);
+        for (auto [x, y] : {std::pair{2000, 0}, {2000, 2000}, {0, 2000}, {0, 0}})
+            b.lineTo(x, y);
+        b.setFill1(2, true);
+        b.setLineStyle(1);
+        b.moveTo(1000, 1000);
+        for (auto [x, y] : {std::pair{3000, 1000}, {3000, 3000}, {1000, 3000}, {1000, 1000}})
+            b.lineTo(x, y);
+        auto shape = b.end();
+        ASSERT_TRUE(shape->bandSwept());
+        auto a = std::make_unique<GPUColorFill>();
+        a->setColor(0xffff0000u);
+        shape->setFillStyle(1, std::move(a));
+        if (c.bitmapB) {
+            shape->setFillStyle(2, std::make_unique<GPUBitmapFill>());
+        } else {
+            auto fill = std::make_unique<GPUColorFill>();
+            fill->setColor(c.colourB);
+            shape->setFillStyle(2, std::move(fill));
+        }
+        auto line = std::make_unique<GPULineStyle>();
+        line->setWidth(40);
+        shape->setLineStyle(1, std::move(line));
+        bool rebuilt = false;
+        ASSERT_TRUE(shape->prepare(GPUShape::toleranceFor(1, 0, 0, 1, 20), rebuilt)) << c.name;
+        ASSERT_EQ(shape->regions().size(), 2u) << c.name;
+        const GPUFillRegion& A = *shape->regions()[0];
+        const GPUFillRegion& B = *shape->regions()[1];
+        EXPECT_EQ(regionCoverage(*shape, A, 1500.3, 1500.7), c.aInOverlap) << c.name;
+        EXPECT_EQ(regionCoverage(*shape, A, 500.3, 500.7), 1) << c.name;
+        EXPECT_EQ(regionCoverage(*shape, A, 2500.3, 2500.7), 0) << c.name;
+        EXPECT_EQ(regionCoverage(*shape, B, 1500.3, 1500.7), 1) << c.name;
+        EXPECT_EQ(regionCoverage(*shape, B, 2500.3, 2500.7), 1) << c.name;
+        EXPECT_EQ(regionCoverage(*shape, B, 500.3, 500.7), 0) << c.name;
+        // The stroke's geometry comes from the edges' own points: four
+        // sides, each a quad, with round joins between them.
+        ASSERT_TRUE(shape->buildStroke(1, float(shape->currentTolerance()), rebuilt, false)) << c.name;
+        EXPECT_EQ(shape->strokeEdges(1).size(), 4u);
+        EXPECT_GE(shape->strokePath(1)->triangleIndices.size(), 4u * 6) << c.name;
+        EXPECT_EQ(shape->normals().size(), shape->positions().size()) << c.name;
+    }
 }
