@@ -1189,7 +1189,8 @@ bool GPUShape::bandTriangles(float toleranceSq)
     colours.reserve(regions_.size());
     size_t edgeCount = 0;
     for (const auto& r : regions_) {
-        auto c = std::make_unique<RColor>();
+        // A colour the sweep only reads (order, opacity): no band instances.
+        auto c = std::make_unique<RColor>(nullptr, RColor::InstanceTag{});
         c->order = r->fillStyle();
         const GPUFill* fill = fillStyle(r->fillStyle());
         c->blendMode = hideUnderOpaque_ && fill && fill->kind == GPUFill::kColor && !fill->translucent ? 0 : 1;
@@ -1226,8 +1227,9 @@ bool GPUShape::bandTriangles(float toleranceSq)
             tail = &out.next;
         }
     }
-    EdgeTessellator tessellator;
-    std::vector<GPUFillMesh> meshes;
+    // The sweep's working arrays are kept between shapes of a thread.
+    thread_local EdgeTessellator tessellator;
+    thread_local std::vector<GPUFillMesh> meshes;
     if (!tessellator.tessellate(head, kUnits, meshes))
         return false;
     for (const GPUFillMesh& m : meshes) {
