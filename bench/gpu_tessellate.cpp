@@ -141,14 +141,17 @@ BENCHMARK(BM_GPURegionSweep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicroseco
 
 // The shape builder straight from the shape records (twips), its vertices
 // made for a draw at the stage's scale: what a shape definition costs once.
+// Second argument: 0 the builder's fill sweep, 1 the band sweep from its
+// edges, 2 the band sweep leaving out what opaque colours hide.
 void BM_GPUShapeBuilder(benchmark::State& state)
 {
     const std::vector<ShapeData>& shapes = shapeSet(int(state.range(0)));
+    const bool band = state.range(1) > 0, hide = state.range(1) > 1;
     int64_t triangles = 0, trapezoids = 0;
     for (auto _ : state)
         for (const ShapeData& s : shapes) {
             std::vector<gputest::BuiltPiece> pieces;
-            gputest::buildShapePieces(s, pieces);
+            gputest::buildShapePieces(s, pieces, band, hide);
             for (gputest::BuiltPiece& p : pieces) {
                 bool rebuilt = false;
                 p.shape->prepare(GPUShape::toleranceFor(1, 0, 0, 1, 20), rebuilt);
@@ -162,6 +165,6 @@ void BM_GPUShapeBuilder(benchmark::State& state)
     state.counters["triangles"] = benchmark::Counter(double(triangles) / double(state.iterations()));
     state.counters["trapezoids"] = benchmark::Counter(double(trapezoids) / double(state.iterations()));
 }
-BENCHMARK(BM_GPUShapeBuilder)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GPUShapeBuilder)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/gpu/EdgeTessellator.h"
+#include "render/raster/RColor.h"
+#include "render/raster/REdge.h"
+
 namespace coreplayer {
 
 // ---------------------------------------------------------------------------
@@ -20,6 +24,8 @@ void GPUShapeBuilder::begin(int fillCount, int lineCount)
     shape_->strokes_.resize(size_t(std::max(lineCount, 0)) + 1);
     shape_->fillCount_ = std::max(fillCount, 0);
     shape_->lineCount_ = std::max(lineCount, 0);
+    shape_->bandSweep_ = bandSweep_;
+    shape_->hideUnderOpaque_ = hideUnderOpaque_;
 }
 
 std::unique_ptr<GPUShape> GPUShapeBuilder::end()
@@ -28,7 +34,7 @@ std::unique_ptr<GPUShape> GPUShapeBuilder::end()
         return nullptr;
     flushBreak();
     for (auto& r : shape_->regions_)
-        if (!r->sweep(workLimit_) && workLimit_ && r->overLimit_)
+        if (!shape_->bandSweep_ && !r->sweep(workLimit_) && workLimit_ && r->overLimit_)
             shape_->toleranceFloor_ = 0; // refused: draws nothing
     shape_->currentTolerance_ = -1;
     shape_->edges_.shrink_to_fit();
@@ -762,8 +768,58 @@ const T* styleAt(const std::vector<std::unique_ptr<T>>& styles, int index)
 
 void GPUShape::setFillStyle(int index, std::unique_ptr<GPUFill> fill) { putStyle(fills_, index, std::move(fill)); }
 void GPUShape::setLineStyle(int index, std::unique_ptr<GPULineStyle> line) { putStyle(lines_, index, std::move(line)); }
-const GPUFill* GPUShape::fillStyle(int index) const { return styleAt(fills_, index); }
-const GPULineStyle* GPUShape::lineStyle(int index) const { return styleAt(lines_, index); }
+namespace {
+
+template <typename T>
+void lendStyle(std::vector<const T*>& styles, int index, const T* style)
+{
+    if (index < 1)
+        return;
+    if (size_t(index) >= styles.size())
+        styles.resize(size_t(index) + 1, nullptr);
+    styles[size_t(index)] = style;
+}
+
+template <typename T>
+const T* lentAt(const std::vector<const T*>& styles, int index)
+{
+    return index >= 1 && size_t(index) < styles.size() ? styles[size_t(index)] : nullptr;
+}
+
+} // namespace
+
+const GPUFill* GPUShape::fillStyle(int index) const
+{
+    const GPUFill* owned = styleAt(fills_, index);
+    return owned ? owned : lentAt(lentFills_, index);
+}
+
+const GPULineStyle* GPUShape::lineStyle(int index) const
+{
+    const GPULineStyle* owned = styleAt(lines_, index);
+    return owned ? owned : lentAt(lentLines_, index);
+}
+
+void GPUShape::lendFillStyle(int index, const GPUFill* fill) { lendStyle(lentFills_, index, fill); }
+void GPUShape::lendLineStyle(int index, const GPULineStyle* line) { lendStyle(lentLines_, index, line); }
+
+size_t GPUShape::memorySize() const
+{
+    size_t n = sizeof(GPUShape) + edges_.capacity() * sizeof(GPUEdge) +
+               regions_.capacity() * sizeof(regions_[0]) + regionOfStyle_.capacity() * sizeof(int32_t) +
+               (positions_.capacity() + normals_.capacity()) * sizeof(float) +
+               strokes_.capacity() * sizeof(GPUStrokePath) + fills_.capacity() * sizeof(fills_[0]) +
+               lines_.capacity() * sizeof(lines_[0]) + lentFills_.capacity() * sizeof(lentFills_[0]) +
+               lentLines_.capacity() * sizeof(lentLines_[0]);
+    for (const auto& r : regions_)
+        n += sizeof(GPUFillRegion) + r->edges_.capacity() * sizeof(uint32_t) +
+             r->trapezoids_.capacity() * sizeof(GPUFillTrapezoid) + r->indices_.capacity() * sizeof(uint32_t) +
+             r->stack_.capacity() * sizeof(uint32_t);
+    for (const auto& s : strokes_)
+        n += (s.edges.capacity() + s.lineIndices.capacity() + s.triangleIndices.capacity()) * sizeof(uint32_t) +
+             s.joins.capacity() * sizeof(int32_t);
+    return n;
+}
 
 const std::vector<uint32_t>& GPUShape::strokeEdges(int index) const
 {
@@ -1071,6 +1127,10 @@ bool GPUShape::generateVertices(float tol)
         if (positions_.size() / 2 > kMaxVertices)
             return false;
         e.firstVertex = int32_t(positions_.size() / 2);
+        if (bandSweep_ && !(e.flags & kEdgeStroke)) {
+            e.pointCount = 0; // the band sweep flattens fills itself
+            continue;
+        }
         if (stroked && (e.flags & kEdgeStroke)) {
             // Both sides: the points with their normals, then again with
             // the normals negated.
@@ -1100,7 +1160,7 @@ bool GPUShape::prepare(int32_t toleranceSq, bool& rebuilt)
     const int32_t m = std::max(toleranceSq, toleranceFloor_);
     if (currentTolerance_ != -1 && m <= 4 * int64_t(currentTolerance_) && m >= (currentTolerance_ >> 2))
         return true;
-    if (!generateVertices(float(m))) {
+    if (!generateVertices(float(m)) || (bandSweep_ && !bandTriangles(float(m)))) {
         toleranceFloor_ = 0;
         positions_.clear();
         normals_.clear();
@@ -1110,8 +1170,86 @@ bool GPUShape::prepare(int32_t toleranceSq, bool& rebuilt)
     }
     currentTolerance_ = m;
     rebuilt = true;
+    if (!bandSweep_)
+        for (auto& r : regions_)
+            r->triangulate();
+    return true;
+}
+
+bool GPUShape::bandTriangles(float toleranceSq)
+{
     for (auto& r : regions_)
-        r->triangulate();
+        r->indices_.clear();
+    if (regions_.empty() || edges_.empty())
+        return true;
+    // One colour a region, stacked by fill style; the edges in twips, the
+    // sweep's pixel a device pixel: twice the half-pixel tolerance.
+    const double unitsPerPixel = 2.0 * std::sqrt(double(std::max(toleranceSq, 1.0f)));
+    std::vector<std::unique_ptr<RColor>> colours;
+    colours.reserve(regions_.size());
+    size_t edgeCount = 0;
+    for (const auto& r : regions_) {
+        // A colour the sweep only reads (order, opacity): no band instances.
+        auto c = std::make_unique<RColor>(nullptr, RColor::InstanceTag{});
+        c->order = r->fillStyle();
+        const GPUFill* fill = fillStyle(r->fillStyle());
+        c->blendMode = hideUnderOpaque_ && fill && fill->kind == GPUFill::kColor && !fill->translucent ? 0 : 1;
+        colours.push_back(std::move(c));
+        edgeCount += r->edges_.size();
+    }
+    // The edges on the device's grid: a quarter of the sweep's pixel.
+    constexpr double kUnits = 4.0;
+    const double toUnits = kUnits / unitsPerPixel;
+    auto unit = [toUnits](int32_t v) {
+        return int32_t(std::clamp(std::lround(double(v) * toUnits), long(-(1 << 30)), long(1 << 30)));
+    };
+    std::vector<REdge> list(edgeCount);
+    REdge* head = nullptr;
+    REdge** tail = &head;
+    size_t at = 0;
+    for (size_t k = 0; k < regions_.size(); ++k) {
+        const GPUFillRegion& r = *regions_[k];
+        for (uint32_t index : r.edges_) {
+            const GPUEdge& e = edges_[index];
+            REdge& out = list[at++];
+            // The path's direction in y: the non-zero rule counts it.
+            const bool reversed = e.flags & kEdgeReversed;
+            const int32_t startY = reversed ? e.y1 : e.y0, endY = reversed ? e.y0 : e.y1;
+            const bool upper0 = e.y0 <= e.y1;
+            out.x1 = unit(upper0 ? e.x0 : e.x1), out.y1 = unit(upper0 ? e.y0 : e.y1);
+            out.x2 = unit(upper0 ? e.x1 : e.x0), out.y2 = unit(upper0 ? e.y1 : e.y0);
+            out.cx = e.straight() ? out.x1 : unit(e.cx), out.cy = e.straight() ? out.y1 : unit(e.cy);
+            out.isLine = e.straight() ? 1 : 0;
+            out.fillRule = r.evenOdd() ? 1 : 2;
+            out.direction = endY >= startY ? 1 : -1;
+            out.colour1 = colours[k].get();
+            *tail = &out;
+            tail = &out.next;
+        }
+    }
+    // The sweep's working arrays are kept between shapes of a thread.
+    thread_local EdgeTessellator tessellator;
+    thread_local std::vector<GPUFillMesh> meshes;
+    if (!tessellator.tessellate(head, kUnits, meshes))
+        return false;
+    for (const GPUFillMesh& m : meshes) {
+        size_t k = 0;
+        while (k < colours.size() && colours[k].get() != m.colour)
+            ++k;
+        if (k == colours.size())
+            continue;
+        GPUFillRegion& r = *regions_[k];
+        const uint32_t base = uint32_t(positions_.size() / 2);
+        if (base + m.vertices.size() / 2 > kMaxVertices)
+            return false;
+        for (float v : m.vertices)
+            positions_.push_back(float(v * unitsPerPixel));
+        if (!normals_.empty())
+            normals_.resize(positions_.size(), 0.0f);
+        for (const GPUTriangleBatch& b : m.batches)
+            for (uint32_t i = 0; i < b.indexCount; ++i)
+                r.indices_.push_back(base + b.firstVertex + m.indices[b.firstIndex + i]);
+    }
     return true;
 }
 

@@ -13,6 +13,7 @@
 // triangulation of monotone polygons when the shape gets its vertices.
 // Vertices are made for a flattening tolerance and kept while the drawing
 // scale stays within a factor 2 of it.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -119,6 +120,14 @@ public:
     void setLineStyle(int index, std::unique_ptr<GPULineStyle> line);
     const GPUFill* fillStyle(int index) const;
     const GPULineStyle* lineStyle(int index) const;
+    // Styles another owner keeps (a morph shape's, which it tells each
+    // ratio): the shape only points at them; an owned style at the same
+    // index comes first.
+    void lendFillStyle(int index, const GPUFill* fill);
+    void lendLineStyle(int index, const GPULineStyle* line);
+    // Bytes the shape holds (its arrays' capacities, its regions' and
+    // stroke paths'), by which caches charge it.
+    size_t memorySize() const;
     // The edges stroked with line style index (edge indices).
     const std::vector<uint32_t>& strokeEdges(int index) const;
     const GPUStrokePath* strokePath(int index) const;
@@ -140,6 +149,11 @@ public:
         std::vector<uint32_t> indices;
     };
     bool extraStrokeGeometry(int lineStyle, float factor, const float m[4], StrokeExtra& out) const;
+    // Fills tessellated by the band sweep (EdgeTessellator) when the
+    // vertices are made, in place of the trapezoid chains: the device's
+    // triangles. With hideUnderOpaque, what an opaque colour fill drawn
+    // later (a higher style index) covers gets no triangles below it.
+    bool bandSwept() const { return bandSweep_; }
     // The style array sizes the shape was begun with.
     int fillCount() const { return fillCount_; }
     int lineCount() const { return lineCount_; }
@@ -148,6 +162,8 @@ private:
     friend class GPUFillRegion;
     friend class GPUShapeBuilder;
     bool generateVertices(float toleranceSq);
+    bool bandTriangles(float toleranceSq);
+    bool bandSweep_ = false, hideUnderOpaque_ = false;
 
     std::vector<GPUEdge> edges_;
     std::vector<std::unique_ptr<GPUFillRegion>> regions_;
@@ -162,6 +178,8 @@ private:
     void joinGeometry(GPUStrokePath& s, int join, float hw, float tol);
     std::vector<std::unique_ptr<GPUFill>> fills_;
     std::vector<std::unique_ptr<GPULineStyle>> lines_;
+    std::vector<const GPUFill*> lentFills_;
+    std::vector<const GPULineStyle*> lentLines_;
     int32_t currentTolerance_ = -1;
     int32_t toleranceFloor_ = 1;
     int fillCount_ = 0, lineCount_ = 0;
@@ -189,6 +207,13 @@ public:
     // (outlines drawn with one colour); with a rule override, fills take
     // evenOdd instead of the rule they are given.
     void setSingleFill(bool on) { singleFill_ = on; }
+    // Shapes begun from now on fill through the band sweep (GPUShape::
+    // bandSwept); their regions are not swept into trapezoids.
+    void setBandSweep(bool on, bool hideUnderOpaque = false)
+    {
+        bandSweep_ = on;
+        hideUnderOpaque_ = hideUnderOpaque;
+    }
     void setRuleOverride(bool on, bool evenOdd)
     {
         ruleOverride_ = on;
@@ -217,6 +242,7 @@ private:
     uint16_t nextFlags_ = kEdgeFirst;
     int addDepth_ = 0;
     uint64_t workLimit_ = 0;
+    bool bandSweep_ = false, hideUnderOpaque_ = false;
     bool singleFill_ = false, ruleOverride_ = false, overrideEvenOdd_ = false;
     void single(int& index, bool& evenOdd) const;
 };

@@ -19,9 +19,12 @@ struct BuiltPiece {
 };
 
 // False: a style the reader does not know.
-inline bool buildShapePieces(const ShapeData& s, std::vector<BuiltPiece>& pieces)
+inline bool buildShapePieces(const ShapeData& s, std::vector<BuiltPiece>& pieces, bool bandSweep = false,
+                             bool hideUnderOpaque = false)
 {
     coreplayer::GPUShapeReadOptions options;
+    options.bandSweep = bandSweep;
+    options.hideUnderOpaque = hideUnderOpaque;
     options.version = s.version;
     std::unique_ptr<coreplayer::GPUShapeGroup> group = coreplayer::readGPUShape(s.records.data(), s.records.size(), options);
     if (!group)

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "render/gpu/GPUMorph.h"
 #include "render/gpu/GPUShape.h"
 #include "tests/render/gpu/GpuMovieShapes.h"
 #include "tests/render/gpu/GpuShapeRecords.h"
@@ -165,9 +166,10 @@ int regionCoverage(const GPUShape& s, const GPUFillRegion& r, double x, double y
     return n;
 }
 
-std::unique_ptr<GPUShape> buildPolygons(const std::vector<Polygon>& ps, bool evenOdd)
+std::unique_ptr<GPUShape> buildPolygons(const std::vector<Polygon>& ps, bool evenOdd, bool band = false)
 {
     GPUShapeBuilder b;
+    b.setBandSweep(band);
     b.begin(1, 0);
     b.setFill1(1, evenOdd);
     for (const Polygon& p : ps) {
@@ -182,9 +184,9 @@ std::unique_ptr<GPUShape> buildPolygons(const std::vector<Polygon>& ps, bool eve
 }
 
 // Every point of a grid off the outlines is covered once inside, never outside.
-void expectCoversPolygons(const std::vector<Polygon>& ps, bool evenOdd, int grid, const std::string& name)
+void expectCoversPolygons(const std::vector<Polygon>& ps, bool evenOdd, int grid, const std::string& name, bool band = false)
 {
-    auto shape = buildPolygons(ps, evenOdd);
+    auto shape = buildPolygons(ps, evenOdd, band);
     ASSERT_EQ(shape->regions().size(), 1u) << name;
     const GPUFillRegion& r = *shape->regions()[0];
     int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
@@ -251,8 +253,14 @@ TEST(GPUShapeBuilderTest, FillsFollowTheirRules)
         {"vertical sides and a spike", {{{0, 0}, {0, 3000}, {3000, 3000}, {3000, 0}, {1500, 2999}}}, true},
         {"70,000 vertices", {big}, true},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         expectCoversPolygons(c.polygons, c.evenOdd, 60, c.name);
+        // The band sweep from the builder's edges: the same coverage (the
+        // long outline makes a band a vertex, too many triangles for the
+        // coverage walk; the band sweep's own tests take it).
+        if (c.polygons[0].size() < 1000)
+            expectCoversPolygons(c.polygons, c.evenOdd, 60, std::string(c.name) + " (band sweep)", true);
+    }
 }
 
 TEST(GPUShapeBuilderTest, SingleFillTakesEveryFillAsOne)
@@ -476,11 +484,13 @@ TEST(GPUShapeBuilderTest, OtherPeoplesShapesAgreeWithTheEdgeTessellator)
     for (const std::string& movie : movies) {
         const std::vector<ShapeData> tags = shapesOfMovie(movie);
         for (size_t i = 0; i < tags.size(); ++i) {
-            std::vector<BuiltPiece> pieces;
+            // The builder's own sweep, and the band sweep from its edges.
+            std::vector<BuiltPiece> pieces, bandPieces;
             if (!buildShapePieces(tags[i], pieces))
                 continue;
+            ASSERT_TRUE(buildShapePieces(tags[i], bandPieces, true));
             for (int32_t scale : {0x3333, 0x10000}) {
-                const std::string name = movie + " shape " + std::to_string(i) + " scale " + std::to_string(scale);
+                const std::string shapeName = movie + " shape " + std::to_string(i) + " scale " + std::to_string(scale);
                 RRasterizer rasterizer(4);
                 REdgeAllocator allocator;
                 ShapeDrawing drawing;
@@ -492,10 +502,12 @@ TEST(GPUShapeBuilderTest, OtherPeoplesShapesAgreeWithTheEdgeTessellator)
                             colours.push_back(c);
                 EdgeTessellator old;
                 std::vector<GPUFillMesh> meshes;
-                ASSERT_TRUE(old.tessellate(drawing.edges, 4.0, meshes)) << name;
+                ASSERT_TRUE(old.tessellate(drawing.edges, 4.0, meshes)) << shapeName;
                 const double s = scale / 65536.0; // twips to units
                 const float unitsPerTwip = float(s);
-                for (const BuiltPiece& piece : pieces) {
+                for (const std::vector<BuiltPiece>* set : {&pieces, &bandPieces})
+                for (const BuiltPiece& piece : *set) {
+                    const std::string name = shapeName + (set == &bandPieces ? " (band sweep)" : "");
                     bool rebuilt = false;
                     ASSERT_TRUE(piece.shape->prepare(GPUShape::toleranceFor(unitsPerTwip, 0, 0, unitsPerTwip, 4), rebuilt)) << name;
                     for (const auto& region : piece.shape->regions()) {
@@ -560,3 +572,258 @@ TEST(GPUShapeBuilderTest, OtherPeoplesShapesAgreeWithTheEdgeTessellator)
 }
 
 } // namespace
+
+namespace {
+
+// A morph between a square with a curved top (start) and a wider, lower
+// one (end), both filled with style 1 and stroked with style 1; the same
+// outline through the builder at explicit coordinates.
+struct MorphOutline {
+    int32_t x0, y0, x1, y1, cx, cy; // corners and the top's control point
+};
+
+void feedOutline(GPUShapeBuilder& b, const MorphOutline& o)
+{
+    b.setFill1(1, true);
+    b.setLineStyle(1);
+    b.moveTo(o.x0, o.y0);
+    b.curveTo(o.cx, o.cy, o.x1, o.y0);
+    b.lineTo(o.x1, o.y1);
+    b.lineTo(o.x0, o.y1);
+    b.lineTo(o.x0, o.y0);
+}
+
+void recordMorph(GPUMorphRecorder& r, const MorphOutline& s, const MorphOutline& e)
+{
+    r.setFill1(1);
+    r.setLineStyle(1);
+    r.moveTo(s.x0, s.y0, e.x0, e.y0);
+    r.curveTo(s.cx, s.cy, s.x1, s.y0, e.cx, e.cy, e.x1, e.y0);
+    r.lineTo(s.x1, s.y1, e.x1, e.y1);
+    r.lineTo(s.x0, s.y1, e.x0, e.y1);
+    r.lineTo(s.x0, s.y0, e.x0, e.y0);
+}
+
+void expectSameEdges(const GPUShape& a, const GPUShape& b, const std::string& name)
+{
+    ASSERT_EQ(a.edges().size(), b.edges().size()) << name;
+    for (size_t i = 0; i < a.edges().size(); ++i) {
+        const GPUEdge &p = a.edges()[i], &q = b.edges()[i];
+        EXPECT_EQ(std::tie(p.x0, p.y0, p.x1, p.y1, p.flags), std::tie(q.x0, q.y0, q.x1, q.y1, q.flags)) << name << " " << i;
+        if (!p.straight()) {
+            EXPECT_EQ(std::tie(p.cx, p.cy), std::tie(q.cx, q.cy)) << name << " " << i;
+        }
+    }
+    ASSERT_EQ(a.regions().size(), b.regions().size()) << name;
+    for (size_t i = 0; i < a.regions().size(); ++i)
+        EXPECT_EQ(a.regions()[i]->trapezoids().size(), b.regions()[i]->trapezoids().size()) << name;
+    EXPECT_EQ(a.strokeEdges(1), b.strokeEdges(1)) << name;
+}
+
+} // namespace
+
+TEST(GPUMorphShapeTest, ReplaysTheRecordAtEachRatio)
+{
+    const MorphOutline start{0, 0, 400, 400, 200, -200}, end{-400, 100, 800, 1300, 200, -600};
+    // Each coordinate at the ratio: start + (end - start) × ratio, truncated
+    // toward zero (worked out by hand).
+    const struct { float ratio; MorphOutline at; } cases[] = {
+        {0.0f, start},
+        {1.0f, end},
+        {0.5f, {-200, 50, 600, 850, 200, -400}},
+        {0.25f, {-100, 25, 500, 625, 200, -300}},
+        {0.3f, {-120, 30, 520, 670, 200, -320}}, // 0.3f × 100 = 30.0000012: 30
+    };
+    GPUShapeBuilder builder;
+    GPUMorphRecorder recorder(&builder);
+    recorder.begin(1, 1);
+    recordMorph(recorder, start, end);
+    std::unique_ptr<GPUMorphShape> morph = recorder.end();
+    ASSERT_TRUE(morph);
+    EXPECT_FALSE(recorder.recording());
+    // Opcodes: fill 1, line style, move, curve, three lines; the curve
+    // takes eight coordinates, the others four.
+    EXPECT_EQ(morph->commands(), (std::vector<uint8_t>{4, 1, 5, 1, 0, 2, 1, 1, 1}));
+    EXPECT_EQ(morph->coordinates().size(), 4u * 4 + 8);
+
+    for (const auto& c : cases) {
+        const std::string name = "ratio " + std::to_string(c.ratio);
+        GPUShape* shape = morph->ensureShape(c.ratio);
+        ASSERT_TRUE(shape) << name;
+        GPUShapeBuilder direct;
+        direct.begin(1, 1);
+        feedOutline(direct, c.at);
+        auto expected = direct.end();
+        expectSameEdges(*shape, *expected, name);
+        // The region is even-odd whatever the record says: morph fills are.
+        ASSERT_EQ(shape->regions().size(), 1u);
+        EXPECT_TRUE(shape->regions()[0]->evenOdd());
+        // Drawn: a point just inside the lower corner is covered once.
+        bool rebuilt = false;
+        ASSERT_TRUE(shape->prepare(GPUShape::toleranceFor(1, 0, 0, 1, 20), rebuilt)) << name;
+        EXPECT_EQ(regionCoverage(*shape, *shape->regions()[0], c.at.x0 + 5.3, c.at.y1 - 5.7), 1) << name;
+        EXPECT_EQ(regionCoverage(*shape, *shape->regions()[0], c.at.x0 - 5.3, c.at.y1 - 5.7), 0) << name;
+        EXPECT_EQ(regionCoverage(*shape, *shape->regions()[0], (c.at.x0 + c.at.x1) / 2 + 0.3, c.at.y0 - 1.7), 1) << name;
+    }
+}
+
+TEST(GPUMorphShapeTest, StylesIndicesAndTheKeptShape)
+{
+    GPUShapeBuilder builder;
+    GPUMorphRecorder recorder(&builder);
+    // Nothing is recorded outside begin and end.
+    recorder.lineTo(1, 2, 3, 4);
+    recorder.setFill0(3);
+    EXPECT_FALSE(recorder.end());
+
+    recorder.begin(70000, 300);
+    recorder.setFill0(300);
+    recorder.setFill1(70000);
+    recorder.setLineStyle(256);
+    recorder.moveTo(0, 0, 0, 0);
+    recorder.lineTo(100, 0, 200, 0);
+    recorder.lineTo(100, 100, 200, 200);
+    recorder.lineTo(0, 0, 0, 0);
+    recorder.setFill0(255);
+    auto morph = recorder.end();
+    ASSERT_TRUE(morph);
+    // Indices from 256 take four bytes, little-endian; below, one.
+    const std::vector<uint8_t> expected = {6, 0x2c, 0x01, 0, 0, 7, 0x70, 0x11, 0x01, 0, 8, 0x00, 0x01, 0, 0,
+                                           0, 1,    1,    1, 3, 255};
+    EXPECT_EQ(morph->commands(), expected);
+    EXPECT_EQ(morph->fillStyleCount(), 70000);
+    EXPECT_EQ(morph->lineStyleCount(), 300);
+
+    auto colour = std::make_unique<GPUMorphColorFill>();
+    colour->start = 0xff000000u, colour->end = 0xff0000ffu;
+    const GPUFill* fill = colour.get();
+    morph->setFillStyle(300, std::move(colour));
+    auto line = std::make_unique<GPUMorphLineStyle>();
+    line->startWidth = 20, line->endWidth = 60;
+    const GPULineStyle* stroke = line.get();
+    morph->setLineStyle(256, std::move(line));
+    morph->setFillStyle(70001, std::make_unique<GPUColorFill>()); // past the table: not kept
+    EXPECT_FALSE(morph->fillStyle(70001));
+
+    GPUShape* shape = morph->ensureShape(0.5f);
+    ASSERT_TRUE(shape);
+    // The wide indices replay to the same styles: regions of 300 and 70000,
+    // the stroke of 256 (three edges), and the shape points at the morph's
+    // styles, told the ratio.
+    ASSERT_EQ(shape->regions().size(), 3u);
+    EXPECT_EQ(shape->regions()[0]->fillStyle(), 300);
+    EXPECT_EQ(shape->regions()[1]->fillStyle(), 70000);
+    EXPECT_EQ(shape->regions()[2]->fillStyle(), 255);
+    EXPECT_EQ(shape->strokeEdges(256).size(), 3u);
+    EXPECT_EQ(shape->fillStyle(300), fill);
+    EXPECT_EQ(shape->lineStyle(256), stroke);
+    EXPECT_EQ(static_cast<const GPUColorFill*>(fill)->colour, morphColour(0xff000000u, 0xff0000ffu, 0x8000));
+    EXPECT_FLOAT_EQ(stroke->width, 40.0f);
+
+    // The same ratio again: the kept shape, no new tessellation; another
+    // ratio makes a new one, and the styles follow it.
+    EXPECT_EQ(morph->tessellations(), 1u);
+    EXPECT_EQ(morph->ensureShape(0.5f), shape);
+    EXPECT_EQ(morph->tessellations(), 1u);
+    GPUShape* atEnd = morph->ensureShape(1.0f);
+    ASSERT_TRUE(atEnd);
+    EXPECT_EQ(morph->tessellations(), 2u);
+    EXPECT_EQ(morph->cachedRatio(), 1.0f);
+    EXPECT_EQ(atEnd->edges()[0].x1, 200);
+    EXPECT_EQ(static_cast<const GPUColorFill*>(fill)->colour, 0xff0000ffu);
+    EXPECT_FLOAT_EQ(stroke->width, 60.0f);
+    EXPECT_EQ(atEnd->fillStyle(300), fill);
+    // The kept shape counts in the morph's size.
+    const size_t withShape = morph->memorySize();
+    EXPECT_GE(withShape, atEnd->memorySize() + morph->commands().capacity() + 4 * morph->coordinates().capacity());
+
+    // A style replaced while a shape is kept is the one the shape points at.
+    auto other = std::make_unique<GPUColorFill>();
+    const GPUFill* otherFill = other.get();
+    morph->setFillStyle(300, std::move(other));
+    EXPECT_EQ(morph->ensureShape(1.0f)->fillStyle(300), otherFill);
+}
+
+TEST(GPUMorphShapeTest, CoordinatesTruncateTowardZero)
+{
+    const struct { int32_t start, end; float ratio; int32_t expected; } cases[] = {
+        {0, 3, 0.5f, 1},
+        {0, -3, 0.5f, -1},
+        {10, 0, 0.55f, 5}, // 10 + int(-5.5)
+        {-7, 7, 0.0f, -7},
+        {-7, 7, 1.0f, 7},
+        // Ends past a float's exact integers are still exact at 0 and 1.
+        {0, 2000000001, 1.0f, 2000000001},
+        {INT32_MIN, INT32_MAX, 1.0f, INT32_MAX},
+        {INT32_MAX, INT32_MIN, 1.0f, INT32_MIN},
+        {INT32_MAX, INT32_MIN, 0.0f, INT32_MAX},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GPUMorphShape::interpolate(c.start, c.end, c.ratio), c.expected)
+            << c.start << " " << c.end << " " << c.ratio;
+}
+
+TEST(GPUShapeBuilderTest, BandSweptFillsHideOnlyUnderOpaqueColours)
+{
+    // Square A (fill 1) under square B (fill 2), overlapping in 1000..2000;
+    // B stroked with line style 1. With hiding, A's triangles leave out the
+    // overlap only when B is an opaque colour.
+    const struct {
+        const char* name;
+        bool hide;
+        uint32_t colourB;
+        bool bitmapB;
+        int aInOverlap;
+    } cases[] = {
+        {"opaque colour above, hiding", true, 0xff00ff00u, false, 0},
+        {"translucent colour above, hiding", true, 0x8000ff00u, false, 1},
+        {"bitmap above, hiding", true, 0, true, 1},
+        {"opaque colour above, no hiding", false, 0xff00ff00u, false, 1},
+    };
+    for (const auto& c : cases) {
+        GPUShapeBuilder b;
+        b.setBandSweep(true, c.hide);
+        b.begin(2, 1);
+        b.setFill1(1, true);
+        b.moveTo(0, 0);
+        for (auto [x, y] : {std::pair{2000, 0}, {2000, 2000}, {0, 2000}, {0, 0}})
+            b.lineTo(x, y);
+        b.setFill1(2, true);
+        b.setLineStyle(1);
+        b.moveTo(1000, 1000);
+        for (auto [x, y] : {std::pair{3000, 1000}, {3000, 3000}, {1000, 3000}, {1000, 1000}})
+            b.lineTo(x, y);
+        auto shape = b.end();
+        ASSERT_TRUE(shape->bandSwept());
+        auto a = std::make_unique<GPUColorFill>();
+        a->setColor(0xffff0000u);
+        shape->setFillStyle(1, std::move(a));
+        if (c.bitmapB) {
+            shape->setFillStyle(2, std::make_unique<GPUBitmapFill>());
+        } else {
+            auto fill = std::make_unique<GPUColorFill>();
+            fill->setColor(c.colourB);
+            shape->setFillStyle(2, std::move(fill));
+        }
+        auto line = std::make_unique<GPULineStyle>();
+        line->setWidth(40);
+        shape->setLineStyle(1, std::move(line));
+        bool rebuilt = false;
+        ASSERT_TRUE(shape->prepare(GPUShape::toleranceFor(1, 0, 0, 1, 20), rebuilt)) << c.name;
+        ASSERT_EQ(shape->regions().size(), 2u) << c.name;
+        const GPUFillRegion& A = *shape->regions()[0];
+        const GPUFillRegion& B = *shape->regions()[1];
+        EXPECT_EQ(regionCoverage(*shape, A, 1500.3, 1500.7), c.aInOverlap) << c.name;
+        EXPECT_EQ(regionCoverage(*shape, A, 500.3, 500.7), 1) << c.name;
+        EXPECT_EQ(regionCoverage(*shape, A, 2500.3, 2500.7), 0) << c.name;
+        EXPECT_EQ(regionCoverage(*shape, B, 1500.3, 1500.7), 1) << c.name;
+        EXPECT_EQ(regionCoverage(*shape, B, 2500.3, 2500.7), 1) << c.name;
+        EXPECT_EQ(regionCoverage(*shape, B, 500.3, 500.7), 0) << c.name;
+        // The stroke's geometry comes from the edges' own points: four
+        // sides, each a quad, with round joins between them.
+        ASSERT_TRUE(shape->buildStroke(1, float(shape->currentTolerance()), rebuilt, false)) << c.name;
+        EXPECT_EQ(shape->strokeEdges(1).size(), 4u);
+        EXPECT_GE(shape->strokePath(1)->triangleIndices.size(), 4u * 6) << c.name;
+        EXPECT_EQ(shape->normals().size(), shape->positions().size()) << c.name;
+    }
+}

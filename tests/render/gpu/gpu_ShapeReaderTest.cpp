@@ -3,6 +3,7 @@
 // one piece a style group, and what bad or short data gives.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -258,3 +259,199 @@ TEST(GPUShapeReaderTest, GlyphRecordsUseTheNonZeroRule)
 }
 
 } // namespace
+
+namespace {
+
+using qeltest::MorphFillStyle;
+using qeltest::MorphLineStyle;
+using qeltest::MorphShapeWriter;
+
+struct MorphCorners {
+    int32_t x0, y0, x1, y1, cx; // a rectangle whose right side is a curve out to cx
+};
+
+// The rectangle's outline: move, top, the curved right side, bottom, left.
+void morphOutline(ShapeWriter& w, const MorphCorners& c, bool styles)
+{
+    auto change = w.styleChange().moveTo(c.x0, c.y0);
+    if (styles)
+        change.fill1(1).line(1);
+    change.end();
+    const int32_t cy = (c.y0 + c.y1) / 2;
+    w.lineTo(c.x1 - c.x0, 0).curveTo(c.cx - c.x1, cy - c.y0, c.x1 - c.cx, c.y1 - cy).lineTo(c.x0 - c.x1, 0).lineTo(0, c.y0 - c.y1);
+    w.endShape();
+}
+
+// The edges' end points, in order.
+std::vector<std::array<int32_t, 4>> edgeEnds(const GPUShape& s)
+{
+    std::vector<std::array<int32_t, 4>> out;
+    for (const GPUEdge& e : s.edges())
+        out.push_back({e.x0, e.y0, e.x1, e.y1});
+    return out;
+}
+
+std::unique_ptr<GPUShape> outlineShape(const MorphCorners& c)
+{
+    GPUShapeBuilder b;
+    b.begin(1, 1);
+    b.setFill1(1, true);
+    b.setLineStyle(1);
+    b.moveTo(c.x0, c.y0);
+    b.lineTo(c.x1, c.y0);
+    b.curveTo(c.cx, (c.y0 + c.y1) / 2, c.x1, c.y1);
+    b.lineTo(c.x0, c.y1);
+    b.lineTo(c.x0, c.y0);
+    return b.end();
+}
+
+std::vector<uint8_t> morphData(const MorphShapeWriter& m, const MorphCorners& start, const MorphCorners& end)
+{
+    ShapeWriter s(0), e(0);
+    s.startRecordsWithoutStyles(m.fillBits(), m.lineBits());
+    morphOutline(s, start, true);
+    e.startRecordsWithoutStyles(m.fillBits(), m.lineBits());
+    morphOutline(e, end, false);
+    return m.morphData(s, e);
+}
+
+} // namespace
+
+TEST(GPUShapeReaderTest, MorphsRecordBothOutlinesAndTheirStyles)
+{
+    const MorphCorners start{0, 0, 400, 400, 600}, end{100, 100, 900, 700, 1100};
+    // Each coordinate start + (end - start) × ratio, worked out by hand.
+    const struct { float ratio; MorphCorners at; } ratios[] = {
+        {0.0f, start}, {1.0f, end}, {0.5f, {50, 50, 650, 550, 850}}, {0.25f, {25, 25, 525, 475, 725}}};
+    for (int version : {1, 2}) {
+        MorphShapeWriter m(version);
+        m.addFill(MorphFillStyle{FillStyle::solid(0xFFFF0000), FillStyle::solid(0x800000FF)});
+        LineStyle a = LineStyle::plain(20, 0xFF000000), b = LineStyle::plain(60, 0xFFFFFFFF);
+        a.flags = 0x01A0; // square start cap, miter join, no end cap
+        a.miter = 0x0300;
+        m.addLine(MorphLineStyle{a, b});
+        const std::vector<uint8_t> data = morphData(m, start, end);
+        GPUShapeBuilder builder;
+        GPUMorphRecorder recorder(&builder);
+        GPUShapeReadOptions o;
+        o.version = version;
+        auto morph = readGPUMorph(data.data(), data.size(), recorder, o);
+        ASSERT_TRUE(morph) << version;
+        EXPECT_FALSE(recorder.recording());
+        ASSERT_EQ(morph->fillStyleCount(), 1);
+        ASSERT_EQ(morph->lineStyleCount(), 1);
+        auto* fill = dynamic_cast<const GPUMorphColorFill*>(morph->fillStyle(1));
+        ASSERT_TRUE(fill);
+        EXPECT_EQ(fill->start, 0xFFFF0000u);
+        EXPECT_EQ(fill->end, 0x800000FFu);
+        auto* line = dynamic_cast<const GPUMorphLineStyle*>(morph->lineStyle(1));
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->startWidth, 20);
+        EXPECT_EQ(line->endWidth, 60);
+        // Extended line styles only in version 2.
+        EXPECT_EQ(line->startCap, version == 2 ? GPULineStyle::kSquareCap : 0);
+        EXPECT_EQ(line->join, version == 2 ? GPULineStyle::kMiterJoin : 0);
+        EXPECT_EQ(line->endCap, version == 2 ? GPULineStyle::kNoCap : 0);
+        EXPECT_FLOAT_EQ(line->miterLimit, version == 2 ? 3.0f : 4.0f);
+        for (const auto& r : ratios) {
+            const std::string name = "version " + std::to_string(version) + " ratio " + std::to_string(r.ratio);
+            GPUShape* shape = morph->ensureShape(r.ratio);
+            ASSERT_TRUE(shape) << name;
+            // Straight edges were recorded as curves through their
+            // midpoint: the same edges as the outline's lines.
+            auto expected = outlineShape(r.at);
+            EXPECT_EQ(edgeEnds(*shape), edgeEnds(*expected)) << name;
+            ASSERT_EQ(shape->edges().size(), expected->edges().size()) << name;
+            for (size_t i = 0; i < shape->edges().size(); ++i)
+                EXPECT_EQ(shape->edges()[i].straight(), expected->edges()[i].straight()) << name << " edge " << i;
+            EXPECT_EQ(shape->strokeEdges(1).size(), expected->strokeEdges(1).size()) << name;
+            EXPECT_EQ(shape->fillStyle(1), fill) << name;
+            EXPECT_EQ(fill->colour, morphColour(0xFFFF0000u, 0x800000FFu, morphRatioFixed(r.ratio, true))) << name;
+        }
+    }
+}
+
+TEST(GPUShapeReaderTest, MorphFillsMovesAndBadData)
+{
+    // Gradient and bitmap fills: their start and end states, the spread
+    // from bits 6 and 7; a missing bitmap is red at both ends; before SWF 8
+    // a bitmap keeps its start matrix.
+    MorphShapeWriter m(1);
+    const qeltest::Matrix g0 = qeltest::Matrix::translate(0, 0), g1 = qeltest::Matrix::translate(2000, 0);
+    m.addFill(MorphFillStyle{FillStyle::linear(g0, {{0, 0xFF000000}, {255, 0xFFFFFFFF}}, 1),
+                             FillStyle::linear(g1, {{64, 0xFFFF0000}, {192, 0x800000FF}}, 1)});
+    m.addFill(MorphFillStyle{FillStyle::bitmap(7, g0), FillStyle::bitmap(7, g1)});
+    m.addFill(MorphFillStyle{FillStyle::bitmap(8, g0), FillStyle::bitmap(8, g1)});
+    ShapeWriter s(0), e(0);
+    s.startRecordsWithoutStyles(m.fillBits(), m.lineBits());
+    s.styleChange().moveTo(0, 0).fill1(1).end();
+    s.lineTo(400, 0).lineTo(0, 400).lineTo(-400, -400).endShape();
+    // The end records move where the start's do not (to the pen they have):
+    // the outline goes on from both pens.
+    e.startRecordsWithoutStyles(m.fillBits(), m.lineBits());
+    e.styleChange().moveTo(0, 0).end();
+    e.lineTo(800, 0);
+    e.styleChange().moveTo(800, 0).end();
+    e.lineTo(0, 800).lineTo(-800, -800).endShape();
+    const std::vector<uint8_t> data = m.morphData(s, e);
+
+    FakeTexture texture;
+    for (int swfVersion : {7, 8}) {
+        GPUShapeBuilder builder;
+        GPUMorphRecorder recorder(&builder);
+        GPUShapeReadOptions o;
+        o.swfVersion = swfVersion;
+        o.bitmap = [&](uint16_t id, bool& alpha) -> GPUTextureSource* {
+            alpha = false;
+            return id == 7 ? &texture : nullptr;
+        };
+        auto morph = readGPUMorph(data.data(), data.size(), recorder, o);
+        ASSERT_TRUE(morph);
+        auto* gradient = dynamic_cast<const GPUMorphGradientFill*>(morph->fillStyle(1));
+        ASSERT_TRUE(gradient);
+        EXPECT_EQ(gradient->type, GPUGradientFill::kLinear);
+        EXPECT_EQ(gradient->spread, 2); // reflect
+        EXPECT_EQ(gradient->morphCount, 2);
+        EXPECT_EQ(gradient->endRatios[0], 64);
+        EXPECT_EQ(gradient->endColours[1], 0x800000FFu);
+        EXPECT_EQ(gradient->end.tx, 2000);
+        auto* bitmap = dynamic_cast<const GPUMorphBitmapFill*>(morph->fillStyle(2));
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(bitmap->texture, &texture);
+        EXPECT_EQ(bitmap->end.tx, swfVersion >= 8 ? 2000 : 0) << swfVersion;
+        auto* missing = dynamic_cast<const GPUMorphColorFill*>(morph->fillStyle(3));
+        ASSERT_TRUE(missing);
+        EXPECT_EQ(missing->start, 0xFFFF0000u);
+        EXPECT_EQ(missing->end, 0xFFFF0000u);
+
+        GPUShape* half = morph->ensureShape(0.5f);
+        ASSERT_TRUE(half);
+        // The second side starts where both pens are: (600, 0).
+        const std::vector<std::array<int32_t, 4>> expected = {{0, 0, 600, 0}, {600, 0, 600, 600}, {0, 0, 600, 600}};
+        EXPECT_EQ(edgeEnds(*half), expected);
+        EXPECT_EQ(gradient->ratios[0], 32);
+        EXPECT_EQ(gradient->ratios[1], 224);
+    }
+
+    // An unknown fill type or styles cut short give nothing; records cut
+    // short keep the edges read so far.
+    GPUShapeBuilder builder;
+    GPUMorphRecorder recorder(&builder);
+    std::vector<uint8_t> focal = data;
+    focal[5] = 0x13;
+    EXPECT_FALSE(readGPUMorph(focal.data(), focal.size(), recorder, {}));
+    for (size_t n : {size_t(0), size_t(3), size_t(5), size_t(20)})
+        EXPECT_FALSE(readGPUMorph(data.data(), n, recorder, {})) << n << " bytes";
+    auto cut = readGPUMorph(data.data(), data.size() - 3, recorder, {});
+    ASSERT_TRUE(cut);
+    ASSERT_TRUE(cut->ensureShape(0));
+    EXPECT_GE(cut->shape()->edges().size(), 1u);
+    EXPECT_LT(cut->shape()->edges().size(), 3u);
+    // An end offset past the data: no edges, no fault.
+    std::vector<uint8_t> far = data;
+    far[3] = 0x7f;
+    auto none = readGPUMorph(far.data(), far.size(), recorder, {});
+    ASSERT_TRUE(none);
+    ASSERT_TRUE(none->ensureShape(0.5f));
+    EXPECT_TRUE(none->shape()->isEmpty());
+}
