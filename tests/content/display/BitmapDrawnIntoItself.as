@@ -1,12 +1,14 @@
 package {
 import tevix.display.*;
 import tevix.geom.*;
+import tevix.filters.*;
 // A Bitmap drawn into the BitmapData it shows shows what that BitmapData
 // held before the draw: moved by (dx, dy) every pixel it covers holds the
 // pixel dx, dy before it (the others keep theirs), whichever way it moves,
 // whether it is copied (an opaque one on a whole pixel) or rasterised
 // (a transparent one), and scaled by 2 pixel x, y holds the old pixel
-// x / 2, y / 2. Drawn in place it is unchanged.
+// x / 2, y / 2. Drawn in place it is unchanged. The same inside a cached
+// parent, a filtered one and a "layer" one.
 public class BitmapDrawnIntoItself extends Sprite {
   private static function fresh(transparent:Boolean):BitmapData {
     var bd:BitmapData = new BitmapData(6, 4, transparent, 0);
@@ -40,6 +42,30 @@ public class BitmapDrawnIntoItself extends Sprite {
         }
       }
       trace((transparent ? "transparent" : "opaque") + ": " + line.join(", "));
+    }
+    for each (var around:String in ["cacheAsBitmap", "filter", "layer"]) {
+      var held:Array = [];
+      for each (transparent in [false, true]) {
+        bd = fresh(transparent);
+        old = fresh(transparent);
+        b = new Bitmap(bd);
+        b.x = 1;
+        b.y = 1;
+        var p:Sprite = new Sprite();
+        p.addChild(b);
+        if (around == "cacheAsBitmap") p.cacheAsBitmap = true;
+        else if (around == "filter") p.filters = [new ColorMatrixFilter([1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0])];
+        else p.blendMode = "layer";
+        h = new Sprite();
+        h.addChild(p);
+        bd.drawWithQuality(h, null, null, null, null, false, "high");
+        var ok:Boolean = true;
+        for (y = 0; y < 4; y++)
+          for (x = 0; x < 6; x++)
+            if (bd.getPixel(x, y) != (x >= 1 && y >= 1 ? old.getPixel(x - 1, y - 1) : old.getPixel(x, y))) ok = false;
+        held.push((transparent ? "transparent " : "opaque ") + (ok ? "held" : "smeared"));
+      }
+      trace("moved 1, 1 in a " + around + " parent: " + held.join(", "));
     }
   }
 }
