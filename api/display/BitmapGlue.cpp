@@ -206,6 +206,15 @@ public:
         if (pixels.empty())
             return;
         s->impl->tellHalfSizeChanges();
+        if (ctx.paint && ctx.paint->readsTarget(pixels)) {
+            // Drawn into its own BitmapData: it shows what that held before
+            // the draw, not rows the draw has written already.
+            auto words = std::make_unique<std::vector<uint32_t>>(size_t(pixels.width) * size_t(pixels.height));
+            for (int32_t y = 0; y < pixels.height; ++y)
+                std::copy(pixels.row(y), pixels.row(y) + pixels.width, words->data() + size_t(y) * size_t(pixels.width));
+            pixels = SurfacePixels{words->data(), pixels.width, pixels.height, pixels.width * 4};
+            ctx.paint->keep(std::move(words));
+        }
         MATRIX toObject{20 * MATRIX::kFixedOne, 0, 0, 20 * MATRIX::kFixedOne, 0, 0, 0};
         MATRIX device;
         MATRIX::concat(toObject, ctx.matrix, device);

@@ -5,6 +5,7 @@
 // the stage's view matrix; clip layers and script masks become clip colours
 // of the rasteriser, blend modes become blend layers, and everything is
 // painted in one rasteriser paint per target.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -269,6 +270,16 @@ public:
     }
     // Keeps a buffer a filed picture reads until the paint is done.
     void keep(std::unique_ptr<std::vector<uint32_t>> pixels) { kept_.push_back(std::move(pixels)); }
+    // True when the pixels lie in the target's memory: a Bitmap showing the
+    // BitmapData it is drawn into.
+    bool readsTarget(const SurfacePixels& pixels) const
+    {
+        if (pixels.empty() || target_.empty())
+            return false;
+        const auto* p = reinterpret_cast<const uint8_t*>(pixels.pixels);
+        const auto* t = reinterpret_cast<const uint8_t*>(target_.pixels);
+        return p >= t && p < t + ptrdiff_t(target_.height) * target_.rowBytes;
+    }
     // Paints everything filed.
     // processors: the band split's processor count (0: the machine's).
     void finish(RBandExecutor* executor, int processors = 0);
