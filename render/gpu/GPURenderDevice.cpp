@@ -2102,7 +2102,10 @@ void GPURenderDevice::setClip(const SRECT* r, double units)
     const double limit =
         double(std::max({width_, height_, originX_ + targetWidth_ / samples_, originY_ + targetHeight_ / samples_})) *
         samples_;
-    auto px = [&](int32_t v) { return int32_t(std::clamp(std::lround(v * k), -1l, long(limit) + 1)); };
+    // A surface may begin above or left of the stage (a filter's margin
+    // past its edge): its clips reach as far.
+    const long low = long(std::min({0, originX_, originY_})) * samples_ - 1;
+    auto px = [&](int32_t v) { return int32_t(std::clamp(std::lround(v * k), low, long(limit) + 1)); };
     const int32_t x0 = px(r->xmin), x1 = px(r->xmax), y0 = px(r->ymin), y1 = px(r->ymax);
     const int32_t ox = originX_ * samples_, oy = originY_ * samples_;
     int32_t rect[4] = {x0 - ox, flipRows_ ? targetHeight_ - (y1 - oy) : y0 - oy, std::max(0, x1 - x0),

@@ -954,8 +954,9 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
                 }
             } else if (p.kept) {
                 // An alpha or erase layer in no group of its own is not
-                // drawn on the stage.
-                if (p.layersHidden)
+                // drawn on the stage (a cached surface keeps its alpha: it
+                // acts there).
+                if (p.layersHidden && below_.empty())
                     continue;
                 // A shape kept in a mask is drawn in the mask's stencil bits
                 // (its mask was drawn before it), one in blend layers in its
@@ -1042,6 +1043,9 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             }
             if (direct_[i])
                 path_.clear();
+            // An alpha or erase layer in no group of its own acts on a
+            // cached surface, which keeps its alpha, not on the stage.
+            hidden = hidden && below_.empty();
             if (!hidden && !syncLayers(path_)) {
                 frameOK_ = false;
                 break;

@@ -243,6 +243,44 @@ TEST(GPUShapeReaderTest, RulesShortDataAndBadStyles)
     EXPECT_TRUE(empty->pieces.at(0)->isEmpty());
 }
 
+// A count byte of 0xFF takes the 16-bit count that follows; a large count
+// with no styles behind it, or a new-styles record with no styles after it,
+// gives nothing (the style arrays cannot be read), without a crash or a
+// long read.
+TEST(GPUShapeReaderTest, ExtendedCountsAndStylesMissing)
+{
+    const std::vector<uint8_t> two = {
+        0xFF, 0x02, 0x00,       // two fills, counted in 16 bits
+        0x00, 0x11, 0x22, 0x33, // solid
+        0x00, 0x44, 0x55, 0x66, // solid
+        0x00,                   // no line styles
+        0x20,                   // two fill index bits, no line index bits
+        0x00,                   // the end record
+    };
+    auto group = readGPUShape(two.data(), two.size(), GPUShapeReadOptions{2});
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->pieces.size(), 1u);
+    const GPUColorFill* first = colourFill(group->pieces[0]->fillStyle(1));
+    const GPUColorFill* second = colourFill(group->pieces[0]->fillStyle(2));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->colour, 0xFF112233u);
+    EXPECT_EQ(second->colour, 0xFF445566u);
+    EXPECT_EQ(group->pieces[0]->fillStyle(3), nullptr);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> data;
+    } cases[] = {
+        {"65,535 fills promised, none there", {0xFF, 0xFF, 0xFF}},
+        {"65,535 line styles promised, one there", {0x00, 0xFF, 0xFF, 0xFF, 0x14, 0x00, 0x11, 0x22, 0x33}},
+        // No styles, one fill index bit; a style change with the
+        // new-styles bit (0b010000) as the last record.
+        {"new styles announced, none there", {0x00, 0x00, 0x10, 0x40}},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(readGPUShape(c.data.data(), c.data.size(), GPUShapeReadOptions{2})) << c.what;
+}
+
 TEST(GPUShapeReaderTest, GlyphRecordsUseTheNonZeroRule)
 {
     ShapeWriter w(0);

@@ -193,6 +193,63 @@ TEST(GPUDrawingReplayTest, BatchesMakePiecesOfTheirOwn)
     EXPECT_EQ(drawn, 1u);
 }
 
+// One tessellation stays bounded: a stroke-only subpath begun once more
+// than 512 were counted since the piece began starts a new piece (the move
+// that starts it is not counted), as does a fill once more than 511 fill
+// changes were counted; nothing is lost (each subpath or fill is in one
+// piece).
+TEST(GPUDrawingReplayTest, LongRunsAreCutIntoPieces)
+{
+    struct Case {
+        const char* what;
+        bool fills;
+        int count;
+        std::vector<size_t> perPiece;
+    } cases[] = {
+        {"513 stroked subpaths", false, 513, {513}},
+        {"514 stroked subpaths", false, 514, {513, 1}},
+        {"1,100 stroked subpaths", false, 1100, {513, 514, 73}},
+        {"513 fills", true, 513, {513}},
+        {"514 fills", true, 514, {513, 1}},
+        {"1,100 fills", true, 1100, {513, 513, 74}},
+    };
+    for (const Case& c : cases) {
+        GraphicsCommands g;
+        if (!c.fills)
+            g.lineStyle(nullptr, 1, 0xFF0000, 100, false, 0, 0);
+        for (int i = 0; i < c.count; ++i) {
+            const int32_t x = (i % 40) * 30, y = (i / 40) * 30;
+            if (c.fills)
+                g.beginFill(nullptr, 0x102030 + uint32_t(i), 100, false);
+            g.moveTo(nullptr, x, y);
+            g.lineTo(nullptr, x + 20, y);
+            if (c.fills) {
+                g.lineTo(nullptr, x + 20, y + 20);
+                g.lineTo(nullptr, x, y + 20);
+            }
+        }
+        g.endFill(nullptr);
+        auto group = replayDrawingToGPU(g, GPUDrawingReplayOptions{});
+        ASSERT_TRUE(group) << c.what;
+        std::vector<size_t> perPiece;
+        for (auto& piece : group->pieces) {
+            size_t n = 0;
+            if (c.fills) {
+                bool rebuilt = false;
+                EXPECT_TRUE(piece->prepare(GPUShape::toleranceFor(1, 0, 0, 1, 20), rebuilt));
+                for (const auto& region : piece->regions())
+                    n += !region->indices().empty();
+            } else {
+                for (int i = 1; i <= 2 * c.count + 2; ++i)
+                    n += piece->strokeEdges(i).size();
+            }
+            if (n)
+                perPiece.push_back(n);
+        }
+        EXPECT_EQ(perPiece, c.perPiece) << c.what;
+    }
+}
+
 TEST(GPUDrawingReplayTest, PathBatchesCloseWithoutStrokingTheClosingSide)
 {
     // Three sides of a square of 1000 twips, filled and stroked: the fill
