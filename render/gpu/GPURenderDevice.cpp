@@ -700,6 +700,7 @@ void GPURenderDevice::releaseGL()
         releaseVideoTexture(v.second, false);
     releaseTarget();
     pool_.release();
+    dropIdleWorkTextures(true);
     if (vertexBuffer_)
         gl_.DeleteBuffers(1, &vertexBuffer_);
     if (indexBuffer_)
@@ -740,6 +741,8 @@ void GPURenderDevice::contextLost()
     pooled_ = nullptr;
     layerTargets_.clear();
     pool_.forget();
+    workTextures_.clear();
+    filterFramebuffer_ = 0;
     framebuffer_ = colourTexture_ = vertexBuffer_ = indexBuffer_ = 0;
     colourSamples_ = resolveFramebuffer_ = 0;
     stencil_ = depth_ = 0;
@@ -2760,6 +2763,7 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer, bool windowKept)
     lastWindow_ = 0;
     bool frameFailed = false;
     pool_.endFrame();
+    dropIdleWorkTextures(false);
     if (colourSamples_) {
         // The samples keep the whole frame: they are resolved straight into
         // the window (where the window takes the blit), the whole stage or
