@@ -1069,6 +1069,8 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
     }
     if (source != result)
         drop(source);
+    if (result && result != source)
+        handedOut_[result] = {width, height};
     return result;
 }
 

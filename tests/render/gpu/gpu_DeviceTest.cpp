@@ -1727,9 +1727,10 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
     // Filtered again frame after frame, pictures are drawn through the
     // working textures the run before left (still holding its pixels): two
     // contents taking turns, each list at its own size, all equal the
-    // software's; once a list's sizes were seen a run makes only the
-    // texture it hands out (its masks and ping-pong texture are the last
-    // run's). Unused for their frames, the textures go.
+    // software's; once a list's sizes were seen a run makes no texture (its
+    // masks, its ping-pong textures and the one it hands out are the last
+    // run's, that one given back when its frame let it go). Unused for
+    // their frames, the textures go.
     {
         struct Run {
             const char* what;
@@ -1766,8 +1767,8 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
                 const int32_t made = d.workTexturesMade();
                 EXPECT_LE(drawnAgainst(d, meshes, want, w, h, 0xffffff), 1) << run.what << ", frame " << frame;
                 if (frame > 0)
-                    EXPECT_EQ(d.workTexturesMade() - made, 1) << run.what << ", frame " << frame;
-                EXPECT_LE(d.workTexturesKept(), size_t(3)) << run.what;
+                    EXPECT_EQ(d.workTexturesMade() - made, 0) << run.what << ", frame " << frame;
+                EXPECT_LE(d.workTexturesKept(), GPURenderDevice::kWorkTextures) << run.what;
                 EXPECT_GT(d.workTexturesKept(), size_t(0)) << run.what;
             }
             for (int frame = 0; frame <= 31; ++frame) {
