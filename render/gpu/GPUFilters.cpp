@@ -608,6 +608,46 @@ GLProgram* GPURenderDevice::filterProgram(uint32_t key)
     return p;
 }
 
+uint32_t GPURenderDevice::takeWorkTexture(int32_t width, int32_t height)
+{
+    for (size_t i = workTextures_.size(); i-- > 0;) {
+        const WorkTexture w = workTextures_[i];
+        if (w.width == width && w.height == height) {
+            workTextures_.erase(workTextures_.begin() + ptrdiff_t(i));
+            bindTexture(w.name);
+            nearestClamp();
+            return w.name;
+        }
+    }
+    ++workTexturesMade_;
+    return emptyTexture(width, height);
+}
+
+void GPURenderDevice::giveWorkTexture(uint32_t& name, int32_t width, int32_t height)
+{
+    if (!name)
+        return;
+    workTextures_.push_back(WorkTexture{name, width, height, frame_});
+    name = 0;
+    if (workTextures_.size() > kWorkTextures) {
+        deleteTexture(workTextures_.front().name);
+        workTextures_.erase(workTextures_.begin());
+    }
+}
+
+void GPURenderDevice::dropIdleWorkTextures(bool all)
+{
+    auto idle = [&](const WorkTexture& w) { return all || frame_ - w.frame > kIdleWorkFrames; };
+    for (const WorkTexture& w : workTextures_)
+        if (idle(w))
+            deleteTexture(w.name);
+    workTextures_.erase(std::remove_if(workTextures_.begin(), workTextures_.end(), idle), workTextures_.end());
+    if (all && filterFramebuffer_) {
+        gl_.DeleteFramebuffers(1, &filterFramebuffer_);
+        filterFramebuffer_ = 0;
+    }
+}
+
 uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& filterScale,
                                      uint32_t source, int32_t width, int32_t height)
 {
@@ -631,11 +671,12 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
     if (r.xmax <= r.xmin || r.ymax <= r.ymin)
         r = SRECT{0, width, 0, height};
     const FilterScale scale{filterScale.x, filterScale.y};
-    uint32_t textures[2] = {emptyTexture(width, height), emptyTexture(width, height)};
+    uint32_t textures[2] = {takeWorkTexture(width, height), takeWorkTexture(width, height)};
     uint32_t masks[2] = {0, 0};
     int32_t maskW = 0, maskH = 0;
-    uint32_t framebuffer = 0;
-    gl_.GenFramebuffers(1, &framebuffer);
+    if (!filterFramebuffer_)
+        gl_.GenFramebuffers(1, &filterFramebuffer_);
+    const uint32_t framebuffer = filterFramebuffer_;
     uint32_t input = source;
     int32_t next = 0;
     bool ok = textures[0] && textures[1] && framebuffer;
@@ -911,9 +952,9 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
             }
             if (mw != maskW || mh != maskH) {
                 for (uint32_t& t : masks)
-                    drop(t);
-                masks[0] = emptyTexture(int32_t(mw), int32_t(mh));
-                masks[1] = emptyTexture(int32_t(mw), int32_t(mh));
+                    giveWorkTexture(t, maskW, maskH);
+                masks[0] = takeWorkTexture(int32_t(mw), int32_t(mh));
+                masks[1] = takeWorkTexture(int32_t(mw), int32_t(mh));
                 maskW = int32_t(mw);
                 maskH = int32_t(mh);
             }
@@ -1003,18 +1044,33 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
         }
         r = grown;
     }
-    // The device's own target and state again.
-    if (framebuffer)
-        gl_.DeleteFramebuffers(1, &framebuffer);
+    // The device's own target and state again; the framebuffer lets its
+    // texture go (the texture handed out may be deleted by its owner).
+    if (framebuffer) {
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    }
     restoreDrawState();
-    for (uint32_t& t : masks)
-        drop(t);
     uint32_t result = ok && gl_.GetError() == GL_NO_ERROR ? input : 0;
-    for (uint32_t& t : textures)
-        if (t != result)
+    // After a failure nothing the run made is kept.
+    for (uint32_t& t : masks) {
+        if (result)
+            giveWorkTexture(t, maskW, maskH);
+        else
             drop(t);
+    }
+    for (uint32_t& t : textures) {
+        if (t == result)
+            continue;
+        if (result)
+            giveWorkTexture(t, width, height);
+        else
+            drop(t);
+    }
     if (source != result)
         drop(source);
+    if (result && result != source)
+        handedOut_[result] = {width, height};
     return result;
 }
 

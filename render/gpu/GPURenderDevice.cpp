@@ -685,7 +685,7 @@ void GPURenderDevice::releaseGL()
     ramps_.clear([&](uint32_t texture) { deleteTexture(texture); });
     for (auto& t : frameTextures_)
         if (!t.second.kept)
-            gl_.DeleteTextures(1, &t.second.texture);
+            deleteTexture(t.second.texture);
     frameTextures_.clear();
     for (auto& t : levelTextures_)
         if (!t.second.kept)
@@ -700,6 +700,7 @@ void GPURenderDevice::releaseGL()
         releaseVideoTexture(v.second, false);
     releaseTarget();
     pool_.release();
+    dropIdleWorkTextures(true);
     if (vertexBuffer_)
         gl_.DeleteBuffers(1, &vertexBuffer_);
     if (indexBuffer_)
@@ -740,6 +741,9 @@ void GPURenderDevice::contextLost()
     pooled_ = nullptr;
     layerTargets_.clear();
     pool_.forget();
+    workTextures_.clear();
+    handedOut_.clear();
+    filterFramebuffer_ = 0;
     framebuffer_ = colourTexture_ = vertexBuffer_ = indexBuffer_ = 0;
     colourSamples_ = resolveFramebuffer_ = 0;
     stencil_ = depth_ = 0;
@@ -1659,11 +1663,8 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
                 t.texture = runFilters(filtered->filters, filtered->scale, t.texture, t.width, t.height);
                 if (t.texture && filtered->owner) {
                     FilteredTexture& k = filteredTextures_[filtered->owner];
-                    if (k.texture && k.texture != t.texture) {
-                        if (boundTexture_ == k.texture)
-                            boundTexture_ = ~0u;
-                        gl_.DeleteTextures(1, &k.texture);
-                    }
+                    if (k.texture && k.texture != t.texture)
+                        deleteTexture(k.texture);
                     k = FilteredTexture{filtered->version, t.width, t.height, t.texture, frame_};
                     t.kept = true;
                 }
@@ -2657,11 +2658,8 @@ void GPURenderDevice::closeSurfaces()
 void GPURenderDevice::dropFrameTextures()
 {
     auto drop = [this](FrameTexture& t) {
-        if (t.texture && !t.kept) {
-            if (boundTexture_ == t.texture)
-                boundTexture_ = ~0u;
-            gl_.DeleteTextures(1, &t.texture);
-        }
+        if (t.texture && !t.kept)
+            deleteTexture(t.texture);
     };
     for (auto& t : frameTextures_)
         drop(t.second);
@@ -2728,6 +2726,13 @@ void GPURenderDevice::dropFilteredTextures(bool all)
 
 void GPURenderDevice::deleteTexture(uint32_t name)
 {
+    const auto out = handedOut_.find(name);
+    if (out != handedOut_.end()) {
+        const std::pair<int32_t, int32_t> size = out->second;
+        handedOut_.erase(out);
+        giveWorkTexture(name, size.first, size.second);
+        return;
+    }
     if (boundTexture_ == name)
         boundTexture_ = ~0u;
     gl_.DeleteTextures(1, &name);
@@ -2763,6 +2768,7 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer, bool windowKept)
     lastWindow_ = 0;
     bool frameFailed = false;
     pool_.endFrame();
+    dropIdleWorkTextures(false);
     if (colourSamples_) {
         // The samples keep the whole frame: they are resolved straight into
         // the window (where the window takes the blit), the whole stage or

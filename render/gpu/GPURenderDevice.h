@@ -173,6 +173,11 @@ public:
     static constexpr double kMaxFilterFetches = double(1 << 28);
     // Filter passes run (for the tests).
     int32_t filterPasses() const { return filterPasses_; }
+    // Working textures the filter passes made (for the tests: a run whose
+    // sizes a previous run had makes none but the texture it hands out).
+    int32_t workTexturesMade() const { return workTexturesMade_; }
+    size_t workTexturesKept() const { return workTextures_.size(); }
+    static constexpr size_t kWorkTextures = 4;
     // What is drawn next is clipped to the rectangle (device units of
     // unitsPerPixel a pixel; null: not clipped).
     void setClip(const SRECT* deviceRect, double unitsPerPixel);
@@ -429,6 +434,27 @@ private:
     // be made).
     uint32_t resolveTexture(int32_t width, int32_t height);
     int32_t filterPasses_ = 0;
+    // The filter passes' working textures: what a run's passes wrote into
+    // stays with the device (the four last given back: a run's two picture
+    // textures and the shadow family's two masks; each dropped after
+    // kIdleWorkFrames frames unused) and is drawn into again by a later run
+    // that asks for its size; the passes draw through one framebuffer of
+    // the device's.
+    struct WorkTexture {
+        uint32_t name = 0;
+        int32_t width = 0, height = 0;
+        uint64_t frame = 0;
+    };
+    static constexpr uint64_t kIdleWorkFrames = 30;
+    uint32_t takeWorkTexture(int32_t width, int32_t height);
+    void giveWorkTexture(uint32_t& name, int32_t width, int32_t height);
+    void dropIdleWorkTextures(bool all);
+    std::vector<WorkTexture> workTextures_;
+    // Filtered textures handed out (name: size): deleted by their holder,
+    // they become working textures again.
+    std::unordered_map<uint32_t, std::pair<int32_t, int32_t>> handedOut_;
+    uint32_t filterFramebuffer_ = 0;
+    int32_t workTexturesMade_ = 0;
     // The filter passes' programs, keyed by kind and size (a convolution's
     // weights), built on first use; current_ is left unset while one is
     // in use.

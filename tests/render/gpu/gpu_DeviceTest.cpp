@@ -1724,6 +1724,62 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
         EXPECT_EQ(passes[3], passes[2]);
         EXPECT_EQ(gl_.GetError(), GLenum(GL_NO_ERROR));
     }
+    // Filtered again frame after frame, pictures are drawn through the
+    // working textures the run before left (still holding its pixels): two
+    // contents taking turns, each list at its own size, all equal the
+    // software's; once a list's sizes were seen a run makes no texture (its
+    // masks, its ping-pong textures and the one it hands out are the last
+    // run's, that one given back when its frame let it go). Unused for
+    // their frames, the textures go.
+    {
+        struct Run {
+            const char* what;
+            std::function<void(FilterList&)> make;
+        };
+        const Run runs[] = {
+            {"blur then matrix", [&](FilterList& l) { l.append(blur(6, 6, 2)); l.append(matrix(tint)); }},
+            {"inner shadow, knockout",
+             [](FilterList& l) { l.append(shadow(false, 5, 2.0, 4, 1, 256, 0xff3050a0u, true, true)); }},
+            {"glow then blur",
+             [](FilterList& l) { l.append(shadow(true, 0, 0, 4, 1, 256, 0xff00a0ffu)); l.append(blur(3, 3, 1)); }},
+            {"gradient bevel", [](FilterList& l) { l.append(gradient(true, 4, 4, true, false)); }},
+        };
+        const std::vector<uint32_t> more = corpusPixels(size_t(cw) * ch * 2);
+        ASSERT_EQ(more.size(), size_t(cw) * ch * 2);
+        for (const Run& run : runs) {
+            FilterList list;
+            run.make(list);
+            FilterSurfaceList filters(std::move(list));
+            const SurfaceFilterOutset o = filters.outset({1, 1});
+            const int32_t w = cw + o.left + o.right, h = ch + o.top + o.bottom;
+            GPURenderDevice d(gl_, nullptr);
+            for (int frame = 0; frame < 6; ++frame) {
+                std::vector<uint32_t> source(size_t(w) * h, 0), want(size_t(w) * h, 0);
+                const auto from = more.begin() + ptrdiff_t(frame % 2) * cw * ch;
+                for (int32_t y = 0; y < ch; ++y)
+                    std::copy_n(from + ptrdiff_t(y) * cw, cw, source.begin() + ptrdiff_t(y + o.top) * w + o.left);
+                ASSERT_TRUE(filters.apply(SurfacePixels{source.data(), w, h, w * 4},
+                                          SurfacePixels{want.data(), w, h, w * 4}, {1, 1}));
+                RenderFilteredPicture picture(SurfacePixels{source.data(), w, h, w * 4}, filters, {1, 1});
+                EdgeSet s;
+                std::vector<GPUFillMesh> meshes;
+                ASSERT_TRUE(pictureMeshes(s, picture, w, h, meshes));
+                const int32_t made = d.workTexturesMade();
+                EXPECT_LE(drawnAgainst(d, meshes, want, w, h, 0xffffff), 1) << run.what << ", frame " << frame;
+                if (frame > 0)
+                    EXPECT_EQ(d.workTexturesMade() - made, 0) << run.what << ", frame " << frame;
+                EXPECT_LE(d.workTexturesKept(), GPURenderDevice::kWorkTextures) << run.what;
+                EXPECT_GT(d.workTexturesKept(), size_t(0)) << run.what;
+            }
+            for (int frame = 0; frame <= 31; ++frame) {
+                ASSERT_TRUE(d.beginFrame(kSize, kSize, 1, 0));
+                ASSERT_TRUE(d.endFrame(window_));
+                d.forgetState();
+            }
+            EXPECT_EQ(d.workTexturesKept(), size_t(0)) << run.what;
+            EXPECT_EQ(gl_.GetError(), GLenum(GL_NO_ERROR)) << run.what;
+        }
+    }
     // A list the device cannot run is left to the software: here more
     // weights than the base program holds, on a GL with room for no more.
     FilterList other;
