@@ -363,6 +363,9 @@ TEST_F(LegacyBitmapDrawing, AttachBitmapSnapsAsABitmapDoes) {
         {4, "always", -1.5, 100, -1},
         // F = 2: 21 -> 22, -1 -> 0, -3 -> -2.
         {2, "auto", 10.5, 100, 11}, {2, "always", -0.5, 100, 0}, {2, "auto", -1.5, 100, -1},
+        // F = 16: 168 -> 176, -8 -> 0; 1.0003 is one to one at 4, not at 16.
+        {16, "auto", 10.5, 100, 11}, {16, "auto", -0.5, 100, 0}, {16, "auto", 10.5, 100.03, NAN},
+        {4, "auto", 10.5, 100.03, 11},
         // Near its size: one to one within 0.00305 / F, its pixels then at
         // exactly their size.
         {4, "auto", 10.5, 100.05, 11}, {4, "auto", 10.5, 100.09, NAN}, {2, "auto", 10.5, 100.12, 11},
@@ -377,8 +380,8 @@ TEST_F(LegacyBitmapDrawing, AttachBitmapSnapsAsABitmapDoes) {
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.mode) + " at F " + std::to_string(k.factor) + ", x " + std::to_string(k.x) +
                      ", xscale " + std::to_string(k.xscale));
-        // The stage quality gives the factor: low 1, medium 2, high 4.
-        const char* quality = k.factor == 1 ? "LOW" : k.factor == 2 ? "MEDIUM" : "HIGH";
+        // The stage quality gives the factor: low 1, medium 2, high 4, 16x16 16.
+        const char* quality = k.factor == 1 ? "LOW" : k.factor == 2 ? "MEDIUM" : k.factor == 4 ? "HIGH" : "16X16";
         rt().setMember(root, "_quality", str(quality));
         player->layoutStageView(200, 100);
         ASSERT_EQ(player->mainDisplayList()->getAntialiasFactor(), k.factor);
