@@ -275,8 +275,9 @@ bool drawBitmapRectangle(SObject& node, coreplayer::BitmapDataImpl* impl, bool s
     GraphicsCommands* g = node.getGraphics();
     if (!g || !impl) return false;
     coreplayer::SObjectGraphicsOwner owner(&node);
-    const int32_t w = int32_t(std::lround(twips(impl->surfaceWidth()) * scaleX));
-    const int32_t h = int32_t(std::lround(twips(impl->surfaceHeight()) * scaleY));
+    // The rectangle keeps the picture's size: a scale only makes its pixels
+    // exact within it.
+    const int32_t w = twips(impl->surfaceWidth()), h = twips(impl->surfaceHeight());
     MATRIX m;
     MATRIX::setIdentity(m, node.useFloatMatrices());
     MATRIX::setValues(m, 20 * scaleX, 0, 0, 20 * scaleY, offsetX, offsetY);

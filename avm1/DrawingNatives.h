@@ -16,7 +16,8 @@ namespace avm1 {
 // Replaces the node's drawing with the bitmap, one pixel per pixel from the
 // origin, unrepeated (what attachBitmap shows); false without a bitmap or
 // a command list.
-// The offset (twips) and scale move and size the picture, for pixel snapping.
+// The offset (twips) moves the picture and the scale sizes its pixels within
+// its own rectangle, for pixel snapping.
 bool drawBitmapRectangle(coreplayer::SObject& node, coreplayer::BitmapDataImpl* impl, bool smoothing,
                          int32_t offsetX = 0, int32_t offsetY = 0, double scaleX = 1, double scaleY = 1);
 

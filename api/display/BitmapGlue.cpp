@@ -3,6 +3,7 @@
 #include "api/display/BitmapNatives.h"
 
 #include "api/display/DisplayBinding.h"
+#include "avm1/PixelSnapping.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/RenderNode.h"
@@ -64,42 +65,8 @@ struct BitmapNodeState : SObjectBitmapState, BitmapDataUser {
     SRECT dirty;
 };
 
-// A bitmap's pixels-to-device matrix (device units are pixels times aa)
-// draws it one pixel per device pixel when it is unrotated, unmirrored and
-// each scale lies within 2^-16 twips per twip (20 times that per pixel) of
-// the factor.
-bool oneToOne(const MATRIX& m, int32_t aa) {
-    const double a = MATRIX::getA(m), d = MATRIX::getD(m), tolerance = 20 * 0.000152587890625;
-    return MATRIX::getB(m) == 0 && MATRIX::getC(m) == 0 && a > 0 && d > 0 && std::abs(a - aa) <= tolerance &&
-           std::abs(d - aa) <= tolerance;
-}
-
-// Pixel snapping: with a factor above 1, "always" (1) moves the image to
-// whole pixels whatever its transform, "auto" (2) only when it is drawn one
-// to one; and a one-to-one image is drawn at exactly its own size. False
-// when the matrix is left as it is.
-bool snapToPixels(MATRIX& m, int32_t mode, int32_t aa) {
-    aa = std::max(1, aa);
-    const bool unit = oneToOne(m, aa);
-    if (unit && (MATRIX::getA(m) != aa || MATRIX::getD(m) != aa)) {
-        if (m.isFloat())
-            m.setFloatElements(float(aa), 0, 0, float(aa));
-        else
-            m.a = m.d = aa * MATRIX::kFixedOne;
-    }
-    if (aa == 1 || !(mode == 1 || (mode == 2 && unit)))
-        return unit;
-    // (t + aa / 2) down to a multiple of aa: halves go right and down, on
-    // either side of the origin.
-    auto whole = [&](int32_t t) {
-        const int64_t v = int64_t(t) + aa / 2;
-        const int64_t q = v >= 0 ? v / aa : -((-v + aa - 1) / aa);
-        return int32_t(std::clamp<int64_t>(q * aa, INT32_MIN, INT32_MAX));
-    };
-    m.tx = whole(m.tx);
-    m.ty = whole(m.ty);
-    return true;
-}
+using avm1::pictureOneToOne;
+using avm1::snapPictureToPixels;
 
 // An opaque bitmap shown one to one at a whole pixel, with no colour transform, nine-slice grid or mask around it, is
 // copied into the target: the same pixels as filing it, and an edge drawn
@@ -111,7 +78,7 @@ bool copyUnitPixels(const BitmapDataImpl& impl, const SurfacePixels& pixels, con
         t.gMul != 256 || t.bMul != 256 || t.aAdd || t.rAdd || t.gAdd || t.bAdd)
         return false;
     const int32_t aa = std::max(1, ctx.aaFactor);
-    if (!oneToOne(device, aa) || device.tx % aa || device.ty % aa)
+    if (!pictureOneToOne(device, aa) || device.tx % aa || device.ty % aa)
         return false;
     return ctx.paint->copyOpaquePicture(pixels, device.tx / aa, device.ty / aa);
 }
@@ -219,7 +186,7 @@ public:
         MATRIX device;
         MATRIX::concat(toObject, ctx.matrix, device);
         const MATRIX given = device;
-        const bool snapped = snapToPixels(device, s->snapping, ctx.aaFactor);
+        const bool snapped = snapPictureToPixels(device, s->snapping, ctx.aaFactor);
         if (copyUnitPixels(*s->impl, pixels, device, ctx))
             return;
         if (!snapped) {

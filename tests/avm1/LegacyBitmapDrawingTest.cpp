@@ -15,6 +15,7 @@
 #include "LegacyClipsFixture.h"
 #include "avm1/BitmapDataNatives.h"
 #include "avm1/GeometryGlue.h"
+#include "player/movie/DisplayList.h"
 #include "player/movie/SObject.h"
 #include "render/raster/GraphicsCommands.h"
 #include "render/raster/Matrix.h"
@@ -332,6 +333,85 @@ TEST_F(LegacyBitmapDrawing, AttachBitmapSnapsToPixelsByItsMode) {
         } else {
             EXPECT_GT(left, 0x40u);
             EXPECT_LT(left, 0xC0u);
+        }
+        call(holder, "removeMovieClip");
+    }
+}
+
+// attachBitmap's picture snaps as a Bitmap's does, at the stage's antialias
+// factor F: "auto" only a picture drawn one to one (unrotated, unmirrored,
+// each scale within 2^-16 twips per twip of its size: 0.00305 / F), "always"
+// any; none at F = 1; a device translation t goes to (t + F/2) rounded down
+// to a multiple of F, on both sides of the origin. The stage is drawn moved
+// by 8 whole pixels, so a picture at -1.5 px shows at 6.5 px.
+TEST_F(LegacyBitmapDrawing, AttachBitmapSnapsAsABitmapDoes) {
+    player->layoutStageView(200, 100);
+    // Six opaque columns, each its own colour.
+    auto colour = [](int i) { return uint32_t(0x30 + 0x20 * i) << 16 | 0x80u << 8 | 0xC0u; };
+    ScriptAtom columns = newBitmap(6, 2, false, 0xFF000000u);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 6; ++x) call(columns, "setPixel", {num(x), num(y), num(double(colour(x)))});
+    const struct {
+        int factor;
+        const char* mode;
+        double x, xscale;
+        double left; // where the snapped picture starts on the stage (pixels); NaN: not snapped
+    } cases[] = {
+        // Whole device units at F = 4: 41, 42, 43 -> 40, 44, 44; -2, -3, -5, -6 -> 0, -4, -4, -4.
+        {4, "auto", 10.25, 100, 10}, {4, "auto", 10.5, 100, 11}, {4, "auto", 10.75, 100, 11},
+        {4, "auto", -0.5, 100, 0},   {4, "auto", -0.75, 100, -1}, {4, "auto", -1.25, 100, -1},
+        {4, "always", -1.5, 100, -1},
+        // F = 2: 21 -> 22, -1 -> 0, -3 -> -2.
+        {2, "auto", 10.5, 100, 11}, {2, "always", -0.5, 100, 0}, {2, "auto", -1.5, 100, -1},
+        // F = 16: 168 -> 176, -8 -> 0; 1.0003 is one to one at 4, not at 16.
+        {16, "auto", 10.5, 100, 11}, {16, "auto", -0.5, 100, 0}, {16, "auto", 10.5, 100.03, NAN},
+        {4, "auto", 10.5, 100.03, 11},
+        // Near its size: one to one within 0.00305 / F, its pixels then at
+        // exactly their size.
+        {4, "auto", 10.5, 100.05, 11}, {4, "auto", 10.5, 100.09, NAN}, {2, "auto", 10.5, 100.12, 11},
+        {2, "auto", 10.5, 99.88, 11},  {2, "auto", 10.5, 100.2, NAN},  {4, "always", 10.5, 100.09, 11},
+        // Mirrored: never one to one; "always" snaps its origin (its right
+        // edge) all the same: 66 units -> 68, the picture from 11 to 17.
+        {4, "auto", 16.5, -100, NAN}, {4, "always", 16.5, -100, 11},
+        // No snapping at F = 1.
+        {1, "always", 10.5, 150, NAN}, {1, "auto", 10.5, 100.05, NAN},
+        {4, "never", 10.5, 100, NAN},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.mode) + " at F " + std::to_string(k.factor) + ", x " + std::to_string(k.x) +
+                     ", xscale " + std::to_string(k.xscale));
+        // The stage quality gives the factor: low 1, medium 2, high 4, 16x16 16.
+        const char* quality = k.factor == 1 ? "LOW" : k.factor == 2 ? "MEDIUM" : k.factor == 4 ? "HIGH" : "16X16";
+        rt().setMember(root, "_quality", str(quality));
+        player->layoutStageView(200, 100);
+        ASSERT_EQ(player->mainDisplayList()->getAntialiasFactor(), k.factor);
+        ScriptAtom holder = call(rt().objectValue(root), "createEmptyMovieClip", {str("snap"), num(30)});
+        rt().setMember(holder.object(), "_x", num(k.x));
+        rt().setMember(holder.object(), "_y", num(70));
+        rt().setMember(holder.object(), "_xscale", num(k.xscale));
+        call(holder, "attachBitmap", {columns, num(1), str(k.mode)});
+        runUntil(*player, clock.nowMs() + 150, 10);
+        ScriptAtom shot = newBitmap(200, 100, false, 0xFF000000u);
+        EXPECT_EQ(text(call(shot, "draw", {rt().objectValue(root), matrix(1, 0, 0, 1, 8, 8)})), "0");
+        const int row = 78;
+        if (!std::isnan(k.left)) {
+            // Every column whole at its pixel, black on both sides.
+            const int at = int(k.left) + 8;
+            const bool mirrored = k.xscale < 0;
+            EXPECT_EQ(pixel(shot, at - 1, row), 0u);
+            for (int i = 0; i < 6; ++i) EXPECT_EQ(pixel(shot, at + i, row), colour(mirrored ? 5 - i : i)) << i;
+            EXPECT_EQ(pixel(shot, at + 6, row), 0u);
+        } else if (k.factor > 1) {
+            // Its edge part-covered where the transform puts it.
+            const double edge = (k.xscale < 0 ? k.x - 6 * k.xscale / -100 : k.x) + 8;
+            const uint32_t blue = pixel(shot, int(std::floor(edge)), row) & 0xFF;
+            EXPECT_GT(blue, 0x20u);
+            EXPECT_LT(blue, 0xA0u);
+        } else {
+            // Whole pixels at F = 1 by the rounding of the position alone:
+            // the first column at 18 or 19 (10.5 + 8), none moved further.
+            const uint32_t at18 = pixel(shot, 18, row), at19 = pixel(shot, 19, row);
+            EXPECT_TRUE(at18 == colour(0) || (at18 == 0 && at19 == colour(0))) << std::hex << at18 << " " << at19;
         }
         call(holder, "removeMovieClip");
     }
