@@ -199,6 +199,7 @@ void StreamAudioOutput::open() {
     if (!mixer) return;
     coreplayer::ScriptSoundPlay play;
     play.source = this;
+    play.ownOutput = true;
     play.player = player_;
     play.context = context_;
     {
