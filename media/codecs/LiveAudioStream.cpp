@@ -335,7 +335,7 @@ size_t StreamAudioOutput::queuedPackets() const {
     return playList_.size();
 }
 
-StreamAudioQueue::Format StreamAudioOutput::queueFormat() const {
+StreamAudioQueue::Format StreamAudioOutput::streamFormat() const {
     const int32_t format = stream_.format();
     StreamAudioQueue::Format f;
     f.rate = liveRateOf(format);
@@ -345,7 +345,16 @@ StreamAudioQueue::Format StreamAudioOutput::queueFormat() const {
     return f;
 }
 
-int32_t StreamAudioOutput::bufferBytes() const { return StreamAudioQueue::bufferBytesFor(queueFormat()); }
+StreamAudioQueue::Format StreamAudioOutput::queueFormat() const {
+    StreamAudioQueue::Format f = streamFormat();
+    // A mono stream's queue carries both channels: the stream's transform
+    // may send its sound to one side (a pan), which one channel cannot
+    // hold. Speech keeps its own format.
+    if (f.channels == 1 && f.bits == 16 && !f.speech) f.channels = 2;
+    return f;
+}
+
+int32_t StreamAudioOutput::bufferBytes() const { return StreamAudioQueue::bufferBytesFor(streamFormat()); }
 
 bool StreamAudioOutput::onHostQueue() const { return streamSoundHost() && !stream_.isSpeechCodec(); }
 
@@ -370,11 +379,20 @@ int32_t StreamAudioOutput::fillQueueBuffer(uint8_t* data, int32_t capacity) {
         std::fill(data, data + capacity, silence);
         return capacity;
     }
+    // A mono stream on a two-channel queue: each sample goes to both.
+    const int32_t widen = f.channels / streamFormat().channels;
     int32_t bytes = 0;
-    while (!playList_.empty() && bytes + playList_.front()->length <= capacity) {
+    while (!playList_.empty() && bytes + playList_.front()->length * widen <= capacity) {
         AudioPacket* p = playList_.front();
-        std::copy_n(p->data.data(), size_t(p->length), data + bytes);
-        bytes += p->length;
+        if (widen == 1) {
+            std::copy_n(p->data.data(), size_t(p->length), data + bytes);
+        } else {
+            for (int32_t i = 0; i + 2 <= p->length; i += 2) {
+                std::memcpy(data + bytes + 2 * i, p->data.data() + i, 2);
+                std::memcpy(data + bytes + 2 * i + 2, p->data.data() + i, 2);
+            }
+        }
+        bytes += p->length * widen;
         playList_.pop_front();
         // A buffer takes every packet that fits, ahead of its time: the
         // stream has run dry only when a buffer finds none.

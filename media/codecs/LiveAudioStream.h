@@ -112,7 +112,9 @@ public:
     size_t queuedPackets() const;
     // The size of a device buffer for the stream's current format.
     int32_t bufferBytes() const;
-    // The stream's current format as its queue plays it.
+    // The stream's current format, and as its queue plays it: a mono stream's queue is
+    // two-channel (a transform may pan it).
+    StreamAudioQueue::Format streamFormat() const;
     StreamAudioQueue::Format queueFormat() const;
     // One buffer of the stream's queue: silence while paused; else the
     // packets that fit whole (each told played), half a buffer of silence
