@@ -254,6 +254,7 @@ void StreamAudioOutput::stop() {
         channel_ = 0;
         running_ = false;
         returned.swap(playList_);
+        headOffset_ = 0;
         device_.clear();
         deviceRead_ = 0;
         silenceOwed_ = 0;
@@ -380,19 +381,35 @@ int32_t StreamAudioOutput::fillQueueBuffer(uint8_t* data, int32_t capacity) {
         return capacity;
     }
     // A mono stream on a two-channel queue: each sample goes to both.
-    const int32_t widen = f.channels / streamFormat().channels;
+    const StreamAudioQueue::Format own = streamFormat();
+    const int32_t widen = f.channels / own.channels;
     int32_t bytes = 0;
-    while (!playList_.empty() && bytes + playList_.front()->length * widen <= capacity) {
+    while (!playList_.empty()) {
         AudioPacket* p = playList_.front();
+        const int32_t left = p->length - headOffset_;
+        int32_t take = left;
+        if (bytes + left * widen > capacity) {
+            // A packet longer than a whole buffer plays across buffers,
+            // from the start of each; a shorter one waits for the next.
+            if (bytes > 0 || p->length * widen <= capacity) break;
+            take = capacity / widen / own.bytesPerFrame() * own.bytesPerFrame();
+            if (take <= 0) break;
+        }
+        const uint8_t* from = p->data.data() + headOffset_;
         if (widen == 1) {
-            std::copy_n(p->data.data(), size_t(p->length), data + bytes);
+            std::copy_n(from, size_t(take), data + bytes);
         } else {
-            for (int32_t i = 0; i + 2 <= p->length; i += 2) {
-                std::memcpy(data + bytes + 2 * i, p->data.data() + i, 2);
-                std::memcpy(data + bytes + 2 * i + 2, p->data.data() + i, 2);
+            for (int32_t i = 0; i + 2 <= take; i += 2) {
+                std::memcpy(data + bytes + 2 * i, from + i, 2);
+                std::memcpy(data + bytes + 2 * i + 2, from + i, 2);
             }
         }
-        bytes += p->length * widen;
+        bytes += take * widen;
+        if (take < left) {
+            headOffset_ += take;
+            break;
+        }
+        headOffset_ = 0;
         playList_.pop_front();
         // A buffer takes every packet that fits, ahead of its time: the
         // stream has run dry only when a buffer finds none.
@@ -862,7 +879,13 @@ bool LiveAudioStream::decodePacket(const LiveAudioMessage& message, std::vector<
     }
     const int32_t rate = sampleRate();
     int32_t duration = 0;
-    if (buffered > estimate * 6 / 5) {
+    // A mono packet longer than the time-scaler takes plays as decoded: the
+    // scaler would give nothing for it, and the whole packet would be lost.
+    const bool scalable = soundStereo(format()) || frames <= TimeScaler::kMaxInputFrames;
+    if (!scalable) {
+        duration = int32_t(int64_t(frames) * 1000 / rate);
+        p->timestamp = message.timestamp + uint32_t(duration);
+    } else if (buffered > estimate * 6 / 5) {
         const int divisor = buffered > estimate + 1200 ? 16 : buffered > estimate + 600 ? 32
                             : buffered > estimate + 300 ? 64 : 128;
         if (!scaler_) {

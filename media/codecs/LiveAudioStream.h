@@ -161,6 +161,9 @@ private:
     bool wanted_ = false; // started and not stopped: a resume opens it
     int32_t channel_ = 0;
     std::deque<AudioPacket*> playList_;
+    // The bytes of the play list's head a queue's buffers already took (a
+    // packet longer than a buffer plays across buffers).
+    int32_t headOffset_ = 0;
     // What the device plays: 44100 Hz stereo frames, read from deviceRead_.
     std::vector<int16_t> device_;
     size_t deviceRead_ = 0;

@@ -453,3 +453,40 @@ TEST(StreamAudioQueue, OnAHostsQueueTheStreamPlaysWithoutGaps) {
     }
     setStreamSoundHost(nullptr);
 }
+
+// Messages longer than a queue buffer (400 ms of 11025 Hz mono against
+// 100 ms buffers) still play: each buffer takes what fits of the packet at
+// its head, the rest waits for the next buffer, in order and without
+// silence between; and though the stream is behind its estimate, packets
+// too long for the mono time-scaler are not lost to it.
+TEST(StreamAudioQueue, APacketLongerThanABufferPlaysAcrossBuffers) {
+    TapeHost host;
+    setStreamSoundHost(&host);
+    {
+        LiveAudioStream s(nullptr, nullptr);
+        uint32_t ts = 0;
+        for (int k = 1; k <= 4; ++k) s.pushMessage(pcm(0x36, ts += 400, 4410, int16_t(1000 * k)));
+        // Every message is kept whole: 4410 frames is more than the mono
+        // time-scaler takes, so the packets play as decoded.
+        EXPECT_EQ(s.output().queuedPackets(), 4u);
+        EXPECT_EQ(s.bufferedMs(), 1600);
+        ASSERT_EQ(host.made, 1);
+        EXPECT_EQ(host.rate, 11025);
+        host.clock.set(1600);
+        // 1.6 s of 11025 Hz stereo.
+        const size_t want = size_t(4 * 4410) * 4;
+        for (int i = 0; i < 4000 && host.device->copy().size() < want; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::vector<uint8_t> tape = host.device->copy();
+        ASSERT_GE(tape.size(), want);
+        for (size_t f = 0; f < want / 4; ++f) {
+            int16_t l, r;
+            std::memcpy(&l, &tape[f * 4], 2);
+            std::memcpy(&r, &tape[f * 4 + 2], 2);
+            ASSERT_EQ(l, int16_t(1000 * (f / 4410 + 1))) << "frame " << f;
+            ASSERT_EQ(r, l) << "frame " << f;
+        }
+        s.output().stop();
+    }
+    setStreamSoundHost(nullptr);
+}
