@@ -348,10 +348,13 @@ StreamAudioQueue::Format StreamAudioOutput::streamFormat() const {
 
 StreamAudioQueue::Format StreamAudioOutput::queueFormat() const {
     StreamAudioQueue::Format f = streamFormat();
-    // A mono stream's queue carries both channels: the stream's transform
-    // may send its sound to one side (a pan), which one channel cannot
-    // hold. Speech keeps its own format.
-    if (f.channels == 1 && f.bits == 16 && !f.speech) f.channels = 2;
+    // A stream's queue plays 16-bit stereo: the stream's transform may send
+    // a mono sound to one side (a pan), which one channel cannot hold, and
+    // scales 16-bit samples. Speech keeps its own format.
+    if (!f.speech) {
+        f.channels = 2;
+        f.bits = 16;
+    }
     return f;
 }
 
@@ -380,33 +383,37 @@ int32_t StreamAudioOutput::fillQueueBuffer(uint8_t* data, int32_t capacity) {
         std::fill(data, data + capacity, silence);
         return capacity;
     }
-    // A mono stream on a two-channel queue: each sample goes to both.
+    // The stream's frames, made 16-bit stereo where the queue's format is.
     const StreamAudioQueue::Format own = streamFormat();
-    const int32_t widen = f.channels / own.channels;
+    const int32_t streamFormatWord = stream_.format();
+    const int32_t inBpf = own.bytesPerFrame(), outBpf = f.bytesPerFrame();
+    const bool same = own.channels == f.channels && own.bits == f.bits;
     int32_t bytes = 0;
     while (!playList_.empty()) {
         AudioPacket* p = playList_.front();
-        const int32_t left = p->length - headOffset_;
+        const int32_t left = (p->length - headOffset_) / inBpf;
         int32_t take = left;
-        if (bytes + left * widen > capacity) {
+        if (bytes + left * outBpf > capacity) {
             // A packet longer than a whole buffer plays across buffers,
             // from the start of each; a shorter one waits for the next.
-            if (bytes > 0 || p->length * widen <= capacity) break;
-            take = capacity / widen / own.bytesPerFrame() * own.bytesPerFrame();
+            if (bytes > 0 || p->length / inBpf * outBpf <= capacity) break;
+            take = capacity / outBpf;
             if (take <= 0) break;
         }
         const uint8_t* from = p->data.data() + headOffset_;
-        if (widen == 1) {
-            std::copy_n(from, size_t(take), data + bytes);
+        if (same) {
+            std::copy_n(from, size_t(take) * size_t(inBpf), data + bytes);
         } else {
-            for (int32_t i = 0; i + 2 <= take; i += 2) {
-                std::memcpy(data + bytes + 2 * i, from + i, 2);
-                std::memcpy(data + bytes + 2 * i + 2, from + i, 2);
+            for (int32_t i = 0; i < take; ++i) {
+                int16_t l, r;
+                soundFramePair(from + size_t(i) * size_t(inBpf), streamFormatWord, l, r);
+                std::memcpy(data + bytes + size_t(i) * 4, &l, 2);
+                std::memcpy(data + bytes + size_t(i) * 4 + 2, &r, 2);
             }
         }
-        bytes += take * widen;
+        bytes += take * outBpf;
         if (take < left) {
-            headOffset_ += take;
+            headOffset_ += take * inBpf;
             break;
         }
         headOffset_ = 0;

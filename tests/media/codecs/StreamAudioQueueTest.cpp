@@ -490,3 +490,44 @@ TEST(StreamAudioQueue, APacketLongerThanABufferPlaysAcrossBuffers) {
     }
     setStreamSoundHost(nullptr);
 }
+
+// On a host's queue every stream but speech plays as 16-bit stereo, so the
+// stream's transform reaches 8-bit sound too: 8-bit mono and stereo at half
+// volume, a sample 192 (16384 as 16-bit) heard as 8192 on both sides.
+TEST(StreamAudioQueue, EightBitSoundOnAQueueTakesItsTransform) {
+    for (const int header : {0x34, 0x35}) {
+        TapeHost host;
+        setStreamSoundHost(&host);
+        {
+            LiveAudioStream s(nullptr, nullptr);
+            coreplayer::SoundXform half;
+            half.volume = 50;
+            s.output().setTransform(half);
+            const int channels = (header & 1) ? 2 : 1;
+            for (uint32_t ts = 50; ts <= 500; ts += 50) {
+                LiveAudioMessage m;
+                m.timestamp = ts;
+                m.data.assign(1 + 551 * size_t(channels), uint8_t(192));
+                m.data[0] = uint8_t(header);
+                s.pushMessage(std::move(m));
+            }
+            ASSERT_EQ(host.made, 1) << header;
+            EXPECT_EQ(host.channels, 2) << header;
+            EXPECT_EQ(host.bits, 16) << header;
+            host.clock.set(200);
+            for (int i = 0; i < 2000 && host.device->copy().size() < 2205u * 4; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const std::vector<uint8_t> tape = host.device->copy();
+            ASSERT_GE(tape.size(), 2205u * 4) << header;
+            for (size_t k = 0; k < 2205; k += 105) {
+                int16_t l, r;
+                std::memcpy(&l, &tape[k * 4], 2);
+                std::memcpy(&r, &tape[k * 4 + 2], 2);
+                ASSERT_EQ(l, 8192) << header << " frame " << k;
+                ASSERT_EQ(r, 8192) << header << " frame " << k;
+            }
+            s.output().stop();
+        }
+        setStreamSoundHost(nullptr);
+    }
+}
