@@ -60,6 +60,7 @@ struct ScriptSoundPlay {
     int32_t swfVersion = 10;     // the content's: below 10 a loop does not restart the position
     const void* player = nullptr; // the player (its MovieHost) whose code played it
     bool stream = false;          // a stream's sound (a NetStream's): fades in where it begins and when its player resumes
+    bool ownOutput = false;       // a live stream's own output carried on the mix: SoundMixer.stopAll leaves it playing
 };
 
 // A live channel of the mixer and the code context its sound belongs to
@@ -74,6 +75,7 @@ struct SoundOwner {
     // stream's URL.
     int32_t verdict = 0;
     std::string url;
+    bool ownOutput = false; // a live stream's own output: not one of the sounds SoundMixer.stopAll stops
 };
 
 class SoundService {

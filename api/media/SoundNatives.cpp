@@ -973,6 +973,9 @@ void player_soundMixerStopAll(MethodEnv* env) {
     PlayerAvmCore& core = *static_cast<PlayerAvmCore*>(env->core());
     std::vector<int32_t> stopped;
     for (const coreplayer::SoundOwner& o : service->liveSounds()) {
+        // A live stream plays on an output of its own, which the mix only
+        // carries here: it is not one of the mixer's sounds.
+        if (o.ownOutput) continue;
         std::string url;
         if (soundVerdict(core, o, url) == 1) stopped.push_back(o.id);
     }

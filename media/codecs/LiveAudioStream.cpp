@@ -199,6 +199,7 @@ void StreamAudioOutput::open() {
     if (!mixer) return;
     coreplayer::ScriptSoundPlay play;
     play.source = this;
+    play.ownOutput = true;
     play.player = player_;
     play.context = context_;
     {
@@ -253,6 +254,7 @@ void StreamAudioOutput::stop() {
         channel_ = 0;
         running_ = false;
         returned.swap(playList_);
+        headOffset_ = 0;
         device_.clear();
         deviceRead_ = 0;
         silenceOwed_ = 0;
@@ -334,7 +336,7 @@ size_t StreamAudioOutput::queuedPackets() const {
     return playList_.size();
 }
 
-StreamAudioQueue::Format StreamAudioOutput::queueFormat() const {
+StreamAudioQueue::Format StreamAudioOutput::streamFormat() const {
     const int32_t format = stream_.format();
     StreamAudioQueue::Format f;
     f.rate = liveRateOf(format);
@@ -344,7 +346,19 @@ StreamAudioQueue::Format StreamAudioOutput::queueFormat() const {
     return f;
 }
 
-int32_t StreamAudioOutput::bufferBytes() const { return StreamAudioQueue::bufferBytesFor(queueFormat()); }
+StreamAudioQueue::Format StreamAudioOutput::queueFormat() const {
+    StreamAudioQueue::Format f = streamFormat();
+    // A stream's queue plays 16-bit stereo: the stream's transform may send
+    // a mono sound to one side (a pan), which one channel cannot hold, and
+    // scales 16-bit samples. Speech keeps its own format.
+    if (!f.speech) {
+        f.channels = 2;
+        f.bits = 16;
+    }
+    return f;
+}
+
+int32_t StreamAudioOutput::bufferBytes() const { return StreamAudioQueue::bufferBytesFor(streamFormat()); }
 
 bool StreamAudioOutput::onHostQueue() const { return streamSoundHost() && !stream_.isSpeechCodec(); }
 
@@ -369,11 +383,40 @@ int32_t StreamAudioOutput::fillQueueBuffer(uint8_t* data, int32_t capacity) {
         std::fill(data, data + capacity, silence);
         return capacity;
     }
+    // The stream's frames, made 16-bit stereo where the queue's format is.
+    const StreamAudioQueue::Format own = streamFormat();
+    const int32_t streamFormatWord = stream_.format();
+    const int32_t inBpf = own.bytesPerFrame(), outBpf = f.bytesPerFrame();
+    const bool same = own.channels == f.channels && own.bits == f.bits;
     int32_t bytes = 0;
-    while (!playList_.empty() && bytes + playList_.front()->length <= capacity) {
+    while (!playList_.empty()) {
         AudioPacket* p = playList_.front();
-        std::copy_n(p->data.data(), size_t(p->length), data + bytes);
-        bytes += p->length;
+        const int32_t left = (p->length - headOffset_) / inBpf;
+        int32_t take = left;
+        if (bytes + left * outBpf > capacity) {
+            // A packet longer than a whole buffer plays across buffers,
+            // from the start of each; a shorter one waits for the next.
+            if (bytes > 0 || p->length / inBpf * outBpf <= capacity) break;
+            take = capacity / outBpf;
+            if (take <= 0) break;
+        }
+        const uint8_t* from = p->data.data() + headOffset_;
+        if (same) {
+            std::copy_n(from, size_t(take) * size_t(inBpf), data + bytes);
+        } else {
+            for (int32_t i = 0; i < take; ++i) {
+                int16_t l, r;
+                soundFramePair(from + size_t(i) * size_t(inBpf), streamFormatWord, l, r);
+                std::memcpy(data + bytes + size_t(i) * 4, &l, 2);
+                std::memcpy(data + bytes + size_t(i) * 4 + 2, &r, 2);
+            }
+        }
+        bytes += take * outBpf;
+        if (take < left) {
+            headOffset_ += take * inBpf;
+            break;
+        }
+        headOffset_ = 0;
         playList_.pop_front();
         // A buffer takes every packet that fits, ahead of its time: the
         // stream has run dry only when a buffer finds none.
@@ -843,7 +886,13 @@ bool LiveAudioStream::decodePacket(const LiveAudioMessage& message, std::vector<
     }
     const int32_t rate = sampleRate();
     int32_t duration = 0;
-    if (buffered > estimate * 6 / 5) {
+    // A mono packet longer than the time-scaler takes plays as decoded: the
+    // scaler would give nothing for it, and the whole packet would be lost.
+    const bool scalable = soundStereo(format()) || frames <= TimeScaler::kMaxInputFrames;
+    if (!scalable) {
+        duration = int32_t(int64_t(frames) * 1000 / rate);
+        p->timestamp = message.timestamp + uint32_t(duration);
+    } else if (buffered > estimate * 6 / 5) {
         const int divisor = buffered > estimate + 1200 ? 16 : buffered > estimate + 600 ? 32
                             : buffered > estimate + 300 ? 64 : 128;
         if (!scaler_) {

@@ -112,7 +112,9 @@ public:
     size_t queuedPackets() const;
     // The size of a device buffer for the stream's current format.
     int32_t bufferBytes() const;
-    // The stream's current format as its queue plays it.
+    // The stream's current format, and as its queue plays it: a mono stream's queue is
+    // two-channel (a transform may pan it).
+    StreamAudioQueue::Format streamFormat() const;
     StreamAudioQueue::Format queueFormat() const;
     // One buffer of the stream's queue: silence while paused; else the
     // packets that fit whole (each told played), half a buffer of silence
@@ -159,6 +161,9 @@ private:
     bool wanted_ = false; // started and not stopped: a resume opens it
     int32_t channel_ = 0;
     std::deque<AudioPacket*> playList_;
+    // The bytes of the play list's head a queue's buffers already took (a
+    // packet longer than a buffer plays across buffers).
+    int32_t headOffset_ = 0;
     // What the device plays: 44100 Hz stereo frames, read from deviceRead_.
     std::vector<int16_t> device_;
     size_t deviceRead_ = 0;

@@ -45,6 +45,7 @@ struct SoundMix::Channel {
     bool finished = false;
     bool completionPending = false;
     bool fadeIn = true;
+    bool ownOutput = false; // a live stream's own output (ScriptSoundPlay::ownOutput)
     bool netStream = false; // a NetStream's sound: fades in and is muted as a stream is
     SoundWidening widening;
     bool hasXform = false;
@@ -343,6 +344,7 @@ int32_t SoundMix::playScriptSound(const coreplayer::ScriptSoundPlay& play, corep
     c->context = play.context;
     c->player = play.player;
     c->netStream = play.stream;
+    c->ownOutput = play.ownOutput;
     c->input.format = play.source ? (kCodecDynamic | 0xf) : play.format;
     c->input.data = play.data;
     c->input.length = play.length;
@@ -444,6 +446,7 @@ std::vector<coreplayer::SoundOwner> SoundMix::liveSounds() {
         o.script = c->kind == Channel::Script || c->kind == Channel::Dynamic;
         o.verdict = c->accessVerdict;
         o.url = c->accessUrl;
+        o.ownOutput = c->ownOutput;
         out.push_back(o);
     }
     return out;

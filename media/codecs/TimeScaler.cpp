@@ -10,7 +10,7 @@ namespace qelmedia {
 
 namespace {
 
-constexpr int32_t kMaxFrames = 4096;
+constexpr int32_t kMaxFrames = TimeScaler::kMaxInputFrames;
 constexpr size_t kHistory = 6000;
 
 int32_t outputBlockFor(int32_t rate) {

@@ -72,6 +72,8 @@ public:
     // The cores' ratio for a divisor; a new ratio starts their blocks
     // afresh (what they held back is dropped unless flushed first).
     static double ratioFor(int divisor) { return divisor >= 2 ? double(divisor) / (divisor - 1) : 1.0; }
+    // The longest input it takes: a longer one gives nothing.
+    static constexpr int32_t kMaxInputFrames = 4096;
 
 private:
     std::unique_ptr<TimeScaleCore> mid_, side_;

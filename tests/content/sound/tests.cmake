@@ -254,3 +254,9 @@ add_custom_target(content_sound_extract DEPENDS ${extracted})
 add_dependencies(qel_content_movies content_sound_extract)
 add_test(NAME content.sound.ExtractMp3
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_extract.py $<TARGET_FILE:qel> ${dir}/ExtractMp3.swf)
+# SoundMixer.stopAll beside a live stream: the stream plays on.
+add_test(NAME content.sound.LiveStopAll.mix
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_live_stop.py $<TARGET_FILE:qel> ${dir}/LiveStopAll.swf ${dir}/LiveStopAll.wav)
+# A live stream's transforms, the mix's and its own, on its own output.
+add_test(NAME content.sound.LivePan.mix
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_live_pan.py $<TARGET_FILE:qel> ${dir}/LivePan.swf ${dir}/LivePan.wav)

@@ -453,3 +453,81 @@ TEST(StreamAudioQueue, OnAHostsQueueTheStreamPlaysWithoutGaps) {
     }
     setStreamSoundHost(nullptr);
 }
+
+// Messages longer than a queue buffer (400 ms of 11025 Hz mono against
+// 100 ms buffers) still play: each buffer takes what fits of the packet at
+// its head, the rest waits for the next buffer, in order and without
+// silence between; and though the stream is behind its estimate, packets
+// too long for the mono time-scaler are not lost to it.
+TEST(StreamAudioQueue, APacketLongerThanABufferPlaysAcrossBuffers) {
+    TapeHost host;
+    setStreamSoundHost(&host);
+    {
+        LiveAudioStream s(nullptr, nullptr);
+        uint32_t ts = 0;
+        for (int k = 1; k <= 4; ++k) s.pushMessage(pcm(0x36, ts += 400, 4410, int16_t(1000 * k)));
+        // Every message is kept whole: 4410 frames is more than the mono
+        // time-scaler takes, so the packets play as decoded.
+        EXPECT_EQ(s.output().queuedPackets(), 4u);
+        EXPECT_EQ(s.bufferedMs(), 1600);
+        ASSERT_EQ(host.made, 1);
+        EXPECT_EQ(host.rate, 11025);
+        host.clock.set(1600);
+        // 1.6 s of 11025 Hz stereo.
+        const size_t want = size_t(4 * 4410) * 4;
+        for (int i = 0; i < 4000 && host.device->copy().size() < want; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::vector<uint8_t> tape = host.device->copy();
+        ASSERT_GE(tape.size(), want);
+        for (size_t f = 0; f < want / 4; ++f) {
+            int16_t l, r;
+            std::memcpy(&l, &tape[f * 4], 2);
+            std::memcpy(&r, &tape[f * 4 + 2], 2);
+            ASSERT_EQ(l, int16_t(1000 * (f / 4410 + 1))) << "frame " << f;
+            ASSERT_EQ(r, l) << "frame " << f;
+        }
+        s.output().stop();
+    }
+    setStreamSoundHost(nullptr);
+}
+
+// On a host's queue every stream but speech plays as 16-bit stereo, so the
+// stream's transform reaches 8-bit sound too: 8-bit mono and stereo at half
+// volume, a sample 192 (16384 as 16-bit) heard as 8192 on both sides.
+TEST(StreamAudioQueue, EightBitSoundOnAQueueTakesItsTransform) {
+    for (const int header : {0x34, 0x35}) {
+        TapeHost host;
+        setStreamSoundHost(&host);
+        {
+            LiveAudioStream s(nullptr, nullptr);
+            coreplayer::SoundXform half;
+            half.volume = 50;
+            s.output().setTransform(half);
+            const int channels = (header & 1) ? 2 : 1;
+            for (uint32_t ts = 50; ts <= 500; ts += 50) {
+                LiveAudioMessage m;
+                m.timestamp = ts;
+                m.data.assign(1 + 551 * size_t(channels), uint8_t(192));
+                m.data[0] = uint8_t(header);
+                s.pushMessage(std::move(m));
+            }
+            ASSERT_EQ(host.made, 1) << header;
+            EXPECT_EQ(host.channels, 2) << header;
+            EXPECT_EQ(host.bits, 16) << header;
+            host.clock.set(200);
+            for (int i = 0; i < 2000 && host.device->copy().size() < 2205u * 4; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const std::vector<uint8_t> tape = host.device->copy();
+            ASSERT_GE(tape.size(), 2205u * 4) << header;
+            for (size_t k = 0; k < 2205; k += 105) {
+                int16_t l, r;
+                std::memcpy(&l, &tape[k * 4], 2);
+                std::memcpy(&r, &tape[k * 4 + 2], 2);
+                ASSERT_EQ(l, 8192) << header << " frame " << k;
+                ASSERT_EQ(r, 8192) << header << " frame " << k;
+            }
+            s.output().stop();
+        }
+        setStreamSoundHost(nullptr);
+    }
+}
