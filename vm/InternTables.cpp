@@ -315,16 +315,19 @@ bool InternTables::findInternedIndexString(uint32_t index, String*& out) {
     // Strings of one size sit at the same offsets of their pages: the page
     // bits are folded in, or such strings all share a few entries.
     uintptr_t a = reinterpret_cast<uintptr_t>(s);
-    RecentTwin& twin = recentTwins_[((a >> 4) ^ (a >> 12)) % kRecentTwins];
-    if (twin.from == s && twin.held) [[likely]]
-        return twin.to;
-    return internTwinMiss(s, twin);
+    RecentTwin* set = recentTwins_[((a >> 4) ^ (a >> 12)) % kRecentTwinSets];
+    if (set[0].from == s && set[0].held) [[likely]]
+        return set[0].to;
+    if (set[1].from == s && set[1].held)
+        return set[1].to;
+    return internTwinMiss(s, set);
 }
 
 // Out of line, so that a hit on a held twin saves no registers.
-String* InternTables::internTwinMiss(String* s, RecentTwin& twin) {
-    if (twin.from == s && String::equals(twin.to, s))
-        return twin.to;
+String* InternTables::internTwinMiss(String* s, RecentTwin* set) {
+    for (int way = 0; way < 2; way++)
+        if (set[way].from == s && String::equals(set[way].to, s))
+            return set[way].to;
     String* found = intern(Key{Key::kString, s});
     if (found != s) {
         // Counted strings are held (a sticky one is never reaped, only
@@ -332,8 +335,14 @@ String* InternTables::internTwinMiss(String* s, RecentTwin& twin) {
         bool held = s->composite() != 0;
         if (held)
             s->incrementRef();
-        forgetTwin(twin);
-        twin = RecentTwin{s, found, held};
+        // The older entry goes: one for the same address (its text has
+        // changed hands) would otherwise stay behind the new one.
+        const int old = set[0].from == s ? 0 : 1;
+        RecentTwin gone = set[old];
+        if (old == 1)
+            set[1] = set[0];
+        set[0] = RecentTwin{s, found, held};
+        forgetTwin(gone);
     }
     return found;
 }
@@ -579,8 +588,9 @@ bool InternTables::stripVersionMark(String*& uri, int32_t& index) {
 // ---- Purge before each sweep ---------------------------------------------------
 
 void InternTables::beforeSweep() {
-    for (RecentTwin& twin : recentTwins_)
-        forgetTwin(twin);
+    for (RecentTwin* set : recentTwins_)
+        for (int way = 0; way < 2; way++)
+            forgetTwin(set[way]);
     for (int32_t i = 0; i < stringCapacity_; i++) {
         String* s = asString(strings_[i]);
         if (!s || GC::IsMarked(s))

@@ -224,10 +224,13 @@ private:
         String* to;
         bool held;
     };
+    // Two entries a set, the newest first: with one, two strings used in
+    // turn that fell in the same entry (where depends only on where the
+    // heap put them) would miss on every use.
     void forgetTwin(RecentTwin& twin);
-    [[gnu::noinline]] String* internTwinMiss(String* s, RecentTwin& twin);
-    static constexpr uint32_t kRecentTwins = 64;
-    RecentTwin recentTwins_[kRecentTwins] = {};
+    [[gnu::noinline]] String* internTwinMiss(String* s, RecentTwin* set);
+    static constexpr uint32_t kRecentTwinSets = 32;
+    RecentTwin recentTwins_[kRecentTwinSets][2] = {};
 
     Namespace** namespaces_ = nullptr;
     int32_t namespaceCount_ = 0;

@@ -367,7 +367,9 @@ bool Toplevel::hasProperty(Atom obj, const Multiname* mn, VTable* vtable) {
 bool Toplevel::objectDeclaresSlow(Traits* objectTraits, const String* name) {
     if (objectTraits->getTraitsBindings()->hasName(name))
         return true;
-    objectMisses_[objectMissSlot(name)] = reinterpret_cast<uintptr_t>(name);
+    uintptr_t* seen = objectMisses_[objectMissSlot(name)];
+    seen[1] = seen[0];
+    seen[0] = reinterpret_cast<uintptr_t>(name);
     return false;
 }
 
@@ -389,15 +391,19 @@ inline const InlineHashtable* inlineTableOf(const ScriptObject* o, const VTable*
 
 [[gnu::always_inline]] inline bool Toplevel::chainEndHas(const ScriptObject* o, const InlineHashtable* t, const String* name,
                                         Atom key) {
-    PrototypeMiss& m = prototypeMisses_[objectMissSlot(name)];
+    PrototypeMiss* m = prototypeMisses_[objectMissSlot(name)];
     const uint32_t adds = t->adds();
-    if (m.name == name && m.object == o && m.adds == adds)
-        return false;
+    for (int way = 0; way < 2; way++)
+        if (m[way].name == name && m[way].object == o && m[way].adds == adds)
+            return false;
     Atom unused;
     if (t->getIfPresentName(key, &unused))
         return true;
-    if (adds != InlineHashtable::kAddsUnknown && objectClass && o == objectClass->prototypePtr())
-        m = {name, o, adds};
+    if (adds != InlineHashtable::kAddsUnknown && objectClass && o == objectClass->prototypePtr()) {
+        // The new miss goes first; a stale entry for the name goes.
+        m[1] = m[0].name == name ? m[1] : m[0];
+        m[0] = {name, o, adds};
+    }
     return false;
 }
 

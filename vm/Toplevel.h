@@ -88,8 +88,9 @@ public:
     // core's life, so an address it did not declare never becomes one it
     // does: the last misses are remembered by address.
     bool objectDeclares(Traits* objectTraits, const String* name) {
-        uintptr_t& seen = objectMisses_[objectMissSlot(name)];
-        if (seen == reinterpret_cast<uintptr_t>(name))
+        const uintptr_t* seen = objectMisses_[objectMissSlot(name)];
+        const uintptr_t a = reinterpret_cast<uintptr_t>(name);
+        if (seen[0] == a || seen[1] == a)
             return false;
         return objectDeclaresSlow(objectTraits, name);
     }
@@ -200,16 +201,18 @@ private:
     bool objectDeclaresSlow(Traits* objectTraits, const String* name);
     VTable* findPlainTableVTable() const;
     VTable* plainTableVTable_ = nullptr;
-    static constexpr uint32_t kObjectMisses = 64;
+    // The miss caches below have two entries a set: with one, two names a
+    // loop uses in turn that fall in the same set (where depends only on
+    // where the heap put the strings) would miss on every use.
+    static constexpr uint32_t kObjectMissSets = 32;
     // Strings of one size sit at the same offsets of their pages: the page
-    // bits are folded in, or two names used in turn can share one entry and
-    // miss on every use.
+    // bits are folded in, or names of one size would crowd a few sets.
     static uint32_t objectMissSlot(const String* name) {
         uintptr_t a = reinterpret_cast<uintptr_t>(name);
-        return uint32_t((a >> 4) ^ (a >> 12)) % kObjectMisses;
+        return uint32_t((a >> 4) ^ (a >> 12)) % kObjectMissSets;
     }
-    // Addresses only, never followed.
-    uintptr_t objectMisses_[kObjectMisses] = {};
+    // Addresses only, never followed; a new miss goes first in its set.
+    uintptr_t objectMisses_[kObjectMissSets][2] = {};
     // Names the table of Object.prototype lacked, each with the table's
     // count of added keys then: while the count is the same the name is
     // still absent. Every `in` and read that misses on its own object ends
@@ -220,7 +223,7 @@ private:
         const ScriptObject* object;
         uint32_t adds;
     };
-    PrototypeMiss prototypeMisses_[kObjectMisses] = {};
+    PrototypeMiss prototypeMisses_[kObjectMissSets][2] = {};
     // Whether `o`, the end of a delegate chain with an inline table `t`, is
     // known to lack `name`; else probes and remembers a miss.
     bool chainEndHas(const ScriptObject* o, const InlineHashtable* t, const String* name, Atom key);
