@@ -954,8 +954,9 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
                 }
             } else if (p.kept) {
                 // An alpha or erase layer in no group of its own is not
-                // drawn on the stage.
-                if (p.layersHidden)
+                // drawn on the stage (a cached surface keeps its alpha: it
+                // is drawn there).
+                if (p.layersHidden && below_.empty())
                     continue;
                 // A shape kept in a mask is drawn in the mask's stencil bits
                 // (its mask was drawn before it), one in blend layers in its
@@ -1040,6 +1041,8 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
                 frameOK_ = false;
                 break;
             }
+            // A cached surface keeps its alpha: alpha and erase act on it.
+            hidden = hidden && below_.empty();
             if (direct_[i])
                 path_.clear();
             if (!hidden && !syncLayers(path_)) {
