@@ -43,11 +43,15 @@ int RRasterizer::compositeLayerStack(RColor* const* colours, int index, int32_t 
         }
         // One colour alone in its group may skip the group when every mode
         // inside it gives the colour itself over transparent pixels; subtract
-        // and invert do not, so a group holding them is composited even then
-        // (else a fill alone would be drawn as normal and the same fill over
-        // another of the group's fills would subtract).
+        // and invert do not, nor do alpha and erase (they leave the group
+        // clear), so a group holding them is composited even then (else a
+        // fill alone would be drawn as normal and the same fill over another
+        // of the group's fills would subtract).
         bool innerActs = false;
-        for (int k = i + 1; k < s->depth && !innerActs; ++k) innerActs = s->blendModes[k] == 9 || s->blendModes[k] == 10;
+        for (int k = i + 1; k < s->depth && !innerActs; ++k) {
+            const uint8_t inner = s->blendModes[k];
+            innerActs = inner == 9 || inner == 10 || inner == 11 || inner == 12;
+        }
         if (i < s->depth && (innerActs || (index >= 2 && layeredAt(colours[index - 2], i, s->layerIds[i])))) {
             WideColor groupSpan[kSpan];
             std::memset(groupSpan, 0, sizeof(WideColor) * static_cast<size_t>(n));
