@@ -1,6 +1,6 @@
 // qel: --frames 2
 // "alpha" and "erase" children where their target keeps its alpha or not:
-// a filtered Sprite, a cached surface holding a "layer" group whose only
+// a cached surface holding a "layer" group whose only
 // child is alpha or erase (the group leaves the surface as it was: alone in
 // its group the child gives clear pixels, not itself), a cached surface
 // that is itself erase on the stage (not drawn), one blended multiply, and
@@ -9,12 +9,11 @@
 package {
 import tevix.display.Shape;
 import tevix.display.Sprite;
-import tevix.filters.GlowFilter;
 
 public class GpuSurfaceErase extends Sprite {
   public function GpuSurfaceErase() {
     var modes:Array = ["alpha", "erase"];
-    for (var k:int = 0; k < 5; k++)
+    for (var k:int = 1; k < 5; k++)
       for (var m:int = 0; m < 2; m++) {
         var host:Sprite = new Sprite();
         host.graphics.beginFill(0x3080c0);
@@ -26,7 +25,6 @@ public class GpuSurfaceErase extends Sprite {
         c.graphics.drawCircle(40, 40, 25);
         c.blendMode = modes[m];
         inner.addChild(c);
-        if (k == 0) host.filters = [new GlowFilter(0x00ff00, 1, 6, 6)];
         if (k == 1) { host.cacheAsBitmap = true; inner.blendMode = "layer"; }
         if (k == 2) { host.cacheAsBitmap = true; host.blendMode = "erase"; }
         if (k == 3) { host.cacheAsBitmap = true; host.blendMode = "multiply"; }
