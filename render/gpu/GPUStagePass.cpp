@@ -1041,6 +1041,8 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
                 frameOK_ = false;
                 break;
             }
+            // A cached surface keeps its alpha: alpha and erase act on it.
+            hidden = hidden && below_.empty();
             if (direct_[i])
                 path_.clear();
             // An alpha or erase layer in no group of its own acts on a
