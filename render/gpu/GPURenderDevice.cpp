@@ -1757,23 +1757,17 @@ int32_t GPURenderDevice::programFor(const GPUFill& fill)
 namespace {
 
 // The descriptor's program and the values its programs take made from it.
-void takeDescriptor(GPUMeshFill& out, int32_t kind)
+void takeDescriptor(GPUMeshFill& out)
 {
-    out.descriptorKind = kind;
-    const GPUFill* d = out.descriptor();
-    out.program = GPURenderDevice::programFor(*d);
-    switch (kind) {
-    case GPUFill::kColor:
-        solidUniform(out.solid, out.colour);
-        break;
-    case GPUFill::kBitmap:
-        out.smooth = out.bitmapFill.smooth != 0;
-        out.repeat = out.bitmapFill.repeat != 0;
-        break;
-    default:
-        out.spread = spreadUniform(out.gradient);
-        out.focal = out.gradient.focal;
-        break;
+    out.program = GPURenderDevice::programFor(*out.descriptor());
+    if (const GPUColorFill* solid = out.as<GPUColorFill>()) {
+        solidUniform(*solid, out.colour);
+    } else if (const GPUBitmapFill* bitmap = out.as<GPUBitmapFill>()) {
+        out.smooth = bitmap->smooth != 0;
+        out.repeat = bitmap->repeat != 0;
+    } else if (const GPUGradientFill* gradient = out.as<GPUGradientFill>()) {
+        out.spread = spreadUniform(*gradient);
+        out.focal = gradient->focal;
     }
 }
 
@@ -1788,9 +1782,10 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
     case RColor::kSolid: {
         const WideColor& w = c.colour;
         auto byte = [](uint16_t v) { return uint32_t(std::min(v, uint16_t(255))); };
-        out.solid.setColor(byte(w.alpha) << 24 | byte(w.red) << 16 | byte(w.green) << 8 | byte(w.blue));
-        takeDescriptor(out, GPUFill::kColor);
-        out.blend = out.solid.translucent;
+        GPUColorFill& solid = out.descriptorFill.emplace<GPUColorFill>();
+        solid.setColor(byte(w.alpha) << 24 | byte(w.red) << 16 | byte(w.green) << 8 | byte(w.blue));
+        takeDescriptor(out);
+        out.blend = solid.translucent;
         return true;
     }
     case RColor::kGradient: {
@@ -1800,26 +1795,24 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         if (!g->ramp)
             return false;
         const GradientRecord& rec = g->gradient;
-        out.gradient = GPUGradientFill(g->type == 0x10   ? GPUGradientFill::kLinear
-                                       : g->type == 0x12 ? GPUGradientFill::kRadial
-                                                         : GPUGradientFill::kFocal);
-        out.gradient.setStops(std::min<int>(rec.stopCount, GradientRecord::kMaxStops), rec.stopColours,
-                              rec.stopRatios);
-        out.gradient.setInterpolation((g->flags & 3) == 1 ? 1 : 0);
+        GPUGradientFill& gradient = out.descriptorFill.emplace<GPUGradientFill>(
+            g->type == 0x10 ? GPUGradientFill::kLinear : g->type == 0x12 ? GPUGradientFill::kRadial : GPUGradientFill::kFocal);
+        gradient.setStops(std::min<int>(rec.stopCount, GradientRecord::kMaxStops), rec.stopColours, rec.stopRatios);
+        gradient.setInterpolation((g->flags & 3) == 1 ? 1 : 0);
         // The fill's spread (1 reflect, 2 repeat) as the descriptor's.
         const uint8_t spread = g->spreadMode();
-        out.gradient.setSpread(spread == 1 ? 2 : spread == 2 ? 1 : 0);
+        gradient.setSpread(spread == 1 ? 2 : spread == 2 ? 1 : 0);
         // The focal point stays 250/256 of the radius from the centre at
         // most, as the rasteriser keeps it (the descriptor's clamp).
-        out.gradient.setFocal(float(g->focalPoint) / 256.0f);
-        out.gradient.setMatrix(g->matrix);
-        takeDescriptor(out, GPUFill::kGradient);
+        gradient.setFocal(float(g->focalPoint) / 256.0f);
+        gradient.setMatrix(g->matrix);
+        takeDescriptor(out);
         rows(g->deviceToGradient, 256.0, out.mapX, out.mapY);
         std::memcpy(out.madeX, out.mapX, sizeof out.madeX);
         std::memcpy(out.madeY, out.mapY, sizeof out.madeY);
         out.gradientMatrix = g->matrix;
         // Opaque stops give an opaque ramp.
-        const bool opaque = out.gradient.count > 0 && !out.gradient.translucent;
+        const bool opaque = gradient.count > 0 && !gradient.translucent;
         // A gradient without stops counts as opaque where it was filed (no
         // stop lets light through): its ramp is written, not blended, as
         // the rasteriser paints it (black on the stage).
@@ -1833,10 +1826,11 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         if (!perspectiveOf(c, b))
             return false;
         const PerspectiveFillRecord& r = *b.record;
-        out.bitmapFill.smooth = b.smooth ? 1 : 0;
-        out.bitmapFill.repeat = b.repeat ? 1 : 0;
-        out.bitmapFill.translucent = true; // the device does not look at the pixels
-        takeDescriptor(out, GPUFill::kBitmap);
+        GPUBitmapFill& bitmap = out.descriptorFill.emplace<GPUBitmapFill>();
+        bitmap.smooth = b.smooth ? 1 : 0;
+        bitmap.repeat = b.repeat ? 1 : 0;
+        bitmap.translucent = true; // the device does not look at the pixels
+        takeDescriptor(out);
         out.bitmap = b.bitmap;
         out.perspective = true;
         // The samplers' positions are 16.16: a repeating bitmap wraps at
@@ -1854,7 +1848,7 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
             for (int j = 0; j < 3; ++j)
                 projection[k * 4 + j] = planes[k][j];
         projection[15] = 1;
-        out.bitmapFill.setProjection(projection);
+        bitmap.setProjection(projection);
         out.spread = b.repeat ? float(r.maxU) : float(r.maxU) / 65536.0f;
         out.focal = b.repeat ? float(r.maxV) : float(r.maxV) / 65536.0f;
         out.transform = b.transform.flags != 0;
@@ -1865,11 +1859,12 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
     }
     case RColor::kBitmap: {
         RBitmapFill* f = c.bitmapFill();
-        out.bitmapFill.smooth = (f->fillType & 2) ? 0 : 1;
-        out.bitmapFill.repeat = (f->fillType & 1) ? 0 : 1;
-        out.bitmapFill.translucent = true; // the device does not look at the pixels
-        out.bitmapFill.setMatrix(f->matrix);
-        takeDescriptor(out, GPUFill::kBitmap);
+        GPUBitmapFill& bitmap = out.descriptorFill.emplace<GPUBitmapFill>();
+        bitmap.smooth = (f->fillType & 2) ? 0 : 1;
+        bitmap.repeat = (f->fillType & 1) ? 0 : 1;
+        bitmap.translucent = true; // the device does not look at the pixels
+        bitmap.setMatrix(f->matrix);
+        takeDescriptor(out);
         out.bitmap = f->bitmap;
         out.pixelCentres = !dynamic_cast<RenderSurfacePicture*>(f->bitmap);
         out.fillMatrix = f->matrix;
@@ -1894,7 +1889,8 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
 
 bool GPURenderDevice::lendNearestRows(GPUMeshFill& fill, const MATRIX& deviceToBitmap)
 {
-    if (fill.descriptorKind != GPUFill::kBitmap || fill.bitmapFill.smooth || !fill.pixelCentres || fill.perspective)
+    const GPUBitmapFill* bitmap = fill.as<GPUBitmapFill>();
+    if (!bitmap || bitmap->smooth || !fill.pixelCentres || fill.perspective)
         return false;
     fill.nearest = nearestRows(deviceToBitmap, fill.nearModern, fill.nearU, fill.nearV);
     fill.nearMatrix = deviceToBitmap;
@@ -1904,7 +1900,7 @@ bool GPURenderDevice::lendNearestRows(GPUMeshFill& fill, const MATRIX& deviceToB
 
 bool GPURenderDevice::lendGradientRows(GPUMeshFill& fill, const MATRIX* deviceToGradient, const float move[6])
 {
-    if (fill.descriptorKind != GPUFill::kGradient)
+    if (!fill.as<GPUGradientFill>())
         return false;
     if (!deviceToGradient) {
         std::memcpy(fill.mapX, fill.madeX, sizeof fill.mapX);
@@ -1971,10 +1967,12 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
     const int32_t program = programFor(*d);
     uint32_t ramp = 0;
     const FrameTexture* t = nullptr;
-    if (d->kind == GPUFill::kGradient) {
-        ramp = rampTexture(f.gradient);
-    } else if (d->kind == GPUFill::kBitmap) {
-        if (!f.bitmap || !(t = bitmapTexture(f.bitmap, f.bitmapFill.smooth, halfSizeLevels(f, move))))
+    const GPUBitmapFill* b = f.as<GPUBitmapFill>();
+    const GPUGradientFill* g = f.as<GPUGradientFill>();
+    if (g) {
+        ramp = rampTexture(*g);
+    } else if (b) {
+        if (!f.bitmap || !(t = bitmapTexture(f.bitmap, b->smooth, halfSizeLevels(f, move))))
             return false;
     } else if (!stroke || program != kSolid) {
         return false; // solid meshes go through appendSolid
@@ -1991,7 +1989,7 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
     if (fillMoved || (stroke && (!u.known || std::memcmp(u.move, move, sizeof u.move) != 0))) {
         p.setUniform4fv("u_move", move, 1);
         p.setUniform2f("u_moveOffset", move[4], move[5]);
-        if (d->kind == GPUFill::kGradient) {
+        if (g) {
             const float det = move[0] * move[3] - move[1] * move[2];
             const float unmove[4] = {det != 0 ? move[3] / det : 0.0f, det != 0 ? -move[1] / det : 0.0f,
                                      det != 0 ? -move[2] / det : 0.0f, det != 0 ? move[0] / det : 0.0f};
@@ -2006,7 +2004,7 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
     }
     if (program == kSolid) {
         float colour[4];
-        solidUniform(f.solid, colour);
+        solidUniform(*f.as<GPUColorFill>(), colour);
         p.setUniform4fv("u_solidColor", colour, 1);
         setBlend(f.blend);
         c.known = !stroke;
@@ -2017,7 +2015,6 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
             p.setUniform1f(name, v);
         held = v;
     };
-    const GPUBitmapFill& b = f.bitmapFill;
     switch (program) {
     case kBitmap: {
         // A half-size level is addressed in its own pixels: the rows halved
@@ -2042,7 +2039,7 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
         // short of one texel (texel centres at whole numbers there, at
         // halves here). That is the pixel's centre unless the fill shears.
         float offset[2] = {0, 0};
-        if (b.smooth && f.nearModern && (snap[0] != 0 || snap[1] != 0 || snap[2] != 0 || snap[3] != 0)) {
+        if (b->smooth && f.nearModern && (snap[0] != 0 || snap[1] != 0 || snap[2] != 0 || snap[3] != 0)) {
             auto shift = [](float a, float c) {
                 const float sampler = std::min({a, c, 0.0f}) - (1.0f - std::sqrt(a * a + c * c)) / 2 + 0.5f;
                 return sampler - (a + c) / 2;
@@ -2087,7 +2084,7 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
             p.setUniform2f("u_size", float(t->width), float(t->height));
         c.size[0] = float(t->width);
         c.size[1] = float(t->height);
-        set1("u_repeat", c.repeat, b.repeat ? (b.smooth ? 2.0f : 1.0f) : 0.0f);
+        set1("u_repeat", c.repeat, b->repeat ? (b->smooth ? 2.0f : 1.0f) : 0.0f);
         // u_texture samples unit 0, as every sampler does from its link.
         set1("u_transform", c.transform, f.transform ? f.transformKind : 0.0f);
         if (f.transform) {
@@ -2100,8 +2097,8 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
         bindTexture(ramp);
         p.setUniform3fv("u_mapX", f.mapX, 1);
         p.setUniform3fv("u_mapY", f.mapY, 1);
-        set1("u_spread", c.spread, spreadUniform(f.gradient));
-        set1("u_focal", c.focal, f.gradient.focal);
+        set1("u_spread", c.spread, spreadUniform(*g));
+        set1("u_focal", c.focal, g->focal);
         break;
     }
     c.known = true;

@@ -20,7 +20,9 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "render/gpu/EdgeTessellator.h"
@@ -29,25 +31,29 @@
 
 namespace coreplayer {
 
-// How a mesh is coloured: its fill descriptor (the one of descriptorKind),
-// from which the device chooses and feeds its program, and beside it what
-// the device needs past the descriptor: the rasteriser's rows from stage
-// pixels, the frame's bitmap, texture levels, pixel-row lending and the
-// gradient corner rule (fills of the frame keep the colour's bitmap; kept
-// fills hold one only while they are drawn, the one their shape's bitmap
-// id finds then).
+// How a mesh is coloured: its fill descriptor, from which the device
+// chooses and feeds its program, and beside it what the device needs past
+// the descriptor: the rasteriser's rows from stage pixels, the frame's
+// bitmap, texture levels, pixel-row lending and the gradient corner rule
+// (fills of the frame keep the colour's bitmap; kept fills hold one only
+// while they are drawn, the one their shape's bitmap id finds then).
 struct GPUMeshFill {
-    int32_t descriptorKind = -1; // GPUFill::Kind; -1 none
-    GPUColorFill solid;
-    GPUBitmapFill bitmapFill;
-    GPUGradientFill gradient{GPUGradientFill::kLinear};
+    // One descriptor of the three kinds (or none), held in place: kept
+    // meshes are copied and walked every frame.
+    std::variant<std::monostate, GPUColorFill, GPUBitmapFill, GPUGradientFill> descriptorFill;
     const GPUFill* descriptor() const
     {
-        return descriptorKind == GPUFill::kColor      ? static_cast<const GPUFill*>(&solid)
-               : descriptorKind == GPUFill::kBitmap   ? static_cast<const GPUFill*>(&bitmapFill)
-               : descriptorKind == GPUFill::kGradient ? static_cast<const GPUFill*>(&gradient)
-                                                      : nullptr;
+        return std::visit(
+            [](const auto& f) -> const GPUFill* {
+                if constexpr (std::is_same_v<std::decay_t<decltype(f)>, std::monostate>)
+                    return nullptr;
+                else
+                    return &f;
+            },
+            descriptorFill);
     }
+    // The descriptor as the kind Fill, or null.
+    template <class Fill> const Fill* as() const { return std::get_if<Fill>(&descriptorFill); }
 
     // The device's program for the descriptor (GPURenderDevice::Program)
     // and its values as the programs take them, made from the descriptor

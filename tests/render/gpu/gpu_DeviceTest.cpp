@@ -624,8 +624,10 @@ TEST_F(GPUDeviceTest, FillsAreDescribedByTheirDescriptors)
         ASSERT_TRUE(d.describeFill(c, out));
         ASSERT_NE(out.descriptor(), nullptr);
         EXPECT_EQ(out.descriptor()->kind, GPUFill::kColor);
-        EXPECT_EQ(out.solid.colour, k.argb);
-        EXPECT_EQ(out.solid.translucent, k.translucent);
+        const GPUColorFill* solid = out.as<GPUColorFill>();
+        ASSERT_NE(solid, nullptr);
+        EXPECT_EQ(solid->colour, k.argb);
+        EXPECT_EQ(solid->translucent, k.translucent);
         EXPECT_EQ(out.blend, k.translucent);
         EXPECT_EQ(out.program, GPURenderDevice::kSolid);
         // The solid program's colour: the descriptor's (premultiplied) bytes.
@@ -670,22 +672,24 @@ TEST_F(GPUDeviceTest, FillsAreDescribedByTheirDescriptors)
         ASSERT_TRUE(d.describeFill(c, out)) << k.type;
         ASSERT_NE(out.descriptor(), nullptr);
         EXPECT_EQ(out.descriptor()->kind, GPUFill::kGradient);
-        EXPECT_EQ(out.gradient.type, k.kind) << k.type;
-        EXPECT_EQ(out.gradient.spread, k.spread) << k.type << " " << k.flags;
-        EXPECT_EQ(out.gradient.interpolation, k.interpolation) << k.type << " " << k.flags;
+        const GPUGradientFill* gradient = out.as<GPUGradientFill>();
+        ASSERT_NE(gradient, nullptr);
+        EXPECT_EQ(gradient->type, k.kind) << k.type;
+        EXPECT_EQ(gradient->spread, k.spread) << k.type << " " << k.flags;
+        EXPECT_EQ(gradient->interpolation, k.interpolation) << k.type << " " << k.flags;
         EXPECT_EQ(out.program, k.program);
-        EXPECT_EQ(GPURenderDevice::programFor(out.gradient), k.program);
-        EXPECT_EQ(out.gradient.count, 2);
-        EXPECT_EQ(out.gradient.colours[1], 0x80405060u);
-        EXPECT_EQ(out.gradient.ratios[1], 250);
-        EXPECT_TRUE(out.gradient.translucent);
-        EXPECT_FLOAT_EQ(out.gradient.focal, 0.25f);
+        EXPECT_EQ(GPURenderDevice::programFor(*gradient), k.program);
+        EXPECT_EQ(gradient->count, 2);
+        EXPECT_EQ(gradient->colours[1], 0x80405060u);
+        EXPECT_EQ(gradient->ratios[1], 250);
+        EXPECT_TRUE(gradient->translucent);
+        EXPECT_FLOAT_EQ(gradient->focal, 0.25f);
         // The program's spread codes are the rasteriser's.
         EXPECT_FLOAT_EQ(out.spread, float((k.flags >> 2) & 3));
         GPUGradientFill square(k.kind);
         square.setMatrix(f->matrix);
         for (int i = 0; i < 6; ++i)
-            EXPECT_FLOAT_EQ(out.gradient.matrix[i], square.matrix[i]) << k.type << " element " << i;
+            EXPECT_FLOAT_EQ(gradient->matrix[i], square.matrix[i]) << k.type << " element " << i;
     }
     std::vector<uint32_t> pixels(4, 0xff336699u);
     FilterSurfaceList none{FilterList{}};
@@ -708,15 +712,17 @@ TEST_F(GPUDeviceTest, FillsAreDescribedByTheirDescriptors)
         ASSERT_TRUE(d.describeFill(c, out)) << int(k.fillType);
         ASSERT_NE(out.descriptor(), nullptr);
         EXPECT_EQ(out.descriptor()->kind, GPUFill::kBitmap);
+        const GPUBitmapFill* bitmap = out.as<GPUBitmapFill>();
+        ASSERT_NE(bitmap, nullptr);
         EXPECT_EQ(out.program, GPURenderDevice::kBitmap);
-        EXPECT_EQ(out.bitmapFill.smooth, k.smooth) << int(k.fillType);
-        EXPECT_EQ(out.bitmapFill.repeat, k.repeat) << int(k.fillType);
+        EXPECT_EQ(bitmap->smooth, k.smooth) << int(k.fillType);
+        EXPECT_EQ(bitmap->repeat, k.repeat) << int(k.fillType);
         EXPECT_EQ(out.smooth, k.smooth != 0);
         EXPECT_EQ(out.repeat, k.repeat != 0);
-        EXPECT_EQ(out.bitmapFill.projected, 0);
-        EXPECT_FLOAT_EQ(out.bitmapFill.matrix[0], 2.0f);
-        EXPECT_FLOAT_EQ(out.bitmapFill.matrix[3], 0.5f);
-        EXPECT_FLOAT_EQ(out.bitmapFill.matrix[4], 7.0f);
+        EXPECT_EQ(bitmap->projected, 0);
+        EXPECT_FLOAT_EQ(bitmap->matrix[0], 2.0f);
+        EXPECT_FLOAT_EQ(bitmap->matrix[3], 0.5f);
+        EXPECT_FLOAT_EQ(bitmap->matrix[4], 7.0f);
     }
 }
 
