@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace coreplayer;
@@ -72,16 +73,26 @@ TEST(GPUFillsTest, GradientStopsAndDigest)
 TEST(GPUFillsTest, ClampsAndLineStyles)
 {
     GPUGradientFill g(GPUGradientFill::kFocal);
-    g.setFocal(1.0f);
-    EXPECT_FLOAT_EQ(g.focal, 0.9765625f);
-    g.setFocal(-2.0f);
-    EXPECT_FLOAT_EQ(g.focal, -0.9765625f);
+    const float focals[][2] = {{1.0f, 0.9765625f},  {-2.0f, -0.9765625f}, {0.9765625f, 0.9765625f},
+                               {-0.5f, -0.5f},      {0.0f, 0.0f},          {std::nanf(""), 0.0f},
+                               {1e30f, 0.9765625f}, {-1e30f, -0.9765625f}};
+    for (const auto& f : focals) {
+        g.setFocal(f[0]);
+        EXPECT_FLOAT_EQ(g.focal, f[1]) << f[0];
+    }
     GPULineStyle l;
     EXPECT_FLOAT_EQ(l.miterLimit, 4.0f);
-    l.setMiterLimit(0x80);
-    EXPECT_FLOAT_EQ(l.miterLimit, 1.0f);
-    l.setMiterLimit(0x180);
-    EXPECT_FLOAT_EQ(l.miterLimit, 1.5f);
+    EXPECT_FLOAT_EQ(l.width, 0.0f);
+    EXPECT_EQ(l.startCap, 0);
+    EXPECT_EQ(l.join, 0);
+    EXPECT_EQ(l.fill, nullptr);
+    // 8.8 factors; below 1.0 counts as 1.0.
+    const std::pair<uint32_t, float> miters[] = {{0x80, 1.0f}, {0, 1.0f}, {0xff, 1.0f}, {0x100, 1.0f},
+                                                 {0x180, 1.5f}, {0x1000, 16.0f}, {0xffff, 0xffff / 256.0f}};
+    for (const auto& [factor, limit] : miters) {
+        l.setMiterLimit(factor);
+        EXPECT_FLOAT_EQ(l.miterLimit, limit) << factor;
+    }
     l.setWidth(40);
     EXPECT_FLOAT_EQ(l.width, 40.0f);
     // The line style owns its fill: deleting it deletes the fill.
