@@ -127,14 +127,15 @@ void GPUGradientFill::setMatrix(const MATRIX& m)
     // The fill's 0..1 range spans the square: a radial gradient's radius is
     // a quarter of the 16.16 unit (16384 twips), a linear one's width half
     // of it, starting at the square's left edge.
+    // The corner is moved by a quarter of the fixed values themselves (the
+    // square's half width), in 64 bits so that large scales do not wrap.
     if (type == kLinear) {
-        const int32_t a = m.a / 2, b = m.b / 2, c = m.c / 2, d = m.d / 2;
-        matrix[0] = float(a);
-        matrix[1] = float(b);
-        matrix[2] = float(c);
-        matrix[3] = float(d);
-        matrix[4] = float(m.tx - ((a + c) >> 2));
-        matrix[5] = float(m.ty - ((b + d) >> 2));
+        matrix[0] = float(m.a / 2);
+        matrix[1] = float(m.b / 2);
+        matrix[2] = float(m.c / 2);
+        matrix[3] = float(m.d / 2);
+        matrix[4] = float(int64_t(m.tx) - ((int64_t(m.a) + m.c) >> 2));
+        matrix[5] = float(int64_t(m.ty) - ((int64_t(m.b) + m.d) >> 2));
     } else {
         matrix[0] = float(m.a / 4);
         matrix[1] = float(m.b / 4);

@@ -1720,6 +1720,57 @@ void rows(const MATRIX& m, double translationScale, float* mx, float* my)
     my[2] = float(m.ty / translationScale);
 }
 
+// The solid program's colour (premultiplied RGBA) from a colour fill's ARGB.
+void solidUniform(const GPUColorFill& fill, float out[4])
+{
+    out[0] = float((fill.colour >> 16) & 0xff) / 255.0f;
+    out[1] = float((fill.colour >> 8) & 0xff) / 255.0f;
+    out[2] = float(fill.colour & 0xff) / 255.0f;
+    out[3] = float(fill.colour >> 24) / 255.0f;
+}
+
+// The spread code of the gradient programs (1 reflect, 2 repeat) from the
+// descriptor's (1 repeat, 2 reflect).
+float spreadUniform(const GPUGradientFill& g)
+{
+    return g.spread == 2 ? 1.0f : g.spread == 1 ? 2.0f : 0.0f;
+}
+
+} // namespace
+
+int32_t GPURenderDevice::programFor(const GPUFill& fill)
+{
+    switch (fill.kind) {
+    case GPUFill::kColor:
+        return kSolid;
+    case GPUFill::kBitmap:
+        return kBitmap;
+    case GPUFill::kGradient: {
+        const int32_t type = static_cast<const GPUGradientFill&>(fill).type;
+        return type == GPUGradientFill::kLinear ? kLinear : type == GPUGradientFill::kRadial ? kRadial : kFocal;
+    }
+    default:
+        return -1;
+    }
+}
+
+namespace {
+
+// The descriptor's program and the values its programs take made from it.
+void takeDescriptor(GPUMeshFill& out)
+{
+    out.program = GPURenderDevice::programFor(*out.descriptor());
+    if (const GPUColorFill* solid = out.as<GPUColorFill>()) {
+        solidUniform(*solid, out.colour);
+    } else if (const GPUBitmapFill* bitmap = out.as<GPUBitmapFill>()) {
+        out.smooth = bitmap->smooth != 0;
+        out.repeat = bitmap->repeat != 0;
+    } else if (const GPUGradientFill* gradient = out.as<GPUGradientFill>()) {
+        out.spread = spreadUniform(*gradient);
+        out.focal = gradient->focal;
+    }
+}
+
 } // namespace
 
 bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
@@ -1730,12 +1781,11 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
     switch (c.kind) {
     case RColor::kSolid: {
         const WideColor& w = c.colour;
-        out.program = kSolid;
-        out.colour[0] = std::min(w.red, uint16_t(255)) / 255.0f;
-        out.colour[1] = std::min(w.green, uint16_t(255)) / 255.0f;
-        out.colour[2] = std::min(w.blue, uint16_t(255)) / 255.0f;
-        out.colour[3] = std::min(w.alpha, uint16_t(255)) / 255.0f;
-        out.blend = w.alpha < 255;
+        auto byte = [](uint16_t v) { return uint32_t(std::min(v, uint16_t(255))); };
+        GPUColorFill& solid = out.descriptorFill.emplace<GPUColorFill>();
+        solid.setColor(byte(w.alpha) << 24 | byte(w.red) << 16 | byte(w.green) << 8 | byte(w.blue));
+        takeDescriptor(out);
+        out.blend = solid.translucent;
         return true;
     }
     case RColor::kGradient: {
@@ -1744,25 +1794,25 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
             c.buildCache();
         if (!g->ramp)
             return false;
-        out.program = g->type == 0x10 ? kLinear : g->type == 0x12 ? kRadial : kFocal;
         const GradientRecord& rec = g->gradient;
-        out.gradient = GPUGradientFill(out.program == kLinear ? GPUGradientFill::kLinear
-                                       : out.program == kRadial ? GPUGradientFill::kRadial
-                                                                : GPUGradientFill::kFocal);
-        out.gradient.setStops(std::min<int>(rec.stopCount, GradientRecord::kMaxStops), rec.stopColours,
-                              rec.stopRatios);
-        out.gradient.setInterpolation((g->flags & 3) == 1 ? 1 : 0);
+        GPUGradientFill& gradient = out.descriptorFill.emplace<GPUGradientFill>(
+            g->type == 0x10 ? GPUGradientFill::kLinear : g->type == 0x12 ? GPUGradientFill::kRadial : GPUGradientFill::kFocal);
+        gradient.setStops(std::min<int>(rec.stopCount, GradientRecord::kMaxStops), rec.stopColours, rec.stopRatios);
+        gradient.setInterpolation((g->flags & 3) == 1 ? 1 : 0);
+        // The fill's spread (1 reflect, 2 repeat) as the descriptor's.
+        const uint8_t spread = g->spreadMode();
+        gradient.setSpread(spread == 1 ? 2 : spread == 2 ? 1 : 0);
+        // The focal point stays 250/256 of the radius from the centre at
+        // most, as the rasteriser keeps it (the descriptor's clamp).
+        gradient.setFocal(float(g->focalPoint) / 256.0f);
+        gradient.setMatrix(g->matrix);
+        takeDescriptor(out);
         rows(g->deviceToGradient, 256.0, out.mapX, out.mapY);
         std::memcpy(out.madeX, out.mapX, sizeof out.madeX);
         std::memcpy(out.madeY, out.mapY, sizeof out.madeY);
         out.gradientMatrix = g->matrix;
-        const uint8_t spread = g->spreadMode();
-        out.spread = spread == 1 ? 1.0f : spread == 2 ? 2.0f : 0.0f;
-        // The focal point stays 250/256 of the radius from the centre at
-        // most, as the rasteriser keeps it.
-        out.focal = std::clamp(g->focalPoint, int16_t(-250), int16_t(250)) / 256.0f;
         // Opaque stops give an opaque ramp.
-        const bool opaque = out.gradient.count > 0 && !out.gradient.translucent;
+        const bool opaque = gradient.count > 0 && !gradient.translucent;
         // A gradient without stops counts as opaque where it was filed (no
         // stop lets light through): its ramp is written, not blended, as
         // the rasteriser paints it (black on the stage).
@@ -1776,10 +1826,12 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         if (!perspectiveOf(c, b))
             return false;
         const PerspectiveFillRecord& r = *b.record;
-        out.program = kBitmap;
+        GPUBitmapFill& bitmap = out.descriptorFill.emplace<GPUBitmapFill>();
+        bitmap.smooth = b.smooth ? 1 : 0;
+        bitmap.repeat = b.repeat ? 1 : 0;
+        bitmap.translucent = true; // the device does not look at the pixels
+        takeDescriptor(out);
         out.bitmap = b.bitmap;
-        out.smooth = b.smooth;
-        out.repeat = b.repeat;
         out.perspective = true;
         // The samplers' positions are 16.16: a repeating bitmap wraps at
         // one (then spans maxU texels), a clipped one is clamped to maxU.
@@ -1790,6 +1842,13 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
             planes[k][1] = r.planes[k][1] * scale;
             planes[k][2] = (r.planes[k][2] + r.planes[k][0] * r.offsetX + r.planes[k][1] * r.offsetY) * scale;
         }
+        // The descriptor's 3D mapping: rows (u t, v t, t) of stage pixels.
+        float projection[16] = {};
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j)
+                projection[k * 4 + j] = planes[k][j];
+        projection[15] = 1;
+        bitmap.setProjection(projection);
         out.spread = b.repeat ? float(r.maxU) : float(r.maxU) / 65536.0f;
         out.focal = b.repeat ? float(r.maxV) : float(r.maxV) / 65536.0f;
         out.transform = b.transform.flags != 0;
@@ -1800,10 +1859,13 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
     }
     case RColor::kBitmap: {
         RBitmapFill* f = c.bitmapFill();
-        out.program = kBitmap;
+        GPUBitmapFill& bitmap = out.descriptorFill.emplace<GPUBitmapFill>();
+        bitmap.smooth = (f->fillType & 2) ? 0 : 1;
+        bitmap.repeat = (f->fillType & 1) ? 0 : 1;
+        bitmap.translucent = true; // the device does not look at the pixels
+        bitmap.setMatrix(f->matrix);
+        takeDescriptor(out);
         out.bitmap = f->bitmap;
-        out.smooth = !(f->fillType & 2);
-        out.repeat = !(f->fillType & 1);
         out.pixelCentres = !dynamic_cast<RenderSurfacePicture*>(f->bitmap);
         out.fillMatrix = f->matrix;
         rows(f->deviceToBitmap, 65536.0, out.mapX, out.mapY);
@@ -1827,7 +1889,8 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
 
 bool GPURenderDevice::lendNearestRows(GPUMeshFill& fill, const MATRIX& deviceToBitmap)
 {
-    if (fill.program != kBitmap || fill.smooth || !fill.pixelCentres || fill.perspective)
+    const GPUBitmapFill* bitmap = fill.as<GPUBitmapFill>();
+    if (!bitmap || bitmap->smooth || !fill.pixelCentres || fill.perspective)
         return false;
     fill.nearest = nearestRows(deviceToBitmap, fill.nearModern, fill.nearU, fill.nearV);
     fill.nearMatrix = deviceToBitmap;
@@ -1837,7 +1900,7 @@ bool GPURenderDevice::lendNearestRows(GPUMeshFill& fill, const MATRIX& deviceToB
 
 bool GPURenderDevice::lendGradientRows(GPUMeshFill& fill, const MATRIX* deviceToGradient, const float move[6])
 {
-    if (fill.program != kLinear && fill.program != kRadial && fill.program != kFocal)
+    if (!fill.as<GPUGradientFill>())
         return false;
     if (!deviceToGradient) {
         std::memcpy(fill.mapX, fill.madeX, sizeof fill.mapX);
@@ -1897,17 +1960,24 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
 {
     // What is queued is drawn first (glyphs bind their own textures).
     flushSolid();
+    // The program and its values come from the fill's descriptor.
+    const GPUFill* d = f.descriptor();
+    if (!d)
+        return false;
+    const int32_t program = programFor(*d);
     uint32_t ramp = 0;
     const FrameTexture* t = nullptr;
-    if (f.program == kLinear || f.program == kRadial || f.program == kFocal) {
-        ramp = rampTexture(f.gradient);
-    } else if (f.program == kBitmap) {
-        if (!f.bitmap || !(t = bitmapTexture(f.bitmap, f.smooth, halfSizeLevels(f, move))))
+    const GPUBitmapFill* b = f.as<GPUBitmapFill>();
+    const GPUGradientFill* g = f.as<GPUGradientFill>();
+    if (g) {
+        ramp = rampTexture(*g);
+    } else if (b) {
+        if (!f.bitmap || !(t = bitmapTexture(f.bitmap, b->smooth, halfSizeLevels(f, move))))
             return false;
-    } else if (!stroke || f.program != kSolid) {
+    } else if (!stroke || program != kSolid) {
         return false; // solid meshes go through appendSolid
     }
-    const int32_t kind = stroke ? strokeProgram(f.program) : f.program;
+    const int32_t kind = stroke ? strokeProgram(program) : program;
     if (kind < 0 || !useProgram(kind))
         return false;
     GLProgram& p = *programs_[kind];
@@ -1919,7 +1989,7 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
     if (fillMoved || (stroke && (!u.known || std::memcmp(u.move, move, sizeof u.move) != 0))) {
         p.setUniform4fv("u_move", move, 1);
         p.setUniform2f("u_moveOffset", move[4], move[5]);
-        if (f.program == kLinear || f.program == kRadial || f.program == kFocal) {
+        if (g) {
             const float det = move[0] * move[3] - move[1] * move[2];
             const float unmove[4] = {det != 0 ? move[3] / det : 0.0f, det != 0 ? -move[1] / det : 0.0f,
                                      det != 0 ? -move[2] / det : 0.0f, det != 0 ? move[0] / det : 0.0f};
@@ -1932,8 +2002,10 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
             u.known = true;
         }
     }
-    if (f.program == kSolid) {
-        p.setUniform4fv("u_solidColor", f.colour, 1);
+    if (program == kSolid) {
+        float colour[4];
+        solidUniform(*f.as<GPUColorFill>(), colour);
+        p.setUniform4fv("u_solidColor", colour, 1);
         setBlend(f.blend);
         c.known = !stroke;
         return true;
@@ -1943,7 +2015,7 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
             p.setUniform1f(name, v);
         held = v;
     };
-    switch (f.program) {
+    switch (program) {
     case kBitmap: {
         // A half-size level is addressed in its own pixels: the rows halved
         // once a level.
@@ -1967,7 +2039,7 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
         // short of one texel (texel centres at whole numbers there, at
         // halves here). That is the pixel's centre unless the fill shears.
         float offset[2] = {0, 0};
-        if (f.smooth && f.nearModern && (snap[0] != 0 || snap[1] != 0 || snap[2] != 0 || snap[3] != 0)) {
+        if (b->smooth && f.nearModern && (snap[0] != 0 || snap[1] != 0 || snap[2] != 0 || snap[3] != 0)) {
             auto shift = [](float a, float c) {
                 const float sampler = std::min({a, c, 0.0f}) - (1.0f - std::sqrt(a * a + c * c)) / 2 + 0.5f;
                 return sampler - (a + c) / 2;
@@ -2012,7 +2084,7 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
             p.setUniform2f("u_size", float(t->width), float(t->height));
         c.size[0] = float(t->width);
         c.size[1] = float(t->height);
-        set1("u_repeat", c.repeat, f.repeat ? (f.smooth ? 2.0f : 1.0f) : 0.0f);
+        set1("u_repeat", c.repeat, b->repeat ? (b->smooth ? 2.0f : 1.0f) : 0.0f);
         // u_texture samples unit 0, as every sampler does from its link.
         set1("u_transform", c.transform, f.transform ? f.transformKind : 0.0f);
         if (f.transform) {
@@ -2025,8 +2097,8 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
         bindTexture(ramp);
         p.setUniform3fv("u_mapX", f.mapX, 1);
         p.setUniform3fv("u_mapY", f.mapY, 1);
-        set1("u_spread", c.spread, f.spread);
-        set1("u_focal", c.focal, f.focal);
+        set1("u_spread", c.spread, spreadUniform(*g));
+        set1("u_focal", c.focal, g->focal);
         break;
     }
     c.known = true;

@@ -99,8 +99,11 @@ public:
     static bool perspectiveOf(RColor& colour, PerspectiveBitmap& out);
     // Draws one mesh with its colour's fill. False: the fill cannot be drawn.
     bool drawMesh(const GPUFillMesh& mesh);
-    // The colour's fill as program parameters (false: cannot be drawn).
+    // The colour's fill as its descriptor, the program chosen from it and
+    // the program's parameters (false: cannot be drawn).
     bool describeFill(RColor& colour, GPUMeshFill& out);
+    // The program a fill descriptor is drawn with (-1: none).
+    static int32_t programFor(const GPUFill& fill);
     // Gives an unsmoothed bitmap fill the rows of this frame's device pixels
     // to bitmap pixels (16.16), as a fresh fill of the frame would have them,
     // to be sampled by whatever move the mesh is drawn with. False: the fill

@@ -20,7 +20,9 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "render/gpu/EdgeTessellator.h"
@@ -29,18 +31,40 @@
 
 namespace coreplayer {
 
-// How a mesh is coloured: the program and its uniforms, taken from the
-// rasteriser's colour (fills of the frame keep the colour's bitmap; kept
-// fills hold one only while they are drawn, the one their shape's bitmap
-// id finds then).
+// How a mesh is coloured: its fill descriptor, from which the device
+// chooses and feeds its program, and beside it what the device needs past
+// the descriptor: the rasteriser's rows from stage pixels, the frame's
+// bitmap, texture levels, pixel-row lending and the gradient corner rule
+// (fills of the frame keep the colour's bitmap; kept fills hold one only
+// while they are drawn, the one their shape's bitmap id finds then).
 struct GPUMeshFill {
-    int32_t program = -1; // GPURenderDevice::Program
+    // One descriptor of the three kinds (or none), held in place: kept
+    // meshes are copied and walked every frame.
+    std::variant<std::monostate, GPUColorFill, GPUBitmapFill, GPUGradientFill> descriptorFill;
+    const GPUFill* descriptor() const
+    {
+        return std::visit(
+            [](const auto& f) -> const GPUFill* {
+                if constexpr (std::is_same_v<std::decay_t<decltype(f)>, std::monostate>)
+                    return nullptr;
+                else
+                    return &f;
+            },
+            descriptorFill);
+    }
+    // The descriptor as the kind Fill, or null.
+    template <class Fill> const Fill* as() const { return std::get_if<Fill>(&descriptorFill); }
+
+    // The device's program for the descriptor (GPURenderDevice::Program)
+    // and its values as the programs take them, made from the descriptor
+    // when it is described (GPURenderDevice::programFor).
+    int32_t program = -1;
     float colour[4] = {}; // solid: premultiplied RGBA
     float mapX[3] = {1, 0, 0}, mapY[3] = {0, 1, 0}; // gradient and bitmap coordinates from pixels
+    // Gradients: the program's spread code (1 reflect, 2 repeat) and focal
+    // ratio; perspective bitmaps: the last texel's position.
     float spread = 0, focal = 0;
     bool blend = false;
-    // Gradients: the stops, type and interpolation their ramp is made of.
-    GPUGradientFill gradient{GPUGradientFill::kLinear};
     // Bitmaps, of this frame only.
     RFillBitmap* bitmap = nullptr;
     bool smooth = false, repeat = false;

@@ -602,6 +602,130 @@ TEST_F(GPUDeviceTest, GradientsAreDescribedAsTheRasteriserPaintsThem)
     EXPECT_TRUE(out.blend);
 }
 
+// The fill a mesh carries is its descriptor, and the program and its values
+// are chosen from it: solid colours as premultiplied ARGB (translucent below
+// alpha 255),
+// gradients with the descriptor's type, spread (0 pad, 1 repeat, 2 reflect,
+// from the rasteriser's 1 reflect, 2 repeat), interpolation, stops and the
+// square's mapping, bitmaps smoothed and repeated by their fill type.
+TEST_F(GPUDeviceTest, FillsAreDescribedByTheirDescriptors)
+{
+    GPURenderDevice d(gl_, nullptr);
+    struct SolidCase {
+        int r, g, b, a;
+        uint32_t argb;
+        bool translucent;
+    };
+    for (const SolidCase& k : {SolidCase{1, 2, 3, 255, 0xff010203u, false}, SolidCase{200, 0, 90, 128, 0x8064002du, true},
+                               SolidCase{0, 0, 0, 0, 0x00000000u, true}}) {
+        RColor c;
+        c.setSolid(nullptr, k.r, k.g, k.b, k.a);
+        GPUMeshFill out;
+        ASSERT_TRUE(d.describeFill(c, out));
+        ASSERT_NE(out.descriptor(), nullptr);
+        EXPECT_EQ(out.descriptor()->kind, GPUFill::kColor);
+        const GPUColorFill* solid = out.as<GPUColorFill>();
+        ASSERT_NE(solid, nullptr);
+        EXPECT_EQ(solid->colour, k.argb);
+        EXPECT_EQ(solid->translucent, k.translucent);
+        EXPECT_EQ(out.blend, k.translucent);
+        EXPECT_EQ(out.program, GPURenderDevice::kSolid);
+        // The solid program's colour: the descriptor's (premultiplied) bytes.
+        EXPECT_FLOAT_EQ(out.colour[0], float((k.argb >> 16) & 0xff) / 255.0f);
+        EXPECT_FLOAT_EQ(out.colour[2], float(k.argb & 0xff) / 255.0f);
+        EXPECT_FLOAT_EQ(out.colour[3], float(k.argb >> 24) / 255.0f);
+    }
+    uint32_t ramp[257] = {};
+    struct GradientCase {
+        int32_t type;    // the rasteriser's
+        uint32_t flags;  // spread in bits 2-3, interpolation in 0-1
+        int32_t kind;    // GPUGradientFill::Type
+        int32_t spread;  // the descriptor's
+        int32_t interpolation;
+        int32_t program;
+    };
+    const GradientCase gradients[] = {
+        {0x10, 0x0, GPUGradientFill::kLinear, 0, 0, GPURenderDevice::kLinear},
+        {0x10, 0x4, GPUGradientFill::kLinear, 2, 0, GPURenderDevice::kLinear},
+        {0x12, 0x8, GPUGradientFill::kRadial, 1, 0, GPURenderDevice::kRadial},
+        {0x12, 0x1, GPUGradientFill::kRadial, 0, 1, GPURenderDevice::kRadial},
+        {0x13, 0x5, GPUGradientFill::kFocal, 2, 1, GPURenderDevice::kFocal},
+        {0x13, 0xa, GPUGradientFill::kFocal, 1, 0, GPURenderDevice::kFocal},
+    };
+    for (const GradientCase& k : gradients) {
+        RColor c;
+        c.setKind(RColor::kGradient);
+        RGradientFill* f = c.gradientFill();
+        f->type = k.type;
+        f->flags = uint8_t(k.flags);
+        f->focalPoint = 64;
+        f->ramp = ramp;
+        f->matrix = MATRIX{0x20000, 0, 0, 0x10000, 300, -40, 0};
+        f->deviceToGradient = MATRIX{512 * 65536, 0, 0, 512 * 65536, 0, 0, 2};
+        f->gradient.stopCount = 2;
+        f->gradient.stopColours[0] = 0xff102030u;
+        f->gradient.stopColours[1] = 0x80405060u;
+        f->gradient.stopRatios[0] = 10;
+        f->gradient.stopRatios[1] = 250;
+        c.flags |= RColor::kCacheBuilt;
+        GPUMeshFill out;
+        ASSERT_TRUE(d.describeFill(c, out)) << k.type;
+        ASSERT_NE(out.descriptor(), nullptr);
+        EXPECT_EQ(out.descriptor()->kind, GPUFill::kGradient);
+        const GPUGradientFill* gradient = out.as<GPUGradientFill>();
+        ASSERT_NE(gradient, nullptr);
+        EXPECT_EQ(gradient->type, k.kind) << k.type;
+        EXPECT_EQ(gradient->spread, k.spread) << k.type << " " << k.flags;
+        EXPECT_EQ(gradient->interpolation, k.interpolation) << k.type << " " << k.flags;
+        EXPECT_EQ(out.program, k.program);
+        EXPECT_EQ(GPURenderDevice::programFor(*gradient), k.program);
+        EXPECT_EQ(gradient->count, 2);
+        EXPECT_EQ(gradient->colours[1], 0x80405060u);
+        EXPECT_EQ(gradient->ratios[1], 250);
+        EXPECT_TRUE(gradient->translucent);
+        EXPECT_FLOAT_EQ(gradient->focal, 0.25f);
+        // The program's spread codes are the rasteriser's.
+        EXPECT_FLOAT_EQ(out.spread, float((k.flags >> 2) & 3));
+        GPUGradientFill square(k.kind);
+        square.setMatrix(f->matrix);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_FLOAT_EQ(gradient->matrix[i], square.matrix[i]) << k.type << " element " << i;
+    }
+    std::vector<uint32_t> pixels(4, 0xff336699u);
+    FilterSurfaceList none{FilterList{}};
+    RenderFilteredPicture picture(SurfacePixels{pixels.data(), 2, 2, 8}, none, {1, 1});
+    struct BitmapCase {
+        uint8_t fillType;
+        uint8_t smooth, repeat;
+    };
+    for (const BitmapCase& k : {BitmapCase{0x40, 1, 1}, BitmapCase{0x41, 1, 0}, BitmapCase{0x42, 0, 1},
+                                BitmapCase{0x43, 0, 0}}) {
+        RColor c;
+        c.setKind(RColor::kBitmap);
+        RBitmapFill* f = c.bitmapFill();
+        f->bitmap = &picture;
+        f->fillType = k.fillType;
+        ColorTransform::setIdentity(f->colorTransform);
+        f->matrix = MATRIX{0x20000, 0, 0, 0x8000, 7, -3, 0};
+        f->deviceToBitmap = MATRIX{65536, 0, 0, 65536, 0, 0, 2};
+        GPUMeshFill out;
+        ASSERT_TRUE(d.describeFill(c, out)) << int(k.fillType);
+        ASSERT_NE(out.descriptor(), nullptr);
+        EXPECT_EQ(out.descriptor()->kind, GPUFill::kBitmap);
+        const GPUBitmapFill* bitmap = out.as<GPUBitmapFill>();
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(out.program, GPURenderDevice::kBitmap);
+        EXPECT_EQ(bitmap->smooth, k.smooth) << int(k.fillType);
+        EXPECT_EQ(bitmap->repeat, k.repeat) << int(k.fillType);
+        EXPECT_EQ(out.smooth, k.smooth != 0);
+        EXPECT_EQ(out.repeat, k.repeat != 0);
+        EXPECT_EQ(bitmap->projected, 0);
+        EXPECT_FLOAT_EQ(bitmap->matrix[0], 2.0f);
+        EXPECT_FLOAT_EQ(bitmap->matrix[3], 0.5f);
+        EXPECT_FLOAT_EQ(bitmap->matrix[4], 7.0f);
+    }
+}
+
 // Every sample of a pixel takes the gradient's colour at the pixel's
 // corner, with the ramp entry the rasteriser's gradient spans give it there:
 // linear (u >> 15) + 128 of the corner's square coordinates (u, v); radial

@@ -6,8 +6,11 @@
 #include "render/gpu/GPUFills.h"
 #include "render/gpu/GPUShapeCache.h"
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace coreplayer;
@@ -70,36 +73,91 @@ TEST(GPUFillsTest, GradientStopsAndDigest)
 TEST(GPUFillsTest, ClampsAndLineStyles)
 {
     GPUGradientFill g(GPUGradientFill::kFocal);
-    g.setFocal(1.0f);
-    EXPECT_FLOAT_EQ(g.focal, 0.9765625f);
-    g.setFocal(-2.0f);
-    EXPECT_FLOAT_EQ(g.focal, -0.9765625f);
+    const float focals[][2] = {{1.0f, 0.9765625f},  {-2.0f, -0.9765625f}, {0.9765625f, 0.9765625f},
+                               {-0.5f, -0.5f},      {0.0f, 0.0f},          {std::nanf(""), 0.0f},
+                               {1e30f, 0.9765625f}, {-1e30f, -0.9765625f}};
+    for (const auto& f : focals) {
+        g.setFocal(f[0]);
+        EXPECT_FLOAT_EQ(g.focal, f[1]) << f[0];
+    }
     GPULineStyle l;
     EXPECT_FLOAT_EQ(l.miterLimit, 4.0f);
-    l.setMiterLimit(0x80);
-    EXPECT_FLOAT_EQ(l.miterLimit, 1.0f);
-    l.setMiterLimit(0x180);
-    EXPECT_FLOAT_EQ(l.miterLimit, 1.5f);
+    EXPECT_FLOAT_EQ(l.width, 0.0f);
+    EXPECT_EQ(l.startCap, 0);
+    EXPECT_EQ(l.join, 0);
+    EXPECT_EQ(l.fill, nullptr);
+    // 8.8 factors; below 1.0 counts as 1.0.
+    const std::pair<uint32_t, float> miters[] = {{0x80, 1.0f}, {0, 1.0f}, {0xff, 1.0f}, {0x100, 1.0f},
+                                                 {0x180, 1.5f}, {0x1000, 16.0f}, {0xffff, 0xffff / 256.0f}};
+    for (const auto& [factor, limit] : miters) {
+        l.setMiterLimit(factor);
+        EXPECT_FLOAT_EQ(l.miterLimit, limit) << factor;
+    }
     l.setWidth(40);
     EXPECT_FLOAT_EQ(l.width, 40.0f);
-    // The line style owns its fill.
-    auto fill = std::make_unique<GPUColorFill>();
-    l.setFill(std::move(fill));
-    EXPECT_NE(l.fill, nullptr);
+    // The line style owns its fill: deleting it deletes the fill.
+    struct Counted final : GPUColorFill {
+        explicit Counted(int& n) : deleted(n) {}
+        ~Counted() override { ++deleted; }
+        int& deleted;
+    };
+    int deleted = 0;
+    {
+        GPUMorphLineStyle owner;
+        owner.setFill(std::make_unique<Counted>(deleted));
+        EXPECT_NE(owner.fill, nullptr);
+        EXPECT_EQ(deleted, 0);
+    }
+    EXPECT_EQ(deleted, 1);
 }
 
 TEST(GPUFillsTest, GradientSquareMapping)
 {
-    MATRIX m{0x10000, 0, 0, 0x10000, 100, 200, 0};
-    GPUGradientFill radial(GPUGradientFill::kRadial);
-    radial.setMatrix(m);
-    EXPECT_FLOAT_EQ(radial.matrix[0], 16384.0f);
-    EXPECT_FLOAT_EQ(radial.matrix[4], 100.0f);
-    GPUGradientFill linear(GPUGradientFill::kLinear);
-    linear.setMatrix(m);
-    EXPECT_FLOAT_EQ(linear.matrix[0], 32768.0f);
-    EXPECT_FLOAT_EQ(linear.matrix[4], float(100 - (32768 >> 2)));
-    EXPECT_FLOAT_EQ(linear.matrix[5], float(200 - (32768 >> 2)));
+    // A gradient's matrix maps its own coordinates to the shape's: linear
+    // (u, v) over 0..1 covers the square -16384..16384 twips from its
+    // corner, radial ones measure the radius from the centre (1 at the
+    // square's edge). Expected points are the MATRIX applied to the
+    // square's points in doubles.
+    struct Case {
+        const char* name;
+        int32_t type;
+        MATRIX m;
+    };
+    const Case cases[] = {
+        {"linear identity", GPUGradientFill::kLinear, {0x10000, 0, 0, 0x10000, 100, 200, 0}},
+        {"linear turned", GPUGradientFill::kLinear, {0, 0x8000, -0x8000, 0, -300, 40, 0}},
+        {"linear sheared, flipped", GPUGradientFill::kLinear, {-0x18000, 0x4000, 0x2000, 0x30000, 7, -9, 0}},
+        {"linear far past 16 bits", GPUGradientFill::kLinear, {0x60000000, 0x50000000, 0x60000000, 0x50000000, 5, 5, 0}},
+        {"radial identity", GPUGradientFill::kRadial, {0x10000, 0, 0, 0x10000, 100, 200, 0}},
+        {"focal sheared", GPUGradientFill::kFocal, {0x20000, -0x1000, 0x3000, 0x8000, -50, 60, 0}},
+    };
+    for (const Case& c : cases) {
+        GPUGradientFill g(c.type);
+        g.setMatrix(c.m);
+        auto shape = [&](double x, double y, double& sx, double& sy) {
+            sx = (double(c.m.a) * x + double(c.m.c) * y) / 65536.0 + c.m.tx;
+            sy = (double(c.m.b) * x + double(c.m.d) * y) / 65536.0 + c.m.ty;
+        };
+        const bool linear = c.type == GPUGradientFill::kLinear;
+        // (u, v) and the square's point it stands for.
+        const double points[][4] = {{0, 0, linear ? -16384.0 : 0.0, linear ? -16384.0 : 0.0},
+                                    {1, 0, 16384, linear ? -16384.0 : 0.0},
+                                    {0, 1, linear ? -16384.0 : 0.0, 16384},
+                                    {1, 1, 16384, 16384}};
+        for (const auto& p : points) {
+            double ex, ey;
+            shape(p[2], p[3], ex, ey);
+            const double gx = double(g.matrix[0]) * p[0] + double(g.matrix[2]) * p[1] + g.matrix[4];
+            const double gy = double(g.matrix[1]) * p[0] + double(g.matrix[3]) * p[1] + g.matrix[5];
+            // Whole-twip truncation, and float32 fields at large scales.
+            double size = 0;
+            for (float v : g.matrix)
+                size += std::fabs(v);
+            const double tolerance = 2.0 + 1e-6 * size;
+            EXPECT_NEAR(gx, ex, tolerance) << c.name << " at (" << p[0] << ", " << p[1] << ")";
+            EXPECT_NEAR(gy, ey, tolerance) << c.name << " at (" << p[0] << ", " << p[1] << ")";
+        }
+    }
     GPUBitmapFill b;
     b.setMatrix(MATRIX{0x20000, 0, 0, 0x8000, 7, -3, 0});
     EXPECT_FLOAT_EQ(b.matrix[0], 2.0f);
@@ -146,6 +204,20 @@ TEST(GPUFillsTest, MorphsInterpolate)
     g.setRatio(1.0f);
     EXPECT_FALSE(g.translucent);
 
+    // Matrices move by t truncated (0.6: 39321, not 39322), each element
+    // rounded half up, then as setMatrix.
+    GPUMorphBitmapFill b;
+    b.start = MATRIX{0x10000, 0, 0, 0x10000, 0, 0, 0};
+    b.end = MATRIX{0x10003, 0, -0x10000, 0x10000, 0x100000, 1, 0};
+    b.setTextureMatrix(std::array<float, 16>{}.data());
+    b.setRatio(0.6f);
+    EXPECT_EQ(b.textureMatrixGiven, 0);
+    EXPECT_FLOAT_EQ(b.matrix[0], float(0x10000 + ((3 * 39321 + 0x8000) >> 16)) / 65536.0f);
+    EXPECT_FLOAT_EQ(b.matrix[2], -39321.0f / 65536.0f);
+    EXPECT_FLOAT_EQ(b.matrix[4], float(39321 * 16));
+    b.setRatio(0.5f);
+    EXPECT_FLOAT_EQ(b.matrix[5], 1.0f); // a half rounds up
+
     GPUMorphLineStyle l;
     l.startWidth = 20;
     l.endWidth = 60;
@@ -157,6 +229,11 @@ TEST(GPUFillsTest, MorphsInterpolate)
     EXPECT_FLOAT_EQ(l.width, 30.0f);
     // Each channel start + ((end - start) * 16384 + 0x8000 >> 16), rounded down.
     EXPECT_EQ(static_cast<GPUColorFill*>(l.fill.get())->colour, 0xff4000bfu);
+    GPUMorphLineStyle odd;
+    odd.startWidth = 0;
+    odd.endWidth = 3;
+    odd.setRatio(0.5f); // 1.5 rounds up
+    EXPECT_FLOAT_EQ(odd.width, 2.0f);
 }
 
 // The shape cache's budget: under churn the total stays within the limit
