@@ -328,8 +328,23 @@ BitmapDataImpl* bitmapDataOfCharacter(CharacterDef& def) {
     return impl;
 }
 
+namespace {
+
+// A legacy movie's attached picture, drawn by the Bitmap drawer.
+std::unique_ptr<SObjectBitmapState> attachedPicture(SObject& node, BitmapDataImpl* picture, int32_t snapping,
+                                                    bool smoothing) {
+    auto s = std::make_unique<BitmapNodeState>(&node);
+    s->show(picture);
+    s->snapping = std::clamp(snapping, 0, 2);
+    s->smoothing = smoothing;
+    return s;
+}
+
+} // namespace
+
 void installBitmapDrawing() {
     setRenderDrawer(SObject::kBitmapImage, &bitmapDrawer());
+    avm1::setAttachedPictureState(attachedPicture);
     setRenderFillBitmaps(&libraryBitmaps());
 }
 

@@ -15,6 +15,7 @@
 #include "LegacyClipsFixture.h"
 #include "avm1/BitmapDataNatives.h"
 #include "avm1/GeometryGlue.h"
+#include "api/display/BitmapNatives.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/SObject.h"
 #include "render/raster/GraphicsCommands.h"
@@ -48,6 +49,8 @@ protected:
     void SetUp() override {
         LegacyClipsFixture::SetUp();
         if (HasFatalFailure()) return;
+        // The Bitmap drawer, as the player links it.
+        coreplayer::installBitmapDrawing();
         rt().setVersions(8, 8);
         clip = call(rt().objectValue(root), "createEmptyMovieClip", {str("canvas"), num(20)});
         ASSERT_TRUE(clip.isObject());
@@ -106,6 +109,25 @@ protected:
         ScriptAtom bd = newBitmap(w, h, false, 0xFF000000u);
         EXPECT_EQ(text(call(bd, "draw", {source})), "0");
         return bd;
+    }
+    // Six opaque columns, 2 pixels high, each its own colour.
+    static uint32_t colour(int i) { return uint32_t(0x30 + 0x20 * i) << 16 | 0x80u << 8 | 0xC0u; }
+    ScriptAtom columnsBitmap() {
+        ScriptAtom columns = newBitmap(6, 2, false, 0xFF000000u);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 6; ++x) call(columns, "setPixel", {num(x), num(y), num(double(colour(x)))});
+        return columns;
+    }
+    // A clip at (x, 70) of the root showing the bitmap at depth 1, after a
+    // few frames.
+    ScriptAtom attachedAt(ScriptAtom bitmap, double x, double xscale, const char* mode) {
+        ScriptAtom holder = call(rt().objectValue(root), "createEmptyMovieClip", {str("snap"), num(30)});
+        rt().setMember(holder.object(), "_x", num(x));
+        rt().setMember(holder.object(), "_y", num(70));
+        rt().setMember(holder.object(), "_xscale", num(xscale));
+        call(holder, "attachBitmap", {bitmap, num(1), str(mode)});
+        runUntil(*player, clock.nowMs() + 150, 10);
+        return holder;
     }
     uint32_t pixel(ScriptAtom bd, int x, int y) {
         return uint32_t(rt().toInt32(call(bd, "getPixel", {num(x), num(y)})));
@@ -347,10 +369,7 @@ TEST_F(LegacyBitmapDrawing, AttachBitmapSnapsToPixelsByItsMode) {
 TEST_F(LegacyBitmapDrawing, AttachBitmapSnapsAsABitmapDoes) {
     player->layoutStageView(200, 100);
     // Six opaque columns, each its own colour.
-    auto colour = [](int i) { return uint32_t(0x30 + 0x20 * i) << 16 | 0x80u << 8 | 0xC0u; };
-    ScriptAtom columns = newBitmap(6, 2, false, 0xFF000000u);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 6; ++x) call(columns, "setPixel", {num(x), num(y), num(double(colour(x)))});
+    ScriptAtom columns = columnsBitmap();
     const struct {
         int factor;
         const char* mode;
@@ -385,12 +404,7 @@ TEST_F(LegacyBitmapDrawing, AttachBitmapSnapsAsABitmapDoes) {
         rt().setMember(root, "_quality", str(quality));
         player->layoutStageView(200, 100);
         ASSERT_EQ(player->mainDisplayList()->getAntialiasFactor(), k.factor);
-        ScriptAtom holder = call(rt().objectValue(root), "createEmptyMovieClip", {str("snap"), num(30)});
-        rt().setMember(holder.object(), "_x", num(k.x));
-        rt().setMember(holder.object(), "_y", num(70));
-        rt().setMember(holder.object(), "_xscale", num(k.xscale));
-        call(holder, "attachBitmap", {columns, num(1), str(k.mode)});
-        runUntil(*player, clock.nowMs() + 150, 10);
+        ScriptAtom holder = attachedAt(columns, k.x, k.xscale, k.mode);
         ScriptAtom shot = newBitmap(200, 100, false, 0xFF000000u);
         EXPECT_EQ(text(call(shot, "draw", {rt().objectValue(root), matrix(1, 0, 0, 1, 8, 8)})), "0");
         const int row = 78;
@@ -415,4 +429,118 @@ TEST_F(LegacyBitmapDrawing, AttachBitmapSnapsAsABitmapDoes) {
         }
         call(holder, "removeMovieClip");
     }
+}
+
+// The attached picture snaps where each draw puts it, as a Bitmap does: a
+// draw at a fractional offset moves it to whole device units of that draw,
+// and "always" under a large scale lands on the snapped unit exactly.
+TEST_F(LegacyBitmapDrawing, AttachBitmapSnapsOnEachDraw) {
+    player->layoutStageView(200, 100);
+    ScriptAtom columns = columnsBitmap();
+    rt().setMember(root, "_quality", str("HIGH"));
+    player->layoutStageView(200, 100);
+    ASSERT_EQ(player->mainDisplayList()->getAntialiasFactor(), 4);
+    const struct {
+        const char* mode;
+        double x, xscale, drawX;
+        int left;      // the first whole pixel of column 0 in the picture; -1: not snapped
+        double across; // pixels a column spans
+    } cases[] = {
+        // (10 + 8.5) x 4 = 74 units -> 76: pixel 19; (10 + 8.25) x 4 = 73 -> 72: pixel 18.
+        {"auto", 10, 100, 8.5, 19, 1}, {"auto", 10, 100, 8.25, 18, 1}, {"always", 10, 100, 8.75, 19, 1},
+        // 18.3 x 4 = 73.2 units -> 72, pixel 18; a column spans 7.77 pixels.
+        {"always", 10.3, 777, 8, 18, 7.77},
+        // (10.2 + 8) x 4 = 72.8 -> 72 at a scale of 5.5.
+        {"always", 10.2, 550, 8, 18, 5.5},
+        // Never snapped: its edge part-covers pixel 18.
+        {"never", 10, 100, 8.5, -1, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.mode) + " x " + std::to_string(k.x) + " xscale " + std::to_string(k.xscale) +
+                     " drawn at " + std::to_string(k.drawX));
+        ScriptAtom holder = attachedAt(columns, k.x, k.xscale, k.mode);
+        ScriptAtom shot = newBitmap(200, 100, false, 0xFF000000u);
+        EXPECT_EQ(text(call(shot, "draw", {rt().objectValue(root), matrix(1, 0, 0, 1, k.drawX, 8)})), "0");
+        const int row = 78;
+        if (k.left >= 0) {
+            EXPECT_EQ(pixel(shot, k.left - 1, row), 0u) << std::hex << pixel(shot, k.left - 1, row);
+            for (int i = 0; i < 6; ++i) {
+                // The first and last whole pixels of each column.
+                const int from = k.left + int(std::ceil(i * k.across)), to = k.left + int(std::floor((i + 1) * k.across)) - 1;
+                EXPECT_EQ(pixel(shot, from, row), colour(i)) << i;
+                EXPECT_EQ(pixel(shot, to, row), colour(i)) << i;
+            }
+        } else {
+            const uint32_t blue = pixel(shot, 18, row) & 0xFF;
+            EXPECT_GT(blue, 0x20u);
+            EXPECT_LT(blue, 0xA0u);
+        }
+        call(holder, "removeMovieClip");
+    }
+}
+
+// An opaque attached picture at its own size on a whole pixel is copied
+// into the target, as a Bitmap is: an edge drawn over it then composes over
+// its pixels, s + ((d x (256 - sa)) >> 8) for the edge's summed samples,
+// where a picture that is filed (scaled) is a colour under the edge's
+// samples, (c x v + (16 - c) x d) >> 4 a channel. 0x2040C0 at coverage c
+// of 16 samples (factor 4):
+//   over white, copied:  c 4 0xC8D0F0, c 8 0x90A0E0, c 12 0x5870D0
+//   over 0x336699, copied: c 8 0x2953AD
+//   over white, filed:   c 8 0x8F9FDF
+TEST_F(LegacyBitmapDrawing, AttachBitmapOpaqueUnitPictureIsCopied) {
+    rt().setMember(root, "_quality", str("HIGH"));
+    player->layoutStageView(200, 100);
+    ASSERT_EQ(player->mainDisplayList()->getAntialiasFactor(), 4);
+    const struct {
+        uint32_t backing;
+        double scale, left; // the picture's scale (percent); where the edge starts
+        uint32_t expected;
+    } cases[] = {
+        {0xFFFFFF, 100, 10.75, 0xC8D0F0}, {0xFFFFFF, 100, 10.5, 0x90A0E0}, {0xFFFFFF, 100, 10.25, 0x5870D0},
+        {0x336699, 100, 10.5, 0x2953AD},  {0xFFFFFF, 200, 10.5, 0x8F9FDF},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE("backing " + std::to_string(k.backing) + " scale " + std::to_string(k.scale) + " edge at " +
+                     std::to_string(k.left));
+        ScriptAtom holder = call(rt().objectValue(root), "createEmptyMovieClip", {str("copied"), num(30)});
+        const int w = k.scale == 100 ? 30 : 15, h = k.scale == 100 ? 10 : 5;
+        ScriptAtom backing = newBitmap(w, h, false, k.backing);
+        call(holder, "attachBitmap", {backing, num(1), str("auto")});
+        ScriptAtom picture = call(holder, "getInstanceAtDepth", {num(1)});
+        ASSERT_TRUE(picture.isObject());
+        rt().setMember(picture.object(), "_xscale", num(k.scale));
+        rt().setMember(picture.object(), "_yscale", num(k.scale));
+        ScriptAtom edge = call(holder, "createEmptyMovieClip", {str("edge"), num(2)});
+        call(edge, "beginFill", {num(double(0x2040C0))});
+        call(edge, "moveTo", {num(k.left), num(0)});
+        call(edge, "lineTo", {num(20), num(0)});
+        call(edge, "lineTo", {num(20), num(10)});
+        call(edge, "lineTo", {num(k.left), num(10)});
+        call(edge, "lineTo", {num(k.left), num(0)});
+        call(edge, "endFill");
+        runUntil(*player, clock.nowMs() + 150, 10);
+        ScriptAtom shot = newBitmap(30, 10, false, 0xFF000000u);
+        EXPECT_EQ(text(call(shot, "draw", {holder})), "0");
+        EXPECT_EQ(pixel(shot, 10, 5), k.expected) << std::hex << pixel(shot, 10, 5);
+        call(holder, "removeMovieClip");
+    }
+}
+
+// The picture's clip drawn into shows that drawing over its picture.
+TEST_F(LegacyBitmapDrawing, AttachBitmapClipDrawnIntoShowsTheDrawing) {
+    rt().setMember(root, "_quality", str("HIGH"));
+    player->layoutStageView(200, 100);
+    ScriptAtom holder = call(rt().objectValue(root), "createEmptyMovieClip", {str("drawn"), num(30)});
+    call(holder, "attachBitmap", {newBitmap(30, 10, false, 0x336699), num(1)});
+    ScriptAtom shown = call(holder, "getInstanceAtDepth", {num(1)});
+    ASSERT_TRUE(shown.isObject());
+    runUntil(*player, clock.nowMs() + 150, 10);
+    EXPECT_EQ(pixel(picture(holder, 30, 10), 5, 5), 0x336699u);
+    call(shown, "beginFill", {num(double(0xFF0000))});
+    square(shown, 4);
+    runUntil(*player, clock.nowMs() + 150, 10);
+    ScriptAtom shot = picture(holder, 30, 10);
+    EXPECT_EQ(pixel(shot, 2, 2), 0xFF0000u);
+    EXPECT_EQ(pixel(shot, 20, 5), 0x336699u);
 }
