@@ -407,6 +407,13 @@ RenderNodeDrawer* renderDrawer(int32_t kind)
     return gDrawers[kind] ? gDrawers[kind] : builtInDrawer(kind);
 }
 
+RenderNodeDrawer* renderContentDrawer(const SObject& node)
+{
+    if (node.bitmapState && node.characterKind != SObject::kBitmapImage)
+        return renderDrawer(SObject::kBitmapImage);
+    return renderDrawer(node.characterKind);
+}
+
 void setRenderFillBitmaps(RenderFillBitmaps* bitmaps) { gFillBitmaps = bitmaps; }
 
 namespace {

@@ -17,10 +17,12 @@
 #include "avm1/GeometryGlue.h"
 #include "api/display/BitmapNatives.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/RenderUpdate.h"
 #include "player/movie/SObject.h"
 #include "render/raster/GraphicsCommands.h"
 #include "render/raster/Matrix.h"
 #include "render/raster/RColor.h"
+#include "tests/player/render_Scenes.h"
 
 using namespace avm1;
 using coreplayer::GraphicsCommands;
@@ -543,4 +545,85 @@ TEST_F(LegacyBitmapDrawing, AttachBitmapClipDrawnIntoShowsTheDrawing) {
     ScriptAtom shot = picture(holder, 30, 10);
     EXPECT_EQ(pixel(shot, 2, 2), 0xFF0000u);
     EXPECT_EQ(pixel(shot, 20, 5), 0x336699u);
+}
+
+
+// The stage redrawn frame after frame only where it changed gives what a
+// full redraw gives, while the attached picture's pixels change, and its
+// clip moves now and then. A change of pixels alone redraws about the
+// changed pixel (the pixel and its neighbours, which smoothing reads, on the
+// stage), not the whole picture; inside a cached clip, or cached itself,
+// the picture of the surface is made again from the new pixels.
+TEST_F(LegacyBitmapDrawing, AttachBitmapChangesRedrawWhereTheyShow) {
+    coreplayer::DisplayList& list = *player->mainDisplayList();
+    enum Cached { kNone, kHolder, kPicture };
+    const struct {
+        const char* quality;
+        const char* mode;
+        bool smoothing;
+        double x, y, scale; // the holder's place and scale (percent)
+        Cached cached;
+    } cases[] = {
+        {"HIGH", "auto", false, 10, 10, 100, kNone},        {"HIGH", "always", false, 10.4, 10.3, 30, kNone},
+        {"HIGH", "always", true, 10.6, 10.7, 10, kNone},    {"BEST", "always", true, 10.6, 10.3, 13, kNone},
+        {"16X16", "always", true, 10.6, 10.3, 7, kNone},    {"LOW", "always", true, 10.6, 10.3, 70, kNone},
+        {"MEDIUM", "never", true, 10.4, 10.3, 130, kNone},  {"HIGH", "always", true, 3.4, 2.3, 260, kNone},
+        {"HIGH", "auto", false, 10, 10, 100, kHolder},      {"HIGH", "always", true, 10.4, 10.3, 150, kHolder},
+        {"HIGH", "auto", false, 10, 10, 100, kPicture},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.quality) + " " + k.mode + (k.smoothing ? " smoothed" : "") + " at " +
+                     std::to_string(k.x) + " scale " + std::to_string(k.scale) + " cached " + std::to_string(k.cached));
+        rt().setMember(root, "_quality", str(k.quality));
+        player->layoutStageView(200, 100);
+        ScriptAtom holder = call(rt().objectValue(root), "createEmptyMovieClip", {str("changing"), num(30)});
+        rt().setMember(holder.object(), "_x", num(k.x));
+        rt().setMember(holder.object(), "_y", num(k.y));
+        rt().setMember(holder.object(), "_xscale", num(k.scale));
+        rt().setMember(holder.object(), "_yscale", num(k.scale));
+        ScriptAtom bd = newBitmap(64, 32, false, 0xFF000000u);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x) call(bd, "setPixel", {num(x), num(y), num(double((x * 4) << 16 | (y * 8) << 8 | 0x40))});
+        call(holder, "attachBitmap", {bd, num(1), str(k.mode), ScriptAtom::boolean(k.smoothing)});
+        if (k.cached == kHolder) rt().setMember(holder.object(), "cacheAsBitmap", ScriptAtom::boolean(true));
+        if (k.cached == kPicture)
+            rt().setMember(call(holder, "getInstanceAtDepth", {num(1)}).object(), "cacheAsBitmap", ScriptAtom::boolean(true));
+        runUntil(*player, clock.nowMs() + 150, 10);
+        coreplayer::StageRenderer renderer;
+        rendertest::Picture kept;
+        kept.width = 200, kept.height = 100;
+        kept.pixels.assign(size_t(200 * 100), 0);
+        renderer.render(list, kept.surface());
+        const double s = k.scale / 100;
+        double at = k.x;
+        for (int step = 0; step < 64 * 32; step += 97) {
+            const int px = step % 64, py = step / 64;
+            const uint32_t colour = step & 1 ? 0xFFFFFFu : 0x000000u;
+            call(bd, "setPixel", {num(px), num(py), num(double(colour))});
+            const bool moved = step % 5 == 0;
+            if (moved) rt().setMember(holder.object(), "_x", num(at = k.x + (step % 3) * 0.5));
+            runUntil(*player, clock.nowMs() + 100, 100);
+            renderer.render(list, kept.surface());
+            rendertest::Picture full = rendertest::drawStage(list, 200, 100);
+            const rendertest::Difference d = rendertest::compare(kept.pixels, full.pixels, 200, 0);
+            EXPECT_EQ(d.over, 0) << "pixel " << px << "," << py << ": first at " << d.firstX << "," << d.firstY;
+            if (!k.smoothing && k.scale == 100 && at == std::floor(at)) {
+                // The changed pixel shows at its place on the stage.
+                const uint32_t shown = kept.at(int(at) + px, int(k.y) + py) & 0xFFFFFFu;
+                EXPECT_EQ(shown, colour) << "pixel " << px << "," << py;
+            }
+            if (k.cached != kNone || moved) continue;
+            // The changed pixel grown by one on each side, on the stage, and
+            // up to three pixels more of rounding and margin each way.
+            const int side = int(std::ceil(3 * s)) + 6;
+            int area = 0;
+            for (int i = 0; i < renderer.drawnCount(); ++i) {
+                const auto& r = renderer.drawnRects()[i];
+                area += (r.xmax - r.xmin) * (r.ymax - r.ymin);
+            }
+            EXPECT_LE(area, side * side) << "pixel " << px << "," << py;
+        }
+        call(holder, "removeMovieClip");
+        runUntil(*player, clock.nowMs() + 150, 10);
+    }
 }
