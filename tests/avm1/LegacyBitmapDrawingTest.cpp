@@ -627,3 +627,71 @@ TEST_F(LegacyBitmapDrawing, AttachBitmapChangesRedrawWhereTheyShow) {
         runUntil(*player, clock.nowMs() + 150, 10);
     }
 }
+// The attached picture under its clip's transforms, a mask and a cache, on
+// the movie's red square: each pixel of a row where the picture lies,
+// against the source and the compositing arithmetic. An opaque 8 x 4 picture of
+// 0x336699 at (10, 10), "always":
+//   colour transform 50 % + 16 a channel: ((c x 128) >> 8) + 16 = 0x29435C
+//   alpha 50 over red: half of each, 0x99334C (within a level)
+//   masked by a square from 10 to 14: pixels 10 to 13 only
+//   inside a cached clip: the same pixels; at 10.5, snapped in the cache's
+//   picture to 11 ((42 + 2) down to a multiple of 4 device units)
+//   a transparent picture of 0x80FFFFFF: 0x80 of white over red, 0xFF8080
+//   a disposed picture: nothing
+TEST_F(LegacyBitmapDrawing, AttachBitmapUnderTransformsMasksAndCaches) {
+    rt().setMember(root, "_quality", str("HIGH"));
+    player->layoutStageView(200, 100);
+    enum Look { kColour, kAlpha, kMasked, kCached, kTransparent, kDisposed };
+    const struct {
+        const char* what;
+        Look look;
+        double x;
+        int from, to; // the picture's pixels on the row
+        uint32_t expected;
+        int tolerance;
+    } cases[] = {
+        {"colour transform", kColour, 10, 10, 18, 0x29435C, 0}, {"alpha", kAlpha, 10, 10, 18, 0x99334C, 1},
+        {"masked", kMasked, 10, 10, 14, 0x336699, 0},          {"cached", kCached, 10, 10, 18, 0x336699, 0},
+        {"cached, half a pixel", kCached, 10.5, 11, 19, 0x336699, 0},
+        {"transparent", kTransparent, 10, 10, 18, 0xFF8080, 0}, {"disposed", kDisposed, 10, 10, 10, 0, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ScriptAtom holder = call(rt().objectValue(root), "createEmptyMovieClip", {str("look"), num(30)});
+        rt().setMember(holder.object(), "_x", num(k.x));
+        rt().setMember(holder.object(), "_y", num(10));
+        ScriptAtom bd = newBitmap(8, 4, k.look == kTransparent, k.look == kTransparent ? 0x80FFFFFFu : 0xFF336699u);
+        call(holder, "attachBitmap", {bd, num(1), str("always"), ScriptAtom::boolean(false)});
+        ScriptAtom mask;
+        switch (k.look) {
+        case kColour: {
+            ScriptAtom color = rt().construct(rt().getMember(rt().global, "Color"), std::vector<ScriptAtom>{holder});
+            call(color, "setTransform", {object({{"ra", num(50)}, {"rb", num(16)}, {"ga", num(50)}, {"gb", num(16)},
+                                                 {"ba", num(50)}, {"bb", num(16)}})});
+            break;
+        }
+        case kAlpha: rt().setMember(holder.object(), "_alpha", num(50)); break;
+        case kMasked:
+            mask = call(rt().objectValue(root), "createEmptyMovieClip", {str("mask"), num(31)});
+            rt().setMember(mask.object(), "_x", num(10));
+            rt().setMember(mask.object(), "_y", num(10));
+            call(mask, "beginFill", {num(0)});
+            square(mask, 4);
+            call(holder, "setMask", {mask});
+            break;
+        case kCached: rt().setMember(holder.object(), "cacheAsBitmap", ScriptAtom::boolean(true)); break;
+        case kDisposed: call(bd, "dispose"); break;
+        case kTransparent: break;
+        }
+        runUntil(*player, clock.nowMs() + 150, 10);
+        ScriptAtom shot = picture(rt().objectValue(root), 30, 20);
+        for (int x = 8; x < 21; ++x) {
+            const uint32_t want = x >= k.from && x < k.to ? k.expected : 0xFF0000u, got = pixel(shot, x, 11);
+            for (int sh = 0; sh < 24; sh += 8)
+                EXPECT_NEAR(int(got >> sh & 0xFF), int(want >> sh & 0xFF), k.tolerance) << std::hex << got << " at " << std::dec << x;
+        }
+        call(holder, "removeMovieClip");
+        if (mask.isObject()) call(mask, "removeMovieClip");
+        runUntil(*player, clock.nowMs() + 150, 10);
+    }
+}
