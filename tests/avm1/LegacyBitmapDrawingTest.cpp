@@ -695,3 +695,36 @@ TEST_F(LegacyBitmapDrawing, AttachBitmapUnderTransformsMasksAndCaches) {
         runUntil(*player, clock.nowMs() + 150, 10);
     }
 }
+// The smoothing argument: a black and a white pixel shown four times their
+// size. Unsmoothed, each covers four pixels; smoothed, a pixel centre at u
+// bitmap pixels reads the two pixels' mix, 255 x clamp(u - 0.5, 0, 1)
+// truncated: u = 0.625, 0.875, 1.125, 1.375 give 31, 95, 159, 223.
+TEST_F(LegacyBitmapDrawing, AttachBitmapSmoothingMixesNeighbours) {
+    rt().setMember(root, "_quality", str("HIGH"));
+    player->layoutStageView(200, 100);
+    const struct {
+        const char* mode;
+        bool smoothing;
+        uint32_t expected[8];
+    } cases[] = {
+        {"auto", false, {0, 0, 0, 0, 255, 255, 255, 255}},
+        {"auto", true, {0, 0, 31, 95, 159, 223, 255, 255}},
+        {"always", true, {0, 0, 31, 95, 159, 223, 255, 255}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.mode) + (k.smoothing ? " smoothed" : ""));
+        ScriptAtom holder = call(rt().objectValue(root), "createEmptyMovieClip", {str("smooth"), num(30)});
+        rt().setMember(holder.object(), "_x", num(60));
+        rt().setMember(holder.object(), "_y", num(10));
+        rt().setMember(holder.object(), "_xscale", num(400));
+        rt().setMember(holder.object(), "_yscale", num(400));
+        ScriptAtom bd = newBitmap(2, 1, false, 0xFF000000u);
+        call(bd, "setPixel", {num(1), num(0), num(double(0xFFFFFF))});
+        call(holder, "attachBitmap", {bd, num(1), str(k.mode), ScriptAtom::boolean(k.smoothing)});
+        runUntil(*player, clock.nowMs() + 150, 10);
+        ScriptAtom shot = picture(rt().objectValue(root), 100, 20);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(pixel(shot, 60 + i, 11) & 0xFF, k.expected[i]) << i;
+        call(holder, "removeMovieClip");
+        runUntil(*player, clock.nowMs() + 150, 10);
+    }
+}
