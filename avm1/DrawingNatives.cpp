@@ -236,6 +236,12 @@ void dispatchDrawing(NativeCall& c) {
     }
     GraphicsCommands* g = node->getGraphics();
     if (!g) return;
+    // Drawn into, an attached picture's clip shows its drawing: the picture
+    // is its filled rectangle again.
+    if (node->bitmapState && node->characterKind != SObject::kBitmapImage) {
+        node->bitmapState.reset();
+        node->markChanged(SObject::kChangeGeneral);
+    }
     coreplayer::SObjectGraphicsOwner owner(node);
     switch (c.selector) {
     case BeginFill: {

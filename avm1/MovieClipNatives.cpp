@@ -17,6 +17,7 @@
 #include "avm1/GeometryGlue.h"
 #include "avm1/MicrophoneNatives.h"
 #include "avm1/PlayerScriptSide.h"
+#include "avm1/PixelSnapping.h"
 #include "player/InputPointer.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayList.h"
@@ -240,8 +241,9 @@ void dispatchMovieClip(NativeCall& c) {
         }
         const bool smoothing = c.argc() >= 4 && rt.toBoolean(c.arg(3));
         // The bitmap shows through a script-made child whose drawing is the
-        // bitmap, unrepeated, from its origin (moved to whole pixels as it
-        // snaps, before each frame is drawn).
+        // bitmap, unrepeated, from its origin: its area for bounds and hits,
+        // and what is drawn where the Bitmap drawer is not linked (then
+        // moved to whole pixels as it snaps, before each frame is drawn).
         SObject* o = createEmptyClip(*side, r, std::string(), depth);
         if (!o || !drawBitmapRectangle(*o, bitmap, smoothing)) return;
         ScriptObject* child = side->objectFor(o);
@@ -252,6 +254,9 @@ void dispatchMovieClip(NativeCall& c) {
             d->pixelSnapping = snapping;
             d->bitmapSmoothing = smoothing;
         }
+        // Where the display library is linked the picture is drawn as a
+        // Bitmap, snapped where each draw puts it.
+        if (AttachedPictureState make = attachedPictureState()) o->bitmapState = make(*o, bitmap, snapping, smoothing);
         side->snapAttachedBitmaps();
         break;
     }

@@ -1,7 +1,8 @@
 // Pixel snapping of pictures shown through a bitmap reference, and of the
-// pictures attachBitmap shows: before each frame is drawn, a child's picture
-// is placed where the snapping rules put it on the stage, at the stage's
-// antialias factor.
+// pictures attachBitmap shows. Where the Bitmap drawer is linked it draws
+// them and snaps them on each draw; without it, before each frame is drawn,
+// a child's picture is placed where the snapping rules put it on the stage,
+// at the stage's antialias factor.
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,13 @@ bool snapPictureToPixels(MATRIX& m, int32_t mode, int32_t aa) {
     return true;
 }
 
+namespace {
+AttachedPictureState gAttachedPictureState = nullptr;
+}
+
+void setAttachedPictureState(AttachedPictureState make) { gAttachedPictureState = make; }
+AttachedPictureState attachedPictureState() { return gAttachedPictureState; }
+
 DisplayObjectData::~DisplayObjectData() {
     if (bitmap) bitmap->release();
 }
@@ -58,6 +66,8 @@ void PlayerScriptSide::snapAttachedBitmaps() {
         ScriptObject* o = root ? root->get().object() : nullptr;
         auto* d = o ? dynamic_cast<DisplayObjectData*>(o->nativeData.get()) : nullptr;
         if (!d || d->pixelSnapping < 0 || !d->bitmap || d->node != node) continue;
+        // Drawn by the Bitmap drawer: it snaps on each draw.
+        if (node->bitmapState) continue;
         int32_t x = 0, y = 0;
         double sx = 1, sy = 1;
         // Object twips to device units, as the stage draws the child.

@@ -244,6 +244,13 @@ public:
         }
         out = SRECT{0, s->impl->surfaceWidth() * 20, 0, s->impl->surfaceHeight() * 20};
     }
+    uint64_t pixelsVersion(const SObject& node) override {
+        BitmapNodeState* s = stateOf(&node);
+        if (!s || !s->impl)
+            return 0;
+        const RPixelsIdentity id = s->impl->pixelsIdentity();
+        return id.key * 0x9E3779B97F4A7C15ull ^ id.version;
+    }
     bool takeChangedArea(SObject& node, SRECT& out) override {
         BitmapNodeState* s = stateOf(&node);
         if (!s || SRECT::isEmpty(s->dirty))
@@ -328,8 +335,23 @@ BitmapDataImpl* bitmapDataOfCharacter(CharacterDef& def) {
     return impl;
 }
 
+namespace {
+
+// A legacy movie's attached picture, drawn by the Bitmap drawer.
+std::unique_ptr<SObjectBitmapState> attachedPicture(SObject& node, BitmapDataImpl* picture, int32_t snapping,
+                                                    bool smoothing) {
+    auto s = std::make_unique<BitmapNodeState>(&node);
+    s->show(picture);
+    s->snapping = std::clamp(snapping, 0, 2);
+    s->smoothing = smoothing;
+    return s;
+}
+
+} // namespace
+
 void installBitmapDrawing() {
     setRenderDrawer(SObject::kBitmapImage, &bitmapDrawer());
+    avm1::setAttachedPictureState(attachedPicture);
     setRenderFillBitmaps(&libraryBitmaps());
 }
 

@@ -44,6 +44,8 @@ namespace {
 void foldSubtree(const SObject& o, const DrawTransformState& t, RenderHash& h, int depth)
 {
     h.add(renderNodeSignature(o, t, 0));
+    if (RenderNodeDrawer* d = renderContentDrawer(o))
+        h.add(d->pixelsVersion(o));
     if (depth >= kMaxRenderNesting)
         return;
     // A drawing redrawn with as many records and the same bounds.

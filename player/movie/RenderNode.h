@@ -138,6 +138,11 @@ public:
     // state (matrix, character, ratio, ...) does not: a bitmap's pixels, a
     // text field's text. Cached surfaces compare it to know they are stale.
     virtual uint64_t contentVersion(const SObject& /*node*/) { return 0; }
+    // A number that changes whenever the pixels the node shows change while
+    // its signature does not (a bitmap's, redrawn on the stage only where
+    // they changed): pictures of surfaces holding the node compare it to
+    // know they are stale.
+    virtual uint64_t pixelsVersion(const SObject& /*node*/) { return 0; }
 };
 
 // Process-wide drawers by SObject kind (SObject::Kind values 0..127); null
@@ -145,5 +150,8 @@ public:
 // before painting, on the player thread.
 void setRenderDrawer(int32_t kind, RenderNodeDrawer* drawer);
 RenderNodeDrawer* renderDrawer(int32_t kind);
+// What draws a node's own content: its kind's drawer, or the Bitmap drawer
+// for a picture a legacy movie attached (a clip carrying a Bitmap's state).
+RenderNodeDrawer* renderContentDrawer(const SObject& node);
 
 } // namespace coreplayer

@@ -407,6 +407,13 @@ RenderNodeDrawer* renderDrawer(int32_t kind)
     return gDrawers[kind] ? gDrawers[kind] : builtInDrawer(kind);
 }
 
+RenderNodeDrawer* renderContentDrawer(const SObject& node)
+{
+    if (node.bitmapState && node.characterKind != SObject::kBitmapImage)
+        return renderDrawer(SObject::kBitmapImage);
+    return renderDrawer(node.characterKind);
+}
+
 void setRenderFillBitmaps(RenderFillBitmaps* bitmaps) { gFillBitmaps = bitmaps; }
 
 namespace {
@@ -1677,6 +1684,13 @@ struct Visit {
         ctx.allocator = &paint.allocator();
         ctx.paint = &paint;
         ctx.scale9 = clipLayer ? nullptr : scale9;
+        // A picture a legacy movie attached: drawn as a Bitmap, in place of
+        // the filled rectangle that stands for its area.
+        if (node.bitmapState && node.characterKind != SObject::kBitmapImage)
+            if (RenderNodeDrawer* d = renderDrawer(SObject::kBitmapImage)) {
+                d->draw(node, ctx);
+                return;
+            }
         if (GraphicsCommands* g = node.aux().graphics) {
             // A stage sink may keep the drawing of the list (by its content;
             // not one drawn through a nine-slice grid).

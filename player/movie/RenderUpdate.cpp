@@ -183,7 +183,7 @@ struct StageRenderer::Walk {
                 widenForScale9(o, parent.matrix, t.matrix, b);
         }
         SRECT area;
-        RenderNodeDrawer* drawer = renderDrawer(o.characterKind);
+        RenderNodeDrawer* drawer = renderContentDrawer(o);
         if (drawer && drawer->takeChangedArea(o, area)) {
             // Only part of the content changed: that part is redrawn.
             SRECT d;
@@ -249,7 +249,16 @@ struct StageRenderer::Walk {
             deviceContentBounds(o, t.matrix, nb);
         if (inside && !top && o.has(SObject::kVisible))
             inside->emplace_back(&o, nb);
-        o.flags &= ~(SObject::kChanged | SObject::kChildChanged);
+        // Changed pixels of a bitmap shown inside: the surface's picture is
+        // made again (the part that changed is known only in the bitmap's
+        // own space).
+        if (o.has(SObject::kBitmapChanged)) {
+            changed = true;
+            SRECT area;
+            if (RenderNodeDrawer* d = renderContentDrawer(o))
+                d->takeChangedArea(o, area);
+        }
+        o.flags &= ~(SObject::kChanged | SObject::kChildChanged | SObject::kBitmapChanged);
         DrawTransformState inner = t;
         applyScrollOffset(o, inner.matrix);
         for (SObject* c = o.firstChild; c; c = c->nextSibling) {

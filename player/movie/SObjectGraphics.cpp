@@ -36,6 +36,10 @@ public:
     bool offersHalfSize() const override { return true; }
     void bitmapDataChanged(const SRECT&) override {
         node_->freeEdges();
+        // A picture a legacy movie attached, drawn by the Bitmap drawer: its
+        // Bitmap state hears the change and names the part to redraw.
+        if (node_->bitmapState && node_->characterKind != SObject::kBitmapImage)
+            return;
         node_->markChanged(SObject::kChangeGeneral);
     }
 

@@ -15,11 +15,14 @@
 #include "LegacyClipsFixture.h"
 #include "avm1/BitmapDataNatives.h"
 #include "avm1/GeometryGlue.h"
+#include "api/display/BitmapNatives.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/RenderUpdate.h"
 #include "player/movie/SObject.h"
 #include "render/raster/GraphicsCommands.h"
 #include "render/raster/Matrix.h"
 #include "render/raster/RColor.h"
+#include "tests/player/render_Scenes.h"
 
 using namespace avm1;
 using coreplayer::GraphicsCommands;
@@ -48,6 +51,8 @@ protected:
     void SetUp() override {
         LegacyClipsFixture::SetUp();
         if (HasFatalFailure()) return;
+        // The Bitmap drawer, as the player links it.
+        coreplayer::installBitmapDrawing();
         rt().setVersions(8, 8);
         clip = call(rt().objectValue(root), "createEmptyMovieClip", {str("canvas"), num(20)});
         ASSERT_TRUE(clip.isObject());
@@ -106,6 +111,25 @@ protected:
         ScriptAtom bd = newBitmap(w, h, false, 0xFF000000u);
         EXPECT_EQ(text(call(bd, "draw", {source})), "0");
         return bd;
+    }
+    // Six opaque columns, 2 pixels high, each its own colour.
+    static uint32_t colour(int i) { return uint32_t(0x30 + 0x20 * i) << 16 | 0x80u << 8 | 0xC0u; }
+    ScriptAtom columnsBitmap() {
+        ScriptAtom columns = newBitmap(6, 2, false, 0xFF000000u);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 6; ++x) call(columns, "setPixel", {num(x), num(y), num(double(colour(x)))});
+        return columns;
+    }
+    // A clip at (x, 70) of the root showing the bitmap at depth 1, after a
+    // few frames.
+    ScriptAtom attachedAt(ScriptAtom bitmap, double x, double xscale, const char* mode) {
+        ScriptAtom holder = call(rt().objectValue(root), "createEmptyMovieClip", {str("snap"), num(30)});
+        rt().setMember(holder.object(), "_x", num(x));
+        rt().setMember(holder.object(), "_y", num(70));
+        rt().setMember(holder.object(), "_xscale", num(xscale));
+        call(holder, "attachBitmap", {bitmap, num(1), str(mode)});
+        runUntil(*player, clock.nowMs() + 150, 10);
+        return holder;
     }
     uint32_t pixel(ScriptAtom bd, int x, int y) {
         return uint32_t(rt().toInt32(call(bd, "getPixel", {num(x), num(y)})));
@@ -347,10 +371,7 @@ TEST_F(LegacyBitmapDrawing, AttachBitmapSnapsToPixelsByItsMode) {
 TEST_F(LegacyBitmapDrawing, AttachBitmapSnapsAsABitmapDoes) {
     player->layoutStageView(200, 100);
     // Six opaque columns, each its own colour.
-    auto colour = [](int i) { return uint32_t(0x30 + 0x20 * i) << 16 | 0x80u << 8 | 0xC0u; };
-    ScriptAtom columns = newBitmap(6, 2, false, 0xFF000000u);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 6; ++x) call(columns, "setPixel", {num(x), num(y), num(double(colour(x)))});
+    ScriptAtom columns = columnsBitmap();
     const struct {
         int factor;
         const char* mode;
@@ -385,12 +406,7 @@ TEST_F(LegacyBitmapDrawing, AttachBitmapSnapsAsABitmapDoes) {
         rt().setMember(root, "_quality", str(quality));
         player->layoutStageView(200, 100);
         ASSERT_EQ(player->mainDisplayList()->getAntialiasFactor(), k.factor);
-        ScriptAtom holder = call(rt().objectValue(root), "createEmptyMovieClip", {str("snap"), num(30)});
-        rt().setMember(holder.object(), "_x", num(k.x));
-        rt().setMember(holder.object(), "_y", num(70));
-        rt().setMember(holder.object(), "_xscale", num(k.xscale));
-        call(holder, "attachBitmap", {columns, num(1), str(k.mode)});
-        runUntil(*player, clock.nowMs() + 150, 10);
+        ScriptAtom holder = attachedAt(columns, k.x, k.xscale, k.mode);
         ScriptAtom shot = newBitmap(200, 100, false, 0xFF000000u);
         EXPECT_EQ(text(call(shot, "draw", {rt().objectValue(root), matrix(1, 0, 0, 1, 8, 8)})), "0");
         const int row = 78;
@@ -414,5 +430,301 @@ TEST_F(LegacyBitmapDrawing, AttachBitmapSnapsAsABitmapDoes) {
             EXPECT_TRUE(at18 == colour(0) || (at18 == 0 && at19 == colour(0))) << std::hex << at18 << " " << at19;
         }
         call(holder, "removeMovieClip");
+    }
+}
+
+// The attached picture snaps where each draw puts it, as a Bitmap does: a
+// draw at a fractional offset moves it to whole device units of that draw,
+// and "always" under a large scale lands on the snapped unit exactly.
+TEST_F(LegacyBitmapDrawing, AttachBitmapSnapsOnEachDraw) {
+    player->layoutStageView(200, 100);
+    ScriptAtom columns = columnsBitmap();
+    rt().setMember(root, "_quality", str("HIGH"));
+    player->layoutStageView(200, 100);
+    ASSERT_EQ(player->mainDisplayList()->getAntialiasFactor(), 4);
+    const struct {
+        const char* mode;
+        double x, xscale, drawX;
+        int left;      // the first whole pixel of column 0 in the picture; -1: not snapped
+        double across; // pixels a column spans
+    } cases[] = {
+        // (10 + 8.5) x 4 = 74 units -> 76: pixel 19; (10 + 8.25) x 4 = 73 -> 72: pixel 18.
+        {"auto", 10, 100, 8.5, 19, 1}, {"auto", 10, 100, 8.25, 18, 1}, {"always", 10, 100, 8.75, 19, 1},
+        // 18.3 x 4 = 73.2 units -> 72, pixel 18; a column spans 7.77 pixels.
+        {"always", 10.3, 777, 8, 18, 7.77},
+        // (10.2 + 8) x 4 = 72.8 -> 72 at a scale of 5.5.
+        {"always", 10.2, 550, 8, 18, 5.5},
+        // Never snapped: its edge part-covers pixel 18.
+        {"never", 10, 100, 8.5, -1, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.mode) + " x " + std::to_string(k.x) + " xscale " + std::to_string(k.xscale) +
+                     " drawn at " + std::to_string(k.drawX));
+        ScriptAtom holder = attachedAt(columns, k.x, k.xscale, k.mode);
+        ScriptAtom shot = newBitmap(200, 100, false, 0xFF000000u);
+        EXPECT_EQ(text(call(shot, "draw", {rt().objectValue(root), matrix(1, 0, 0, 1, k.drawX, 8)})), "0");
+        const int row = 78;
+        if (k.left >= 0) {
+            EXPECT_EQ(pixel(shot, k.left - 1, row), 0u) << std::hex << pixel(shot, k.left - 1, row);
+            for (int i = 0; i < 6; ++i) {
+                // The first and last whole pixels of each column.
+                const int from = k.left + int(std::ceil(i * k.across)), to = k.left + int(std::floor((i + 1) * k.across)) - 1;
+                EXPECT_EQ(pixel(shot, from, row), colour(i)) << i;
+                EXPECT_EQ(pixel(shot, to, row), colour(i)) << i;
+            }
+        } else {
+            const uint32_t blue = pixel(shot, 18, row) & 0xFF;
+            EXPECT_GT(blue, 0x20u);
+            EXPECT_LT(blue, 0xA0u);
+        }
+        call(holder, "removeMovieClip");
+    }
+}
+
+// An opaque attached picture at its own size on a whole pixel is copied
+// into the target, as a Bitmap is: an edge drawn over it then composes over
+// its pixels, s + ((d x (256 - sa)) >> 8) for the edge's summed samples,
+// where a picture that is filed (scaled) is a colour under the edge's
+// samples, (c x v + (16 - c) x d) >> 4 a channel. 0x2040C0 at coverage c
+// of 16 samples (factor 4):
+//   over white, copied:  c 4 0xC8D0F0, c 8 0x90A0E0, c 12 0x5870D0
+//   over 0x336699, copied: c 8 0x2953AD
+//   over white, filed:   c 8 0x8F9FDF
+TEST_F(LegacyBitmapDrawing, AttachBitmapOpaqueUnitPictureIsCopied) {
+    rt().setMember(root, "_quality", str("HIGH"));
+    player->layoutStageView(200, 100);
+    ASSERT_EQ(player->mainDisplayList()->getAntialiasFactor(), 4);
+    const struct {
+        uint32_t backing;
+        double scale, left; // the picture's scale (percent); where the edge starts
+        uint32_t expected;
+    } cases[] = {
+        {0xFFFFFF, 100, 10.75, 0xC8D0F0}, {0xFFFFFF, 100, 10.5, 0x90A0E0}, {0xFFFFFF, 100, 10.25, 0x5870D0},
+        {0x336699, 100, 10.5, 0x2953AD},  {0xFFFFFF, 200, 10.5, 0x8F9FDF},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE("backing " + std::to_string(k.backing) + " scale " + std::to_string(k.scale) + " edge at " +
+                     std::to_string(k.left));
+        ScriptAtom holder = call(rt().objectValue(root), "createEmptyMovieClip", {str("copied"), num(30)});
+        const int w = k.scale == 100 ? 30 : 15, h = k.scale == 100 ? 10 : 5;
+        ScriptAtom backing = newBitmap(w, h, false, k.backing);
+        call(holder, "attachBitmap", {backing, num(1), str("auto")});
+        ScriptAtom picture = call(holder, "getInstanceAtDepth", {num(1)});
+        ASSERT_TRUE(picture.isObject());
+        rt().setMember(picture.object(), "_xscale", num(k.scale));
+        rt().setMember(picture.object(), "_yscale", num(k.scale));
+        ScriptAtom edge = call(holder, "createEmptyMovieClip", {str("edge"), num(2)});
+        call(edge, "beginFill", {num(double(0x2040C0))});
+        call(edge, "moveTo", {num(k.left), num(0)});
+        call(edge, "lineTo", {num(20), num(0)});
+        call(edge, "lineTo", {num(20), num(10)});
+        call(edge, "lineTo", {num(k.left), num(10)});
+        call(edge, "lineTo", {num(k.left), num(0)});
+        call(edge, "endFill");
+        runUntil(*player, clock.nowMs() + 150, 10);
+        ScriptAtom shot = newBitmap(30, 10, false, 0xFF000000u);
+        EXPECT_EQ(text(call(shot, "draw", {holder})), "0");
+        EXPECT_EQ(pixel(shot, 10, 5), k.expected) << std::hex << pixel(shot, 10, 5);
+        call(holder, "removeMovieClip");
+    }
+}
+
+// The picture's clip drawn into shows that drawing over its picture.
+TEST_F(LegacyBitmapDrawing, AttachBitmapClipDrawnIntoShowsTheDrawing) {
+    rt().setMember(root, "_quality", str("HIGH"));
+    player->layoutStageView(200, 100);
+    ScriptAtom holder = call(rt().objectValue(root), "createEmptyMovieClip", {str("drawn"), num(30)});
+    call(holder, "attachBitmap", {newBitmap(30, 10, false, 0x336699), num(1)});
+    ScriptAtom shown = call(holder, "getInstanceAtDepth", {num(1)});
+    ASSERT_TRUE(shown.isObject());
+    runUntil(*player, clock.nowMs() + 150, 10);
+    EXPECT_EQ(pixel(picture(holder, 30, 10), 5, 5), 0x336699u);
+    call(shown, "beginFill", {num(double(0xFF0000))});
+    square(shown, 4);
+    runUntil(*player, clock.nowMs() + 150, 10);
+    ScriptAtom shot = picture(holder, 30, 10);
+    EXPECT_EQ(pixel(shot, 2, 2), 0xFF0000u);
+    EXPECT_EQ(pixel(shot, 20, 5), 0x336699u);
+}
+
+
+// The stage redrawn frame after frame only where it changed gives what a
+// full redraw gives, while the attached picture's pixels change, and its
+// clip moves now and then. A change of pixels alone redraws about the
+// changed pixel (the pixel and its neighbours, which smoothing reads, on the
+// stage), not the whole picture; inside a cached clip, or cached itself,
+// the picture of the surface is made again from the new pixels.
+TEST_F(LegacyBitmapDrawing, AttachBitmapChangesRedrawWhereTheyShow) {
+    coreplayer::DisplayList& list = *player->mainDisplayList();
+    enum Cached { kNone, kHolder, kPicture };
+    const struct {
+        const char* quality;
+        const char* mode;
+        bool smoothing;
+        double x, y, scale; // the holder's place and scale (percent)
+        Cached cached;
+    } cases[] = {
+        {"HIGH", "auto", false, 10, 10, 100, kNone},        {"HIGH", "always", false, 10.4, 10.3, 30, kNone},
+        {"HIGH", "always", true, 10.6, 10.7, 10, kNone},    {"BEST", "always", true, 10.6, 10.3, 13, kNone},
+        {"16X16", "always", true, 10.6, 10.3, 7, kNone},    {"LOW", "always", true, 10.6, 10.3, 70, kNone},
+        {"MEDIUM", "never", true, 10.4, 10.3, 130, kNone},  {"HIGH", "always", true, 3.4, 2.3, 260, kNone},
+        {"HIGH", "auto", false, 10, 10, 100, kHolder},      {"HIGH", "always", true, 10.4, 10.3, 150, kHolder},
+        {"HIGH", "auto", false, 10, 10, 100, kPicture},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.quality) + " " + k.mode + (k.smoothing ? " smoothed" : "") + " at " +
+                     std::to_string(k.x) + " scale " + std::to_string(k.scale) + " cached " + std::to_string(k.cached));
+        rt().setMember(root, "_quality", str(k.quality));
+        player->layoutStageView(200, 100);
+        ScriptAtom holder = call(rt().objectValue(root), "createEmptyMovieClip", {str("changing"), num(30)});
+        rt().setMember(holder.object(), "_x", num(k.x));
+        rt().setMember(holder.object(), "_y", num(k.y));
+        rt().setMember(holder.object(), "_xscale", num(k.scale));
+        rt().setMember(holder.object(), "_yscale", num(k.scale));
+        ScriptAtom bd = newBitmap(64, 32, false, 0xFF000000u);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x) call(bd, "setPixel", {num(x), num(y), num(double((x * 4) << 16 | (y * 8) << 8 | 0x40))});
+        call(holder, "attachBitmap", {bd, num(1), str(k.mode), ScriptAtom::boolean(k.smoothing)});
+        if (k.cached == kHolder) rt().setMember(holder.object(), "cacheAsBitmap", ScriptAtom::boolean(true));
+        if (k.cached == kPicture)
+            rt().setMember(call(holder, "getInstanceAtDepth", {num(1)}).object(), "cacheAsBitmap", ScriptAtom::boolean(true));
+        runUntil(*player, clock.nowMs() + 150, 10);
+        coreplayer::StageRenderer renderer;
+        rendertest::Picture kept;
+        kept.width = 200, kept.height = 100;
+        kept.pixels.assign(size_t(200 * 100), 0);
+        renderer.render(list, kept.surface());
+        const double s = k.scale / 100;
+        double at = k.x;
+        for (int step = 0; step < 64 * 32; step += 97) {
+            const int px = step % 64, py = step / 64;
+            const uint32_t colour = step & 1 ? 0xFFFFFFu : 0x000000u;
+            call(bd, "setPixel", {num(px), num(py), num(double(colour))});
+            const bool moved = step % 5 == 0;
+            if (moved) rt().setMember(holder.object(), "_x", num(at = k.x + (step % 3) * 0.5));
+            runUntil(*player, clock.nowMs() + 100, 100);
+            renderer.render(list, kept.surface());
+            rendertest::Picture full = rendertest::drawStage(list, 200, 100);
+            const rendertest::Difference d = rendertest::compare(kept.pixels, full.pixels, 200, 0);
+            EXPECT_EQ(d.over, 0) << "pixel " << px << "," << py << ": first at " << d.firstX << "," << d.firstY;
+            if (!k.smoothing && k.scale == 100 && at == std::floor(at)) {
+                // The changed pixel shows at its place on the stage.
+                const uint32_t shown = kept.at(int(at) + px, int(k.y) + py) & 0xFFFFFFu;
+                EXPECT_EQ(shown, colour) << "pixel " << px << "," << py;
+            }
+            if (k.cached != kNone || moved) continue;
+            // The changed pixel grown by one on each side, on the stage, and
+            // up to three pixels more of rounding and margin each way.
+            const int side = int(std::ceil(3 * s)) + 6;
+            int area = 0;
+            for (int i = 0; i < renderer.drawnCount(); ++i) {
+                const auto& r = renderer.drawnRects()[i];
+                area += (r.xmax - r.xmin) * (r.ymax - r.ymin);
+            }
+            EXPECT_LE(area, side * side) << "pixel " << px << "," << py;
+        }
+        call(holder, "removeMovieClip");
+        runUntil(*player, clock.nowMs() + 150, 10);
+    }
+}
+// The attached picture under its clip's transforms, a mask and a cache, on
+// the movie's red square: each pixel of a row where the picture lies,
+// against the source and the compositing arithmetic. An opaque 8 x 4 picture of
+// 0x336699 at (10, 10), "always":
+//   colour transform 50 % + 16 a channel: ((c x 128) >> 8) + 16 = 0x29435C
+//   alpha 50 over red: half of each, 0x99334C (within a level)
+//   masked by a square from 10 to 14: pixels 10 to 13 only
+//   inside a cached clip: the same pixels; at 10.5, snapped in the cache's
+//   picture to 11 ((42 + 2) down to a multiple of 4 device units)
+//   a transparent picture of 0x80FFFFFF: 0x80 of white over red, 0xFF8080
+//   a disposed picture: nothing
+TEST_F(LegacyBitmapDrawing, AttachBitmapUnderTransformsMasksAndCaches) {
+    rt().setMember(root, "_quality", str("HIGH"));
+    player->layoutStageView(200, 100);
+    enum Look { kColour, kAlpha, kMasked, kCached, kTransparent, kDisposed };
+    const struct {
+        const char* what;
+        Look look;
+        double x;
+        int from, to; // the picture's pixels on the row
+        uint32_t expected;
+        int tolerance;
+    } cases[] = {
+        {"colour transform", kColour, 10, 10, 18, 0x29435C, 0}, {"alpha", kAlpha, 10, 10, 18, 0x99334C, 1},
+        {"masked", kMasked, 10, 10, 14, 0x336699, 0},          {"cached", kCached, 10, 10, 18, 0x336699, 0},
+        {"cached, half a pixel", kCached, 10.5, 11, 19, 0x336699, 0},
+        {"transparent", kTransparent, 10, 10, 18, 0xFF8080, 0}, {"disposed", kDisposed, 10, 10, 10, 0, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ScriptAtom holder = call(rt().objectValue(root), "createEmptyMovieClip", {str("look"), num(30)});
+        rt().setMember(holder.object(), "_x", num(k.x));
+        rt().setMember(holder.object(), "_y", num(10));
+        ScriptAtom bd = newBitmap(8, 4, k.look == kTransparent, k.look == kTransparent ? 0x80FFFFFFu : 0xFF336699u);
+        call(holder, "attachBitmap", {bd, num(1), str("always"), ScriptAtom::boolean(false)});
+        ScriptAtom mask;
+        switch (k.look) {
+        case kColour: {
+            ScriptAtom color = rt().construct(rt().getMember(rt().global, "Color"), std::vector<ScriptAtom>{holder});
+            call(color, "setTransform", {object({{"ra", num(50)}, {"rb", num(16)}, {"ga", num(50)}, {"gb", num(16)},
+                                                 {"ba", num(50)}, {"bb", num(16)}})});
+            break;
+        }
+        case kAlpha: rt().setMember(holder.object(), "_alpha", num(50)); break;
+        case kMasked:
+            mask = call(rt().objectValue(root), "createEmptyMovieClip", {str("mask"), num(31)});
+            rt().setMember(mask.object(), "_x", num(10));
+            rt().setMember(mask.object(), "_y", num(10));
+            call(mask, "beginFill", {num(0)});
+            square(mask, 4);
+            call(holder, "setMask", {mask});
+            break;
+        case kCached: rt().setMember(holder.object(), "cacheAsBitmap", ScriptAtom::boolean(true)); break;
+        case kDisposed: call(bd, "dispose"); break;
+        case kTransparent: break;
+        }
+        runUntil(*player, clock.nowMs() + 150, 10);
+        ScriptAtom shot = picture(rt().objectValue(root), 30, 20);
+        for (int x = 8; x < 21; ++x) {
+            const uint32_t want = x >= k.from && x < k.to ? k.expected : 0xFF0000u, got = pixel(shot, x, 11);
+            for (int sh = 0; sh < 24; sh += 8)
+                EXPECT_NEAR(int(got >> sh & 0xFF), int(want >> sh & 0xFF), k.tolerance) << std::hex << got << " at " << std::dec << x;
+        }
+        call(holder, "removeMovieClip");
+        if (mask.isObject()) call(mask, "removeMovieClip");
+        runUntil(*player, clock.nowMs() + 150, 10);
+    }
+}
+// The smoothing argument: a black and a white pixel shown four times their
+// size. Unsmoothed, each covers four pixels; smoothed, a pixel centre at u
+// bitmap pixels reads the two pixels' mix, 255 x clamp(u - 0.5, 0, 1)
+// truncated: u = 0.625, 0.875, 1.125, 1.375 give 31, 95, 159, 223.
+TEST_F(LegacyBitmapDrawing, AttachBitmapSmoothingMixesNeighbours) {
+    rt().setMember(root, "_quality", str("HIGH"));
+    player->layoutStageView(200, 100);
+    const struct {
+        const char* mode;
+        bool smoothing;
+        uint32_t expected[8];
+    } cases[] = {
+        {"auto", false, {0, 0, 0, 0, 255, 255, 255, 255}},
+        {"auto", true, {0, 0, 31, 95, 159, 223, 255, 255}},
+        {"always", true, {0, 0, 31, 95, 159, 223, 255, 255}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.mode) + (k.smoothing ? " smoothed" : ""));
+        ScriptAtom holder = call(rt().objectValue(root), "createEmptyMovieClip", {str("smooth"), num(30)});
+        rt().setMember(holder.object(), "_x", num(60));
+        rt().setMember(holder.object(), "_y", num(10));
+        rt().setMember(holder.object(), "_xscale", num(400));
+        rt().setMember(holder.object(), "_yscale", num(400));
+        ScriptAtom bd = newBitmap(2, 1, false, 0xFF000000u);
+        call(bd, "setPixel", {num(1), num(0), num(double(0xFFFFFF))});
+        call(holder, "attachBitmap", {bd, num(1), str(k.mode), ScriptAtom::boolean(k.smoothing)});
+        runUntil(*player, clock.nowMs() + 150, 10);
+        ScriptAtom shot = picture(rt().objectValue(root), 100, 20);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(pixel(shot, 60 + i, 11) & 0xFF, k.expected[i]) << i;
+        call(holder, "removeMovieClip");
+        runUntil(*player, clock.nowMs() + 150, 10);
     }
 }
