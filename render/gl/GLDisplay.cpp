@@ -107,6 +107,31 @@ std::unique_ptr<BitmapSurface> GLGPUDisplay::createSurface(int32_t width, int32_
     return CPUBitmapSurface::create(width, height, format, flags);
 }
 
+bool GLDisplay::buildRenderTarget(GLPooledRenderTarget& target, int32_t width, int32_t height, int32_t samples,
+                                  bool withDepth)
+{
+    releaseRenderTarget(target);
+    const int32_t largest = device_ ? device_->maxSurfaceSize() : 0;
+    if (width <= 0 || height <= 0 || width > largest || height > largest || !makeCurrent())
+        return false;
+    // An error left by someone else is not this build's.
+    drainGLErrors();
+    const bool built = target.build(gl(), width, height, samples, withDepth);
+    if (drainGLErrors() != 0 && built) {
+        target.release(gl());
+        return false;
+    }
+    return built;
+}
+
+void GLDisplay::releaseRenderTarget(GLPooledRenderTarget& target)
+{
+    if (device_ && !(events_ && events_->shuttingDown()) && makeCurrent())
+        target.release(gl());
+    else
+        target.forget();
+}
+
 bool GLDisplay::makeStageSurface(int32_t width, int32_t height)
 {
     if (stage_ && stage_->width() == width && stage_->height() == height && stage_->isValid())

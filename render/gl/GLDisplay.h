@@ -15,6 +15,7 @@
 #include "render/gl/GLDevice.h"
 #include "render/gl/GLOffscreenTarget.h"
 #include "render/gl/GLQuadBlitter.h"
+#include "render/gl/GLRenderTarget.h"
 #include "render/gl/GLTextureSurface.h"
 
 namespace coreplayer {
@@ -55,7 +56,10 @@ public:
     virtual uint64_t layerGeneration() const = 0;
 };
 
-class GLDisplay : public DisplayContext, public ListenerList, public GLDisplaySettingsProvider {
+class GLDisplay : public DisplayContext,
+                  public ListenerList,
+                  public GLDisplaySettingsProvider,
+                  public GLRenderTargetFactory {
 public:
     // Dirty bits of the cached bindings.
     enum Dirty : int32_t { kDirtyFramebuffer = 1, kDirtyViewportScale = 2, kDirtyViewport = 4, kDirtyScissor = 8 };
@@ -117,6 +121,14 @@ public:
     // with returnOffscreenTarget.
     std::unique_ptr<GLOffscreenTarget> takeOffscreenTarget(bool singleSampled, int32_t width, int32_t height);
     void returnOffscreenTarget(std::unique_ptr<GLOffscreenTarget> target);
+    // The render device's targets (its pool keeps and lends them): built in
+    // the display's context when no side is above the device's largest
+    // surface and the GL took every object (an out-of-memory error is told
+    // to the owner); deleted in it, or only forgotten while the player shuts
+    // down or when the context cannot be made current.
+    bool buildRenderTarget(GLPooledRenderTarget& target, int32_t width, int32_t height, int32_t samples,
+                           bool withDepth) override;
+    void releaseRenderTarget(GLPooledRenderTarget& target) override;
     size_t pooledTargets() const { return pool_.size(); }
     // The window's own offscreen target (null unless the device wants one).
     GLOffscreenTarget* offscreenTarget() const { return offscreenInUse_ ? offscreen_.get() : nullptr; }
