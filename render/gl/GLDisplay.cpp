@@ -117,6 +117,8 @@ bool GLDisplay::buildRenderTarget(GLPooledRenderTarget& target, int32_t width, i
     // An error left by someone else is not this build's.
     drainGLErrors();
     const bool built = target.build(gl(), width, height, samples, withDepth);
+    if (target.buildError() == GL_OUT_OF_MEMORY && events_)
+        events_->reportOutOfMemory();
     if (drainGLErrors() != 0 && built) {
         target.release(gl());
         return false;

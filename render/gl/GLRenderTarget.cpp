@@ -125,11 +125,18 @@ bool GLPooledRenderTarget::build(const GLApi& gl, int32_t width, int32_t height,
     // way the framebuffer is first made over a texture of its size.
     uint32_t colour = makeNearestTexture(gl);
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    bool ok = gpuColourTarget(gl, samples_, colour, width, height, framebuffer_, colourSamples_, resolve_);
+    // Read here: the depth and stencil set-up reads (and drops) the errors
+    // of the formats it tries.
+    error_ = gl.GetError();
+    bool ok = error_ == GL_NO_ERROR &&
+              gpuColourTarget(gl, samples_, colour, width, height, framebuffer_, colourSamples_, resolve_);
     if (ok && withDepth)
         depthStencil_.attach(gl, samples_, width, height);
     ok = ok && gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    ok = ok && gl.GetError() == GL_NO_ERROR;
+    if (ok) {
+        error_ = gl.GetError();
+        ok = error_ == GL_NO_ERROR;
+    }
     if (withDepth) {
         // Until a texture is attached it draws into nothing of use: its
         // stand-in goes.

@@ -72,6 +72,8 @@ public:
     // attached later (withDepth) or with a texture of its own. False:
     // refused (nothing is left made).
     bool build(const GLApi& gl, int32_t width, int32_t height, int32_t samples, bool withDepth);
+    // The GL error that failed the last build (0: none did).
+    uint32_t buildError() const { return error_; }
     // Deletes its GL objects; forget drops their names (the context went,
     // or the player is going away).
     void release(const GLApi& gl);
@@ -84,6 +86,7 @@ private:
     GPUDepthStencil depthStencil_;
     int32_t width_ = 0, height_ = 0, samples_ = 0;
     bool withDepth_ = false;
+    uint32_t error_ = 0;
     bool taken_ = false;
     uint64_t lastTaken_ = 0;
 };

@@ -45,6 +45,7 @@ struct Recorder {
     GLint maxTexture = 4096;
     bool linkFails = false;
     std::set<GLenum> refusedFormats; // renderbuffer storage formats answered with an error
+    GLenum texImageError = 0;        // answered after every texture allocation (0: none)
 
     void log(const char* n, std::initializer_list<int64_t> a = {}) { calls.push_back({n, a}); }
     int count(const std::string& n) const
@@ -184,6 +185,8 @@ GLApi recordingApi()
     g.StencilMask = [](GLuint) {};
     g.TexImage2D = [](GLenum, GLint, GLint, GLsizei w, GLsizei h, GLint, GLenum f, GLenum, const void*) {
         rec->log("TexImage2D", {w, h, f});
+        if (rec->texImageError)
+            rec->errors.push_back(rec->texImageError);
     };
     g.TexParameteri = [](GLenum, GLenum p, GLint v) { rec->log("TexParameteri", {p, v}); };
     g.TexSubImage2D = [](GLenum, GLint, GLint x, GLint y, GLsizei w, GLsizei h, GLenum, GLenum, const void*) {
@@ -284,7 +287,9 @@ public:
 
 struct Events final : GLDisplayEvents {
     int outOfMemory = 0;
+    bool shutting = false;
     void gpuOutOfMemory() override { outOfMemory++; }
+    bool shuttingDown() const override { return shutting; }
 };
 
 class Client final : public ViewClient {
@@ -504,6 +509,81 @@ TEST_F(RenderGL, SizesThatCannotBeDrawnFailInitialisation)
     device->failStorage = true;
     GLDirectDisplay d(view, 50, 50, std::move(device));
     EXPECT_FALSE(d.initialise());
+}
+
+// The display builds the render device's targets: refused for a side of 0
+// or less or above the largest surface, and when the GL reports an error
+// while building (nothing is left made; running out of memory is told once);
+// an error someone else left does not fail the build. A target is deleted in
+// the display's context, or only forgotten while the player shuts down.
+TEST_F(RenderGL, RenderTargetsAreBuiltAndReleasedByTheDisplay)
+{
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("targets.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+    recorder.maxTexture = 256;
+    GLDirectDisplay d(view, 80, 60, std::make_unique<RecordingDevice>(api));
+    Events events;
+    d.setEvents(&events);
+    ASSERT_TRUE(d.initialise());
+    struct Case {
+        const char* name;
+        int32_t w, h;
+        bool depth;
+        GLenum before, during;
+        bool ok;
+    } cases[] = {
+        {"a layer", 64, 48, false, 0, 0, true},
+        {"a surface's, with depth and stencil", 64, 48, true, 0, 0, true},
+        {"the largest side", 256, 8, true, 0, 0, true},
+        {"wider than the largest", 257, 8, false, 0, 0, false},
+        {"higher than the largest", 8, 257, true, 0, 0, false},
+        {"no width", 0, 8, false, 0, 0, false},
+        {"a negative height", 8, -1, true, 0, 0, false},
+        {"after an error left by another", 32, 32, false, GL_INVALID_OPERATION, 0, true},
+        {"out of memory while building", 32, 32, true, 0, GL_OUT_OF_MEMORY, false},
+        {"out of memory again", 32, 32, false, 0, GL_OUT_OF_MEMORY, false},
+        {"another error while building", 32, 32, false, 0, GL_INVALID_VALUE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t live = recorder.live();
+        GLPooledRenderTarget t;
+        recorder.errors.clear();
+        if (c.before)
+            recorder.errors.push_back(c.before);
+        recorder.texImageError = c.during;
+        EXPECT_EQ(d.buildRenderTarget(t, c.w, c.h, 0, c.depth), c.ok);
+        recorder.texImageError = 0;
+        EXPECT_TRUE(recorder.errors.empty()) << "the errors are read";
+        if (c.ok) {
+            EXPECT_NE(t.framebuffer(), 0u);
+            EXPECT_EQ(t.width(), c.w);
+            EXPECT_EQ(t.height(), c.h);
+            EXPECT_EQ(t.depthStencil().stencil != 0, c.depth);
+            EXPECT_EQ(t.texture() != 0, !c.depth) << "a layer's texture is its own";
+            EXPECT_GT(recorder.live(), live);
+            d.releaseRenderTarget(t);
+        }
+        EXPECT_EQ(t.framebuffer(), 0u);
+        EXPECT_EQ(recorder.live(), live) << "nothing is left made";
+    }
+    EXPECT_EQ(events.outOfMemory, 1);
+
+    // Built again at another size: the old objects go first.
+    GLPooledRenderTarget t;
+    const size_t live = recorder.live();
+    ASSERT_TRUE(d.buildRenderTarget(t, 32, 32, 0, true));
+    const size_t one = recorder.live();
+    ASSERT_TRUE(d.buildRenderTarget(t, 48, 16, 0, true));
+    EXPECT_EQ(recorder.live(), one);
+    // While the player shuts down the names are forgotten, not deleted.
+    events.shutting = true;
+    d.releaseRenderTarget(t);
+    EXPECT_EQ(t.framebuffer(), 0u);
+    EXPECT_EQ(t.depthStencil().stencil, 0u);
+    EXPECT_EQ(recorder.live(), one);
+    EXPECT_GT(one, live);
 }
 
 TEST_F(RenderGL, OffscreenTargetsBuildTheirChainsFallBackInFormatsAndComeFromThePool)
