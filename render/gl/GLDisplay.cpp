@@ -123,6 +123,7 @@ bool GLDisplay::buildRenderTarget(GLPooledRenderTarget& target, int32_t width, i
         target.release(gl());
         return false;
     }
+    targetsBuilt_ += built;
     return built;
 }
 

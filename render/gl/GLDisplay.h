@@ -129,6 +129,8 @@ public:
     bool buildRenderTarget(GLPooledRenderTarget& target, int32_t width, int32_t height, int32_t samples,
                            bool withDepth) override;
     void releaseRenderTarget(GLPooledRenderTarget& target) override;
+    // Render targets it built (rebuilds too) since it was made.
+    int32_t renderTargetsBuilt() const { return targetsBuilt_; }
     size_t pooledTargets() const { return pool_.size(); }
     // The window's own offscreen target (null unless the device wants one).
     GLOffscreenTarget* offscreenTarget() const { return offscreenInUse_ ? offscreen_.get() : nullptr; }
@@ -243,6 +245,7 @@ protected:
     bool copyPending_ = false;
     SRECT copyRect_{0, 0, 0, 0};
     std::vector<std::unique_ptr<GLOffscreenTarget>> pool_;
+    int32_t targetsBuilt_ = 0;
 };
 
 // Render mode direct: the software renderer draws the stage into a shadow

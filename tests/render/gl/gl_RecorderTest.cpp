@@ -569,6 +569,7 @@ TEST_F(RenderGL, RenderTargetsAreBuiltAndReleasedByTheDisplay)
         EXPECT_EQ(recorder.live(), live) << "nothing is left made";
     }
     EXPECT_EQ(events.outOfMemory, 1);
+    EXPECT_EQ(d.renderTargetsBuilt(), 4);
 
     // Built again at another size: the old objects go first.
     GLPooledRenderTarget t;
