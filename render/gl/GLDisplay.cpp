@@ -5,6 +5,7 @@
 #include "player/View.h"
 #include "player/movie/DisplayList.h"
 #include "render/gl/GLApi.h"
+#include "render/gl/GLRenderTargetSurface.h"
 #include "render/gl/GPULock.h"
 
 #include <algorithm>
@@ -102,6 +103,12 @@ std::unique_ptr<BitmapSurface> GLGPUDisplay::createSurface(int32_t width, int32_
             return nullptr;
         if (flags & BitmapSurface::kVideo)
             return nullptr;
+        // A GPU surface; one whose textures cannot be made falls back to a
+        // CPU one.
+        auto surface = std::make_unique<GLRenderTargetSurface>(*this, width, height, format, flags);
+        if (surface->createTexture())
+            return surface;
+        surface.reset();
         flags |= BitmapSurface::kCPU;
     }
     return CPUBitmapSurface::create(width, height, format, flags);

@@ -271,8 +271,8 @@ public:
     int32_t renderKind() const override { return kGPU; }
     // Without flag 0x100 a surface wider or higher than a texture can be is
     // refused; video texture surfaces (0x1000) are not made here (null);
-    // any other GPU surface falls back to a CPU one, as a render-target
-    // surface that cannot be made does.
+    // any other GPU surface is a render-target surface
+    // (GLRenderTargetSurface), or a CPU one when its textures cannot be made.
     std::unique_ptr<BitmapSurface> createSurface(int32_t width, int32_t height, int32_t format,
                                                  uint32_t flags) override;
 };
