@@ -115,7 +115,7 @@ std::unique_ptr<BitmapSurface> GLGPUDisplay::createSurface(int32_t width, int32_
 }
 
 bool GLDisplay::buildRenderTarget(GLPooledRenderTarget& target, int32_t width, int32_t height, int32_t samples,
-                                  bool withDepth)
+                                  bool withDepth, uint32_t into)
 {
     releaseRenderTarget(target);
     const int32_t largest = device_ ? device_->maxSurfaceSize() : 0;
@@ -123,7 +123,7 @@ bool GLDisplay::buildRenderTarget(GLPooledRenderTarget& target, int32_t width, i
         return false;
     // An error left by someone else is not this build's.
     drainGLErrors();
-    const bool built = target.build(gl(), width, height, samples, withDepth);
+    const bool built = target.build(gl(), width, height, samples, withDepth, into);
     if (target.buildError() == GL_OUT_OF_MEMORY && events_)
         events_->reportOutOfMemory();
     if (drainGLErrors() != 0 && built) {

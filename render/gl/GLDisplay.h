@@ -127,7 +127,7 @@ public:
     // to the owner); deleted in it, or only forgotten while the player shuts
     // down or when the context cannot be made current.
     bool buildRenderTarget(GLPooledRenderTarget& target, int32_t width, int32_t height, int32_t samples,
-                           bool withDepth) override;
+                           bool withDepth, uint32_t into = 0) override;
     void releaseRenderTarget(GLPooledRenderTarget& target) override;
     // Render targets it built (rebuilds too) since it was made.
     int32_t renderTargetsBuilt() const { return targetsBuilt_; }

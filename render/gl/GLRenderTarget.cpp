@@ -111,7 +111,8 @@ int64_t GLPooledRenderTarget::bytes() const
     return b;
 }
 
-bool GLPooledRenderTarget::build(const GLApi& gl, int32_t width, int32_t height, int32_t samples, bool withDepth)
+bool GLPooledRenderTarget::build(const GLApi& gl, int32_t width, int32_t height, int32_t samples, bool withDepth,
+                                 uint32_t into)
 {
     release(gl);
     gl_ = &gl;
@@ -123,11 +124,17 @@ bool GLPooledRenderTarget::build(const GLApi& gl, int32_t width, int32_t height,
     // A target with depth draws into the texture attached to it (a cached
     // surface's); one without has a texture of its own (a layer's). Either
     // way the framebuffer is first made over a texture of its size.
-    uint32_t colour = makeNearestTexture(gl);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    // Read here: the depth and stencil set-up reads (and drops) the errors
-    // of the formats it tries.
-    error_ = gl.GetError();
+    // A target with depth given its texture draws into it from the start.
+    into = withDepth ? into : 0;
+    uint32_t colour = into;
+    error_ = GL_NO_ERROR;
+    if (!into) {
+        colour = makeNearestTexture(gl);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        // Read here: the depth and stencil set-up reads (and drops) the
+        // errors of the formats it tries.
+        error_ = gl.GetError();
+    }
     bool ok = error_ == GL_NO_ERROR &&
               gpuColourTarget(gl, samples_, colour, width, height, framebuffer_, colourSamples_, resolve_);
     if (ok && withDepth)
@@ -137,7 +144,9 @@ bool GLPooledRenderTarget::build(const GLApi& gl, int32_t width, int32_t height,
         error_ = gl.GetError();
         ok = error_ == GL_NO_ERROR;
     }
-    if (withDepth) {
+    if (into) {
+        attached_ = into;
+    } else if (withDepth) {
         // Until a texture is attached it draws into nothing of use: its
         // stand-in goes.
         const uint32_t fb = resolve_ ? resolve_ : framebuffer_;
@@ -218,7 +227,7 @@ void GLPooledRenderTarget::forget()
 }
 
 bool GLPlainRenderTargets::buildRenderTarget(GLPooledRenderTarget& target, int32_t width, int32_t height,
-                                             int32_t samples, bool withDepth)
+                                             int32_t samples, bool withDepth, uint32_t into)
 {
     if (largest_ == 0) {
         GLint texture = 0, renderbuffer = 0;
@@ -230,7 +239,7 @@ bool GLPlainRenderTargets::buildRenderTarget(GLPooledRenderTarget& target, int32
         target.release(gl_);
         return false;
     }
-    return target.build(gl_, width, height, samples, withDepth);
+    return target.build(gl_, width, height, samples, withDepth, into);
 }
 
 void GLPlainRenderTargets::releaseRenderTarget(GLPooledRenderTarget& target)

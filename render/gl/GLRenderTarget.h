@@ -69,9 +69,10 @@ public:
     // The factory's: makes its GL objects (those it had go first) at
     // width x height with samples colour samples a pixel (below 2: one),
     // with depth and stencil buffers of its own drawing into a texture
-    // attached later (withDepth) or with a texture of its own. False:
-    // refused (nothing is left made).
-    bool build(const GLApi& gl, int32_t width, int32_t height, int32_t samples, bool withDepth);
+    // attached later (withDepth; into, when not 0, a texture of that size
+    // attached from the start) or with a texture of its own. False: refused
+    // (nothing is left made; into is not the target's to delete).
+    bool build(const GLApi& gl, int32_t width, int32_t height, int32_t samples, bool withDepth, uint32_t into = 0);
     // The GL error that failed the last build (0: none did).
     uint32_t buildError() const { return error_; }
     // Deletes its GL objects; forget drops their names (the context went,
@@ -100,7 +101,7 @@ public:
     // context, a framebuffer that is not complete or a GL error (nothing is
     // left made).
     virtual bool buildRenderTarget(GLPooledRenderTarget& target, int32_t width, int32_t height, int32_t samples,
-                                   bool withDepth) = 0;
+                                   bool withDepth, uint32_t into = 0) = 0;
     // Its GL objects go (their names only, where they cannot be deleted).
     virtual void releaseRenderTarget(GLPooledRenderTarget& target) = 0;
 };
@@ -111,7 +112,7 @@ class GLPlainRenderTargets final : public GLRenderTargetFactory {
 public:
     explicit GLPlainRenderTargets(const GLApi& gl) : gl_(gl) {}
     bool buildRenderTarget(GLPooledRenderTarget& target, int32_t width, int32_t height, int32_t samples,
-                           bool withDepth) override;
+                           bool withDepth, uint32_t into = 0) override;
     void releaseRenderTarget(GLPooledRenderTarget& target) override;
 
 private:

@@ -1014,10 +1014,10 @@ bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
     colourTexture_ = emptyTexture(width, height);
     targetLinear_ = 0;
     // Its framebuffer and buffers are built by the display's factory, as the
-    // pool's are; the texture drawn into is the device's.
-    const bool built = pool_.factory().buildRenderTarget(stageTarget_, width, height, multisample_, true);
-    boundTexture_ = ~0u; // a target built binds its texture
-    if (!built || !stageTarget_.attach(colourTexture_) || gl_.GetError() != GL_NO_ERROR) {
+    // pool's are, drawing into the device's texture.
+    const bool built =
+        pool_.factory().buildRenderTarget(stageTarget_, width, height, multisample_, true, colourTexture_);
+    if (!built || stageTarget_.texture() != colourTexture_) {
         if (built)
             framebuffer_ = stageTarget_.framebuffer();
         releaseTarget();

@@ -2138,7 +2138,8 @@ struct RecordingTargets final : GLRenderTargetFactory {
         bool depth;
     };
     explicit RecordingTargets(const GLApi& gl) : plain(gl) {}
-    bool buildRenderTarget(GLPooledRenderTarget& t, int32_t w, int32_t h, int32_t samples, bool depth) override
+    bool buildRenderTarget(GLPooledRenderTarget& t, int32_t w, int32_t h, int32_t samples, bool depth,
+                           uint32_t into) override
     {
         builds.push_back({w, h, depth});
         if (refuse && refuse(builds.back())) {
@@ -2146,7 +2147,7 @@ struct RecordingTargets final : GLRenderTargetFactory {
             return false;
         }
         inside = true;
-        const bool ok = plain.buildRenderTarget(t, w, h, samples, depth);
+        const bool ok = plain.buildRenderTarget(t, w, h, samples, depth, into);
         inside = false;
         return ok;
     }
