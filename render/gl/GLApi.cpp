@@ -46,6 +46,18 @@ GLuint makeNearestTexture(const GLApi& gl)
     return texture;
 }
 
+void bindSampledTexture(const GLApi& gl, int32_t unit, GLuint texture, int32_t filter, uint32_t& current)
+{
+    gl.ActiveTexture(GL_TEXTURE0 + GLenum(unit));
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    const GLenum wanted = filter == 2 ? GL_LINEAR : GL_NEAREST;
+    if (wanted != current) {
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(wanted));
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(wanted));
+        current = wanted;
+    }
+}
+
 GLuint compileGLShader(const GLApi& gl, GLenum kind, const char* source, GLint length)
 {
     GLuint shader = gl.CreateShader(kind);

@@ -126,4 +126,9 @@ GLuint compileGLShader(const GLApi& gl, GLenum kind, const char* source, GLint l
 // and clamped to its edges.
 GLuint makeNearestTexture(const GLApi& gl);
 
+// Binds texture to unit for sampling, linear for filter 2, else nearest;
+// the filter parameters are set only when they differ from current (the
+// texture's last, updated).
+void bindSampledTexture(const GLApi& gl, int32_t unit, GLuint texture, int32_t filter, uint32_t& current);
+
 } // namespace coreplayer

@@ -5,6 +5,7 @@
 #include "player/View.h"
 #include "player/movie/DisplayList.h"
 #include "render/gl/GLApi.h"
+#include "render/gl/GLRenderTargetSurface.h"
 #include "render/gl/GPULock.h"
 
 #include <algorithm>
@@ -102,9 +103,43 @@ std::unique_ptr<BitmapSurface> GLGPUDisplay::createSurface(int32_t width, int32_
             return nullptr;
         if (flags & BitmapSurface::kVideo)
             return nullptr;
+        // A GPU surface; one whose textures cannot be made falls back to a
+        // CPU one.
+        auto surface = std::make_unique<GLRenderTargetSurface>(*this, width, height, format, flags);
+        if (surface->createTexture())
+            return surface;
+        surface.reset();
         flags |= BitmapSurface::kCPU;
     }
     return CPUBitmapSurface::create(width, height, format, flags);
+}
+
+bool GLDisplay::buildRenderTarget(GLPooledRenderTarget& target, int32_t width, int32_t height, int32_t samples,
+                                  bool withDepth, uint32_t into)
+{
+    releaseRenderTarget(target);
+    const int32_t largest = device_ ? device_->maxSurfaceSize() : 0;
+    if (width <= 0 || height <= 0 || width > largest || height > largest || !makeCurrent())
+        return false;
+    // An error left by someone else is not this build's.
+    drainGLErrors();
+    const bool built = target.build(gl(), width, height, samples, withDepth, into);
+    if (target.buildError() == GL_OUT_OF_MEMORY && events_)
+        events_->reportOutOfMemory();
+    if (drainGLErrors() != 0 && built) {
+        target.release(gl());
+        return false;
+    }
+    targetsBuilt_ += built;
+    return built;
+}
+
+void GLDisplay::releaseRenderTarget(GLPooledRenderTarget& target)
+{
+    if (device_ && !(events_ && events_->shuttingDown()) && makeCurrent())
+        target.release(gl());
+    else
+        target.forget();
 }
 
 bool GLDisplay::makeStageSurface(int32_t width, int32_t height)

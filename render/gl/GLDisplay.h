@@ -15,6 +15,7 @@
 #include "render/gl/GLDevice.h"
 #include "render/gl/GLOffscreenTarget.h"
 #include "render/gl/GLQuadBlitter.h"
+#include "render/gl/GLRenderTarget.h"
 #include "render/gl/GLTextureSurface.h"
 
 namespace coreplayer {
@@ -55,7 +56,10 @@ public:
     virtual uint64_t layerGeneration() const = 0;
 };
 
-class GLDisplay : public DisplayContext, public ListenerList, public GLDisplaySettingsProvider {
+class GLDisplay : public DisplayContext,
+                  public ListenerList,
+                  public GLDisplaySettingsProvider,
+                  public GLRenderTargetFactory {
 public:
     // Dirty bits of the cached bindings.
     enum Dirty : int32_t { kDirtyFramebuffer = 1, kDirtyViewportScale = 2, kDirtyViewport = 4, kDirtyScissor = 8 };
@@ -117,6 +121,16 @@ public:
     // with returnOffscreenTarget.
     std::unique_ptr<GLOffscreenTarget> takeOffscreenTarget(bool singleSampled, int32_t width, int32_t height);
     void returnOffscreenTarget(std::unique_ptr<GLOffscreenTarget> target);
+    // The render device's targets (its pool keeps and lends them): built in
+    // the display's context when no side is above the device's largest
+    // surface and the GL took every object (an out-of-memory error is told
+    // to the owner); deleted in it, or only forgotten while the player shuts
+    // down or when the context cannot be made current.
+    bool buildRenderTarget(GLPooledRenderTarget& target, int32_t width, int32_t height, int32_t samples,
+                           bool withDepth, uint32_t into = 0) override;
+    void releaseRenderTarget(GLPooledRenderTarget& target) override;
+    // Render targets it built (rebuilds too) since it was made.
+    int32_t renderTargetsBuilt() const { return targetsBuilt_; }
     size_t pooledTargets() const { return pool_.size(); }
     // The window's own offscreen target (null unless the device wants one).
     GLOffscreenTarget* offscreenTarget() const { return offscreenInUse_ ? offscreen_.get() : nullptr; }
@@ -231,6 +245,7 @@ protected:
     bool copyPending_ = false;
     SRECT copyRect_{0, 0, 0, 0};
     std::vector<std::unique_ptr<GLOffscreenTarget>> pool_;
+    int32_t targetsBuilt_ = 0;
 };
 
 // Render mode direct: the software renderer draws the stage into a shadow
@@ -256,8 +271,8 @@ public:
     int32_t renderKind() const override { return kGPU; }
     // Without flag 0x100 a surface wider or higher than a texture can be is
     // refused; video texture surfaces (0x1000) are not made here (null);
-    // any other GPU surface falls back to a CPU one, as a render-target
-    // surface that cannot be made does.
+    // any other GPU surface is a render-target surface
+    // (GLRenderTargetSurface), or a CPU one when its textures cannot be made.
     std::unique_ptr<BitmapSurface> createSurface(int32_t width, int32_t height, int32_t format,
                                                  uint32_t flags) override;
 };

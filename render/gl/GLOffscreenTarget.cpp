@@ -462,15 +462,7 @@ bool GLOffscreenTarget::bindResultTexture(int32_t unit, int32_t filter)
         return false;
     if (texCount_ <= 0)
         return false;
-    const GLApi& g = gl();
-    g.ActiveTexture(GL_TEXTURE0 + GLenum(unit));
-    g.BindTexture(GL_TEXTURE_2D, tex_[texCount_ - 1]);
-    const GLenum f = filter == 2 ? GL_LINEAR : GL_NEAREST;
-    if (f != filter_) {
-        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(f));
-        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(f));
-        filter_ = f;
-    }
+    bindSampledTexture(gl(), unit, tex_[texCount_ - 1], filter, filter_);
     return true;
 }
 

@@ -109,15 +109,7 @@ bool GLShadowTextureSurface::bind(int32_t unit, int32_t filter)
 {
     if (!texture_)
         return false;
-    const GLApi& gl = display_.gl();
-    gl.ActiveTexture(GL_TEXTURE0 + GLenum(unit));
-    gl.BindTexture(GL_TEXTURE_2D, texture_);
-    const GLenum wanted = filter == 2 ? GL_LINEAR : GL_NEAREST;
-    if (wanted != filter_) {
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(wanted));
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(wanted));
-        filter_ = wanted;
-    }
+    bindSampledTexture(display_.gl(), unit, texture_, filter, filter_);
     return true;
 }
 

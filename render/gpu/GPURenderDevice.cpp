@@ -617,7 +617,8 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
     return s;
 }
 
-GPURenderDevice::GPURenderDevice(const GLApi& gl, ListenerList* resources) : LinkedListener(resources), gl_(gl)
+GPURenderDevice::GPURenderDevice(const GLApi& gl, ListenerList* resources, GLRenderTargetFactory* targets)
+    : LinkedListener(resources), gl_(gl), pool_(gl, targets)
 {
     cache_.onRelease = [this](GPUKeptShape& s) { releaseKept(s); };
     meshes_.onRelease = [this](GPUTriangleMesh& m) { releaseMesh(m); };
@@ -741,6 +742,7 @@ void GPURenderDevice::contextLost()
     pooled_ = nullptr;
     layerTargets_.clear();
     pool_.forget();
+    stageTarget_.forget();
     workTextures_.clear();
     handedOut_.clear();
     filterFramebuffer_ = 0;
@@ -924,6 +926,13 @@ void GPURenderDevice::releaseTarget()
         pooled_ = nullptr;
         framebuffer_ = resolveFramebuffer_ = colourSamples_ = stencil_ = depth_ = 0;
     }
+    if (framebuffer_ && framebuffer_ == stageTarget_.framebuffer()) {
+        // The stage's own target goes back to the factory that built it
+        // (the texture it drew into is the device's).
+        stageTarget_.detach();
+        pool_.factory().releaseRenderTarget(stageTarget_);
+        framebuffer_ = resolveFramebuffer_ = colourSamples_ = stencil_ = depth_ = 0;
+    }
     if (resolveFramebuffer_)
         gl_.DeleteFramebuffers(1, &resolveFramebuffer_);
     if (colourSamples_)
@@ -970,17 +979,6 @@ uint32_t GPURenderDevice::emptyTexture(int32_t width, int32_t height)
     return name;
 }
 
-void GPURenderDevice::attachDepthStencil(int32_t width, int32_t height)
-{
-    // Shared by the target and its blend layers.
-    GPUDepthStencil d;
-    d.attach(gl_, multisample_, width, height);
-    stencil_ = d.stencil;
-    depth_ = d.depth;
-    separateDepth_ = d.separateDepth;
-    packedStencil_ = d.packed;
-}
-
 void GPURenderDevice::resolveRect(uint32_t from, uint32_t to, const int32_t r[4])
 {
     // A blit is scissored as a draw is.
@@ -1015,16 +1013,23 @@ bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
     targetMultisample_ = multisample_;
     colourTexture_ = emptyTexture(width, height);
     targetLinear_ = 0;
-    if (!gpuColourTarget(gl_, multisample_, colourTexture_, width, height, framebuffer_, colourSamples_,
-                         resolveFramebuffer_)) {
+    // Its framebuffer and buffers are built by the display's factory, as the
+    // pool's are, drawing into the device's texture.
+    const bool built =
+        pool_.factory().buildRenderTarget(stageTarget_, width, height, multisample_, true, colourTexture_);
+    if (!built || stageTarget_.texture() != colourTexture_) {
+        if (built)
+            framebuffer_ = stageTarget_.framebuffer();
         releaseTarget();
         return false;
     }
-    attachDepthStencil(width, height);
-    if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || gl_.GetError() != GL_NO_ERROR) {
-        releaseTarget();
-        return false;
-    }
+    framebuffer_ = stageTarget_.framebuffer();
+    colourSamples_ = stageTarget_.colourSamples();
+    resolveFramebuffer_ = stageTarget_.resolveFramebuffer();
+    stencil_ = stageTarget_.depthStencil().stencil;
+    depth_ = stageTarget_.depthStencil().depth;
+    separateDepth_ = stageTarget_.depthStencil().separateDepth;
+    packedStencil_ = stageTarget_.depthStencil().packed;
     targetWidth_ = width;
     targetHeight_ = height;
     return true;

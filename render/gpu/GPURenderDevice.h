@@ -75,8 +75,9 @@ public:
     static constexpr int64_t kMaxTargetPixels = int64_t(1) << 24;
 
     // resources: the display's resource list, which tells the device when
-    // the context goes (null: none).
-    GPURenderDevice(const GLApi& gl, ListenerList* resources);
+    // the context goes (null: none); targets: what builds the pool's targets
+    // (the display's factory; null: made straight on gl).
+    GPURenderDevice(const GLApi& gl, ListenerList* resources, GLRenderTargetFactory* targets = nullptr);
     ~GPURenderDevice() override;
     GPURenderDevice(const GPURenderDevice&) = delete;
     GPURenderDevice& operator=(const GPURenderDevice&) = delete;
@@ -552,9 +553,6 @@ private:
     // surface's; null for the stage's own).
     GPURenderTarget* pooled_ = nullptr;
     bool filterInputsAsDrawn_ = true;
-    // A stencil and a depth buffer for the framebuffer bound, of its size
-    // and the target's samples (GPUDepthStencil; depth_ 0: none).
-    void attachDepthStencil(int32_t width, int32_t height);
     // Resolves the rectangle (x, y, w, h in GL's terms) of a multisampled
     // framebuffer into another framebuffer of one sample; then the draw
     // target is bound again.
@@ -623,7 +621,10 @@ private:
     GPUShapeCache cache_;
     GPUMeshCache meshes_;
     // Blend layers' and cached surfaces' targets.
-    GPURenderTargetPool pool_{gl_};
+    GPURenderTargetPool pool_;
+    // The stage target's framebuffer and buffers (built by the pool's
+    // factory; its texture is colourTexture_).
+    GPURenderTarget stageTarget_;
 };
 
 } // namespace coreplayer

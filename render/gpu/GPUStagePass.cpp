@@ -64,7 +64,7 @@ bool GPUStagePass::drawStageInto(DisplayList& list, GLDisplay& display)
         // forgotten, not deleted in this context.
         if (device_)
             device_->contextLost();
-        device_ = std::make_unique<GPURenderDevice>(display.gl(), &display);
+        device_ = std::make_unique<GPURenderDevice>(display.gl(), &display, &display);
         device_->setPowerOfTwoTextures(display.device()->powerOfTwoRequired());
         display_ = &display;
     } else if (!(previous.kind == kGPUOwnerFrameEnd && previous.owner == this)) {

@@ -19,6 +19,7 @@
 #include "render/gl/GLBuffer.h"
 #include "render/gl/GLDevice.h"
 #include "render/gl/GLDisplay.h"
+#include "render/gl/GLRenderTargetSurface.h"
 #include "render/gl/GPULock.h"
 #include "render/gl/GLVideoTextureSurface.h"
 #include "tests/player/render_Scenes.h"
@@ -45,6 +46,10 @@ struct Recorder {
     GLint maxTexture = 4096;
     bool linkFails = false;
     std::set<GLenum> refusedFormats; // renderbuffer storage formats answered with an error
+    GLenum texImageError = 0;        // answered after every texture allocation (0: none)
+    int outOfMemoryAtTexImage = 0;   // the allocation (counted from 1) answered with GL_OUT_OF_MEMORY
+    int texImages = 0;
+    bool fillReads = false; // ReadPixels answers pixel (x, y) as R x, G y, B 0x30, A 0xff
 
     void log(const char* n, std::initializer_list<int64_t> a = {}) { calls.push_back({n, a}); }
     int count(const std::string& n) const
@@ -173,7 +178,13 @@ GLApi recordingApi()
     };
     g.LinkProgram = [](GLuint) {};
     g.PixelStorei = [](GLenum, GLint) {};
-    g.ReadPixels = [](GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) { rec->log("ReadPixels"); };
+    g.ReadPixels = [](GLint x, GLint y, GLsizei w, GLsizei h, GLenum, GLenum, void* out) {
+        rec->log("ReadPixels");
+        auto* p = static_cast<uint8_t*>(out);
+        for (GLsizei j = 0; rec->fillReads && j < h; j++)
+            for (GLsizei i = 0; i < w; i++, p += 4)
+                p[0] = uint8_t(x + i), p[1] = uint8_t(y + j), p[2] = 0x30, p[3] = 0xff;
+    };
     g.RenderbufferStorage = [](GLenum, GLenum f, GLsizei w, GLsizei h) {
         rec->log("RenderbufferStorage", {w, h});
         if (rec->refusedFormats.count(f))
@@ -184,6 +195,10 @@ GLApi recordingApi()
     g.StencilMask = [](GLuint) {};
     g.TexImage2D = [](GLenum, GLint, GLint, GLsizei w, GLsizei h, GLint, GLenum f, GLenum, const void*) {
         rec->log("TexImage2D", {w, h, f});
+        if (rec->texImageError)
+            rec->errors.push_back(rec->texImageError);
+        if (++rec->texImages == rec->outOfMemoryAtTexImage)
+            rec->errors.push_back(GL_OUT_OF_MEMORY);
     };
     g.TexParameteri = [](GLenum, GLenum p, GLint v) { rec->log("TexParameteri", {p, v}); };
     g.TexSubImage2D = [](GLenum, GLint, GLint x, GLint y, GLsizei w, GLsizei h, GLenum, GLenum, const void*) {
@@ -284,7 +299,9 @@ public:
 
 struct Events final : GLDisplayEvents {
     int outOfMemory = 0;
+    bool shutting = false;
     void gpuOutOfMemory() override { outOfMemory++; }
+    bool shuttingDown() const override { return shutting; }
 };
 
 class Client final : public ViewClient {
@@ -504,6 +521,82 @@ TEST_F(RenderGL, SizesThatCannotBeDrawnFailInitialisation)
     device->failStorage = true;
     GLDirectDisplay d(view, 50, 50, std::move(device));
     EXPECT_FALSE(d.initialise());
+}
+
+// The display builds the render device's targets: refused for a side of 0
+// or less or above the largest surface, and when the GL reports an error
+// while building (nothing is left made; running out of memory is told once);
+// an error someone else left does not fail the build. A target is deleted in
+// the display's context, or only forgotten while the player shuts down.
+TEST_F(RenderGL, RenderTargetsAreBuiltAndReleasedByTheDisplay)
+{
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("targets.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+    recorder.maxTexture = 256;
+    GLDirectDisplay d(view, 80, 60, std::make_unique<RecordingDevice>(api));
+    Events events;
+    d.setEvents(&events);
+    ASSERT_TRUE(d.initialise());
+    struct Case {
+        const char* name;
+        int32_t w, h;
+        bool depth;
+        GLenum before, during;
+        bool ok;
+    } cases[] = {
+        {"a layer", 64, 48, false, 0, 0, true},
+        {"a surface's, with depth and stencil", 64, 48, true, 0, 0, true},
+        {"the largest side", 256, 8, true, 0, 0, true},
+        {"wider than the largest", 257, 8, false, 0, 0, false},
+        {"higher than the largest", 8, 257, true, 0, 0, false},
+        {"no width", 0, 8, false, 0, 0, false},
+        {"a negative height", 8, -1, true, 0, 0, false},
+        {"after an error left by another", 32, 32, false, GL_INVALID_OPERATION, 0, true},
+        {"out of memory while building", 32, 32, true, 0, GL_OUT_OF_MEMORY, false},
+        {"out of memory again", 32, 32, false, 0, GL_OUT_OF_MEMORY, false},
+        {"another error while building", 32, 32, false, 0, GL_INVALID_VALUE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t live = recorder.live();
+        GLPooledRenderTarget t;
+        recorder.errors.clear();
+        if (c.before)
+            recorder.errors.push_back(c.before);
+        recorder.texImageError = c.during;
+        EXPECT_EQ(d.buildRenderTarget(t, c.w, c.h, 0, c.depth), c.ok);
+        recorder.texImageError = 0;
+        EXPECT_TRUE(recorder.errors.empty()) << "the errors are read";
+        if (c.ok) {
+            EXPECT_NE(t.framebuffer(), 0u);
+            EXPECT_EQ(t.width(), c.w);
+            EXPECT_EQ(t.height(), c.h);
+            EXPECT_EQ(t.depthStencil().stencil != 0, c.depth);
+            EXPECT_EQ(t.texture() != 0, !c.depth) << "a layer's texture is its own";
+            EXPECT_GT(recorder.live(), live);
+            d.releaseRenderTarget(t);
+        }
+        EXPECT_EQ(t.framebuffer(), 0u);
+        EXPECT_EQ(recorder.live(), live) << "nothing is left made";
+    }
+    EXPECT_EQ(events.outOfMemory, 1);
+    EXPECT_EQ(d.renderTargetsBuilt(), 4);
+
+    // Built again at another size: the old objects go first.
+    GLPooledRenderTarget t;
+    const size_t live = recorder.live();
+    ASSERT_TRUE(d.buildRenderTarget(t, 32, 32, 0, true));
+    const size_t one = recorder.live();
+    ASSERT_TRUE(d.buildRenderTarget(t, 48, 16, 0, true));
+    EXPECT_EQ(recorder.live(), one);
+    // While the player shuts down the names are forgotten, not deleted.
+    events.shutting = true;
+    d.releaseRenderTarget(t);
+    EXPECT_EQ(t.framebuffer(), 0u);
+    EXPECT_EQ(t.depthStencil().stencil, 0u);
+    EXPECT_EQ(recorder.live(), one);
+    EXPECT_GT(one, live);
 }
 
 TEST_F(RenderGL, OffscreenTargetsBuildTheirChainsFallBackInFormatsAndComeFromThePool)
@@ -1461,15 +1554,143 @@ TEST_F(RenderGL, ViewSurfacesComeFromTheDisplayOrTheClient)
     EXPECT_EQ(view.createBitmapSurface(32, 32, 2, BitmapSurface::kCPU | BitmapSurface::kVideo), nullptr);
 
     // The GPU display: a GPU surface no texture can hold is refused, any
-    // other falls back to a CPU one.
+    // other is a render-target surface (GLRenderTargetSurface tests).
     GLGPUDisplay gpu(view, 80, 60, std::make_unique<RecordingDevice>(api));
     ASSERT_TRUE(gpu.initialise());
     std::unique_ptr<BitmapSurface> g = gpu.createSurface(100, 50, 2, 0x4000);
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->flags(), 0x4000u | BitmapSurface::kCPU);
+    EXPECT_NE(dynamic_cast<GLRenderTargetSurface*>(g.get()), nullptr);
+    EXPECT_EQ(g->flags(), 0x4000u);
     EXPECT_EQ(gpu.createSurface(recorder.maxTexture + 1, 10, 2, 0x4000), nullptr);
     EXPECT_NE(gpu.createSurface(recorder.maxTexture + 1, 10, 2, BitmapSurface::kCPU), nullptr);
     EXPECT_EQ(gpu.createSurface(64, 64, 2, BitmapSurface::kVideo), nullptr);
+}
+
+// The GPU display's render-target surfaces: a texture rounded as texture
+// surfaces are, a second texture for a render target unless it has no pixels
+// or is the window's, the main one standing for it with 0x2000; a second
+// texture that cannot be made fails the surface with nothing left made and
+// the display falls back to a CPU surface. Drawing borrows an offscreen
+// target of the display's pool and gives it back; the window's surface draws
+// into the window. Read-backs come top row first as 0xAARRGGBB words.
+TEST_F(RenderGL, RenderTargetSurfacesMakeTheirTexturesDrawThroughBorrowedTargetsAndReadBack)
+{
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("rts.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+    GLGPUDisplay gpu(view, 80, 60, std::make_unique<RecordingDevice>(api));
+    Events events;
+    gpu.setEvents(&events);
+    ASSERT_TRUE(gpu.initialise());
+    const size_t baseline = recorder.live();
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int textures;
+        bool second, secondIsMain;
+    } cases[] = {
+        {"a render target", 0x4000, 2, true, false},
+        {"a render target without pixels", 0x4010, 1, false, false},
+        {"the window's", 0x4800, 1, false, false},
+        {"a direct texture", 0x2000, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.calls.clear();
+        std::unique_ptr<BitmapSurface> b = gpu.createSurface(100, 50, 2, c.flags);
+        auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(recorder.count("TexImage2D"), c.textures);
+        EXPECT_EQ(s->textureWidth(), 128);
+        EXPECT_EQ(s->textureHeight(), 64);
+        float u = 0, v = 0;
+        s->texcoordScale(u, v);
+        EXPECT_FLOAT_EQ(u, 1.0f / 128);
+        EXPECT_FLOAT_EQ(v, 1.0f / 64);
+        EXPECT_TRUE(s->isValid());
+        EXPECT_EQ(s->secondTexture() != 0, c.second);
+        EXPECT_EQ(s->secondTexture() == s->textureName(), c.secondIsMain);
+        EXPECT_EQ(s->isFramebufferTarget(), (c.flags & 0x800) != 0);
+        EXPECT_TRUE(s->pixels().empty()) << "no CPU pixels";
+        // Sampled from the second texture where there is one.
+        recorder.calls.clear();
+        ASSERT_TRUE(s->bind(0, 2));
+        bool boundSampled = false;
+        for (const Call& k : recorder.calls)
+            boundSampled = boundSampled || (k.name == "BindTexture" &&
+                                            k.args[0] == int64_t(c.second ? s->secondTexture() : s->textureName()));
+        EXPECT_TRUE(boundSampled);
+        b.reset();
+        EXPECT_EQ(recorder.live(), baseline) << "its textures go with it";
+    }
+
+    // A render target drawn into twice, asking for depth and stencil the
+    // second time: one offscreen target borrowed at a time, back in the pool
+    // after the drawing ends.
+    std::unique_ptr<BitmapSurface> b = gpu.createSurface(4, 2, 2, 0x4000);
+    auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+    ASSERT_NE(s, nullptr);
+    const size_t pooled = gpu.pooledTargets();
+    ASSERT_TRUE(s->bindForDrawing(nullptr, 0));
+    EXPECT_TRUE(s->holdsTarget());
+    recorder.calls.clear();
+    ASSERT_TRUE(s->bindForDrawing(nullptr, 1));
+    EXPECT_GT(recorder.count("RenderbufferStorage"), 0) << "a target with depth and stencil";
+    s->endDrawing(nullptr);
+    EXPECT_FALSE(s->holdsTarget());
+    EXPECT_EQ(gpu.pooledTargets(), pooled + 1) << "the target of the first mode came back too";
+    // Read back: GL's bottom row is the last, red and blue exchanged.
+    recorder.fillReads = true;
+    uint32_t out[2][4] = {};
+    ASSERT_TRUE(s->readPixels(&out[0][0], 16, 0, 0, 4, 2));
+    recorder.fillReads = false;
+    for (uint32_t y = 0; y < 2; y++)
+        for (uint32_t x = 0; x < 4; x++)
+            EXPECT_EQ(out[1 - y][x], 0xff000030u | x << 16 | y << 8) << x << "," << y;
+    EXPECT_FALSE(s->holdsTarget());
+    EXPECT_FALSE(s->readPixels(&out[0][0], 8, 0, 0, 4, 2)) << "rows too short for the width";
+    // The window's surface binds the window's framebuffer.
+    std::unique_ptr<BitmapSurface> w = gpu.createSurface(80, 60, 2, 0x4800);
+    auto* ws = dynamic_cast<GLRenderTargetSurface*>(w.get());
+    ASSERT_NE(ws, nullptr);
+    gpu.markAllDirty();
+    recorder.calls.clear();
+    ASSERT_TRUE(ws->bindForDrawing(nullptr, 1));
+    bool window = false;
+    for (const Call& k : recorder.calls)
+        window = window || (k.name == "BindFramebuffer" &&
+                            k.args[0] == int64_t(static_cast<RecordingDevice*>(gpu.device())->fb));
+    EXPECT_TRUE(window);
+    EXPECT_FALSE(ws->holdsTarget());
+    w.reset();
+    b.reset();
+
+    // The second texture refused: nothing is left and a CPU surface stands in.
+    const size_t live = recorder.live();
+    recorder.texImages = 0;
+    recorder.outOfMemoryAtTexImage = 2;
+    std::unique_ptr<BitmapSurface> f = gpu.createSurface(100, 50, 2, 0x4000);
+    recorder.outOfMemoryAtTexImage = 0;
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(dynamic_cast<GLRenderTargetSurface*>(f.get()), nullptr);
+    EXPECT_EQ(f->flags(), 0x4000u | BitmapSurface::kCPU);
+    EXPECT_EQ(recorder.live(), live);
+    EXPECT_EQ(events.outOfMemory, 1);
+
+    // Context loss releases the textures; while the player shuts down the
+    // names are only forgotten.
+    std::unique_ptr<BitmapSurface> k = gpu.createSurface(16, 16, 2, 0x4000);
+    auto* ks = dynamic_cast<GLRenderTargetSurface*>(k.get());
+    ASSERT_NE(ks, nullptr);
+    gpu.loseContext();
+    EXPECT_FALSE(ks->isValid());
+    EXPECT_EQ(ks->width(), 0);
+    std::unique_ptr<BitmapSurface> kept = gpu.createSurface(16, 16, 2, 0x4000);
+    const size_t before = recorder.live();
+    events.shutting = true;
+    kept.reset();
+    EXPECT_EQ(recorder.live(), before);
+    events.shutting = false;
 }
 
 // Video plane staging: the texture sizes, the padding pixel and row of odd

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <list>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -2248,6 +2249,140 @@ TEST_F(GPURenderTargetTest, DrawingGoesIntoTheAttachedTexture)
     }
     gl_.DeleteFramebuffers(1, &read);
     gl_.DeleteTextures(2, textures);
+}
+
+
+// A render-target factory over the GL that writes down each build (size,
+// depth) and release, and refuses the builds refuse picks, as the display's
+// does for what it cannot take. Framebuffers and renderbuffers made while
+// it does not build are counted: the device makes none of its own.
+struct RecordingTargets final : GLRenderTargetFactory {
+    struct Build {
+        int32_t w, h;
+        bool depth;
+    };
+    explicit RecordingTargets(const GLApi& gl) : plain(gl) {}
+    bool buildRenderTarget(GLPooledRenderTarget& t, int32_t w, int32_t h, int32_t samples, bool depth,
+                           uint32_t into) override
+    {
+        builds.push_back({w, h, depth});
+        if (refuse && refuse(builds.back())) {
+            plain.releaseRenderTarget(t);
+            return false;
+        }
+        inside = true;
+        const bool ok = plain.buildRenderTarget(t, w, h, samples, depth, into);
+        inside = false;
+        return ok;
+    }
+    void releaseRenderTarget(GLPooledRenderTarget& t) override
+    {
+        releases += t.framebuffer() != 0;
+        plain.releaseRenderTarget(t);
+    }
+    GLPlainRenderTargets plain;
+    std::vector<Build> builds;
+    int releases = 0;
+    bool inside = false;
+    std::function<bool(const Build&)> refuse;
+
+    static inline RecordingTargets* current = nullptr;
+    static inline GLApi real;
+    static inline int64_t outside = 0;
+    static void GL_APIENTRY genFramebuffers(GLsizei n, GLuint* names)
+    {
+        outside += current->inside ? 0 : n;
+        real.GenFramebuffers(n, names);
+    }
+    static void GL_APIENTRY genRenderbuffers(GLsizei n, GLuint* names)
+    {
+        outside += current->inside ? 0 : n;
+        real.GenRenderbuffers(n, names);
+    }
+};
+
+// The stage target, a blend layer, the copy a multiply reads and a cached
+// surface's framebuffer all come from the factory, once: later frames take
+// them from the pool, and the release gives every one back to it. A build
+// the factory refuses fails the step that asked for it, and nothing else
+// makes the target instead.
+TEST_F(GPURenderTargetTest, EveryTargetComesThroughTheFactory)
+{
+    EdgeSet rs, bs;
+    const auto red = square(rs, 1, 0xffff0000, 8, 8, 40, 40);
+    const auto blue = square(bs, 1, 0xff0000ff, 0, 0, 16, 16);
+    RecordingTargets::real = gl_;
+    gl_.GenFramebuffers = &RecordingTargets::genFramebuffers;
+    gl_.GenRenderbuffers = &RecordingTargets::genRenderbuffers;
+    const int32_t stage = 2 * kSize, surface = 2 * 24;
+    struct Case {
+        const char* name;
+        std::function<bool(const RecordingTargets::Build&)> refuse;
+        bool frame, layer, surface;
+    } cases[] = {
+        {"none refused", nullptr, true, true, true},
+        {"the stage", [&](const auto& b) { return b.depth && b.w == stage; }, false, false, false},
+        {"a layer", [](const auto& b) { return !b.depth; }, true, false, true},
+        {"a cached surface", [&](const auto& b) { return b.depth && b.w == surface; }, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingTargets targets(gl_);
+        RecordingTargets::current = &targets;
+        RecordingTargets::outside = 0;
+        targets.refuse = c.refuse;
+        {
+            GPURenderDevice d(gl_, nullptr, &targets);
+            const int surfaceOwner = 0;
+            for (int frame = 0; frame < 3; ++frame) {
+                ASSERT_EQ(d.beginFrame(kSize, kSize, 2, 0x808080), c.frame);
+                if (!c.frame)
+                    break;
+                EXPECT_EQ(d.pushLayer(), c.layer);
+                if (c.layer) {
+                    for (const GPUFillMesh& m : red)
+                        EXPECT_TRUE(d.drawMesh(m));
+                    EXPECT_TRUE(d.popLayer(3, nullptr)); // multiply: reads what lies below
+                }
+                EXPECT_EQ(d.beginSurface(&surfaceOwner, uint64_t(frame), 8, 8, 24, 24), c.surface);
+                if (c.surface) {
+                    for (const GPUFillMesh& m : blue)
+                        EXPECT_TRUE(d.drawMesh(m));
+                    EXPECT_TRUE(d.endSurface());
+                }
+                EXPECT_TRUE(d.endFrame(window_));
+                if (frame == 0 && c.layer)
+                    EXPECT_GT(d.readBacks(), 0);
+            }
+            const size_t built = targets.builds.size();
+            size_t stages = 0, layers = 0, surfaces = 0;
+            for (const auto& b : targets.builds) {
+                stages += b.depth && b.w == stage && b.h == stage;
+                layers += !b.depth && b.w == stage && b.h == stage;
+                surfaces += b.depth && b.w == surface && b.h == surface;
+            }
+            EXPECT_EQ(stages + layers + surfaces, built) << "only targets of these sizes";
+            EXPECT_EQ(stages, 1u);
+            // A layer and the multiply's copy; without layers every frame
+            // asks (and is refused) again. The same for the surface.
+            if (c.layer)
+                EXPECT_EQ(layers, 2u);
+            else if (c.frame)
+                EXPECT_EQ(layers, 3u);
+            if (c.frame)
+                EXPECT_EQ(surfaces, c.surface ? 1u : 3u);
+            EXPECT_EQ(RecordingTargets::outside, 0) << "framebuffers or renderbuffers made besides the factory's";
+            const int64_t made = std::count_if(targets.builds.begin(), targets.builds.end(),
+                                               [&](const auto& b) { return !(c.refuse && c.refuse(b)); });
+            d.releaseGL();
+            EXPECT_EQ(targets.releases, made) << "every target built is given back to the factory";
+            EXPECT_EQ(d.targetPool().bytes(), 0);
+        }
+        while (gl_.GetError() != GL_NO_ERROR) {
+        }
+    }
+    gl_.GenFramebuffers = RecordingTargets::real.GenFramebuffers;
+    gl_.GenRenderbuffers = RecordingTargets::real.GenRenderbuffers;
 }
 
 } // namespace

@@ -1002,6 +1002,8 @@ TEST_F(GPUStageCacheTest, CachedSubtreeDrawnEachFrameMakesNoGLObjects)
     for (size_t f = 2; f < made.size(); ++f)
         EXPECT_EQ(made[f], 0) << "frame " << f;
     EXPECT_GT(pass.device()->targetPool().reused(), 0);
+    // The display built them: the pool's and the stage's own.
+    EXPECT_GT(display_->renderTargetsBuilt(), pass.device()->targetPool().made());
 }
 
 // A cached subtree with filters (a blur, then a drop shadow): drawn into its

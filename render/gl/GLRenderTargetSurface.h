@@ -1,0 +1,116 @@
+#pragma once
+// A GPU bitmap surface of the GPU display: its pixels live in a texture the
+// GPU draws into (through an offscreen target borrowed from the display
+// while it draws) and other drawing samples (a second texture of the same
+// size where the surface is a render target). The display's stage surface
+// (flag 0x800) draws straight into the display's framebuffer instead.
+// Context loss releases the borrowed target and the textures (the surface
+// becomes 0 x 0); the restore makes them again.
+#include <cstdint>
+#include <memory>
+
+#include "player/DisplayContext.h"
+#include "player/kit/ListenerList.h"
+#include "render/gl/GPULock.h"
+
+namespace coreplayer {
+
+class GLDisplay;
+class GLOffscreenTarget;
+
+class GLRenderTargetSurface final : public BitmapSurface, public LinkedListener, public GPUTextureSource {
+public:
+    GLRenderTargetSurface(GLDisplay& display, int32_t width, int32_t height, int32_t format, uint32_t flags);
+    ~GLRenderTargetSurface() override;
+
+    // The texture (a 0 x 0 surface makes nothing: true), and for a render
+    // target (0x4000) without 0x10 or 0x800 its second texture; with 0x2000
+    // alone the second texture is the main one. False: above the device's
+    // largest surface, no name or a GL error (everything made goes).
+    bool createTexture();
+    // The borrowed target and the textures go (names only forgotten while
+    // the player shuts down); the surface is 0 x 0 afterwards.
+    void releaseTexture();
+    bool isValid() const { return (flags_ & 0x800) || texture_ != 0; }
+
+    // Makes the surface the GL drawing target, the viewport on rect (null:
+    // the whole surface); mode bit 0 asks for depth and stencil. False:
+    // nothing to draw into (no render-target flag, no target to borrow, an
+    // incomplete framebuffer).
+    bool bindForDrawing(const SRECT* rect, int32_t mode);
+    // Resolves the borrowed target into the texture over rect (null: all of
+    // it) and gives the target back.
+    void endDrawing(const SRECT* rect);
+    // w x h pixels at (x, y) of GL's bottom-up rows into dest (row 0 the
+    // top), 0xAARRGGBB words. False: nothing could be read.
+    bool readPixels(uint32_t* dest, int32_t destRowBytes, int32_t x, int32_t y, int32_t w, int32_t h);
+    // 1 / texture width and height.
+    void texcoordScale(float& u, float& v) const
+    {
+        u = scaleU_;
+        v = scaleV_;
+    }
+    // The GPU content may differ from the last read-back.
+    bool dirty() const { return dirty_; }
+    void clearDirty() { dirty_ = false; }
+
+    // The render-target side.
+    bool resetTarget(int32_t mode)
+    {
+        mode_ = mode;
+        return true;
+    }
+    bool beginTarget() { return bindForDrawing(nullptr, mode_ & 1); }
+    bool endTarget()
+    {
+        endDrawing(nullptr);
+        return true;
+    }
+    bool isFramebufferTarget() const { return (flags_ & 0x800) != 0; }
+
+    uint32_t textureName() const { return texture_; }
+    uint32_t secondTexture() const { return second_; }
+    bool holdsTarget() const { return offscreen_ != nullptr; }
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+
+    // BitmapSurface: no CPU pixels.
+    SurfacePixels& pixels() override { return none_; }
+    int32_t format() const override { return format_; }
+    uint32_t flags() const override { return flags_; }
+
+    // The texture source: the second texture when there is one.
+    bool bind(int32_t unit, int32_t filter) override;
+    void unbind(int32_t unit) override;
+    void releaseUnlessKept(bool keep) override
+    {
+        if (!keep)
+            releaseTexture();
+    }
+    int32_t textureWidth() const override { return textureWidth_; }
+    int32_t textureHeight() const override { return textureHeight_; }
+    int32_t textureFlags() const override { return 4; }
+    int32_t imageWidth() const override { return width_; }
+    int32_t imageHeight() const override { return height_; }
+
+    void notify() override { releaseTexture(); }
+    bool agree() override { return createTexture(); }
+
+private:
+    void giveTargetBack();
+
+    GLDisplay& display_;
+    int32_t width_, height_, format_;
+    uint32_t flags_;
+    uint32_t texture_ = 0, second_ = 0;
+    int32_t textureWidth_ = 0, textureHeight_ = 0;
+    float scaleU_ = 0, scaleV_ = 0;
+    uint32_t filter_ = 0;
+    bool dirty_ = true;
+    int32_t mode_ = 0;
+    std::unique_ptr<GLOffscreenTarget> offscreen_;
+    int32_t offscreenMode_ = 0;
+    SurfacePixels none_;
+};
+
+} // namespace coreplayer
