@@ -1223,26 +1223,38 @@ bool GPURenderDevice::pushLayer()
     l.target = layers_.size();
     l.bounds[0] = l.bounds[1] = 1e30f;
     l.bounds[2] = l.bounds[3] = -1e30f;
+    GPURenderTarget& t = *layerTargets_[l.target];
+    l.clearPending = t.dirtyAll || (t.dirty[2] > 0 && t.dirty[3] > 0);
     layers_.push_back(l);
     bindDrawTarget();
-    GPURenderTarget& t = *layerTargets_[l.target];
-    if (t.dirtyAll || (t.dirty[2] > 0 && t.dirty[3] > 0)) {
-        if (t.dirtyAll) {
-            gl_.Disable(GL_SCISSOR_TEST);
-        } else {
-            gl_.Enable(GL_SCISSOR_TEST);
-            gl_.Scissor(t.dirty[0], t.dirty[1], t.dirty[2], t.dirty[3]);
-        }
-        gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        gl_.ClearColor(0, 0, 0, 0);
-        gl_.Clear(GL_COLOR_BUFFER_BIT);
-        t.dirtyAll = false;
-        std::fill(std::begin(t.dirty), std::end(t.dirty), 0);
-    }
     applyScissor();
     stencilState_[0] = stencilState_[1] = -1;
     applyStencil();
     return true;
+}
+
+void GPURenderDevice::clearPendingLayer()
+{
+    // Runs with the layer bound, just before a draw into it: only the
+    // scissor and the colour mask a clear heeds are set and given back.
+    OpenLayer& l = layers_.back();
+    l.clearPending = false;
+    GPURenderTarget& t = *layerTargets_[l.target];
+    if (t.dirtyAll) {
+        gl_.Disable(GL_SCISSOR_TEST);
+    } else {
+        gl_.Enable(GL_SCISSOR_TEST);
+        gl_.Scissor(t.dirty[0], t.dirty[1], t.dirty[2], t.dirty[3]);
+    }
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.ClearColor(0, 0, 0, 0);
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    t.dirtyAll = false;
+    std::fill(std::begin(t.dirty), std::end(t.dirty), 0);
+    if (stencilState_[0] > 0)
+        gl_.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    applyScissor();
+    ++layerClears_;
 }
 
 bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
@@ -1256,6 +1268,9 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
     int32_t r[4];
     if (!targetRectOf(top.bounds, r))
         return true; // nothing was drawn into it
+    // The layer below may not have been drawn into yet: cleared before it
+    // is read back or drawn over.
+    clearLayerIfPending();
     std::copy(r, r + 4, layerTargets_[top.target]->dirty);
     // What lies below is drawn over whatever masks the layer's content had.
     gl_.Disable(GL_STENCIL_TEST);
@@ -2135,6 +2150,7 @@ bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
         return false;
     for (size_t i = 0; i + 1 < mesh.vertices.size(); i += 2)
         extendDrawn(mesh.vertices[i], mesh.vertices[i + 1]);
+    clearLayerIfPending();
     for (const GPUTriangleBatch& b : mesh.batches) {
         upload(mesh, b);
         gl_.DrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_SHORT, nullptr);
@@ -2250,6 +2266,7 @@ void GPURenderDevice::drawStreamed(const void* vertices, size_t bytes, const std
     gl_.EnableVertexAttribArray(attribute);
     gl_.VertexAttribPointer(attribute, size, type, normalised ? GL_TRUE : GL_FALSE, stride,
                             reinterpret_cast<const void*>(uintptr_t(8)));
+    clearLayerIfPending();
     gl_.DrawElements(mode, GLsizei(indices.size()), GL_UNSIGNED_SHORT, nullptr);
     gl_.DisableVertexAttribArray(attribute);
 }
@@ -2306,6 +2323,7 @@ bool GPURenderDevice::drawKept(GPUKeptShape& shape, const float move[6])
                 return false;
             }
         }
+        clearLayerIfPending();
         bindBuffers(m.vertexBuffer, m.indexBuffer);
         for (const GPUTriangleBatch& b : m.batches) {
             gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8,
@@ -2403,6 +2421,7 @@ bool GPURenderDevice::drawTriangleMesh(GPUTriangleMesh& mesh, const float move[6
         gl_.Enable(GL_CULL_FACE);
         gl_.CullFace(keepCounterClockwise ? GL_BACK : GL_FRONT);
     }
+    clearLayerIfPending();
     if (mesh.indexCount)
         gl_.DrawElements(GL_TRIANGLES, GLsizei(mesh.indexCount), GL_UNSIGNED_SHORT, nullptr);
     else
@@ -2921,6 +2940,7 @@ bool GPURenderDevice::drawGlyphPage(uint32_t texture, int32_t width, int32_t hei
                                 reinterpret_cast<const void*>(offsetof(GPUGlyphAtlas::Vertex, du)));
         gl_.VertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, kStride,
                                 reinterpret_cast<const void*>(offsetof(GPUGlyphAtlas::Vertex, place)));
+        clearLayerIfPending();
         gl_.DrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, nullptr);
     }
     gl_.DisableVertexAttribArray(1);

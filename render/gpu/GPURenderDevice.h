@@ -250,6 +250,8 @@ public:
     // Modes composited through a read-back of the destination.
     static bool blendReadsBack(int32_t mode);
     int32_t readBacks() const { return readBacks_; }
+    // Clears of layer targets run (a layer is cleared before its first draw).
+    int32_t layerClears() const { return layerClears_; }
 
     // Resolves or filters the stage down into the framebuffer (window)
     // bound as target, and drops the frame's bitmap textures.
@@ -497,7 +499,16 @@ private:
     struct OpenLayer {
         size_t target = 0;
         float bounds[4] = {};
+        // What the target last held is cleared before the first draw into
+        // it: a layer nothing draws into costs no clear.
+        bool clearPending = false;
     };
+    void clearLayerIfPending()
+    {
+        if (!layers_.empty() && layers_.back().clearPending)
+            clearPendingLayer();
+    }
+    void clearPendingLayer();
     std::vector<LayerTarget> layerTargets_;
     std::vector<OpenLayer> layers_;
     // Where the current target lies on the stage: its corner in stage
@@ -573,6 +584,7 @@ private:
     int32_t stencilState_[2] = {-1, -1}; // write bit and test bits last set
     float drawn_[4] = {};
     int32_t readBacks_ = 0;
+    int32_t layerClears_ = 0;
     std::vector<uint8_t> run_;
     std::vector<uint16_t> runIndices_;
     uint32_t runVertices_ = 0;

@@ -987,6 +987,69 @@ TEST_F(GPUDeviceTest, LayerTargetThatFailedIsMadeAgain)
     EXPECT_EQ(rgba[2], 0);
 }
 
+
+// A layer target is cleared of what it last held just before the first
+// draw into it: a layer nothing draws into costs no clear, and one whose
+// first drawing is a nested layer's composite (read back or not) is cleared
+// before that, so nothing of an earlier frame shows through.
+TEST_F(GPUDeviceTest, LayerTargetsAreClearedBeforeTheirFirstDraw)
+{
+    GPURenderDevice d(gl_, nullptr);
+    EdgeSet rs, gs;
+    const auto red = square(rs, 1, 0xffff0000, 0, 0, 64, 64);
+    const auto green = square(gs, 2, 0x8000ff00, 24, 24, 40, 40);
+    int readBack = 1;
+    while (!GPURenderDevice::blendReadsBack(readBack))
+        ++readBack;
+    struct Frame {
+        const char* what;
+        bool outerDraws;   // red into the outer layer
+        bool nested;       // green in a layer inside it
+        int nestedMode;    // how the nested layer is composited
+        int clears;        // layer clears the frame runs
+        uint32_t corner;   // window pixel (8, 8), 0xRRGGBB
+    };
+    const Frame frames[] = {
+        {"red in a layer", true, false, 1, 1, 0xff0000},
+        {"nothing drawn: no clear", false, false, 1, 0, 0x000000},
+        {"only a nested layer, normal", false, true, 1, 2, 0x000000},
+        {"red again", true, false, 1, 1, 0xff0000},
+        {"only a nested layer, read back", false, true, readBack, 2, 0x000000},
+        {"red under a nested read back", true, true, readBack, 2, 0xff0000},
+        {"nothing drawn after that", false, false, 1, 0, 0x000000},
+    };
+    for (const Frame& f : frames) {
+        const int32_t clears = d.layerClears();
+        ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x000000)) << f.what;
+        ASSERT_TRUE(d.pushLayer()) << f.what;
+        if (f.outerDraws)
+            for (const GPUFillMesh& m : red)
+                EXPECT_TRUE(d.drawMesh(m));
+        if (f.nested) {
+            ASSERT_TRUE(d.pushLayer()) << f.what;
+            for (const GPUFillMesh& m : green)
+                EXPECT_TRUE(d.drawMesh(m));
+            ASSERT_TRUE(d.popLayer(f.nestedMode, nullptr)) << f.what;
+        }
+        ASSERT_TRUE(d.popLayer(1, nullptr)) << f.what;
+        ASSERT_TRUE(d.endFrame(window_)) << f.what;
+        d.forgetState();
+        EXPECT_EQ(d.layerClears() - clears, f.clears) << f.what;
+        std::vector<uint8_t> rgba(4);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+        gl_.ReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        EXPECT_EQ(uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2], f.corner) << f.what;
+        gl_.ReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        // Half green over an outer layer nothing else drew into: no red
+        // of an earlier frame under it.
+        if (f.nested && !f.outerDraws) {
+            EXPECT_NEAR(int(rgba[1]), 0x80, 2) << f.what;
+            EXPECT_EQ(rgba[0], 0) << f.what;
+        }
+        EXPECT_EQ(gl_.GetError(), GLenum(GL_NO_ERROR)) << f.what;
+    }
+}
+
 } // namespace
 
 namespace {
