@@ -1085,18 +1085,38 @@ void GPURenderDevice::clearDepthStencil()
     // The buffers are the target's and its layers' alike: clearing them
     // through whichever is bound clears them for all.
     flushSolid();
-    gl_.Disable(GL_SCISSOR_TEST);
     gl_.ClearStencil(0);
     gl_.StencilMask(0xff);
-    if (depth_) {
-        // Stroke layers draw at depths below the cleared far value.
+    // Stroke layers draw at depths below the cleared far value.
+    if (depth_)
         gl_.DepthMask(GL_TRUE);
-        gl_.Clear(GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const GLbitfield bits = GL_STENCIL_BUFFER_BIT | (depth_ ? GL_DEPTH_BUFFER_BIT : 0);
+    if (layers_.empty() && colourPending_) {
+        // With the target's colours, in one clear of the frame's dirty
+        // rectangle: nothing draws outside it (every draw is scissored to
+        // it), so the stencil and depth there are never read.
+        clearPendingColour(bits);
     } else {
-        gl_.Clear(GL_STENCIL_BUFFER_BIT);
+        gl_.Disable(GL_SCISSOR_TEST);
+        gl_.Clear(bits);
+        applyScissor();
     }
-    applyScissor();
     gl_.StencilMask(0);
+}
+
+void GPURenderDevice::clearPendingColour(uint32_t moreBits)
+{
+    // Runs with the target bound: only the scissor and the colour mask a
+    // clear heeds are set and given back.
+    colourPending_ = false;
+    scissorTo(nullptr);
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.ClearColor(float((clearColour_ >> 16) & 255) / 255.0f, float((clearColour_ >> 8) & 255) / 255.0f,
+                   float(clearColour_ & 255) / 255.0f, float(clearColour_ >> 24) / 255.0f);
+    gl_.Clear(GL_COLOR_BUFFER_BIT | moreBits);
+    if (stencilState_[0] > 0)
+        gl_.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    applyScissor();
 }
 
 void GPURenderDevice::applyStencil()
@@ -1375,8 +1395,6 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
         maxMultisample_ = v > 1 ? v : 0;
     }
     const int32_t multisample = samplesForFactor(s, maxMultisample_);
-    if (multisample >= 2)
-        s = 1;
     if (multisample_ != multisample)
         forgetState();
     multisample_ = multisample;
@@ -1385,6 +1403,11 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     while (s > 1 && (int64_t(width) * s > maxTexture_ || int64_t(height) * s > maxTexture_ ||
                      int64_t(width) * s * int64_t(height) * s > kMaxTargetPixels))
         --s;
+    // Filter inputs are drawn at these samples even over multisampled
+    // targets (beginSurface).
+    filterSamples_ = s;
+    if (multisample >= 2)
+        s = 1;
     if (width > maxTexture_ || height > maxTexture_)
         return false;
     if (samples_ != s)
@@ -1414,12 +1437,13 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     gl_.Disable(GL_STENCIL_TEST);
     gl_.Disable(GL_CULL_FACE);
     gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl_.ClearColor(float((background >> 16) & 255) / 255.0f, float((background >> 8) & 255) / 255.0f,
-                   float(background & 255) / 255.0f, 1.0f);
-    gl_.Clear(GL_COLOR_BUFFER_BIT);
-    // The stencil (masks) and depth (stroke layers) are cleared when the
-    // frame first uses them: most frames use neither, and clearing them is
-    // as much memory written as clearing the colours.
+    // The colours are cleared to the background before the first draw or
+    // read, the stencil (masks) and depth (stroke layers) when the frame
+    // first uses them, in the same clear when that comes first: most
+    // frames use neither, and clearing them is as much memory written as
+    // clearing the colours.
+    colourPending_ = true;
+    clearColour_ = 0xff000000u | (background & 0xffffff);
     depthStencilCleared_ = false;
     layerDepth_ = 1.0f;
     depthLayers_ = 0;
@@ -2450,10 +2474,25 @@ bool GPURenderDevice::hasSurface(const void* owner, uint64_t version, int32_t wi
 
 bool GPURenderDevice::fitsSurface(int32_t width, int32_t height, int64_t pixelsOpen) const
 {
-    const int64_t w = int64_t(width) * samples_, h = int64_t(height) * samples_;
+    if (!fitsSurfaceAt(width, height, pixelsOpen, samples_, multisample_))
+        return false;
+    // Over multisampled targets the room is counted for the supersampled
+    // form a filter input takes (beginSurface), so that every surface the
+    // stage pass finds room for has it in either form.
+    if (multisample_ < 2 || filterSamples_ < 2)
+        return true;
+    const int64_t bytesPerPixel = int64_t(filterSamples_) * filterSamples_ * 8;
+    return pixelsOpen <= kMaxSurfaceBytes / bytesPerPixel &&
+           (pixelsOpen + int64_t(width) * height) * bytesPerPixel <= kMaxSurfaceBytes;
+}
+
+bool GPURenderDevice::fitsSurfaceAt(int32_t width, int32_t height, int64_t pixelsOpen, int32_t samples,
+                                    int32_t multisample) const
+{
+    const int64_t w = int64_t(width) * samples, h = int64_t(height) * samples;
     // Colour and depth and stencil a sample, and the resolved colour.
     const int64_t bytesPerPixel =
-        multisample_ >= 2 ? int64_t(multisample_) * 8 + 4 : int64_t(samples_) * samples_ * 8;
+        multisample >= 2 ? int64_t(multisample) * 8 + 4 : int64_t(samples) * samples * 8;
     return width > 0 && height > 0 && w <= maxTexture_ && h <= maxTexture_ && w * h <= kMaxTargetPixels &&
            pixelsOpen >= 0 && pixelsOpen <= kMaxSurfaceBytes / bytesPerPixel &&
            (pixelsOpen + int64_t(width) * height) * bytesPerPixel <= kMaxSurfaceBytes;
@@ -2471,11 +2510,15 @@ void GPURenderDevice::swapTarget(TargetFields& t)
     std::swap(packedStencil_, t.packedStencil);
     std::swap(targetWidth_, t.width);
     std::swap(targetHeight_, t.height);
+    std::swap(samples_, t.samples);
+    std::swap(multisample_, t.multisample);
     std::swap(pooled_, t.pooled);
     std::swap(layerTargets_, t.layerTargets);
     std::swap(layers_, t.layers);
     std::swap(scratchTarget_, t.scratchTarget);
     std::swap(depthStencilCleared_, t.depthStencilCleared);
+    std::swap(colourPending_, t.colourPending);
+    std::swap(clearColour_, t.clearColour);
     std::swap(layerDepth_, t.layerDepth);
     std::swap(strokeGroupOpen_, t.strokeGroupOpen);
     std::swap(maskWrite_, t.maskWrite);
@@ -2496,20 +2539,32 @@ void GPURenderDevice::swapTarget(TargetFields& t)
 }
 
 bool GPURenderDevice::beginSurface(const void* owner, uint64_t version, int32_t x, int32_t y, int32_t width,
-                                   int32_t height)
+                                   int32_t height, bool filtered)
 {
     if (!flushSolid() || !framebuffer_ || width <= 0 || height <= 0 || maskWrite_)
         return false;
     if (!fitsSurface(width, height))
         return false;
-    const int32_t w = width * samples_, h = height * samples_;
-    const int64_t bytes = int64_t(w) * h * (multisample_ >= 2 ? int64_t(multisample_) * 8 + 4 : 8);
+    // A surface is drawn as the target it lies in is, but for a filter
+    // input over a multisampled one: drawn supersampled where that fits,
+    // and what it holds with it.
+    int32_t samples = samples_, multisample = multisample_;
+    auto bytesAt = [&](int32_t sp, int32_t ms) {
+        return int64_t(width) * sp * height * sp * (ms >= 2 ? int64_t(ms) * 8 + 4 : 8);
+    };
+    if (filtered && multisample_ >= 2 && filterSamples_ > 1 && fitsSurfaceAt(width, height, 0, filterSamples_, 0) &&
+        surfaceBytes_ + bytesAt(filterSamples_, 0) <= kMaxSurfaceBytes) {
+        samples = filterSamples_;
+        multisample = 0;
+    }
+    const int32_t w = width * samples, h = height * samples;
+    const int64_t bytes = bytesAt(samples, multisample);
     if (surfaceBytes_ + bytes > kMaxSurfaceBytes)
         return false;
     // The framebuffer and its buffers come from the pool; the texture is
     // the one the surface's last drawing went into when of this size (the
     // old picture is drawn no more), else a new one.
-    GPURenderTarget* target = pool_.take(w, h, multisample_, true);
+    GPURenderTarget* target = pool_.take(w, h, multisample, true);
     boundTexture_ = ~0u; // a target built binds its texture
     if (!target) {
         restoreDrawState();
@@ -2538,6 +2593,8 @@ bool GPURenderDevice::beginSurface(const void* owner, uint64_t version, int32_t 
     t.packedStencil = target->depthStencil().packed;
     t.width = w;
     t.height = h;
+    t.samples = samples;
+    t.multisample = multisample;
     t.originX = x;
     t.originY = y;
     t.flipRows = false;
@@ -2557,12 +2614,16 @@ bool GPURenderDevice::beginSurface(const void* owner, uint64_t version, int32_t 
     }
     surfaces_.push_back(std::move(s));
     surfaceBytes_ += bytes;
+    if (multisample != surfaces_.back().below.multisample)
+        ++supersampledSurfaces_;
     gl_.Viewport(0, 0, w, h);
     gl_.Disable(GL_SCISSOR_TEST);
     gl_.Disable(GL_DEPTH_TEST);
     gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl_.ClearColor(0, 0, 0, 0);
-    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    // Cleared to transparent before its first draw (with its stencil and
+    // depth when a mask or stroke layer comes first) or at its end.
+    colourPending_ = true;
+    clearColour_ = 0;
     applyStencil();
     ++surfacesDrawn_;
     return true;
@@ -2620,6 +2681,11 @@ bool GPURenderDevice::endSurface(const SurfaceFilterList* filters, const Surface
     if (surfaces_.empty())
         return false;
     bool ok = flushSolid();
+    if (colourPending_) {
+        // A surface nothing drew into is clear.
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        clearPendingColour(0);
+    }
     OpenSurface s = std::move(surfaces_.back());
     surfaces_.pop_back();
     surfaceBytes_ -= s.bytes;
@@ -2631,20 +2697,23 @@ bool GPURenderDevice::endSurface(const SurfaceFilterList* filters, const Surface
     // the pool).
     uint32_t texture = colourTexture_;
     const int32_t drawnWidth = targetWidth_, drawnHeight = targetHeight_;
+    // Filtered at one sample a pixel, as the filters' pixels are: resolved
+    // at the samples the surface was drawn at (its own, not the target's
+    // below). A surface drawn at one sample a pixel (multisampled targets
+    // are resolved into it) is the filters' input as it is: the resolve at
+    // factor 1 would copy it texel for texel.
+    const bool filtering = filters && scale;
+    uint32_t resolved = texture;
+    if (filtering && (samples_ != 1 || !filterInputsAsDrawn_)) {
+        bindTexture(texture);
+        resolved = resolveTexture(s.width, s.height);
+    }
     colourTexture_ = 0;
     releaseTarget();
     swapTarget(s.below);
-    if (filters && scale) {
-        // Filtered at one sample a pixel, as the filters' pixels are. A
-        // surface drawn at one sample a pixel (multisampled targets are
-        // resolved into it) is the filters' input as it is: the resolve at
-        // factor 1 would copy it texel for texel.
-        uint32_t resolved = texture;
-        if (samples_ != 1 || !filterInputsAsDrawn_) {
-            bindTexture(texture);
-            resolved = resolveTexture(s.width, s.height);
+    if (filtering) {
+        if (resolved != texture)
             deleteTexture(texture);
-        }
         texture = resolved ? runFilters(*filters, *scale, resolved, s.width, s.height) : 0;
         ok = ok && texture != 0;
         if (!texture) {
@@ -2774,6 +2843,9 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer, bool windowKept)
     maskWrite_ = maskTest_ = 0;
     applyStencil();
     setClip(nullptr, 1);
+    // A frame nothing drew into shows its background.
+    if (colourPending_)
+        clearPendingColour(0);
     dropFrameTextures();
     dropFilteredTextures(false);
     dropKeptBitmaps();

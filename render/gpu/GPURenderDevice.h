@@ -214,7 +214,18 @@ public:
     // together within kMaxSurfaceBytes (a larger one is drawn as a
     // picture).
     bool fitsSurface(int32_t width, int32_t height, int64_t pixelsOpen = 0) const;
-    bool beginSurface(const void* owner, uint64_t version, int32_t x, int32_t y, int32_t width, int32_t height);
+    // filtered: the surface is a filter list's input. Where the targets are
+    // multisampled, such a surface is drawn supersampled instead (at the
+    // samples a pixel side the frame would have without multisampling,
+    // where that fits; fitsSurface counts room for it): the filters
+    // spread its edges' alpha into flat areas, and the few rotated samples
+    // a pixel give curved edges other coverage than the software's (a glow
+    // over an erased circle 5 levels off inside). Surfaces inside it are
+    // drawn as it is.
+    bool beginSurface(const void* owner, uint64_t version, int32_t x, int32_t y, int32_t width, int32_t height,
+                      bool filtered = false);
+    // Surfaces drawn supersampled over multisampled targets (for the tests).
+    int32_t supersampledSurfaces() const { return supersampledSurfaces_; }
     // filters given: the surface's texture is kept filtered (the surface's
     // rectangle holds the list's reach; the list is one runsFilters
     // answers for). False: the surface could not be finished.
@@ -335,6 +346,11 @@ private:
     static constexpr uint64_t kKeptBitmapBytes = uint64_t(64) << 20;
     void dropKeptBitmaps();
     int32_t surfacesDrawn_ = 0;
+    int32_t supersampledSurfaces_ = 0;
+    // Samples a pixel side the frame's targets would have without
+    // multisampling (filter inputs over multisampled targets).
+    int32_t filterSamples_ = 1;
+    bool fitsSurfaceAt(int32_t width, int32_t height, int64_t pixelsOpen, int32_t samples, int32_t multisample) const;
     void setProjection(const float p[4]);
     void closeSurfaces();
     void dropFilteredTextures(bool all);
@@ -503,12 +519,27 @@ private:
         // it: a layer nothing draws into costs no clear.
         bool clearPending = false;
     };
+    // Runs the clear the framebuffer bound for drawing awaits (the top
+    // layer's, else the target's own), just before a draw into it or a
+    // read of it.
     void clearLayerIfPending()
     {
-        if (!layers_.empty() && layers_.back().clearPending)
-            clearPendingLayer();
+        if (!layers_.empty()) {
+            if (layers_.back().clearPending)
+                clearPendingLayer();
+        } else if (colourPending_) {
+            clearPendingColour(0);
+        }
     }
     void clearPendingLayer();
+    // The target's own colour clear (to clearColour_, within the frame's
+    // dirty rectangle), with more buffers cleared in the same call.
+    void clearPendingColour(uint32_t moreBits);
+    // The target's colours are cleared when first drawn into or read (a
+    // frame's, a cached surface's), so that the stencil and depth clear of
+    // a frame that uses them is the same glClear.
+    bool colourPending_ = false;
+    uint32_t clearColour_ = 0; // ARGB
     std::vector<LayerTarget> layerTargets_;
     std::vector<OpenLayer> layers_;
     // Where the current target lies on the stage: its corner in stage
@@ -528,11 +559,14 @@ private:
         uint32_t colourSamples = 0, resolveFramebuffer = 0;
         bool separateDepth = false, packedStencil = false;
         int32_t width = 0, height = 0;
+        int32_t samples = 1, multisample = 0;
         GPURenderTarget* pooled = nullptr;
         std::vector<LayerTarget> layerTargets;
         std::vector<OpenLayer> layers;
         GPURenderTarget* scratchTarget = nullptr;
         bool depthStencilCleared = false;
+        bool colourPending = false;
+        uint32_t clearColour = 0;
         float layerDepth = 1.0f;
         bool strokeGroupOpen = false;
         uint32_t maskWrite = 0, maskTest = 0;

@@ -1011,7 +1011,7 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
                 ++stats_.surfacesDrawn;
                 // What is open below (masks, layers, the clip) stays open
                 // there: the picture is drawn in it.
-                if (!device_->beginSurface(sp.owner, sp.version, sp.x, sp.y, sp.width, sp.height)) {
+                if (!device_->beginSurface(sp.owner, sp.version, sp.x, sp.y, sp.width, sp.height, sp.filters != nullptr)) {
                     frameOK_ = false;
                     break;
                 }

@@ -275,7 +275,9 @@ protected:
     }
 
     // The stroke drawn in two frames, check given each frame's pixel
-    // reader: the second builds no program and takes at most 12 GL calls.
+    // reader: the second builds no program and takes at most 12 GL calls,
+    // and 5 more for the frame's clear, which runs before the first draw
+    // (with the depth and stencil clear of a stroke layer).
     template <typename Check>
     void strokeFrames(GPURenderDevice& d, const GPUStrokeMesh& stroke, Check check)
     {
@@ -286,7 +288,7 @@ protected:
             check([&](int x, int y) { return p[size_t(y) * kSize + size_t(x)]; });
             if (f == 1) {
                 EXPECT_EQ(d.programsBuilt(), programs);
-                EXPECT_LE(calls, 12);
+                EXPECT_LE(calls, 12 + 5);
             }
             programs = d.programsBuilt();
         }
@@ -778,8 +780,9 @@ TEST_F(GPUDeviceTest, MasksClipToTheirStencilBit)
 }
 
 // The stencil and depth buffers are cleared once in a frame that uses
-// them, before their first use, and not at all in one that does not: what
-// an earlier frame left in them never shows.
+// them, before their first use (in the same glClear as the colours, which
+// wait for the frame's first draw), and not at all in one that does not:
+// what an earlier frame left in them never shows.
 TEST_F(GPUDeviceTest, DepthAndStencilAreClearedOnlyBeforeTheirFirstUse)
 {
     GPURenderDevice d(gl_, nullptr);
@@ -823,6 +826,9 @@ TEST_F(GPUDeviceTest, DepthAndStencilAreClearedOnlyBeforeTheirFirstUse)
     ASSERT_TRUE(d.endFrame(window_));
     const auto first = read();
     EXPECT_EQ(stencilOrDepth(from), 1);
+    // The colours, the stencil and the depth in one clear.
+    ASSERT_EQ(g_clears.size() - from, 1u);
+    EXPECT_EQ(g_clears[from], GLbitfield(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
     // 2: neither used: only the colours are cleared.
     from = g_clears.size();
     ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x000000));
@@ -850,6 +856,7 @@ TEST_F(GPUDeviceTest, DepthAndStencilAreClearedOnlyBeforeTheirFirstUse)
     ASSERT_TRUE(d.endFrame(window_));
     const auto third = read();
     EXPECT_EQ(stencilOrDepth(from), 1);
+    EXPECT_EQ(g_clears.size() - from, 1u);
     EXPECT_NE(at(first, 32, 56), 0u);
     EXPECT_EQ(at(third, 32, 56), at(first, 32, 56));
     EXPECT_EQ(at(third, 24, 24), 0xff0000u);

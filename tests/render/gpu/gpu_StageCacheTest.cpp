@@ -1299,10 +1299,11 @@ protected:
     std::optional<std::string> before_;
 };
 
-// A filtered cached subtree on multisampled targets: its texture holds
-// one sample a pixel and is filtered as it is, which draws exactly what the
-// plain path draws (the texture copied by the resolve program first), and
-// the software frame within the frame tests' tolerances.
+// A filtered cached subtree on multisampled targets: it is drawn
+// supersampled (the filters spread its edges' coverage, which a few samples
+// a pixel give coarser than the software), resolved and filtered; the
+// shortcut for inputs of one sample a pixel is then not taken, both paths
+// draw the same, and the software frame within the frame tests' tolerances.
 TEST_F(GPUStageMultisampleTest, FilteredSurfaceIsFilteredAsDrawn)
 {
     if (!display_->gl().hasMultisampleTargets())
@@ -1322,6 +1323,7 @@ TEST_F(GPUStageMultisampleTest, FilteredSurfaceIsFilteredAsDrawn)
         EXPECT_EQ(shortcut.statistics().surfacesDrawn, uint64_t(frame + 2));
         EXPECT_EQ(plain.statistics().surfacesDrawn, uint64_t(frame + 2));
         EXPECT_EQ(shortcut.device()->filterPasses(), plain.device()->filterPasses());
+        EXPECT_EQ(shortcut.device()->supersampledSurfaces(), frame + 2);
         EXPECT_EQ(a, b) << frame;
         const auto [interior, over] = againstSoftware(a, software());
         EXPECT_GT(coveredPixels(a), total / 5);
