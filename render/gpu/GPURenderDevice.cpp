@@ -1121,13 +1121,15 @@ void GPURenderDevice::clearPendingColour(uint32_t moreBits)
 
 void GPURenderDevice::applyStencil()
 {
-    if (stencilState_[0] == int32_t(maskWrite_) && stencilState_[1] == int32_t(maskTest_))
+    // Drawn content shows only inside the frame's dirty rectangles too.
+    const uint32_t test = maskTest_ | dirtyBit_;
+    if (stencilState_[0] == int32_t(maskWrite_) && stencilState_[1] == int32_t(test))
         return;
     flushSolid();
     if (maskWrite_ || maskTest_)
         clearDepthStencil();
     stencilState_[0] = int32_t(maskWrite_);
-    stencilState_[1] = int32_t(maskTest_);
+    stencilState_[1] = int32_t(test);
     if (maskWrite_) {
         // The mask's coverage sets its bit; colours stay as they are.
         gl_.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -1139,13 +1141,45 @@ void GPURenderDevice::applyStencil()
     }
     gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl_.StencilMask(0);
-    if (!maskTest_) {
+    if (!test) {
         gl_.Disable(GL_STENCIL_TEST);
         return;
     }
     gl_.Enable(GL_STENCIL_TEST);
-    gl_.StencilFunc(GL_EQUAL, GLint(maskTest_), maskTest_);
+    gl_.StencilFunc(GL_EQUAL, GLint(test), test);
     gl_.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+bool GPURenderDevice::maskDirtyRects(const int32_t (*rects)[4], int32_t count)
+{
+    // The stencil and depth are cleared, not the colours (what lies between
+    // the rectangles is kept), then the rectangles set the dirty bit and
+    // take the background colour in the same pass: the frame's colour clear.
+    colourPending_ = false;
+    clearDepthStencil();
+    if (!useProgram(kSolid))
+        return false;
+    const float c[4] = {float((clearColour_ >> 16) & 255) / 255.0f, float((clearColour_ >> 8) & 255) / 255.0f,
+                        float(clearColour_ & 255) / 255.0f, 1.0f};
+    static const float kIdentity[6] = {1, 0, 0, 1, 0, 0};
+    static const uint16_t kQuad[6] = {0, 1, 2, 1, 3, 2};
+    for (int32_t i = 0; i < count; ++i) {
+        const float x0 = float(rects[i][0]), x1 = float(rects[i][1]);
+        const float y0 = float(rects[i][2]), y1 = float(rects[i][3]);
+        const float xy[8] = {x0, y0, x1, y0, x0, y1, x1, y1};
+        appendSolid(xy, 4, kQuad, 6, kIdentity, c);
+    }
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.Enable(GL_STENCIL_TEST);
+    gl_.StencilFunc(GL_ALWAYS, GLint(kDirtyBit), 0xff);
+    gl_.StencilMask(kDirtyBit);
+    gl_.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    const bool ok = flushSolidRun();
+    dirtyBit_ = kDirtyBit;
+    stencilState_[0] = stencilState_[1] = -1;
+    applyStencil();
+    resetDrawnBounds();
+    return ok;
 }
 
 void GPURenderDevice::beginMask(uint32_t bit)
@@ -1292,8 +1326,17 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
     // is read back or drawn over.
     clearLayerIfPending();
     std::copy(r, r + 4, layerTargets_[top.target]->dirty);
-    // What lies below is drawn over whatever masks the layer's content had.
-    gl_.Disable(GL_STENCIL_TEST);
+    // What lies below is drawn over whatever masks the layer's content had,
+    // inside the frame's dirty rectangles only (a layer's clear pixels may
+    // change what they are composited over).
+    if (dirtyBit_) {
+        gl_.Enable(GL_STENCIL_TEST);
+        gl_.StencilMask(0);
+        gl_.StencilFunc(GL_EQUAL, GLint(dirtyBit_), dirtyBit_);
+        gl_.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    } else {
+        gl_.Disable(GL_STENCIL_TEST);
+    }
     gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     stencilState_[0] = stencilState_[1] = -1;
     GPURenderTarget& layer = *layerTargets_[top.target];
@@ -1364,7 +1407,7 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
 }
 
 bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t background,
-                                 const SRECT* dirty)
+                                 const SRECT* dirty, int32_t dirtyCount)
 {
     // A frame given up before its end left its bitmaps' textures: their
     // bitmaps are gone, and new ones may take their addresses.
@@ -1414,13 +1457,34 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
         forgetState();
     samples_ = s;
     frameClip_ = false;
+    dirtyBit_ = 0;
     if (!makeTarget(width * s, height * s))
         return false;
     // A target that holds the last frame is drawn again only where the
-    // stage changed.
-    if (dirty && stageKept_) {
-        const int32_t x0 = std::clamp(dirty->xmin, 0, width), x1 = std::clamp(dirty->xmax, 0, width);
-        const int32_t y0 = std::clamp(dirty->ymin, 0, height), y1 = std::clamp(dirty->ymax, 0, height);
+    // stage changed: the union of up to kMaxDirtyRects rectangles, and
+    // through a stencil bit only inside them where they leave some of it.
+    int32_t rects[kMaxDirtyRects][4];
+    int32_t rectCount = 0;
+    int64_t rectArea = 0;
+    SRECT all;
+    SRECT::setEmpty(all);
+    for (int32_t i = 0; dirty && i < std::clamp(dirtyCount, 0, kMaxDirtyRects); ++i) {
+        const int32_t x0 = std::clamp(dirty[i].xmin, 0, width), x1 = std::clamp(dirty[i].xmax, 0, width);
+        const int32_t y0 = std::clamp(dirty[i].ymin, 0, height), y1 = std::clamp(dirty[i].ymax, 0, height);
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        const int32_t r[4] = {x0, x1, y0, y1};
+        std::memcpy(rects[rectCount++], r, sizeof r);
+        rectArea += int64_t(x1 - x0) * (y1 - y0);
+        const SRECT one{x0, x1, y0, y1};
+        rectUnion(all, all, one);
+    }
+    bool maskRects = false;
+    if (rectCount && stageKept_) {
+        const int32_t x0 = all.xmin, x1 = all.xmax, y0 = all.ymin, y1 = all.ymax;
+        // Rectangles whose areas add up to their union's or more (they
+        // fill it, or overlap) are drawn through the scissor alone.
+        maskRects = rectCount > 1 && rectArea < int64_t(x1 - x0) * (y1 - y0);
         if (x1 > x0 && y1 > y0 && (x1 - x0 < width || y1 - y0 < height)) {
             const int32_t r[4] = {x0 * s, (height - y1) * s, (x1 - x0) * s, (y1 - y0) * s};
             std::memcpy(frameClipRect_, r, sizeof r);
@@ -1464,7 +1528,14 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     gl_.EnableVertexAttribArray(0);
     cache_.beginFrame();
     meshes_.beginFrame();
-    return program(kSolid) != nullptr;
+    if (!program(kSolid))
+        return false;
+    if (maskRects && frameClip_) {
+        if (!maskDirtyRects(rects, rectCount))
+            return false;
+        ++maskedFrames_;
+    }
+    return true;
 }
 
 bool GPURenderDevice::canDraw(RColor& c)
@@ -2518,6 +2589,7 @@ void GPURenderDevice::swapTarget(TargetFields& t)
     std::swap(scratchTarget_, t.scratchTarget);
     std::swap(depthStencilCleared_, t.depthStencilCleared);
     std::swap(colourPending_, t.colourPending);
+    std::swap(dirtyBit_, t.dirtyBit);
     std::swap(clearColour_, t.clearColour);
     std::swap(layerDepth_, t.layerDepth);
     std::swap(strokeGroupOpen_, t.strokeGroupOpen);
@@ -2841,6 +2913,7 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer, bool windowKept)
         bindDrawTarget();
     }
     maskWrite_ = maskTest_ = 0;
+    dirtyBit_ = 0;
     applyStencil();
     setClip(nullptr, 1);
     // A frame nothing drew into shows its background.

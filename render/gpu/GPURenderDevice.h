@@ -88,10 +88,18 @@ public:
     // the stage that changed since the last frame this device ended. When
     // the target still holds that frame, only dirty is cleared and drawn
     // (every draw is scissored to it); else the whole stage.
+    // dirty may be up to kMaxDirtyRects rectangles (dirtyCount): the union is
+    // drawn, and where they leave some of it, through the stencil bit
+    // kDirtyBit they set (as they are cleared to the background, in one
+    // pass), so that only they change.
     bool beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t backgroundRGB,
-                    const SRECT* dirty = nullptr);
-    // Frames that drew only their dirty rectangle.
+                    const SRECT* dirty = nullptr, int32_t dirtyCount = 1);
+    static constexpr int32_t kMaxDirtyRects = 3;
+    static constexpr uint32_t kDirtyBit = 0x80;
+    // Frames that drew only their dirty rectangle, and those of them drawn
+    // through the dirty rectangles' stencil bit.
     int32_t partialFrames() const { return partialFrames_; }
+    int32_t maskedFrames() const { return maskedFrames_; }
     // True when the colour's fill can be drawn by the device.
     bool canDraw(RColor& colour);
     // The perspective bitmap a shader colour shades (false: none the device
@@ -540,6 +548,13 @@ private:
     // a frame that uses them is the same glClear.
     bool colourPending_ = false;
     uint32_t clearColour_ = 0; // ARGB
+    // The stencil bit every draw into the target tests besides its masks'
+    // (the frame's dirty rectangles; 0: none).
+    uint32_t dirtyBit_ = 0;
+    int32_t maskedFrames_ = 0;
+    // Sets kDirtyBit and the background colour over the rectangles (x0,
+    // x1, y0, y1 in stage pixels).
+    bool maskDirtyRects(const int32_t (*rects)[4], int32_t count);
     std::vector<LayerTarget> layerTargets_;
     std::vector<OpenLayer> layers_;
     // Where the current target lies on the stage: its corner in stage
@@ -567,6 +582,7 @@ private:
         bool depthStencilCleared = false;
         bool colourPending = false;
         uint32_t clearColour = 0;
+        uint32_t dirtyBit = 0;
         float layerDepth = 1.0f;
         bool strokeGroupOpen = false;
         uint32_t maskWrite = 0, maskTest = 0;

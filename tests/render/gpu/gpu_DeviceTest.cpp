@@ -864,6 +864,79 @@ TEST_F(GPUDeviceTest, DepthAndStencilAreClearedOnlyBeforeTheirFirstUse)
     EXPECT_EQ(at(third, 40, 24), 0u);
 }
 
+// A frame over the kept last one with two or three dirty rectangles that
+// leave some of their union: the rectangles are cleared to the background
+// as they set the dirty stencil bit (no colour clear: the pixels between
+// them are the last frame's), and what is drawn, straight or composited
+// from a layer, shows only inside them; rectangles filling their union are
+// drawn through the scissor alone.
+TEST_F(GPUDeviceTest, DirtyRectanglesAreClearedAndDrawnThroughAStencilBit)
+{
+    GPURenderDevice d(gl_, nullptr);
+    EdgeSet rs, gs, ls;
+    const auto red = square(rs, 1, 0xffff0000, 0, 0, 64, 64);
+    const auto green = square(gs, 2, 0xff00ff00, 10, 10, 46, 46);
+    const auto blue = square(ls, 3, 0xff0000ff, 0, 0, 64, 64);
+    struct Frame {
+        const char* what;
+        int count;
+        SRECT rects[3];
+        int layerMode;  // 0: green straight in, else a layer of blue under green composited so
+        bool masked;    // drawn through the stencil bit
+        uint32_t a8, a12, b44, b50, between, outside; // (8,8) (12,12) (44,44) (50,50) (28,28) (2,2)
+    };
+    const Frame frames[] = {
+        {"two apart", 2, {{4, 16, 4, 16}, {40, 52, 40, 52}}, 0, true,
+         0x000000, 0x00ff00, 0x00ff00, 0x000000, 0xff0000, 0xff0000},
+        {"three apart, a normal layer", 3, {{4, 16, 4, 16}, {40, 52, 40, 52}, {30, 34, 4, 8}}, 1, true,
+         0x0000ff, 0x00ff00, 0x00ff00, 0x0000ff, 0xff0000, 0xff0000},
+        {"two apart, a multiply layer", 2, {{4, 16, 4, 16}, {40, 52, 40, 52}}, 3, true,
+         0x000000, 0x000000, 0x000000, 0x000000, 0xff0000, 0xff0000},
+        {"two filling their union", 2, {{4, 28, 4, 52}, {28, 52, 4, 52}}, 0, false,
+         0x000000, 0x00ff00, 0x00ff00, 0x000000, 0x00ff00, 0xff0000},
+    };
+    for (const Frame& f : frames) {
+        // The last frame: red all over.
+        ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x000000)) << f.what;
+        for (const GPUFillMesh& m : red)
+            EXPECT_TRUE(d.drawMesh(m));
+        ASSERT_TRUE(d.endFrame(window_)) << f.what;
+        d.forgetState();
+        const int32_t masked = d.maskedFrames();
+        const size_t from = g_clears.size();
+        ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x000000, f.rects, f.count)) << f.what;
+        if (f.layerMode) {
+            ASSERT_TRUE(d.pushLayer()) << f.what;
+            for (const GPUFillMesh& m : blue)
+                EXPECT_TRUE(d.drawMesh(m));
+            for (const GPUFillMesh& m : green)
+                EXPECT_TRUE(d.drawMesh(m));
+            ASSERT_TRUE(d.popLayer(f.layerMode, nullptr)) << f.what;
+        } else {
+            for (const GPUFillMesh& m : green)
+                EXPECT_TRUE(d.drawMesh(m));
+        }
+        ASSERT_TRUE(d.endFrame(window_)) << f.what;
+        d.forgetState();
+        EXPECT_EQ(d.maskedFrames() - masked, f.masked ? 1 : 0) << f.what;
+        if (f.masked) {
+            // The stage's stencil and depth only; the layer's own colours.
+            ASSERT_GE(g_clears.size() - from, 1u) << f.what;
+            EXPECT_EQ(g_clears[from] & GL_COLOR_BUFFER_BIT, 0u) << f.what;
+            EXPECT_EQ(g_clears.size() - from, f.layerMode ? 2u : 1u) << f.what;
+        }
+        const auto rgba = readWindow();
+        auto at = [&](int x, int y) { return rgbAt(rgba, x, y); };
+        EXPECT_EQ(at(8, 8), f.a8) << f.what;
+        EXPECT_EQ(at(12, 12), f.a12) << f.what;
+        EXPECT_EQ(at(44, 44), f.b44) << f.what;
+        EXPECT_EQ(at(50, 50), f.b50) << f.what;
+        EXPECT_EQ(at(28, 28), f.between) << f.what;
+        EXPECT_EQ(at(2, 2), f.outside) << f.what;
+        EXPECT_EQ(gl_.GetError(), GLenum(GL_NO_ERROR)) << f.what;
+    }
+}
+
 // A run of opaque solid meshes is drawn without blending, one with a
 // translucent colour in it with blending; the pixels are the same either way.
 TEST_F(GPUDeviceTest, OpaqueRunsDrawWithoutBlending)

@@ -1256,6 +1256,9 @@ TEST_F(GPUStageCacheTest, OnlyWhatChangedIsDrawnAgain)
     transform(3 * kEach - 1, 1.0, 30, -50);
     std::vector<uint8_t> two = frame();
     EXPECT_EQ(pass.statistics().partialFrames, 2u);
+    // Two shapes far apart: rectangles that leave most of their union,
+    // drawn through the dirty rectangles' stencil bit.
+    EXPECT_EQ(pass.device()->maskedFrames(), 1);
     expectLikePlainPass(two, "two moved");
     // The GL objects released (a memory warning): the target made again
     // holds nothing, and the next frame is drawn whole.
