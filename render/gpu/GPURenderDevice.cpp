@@ -1090,29 +1090,51 @@ void GPURenderDevice::clearDepthStencil()
     // The buffers are the target's and its layers' alike: clearing them
     // through whichever is bound clears them for all.
     flushSolid();
-    gl_.Disable(GL_SCISSOR_TEST);
     gl_.ClearStencil(0);
     gl_.StencilMask(0xff);
-    if (depth_) {
-        // Stroke layers draw at depths below the cleared far value.
+    // Stroke layers draw at depths below the cleared far value.
+    if (depth_)
         gl_.DepthMask(GL_TRUE);
-        gl_.Clear(GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const GLbitfield bits = GL_STENCIL_BUFFER_BIT | (depth_ ? GL_DEPTH_BUFFER_BIT : 0);
+    if (layers_.empty() && colourPending_) {
+        // With the target's colours, in one clear of the frame's dirty
+        // rectangle: nothing draws outside it (every draw is scissored to
+        // it), so the stencil and depth there are never read.
+        clearPendingColour(bits);
     } else {
-        gl_.Clear(GL_STENCIL_BUFFER_BIT);
+        gl_.Disable(GL_SCISSOR_TEST);
+        gl_.Clear(bits);
+        applyScissor();
     }
-    applyScissor();
     gl_.StencilMask(0);
+}
+
+void GPURenderDevice::clearPendingColour(uint32_t moreBits)
+{
+    // Runs with the target bound: only the scissor and the colour mask a
+    // clear heeds are set and given back.
+    colourPending_ = false;
+    scissorTo(nullptr);
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.ClearColor(float((clearColour_ >> 16) & 255) / 255.0f, float((clearColour_ >> 8) & 255) / 255.0f,
+                   float(clearColour_ & 255) / 255.0f, float(clearColour_ >> 24) / 255.0f);
+    gl_.Clear(GL_COLOR_BUFFER_BIT | moreBits);
+    if (stencilState_[0] > 0)
+        gl_.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    applyScissor();
 }
 
 void GPURenderDevice::applyStencil()
 {
-    if (stencilState_[0] == int32_t(maskWrite_) && stencilState_[1] == int32_t(maskTest_))
+    // Drawn content shows only inside the frame's dirty rectangles too.
+    const uint32_t test = maskTest_ | dirtyBit_;
+    if (stencilState_[0] == int32_t(maskWrite_) && stencilState_[1] == int32_t(test))
         return;
     flushSolid();
     if (maskWrite_ || maskTest_)
         clearDepthStencil();
     stencilState_[0] = int32_t(maskWrite_);
-    stencilState_[1] = int32_t(maskTest_);
+    stencilState_[1] = int32_t(test);
     if (maskWrite_) {
         // The mask's coverage sets its bit; colours stay as they are.
         gl_.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -1124,13 +1146,45 @@ void GPURenderDevice::applyStencil()
     }
     gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl_.StencilMask(0);
-    if (!maskTest_) {
+    if (!test) {
         gl_.Disable(GL_STENCIL_TEST);
         return;
     }
     gl_.Enable(GL_STENCIL_TEST);
-    gl_.StencilFunc(GL_EQUAL, GLint(maskTest_), maskTest_);
+    gl_.StencilFunc(GL_EQUAL, GLint(test), test);
     gl_.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+bool GPURenderDevice::maskDirtyRects(const int32_t (*rects)[4], int32_t count)
+{
+    // The stencil and depth are cleared, not the colours (what lies between
+    // the rectangles is kept), then the rectangles set the dirty bit and
+    // take the background colour in the same pass: the frame's colour clear.
+    colourPending_ = false;
+    clearDepthStencil();
+    if (!useProgram(kSolid))
+        return false;
+    const float c[4] = {float((clearColour_ >> 16) & 255) / 255.0f, float((clearColour_ >> 8) & 255) / 255.0f,
+                        float(clearColour_ & 255) / 255.0f, 1.0f};
+    static const float kIdentity[6] = {1, 0, 0, 1, 0, 0};
+    static const uint16_t kQuad[6] = {0, 1, 2, 1, 3, 2};
+    for (int32_t i = 0; i < count; ++i) {
+        const float x0 = float(rects[i][0]), x1 = float(rects[i][1]);
+        const float y0 = float(rects[i][2]), y1 = float(rects[i][3]);
+        const float xy[8] = {x0, y0, x1, y0, x0, y1, x1, y1};
+        appendSolid(xy, 4, kQuad, 6, kIdentity, c);
+    }
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.Enable(GL_STENCIL_TEST);
+    gl_.StencilFunc(GL_ALWAYS, GLint(kDirtyBit), 0xff);
+    gl_.StencilMask(kDirtyBit);
+    gl_.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    const bool ok = flushSolidRun();
+    dirtyBit_ = kDirtyBit;
+    stencilState_[0] = stencilState_[1] = -1;
+    applyStencil();
+    resetDrawnBounds();
+    return ok;
 }
 
 void GPURenderDevice::beginMask(uint32_t bit)
@@ -1228,26 +1282,38 @@ bool GPURenderDevice::pushLayer()
     l.target = layers_.size();
     l.bounds[0] = l.bounds[1] = 1e30f;
     l.bounds[2] = l.bounds[3] = -1e30f;
+    GPURenderTarget& t = *layerTargets_[l.target];
+    l.clearPending = t.dirtyAll || (t.dirty[2] > 0 && t.dirty[3] > 0);
     layers_.push_back(l);
     bindDrawTarget();
-    GPURenderTarget& t = *layerTargets_[l.target];
-    if (t.dirtyAll || (t.dirty[2] > 0 && t.dirty[3] > 0)) {
-        if (t.dirtyAll) {
-            gl_.Disable(GL_SCISSOR_TEST);
-        } else {
-            gl_.Enable(GL_SCISSOR_TEST);
-            gl_.Scissor(t.dirty[0], t.dirty[1], t.dirty[2], t.dirty[3]);
-        }
-        gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        gl_.ClearColor(0, 0, 0, 0);
-        gl_.Clear(GL_COLOR_BUFFER_BIT);
-        t.dirtyAll = false;
-        std::fill(std::begin(t.dirty), std::end(t.dirty), 0);
-    }
     applyScissor();
     stencilState_[0] = stencilState_[1] = -1;
     applyStencil();
     return true;
+}
+
+void GPURenderDevice::clearPendingLayer()
+{
+    // Runs with the layer bound, just before a draw into it: only the
+    // scissor and the colour mask a clear heeds are set and given back.
+    OpenLayer& l = layers_.back();
+    l.clearPending = false;
+    GPURenderTarget& t = *layerTargets_[l.target];
+    if (t.dirtyAll) {
+        gl_.Disable(GL_SCISSOR_TEST);
+    } else {
+        gl_.Enable(GL_SCISSOR_TEST);
+        gl_.Scissor(t.dirty[0], t.dirty[1], t.dirty[2], t.dirty[3]);
+    }
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.ClearColor(0, 0, 0, 0);
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    t.dirtyAll = false;
+    std::fill(std::begin(t.dirty), std::end(t.dirty), 0);
+    if (stencilState_[0] > 0)
+        gl_.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    applyScissor();
+    ++layerClears_;
 }
 
 bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
@@ -1261,9 +1327,21 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
     int32_t r[4];
     if (!targetRectOf(top.bounds, r))
         return true; // nothing was drawn into it
+    // The layer below may not have been drawn into yet: cleared before it
+    // is read back or drawn over.
+    clearLayerIfPending();
     std::copy(r, r + 4, layerTargets_[top.target]->dirty);
-    // What lies below is drawn over whatever masks the layer's content had.
-    gl_.Disable(GL_STENCIL_TEST);
+    // What lies below is drawn over whatever masks the layer's content had,
+    // inside the frame's dirty rectangles only (a layer's clear pixels may
+    // change what they are composited over).
+    if (dirtyBit_) {
+        gl_.Enable(GL_STENCIL_TEST);
+        gl_.StencilMask(0);
+        gl_.StencilFunc(GL_EQUAL, GLint(dirtyBit_), dirtyBit_);
+        gl_.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    } else {
+        gl_.Disable(GL_STENCIL_TEST);
+    }
     gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     stencilState_[0] = stencilState_[1] = -1;
     GPURenderTarget& layer = *layerTargets_[top.target];
@@ -1334,7 +1412,7 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
 }
 
 bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t background,
-                                 const SRECT* dirty)
+                                 const SRECT* dirty, int32_t dirtyCount)
 {
     // A frame given up before its end left its bitmaps' textures: their
     // bitmaps are gone, and new ones may take their addresses.
@@ -1365,8 +1443,6 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
         maxMultisample_ = v > 1 ? v : 0;
     }
     const int32_t multisample = samplesForFactor(s, maxMultisample_);
-    if (multisample >= 2)
-        s = 1;
     if (multisample_ != multisample)
         forgetState();
     multisample_ = multisample;
@@ -1375,19 +1451,45 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     while (s > 1 && (int64_t(width) * s > maxTexture_ || int64_t(height) * s > maxTexture_ ||
                      int64_t(width) * s * int64_t(height) * s > kMaxTargetPixels))
         --s;
+    // Filter inputs are drawn at these samples even over multisampled
+    // targets (beginSurface).
+    filterSamples_ = s;
+    if (multisample >= 2)
+        s = 1;
     if (width > maxTexture_ || height > maxTexture_)
         return false;
     if (samples_ != s)
         forgetState();
     samples_ = s;
     frameClip_ = false;
+    dirtyBit_ = 0;
     if (!makeTarget(width * s, height * s))
         return false;
     // A target that holds the last frame is drawn again only where the
-    // stage changed.
-    if (dirty && stageKept_) {
-        const int32_t x0 = std::clamp(dirty->xmin, 0, width), x1 = std::clamp(dirty->xmax, 0, width);
-        const int32_t y0 = std::clamp(dirty->ymin, 0, height), y1 = std::clamp(dirty->ymax, 0, height);
+    // stage changed: the union of up to kMaxDirtyRects rectangles, and
+    // through a stencil bit only inside them where they leave some of it.
+    int32_t rects[kMaxDirtyRects][4];
+    int32_t rectCount = 0;
+    int64_t rectArea = 0;
+    SRECT all;
+    SRECT::setEmpty(all);
+    for (int32_t i = 0; dirty && i < std::clamp(dirtyCount, 0, kMaxDirtyRects); ++i) {
+        const int32_t x0 = std::clamp(dirty[i].xmin, 0, width), x1 = std::clamp(dirty[i].xmax, 0, width);
+        const int32_t y0 = std::clamp(dirty[i].ymin, 0, height), y1 = std::clamp(dirty[i].ymax, 0, height);
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        const int32_t r[4] = {x0, x1, y0, y1};
+        std::memcpy(rects[rectCount++], r, sizeof r);
+        rectArea += int64_t(x1 - x0) * (y1 - y0);
+        const SRECT one{x0, x1, y0, y1};
+        rectUnion(all, all, one);
+    }
+    bool maskRects = false;
+    if (rectCount && stageKept_) {
+        const int32_t x0 = all.xmin, x1 = all.xmax, y0 = all.ymin, y1 = all.ymax;
+        // Rectangles whose areas add up to their union's or more (they
+        // fill it, or overlap) are drawn through the scissor alone.
+        maskRects = rectCount > 1 && rectArea < int64_t(x1 - x0) * (y1 - y0);
         if (x1 > x0 && y1 > y0 && (x1 - x0 < width || y1 - y0 < height)) {
             const int32_t r[4] = {x0 * s, (height - y1) * s, (x1 - x0) * s, (y1 - y0) * s};
             std::memcpy(frameClipRect_, r, sizeof r);
@@ -1404,12 +1506,13 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     gl_.Disable(GL_STENCIL_TEST);
     gl_.Disable(GL_CULL_FACE);
     gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl_.ClearColor(float((background >> 16) & 255) / 255.0f, float((background >> 8) & 255) / 255.0f,
-                   float(background & 255) / 255.0f, 1.0f);
-    gl_.Clear(GL_COLOR_BUFFER_BIT);
-    // The stencil (masks) and depth (stroke layers) are cleared when the
-    // frame first uses them: most frames use neither, and clearing them is
-    // as much memory written as clearing the colours.
+    // The colours are cleared to the background before the first draw or
+    // read, the stencil (masks) and depth (stroke layers) when the frame
+    // first uses them, in the same clear when that comes first: most
+    // frames use neither, and clearing them is as much memory written as
+    // clearing the colours.
+    colourPending_ = true;
+    clearColour_ = 0xff000000u | (background & 0xffffff);
     depthStencilCleared_ = false;
     layerDepth_ = 1.0f;
     depthLayers_ = 0;
@@ -1430,7 +1533,14 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     gl_.EnableVertexAttribArray(0);
     cache_.beginFrame();
     meshes_.beginFrame();
-    return program(kSolid) != nullptr;
+    if (!program(kSolid))
+        return false;
+    if (maskRects && frameClip_) {
+        if (!maskDirtyRects(rects, rectCount))
+            return false;
+        ++maskedFrames_;
+    }
+    return true;
 }
 
 bool GPURenderDevice::canDraw(RColor& c)
@@ -2212,6 +2322,7 @@ bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
         return false;
     for (size_t i = 0; i + 1 < mesh.vertices.size(); i += 2)
         extendDrawn(mesh.vertices[i], mesh.vertices[i + 1]);
+    clearLayerIfPending();
     for (const GPUTriangleBatch& b : mesh.batches) {
         upload(mesh, b);
         gl_.DrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_SHORT, nullptr);
@@ -2327,6 +2438,7 @@ void GPURenderDevice::drawStreamed(const void* vertices, size_t bytes, const std
     gl_.EnableVertexAttribArray(attribute);
     gl_.VertexAttribPointer(attribute, size, type, normalised ? GL_TRUE : GL_FALSE, stride,
                             reinterpret_cast<const void*>(uintptr_t(8)));
+    clearLayerIfPending();
     gl_.DrawElements(mode, GLsizei(indices.size()), GL_UNSIGNED_SHORT, nullptr);
     gl_.DisableVertexAttribArray(attribute);
 }
@@ -2383,6 +2495,7 @@ bool GPURenderDevice::drawKept(GPUKeptShape& shape, const float move[6])
                 return false;
             }
         }
+        clearLayerIfPending();
         bindBuffers(m.vertexBuffer, m.indexBuffer);
         for (const GPUTriangleBatch& b : m.batches) {
             gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8,
@@ -2480,6 +2593,7 @@ bool GPURenderDevice::drawTriangleMesh(GPUTriangleMesh& mesh, const float move[6
         gl_.Enable(GL_CULL_FACE);
         gl_.CullFace(keepCounterClockwise ? GL_BACK : GL_FRONT);
     }
+    clearLayerIfPending();
     if (mesh.indexCount)
         gl_.DrawElements(GL_TRIANGLES, GLsizei(mesh.indexCount), GL_UNSIGNED_SHORT, nullptr);
     else
@@ -2508,10 +2622,25 @@ bool GPURenderDevice::hasSurface(const void* owner, uint64_t version, int32_t wi
 
 bool GPURenderDevice::fitsSurface(int32_t width, int32_t height, int64_t pixelsOpen) const
 {
-    const int64_t w = int64_t(width) * samples_, h = int64_t(height) * samples_;
+    if (!fitsSurfaceAt(width, height, pixelsOpen, samples_, multisample_))
+        return false;
+    // Over multisampled targets the room is counted for the supersampled
+    // form a filter input takes (beginSurface), so that every surface the
+    // stage pass finds room for has it in either form.
+    if (multisample_ < 2 || filterSamples_ < 2)
+        return true;
+    const int64_t bytesPerPixel = int64_t(filterSamples_) * filterSamples_ * 8;
+    return pixelsOpen <= kMaxSurfaceBytes / bytesPerPixel &&
+           (pixelsOpen + int64_t(width) * height) * bytesPerPixel <= kMaxSurfaceBytes;
+}
+
+bool GPURenderDevice::fitsSurfaceAt(int32_t width, int32_t height, int64_t pixelsOpen, int32_t samples,
+                                    int32_t multisample) const
+{
+    const int64_t w = int64_t(width) * samples, h = int64_t(height) * samples;
     // Colour and depth and stencil a sample, and the resolved colour.
     const int64_t bytesPerPixel =
-        multisample_ >= 2 ? int64_t(multisample_) * 8 + 4 : int64_t(samples_) * samples_ * 8;
+        multisample >= 2 ? int64_t(multisample) * 8 + 4 : int64_t(samples) * samples * 8;
     return width > 0 && height > 0 && w <= maxTexture_ && h <= maxTexture_ && w * h <= kMaxTargetPixels &&
            pixelsOpen >= 0 && pixelsOpen <= kMaxSurfaceBytes / bytesPerPixel &&
            (pixelsOpen + int64_t(width) * height) * bytesPerPixel <= kMaxSurfaceBytes;
@@ -2529,11 +2658,16 @@ void GPURenderDevice::swapTarget(TargetFields& t)
     std::swap(packedStencil_, t.packedStencil);
     std::swap(targetWidth_, t.width);
     std::swap(targetHeight_, t.height);
+    std::swap(samples_, t.samples);
+    std::swap(multisample_, t.multisample);
     std::swap(pooled_, t.pooled);
     std::swap(layerTargets_, t.layerTargets);
     std::swap(layers_, t.layers);
     std::swap(scratchTarget_, t.scratchTarget);
     std::swap(depthStencilCleared_, t.depthStencilCleared);
+    std::swap(colourPending_, t.colourPending);
+    std::swap(dirtyBit_, t.dirtyBit);
+    std::swap(clearColour_, t.clearColour);
     std::swap(layerDepth_, t.layerDepth);
     std::swap(strokeGroupOpen_, t.strokeGroupOpen);
     std::swap(maskWrite_, t.maskWrite);
@@ -2554,20 +2688,32 @@ void GPURenderDevice::swapTarget(TargetFields& t)
 }
 
 bool GPURenderDevice::beginSurface(const void* owner, uint64_t version, int32_t x, int32_t y, int32_t width,
-                                   int32_t height)
+                                   int32_t height, bool filtered)
 {
     if (!flushSolid() || !framebuffer_ || width <= 0 || height <= 0 || maskWrite_)
         return false;
     if (!fitsSurface(width, height))
         return false;
-    const int32_t w = width * samples_, h = height * samples_;
-    const int64_t bytes = int64_t(w) * h * (multisample_ >= 2 ? int64_t(multisample_) * 8 + 4 : 8);
+    // A surface is drawn as the target it lies in is, but for a filter
+    // input over a multisampled one: drawn supersampled where that fits,
+    // and what it holds with it.
+    int32_t samples = samples_, multisample = multisample_;
+    auto bytesAt = [&](int32_t sp, int32_t ms) {
+        return int64_t(width) * sp * height * sp * (ms >= 2 ? int64_t(ms) * 8 + 4 : 8);
+    };
+    if (filtered && multisample_ >= 2 && filterSamples_ > 1 && fitsSurfaceAt(width, height, 0, filterSamples_, 0) &&
+        surfaceBytes_ + bytesAt(filterSamples_, 0) <= kMaxSurfaceBytes) {
+        samples = filterSamples_;
+        multisample = 0;
+    }
+    const int32_t w = width * samples, h = height * samples;
+    const int64_t bytes = bytesAt(samples, multisample);
     if (surfaceBytes_ + bytes > kMaxSurfaceBytes)
         return false;
     // The framebuffer and its buffers come from the pool; the texture is
     // the one the surface's last drawing went into when of this size (the
     // old picture is drawn no more), else a new one.
-    GPURenderTarget* target = pool_.take(w, h, multisample_, true);
+    GPURenderTarget* target = pool_.take(w, h, multisample, true);
     boundTexture_ = ~0u; // a target built binds its texture
     if (!target) {
         restoreDrawState();
@@ -2596,6 +2742,8 @@ bool GPURenderDevice::beginSurface(const void* owner, uint64_t version, int32_t 
     t.packedStencil = target->depthStencil().packed;
     t.width = w;
     t.height = h;
+    t.samples = samples;
+    t.multisample = multisample;
     t.originX = x;
     t.originY = y;
     t.flipRows = false;
@@ -2615,12 +2763,16 @@ bool GPURenderDevice::beginSurface(const void* owner, uint64_t version, int32_t 
     }
     surfaces_.push_back(std::move(s));
     surfaceBytes_ += bytes;
+    if (multisample != surfaces_.back().below.multisample)
+        ++supersampledSurfaces_;
     gl_.Viewport(0, 0, w, h);
     gl_.Disable(GL_SCISSOR_TEST);
     gl_.Disable(GL_DEPTH_TEST);
     gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl_.ClearColor(0, 0, 0, 0);
-    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    // Cleared to transparent before its first draw (with its stencil and
+    // depth when a mask or stroke layer comes first) or at its end.
+    colourPending_ = true;
+    clearColour_ = 0;
     applyStencil();
     ++surfacesDrawn_;
     return true;
@@ -2678,6 +2830,11 @@ bool GPURenderDevice::endSurface(const SurfaceFilterList* filters, const Surface
     if (surfaces_.empty())
         return false;
     bool ok = flushSolid();
+    if (colourPending_) {
+        // A surface nothing drew into is clear.
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        clearPendingColour(0);
+    }
     OpenSurface s = std::move(surfaces_.back());
     surfaces_.pop_back();
     surfaceBytes_ -= s.bytes;
@@ -2689,20 +2846,23 @@ bool GPURenderDevice::endSurface(const SurfaceFilterList* filters, const Surface
     // the pool).
     uint32_t texture = colourTexture_;
     const int32_t drawnWidth = targetWidth_, drawnHeight = targetHeight_;
+    // Filtered at one sample a pixel, as the filters' pixels are: resolved
+    // at the samples the surface was drawn at (its own, not the target's
+    // below). A surface drawn at one sample a pixel (multisampled targets
+    // are resolved into it) is the filters' input as it is: the resolve at
+    // factor 1 would copy it texel for texel.
+    const bool filtering = filters && scale;
+    uint32_t resolved = texture;
+    if (filtering && (samples_ != 1 || !filterInputsAsDrawn_)) {
+        bindTexture(texture);
+        resolved = resolveTexture(s.width, s.height);
+    }
     colourTexture_ = 0;
     releaseTarget();
     swapTarget(s.below);
-    if (filters && scale) {
-        // Filtered at one sample a pixel, as the filters' pixels are. A
-        // surface drawn at one sample a pixel (multisampled targets are
-        // resolved into it) is the filters' input as it is: the resolve at
-        // factor 1 would copy it texel for texel.
-        uint32_t resolved = texture;
-        if (samples_ != 1 || !filterInputsAsDrawn_) {
-            bindTexture(texture);
-            resolved = resolveTexture(s.width, s.height);
+    if (filtering) {
+        if (resolved != texture)
             deleteTexture(texture);
-        }
         texture = resolved ? runFilters(*filters, *scale, resolved, s.width, s.height) : 0;
         ok = ok && texture != 0;
         if (!texture) {
@@ -2830,8 +2990,12 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer, bool windowKept)
         bindDrawTarget();
     }
     maskWrite_ = maskTest_ = 0;
+    dirtyBit_ = 0;
     applyStencil();
     setClip(nullptr, 1);
+    // A frame nothing drew into shows its background.
+    if (colourPending_)
+        clearPendingColour(0);
     dropFrameTextures();
     dropFilteredTextures(false);
     dropKeptBitmaps();
@@ -2998,6 +3162,7 @@ bool GPURenderDevice::drawGlyphPage(uint32_t texture, int32_t width, int32_t hei
                                 reinterpret_cast<const void*>(offsetof(GPUGlyphAtlas::Vertex, du)));
         gl_.VertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, kStride,
                                 reinterpret_cast<const void*>(offsetof(GPUGlyphAtlas::Vertex, place)));
+        clearLayerIfPending();
         gl_.DrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, nullptr);
     }
     gl_.DisableVertexAttribArray(1);

@@ -89,10 +89,18 @@ public:
     // the stage that changed since the last frame this device ended. When
     // the target still holds that frame, only dirty is cleared and drawn
     // (every draw is scissored to it); else the whole stage.
+    // dirty may be up to kMaxDirtyRects rectangles (dirtyCount): the union is
+    // drawn, and where they leave some of it, through the stencil bit
+    // kDirtyBit they set (as they are cleared to the background, in one
+    // pass), so that only they change.
     bool beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t backgroundRGB,
-                    const SRECT* dirty = nullptr);
-    // Frames that drew only their dirty rectangle.
+                    const SRECT* dirty = nullptr, int32_t dirtyCount = 1);
+    static constexpr int32_t kMaxDirtyRects = 3;
+    static constexpr uint32_t kDirtyBit = 0x80;
+    // Frames that drew only their dirty rectangle, and those of them drawn
+    // through the dirty rectangles' stencil bit.
     int32_t partialFrames() const { return partialFrames_; }
+    int32_t maskedFrames() const { return maskedFrames_; }
     // True when the colour's fill can be drawn by the device.
     bool canDraw(RColor& colour);
     // The perspective bitmap a shader colour shades (false: none the device
@@ -218,7 +226,18 @@ public:
     // together within kMaxSurfaceBytes (a larger one is drawn as a
     // picture).
     bool fitsSurface(int32_t width, int32_t height, int64_t pixelsOpen = 0) const;
-    bool beginSurface(const void* owner, uint64_t version, int32_t x, int32_t y, int32_t width, int32_t height);
+    // filtered: the surface is a filter list's input. Where the targets are
+    // multisampled, such a surface is drawn supersampled instead (at the
+    // samples a pixel side the frame would have without multisampling,
+    // where that fits; fitsSurface counts room for it): the filters
+    // spread its edges' alpha into flat areas, and the few rotated samples
+    // a pixel give curved edges other coverage than the software's (a glow
+    // over an erased circle 5 levels off inside). Surfaces inside it are
+    // drawn as it is.
+    bool beginSurface(const void* owner, uint64_t version, int32_t x, int32_t y, int32_t width, int32_t height,
+                      bool filtered = false);
+    // Surfaces drawn supersampled over multisampled targets (for the tests).
+    int32_t supersampledSurfaces() const { return supersampledSurfaces_; }
     // filters given: the surface's texture is kept filtered (the surface's
     // rectangle holds the list's reach; the list is one runsFilters
     // answers for). False: the surface could not be finished.
@@ -254,6 +273,8 @@ public:
     // Modes composited through a read-back of the destination.
     static bool blendReadsBack(int32_t mode);
     int32_t readBacks() const { return readBacks_; }
+    // Clears of layer targets run (a layer is cleared before its first draw).
+    int32_t layerClears() const { return layerClears_; }
 
     // Resolves or filters the stage down into the framebuffer (window)
     // bound as target, and drops the frame's bitmap textures.
@@ -337,6 +358,11 @@ private:
     static constexpr uint64_t kKeptBitmapBytes = uint64_t(64) << 20;
     void dropKeptBitmaps();
     int32_t surfacesDrawn_ = 0;
+    int32_t supersampledSurfaces_ = 0;
+    // Samples a pixel side the frame's targets would have without
+    // multisampling (filter inputs over multisampled targets).
+    int32_t filterSamples_ = 1;
+    bool fitsSurfaceAt(int32_t width, int32_t height, int64_t pixelsOpen, int32_t samples, int32_t multisample) const;
     void setProjection(const float p[4]);
     void closeSurfaces();
     void dropFilteredTextures(bool all);
@@ -501,7 +527,38 @@ private:
     struct OpenLayer {
         size_t target = 0;
         float bounds[4] = {};
+        // What the target last held is cleared before the first draw into
+        // it: a layer nothing draws into costs no clear.
+        bool clearPending = false;
     };
+    // Runs the clear the framebuffer bound for drawing awaits (the top
+    // layer's, else the target's own), just before a draw into it or a
+    // read of it.
+    void clearLayerIfPending()
+    {
+        if (!layers_.empty()) {
+            if (layers_.back().clearPending)
+                clearPendingLayer();
+        } else if (colourPending_) {
+            clearPendingColour(0);
+        }
+    }
+    void clearPendingLayer();
+    // The target's own colour clear (to clearColour_, within the frame's
+    // dirty rectangle), with more buffers cleared in the same call.
+    void clearPendingColour(uint32_t moreBits);
+    // The target's colours are cleared when first drawn into or read (a
+    // frame's, a cached surface's), so that the stencil and depth clear of
+    // a frame that uses them is the same glClear.
+    bool colourPending_ = false;
+    uint32_t clearColour_ = 0; // ARGB
+    // The stencil bit every draw into the target tests besides its masks'
+    // (the frame's dirty rectangles; 0: none).
+    uint32_t dirtyBit_ = 0;
+    int32_t maskedFrames_ = 0;
+    // Sets kDirtyBit and the background colour over the rectangles (x0,
+    // x1, y0, y1 in stage pixels).
+    bool maskDirtyRects(const int32_t (*rects)[4], int32_t count);
     std::vector<LayerTarget> layerTargets_;
     std::vector<OpenLayer> layers_;
     // Where the current target lies on the stage: its corner in stage
@@ -521,11 +578,15 @@ private:
         uint32_t colourSamples = 0, resolveFramebuffer = 0;
         bool separateDepth = false, packedStencil = false;
         int32_t width = 0, height = 0;
+        int32_t samples = 1, multisample = 0;
         GPURenderTarget* pooled = nullptr;
         std::vector<LayerTarget> layerTargets;
         std::vector<OpenLayer> layers;
         GPURenderTarget* scratchTarget = nullptr;
         bool depthStencilCleared = false;
+        bool colourPending = false;
+        uint32_t clearColour = 0;
+        uint32_t dirtyBit = 0;
         float layerDepth = 1.0f;
         bool strokeGroupOpen = false;
         uint32_t maskWrite = 0, maskTest = 0;
@@ -574,6 +635,7 @@ private:
     int32_t stencilState_[2] = {-1, -1}; // write bit and test bits last set
     float drawn_[4] = {};
     int32_t readBacks_ = 0;
+    int32_t layerClears_ = 0;
     std::vector<uint8_t> run_;
     std::vector<uint16_t> runIndices_;
     uint32_t runVertices_ = 0;

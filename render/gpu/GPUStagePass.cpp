@@ -75,20 +75,34 @@ bool GPUStagePass::drawStageInto(DisplayList& list, GLDisplay& display)
     // What changed since the last frame, in stage pixels: when this pass drew
     // that frame, the device's target still holds it and only this is drawn
     // again (the stage's dirty set, as the software update redraws it).
+    // Up to GPURenderDevice::kMaxDirtyRects of them are drawn as they are
+    // (the device draws only inside them): more are merged down to that.
     SRECT dirty;
     SRECT::setEmpty(dirty);
-    const SRECTSet& set = list.stageSurface().dirty;
+    SRECT rects[GPURenderDevice::kMaxDirtyRects];
+    int32_t rectCount = 0;
+    SRECTSet set = list.stageSurface().dirty;
+    while (set.count > GPURenderDevice::kMaxDirtyRects && mergeDirtyRects(true, set)) {
+    }
     for (int32_t i = 0; i < set.count; ++i) {
         SRECT p = renderPixelRect(set.rects[i], aa);
         const SRECT all{0, stage->width, 0, stage->height};
         rectIntersect(p, p, all);
-        if (!SRECT::isEmpty(p) && p.xmin < p.xmax && p.ymin < p.ymax)
+        if (!SRECT::isEmpty(p) && p.xmin < p.xmax && p.ymin < p.ymax) {
             rectUnion(dirty, dirty, p);
+            if (rectCount < GPURenderDevice::kMaxDirtyRects)
+                rects[rectCount] = p;
+            ++rectCount;
+        }
+    }
+    if (rectCount > GPURenderDevice::kMaxDirtyRects) {
+        rects[0] = dirty;
+        rectCount = 1;
     }
     const bool partial = lastFrameDrawn_ && !SRECT::isEmpty(dirty);
     lastFrameDrawn_ = false;
     if (!device_->beginFrame(stage->width, stage->height, std::min(aa, maxSupersample_), list.backgroundColor(),
-                             partial ? &dirty : nullptr)) {
+                             partial ? rects : nullptr, rectCount)) {
         display.markAllDirty();
         ++stats_.framesDeclined;
         return false;
@@ -1011,7 +1025,7 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
                 ++stats_.surfacesDrawn;
                 // What is open below (masks, layers, the clip) stays open
                 // there: the picture is drawn in it.
-                if (!device_->beginSurface(sp.owner, sp.version, sp.x, sp.y, sp.width, sp.height)) {
+                if (!device_->beginSurface(sp.owner, sp.version, sp.x, sp.y, sp.width, sp.height, sp.filters != nullptr)) {
                     frameOK_ = false;
                     break;
                 }

@@ -276,7 +276,9 @@ protected:
     }
 
     // The stroke drawn in two frames, check given each frame's pixel
-    // reader: the second builds no program and takes at most 12 GL calls.
+    // reader: the second builds no program and takes at most 12 GL calls,
+    // and 5 more for the frame's clear, which runs before the first draw
+    // (with the depth and stencil clear of a stroke layer).
     template <typename Check>
     void strokeFrames(GPURenderDevice& d, const GPUStrokeMesh& stroke, Check check)
     {
@@ -287,7 +289,7 @@ protected:
             check([&](int x, int y) { return p[size_t(y) * kSize + size_t(x)]; });
             if (f == 1) {
                 EXPECT_EQ(d.programsBuilt(), programs);
-                EXPECT_LE(calls, 12);
+                EXPECT_LE(calls, 12 + 5);
             }
             programs = d.programsBuilt();
         }
@@ -903,8 +905,9 @@ TEST_F(GPUDeviceTest, MasksClipToTheirStencilBit)
 }
 
 // The stencil and depth buffers are cleared once in a frame that uses
-// them, before their first use, and not at all in one that does not: what
-// an earlier frame left in them never shows.
+// them, before their first use (in the same glClear as the colours, which
+// wait for the frame's first draw), and not at all in one that does not:
+// what an earlier frame left in them never shows.
 TEST_F(GPUDeviceTest, DepthAndStencilAreClearedOnlyBeforeTheirFirstUse)
 {
     GPURenderDevice d(gl_, nullptr);
@@ -948,6 +951,9 @@ TEST_F(GPUDeviceTest, DepthAndStencilAreClearedOnlyBeforeTheirFirstUse)
     ASSERT_TRUE(d.endFrame(window_));
     const auto first = read();
     EXPECT_EQ(stencilOrDepth(from), 1);
+    // The colours, the stencil and the depth in one clear.
+    ASSERT_EQ(g_clears.size() - from, 1u);
+    EXPECT_EQ(g_clears[from], GLbitfield(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
     // 2: neither used: only the colours are cleared.
     from = g_clears.size();
     ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x000000));
@@ -975,11 +981,85 @@ TEST_F(GPUDeviceTest, DepthAndStencilAreClearedOnlyBeforeTheirFirstUse)
     ASSERT_TRUE(d.endFrame(window_));
     const auto third = read();
     EXPECT_EQ(stencilOrDepth(from), 1);
+    EXPECT_EQ(g_clears.size() - from, 1u);
     EXPECT_NE(at(first, 32, 56), 0u);
     EXPECT_EQ(at(third, 32, 56), at(first, 32, 56));
     EXPECT_EQ(at(third, 24, 24), 0xff0000u);
     EXPECT_EQ(at(third, 8, 8), 0u);
     EXPECT_EQ(at(third, 40, 24), 0u);
+}
+
+// A frame over the kept last one with two or three dirty rectangles that
+// leave some of their union: the rectangles are cleared to the background
+// as they set the dirty stencil bit (no colour clear: the pixels between
+// them are the last frame's), and what is drawn, straight or composited
+// from a layer, shows only inside them; rectangles filling their union are
+// drawn through the scissor alone.
+TEST_F(GPUDeviceTest, DirtyRectanglesAreClearedAndDrawnThroughAStencilBit)
+{
+    GPURenderDevice d(gl_, nullptr);
+    EdgeSet rs, gs, ls;
+    const auto red = square(rs, 1, 0xffff0000, 0, 0, 64, 64);
+    const auto green = square(gs, 2, 0xff00ff00, 10, 10, 46, 46);
+    const auto blue = square(ls, 3, 0xff0000ff, 0, 0, 64, 64);
+    struct Frame {
+        const char* what;
+        int count;
+        SRECT rects[3];
+        int layerMode;  // 0: green straight in, else a layer of blue under green composited so
+        bool masked;    // drawn through the stencil bit
+        uint32_t a8, a12, b44, b50, between, outside; // (8,8) (12,12) (44,44) (50,50) (28,28) (2,2)
+    };
+    const Frame frames[] = {
+        {"two apart", 2, {{4, 16, 4, 16}, {40, 52, 40, 52}}, 0, true,
+         0x000000, 0x00ff00, 0x00ff00, 0x000000, 0xff0000, 0xff0000},
+        {"three apart, a normal layer", 3, {{4, 16, 4, 16}, {40, 52, 40, 52}, {30, 34, 4, 8}}, 1, true,
+         0x0000ff, 0x00ff00, 0x00ff00, 0x0000ff, 0xff0000, 0xff0000},
+        {"two apart, a multiply layer", 2, {{4, 16, 4, 16}, {40, 52, 40, 52}}, 3, true,
+         0x000000, 0x000000, 0x000000, 0x000000, 0xff0000, 0xff0000},
+        {"two filling their union", 2, {{4, 28, 4, 52}, {28, 52, 4, 52}}, 0, false,
+         0x000000, 0x00ff00, 0x00ff00, 0x000000, 0x00ff00, 0xff0000},
+    };
+    for (const Frame& f : frames) {
+        // The last frame: red all over.
+        ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x000000)) << f.what;
+        for (const GPUFillMesh& m : red)
+            EXPECT_TRUE(d.drawMesh(m));
+        ASSERT_TRUE(d.endFrame(window_)) << f.what;
+        d.forgetState();
+        const int32_t masked = d.maskedFrames();
+        const size_t from = g_clears.size();
+        ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x000000, f.rects, f.count)) << f.what;
+        if (f.layerMode) {
+            ASSERT_TRUE(d.pushLayer()) << f.what;
+            for (const GPUFillMesh& m : blue)
+                EXPECT_TRUE(d.drawMesh(m));
+            for (const GPUFillMesh& m : green)
+                EXPECT_TRUE(d.drawMesh(m));
+            ASSERT_TRUE(d.popLayer(f.layerMode, nullptr)) << f.what;
+        } else {
+            for (const GPUFillMesh& m : green)
+                EXPECT_TRUE(d.drawMesh(m));
+        }
+        ASSERT_TRUE(d.endFrame(window_)) << f.what;
+        d.forgetState();
+        EXPECT_EQ(d.maskedFrames() - masked, f.masked ? 1 : 0) << f.what;
+        if (f.masked) {
+            // The stage's stencil and depth only; the layer's own colours.
+            ASSERT_GE(g_clears.size() - from, 1u) << f.what;
+            EXPECT_EQ(g_clears[from] & GL_COLOR_BUFFER_BIT, 0u) << f.what;
+            EXPECT_EQ(g_clears.size() - from, f.layerMode ? 2u : 1u) << f.what;
+        }
+        const auto rgba = readWindow();
+        auto at = [&](int x, int y) { return rgbAt(rgba, x, y); };
+        EXPECT_EQ(at(8, 8), f.a8) << f.what;
+        EXPECT_EQ(at(12, 12), f.a12) << f.what;
+        EXPECT_EQ(at(44, 44), f.b44) << f.what;
+        EXPECT_EQ(at(50, 50), f.b50) << f.what;
+        EXPECT_EQ(at(28, 28), f.between) << f.what;
+        EXPECT_EQ(at(2, 2), f.outside) << f.what;
+        EXPECT_EQ(gl_.GetError(), GLenum(GL_NO_ERROR)) << f.what;
+    }
 }
 
 // A run of opaque solid meshes is drawn without blending, one with a
@@ -1110,6 +1190,69 @@ TEST_F(GPUDeviceTest, LayerTargetThatFailedIsMadeAgain)
     EXPECT_EQ(rgba[0], 0xff);
     EXPECT_EQ(rgba[1], 0);
     EXPECT_EQ(rgba[2], 0);
+}
+
+
+// A layer target is cleared of what it last held just before the first
+// draw into it: a layer nothing draws into costs no clear, and one whose
+// first drawing is a nested layer's composite (read back or not) is cleared
+// before that, so nothing of an earlier frame shows through.
+TEST_F(GPUDeviceTest, LayerTargetsAreClearedBeforeTheirFirstDraw)
+{
+    GPURenderDevice d(gl_, nullptr);
+    EdgeSet rs, gs;
+    const auto red = square(rs, 1, 0xffff0000, 0, 0, 64, 64);
+    const auto green = square(gs, 2, 0x8000ff00, 24, 24, 40, 40);
+    int readBack = 1;
+    while (!GPURenderDevice::blendReadsBack(readBack))
+        ++readBack;
+    struct Frame {
+        const char* what;
+        bool outerDraws;   // red into the outer layer
+        bool nested;       // green in a layer inside it
+        int nestedMode;    // how the nested layer is composited
+        int clears;        // layer clears the frame runs
+        uint32_t corner;   // window pixel (8, 8), 0xRRGGBB
+    };
+    const Frame frames[] = {
+        {"red in a layer", true, false, 1, 1, 0xff0000},
+        {"nothing drawn: no clear", false, false, 1, 0, 0x000000},
+        {"only a nested layer, normal", false, true, 1, 2, 0x000000},
+        {"red again", true, false, 1, 1, 0xff0000},
+        {"only a nested layer, read back", false, true, readBack, 2, 0x000000},
+        {"red under a nested read back", true, true, readBack, 2, 0xff0000},
+        {"nothing drawn after that", false, false, 1, 0, 0x000000},
+    };
+    for (const Frame& f : frames) {
+        const int32_t clears = d.layerClears();
+        ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x000000)) << f.what;
+        ASSERT_TRUE(d.pushLayer()) << f.what;
+        if (f.outerDraws)
+            for (const GPUFillMesh& m : red)
+                EXPECT_TRUE(d.drawMesh(m));
+        if (f.nested) {
+            ASSERT_TRUE(d.pushLayer()) << f.what;
+            for (const GPUFillMesh& m : green)
+                EXPECT_TRUE(d.drawMesh(m));
+            ASSERT_TRUE(d.popLayer(f.nestedMode, nullptr)) << f.what;
+        }
+        ASSERT_TRUE(d.popLayer(1, nullptr)) << f.what;
+        ASSERT_TRUE(d.endFrame(window_)) << f.what;
+        d.forgetState();
+        EXPECT_EQ(d.layerClears() - clears, f.clears) << f.what;
+        std::vector<uint8_t> rgba(4);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+        gl_.ReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        EXPECT_EQ(uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2], f.corner) << f.what;
+        gl_.ReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        // Half green over an outer layer nothing else drew into: no red
+        // of an earlier frame under it.
+        if (f.nested && !f.outerDraws) {
+            EXPECT_NEAR(int(rgba[1]), 0x80, 2) << f.what;
+            EXPECT_EQ(rgba[0], 0) << f.what;
+        }
+        EXPECT_EQ(gl_.GetError(), GLenum(GL_NO_ERROR)) << f.what;
+    }
 }
 
 } // namespace

@@ -1258,6 +1258,9 @@ TEST_F(GPUStageCacheTest, OnlyWhatChangedIsDrawnAgain)
     transform(3 * kEach - 1, 1.0, 30, -50);
     std::vector<uint8_t> two = frame();
     EXPECT_EQ(pass.statistics().partialFrames, 2u);
+    // Two shapes far apart: rectangles that leave most of their union,
+    // drawn through the dirty rectangles' stencil bit.
+    EXPECT_EQ(pass.device()->maskedFrames(), 1);
     expectLikePlainPass(two, "two moved");
     // The GL objects released (a memory warning): the target made again
     // holds nothing, and the next frame is drawn whole.
@@ -1301,10 +1304,11 @@ protected:
     std::optional<std::string> before_;
 };
 
-// A filtered cached subtree on multisampled targets: its texture holds
-// one sample a pixel and is filtered as it is, which draws exactly what the
-// plain path draws (the texture copied by the resolve program first), and
-// the software frame within the frame tests' tolerances.
+// A filtered cached subtree on multisampled targets: it is drawn
+// supersampled (the filters spread its edges' coverage, which a few samples
+// a pixel give coarser than the software), resolved and filtered; the
+// shortcut for inputs of one sample a pixel is then not taken, both paths
+// draw the same, and the software frame within the frame tests' tolerances.
 TEST_F(GPUStageMultisampleTest, FilteredSurfaceIsFilteredAsDrawn)
 {
     if (!display_->gl().hasMultisampleTargets())
@@ -1324,6 +1328,7 @@ TEST_F(GPUStageMultisampleTest, FilteredSurfaceIsFilteredAsDrawn)
         EXPECT_EQ(shortcut.statistics().surfacesDrawn, uint64_t(frame + 2));
         EXPECT_EQ(plain.statistics().surfacesDrawn, uint64_t(frame + 2));
         EXPECT_EQ(shortcut.device()->filterPasses(), plain.device()->filterPasses());
+        EXPECT_EQ(shortcut.device()->supersampledSurfaces(), frame + 2);
         EXPECT_EQ(a, b) << frame;
         const auto [interior, over] = againstSoftware(a, software());
         EXPECT_GT(coveredPixels(a), total / 5);
