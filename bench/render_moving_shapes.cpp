@@ -14,6 +14,8 @@
 // moving or (the shapes at its sides still) kept (the GL objects
 // and bytes a frame allocates are counted: the render device's target pool
 // lends the surface's framebuffer, its blend layers and read-back copies).
+// Also 100 opaque shapes of 2,500 corners moving in both modes: on the GPU
+// their kept meshes are drawn from GL buffers of their own.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -78,15 +80,17 @@ std::vector<uint8_t> shape(uint16_t id, int sides, uint32_t argb)
 }
 
 // opaque: every shape opaque (else every other one translucent).
-std::string writeMovie(bool opaque)
+// sides: the first shape's corners (the others one more each); shapes: how
+// many are placed.
+std::string writeMovie(bool opaque, int sides = 3, int shapes = kShapes)
 {
     qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 60 << 8);
     for (int i = 0; i < 8; ++i) {
         uint32_t alpha = i % 2 || opaque ? 0xff000000u : 0xa0000000u;
-        m.raw(shape(uint16_t(1 + i), 3 + i, alpha | (0x305070u * uint32_t(i + 1) & 0xffffff)));
+        m.raw(shape(uint16_t(1 + i), sides + i, alpha | (0x305070u * uint32_t(i + 1) & 0xffffff)));
     }
     std::mt19937 rng(7);
-    for (int i = 0; i < kShapes; ++i) {
+    for (int i = 0; i < shapes; ++i) {
         qeltest::Matrix mat = qeltest::Matrix::translate(int32_t(rng() % (kWidth * 20)), int32_t(rng() % (kHeight * 20)));
         qeltest::PlaceObject2 p;
         p.depth = uint16_t(1 + i);
@@ -159,9 +163,9 @@ struct LoadedStage {
     std::unique_ptr<CorePlayer> player;
     DisplayList* list = nullptr;
 
-    explicit LoadedStage(benchmark::State& state, bool opaque = false)
+    explicit LoadedStage(benchmark::State& state, bool opaque = false, int sides = 3, int shapes = kShapes)
     {
-        std::string path = writeMovie(opaque);
+        std::string path = writeMovie(opaque, sides, shapes);
         PlayerSettings s;
         s.clock = &clock;
         player = std::make_unique<CorePlayer>(s);
@@ -179,10 +183,12 @@ struct LoadedStage {
 
 // threads: the calling thread plus threads - 1 pool workers; every: one
 // shape in every moves (0: one turns in 3D).
-void run(benchmark::State& state, int threads, int every, bool masked = false, bool opaque = false)
+// sides, shapes: as writeMovie.
+void run(benchmark::State& state, int threads, int every, bool masked = false, bool opaque = false, int sides = 3,
+         int shapes = kShapes)
 {
     Heap heap;
-    LoadedStage stage(state, opaque);
+    LoadedStage stage(state, opaque, sides, shapes);
     if (!stage.player)
         return;
     DisplayList& list = *stage.list;
@@ -205,7 +211,7 @@ void run(benchmark::State& state, int threads, int every, bool masked = false, b
         renderer.render(list, target, bands);
         benchmark::DoNotOptimize(pixels.data());
     }
-    state.counters["shapes"] = kShapes;
+    state.counters["shapes"] = shapes;
 }
 
 // GL objects made and storage bytes allocated while armed.
@@ -278,10 +284,11 @@ void cacheTimeline(DisplayList& list)
 // view keeps it, so that a frame draws only what changed.
 // cached: the timeline is cached as a bitmap (2: with its bounds kept, the
 // shapes at its sides still).
-void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every = 1, int cached = 0)
+void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every = 1, int cached = 0, int sides = 3,
+            int shapes = kShapes)
 {
     Heap heap;
-    LoadedStage stage(state, opaque);
+    LoadedStage stage(state, opaque, sides, shapes);
     if (!stage.player)
         return;
     CorePlayer& player = *stage.player;
@@ -332,7 +339,7 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every
         display.gl().Finish();
     }
     g_glArmed = false;
-    state.counters["shapes"] = kShapes;
+    state.counters["shapes"] = shapes;
     state.counters["samples"] = pass.device() ? pass.device()->supersample() : 0;
     state.counters["multisample"] = pass.device() ? pass.device()->multisample() : 0;
     // The CPU of every thread of the process a frame, the GL's own included
@@ -371,6 +378,17 @@ void BM_AllShapesMove(benchmark::State& state) { run(state, int(state.range(0)),
 void BM_OneShapeMoves(benchmark::State& state) { run(state, 1, kShapes); }
 void BM_OneShapeMovesGPU(benchmark::State& state) { gpuRun(state, false, false, kShapes); }
 void BM_OneCardTurns3D(benchmark::State& state) { run(state, 1, 0); }
+// 100 opaque shapes of 2,500 to 2,507 corners each, all moving: kept meshes
+// large enough to be drawn from GL buffers of their own.
+constexpr int kDetailedSides = 2500, kDetailedShapes = 100;
+void BM_DetailedShapesMove(benchmark::State& state)
+{
+    run(state, 4, 1, false, true, kDetailedSides, kDetailedShapes);
+}
+void BM_DetailedShapesMoveGPU(benchmark::State& state)
+{
+    gpuRun(state, false, true, 1, 0, kDetailedSides, kDetailedShapes);
+}
 
 } // namespace
 
@@ -385,3 +403,5 @@ BENCHMARK(BM_OpaqueShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneShapeMoves)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneShapeMovesGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneCardTurns3D)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetailedShapesMove)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetailedShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();

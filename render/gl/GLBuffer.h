@@ -25,8 +25,10 @@ public:
     const GLApi& gl() const { return gl_; }
     // A new buffer: the most recently returned name, or a new one.
     std::unique_ptr<GLBuffer> createBuffer();
-    // Deletes the names kept for reuse (when the context goes).
+    // Deletes the names kept for reuse (before the context goes).
     void deleteReusableNames();
+    // Drops the names kept for reuse without a GL call (a lost context took them).
+    void forgetReusableNames() { reusable_.clear(); }
 
     const std::vector<GLBuffer*>& buffers() const { return buffers_; }
     const std::vector<uint32_t>& reusableNames() const { return reusable_; }

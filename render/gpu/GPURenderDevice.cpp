@@ -639,17 +639,11 @@ void GPURenderDevice::releaseMesh(GPUTriangleMesh& m)
 
 void GPURenderDevice::releaseKept(GPUKeptShape& shape)
 {
-    for (GPUKeptMesh& m : shape.meshes) {
-        if (deleteKept_) {
-            if (m.vertexBuffer)
-                gl_.DeleteBuffers(1, &m.vertexBuffer);
-            if (m.indexBuffer)
-                gl_.DeleteBuffers(1, &m.indexBuffer);
-        }
-        if (boundArray_ == m.vertexBuffer || boundElements_ == m.indexBuffer)
-            boundArray_ = boundElements_ = ~0u;
-        m.vertexBuffer = m.indexBuffer = 0;
-    }
+    // The names go back to the buffer device for the next kept shapes (a
+    // lost context's are forgotten with it); the binding the device
+    // remembers may be one of them.
+    shape.releaseBuffers();
+    boundArray_ = boundElements_ = ~0u;
 }
 
 void GPURenderDevice::bindBuffers(uint32_t vertices, uint32_t indices)
@@ -706,6 +700,8 @@ void GPURenderDevice::releaseGL()
         gl_.DeleteBuffers(1, &vertexBuffer_);
     if (indexBuffer_)
         gl_.DeleteBuffers(1, &indexBuffer_);
+    cache_.clear();
+    buffers_.deleteReusableNames();
     contextLost();
 }
 
@@ -724,6 +720,7 @@ void GPURenderDevice::contextLost()
     cache_.clear();
     meshes_.clear();
     deleteKept_ = true;
+    buffers_.forgetReusableNames(); // they went with the context
     ramps_.clear([](uint32_t) {});
     frameTextures_.clear();
     levelTextures_.clear();
@@ -794,7 +791,7 @@ GLProgram* GPURenderDevice::program(int32_t kind)
     }
     programFailed_[kind] = false;
     programs_[kind] = std::move(p);
-    strokeUniforms_[kind].known = false;
+    strokeUniforms_[kind] = StrokeUniforms{};
     fillUniforms_[kind].known = false;
     return programs_[kind].get();
 }
@@ -1812,14 +1809,56 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
     return held;
 }
 
-void GPURenderDevice::upload(const GPUFillMesh& mesh, const GPUTriangleBatch& batch)
+void GPURenderDevice::upload(const float* vertices, const uint16_t* indices, const GPUTriangleBatch& batch)
 {
     bindBuffers(vertexBuffer_, indexBuffer_);
-    gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.vertexCount) * 8, mesh.vertices.data() + size_t(batch.firstVertex) * 2,
+    gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.vertexCount) * 8, vertices + size_t(batch.firstVertex) * 2,
                    GL_STREAM_DRAW);
-    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(batch.indexCount) * 2, mesh.indices.data() + batch.firstIndex,
-                   GL_STREAM_DRAW);
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(batch.indexCount) * 2, indices + batch.firstIndex, GL_STREAM_DRAW);
     gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+}
+
+bool GPURenderDevice::keepInBuffers(std::unique_ptr<GLBuffer>& vertexBuffer, std::unique_ptr<GLBuffer>& indexBuffer,
+                                    const std::vector<float>& vertices, int32_t components,
+                                    const std::vector<uint16_t>& indices)
+{
+    if (vertexBuffer && indexBuffer && vertexBuffer->hasStorage() && indexBuffer->hasStorage())
+        return true;
+    vertexBuffer = buffers_.createBuffer();
+    indexBuffer = buffers_.createBuffer();
+    vertexBuffer->uploadVertices(4, components, int32_t(vertices.size() / size_t(components)), vertices.data());
+    indexBuffer->uploadIndices(int32_t(indices.size()), indices.data());
+    boundArray_ = boundElements_ = 0; // the uploads leave nothing bound
+    if (!vertexBuffer->hasStorage() || !indexBuffer->hasStorage() || gl_.GetError() == GL_OUT_OF_MEMORY) {
+        vertexBuffer.reset();
+        indexBuffer.reset();
+        return false;
+    }
+    return true;
+}
+
+void GPURenderDevice::extendDrawnKept(float bounds[4], const std::vector<float>& vertices, size_t stride,
+                                      const float m[6], float reach)
+{
+    if (bounds[0] > bounds[2]) {
+        if (vertices.size() < 2)
+            return;
+        bounds[0] = bounds[2] = vertices[0];
+        bounds[1] = bounds[3] = vertices[1];
+        for (size_t i = 0; i + 1 < vertices.size(); i += stride) {
+            bounds[0] = std::min(bounds[0], vertices[i]);
+            bounds[1] = std::min(bounds[1], vertices[i + 1]);
+            bounds[2] = std::max(bounds[2], vertices[i]);
+            bounds[3] = std::max(bounds[3], vertices[i + 1]);
+        }
+    }
+    // The moved points lie inside the moved corners' hull.
+    for (int c = 0; c < 4; ++c) {
+        const float x = bounds[c & 1 ? 2 : 0], y = bounds[c & 2 ? 3 : 1];
+        const float px = m[0] * x + m[2] * y + m[4], py = m[1] * x + m[3] * y + m[5];
+        extendDrawn(px - reach, py - reach);
+        extendDrawn(px + reach, py + reach);
+    }
 }
 
 namespace {
@@ -2324,7 +2363,7 @@ bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
         extendDrawn(mesh.vertices[i], mesh.vertices[i + 1]);
     clearLayerIfPending();
     for (const GPUTriangleBatch& b : mesh.batches) {
-        upload(mesh, b);
+        upload(mesh.vertices.data(), mesh.indices.data(), b);
         gl_.DrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_SHORT, nullptr);
     }
     return true;
@@ -2385,7 +2424,8 @@ bool GPURenderDevice::drawsLines(float width)
 }
 
 bool GPURenderDevice::drawStrokeArrays(const std::vector<float>& vertices, const std::vector<uint16_t>& indices,
-                                       float halfWidth, const GPUMeshFill& fill, const float m[6], float lineWidth)
+                                       float halfWidth, const GPUMeshFill& fill, const float m[6], float lineWidth,
+                                       GPUKeptStroke* kept, GPUKeptShape* shape)
 {
     if (indices.empty())
         return true;
@@ -2394,22 +2434,33 @@ bool GPURenderDevice::drawStrokeArrays(const std::vector<float>& vertices, const
     if (!setupFill(fill, m, true))
         return false;
     GLProgram& p = *programs_[strokeProgram(fill.program)];
-    p.setUniform1f("u_halfStrokeWidth", halfWidth);
+    StrokeUniforms& u = strokeUniforms_[strokeProgram(fill.program)];
+    if (u.halfWidth != halfWidth) {
+        p.setUniform1f("u_halfStrokeWidth", halfWidth);
+        u.halfWidth = halfWidth;
+    }
     const bool layer = strokeNeedsLayer(fill) && depth_;
     if (layer)
         beginStrokeLayer();
     const float depth = layer ? layerDepth_ : 0.0f;
-    StrokeUniforms& u = strokeUniforms_[strokeProgram(fill.program)];
     if (!(u.depth == depth)) {
         p.setUniform1f("u_screenDepth", depth);
         u.depth = depth;
     }
     const float reach = std::max(halfWidth, lineWidth);
-    for (size_t i = 0; i + 3 < vertices.size(); i += 4) {
-        const float x = vertices[i], y = vertices[i + 1];
-        const float px = m[0] * x + m[2] * y + m[4], py = m[1] * x + m[3] * y + m[5];
-        extendDrawn(px - reach, py - reach);
-        extendDrawn(px + reach, py + reach);
+    const bool buffered = kept && shape && !shape->clientMemory &&
+                          keepInBuffers(kept->vertexBuffer, kept->indexBuffer, vertices, 4, indices);
+    if (kept && shape && !buffered)
+        shape->useClientMemory();
+    if (kept) {
+        extendDrawnKept(kept->bounds, vertices, 4, m, reach);
+    } else {
+        for (size_t i = 0; i + 3 < vertices.size(); i += 4) {
+            const float x = vertices[i], y = vertices[i + 1];
+            const float px = m[0] * x + m[2] * y + m[4], py = m[1] * x + m[3] * y + m[5];
+            extendDrawn(px - reach, py - reach);
+            extendDrawn(px + reach, py + reach);
+        }
     }
     if (lineWidth > 0) {
         // A thin line: the band of its width across the minor axis that GL
@@ -2420,8 +2471,17 @@ bool GPURenderDevice::drawStrokeArrays(const std::vector<float>& vertices, const
             currentLineWidth_ = w;
         }
     }
-    drawStreamed(vertices.data(), vertices.size() * sizeof(float), indices, 16, 3, 2, GL_FLOAT, GL_FALSE,
-                 lineWidth > 0 ? GL_LINES : GL_TRIANGLES);
+    const uint32_t mode = lineWidth > 0 ? GL_LINES : GL_TRIANGLES;
+    if (buffered) {
+        bindBuffers(kept->vertexBuffer->name(), kept->indexBuffer->name());
+        gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+        gl_.EnableVertexAttribArray(3);
+        gl_.VertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(uintptr_t(8)));
+        gl_.DrawElements(mode, GLsizei(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+        gl_.DisableVertexAttribArray(3);
+    } else {
+        drawStreamed(vertices.data(), vertices.size() * sizeof(float), indices, 16, 3, 2, GL_FLOAT, GL_FALSE, mode);
+    }
     if (layer)
         endStrokeLayer();
     return true;
@@ -2457,10 +2517,10 @@ bool GPURenderDevice::drawKept(GPUKeptShape& shape, const float move[6])
     size_t stroke = 0;
     auto strokesBefore = [&](size_t mesh) {
         for (; stroke < shape.strokeMeshes.size() && shape.strokeMeshes[stroke].before <= mesh; ++stroke) {
-            const GPUKeptStroke& k = shape.strokeMeshes[stroke];
+            GPUKeptStroke& k = shape.strokeMeshes[stroke];
             if (k.newGroup)
                 newStrokeGroup();
-            if (!drawStrokeArrays(k.vertices, k.indices, k.halfWidth, k.fill, move, k.lineWidth))
+            if (!drawStrokeArrays(k.vertices, k.indices, k.halfWidth, k.fill, move, k.lineWidth, &k, &shape))
                 return false;
         }
         return true;
@@ -2473,30 +2533,57 @@ bool GPURenderDevice::drawKept(GPUKeptShape& shape, const float move[6])
         GPUKeptMesh& m = shape.meshes[i];
         if (m.indices.empty())
             continue;
-        if (m.fill.program == kSolid) {
-            // Few vertices: moved on the CPU and drawn with the run.
-            for (const GPUTriangleBatch& b : m.batches)
-                appendSolid(m.vertices.data() + size_t(b.firstVertex) * 2, b.vertexCount, m.indices.data() + b.firstIndex,
-                            b.indexCount, move, m.fill.colour);
+        // A solid mesh of few vertices is moved on the CPU into the run of
+        // solid colours: one draw for the run costs llvmpipe less than a
+        // draw of its own each (1,000 small shapes: 22 against 48 ms a
+        // frame); a large one is drawn from its buffers.
+        const bool inRun = m.fill.program == kSolid && m.vertices.size() < size_t(kBufferedSolidVertices) * 2;
+        if (inRun || shape.clientMemory ||
+            !keepInBuffers(m.positionBuffer, m.indexBuffer, m.vertices, 2, m.indices)) {
+            if (!inRun)
+                shape.useClientMemory();
+            if (m.fill.program == kSolid) {
+                for (const GPUTriangleBatch& b : m.batches)
+                    appendSolid(m.vertices.data() + size_t(b.firstVertex) * 2, b.vertexCount,
+                                m.indices.data() + b.firstIndex, b.indexCount, move, m.fill.colour);
+                continue;
+            }
+            if (!setupFill(m.fill, move))
+                return false;
+            extendDrawnKept(m.bounds, m.vertices, 2, move, 0);
+            for (const GPUTriangleBatch& b : m.batches) {
+                upload(m.vertices.data(), m.indices.data(), b);
+                gl_.DrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_SHORT, nullptr);
+            }
             continue;
         }
-        if (!setupFill(m.fill, move))
-            return false;
-        if (!m.vertexBuffer) {
-            gl_.GenBuffers(1, &m.vertexBuffer);
-            gl_.GenBuffers(1, &m.indexBuffer);
-            bindBuffers(m.vertexBuffer, m.indexBuffer);
-            gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(float)), m.vertices.data(),
-                           GL_STATIC_DRAW);
-            gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(uint16_t)), m.indices.data(),
-                           GL_STATIC_DRAW);
-            if (gl_.GetError() == GL_OUT_OF_MEMORY) {
-                releaseKept(shape);
+        if (m.fill.program == kSolid) {
+            // Drawn by the stroke program with no normals (its vertices stay
+            // where they are), the colour in whole bytes as a run gives it.
+            GPUMeshFill f;
+            f.descriptorFill = m.fill.descriptorFill; // its colour is in whole bytes
+            f.program = kSolid;
+            for (int c = 0; c < 4; ++c)
+                f.colour[c] = float(std::lround(std::clamp(m.fill.colour[c], 0.0f, 1.0f) * 255.0f)) / 255.0f;
+            f.blend = f.colour[3] < 1.0f;
+            if (!setupFill(f, move, true))
                 return false;
+            GLProgram& p = *programs_[kStroke];
+            StrokeUniforms& u = strokeUniforms_[kStroke];
+            if (u.halfWidth != 0.0f) {
+                p.setUniform1f("u_halfStrokeWidth", 0.0f);
+                u.halfWidth = 0.0f;
             }
+            if (u.depth != 0.0f) {
+                p.setUniform1f("u_screenDepth", 0.0f);
+                u.depth = 0.0f;
+            }
+        } else if (!setupFill(m.fill, move)) {
+            return false;
         }
+        extendDrawnKept(m.bounds, m.vertices, 2, move, 0);
         clearLayerIfPending();
-        bindBuffers(m.vertexBuffer, m.indexBuffer);
+        bindBuffers(m.positionBuffer->name(), m.indexBuffer->name());
         for (const GPUTriangleBatch& b : m.batches) {
             gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8,
                                     reinterpret_cast<const void*>(uintptr_t(b.firstVertex) * 8));

@@ -125,7 +125,12 @@ public:
     // Draws a kept shape's meshes, their pixels mapped by move (a, b, c, d,
     // tx, ty: x' = a x + c y + tx). Their buffers are made on first use.
     bool drawKept(GPUKeptShape& shape, const float move[6]);
+    // Kept solid meshes of at least this many vertices are drawn from GL
+    // buffers of their own; smaller ones join the frame's run of solids.
+    static constexpr int32_t kBufferedSolidVertices = 2048;
     GPUShapeCache& shapeCache() { return cache_; }
+    // The GL buffers kept shapes are drawn from, and the names kept for reuse.
+    const GLBufferDevice& bufferDevice() const { return buffers_; }
     // Draws a triangle mesh (GPUTriangleMesh.h) with the fill lent to it for
     // the frame (frameFill: a solid colour, or a bitmap fill whose rows map
     // the mesh's own x, y to bitmap pixels), its vertices mapped by move to
@@ -400,7 +405,17 @@ private:
     bool makeTarget(int32_t width, int32_t height);
     void releaseTarget();
     void bindTexture(uint32_t name);
-    void upload(const GPUFillMesh& mesh, const GPUTriangleBatch& batch);
+    // One batch of client arrays into the device's streamed buffers.
+    void upload(const float* vertices, const uint16_t* indices, const GPUTriangleBatch& batch);
+    // A kept mesh's or stroke's arrays into GL buffers of their own, once
+    // (components floats a vertex); false when the GL refused the storage
+    // (the buffers are released again).
+    bool keepInBuffers(std::unique_ptr<GLBuffer>& vertexBuffer, std::unique_ptr<GLBuffer>& indexBuffer,
+                       const std::vector<float>& vertices, int32_t components, const std::vector<uint16_t>& indices);
+    // The kept arrays' bounds (x0, y0, x1, y1; every stride-th float pair),
+    // moved by move and widened by reach, into the drawn bounds.
+    void extendDrawnKept(float bounds[4], const std::vector<float>& vertices, size_t stride, const float move[6],
+                         float reach);
     // stroke: the stroke program of the fill (solid colours too).
     bool setupFill(const GPUMeshFill& fill, const float move[6], bool stroke = false);
     void bindBuffers(uint32_t vertices, uint32_t indices);
@@ -417,8 +432,11 @@ private:
     // A stroke's vertices (x, y, normal x, normal y), positions moved by
     // move, drawn with the stroke program.
     // lineWidth above 0: GL lines of that width (pixels), indices in pairs.
+    // kept: the stroke of a kept shape, drawn from its GL buffers (made
+    // the first time) unless shape holds it in client memory.
     bool drawStrokeArrays(const std::vector<float>& vertices, const std::vector<uint16_t>& indices, float halfWidth,
-                          const GPUMeshFill& fill, const float move[6], float lineWidth = 0);
+                          const GPUMeshFill& fill, const float move[6], float lineWidth = 0,
+                          GPUKeptStroke* kept = nullptr, GPUKeptShape* shape = nullptr);
     float lineWidths_[2] = {0, 0}; // the aliased line widths GL draws (0: not asked yet)
     float currentLineWidth_ = 0;   // the width last set (0: unknown)
     // The depth test of the open stroke layer (a new one first unless
@@ -432,6 +450,7 @@ private:
         bool known = false;
         float move[6] = {};
         float depth = 0;
+        float halfWidth = -1; // -1: not set yet
     };
     StrokeUniforms strokeUniforms_[kPrograms];
     // The values a fill program holds (kept by the program from frame to
@@ -680,6 +699,8 @@ private:
     int32_t programsBuilt_ = 0, rampsUploaded_ = 0, texturesUploaded_ = 0;
     uint32_t boundArray_ = ~0u, boundElements_ = ~0u;
     bool deleteKept_ = true; // false while the context is lost
+    // The GL buffers of kept shapes (before the cache: it releases them).
+    GLBufferDevice buffers_{gl_};
     GPUShapeCache cache_;
     GPUMeshCache meshes_;
     // Blend layers' and cached surfaces' targets.

@@ -37,7 +37,7 @@ std::unique_ptr<GPUShape> GPUShapeBuilder::end()
         if (!shape_->bandSweep_ && !r->sweep(workLimit_) && workLimit_ && r->overLimit_)
             shape_->toleranceFloor_ = 0; // refused: draws nothing
     shape_->currentTolerance_ = -1;
-    shape_->edges_.shrink_to_fit();
+    shape_->trim();
     fill0Region_ = fill1Region_ = nullptr;
     return std::move(shape_);
 }
@@ -819,6 +819,33 @@ size_t GPUShape::memorySize() const
         n += (s.edges.capacity() + s.lineIndices.capacity() + s.triangleIndices.capacity()) * sizeof(uint32_t) +
              s.joins.capacity() * sizeof(int32_t);
     return n;
+}
+
+void GPUShape::trim()
+{
+    edges_.shrink_to_fit();
+    regions_.shrink_to_fit();
+    regionOfStyle_.shrink_to_fit();
+    strokes_.shrink_to_fit();
+    positions_.shrink_to_fit();
+    normals_.shrink_to_fit();
+    fills_.shrink_to_fit();
+    lines_.shrink_to_fit();
+    lentFills_.shrink_to_fit();
+    lentLines_.shrink_to_fit();
+    for (auto& r : regions_) {
+        r->edges_.shrink_to_fit();
+        r->trapezoids_.shrink_to_fit();
+        r->indices_.shrink_to_fit();
+        r->stack_.clear();
+        r->stack_.shrink_to_fit();
+    }
+    for (GPUStrokePath& p : strokes_) {
+        p.edges.shrink_to_fit();
+        p.joins.shrink_to_fit();
+        p.lineIndices.shrink_to_fit();
+        p.triangleIndices.shrink_to_fit();
+    }
 }
 
 const std::vector<uint32_t>& GPUShape::strokeEdges(int index) const

@@ -128,6 +128,10 @@ public:
     // Bytes the shape holds (its arrays' capacities, its regions' and
     // stroke paths'), by which caches charge it.
     size_t memorySize() const;
+    // Shrinks every array of the shape, its regions and its stroke paths
+    // to its count (the builder's end does; after a draw made the vertices
+    // it gives back the slack their generation reserved).
+    void trim();
     // The edges stroked with line style index (edge indices).
     const std::vector<uint32_t>& strokeEdges(int index) const;
     const GPUStrokePath* strokePath(int index) const;

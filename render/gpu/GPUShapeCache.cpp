@@ -25,6 +25,37 @@ size_t GPUShapeCache::byteSize(const GPUKeptShape& s)
     return n + s.bitmaps.capacity() * sizeof(GPUKeptBitmap);
 }
 
+void GPUKeptShape::releaseBuffers()
+{
+    for (GPUKeptMesh& m : meshes)
+        m.positionBuffer.reset(), m.indexBuffer.reset();
+    for (GPUKeptStroke& k : strokeMeshes)
+        k.vertexBuffer.reset(), k.indexBuffer.reset();
+}
+
+void GPUKeptShape::useClientMemory()
+{
+    clientMemory = true;
+    releaseBuffers();
+}
+
+void GPUKeptShape::trim()
+{
+    key.shrink_to_fit();
+    meshes.shrink_to_fit();
+    strokeMeshes.shrink_to_fit();
+    bitmaps.shrink_to_fit();
+    for (GPUKeptMesh& m : meshes) {
+        m.vertices.shrink_to_fit();
+        m.indices.shrink_to_fit();
+        m.batches.shrink_to_fit();
+    }
+    for (GPUKeptStroke& k : strokeMeshes) {
+        k.vertices.shrink_to_fit();
+        k.indices.shrink_to_fit();
+    }
+}
+
 GPUKeptShape* GPUShapeCache::peek(const uint8_t* key, size_t length, uint64_t hash)
 {
     auto it = index_.find(hash);
@@ -72,6 +103,7 @@ GPUKeptShape* GPUShapeCache::insert(std::unique_ptr<GPUKeptShape> shape)
             return nullptr;
         release(old->second);
     }
+    shape->trim();
     shape->bytes = byteSize(*shape);
     shape->lastUse = frame_;
     total_ += shape->bytes;

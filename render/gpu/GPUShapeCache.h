@@ -25,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "render/gl/GLBuffer.h"
 #include "render/gpu/EdgeTessellator.h"
 #include "render/gpu/GPUFills.h"
 #include "render/raster/RColor.h"
@@ -99,12 +100,18 @@ struct GPUMeshFill {
     float madeX[3] = {1, 0, 0}, madeY[3] = {0, 1, 0};
 };
 
+// The vertices and indices of a kept mesh or stroke stay in client memory
+// (a kept shape may be drawn from them: masks, a context that refused the
+// buffers) and go once into GL buffers the first time they are drawn; the
+// frames after draw from the buffers with only the move and the fill's
+// uniforms set.
 struct GPUKeptMesh {
     GPUMeshFill fill;
     std::vector<float> vertices;
     std::vector<uint16_t> indices;
     std::vector<GPUTriangleBatch> batches;
-    uint32_t vertexBuffer = 0, indexBuffer = 0; // made when first drawn
+    std::unique_ptr<GLBuffer> positionBuffer, indexBuffer; // made when first drawn
+    float bounds[4] = {0, 0, -1, -1}; // of the vertices (x0, y0, x1, y1); empty until first drawn
     int32_t bitmap = -1; // bitmap fills: the index in GPUKeptShape::bitmaps
 };
 
@@ -117,6 +124,8 @@ struct GPUKeptStroke {
     float lineWidth = 0; // above 0: GL lines (GPUStrokeMesh::lineWidth)
     std::vector<float> vertices; // x, y, normal x, normal y
     std::vector<uint16_t> indices;
+    std::unique_ptr<GLBuffer> vertexBuffer, indexBuffer; // made when first drawn
+    float bounds[4] = {0, 0, -1, -1}; // of the centre line, as GPUKeptMesh::bounds
     int32_t bitmap = -1; // as GPUKeptMesh::bitmap
 };
 
@@ -141,6 +150,17 @@ struct GPUKeptShape {
     std::vector<GPUKeptBitmap> bitmaps;
     size_t bytes = 0;
     uint64_t lastUse = 0;
+    // Drawn from the client arrays (streamed each frame) and never from
+    // GL buffers: set when the GL refused the buffers' storage.
+    bool clientMemory = false;
+
+    // Releases the GL buffers (their names go back to the device for its
+    // next buffers) and draws from client memory from then on.
+    void useClientMemory();
+    // Shrinks every array to its count (the cache charges their capacity).
+    void trim();
+    // The GL buffers of the meshes and strokes (their names kept for reuse).
+    void releaseBuffers();
 };
 
 class GPUShapeCache {

@@ -83,11 +83,28 @@ void GL_APIENTRY failingTexImage(GLenum target, GLint level, GLint internal, GLs
 }
 
 int64_t g_uploads = 0;
+// Armed: the next buffer given static storage is refused (the next
+// glGetError answers GL_OUT_OF_MEMORY), as when the GPU is out of memory.
+bool g_refuseStorage = false, g_storageRefused = false;
 PFNGLBUFFERDATAPROC g_bufferData = nullptr;
 void GL_APIENTRY countedBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
 {
     ++g_uploads;
+    if (g_refuseStorage && usage == GL_STATIC_DRAW) {
+        g_refuseStorage = false;
+        g_storageRefused = true;
+    }
     g_bufferData(target, size, data, usage);
+}
+PFNGLGETERRORPROC g_getError = nullptr;
+GLenum GL_APIENTRY refusingGetError()
+{
+    const GLenum e = g_getError();
+    if (g_storageRefused && e == GL_NO_ERROR) {
+        g_storageRefused = false;
+        return GL_OUT_OF_MEMORY;
+    }
+    return e;
 }
 
 // The buffers each glClear cleared, in order.
@@ -133,6 +150,9 @@ protected:
         gl_ = countingGL(egl_->gl());
         g_bufferData = gl_.BufferData;
         gl_.BufferData = &countedBufferData;
+        g_getError = gl_.GetError;
+        gl_.GetError = &refusingGetError;
+        g_refuseStorage = g_storageRefused = false;
         g_texImage = gl_.TexImage2D;
         gl_.TexImage2D = &failingTexImage;
         g_texSubImage = gl_.TexSubImage2D;
@@ -233,7 +253,7 @@ protected:
                   GPUKeptShape* kept = nullptr, const float* move = nullptr, const GPUStrokeMesh* stroke = nullptr)
     {
         EXPECT_TRUE(d.beginFrame(kSize, kSize, 2, 0x102030));
-        const int64_t before = glCalls;
+        const int64_t before = glCalls, uploadsBefore = g_uploads;
         if (stroke)
             EXPECT_TRUE(d.drawStroke(*stroke));
         else if (kept)
@@ -242,6 +262,7 @@ protected:
             for (const GPUFillMesh& m : meshes)
                 EXPECT_TRUE(d.drawMesh(m));
         const int64_t calls = glCalls - before;
+        drawUploads_ = g_uploads - uploadsBefore;
         EXPECT_TRUE(d.endFrame(window_));
         std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
         gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
@@ -334,7 +355,82 @@ protected:
         expectNear(at(24, 16), 0xff102030u, 0, "right of the square");
     }
 
+    // A kept shape of key: a solid square from (12, 12) to (36, 36) as a
+    // grid of 48 x 48 vertices (many enough to be drawn from buffers of its
+    // own), the gradient band of build() and a stroke of half width 2 along
+    // y = 4 from x = 10 to 54. spare: every array holds as much again unused.
+    GPUKeptShape* keepGrid(GPURenderDevice& d, EdgeSet& s, const std::vector<GPUFillMesh>& meshes,
+                           std::vector<uint8_t> key, bool spare = false)
+    {
+        auto kept = std::make_unique<GPUKeptShape>();
+        GPUKeptMesh grid;
+        if (!d.describeFill(*meshes[0].colour, grid.fill))
+            return nullptr;
+        constexpr int n = 48;
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                grid.vertices.push_back(12 + 24.0f * float(x) / (n - 1));
+                grid.vertices.push_back(12 + 24.0f * float(y) / (n - 1));
+            }
+        for (int y = 0; y + 1 < n; ++y)
+            for (int x = 0; x + 1 < n; ++x) {
+                const uint16_t a = uint16_t(y * n + x), b = uint16_t(a + 1), c = uint16_t(a + n), e = uint16_t(c + 1);
+                grid.indices.insert(grid.indices.end(), {a, b, c, b, e, c});
+            }
+        grid.batches.push_back({0, uint32_t(n * n), 0, uint32_t(grid.indices.size())});
+        kept->meshes.push_back(std::move(grid));
+        GPUKeptMesh band;
+        if (!d.describeFill(*meshes[2].colour, band.fill))
+            return nullptr;
+        band.vertices = meshes[2].vertices;
+        band.indices = meshes[2].indices;
+        band.batches = meshes[2].batches;
+        kept->meshes.push_back(std::move(band));
+        RColor* red = s.colour(9);
+        red->setSolid(nullptr, 200, 40, 40, 255);
+        GPUStrokeBuilder builder;
+        GPUStrokeMesh line;
+        if (!builder.build(polyline({{10, 4}, {54, 4}}), 1.0, GPUStrokeStyle{4, 0x20 | 0x40 | 0x100, 0x300}, line))
+            return nullptr;
+        GPUKeptStroke stroke;
+        if (!d.describeFill(*red, stroke.fill))
+            return nullptr;
+        stroke.before = kept->meshes.size();
+        stroke.halfWidth = line.halfWidth;
+        stroke.vertices = line.vertices;
+        stroke.indices = line.indices;
+        kept->strokeMeshes.push_back(std::move(stroke));
+        if (spare) {
+            for (GPUKeptMesh& m : kept->meshes) {
+                m.vertices.reserve(m.vertices.size() * 2);
+                m.indices.reserve(m.indices.size() * 2);
+            }
+            for (GPUKeptStroke& k : kept->strokeMeshes) {
+                k.vertices.reserve(k.vertices.size() * 2);
+                k.indices.reserve(k.indices.size() * 2);
+            }
+            kept->meshes.reserve(8);
+        }
+        kept->key = std::move(key);
+        kept->hash = GPUShapeCache::hashKey(kept->key.data(), kept->key.size());
+        return d.shapeCache().insert(std::move(kept));
+    }
+
+    // The grid shape's picture moved by (dx, dy) whole pixels.
+    void expectGrid(const std::vector<uint32_t>& p, int dx, int dy, const char* what)
+    {
+        auto at = [&](int x, int y) { return p[size_t(y + dy) * kSize + size_t(x + dx)]; };
+        SCOPED_TRACE(what);
+        expectNear(at(24, 24), 0xff00c800u, 0, "grid");
+        expectNear(at(13, 35), 0xff00c800u, 0, "grid's corner");
+        expectNear(at(37, 24), 0xff102030u, 0, "right of the grid");
+        expectNear(at(30, 4), 0xffc82828u, 0, "stroke");
+        expectNear(at(30, 7), 0xff102030u, 0, "below the stroke");
+        expectNear(at(2, 48), 0xff000000u | (ramp_[8] & 0xffffff), 8, "gradient");
+    }
+
     static constexpr int kSize = 64;
+    int64_t drawUploads_ = 0; // buffer uploads of the last frame's draws
     std::unique_ptr<qelapp::EGLDevice> egl_;
     GLApi gl_;
     uint32_t texture_ = 0, window_ = 0;
@@ -402,6 +498,109 @@ TEST_F(GPUDeviceTest, KeptShapesDrawMovedFromTheirBuffers)
     d.notify();
     EXPECT_TRUE(d.agree());
     EXPECT_EQ(d.shapeCache().size(), 0u); // the kept shapes go with the context
+}
+
+// A kept shape moved over frames (a large solid mesh, a gradient and a
+// stroke) puts its vertices and indices into GL buffers in its first frame
+// and uploads nothing in the frames after, drawn where each move puts it;
+// its buffers stay the same.
+TEST_F(GPUDeviceTest, KeptShapeMovedUploadsNoVerticesAfterItsFirstFrame)
+{
+    EdgeSet s;
+    std::vector<GPUFillMesh> meshes;
+    ASSERT_TRUE(tessellated(s, meshes));
+    GPURenderDevice d(gl_, nullptr);
+    GPUKeptShape* shape = keepGrid(d, s, meshes, {7});
+    ASSERT_NE(shape, nullptr);
+    const int moves[][2] = {{0, 0}, {1, 0}, {2, 3}, {0, 5}, {3, 1}};
+    std::vector<uint32_t> pixels;
+    std::vector<uint32_t> names;
+    for (size_t f = 0; f < std::size(moves); ++f) {
+        const float move[6] = {1, 0, 0, 1, float(moves[f][0]), float(moves[f][1])};
+        frame(d, meshes, pixels, shape, move);
+        expectGrid(pixels, moves[f][0], moves[f][1], f == 0 ? "first frame" : "moved");
+        std::vector<uint32_t> now;
+        for (const GLBuffer* b : d.bufferDevice().buffers())
+            now.push_back(b->name());
+        if (f == 0) {
+            EXPECT_EQ(drawUploads_, 6); // three vertex and three index buffers
+            EXPECT_EQ(now.size(), 6u);
+            names = now;
+        } else {
+            EXPECT_EQ(drawUploads_, 0) << "frame " << f;
+            EXPECT_EQ(now, names) << "frame " << f;
+        }
+    }
+    EXPECT_FALSE(shape->clientMemory);
+    d.notify();
+    EXPECT_TRUE(d.agree());
+    EXPECT_TRUE(d.bufferDevice().buffers().empty()); // they go with the context
+    EXPECT_TRUE(d.bufferDevice().reusableNames().empty());
+}
+
+// A kept shape is trimmed when the cache takes it (its arrays' capacity is
+// what it is charged), and drawn from client memory, streamed each frame,
+// once its buffers are released or the GL refuses their storage: the
+// picture stays, and the names released go to the next kept shape's
+// buffers.
+TEST_F(GPUDeviceTest, KeptShapesAreTrimmedAndFallBackToClientMemory)
+{
+    struct Case {
+        const char* what;
+        bool refuse; // the GL refuses the first buffer's storage (else released after a frame)
+    };
+    const Case cases[] = {{"released", false}, {"storage refused", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EdgeSet s;
+        std::vector<GPUFillMesh> meshes;
+        ASSERT_TRUE(tessellated(s, meshes));
+        GPURenderDevice d(gl_, nullptr);
+        GPUKeptShape* shape = keepGrid(d, s, meshes, {8}, true);
+        ASSERT_NE(shape, nullptr);
+        for (const GPUKeptMesh& m : shape->meshes) {
+            EXPECT_EQ(m.vertices.capacity(), m.vertices.size());
+            EXPECT_EQ(m.indices.capacity(), m.indices.size());
+        }
+        for (const GPUKeptStroke& k : shape->strokeMeshes)
+            EXPECT_EQ(k.vertices.capacity(), k.vertices.size());
+        EXPECT_EQ(shape->meshes.capacity(), shape->meshes.size());
+        EXPECT_EQ(shape->bytes, GPUShapeCache::byteSize(*shape));
+        EXPECT_EQ(d.shapeCache().total(), shape->bytes);
+
+        std::vector<uint32_t> pixels;
+        const float still[6] = {1, 0, 0, 1, 0, 0}, moved[6] = {1, 0, 0, 1, 2, 3};
+        g_refuseStorage = c.refuse;
+        frame(d, meshes, pixels, shape, still);
+        expectGrid(pixels, 0, 0, "first frame");
+        if (!c.refuse) {
+            EXPECT_FALSE(shape->clientMemory);
+            EXPECT_EQ(d.bufferDevice().buffers().size(), 6u);
+            shape->useClientMemory();
+        }
+        EXPECT_TRUE(shape->clientMemory);
+        EXPECT_TRUE(d.bufferDevice().buffers().empty());
+        const std::vector<uint32_t> released = d.bufferDevice().reusableNames();
+        EXPECT_EQ(released.size(), c.refuse ? 2u : 6u);
+        for (const float* move : {moved, still}) {
+            frame(d, meshes, pixels, shape, move);
+            expectGrid(pixels, int(move[4]), int(move[5]), "from client memory");
+            EXPECT_GT(drawUploads_, 0); // streamed
+            EXPECT_TRUE(d.bufferDevice().buffers().empty());
+        }
+
+        // Another kept shape takes the released names first.
+        GPUKeptShape* other = keepGrid(d, s, meshes, {9});
+        ASSERT_NE(other, nullptr);
+        frame(d, meshes, pixels, other, moved);
+        expectGrid(pixels, 2, 3, "another shape");
+        ASSERT_EQ(d.bufferDevice().buffers().size(), 6u);
+        size_t reused = 0;
+        for (const GLBuffer* b : d.bufferDevice().buffers())
+            reused += std::count(released.begin(), released.end(), b->name());
+        EXPECT_EQ(reused, released.size());
+        EXPECT_TRUE(d.bufferDevice().reusableNames().empty());
+    }
 }
 
 TEST_F(GPUDeviceTest, ReleasedObjectsAreBuiltAgain)

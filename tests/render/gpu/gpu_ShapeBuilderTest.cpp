@@ -368,6 +368,64 @@ TEST(GPUShapeBuilderTest, StrokeGeometry)
     }
 }
 
+// The builder's end leaves no slack in the shape's arrays (a second trim
+// frees nothing); the vertices a draw makes reserve room as they go, which
+// trim gives back without changing what the shape draws.
+TEST(GPUShapeBuilderTest, TrimLeavesEveryArrayAtItsCount)
+{
+    GPUShapeBuilder b;
+    b.begin(2, 1);
+    b.setFill1(1, false);
+    b.setLineStyle(1);
+    b.moveTo(0, 0);
+    for (int i = 1; i <= 40; ++i) // a comb: 40 teeth along the top
+        b.lineTo(i * 100, i % 2 ? 300 : 0);
+    b.lineTo(4000, 2000);
+    b.curveTo(2000, 3000, 0, 2000);
+    b.lineTo(0, 0);
+    b.setFill1(2, true);
+    b.setLineStyle(0);
+    b.moveTo(500, 800);
+    b.lineTo(1500, 800);
+    b.lineTo(1000, 1500);
+    b.lineTo(500, 800);
+    auto shape = b.end();
+    ASSERT_TRUE(shape);
+    auto style = std::make_unique<GPULineStyle>();
+    style->setWidth(40);
+    shape->setLineStyle(1, std::move(style));
+    const size_t built = shape->memorySize();
+    shape->trim();
+    EXPECT_EQ(shape->memorySize(), built) << "the builder's end trims";
+
+    bool rebuilt = false;
+    ASSERT_TRUE(shape->prepare(4, rebuilt));
+    ASSERT_TRUE(rebuilt);
+    ASSERT_TRUE(shape->buildStroke(1, 4, rebuilt, false));
+    std::vector<std::vector<uint32_t>> triangles;
+    for (const auto& r : shape->regions())
+        triangles.push_back(r->indices());
+    const std::vector<uint32_t> stroke = shape->strokePath(1)->triangleIndices;
+    const std::vector<float> positions = shape->positions();
+    ASSERT_FALSE(triangles[0].empty());
+    const size_t drawn = shape->memorySize();
+    EXPECT_GT(shape->positions().capacity(), shape->positions().size()); // room reserved a flattened edge
+    shape->trim();
+    EXPECT_LT(shape->memorySize(), drawn);
+    EXPECT_EQ(shape->positions().capacity(), shape->positions().size());
+    EXPECT_EQ(shape->normals().capacity(), shape->normals().size());
+    // What it draws is the same: the vertices are kept (no regeneration
+    // in the band) and the triangles made again from them are the same.
+    ASSERT_TRUE(shape->prepare(4, rebuilt));
+    EXPECT_FALSE(rebuilt);
+    EXPECT_EQ(shape->positions(), positions);
+    for (size_t i = 0; i < shape->regions().size(); ++i) {
+        shape->regions()[i]->triangulate();
+        EXPECT_EQ(shape->regions()[i]->indices(), triangles[i]) << "region " << i;
+    }
+    EXPECT_EQ(shape->strokePath(1)->triangleIndices, stroke);
+}
+
 TEST(GPUShapeBuilderTest, SquareCapsAndMiterJoins)
 {
     // A line 100 twips wide: square caps reach half its width past its
