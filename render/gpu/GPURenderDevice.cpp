@@ -2473,6 +2473,7 @@ bool GPURenderDevice::drawStrokeArrays(const std::vector<float>& vertices, const
     }
     const uint32_t mode = lineWidth > 0 ? GL_LINES : GL_TRIANGLES;
     if (buffered) {
+        clearLayerIfPending();
         bindBuffers(kept->vertexBuffer->name(), kept->indexBuffer->name());
         gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
         gl_.EnableVertexAttribArray(3);
@@ -2551,6 +2552,7 @@ bool GPURenderDevice::drawKept(GPUKeptShape& shape, const float move[6])
             if (!setupFill(m.fill, move))
                 return false;
             extendDrawnKept(m.bounds, m.vertices, 2, move, 0);
+            clearLayerIfPending();
             for (const GPUTriangleBatch& b : m.batches) {
                 upload(m.vertices.data(), m.indices.data(), b);
                 gl_.DrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_SHORT, nullptr);
