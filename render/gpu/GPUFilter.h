@@ -36,6 +36,9 @@ struct GPUFilterPass {
     // The output's pixels the pass draws (u_out); the rest is transparent.
     SRECT dest{};
     float fill[4] = {0, 0, 0, 0};
+    // The output pixels the program must work out (none: all); the rest
+    // is fill inside dest and transparent outside it.
+    SRECT drawn{0, 0, 0, 0};
     // The output's size (the picture's for picture passes).
     int32_t width = 0, height = 0;
 };

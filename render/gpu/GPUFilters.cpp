@@ -198,7 +198,7 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind, int32_t variant)
             // object's picture as the variant 1 does.
             const bool one = variant != 3, picture = variant == 5;
             const std::string T = one ? "float" : "vec4", fill = one ? "u_fill.a" : "u_fill", a = one ? ".a" : "";
-            s += "uniform vec2 u_target;\n"
+            s += "uniform vec2 u_outSize;\n"
                  "bool rowIn;\n"
                  "vec2 rowBase;\n"
                  "float lo, hi;\n";
@@ -224,7 +224,7 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind, int32_t variant)
                  "  if (outside(p)) { gl_FragColor = vec4(0.0); return; }\n"
                  "  float g = u_kernel.x;\n"
                  "  vec2 across = u_step.yx;\n"
-                 "  float c = dot(p, across), n = dot(u_target, u_step);\n"
+                 "  float c = dot(p, across), n = dot(u_outSize, u_step);\n"
                  "  rowIn = c >= dot(u_in.xy, across) && c < dot(u_in.zw, across);\n";
             if (picture)
                 s += "  float co = c + dot(u_mask.xy, across);\n"
@@ -783,6 +783,14 @@ struct BoxStep {
     int32_t count = 1;
 };
 
+// A box pass's output where the row (or column) it runs along crosses its
+// source: elsewhere it is its fill.
+SRECT acrossSource(const BoxStep& step, const GPUFilterPass& pass)
+{
+    return step.columns ? SRECT{pass.source.xmin, pass.source.xmax, 0, pass.height}
+                        : SRECT{0, pass.width, pass.source.ymin, pass.source.ymax};
+}
+
 // The steps of passes box passes along one axis, the first read from the
 // picture when fromPicture; pairs merged when merge.
 void planBoxSteps(std::vector<BoxStep>& steps, bool columns, int32_t passes, bool fromPicture, bool merge)
@@ -828,8 +836,12 @@ public:
         const SRECT all{0, run.width, 0, run.height};
         const bool last = steps_.empty() || size_t(index) + 1 == steps_.size();
         const uint32_t merged = !steps_.empty() && steps_[size_t(index)].count == 2 ? 3u << 8 : 0u;
-        picturePass(run, pass, GPURenderDevice::kFilterBlur | merged, index == 0 ? run.object : all,
-                    last ? run.grown : all);
+        // Rows passes keep to the object's rows (the rest stays transparent).
+        const bool rows = !steps_.empty() && !steps_[size_t(index)].columns;
+        const SRECT source = index == 0 ? run.object : rows ? SRECT{0, run.width, run.object.ymin, run.object.ymax} : all;
+        picturePass(run, pass, GPURenderDevice::kFilterBlur | merged, source, last ? run.grown : all);
+        if (!steps_.empty())
+            pass.drawn = acrossSource(steps_[size_t(index)], pass);
     }
 
     void setPassUniforms(int32_t index, GPUFilterRun& run, const GPUFilterPass&, GLProgram& p) override
@@ -1092,11 +1104,31 @@ public:
             pass.programId = GPURenderDevice::kFilterShadowMask;
             pass.source = run.object;
         } else if (steps_[size_t(index)].fromPicture) {
-            // Reads the mask from the picture.
-            pass.programId = GPURenderDevice::kFilterBlur | (steps_[size_t(index)].count == 2 ? 5u : 1u) << 8;
+            // Reads the mask from the picture: only its rows (columns)
+            // across the object's give more than the fill.
+            const BoxStep& step = steps_[size_t(index)];
+            pass.programId = GPURenderDevice::kFilterBlur | (step.count == 2 ? 5u : 1u) << 8;
+            pass.drawn = acrossSource(step, pass);
+            const SRECT& o = run.object;
+            const int32_t ox = int32_t(mask_[0]), oy = int32_t(mask_[1]);
+            if (step.columns) {
+                pass.drawn.xmin = std::max(pass.drawn.xmin, o.xmin - ox);
+                pass.drawn.xmax = std::min(pass.drawn.xmax, o.xmax - ox);
+            } else {
+                pass.drawn.ymin = std::max(pass.drawn.ymin, o.ymin - oy);
+                pass.drawn.ymax = std::min(pass.drawn.ymax, o.ymax - oy);
+            }
         } else {
-            pass.programId = GPURenderDevice::kFilterBlur | (steps_[size_t(index)].count == 2 ? 4u : 2u) << 8;
+            // Rows passes keep to the object's rows (the rest stays the fill).
+            const BoxStep& step = steps_[size_t(index)];
+            pass.programId = GPURenderDevice::kFilterBlur | (step.count == 2 ? 4u : 2u) << 8;
             pass.flags |= GPUFilterPass::kFromMask;
+            if (!step.columns) {
+                const int32_t oy = int32_t(mask_[1]);
+                pass.source.ymin = std::max(0, run.object.ymin - oy);
+                pass.source.ymax = std::min(pass.height, run.object.ymax - oy);
+            }
+            pass.drawn = acrossSource(step, pass);
         }
     }
 
@@ -1288,6 +1320,9 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
         p.setUniform1i("u_texture", 0);
         p.setUniform2f("u_size", float(fromW), float(fromH));
         p.setUniform2f("u_target", float(d.width), float(d.height));
+        // u_target is the vertex stage's: one name in both stages would
+        // need one precision in both.
+        p.setUniform2f("u_outSize", float(d.width), float(d.height));
         const float inRect[4] = {float(d.source.xmin), float(d.source.ymin), float(d.source.xmax),
                                  float(d.source.ymax)};
         const float outRect[4] = {float(d.dest.xmin), float(d.dest.ymin), float(d.dest.xmax), float(d.dest.ymax)};
@@ -1298,7 +1333,25 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
         bindTexture(from);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        drawQuad(0, 0, float(d.width), float(d.height));
+        // Only the pixels the program must work out are drawn; the rest is
+        // cleared to what the program gives there.
+        SRECT drawn{0, d.width, 0, d.height};
+        const SRECT& only = d.drawn;
+        if (only.xmax > only.xmin && only.ymax > only.ymin) {
+            const bool noFill = d.fill[0] == 0 && d.fill[1] == 0 && d.fill[2] == 0 && d.fill[3] == 0;
+            const bool destWhole =
+                d.dest.xmin <= 0 && d.dest.ymin <= 0 && d.dest.xmax >= d.width && d.dest.ymax >= d.height;
+            const SRECT cut{std::max(only.xmin, 0), std::min(only.xmax, d.width), std::max(only.ymin, 0),
+                            std::min(only.ymax, d.height)};
+            if ((noFill || destWhole) && (cut.xmin != 0 || cut.ymin != 0 || cut.xmax != d.width || cut.ymax != d.height)) {
+                const float k = destWhole ? 1.0f / 255.0f : 0.0f;
+                gl_.ClearColor(d.fill[0] * k, d.fill[1] * k, d.fill[2] * k, d.fill[3] * k);
+                gl_.Clear(GL_COLOR_BUFFER_BIT);
+                drawn = cut;
+            }
+        }
+        if (drawn.xmax > drawn.xmin && drawn.ymax > drawn.ymin)
+            drawQuad(float(drawn.xmin), float(drawn.ymin), float(drawn.xmax), float(drawn.ymax));
         filter.endPass(index, run);
         ++filterPasses_;
         if (d.flags & GPUFilterPass::kToMask) {
