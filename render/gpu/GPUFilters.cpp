@@ -26,6 +26,7 @@
 #include "render/bitmap/PixelFilters.h"
 #include "render/gl/GLApi.h"
 #include "render/gl/GLProgram.h"
+#include "render/gpu/GPUFilter.h"
 #include "render/gpu/GPURenderDevice.h"
 
 namespace coreplayer {
@@ -184,6 +185,77 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind, int32_t variant)
                  "  }\n"
                  "  float sum = mid * u_kernel.y + ends * u_kernel.z;\n"
                  "  gl_FragColor = vec4(sum > 0.0 ? floor((sum + 0.5) / u_kernel.w) : 0.0) / 255.0;\n"
+                 "}\n";
+            return s;
+        }
+        if (variant >= 3 && variant <= 5) {
+            // Two box passes along u_step in one: the first's value at each
+            // of the second's taps (its floor and its empty-window rule
+            // included), the first reading u_in and its output all of the
+            // target, kept as a running sum along the row; the second's
+            // output cut to u_out. The variant 4 sums one channel; 5 too,
+            // its first pass reading the shadow family's mask from the
+            // object's picture as the variant 1 does.
+            const bool one = variant != 3, picture = variant == 5;
+            const std::string T = one ? "float" : "vec4", fill = one ? "u_fill.a" : "u_fill", a = one ? ".a" : "";
+            s += "uniform vec2 u_outSize;\n"
+                 "bool rowIn;\n"
+                 "vec2 rowBase;\n"
+                 "float lo, hi;\n";
+            if (picture)
+                s += "uniform vec3 u_mask;\n"
+                     "uniform vec4 u_object;\n"
+                     "float olo, ohi;\n"
+                     "float x(float t) {\n"
+                     "  if (!rowIn || t < lo || t >= hi || t < olo || t >= ohi) return u_fill.a;\n"
+                     "  float v = floor(texture2D(u_texture, (rowBase + (t + 0.5) * u_step + u_mask.xy) / u_size).a * 255.0 + 0.5);\n"
+                     "  return u_mask.z > 1.5 ? 255.0 - v : v;\n"
+                     "}\n";
+            else
+                s += T + " x(float t) {\n"
+                     "  if (!rowIn || t < lo || t >= hi) return " + fill + ";\n"
+                     "  return floor(texture2D(u_texture, (rowBase + (t + 0.5) * u_step) / u_size)" + a + " * 255.0 + 0.5);\n"
+                     "}\n";
+            s += T + " boxed(" + T + " sum) {\n"
+                 "  return sum" + (one ? "" : ".a") + " > 0.0 ? floor((sum + 0.5) / u_kernel.w) : " + T + "(0.0);\n"
+                 "}\n"
+                 "void main() {\n"
+                 "  vec2 p = floor(gl_FragCoord.xy);\n"
+                 "  if (outside(p)) { gl_FragColor = vec4(0.0); return; }\n"
+                 "  float g = u_kernel.x;\n"
+                 "  vec2 across = u_step.yx;\n"
+                 "  float c = dot(p, across), n = dot(u_outSize, u_step);\n"
+                 "  rowIn = c >= dot(u_in.xy, across) && c < dot(u_in.zw, across);\n";
+            if (picture)
+                s += "  float co = c + dot(u_mask.xy, across);\n"
+                     "  rowIn = rowIn && co >= dot(u_object.xy, across) && co < dot(u_object.zw, across);\n"
+                     "  olo = dot(u_object.xy - u_mask.xy, u_step);\n"
+                     "  ohi = dot(u_object.zw - u_mask.xy, u_step);\n";
+            s += "  rowBase = c * across + 0.5 * across;\n"
+                 "  lo = dot(u_in.xy, u_step);\n"
+                 "  hi = dot(u_in.zw, u_step);\n"
+                 "  float t0 = dot(p, u_step) - g - 1.0;\n"
+                 "  " + T + " mid = " + T + "(0.0);\n"
+                 "  for (int k = 0; k < 257; k++) {\n"
+                 "    if (float(k) > 2.0 * g) break;\n"
+                 "    mid += x(t0 - g + float(k));\n"
+                 "  }\n"
+                 "  " + T + " ahead = x(t0 + g + 1.0);\n"
+                 "  " + T + " ends = x(t0 - g - 1.0) + ahead;\n"
+                 "  " + T + " mid2 = " + T + "(0.0), ends2 = " + T + "(0.0);\n"
+                 "  for (int k = 0; k < 259; k++) {\n"
+                 "    float j = float(k);\n"
+                 "    float t = t0 + j;\n"
+                 "    " + T + " v = t >= 0.0 && t < n ? boxed(mid * u_kernel.y + ends * u_kernel.z) : " + fill + ";\n"
+                 "    if (k == 0 || j == 2.0 * g + 2.0) ends2 += v; else mid2 += v;\n"
+                 "    if (j >= 2.0 * g + 2.0) break;\n"
+                 // The window one pixel on: its right end was ahead.
+                 "    " + T + " back = x(t - g), next = x(t + g + 2.0);\n"
+                 "    mid += ahead - back;\n"
+                 "    ends = back + next;\n"
+                 "    ahead = next;\n"
+                 "  }\n"
+                 "  gl_FragColor = vec4(boxed(mid2 * u_kernel.y + ends2 * u_kernel.z)) / 255.0;\n"
                  "}\n";
             return s;
         }
@@ -648,6 +720,522 @@ void GPURenderDevice::dropIdleWorkTextures(bool all)
     }
 }
 
+namespace {
+
+// A pass's second input on texture unit 1, read at texel centres.
+void bindSecond(const GLApi& gl, uint32_t texture)
+{
+    gl.ActiveTexture(GL_TEXTURE1);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.ActiveTexture(GL_TEXTURE0);
+}
+
+void unbindUnits(const GLApi& gl, std::initializer_list<GLenum> units)
+{
+    for (GLenum unit : units) {
+        gl.ActiveTexture(unit);
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+    }
+    gl.ActiveTexture(GL_TEXTURE0);
+}
+
+// A pass that copies source into dest (a box of one pixel).
+void copyUniforms(GLProgram& p)
+{
+    p.setUniform2f("u_step", 1, 0);
+    const float kernel[4] = {0, 1, 0, 1};
+    p.setUniform4fv("u_kernel", kernel, 1);
+}
+
+// A box pass's own uniforms; mask: the mask's origin and form when the
+// pass reads the shadow family's mask from the object's picture (object:
+// the object's pixels there).
+void boxUniforms(GLProgram& p, const BoxKernel& k, float sx, float sy, const float* mask, const SRECT& object)
+{
+    p.setUniform2f("u_step", sx, sy);
+    const float kernel[4] = {float(k.g), float(k.fullWeight), float(k.edgeWeight),
+                             float(k.fullWeight * (2 * k.g + 1) + 2 * k.edgeWeight)};
+    p.setUniform4fv("u_kernel", kernel, 1);
+    if (mask) {
+        p.setUniform3fv("u_mask", mask, 1);
+        const float o[4] = {float(object.xmin), float(object.ymin), float(object.xmax), float(object.ymax)};
+        p.setUniform4fv("u_object", o, 1);
+    }
+}
+
+void picturePass(const GPUFilterRun& run, GPUFilterPass& pass, uint32_t programId, const SRECT& source,
+                 const SRECT& dest)
+{
+    pass.programId = programId;
+    pass.source = source;
+    pass.dest = dest;
+    pass.width = run.width;
+    pass.height = run.height;
+}
+
+// A run of box passes along one axis: one pass, or two drawn as one (the
+// second summing the first's values along the row as it goes).
+struct BoxStep {
+    bool columns = false;     // along y
+    bool fromPicture = false; // the shadow mask's first, read from the picture
+    int32_t count = 1;
+};
+
+// A box pass's output where the row (or column) it runs along crosses its
+// source: elsewhere it is its fill.
+SRECT acrossSource(const BoxStep& step, const GPUFilterPass& pass)
+{
+    return step.columns ? SRECT{pass.source.xmin, pass.source.xmax, 0, pass.height}
+                        : SRECT{0, pass.width, pass.source.ymin, pass.source.ymax};
+}
+
+// The steps of passes box passes along one axis, the first read from the
+// picture when fromPicture; pairs merged when merge.
+void planBoxSteps(std::vector<BoxStep>& steps, bool columns, int32_t passes, bool fromPicture, bool merge)
+{
+    for (int32_t left = passes; left > 0;) {
+        const int32_t count = merge && left >= 2 ? 2 : 1;
+        steps.push_back(BoxStep{columns, fromPicture && left == passes, count});
+        left -= count;
+    }
+}
+
+// The blur: the software's box passes, quality times along the rows, then
+// along the columns, each its floor of the weighted sum; a copy when
+// nothing blurs.
+class GPUBlur final : public GPUFilter {
+public:
+    explicit GPUBlur(const BlurFilter& f) : f_(f) {}
+
+    int32_t passCount(GPUFilterRun& run) override
+    {
+        const int32_t passes = filterQuality(f_.quality);
+        const double bx = std::max(scaledBlurSize(f_.blurX, run.scale.x), 1.0);
+        const double by = std::max(scaledBlurSize(f_.blurY, run.scale.y), 1.0);
+        // The software blur runs its lines over the output padded by the
+        // reach and a pixel: their length bounds the box.
+        const SRECT& r = run.object;
+        const SRECT& g = run.grown;
+        const int32_t rx = (g.xmax - g.xmin - (r.xmax - r.xmin)) / 2;
+        const int32_t ry = (g.ymax - g.ymin - (r.ymax - r.ymin)) / 2;
+        const bool blurs = passes > 0 && !(bx <= 1.00001 && by <= 1.00001);
+        steps_.clear();
+        if (blurs && kx_.make(g.xmax - g.xmin + 2 * rx + 2, bx))
+            planBoxSteps(steps_, false, passes, false, mergedBoxPasses());
+        if (blurs && ky_.make(g.ymax - g.ymin + 2 * ry + 2, by))
+            planBoxSteps(steps_, true, passes, false, mergedBoxPasses());
+        return steps_.empty() ? 1 : int32_t(steps_.size());
+    }
+
+    void setupPass(int32_t index, const GPUFilterRun& run, GPUFilterPass& pass) override
+    {
+        // The first pass reads only the object's pixels; the last one's
+        // output is cut to the grown rectangle.
+        const SRECT all{0, run.width, 0, run.height};
+        const bool last = steps_.empty() || size_t(index) + 1 == steps_.size();
+        const uint32_t merged = !steps_.empty() && steps_[size_t(index)].count == 2 ? 3u << 8 : 0u;
+        // Rows passes keep to the object's rows (the rest stays transparent).
+        const bool rows = !steps_.empty() && !steps_[size_t(index)].columns;
+        const SRECT source = index == 0 ? run.object : rows ? SRECT{0, run.width, run.object.ymin, run.object.ymax} : all;
+        picturePass(run, pass, GPURenderDevice::kFilterBlur | merged, source, last ? run.grown : all);
+        if (!steps_.empty())
+            pass.drawn = acrossSource(steps_[size_t(index)], pass);
+    }
+
+    void setPassUniforms(int32_t index, GPUFilterRun& run, const GPUFilterPass&, GLProgram& p) override
+    {
+        if (steps_.empty())
+            copyUniforms(p);
+        else if (!steps_[size_t(index)].columns)
+            boxUniforms(p, kx_, 1, 0, nullptr, run.object);
+        else
+            boxUniforms(p, ky_, 0, 1, nullptr, run.object);
+    }
+
+private:
+    const BlurFilter& f_;
+    std::vector<BoxStep> steps_;
+    BoxKernel kx_, ky_;
+};
+
+// The convolution: one pass over the weights that are not 0 (a copy for
+// an empty matrix).
+class GPUConvolution final : public GPUFilter {
+public:
+    explicit GPUConvolution(const ConvolutionFilter& f) : f_(f) {}
+
+    int32_t passCount(GPUFilterRun& run) override
+    {
+        taps_.clear();
+        const int32_t n = f_.matrixX * f_.matrixY;
+        copy_ = f_.matrixX == 0 || f_.matrixY == 0 || f_.matrixCapacity() < n;
+        if (copy_)
+            return 1;
+        const int32_t hx = f_.matrixX >> 1, hy = f_.matrixY >> 1;
+        for (int32_t k = 0; k < f_.matrixY; ++k)
+            for (int32_t l = 0; l < f_.matrixX; ++l) {
+                const float w = f_.matrix[size_t(k) * size_t(f_.matrixX) + size_t(l)];
+                if (w != 0.0f)
+                    taps_.insert(taps_.end(), {w, float(l - hx), float(k - hy), 0.0f});
+            }
+        capacity_ = tapCapacity(int64_t(taps_.size() / 4));
+        return capacity_ > run.maxTaps ? -1 : 1;
+    }
+
+    void setupPass(int32_t, const GPUFilterRun& run, GPUFilterPass& pass) override
+    {
+        picturePass(run, pass,
+                    copy_ ? uint32_t(GPURenderDevice::kFilterBlur)
+                          : uint32_t(GPURenderDevice::kFilterConvolution) | uint32_t(capacity_) << 8,
+                    run.object, run.grown);
+    }
+
+    void setPassUniforms(int32_t, GPUFilterRun&, const GPUFilterPass&, GLProgram& p) override
+    {
+        if (copy_) {
+            copyUniforms(p);
+            return;
+        }
+        if (!taps_.empty())
+            p.setUniform4fv("u_taps", taps_.data(), int32_t(taps_.size() / 4));
+        p.setUniform1f("u_count", float(taps_.size() / 4));
+        const float outside[4] = {float((f_.color >> 16) & 255), float((f_.color >> 8) & 255), float(f_.color & 255),
+                                  float(f_.color >> 24)};
+        p.setUniform4fv("u_outside", outside, 1);
+        const float conv[4] = {f_.divisor == 0.0f ? 1.0f : 1.0f / f_.divisor, f_.bias - 0.499f, f_.clamp ? 1.0f : 0.0f,
+                               f_.preserveAlpha ? 1.0f : 0.0f};
+        p.setUniform4fv("u_conv", conv, 1);
+    }
+
+private:
+    const ConvolutionFilter& f_;
+    bool copy_ = false;
+    int32_t capacity_ = 0;
+    std::vector<float> taps_; // weight, dx, dy, 0
+};
+
+// The displacement map: one pass reading the map (unit 1) at the filter
+// scale, straight colours, over the object's pixels from its point on.
+class GPUDisplacement final : public GPUFilter {
+public:
+    explicit GPUDisplacement(const DisplacementMapFilter& f) : f_(f) {}
+
+    int32_t passCount(GPUFilterRun& run) override
+    {
+        int64_t kx = 0, ky = 0;
+        int32_t mw = 0, mh = 0;
+        if (!displacementStep(f_.scaleX, run.scale.x, kx) || !displacementStep(f_.scaleY, run.scale.y, ky) ||
+            !displacementMapSize(f_, run.scale, mw, mh) || mw > run.maxTexture || mh > run.maxTexture)
+            return -1;
+        if (mw > 0 && mh > 0) {
+            const FilterSurface& m = f_.map->pixels.surface;
+            const bool premultiplied = m.format == FilterSurface::kFormatPremultiplied;
+            std::vector<uint8_t> rgba(size_t(mw) * size_t(mh) * 4);
+            for (int32_t y = 0; y < mh; ++y)
+                for (int32_t x = 0; x < mw; ++x) {
+                    const uint32_t c = m.at(int32_t(int64_t(x) * m.width / mw), int32_t(int64_t(y) * m.height / mh));
+                    wordToRGBA(premultiplied ? unpremultiplyARGB(c) : c, &rgba[(size_t(y) * size_t(mw) + size_t(x)) * 4]);
+                }
+            map_ = run.upload(mw, mh, rgba.data());
+            mapRect_[0] = float(run.object.xmin + int32_t(f_.mapPointX * run.scale.x));
+            mapRect_[1] = float(run.object.ymin + int32_t(f_.mapPointY * run.scale.y));
+            mapRect_[2] = mapRect_[0] + float(mw);
+            mapRect_[3] = mapRect_[1] + float(mh);
+        }
+        // A component of none moves nothing along its axis.
+        auto select = [](int32_t component, float out[4]) {
+            const int32_t shift = DisplacementMapFilter::channelShift(component);
+            for (int c = 0; c < 4; ++c)
+                out[c] = 0;
+            if (shift >= 0)
+                out[shift == 24 ? 3 : 2 - shift / 8] = 1;
+            return shift >= 0;
+        };
+        kx_ = select(f_.componentX, selX_) ? float(kx) : 0.0f;
+        ky_ = select(f_.componentY, selY_) ? float(ky) : 0.0f;
+        return 1;
+    }
+
+    void setupPass(int32_t, const GPUFilterRun& run, GPUFilterPass& pass) override
+    {
+        picturePass(run, pass, GPURenderDevice::kFilterDisplacement, run.object, run.grown);
+    }
+
+    void setPassUniforms(int32_t, GPUFilterRun& run, const GPUFilterPass&, GLProgram& p) override
+    {
+        bindSecond(run.gl, map_);
+        p.setUniform1i("u_map", 1);
+        p.setUniform4fv("u_mapRect", mapRect_, 1);
+        p.setUniform4fv("u_selX", selX_, 1);
+        p.setUniform4fv("u_selY", selY_, 1);
+        p.setUniform2f("u_k", kx_, ky_);
+        p.setUniform1f("u_mode", float(f_.mode >= 0 && f_.mode <= 3 ? f_.mode : 4));
+        const uint32_t fill = premultiplyARGB(f_.color | 0xff000000u, f_.color >> 24);
+        const float colour[4] = {float((fill >> 16) & 255), float((fill >> 8) & 255), float(fill & 255),
+                                 float(fill >> 24)};
+        p.setUniform4fv("u_colour", colour, 1);
+    }
+
+    void endPass(int32_t, GPUFilterRun& run) override { unbindUnits(run.gl, {GL_TEXTURE1}); }
+    void finish(GPUFilterRun& run) override { run.drop(map_); }
+
+private:
+    const DisplacementMapFilter& f_;
+    uint32_t map_ = 0;
+    float mapRect_[4] = {0, 0, 0, 0};
+    float selX_[4] = {0, 0, 0, 0}, selY_[4] = {0, 0, 0, 0};
+    float kx_ = 0, ky_ = 0;
+};
+
+// The colour matrix: one pass of the fixed rows or the matrix's own.
+class GPUColorMatrix final : public GPUFilter {
+public:
+    explicit GPUColorMatrix(const ColorMatrixFilter& f) : m_(f) {}
+
+    int32_t passCount(GPUFilterRun&) override
+    {
+        m_.prepare();
+        return 1;
+    }
+
+    void setupPass(int32_t, const GPUFilterRun& run, GPUFilterPass& pass) override
+    {
+        picturePass(run, pass, GPURenderDevice::kFilterMatrix, run.object, run.grown);
+    }
+
+    void setPassUniforms(int32_t, GPUFilterRun&, const GPUFilterPass&, GLProgram& p) override
+    {
+        auto value = [&](int i) { return m_.useFixed ? float(m_.fixed[i]) : m_.matrix[i]; };
+        const char* rows[4] = {"u_rowR", "u_rowG", "u_rowB", "u_rowA"};
+        for (int row = 0; row < 4; ++row) {
+            const float v[4] = {value(5 * row), value(5 * row + 1), value(5 * row + 2), value(5 * row + 3)};
+            p.setUniform4fv(rows[row], v, 1);
+        }
+        const float offset[4] = {value(4), value(9), value(14), value(19)};
+        p.setUniform4fv("u_offset", offset, 1);
+        p.setUniform1f("u_exact", m_.useFixed ? 0.0f : 1.0f);
+        // What a transparent pixel becomes (rounded, as the software filter
+        // makes it).
+        auto byte = [](float v) { return float(std::clamp<long>(std::lrint(v), 0, 255)); };
+        const float a = byte(m_.matrix[19]);
+        float clear[4] = {byte(m_.matrix[4]), byte(m_.matrix[9]), byte(m_.matrix[14]), 255};
+        if (a < 255) {
+            for (int c = 0; c < 3; ++c) {
+                const float x = clear[c] * a;
+                clear[c] = a == 0 ? 0 : std::floor((x + std::floor((x + 127) / 256) + 128) / 256);
+            }
+            clear[3] = a;
+        }
+        p.setUniform4fv("u_clear", clear, 1);
+        p.setUniform1f("u_alphaOnly", m_.alphaOnly ? 1.0f : 0.0f);
+        p.setUniform1f("u_alphaScale", float(uint32_t(m_.matrix[18] * 256.0f)));
+    }
+
+private:
+    ColorMatrixFilter m_; // a copy: prepare() works out its fixed rows
+};
+
+// The shadow family (drop shadow, glow, bevel and the gradient kinds): the
+// object's alpha in a mask padded by the blur's reach (a bevel's by its
+// offset too), blurred in the mask pair, sampled at the offset and
+// combined with the object in a last picture pass.
+class GPUShadow final : public GPUFilter {
+public:
+    explicit GPUShadow(const DropShadowFilter& f) : d_(f) {}
+
+    int32_t passCount(GPUFilterRun& run) override
+    {
+        const SRECT& grown = run.grown;
+        const DropShadowFilter::Offset off = d_.offset(run.scale);
+        gradient_ = d_.kind() == BitmapFilter::kGradientGlow || d_.kind() == BitmapFilter::kGradientBevel;
+        ramp_ = gradient_ || d_.kind() == BitmapFilter::kBevel;
+        passes_ = filterQuality(d_.quality);
+        const double bx = scaledBlurSize(d_.blurX, run.scale.x), by = scaledBlurSize(d_.blurY, run.scale.y);
+        m_ = shadowMask(d_, run.scale, grown.xmax - grown.xmin, grown.ymax - grown.ymin);
+        if (SRECT::isEmpty(grown) || m_.width > run.maxTexture || m_.height > run.maxTexture)
+            return -1;
+        invert_ = d_.inner && !ramp_;
+        fillValue_ = invert_ ? 255.0f : 0.0f;
+        // Mask cell c is the object's pixel c + origin: the output's cells
+        // moved back by the offset (a bevel's both ways).
+        const int32_t mx = d_.bevel ? grown.xmin - m_.ax : grown.xmin - off.dx;
+        const int32_t my = d_.bevel ? grown.ymin - m_.ay : grown.ymin - off.dy;
+        mask_[0] = float(mx - m_.padX - 1);
+        mask_[1] = float(my - m_.padY - 1);
+        mask_[2] = invert_ ? 2.0f : 1.0f;
+        // The mask is made by the first box pass, or by a pass of its own
+        // when nothing blurs it.
+        const bool blurs = passes_ > 0 && (bx > 1.00001 || by > 1.00001);
+        blurX_ = blurs && kx_.make(int32_t(m_.width), std::max(bx, 1.0));
+        blurY_ = blurs && ky_.make(int32_t(m_.height), std::max(by, 1.0));
+        steps_.clear();
+        if (blurX_)
+            planBoxSteps(steps_, false, passes_, true, mergedBoxPasses());
+        if (blurY_)
+            planBoxSteps(steps_, true, passes_, !blurX_, mergedBoxPasses());
+        maskPasses_ = steps_.empty() ? 1 : int32_t(steps_.size());
+        off_ = off;
+        if (gradient_) {
+            const auto& g = static_cast<const GradientFilter&>(d_);
+            std::vector<uint8_t> rgba(256 * 4);
+            for (int k = 0; k < 256; ++k)
+                wordToRGBA(g.ramp[k], &rgba[size_t(k) * 4]);
+            rampTexture_ = run.upload(256, 1, rgba.data());
+        }
+        return maskPasses_ + 1;
+    }
+
+    void setupPass(int32_t index, const GPUFilterRun& run, GPUFilterPass& pass) override
+    {
+        if (index == maskPasses_) {
+            picturePass(run, pass, GPURenderDevice::kFilterShadow, run.object, run.grown);
+            return;
+        }
+        // Mask passes: every cell of the mask, u_fill beyond it.
+        pass.flags = GPUFilterPass::kToMask;
+        pass.width = int32_t(m_.width);
+        pass.height = int32_t(m_.height);
+        pass.source = pass.dest = SRECT{0, pass.width, 0, pass.height};
+        for (float& v : pass.fill)
+            v = fillValue_;
+        if (steps_.empty()) {
+            pass.programId = GPURenderDevice::kFilterShadowMask;
+            pass.source = run.object;
+        } else if (steps_[size_t(index)].fromPicture) {
+            // Reads the mask from the picture: only its rows (columns)
+            // across the object's give more than the fill.
+            const BoxStep& step = steps_[size_t(index)];
+            pass.programId = GPURenderDevice::kFilterBlur | (step.count == 2 ? 5u : 1u) << 8;
+            pass.drawn = acrossSource(step, pass);
+            const SRECT& o = run.object;
+            const int32_t ox = int32_t(mask_[0]), oy = int32_t(mask_[1]);
+            if (step.columns) {
+                pass.drawn.xmin = std::max(pass.drawn.xmin, o.xmin - ox);
+                pass.drawn.xmax = std::min(pass.drawn.xmax, o.xmax - ox);
+            } else {
+                pass.drawn.ymin = std::max(pass.drawn.ymin, o.ymin - oy);
+                pass.drawn.ymax = std::min(pass.drawn.ymax, o.ymax - oy);
+            }
+        } else {
+            // Rows passes keep to the object's rows (the rest stays the fill).
+            const BoxStep& step = steps_[size_t(index)];
+            pass.programId = GPURenderDevice::kFilterBlur | (step.count == 2 ? 4u : 2u) << 8;
+            pass.flags |= GPUFilterPass::kFromMask;
+            if (!step.columns) {
+                const int32_t oy = int32_t(mask_[1]);
+                pass.source.ymin = std::max(0, run.object.ymin - oy);
+                pass.source.ymax = std::min(pass.height, run.object.ymax - oy);
+            }
+            pass.drawn = acrossSource(step, pass);
+        }
+    }
+
+    void setPassUniforms(int32_t index, GPUFilterRun& run, const GPUFilterPass&, GLProgram& p) override
+    {
+        if (index < maskPasses_) {
+            if (steps_.empty()) {
+                p.setUniform2f("u_origin", mask_[0], mask_[1]);
+                p.setUniform1f("u_invert", invert_ ? 1.0f : 0.0f);
+            } else {
+                const BoxStep& step = steps_[size_t(index)];
+                boxUniforms(p, step.columns ? ky_ : kx_, step.columns ? 0.0f : 1.0f, step.columns ? 1.0f : 0.0f,
+                            step.fromPicture ? mask_ : nullptr, run.object);
+            }
+            return;
+        }
+        auto premultipliedColour = [](uint32_t c) { return premultiplyARGB(c | 0xff000000u, c >> 24); };
+        const uint32_t hi = premultipliedColour(d_.color), lo = premultipliedColour(d_.shadowColor);
+        const uint32_t fx = uint32_t(off_.fx), fy = uint32_t(off_.fy);
+        const uint32_t w11 = ((256 - fy) * (256 - fx)) >> 8, w01 = ((256 - fy) * fx) >> 8;
+        const uint32_t w10 = (fy * (256 - fx)) >> 8, w00 = 256 - w11 - w01 - w10;
+        bindSecond(run.gl, run.mask);
+        run.gl.ActiveTexture(GL_TEXTURE2);
+        run.gl.BindTexture(GL_TEXTURE_2D, rampTexture_);
+        run.gl.ActiveTexture(GL_TEXTURE0);
+        p.setUniform1i("u_mask", 1);
+        p.setUniform1i("u_ramp", 2);
+        p.setUniform2f("u_maskSize", float(m_.width), float(m_.height));
+        p.setUniform1f("u_maskFill", fillValue_);
+        // Behind: the cell of the pixel less the offset; ahead: plus the
+        // offset and one.
+        if (d_.bevel) {
+            p.setUniform2f("u_cell", float(m_.ax - off_.dx + m_.padX), float(m_.ay - off_.dy + m_.padY));
+            p.setUniform2f("u_cellAhead", float(m_.ax + off_.dx + m_.padX + 1), float(m_.ay + off_.dy + m_.padY + 1));
+        } else {
+            p.setUniform2f("u_cell", float(m_.padX), float(m_.padY));
+            p.setUniform2f("u_cellAhead", 0, 0);
+        }
+        const float weights[4] = {float(w00), float(w10), float(w01), float(w11)};
+        p.setUniform4fv("u_weights", weights, 1);
+        p.setUniform1f("u_strength", float(std::clamp(d_.strength, 0, 65280)));
+        auto channels = [](uint32_t c, float out[4]) {
+            out[0] = float((c >> 16) & 255), out[1] = float((c >> 8) & 255), out[2] = float(c & 255);
+            out[3] = float(c >> 24);
+        };
+        float colour[4], shadowColour[4];
+        channels(hi, colour);
+        channels(lo, shadowColour);
+        p.setUniform4fv("u_colour", colour, 1);
+        p.setUniform4fv("u_shadowColour", shadowColour, 1);
+        const float flags[4] = {d_.inner ? 1.0f : 0.0f, d_.knockout ? 1.0f : 0.0f, d_.compositeSource ? 1.0f : 0.0f,
+                                d_.onTop ? 1.0f : 0.0f};
+        p.setUniform4fv("u_flags", flags, 1);
+        p.setUniform3f("u_kinds", d_.bevel ? 1.0f : 0.0f, gradient_ ? 1.0f : 0.0f, ramp_ ? 1.0f : 0.0f);
+    }
+
+    void endPass(int32_t index, GPUFilterRun& run) override
+    {
+        if (index == maskPasses_)
+            unbindUnits(run.gl, {GL_TEXTURE1, GL_TEXTURE2});
+    }
+
+    void finish(GPUFilterRun& run) override { run.drop(rampTexture_); }
+
+private:
+    const DropShadowFilter& d_;
+    DropShadowFilter::Offset off_{};
+    ShadowMask m_;
+    bool gradient_ = false, ramp_ = false, invert_ = false, blurX_ = false, blurY_ = false;
+    int32_t passes_ = 0, maskPasses_ = 0;
+    float fillValue_ = 0;
+    float mask_[3] = {0, 0, 0}; // origin x, y; 1 the alpha, 2 its inverse
+    BoxKernel kx_, ky_;
+    std::vector<BoxStep> steps_;
+    uint32_t rampTexture_ = 0;
+};
+
+} // namespace
+
+bool& GPUFilter::mergedBoxPasses()
+{
+    static bool merged = true;
+    return merged;
+}
+
+std::unique_ptr<GPUFilter> GPUFilter::create(const BitmapFilter& f)
+{
+    switch (f.kind()) {
+    case BitmapFilter::kBlur:
+        return std::make_unique<GPUBlur>(static_cast<const BlurFilter&>(f));
+    case BitmapFilter::kConvolution:
+        return std::make_unique<GPUConvolution>(static_cast<const ConvolutionFilter&>(f));
+    case BitmapFilter::kDisplacementMap:
+        return std::make_unique<GPUDisplacement>(static_cast<const DisplacementMapFilter&>(f));
+    case BitmapFilter::kColorMatrix:
+        return std::make_unique<GPUColorMatrix>(static_cast<const ColorMatrixFilter&>(f));
+    case BitmapFilter::kDropShadow:
+    case BitmapFilter::kGlow:
+    case BitmapFilter::kBevel:
+    case BitmapFilter::kGradientGlow:
+    case BitmapFilter::kGradientBevel:
+        return std::make_unique<GPUShadow>(static_cast<const DropShadowFilter&>(f));
+    default:
+        return nullptr;
+    }
+}
+
 uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& filterScale,
                                      uint32_t source, int32_t width, int32_t height)
 {
@@ -670,379 +1258,133 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
     SRECT r{o.left, width - o.right, o.top, height - o.bottom};
     if (r.xmax <= r.xmin || r.ymax <= r.ymin)
         r = SRECT{0, width, 0, height};
-    const FilterScale scale{filterScale.x, filterScale.y};
+    GPUFilterRun run(gl_);
+    run.scale = FilterScale{filterScale.x, filterScale.y};
+    run.width = width;
+    run.height = height;
+    run.maxTexture = maxTexture_;
+    run.maxTaps = convolutionTapLimit();
+    run.upload = [&](int32_t w, int32_t h, const uint8_t* rgba) {
+        const uint32_t t = emptyTexture(w, h);
+        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return t;
+    };
+    run.drop = drop;
+    // The picture's pair (each picture pass draws into the other of the
+    // one it reads) and the shadow family's mask pair.
     uint32_t textures[2] = {takeWorkTexture(width, height), takeWorkTexture(width, height)};
     uint32_t masks[2] = {0, 0};
-    int32_t maskW = 0, maskH = 0;
+    int32_t maskW = 0, maskH = 0, maskAt = 0;
     if (!filterFramebuffer_)
         gl_.GenFramebuffers(1, &filterFramebuffer_);
     const uint32_t framebuffer = filterFramebuffer_;
     uint32_t input = source;
     int32_t next = 0;
     bool ok = textures[0] && textures[1] && framebuffer;
-    const float none[4] = {0, 0, 0, 0};
-    // One pass from a texture of fromW x fromH into target (w x h), drawn
-    // over all of it.
-    auto draw = [&](uint32_t key, uint32_t from, int32_t fromW, int32_t fromH, uint32_t target, int32_t w, int32_t h,
-                    const SRECT& in, const SRECT& out, const float fill[4], const auto& uniforms) {
-        if (!ok)
+    // One pass of a filter as its descriptor gives it.
+    auto draw = [&](GPUFilter& filter, int32_t index, const GPUFilterPass& d) {
+        uint32_t from = input, target = textures[next];
+        int32_t fromW = width, fromH = height;
+        if (d.flags & GPUFilterPass::kToMask) {
+            if (d.width != maskW || d.height != maskH) {
+                for (uint32_t& t : masks)
+                    giveWorkTexture(t, maskW, maskH);
+                masks[0] = takeWorkTexture(d.width, d.height);
+                masks[1] = takeWorkTexture(d.width, d.height);
+                maskW = d.width;
+                maskH = d.height;
+                maskAt = 0;
+            }
+            target = masks[maskAt ^ 1];
+        } else if (d.width != width || d.height != height) {
+            ok = false;
             return;
+        }
+        if (d.flags & GPUFilterPass::kFromMask) {
+            from = masks[maskAt];
+            fromW = maskW;
+            fromH = maskH;
+        }
         gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-        GLProgram* program =
-            gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE ? filterProgram(key) : nullptr;
+        GLProgram* program = target && gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE
+                                 ? filterProgram(d.programId)
+                                 : nullptr;
         if (!program) {
             ok = false;
             return;
         }
-        gl_.Viewport(0, 0, w, h);
+        gl_.Viewport(0, 0, d.width, d.height);
         GLProgram& p = *program;
         p.setUniform1i("u_texture", 0);
         p.setUniform2f("u_size", float(fromW), float(fromH));
-        p.setUniform2f("u_target", float(w), float(h));
-        const float inRect[4] = {float(in.xmin), float(in.ymin), float(in.xmax), float(in.ymax)};
-        const float outRect[4] = {float(out.xmin), float(out.ymin), float(out.xmax), float(out.ymax)};
+        p.setUniform2f("u_target", float(d.width), float(d.height));
+        // u_target is the vertex stage's: one name in both stages would
+        // need one precision in both.
+        p.setUniform2f("u_outSize", float(d.width), float(d.height));
+        const float inRect[4] = {float(d.source.xmin), float(d.source.ymin), float(d.source.xmax),
+                                 float(d.source.ymax)};
+        const float outRect[4] = {float(d.dest.xmin), float(d.dest.ymin), float(d.dest.xmax), float(d.dest.ymax)};
         p.setUniform4fv("u_in", inRect, 1);
         p.setUniform4fv("u_out", outRect, 1);
-        p.setUniform4fv("u_fill", fill, 1);
-        uniforms(p);
+        p.setUniform4fv("u_fill", d.fill, 1);
+        filter.setPassUniforms(index, run, d, p);
         bindTexture(from);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        drawQuad(0, 0, float(w), float(h));
+        // Only the pixels the program must work out are drawn; the rest is
+        // cleared to what the program gives there.
+        SRECT drawn{0, d.width, 0, d.height};
+        const SRECT& only = d.drawn;
+        if (only.xmax > only.xmin && only.ymax > only.ymin) {
+            const bool noFill = d.fill[0] == 0 && d.fill[1] == 0 && d.fill[2] == 0 && d.fill[3] == 0;
+            const bool destWhole =
+                d.dest.xmin <= 0 && d.dest.ymin <= 0 && d.dest.xmax >= d.width && d.dest.ymax >= d.height;
+            const SRECT cut{std::max(only.xmin, 0), std::min(only.xmax, d.width), std::max(only.ymin, 0),
+                            std::min(only.ymax, d.height)};
+            if ((noFill || destWhole) && (cut.xmin != 0 || cut.ymin != 0 || cut.xmax != d.width || cut.ymax != d.height)) {
+                const float k = destWhole ? 1.0f / 255.0f : 0.0f;
+                gl_.ClearColor(d.fill[0] * k, d.fill[1] * k, d.fill[2] * k, d.fill[3] * k);
+                gl_.Clear(GL_COLOR_BUFFER_BIT);
+                drawn = cut;
+            }
+        }
+        if (drawn.xmax > drawn.xmin && drawn.ymax > drawn.ymin)
+            drawQuad(float(drawn.xmin), float(drawn.ymin), float(drawn.xmax), float(drawn.ymax));
+        filter.endPass(index, run);
         ++filterPasses_;
-    };
-    // A pass over the picture: from input into the next texture.
-    auto pass = [&](uint32_t key, const SRECT& in, const SRECT& out, const auto& uniforms) {
-        draw(key, input, width, height, textures[next], width, height, in, out, none, uniforms);
-        input = textures[next];
-        next ^= 1;
-    };
-    // Box passes along one axis over a texture pair (each pass into the
-    // other; in holds the result).
-    // A box pass's own uniforms; mask: the mask's origin and form when
-    // the pass reads the shadow family's mask from the object's picture.
-    auto boxUniforms = [&](GLProgram& p, const BoxKernel& k, float sx, float sy, const float* mask) {
-        p.setUniform2f("u_step", sx, sy);
-        const float kernel[4] = {float(k.g), float(k.fullWeight), float(k.edgeWeight),
-                                 float(k.fullWeight * (2 * k.g + 1) + 2 * k.edgeWeight)};
-        p.setUniform4fv("u_kernel", kernel, 1);
-        if (mask) {
-            p.setUniform3fv("u_mask", mask, 1);
-            const float object[4] = {float(r.xmin), float(r.ymin), float(r.xmax), float(r.ymax)};
-            p.setUniform4fv("u_object", object, 1);
+        if (d.flags & GPUFilterPass::kToMask) {
+            maskAt ^= 1;
+            run.mask = masks[maskAt];
+        } else {
+            input = target;
+            next ^= 1;
         }
-    };
-    // Box passes along one axis over a texture pair (each pass into the
-    // other; pair[at] holds the result); with mask, the first reads the
-    // mask from the object's picture (input).
-    auto boxPasses = [&](uint32_t pair[2], int32_t& at, int32_t w, int32_t h, const BoxKernel& k, float sx, float sy,
-                         int32_t passes, const SRECT& first, const float fill[4], const float* mask) {
-        SRECT in = first;
-        const SRECT all{0, w, 0, h};
-        for (int32_t n = 0; n < passes; ++n) {
-            const bool fromPicture = mask && n == 0;
-            draw(kFilterBlur | (fromPicture ? 1u : 2u) << 8, fromPicture ? input : pair[at], fromPicture ? width : w, fromPicture ? height : h,
-                 pair[at ^ 1], w, h, in, all, fill,
-                 [&](GLProgram& p) { boxUniforms(p, k, sx, sy, fromPicture ? mask : nullptr); });
-            at ^= 1;
-            in = all;
-        }
-    };
-    // A texture of w x h from RGBA rows.
-    auto upload = [&](int32_t w, int32_t h, const uint8_t* rgba) {
-        const uint32_t t = emptyTexture(w, h);
-        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        return t;
-    };
-    // A pass's second input on texture unit 1, read at texel centres.
-    auto bindSecond = [&](uint32_t texture) {
-        gl_.ActiveTexture(GL_TEXTURE1);
-        gl_.BindTexture(GL_TEXTURE_2D, texture);
-        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl_.ActiveTexture(GL_TEXTURE0);
     };
     // No blending, stencil or scissor inside the filter's own targets.
     setBlendState(0);
     gl_.Disable(GL_STENCIL_TEST);
     gl_.Disable(GL_SCISSOR_TEST);
     gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    const SRECT all{0, width, 0, height};
     for (size_t i = 0; i < list->filters().size() && ok; ++i) {
         const BitmapFilter& f = *list->filters().at(i);
-        const SRECT grown = f.growBounds(r, r, 1, scale);
-        if (f.kind() == BitmapFilter::kBlur) {
-            const auto& b = static_cast<const BlurFilter&>(f);
-            const int32_t passes = filterQuality(b.quality);
-            const double bx = std::max(scaledBlurSize(b.blurX, scale.x), 1.0);
-            const double by = std::max(scaledBlurSize(b.blurY, scale.y), 1.0);
-            // The software blur runs its lines over the output padded by the
-            // reach and a pixel: their length bounds the box.
-            const int32_t rx = (grown.xmax - grown.xmin - (r.xmax - r.xmin)) / 2;
-            const int32_t ry = (grown.ymax - grown.ymin - (r.ymax - r.ymin)) / 2;
-            BoxKernel kx, ky;
-            const bool blurs = passes > 0 && !(bx <= 1.00001 && by <= 1.00001);
-            const bool blurX = blurs && kx.make(grown.xmax - grown.xmin + 2 * rx + 2, bx);
-            const bool blurY = blurs && ky.make(grown.ymax - grown.ymin + 2 * ry + 2, by);
-            if (blurX || blurY) {
-                // The first pass reads only the object's pixels; the last
-                // one's output is cut to the grown rectangle.
-                bool first = true;
-                auto run = [&](const BoxKernel& k, float sx, float sy, bool last) {
-                    for (int32_t n = 0; n < passes && ok; ++n) {
-                        pass(kFilterBlur, first ? r : all, last && n == passes - 1 ? grown : all,
-                             [&](GLProgram& p) { boxUniforms(p, k, sx, sy, nullptr); });
-                        first = false;
-                    }
-                };
-                if (blurX)
-                    run(kx, 1, 0, !blurY);
-                if (blurY)
-                    run(ky, 0, 1, true);
-            } else {
-                pass(kFilterBlur, r, grown, [&](GLProgram& p) {
-                    p.setUniform2f("u_step", 1, 0);
-                    const float kernel[4] = {0, 1, 0, 1};
-                    p.setUniform4fv("u_kernel", kernel, 1);
-                });
-            }
-        } else if (f.kind() == BitmapFilter::kConvolution) {
-            const auto& c = static_cast<const ConvolutionFilter&>(f);
-            const int32_t n = c.matrixX * c.matrixY;
-            if (c.matrixX == 0 || c.matrixY == 0 || c.matrixCapacity() < n) {
-                pass(kFilterBlur, r, grown, [&](GLProgram& p) {
-                    p.setUniform2f("u_step", 1, 0);
-                    const float kernel[4] = {0, 1, 0, 1};
-                    p.setUniform4fv("u_kernel", kernel, 1);
-                });
-            } else {
-                std::vector<float> taps;
-                const int32_t hx = c.matrixX >> 1, hy = c.matrixY >> 1;
-                for (int32_t k = 0; k < c.matrixY; ++k)
-                    for (int32_t l = 0; l < c.matrixX; ++l) {
-                        const float w = c.matrix[size_t(k) * size_t(c.matrixX) + size_t(l)];
-                        if (w == 0.0f)
-                            continue;
-                        taps.insert(taps.end(), {w, float(l - hx), float(k - hy), 0.0f});
-                    }
-                const int32_t capacity = tapCapacity(int64_t(taps.size() / 4));
-                if (capacity > convolutionTapLimit()) {
-                    ok = false;
-                    break;
-                }
-                pass(kFilterConvolution | uint32_t(capacity) << 8, r, grown, [&](GLProgram& p) {
-                    if (!taps.empty())
-                        p.setUniform4fv("u_taps", taps.data(), int32_t(taps.size() / 4));
-                    p.setUniform1f("u_count", float(taps.size() / 4));
-                    const float outside[4] = {float((c.color >> 16) & 255), float((c.color >> 8) & 255),
-                                              float(c.color & 255), float(c.color >> 24)};
-                    p.setUniform4fv("u_outside", outside, 1);
-                    const float conv[4] = {c.divisor == 0.0f ? 1.0f : 1.0f / c.divisor, c.bias - 0.499f,
-                                           c.clamp ? 1.0f : 0.0f, c.preserveAlpha ? 1.0f : 0.0f};
-                    p.setUniform4fv("u_conv", conv, 1);
-                });
-            }
-        } else if (f.kind() == BitmapFilter::kDisplacementMap) {
-            // The map at the filter scale, straight colours, over the
-            // object's pixels from its point on.
-            const auto& d = static_cast<const DisplacementMapFilter&>(f);
-            int64_t kx = 0, ky = 0;
-            int32_t mw = 0, mh = 0;
-            if (!displacementStep(d.scaleX, scale.x, kx) || !displacementStep(d.scaleY, scale.y, ky) ||
-                !displacementMapSize(d, scale, mw, mh) || mw > maxTexture_ || mh > maxTexture_) {
-                ok = false;
-                break;
-            }
-            uint32_t mapTexture = 0;
-            float mapRect[4] = {0, 0, 0, 0};
-            if (mw > 0 && mh > 0) {
-                const FilterSurface& m = d.map->pixels.surface;
-                const bool premultiplied = m.format == FilterSurface::kFormatPremultiplied;
-                std::vector<uint8_t> rgba(size_t(mw) * size_t(mh) * 4);
-                for (int32_t y = 0; y < mh; ++y)
-                    for (int32_t x = 0; x < mw; ++x) {
-                        const uint32_t c = m.at(int32_t(int64_t(x) * m.width / mw), int32_t(int64_t(y) * m.height / mh));
-                        wordToRGBA(premultiplied ? unpremultiplyARGB(c) : c, &rgba[(size_t(y) * size_t(mw) + size_t(x)) * 4]);
-                    }
-                mapTexture = upload(mw, mh, rgba.data());
-                mapRect[0] = float(r.xmin + int32_t(d.mapPointX * scale.x));
-                mapRect[1] = float(r.ymin + int32_t(d.mapPointY * scale.y));
-                mapRect[2] = mapRect[0] + float(mw);
-                mapRect[3] = mapRect[1] + float(mh);
-            }
-            // A component of none moves nothing along its axis.
-            auto select = [](int32_t component, float out[4]) {
-                const int32_t shift = DisplacementMapFilter::channelShift(component);
-                for (int c = 0; c < 4; ++c)
-                    out[c] = 0;
-                if (shift >= 0)
-                    out[shift == 24 ? 3 : 2 - shift / 8] = 1;
-                return shift >= 0;
-            };
-            float selX[4], selY[4];
-            if (!select(d.componentX, selX))
-                kx = 0;
-            if (!select(d.componentY, selY))
-                ky = 0;
-            const uint32_t fill = premultiplyARGB(d.color | 0xff000000u, d.color >> 24);
-            pass(kFilterDisplacement, r, grown, [&](GLProgram& p) {
-                bindSecond(mapTexture);
-                p.setUniform1i("u_map", 1);
-                p.setUniform4fv("u_mapRect", mapRect, 1);
-                p.setUniform4fv("u_selX", selX, 1);
-                p.setUniform4fv("u_selY", selY, 1);
-                p.setUniform2f("u_k", float(kx), float(ky));
-                p.setUniform1f("u_mode", float(d.mode >= 0 && d.mode <= 3 ? d.mode : 4));
-                const float colour[4] = {float((fill >> 16) & 255), float((fill >> 8) & 255), float(fill & 255),
-                                         float(fill >> 24)};
-                p.setUniform4fv("u_colour", colour, 1);
-            });
-            gl_.ActiveTexture(GL_TEXTURE1);
-            gl_.BindTexture(GL_TEXTURE_2D, 0);
-            gl_.ActiveTexture(GL_TEXTURE0);
-            drop(mapTexture);
-        } else if (f.kind() == BitmapFilter::kColorMatrix) {
-            auto m = static_cast<const ColorMatrixFilter&>(f);
-            m.prepare();
-            pass(kFilterMatrix, r, grown, [&](GLProgram& p) {
-                // The fixed rows, or the matrix's own.
-                auto value = [&](int i) { return m.useFixed ? float(m.fixed[i]) : m.matrix[i]; };
-                const char* rows[4] = {"u_rowR", "u_rowG", "u_rowB", "u_rowA"};
-                for (int row = 0; row < 4; ++row) {
-                    const float v[4] = {value(5 * row), value(5 * row + 1), value(5 * row + 2), value(5 * row + 3)};
-                    p.setUniform4fv(rows[row], v, 1);
-                }
-                const float offset[4] = {value(4), value(9), value(14), value(19)};
-                p.setUniform4fv("u_offset", offset, 1);
-                p.setUniform1f("u_exact", m.useFixed ? 0.0f : 1.0f);
-                // What a transparent pixel becomes (rounded, as the software
-                // filter makes it).
-                auto byte = [](float v) { return float(std::clamp<long>(std::lrint(v), 0, 255)); };
-                const float a = byte(m.matrix[19]);
-                float clear[4] = {byte(m.matrix[4]), byte(m.matrix[9]), byte(m.matrix[14]), 255};
-                if (a < 255) {
-                    for (int c = 0; c < 3; ++c) {
-                        const float x = clear[c] * a;
-                        clear[c] = a == 0 ? 0 : std::floor((x + std::floor((x + 127) / 256) + 128) / 256);
-                    }
-                    clear[3] = a;
-                }
-                p.setUniform4fv("u_clear", clear, 1);
-                p.setUniform1f("u_alphaOnly", m.alphaOnly ? 1.0f : 0.0f);
-                p.setUniform1f("u_alphaScale", float(uint32_t(m.matrix[18] * 256.0f)));
-            });
-        } else {
-            // The shadow family: the object's alpha in a mask padded by the
-            // blur's reach (a bevel's by its offset too), blurred, sampled at
-            // the offset and combined.
-            const auto& d = static_cast<const DropShadowFilter&>(f);
-            const DropShadowFilter::Offset off = d.offset(scale);
-            const bool gradient = f.kind() == BitmapFilter::kGradientGlow || f.kind() == BitmapFilter::kGradientBevel;
-            const bool ramp = gradient || f.kind() == BitmapFilter::kBevel;
-            const int32_t passes = filterQuality(d.quality);
-            const double bx = scaledBlurSize(d.blurX, scale.x), by = scaledBlurSize(d.blurY, scale.y);
-            const ShadowMask sm = shadowMask(d, scale, grown.xmax - grown.xmin, grown.ymax - grown.ymin);
-            const int32_t ax = sm.ax, ay = sm.ay;
-            const int64_t padX = sm.padX, padY = sm.padY, mw = sm.width, mh = sm.height;
-            if (SRECT::isEmpty(grown) || mw > maxTexture_ || mh > maxTexture_) {
-                ok = false;
-                break;
-            }
-            if (mw != maskW || mh != maskH) {
-                for (uint32_t& t : masks)
-                    giveWorkTexture(t, maskW, maskH);
-                masks[0] = takeWorkTexture(int32_t(mw), int32_t(mh));
-                masks[1] = takeWorkTexture(int32_t(mw), int32_t(mh));
-                maskW = int32_t(mw);
-                maskH = int32_t(mh);
-            }
-            const bool invert = d.inner && !ramp;
-            const float fillValue = invert ? 255.0f : 0.0f;
-            const float fill[4] = {fillValue, fillValue, fillValue, fillValue};
-            // Mask cell c is the object's pixel c + origin: the output's
-            // cells moved back by the offset (a bevel's both ways).
-            const int32_t mx = d.bevel ? grown.xmin - ax : grown.xmin - off.dx;
-            const int32_t my = d.bevel ? grown.ymin - ay : grown.ymin - off.dy;
-            const float originX = float(mx - padX - 1), originY = float(my - padY - 1);
-            // The mask is made by the first box pass, or by a pass of its
-            // own when nothing blurs it.
-            BoxKernel kx, ky;
-            const bool blurs = passes > 0 && (bx > 1.00001 || by > 1.00001);
-            const bool blurX = blurs && kx.make(maskW, std::max(bx, 1.0));
-            const bool blurY = blurs && ky.make(maskH, std::max(by, 1.0));
-            const SRECT whole{0, maskW, 0, maskH};
-            const float mask[3] = {originX, originY, invert ? 2.0f : 1.0f};
-            int32_t at = 0;
-            if (!blurX && !blurY)
-                draw(kFilterShadowMask, input, width, height, masks[0], maskW, maskH, r, whole, fill,
-                     [&](GLProgram& p) {
-                         p.setUniform2f("u_origin", originX, originY);
-                         p.setUniform1f("u_invert", invert ? 1.0f : 0.0f);
-                     });
-            if (blurX)
-                boxPasses(masks, at, maskW, maskH, kx, 1, 0, passes, whole, fill, mask);
-            if (blurY)
-                boxPasses(masks, at, maskW, maskH, ky, 0, 1, passes, whole, fill, blurX ? nullptr : mask);
-            auto premultipliedColour = [](uint32_t c) { return premultiplyARGB(c | 0xff000000u, c >> 24); };
-            const uint32_t hi = premultipliedColour(d.color), lo = premultipliedColour(d.shadowColor);
-            const uint32_t fx = uint32_t(off.fx), fy = uint32_t(off.fy);
-            const uint32_t w11 = ((256 - fy) * (256 - fx)) >> 8, w01 = ((256 - fy) * fx) >> 8;
-            const uint32_t w10 = (fy * (256 - fx)) >> 8, w00 = 256 - w11 - w01 - w10;
-            const uint32_t shadowMask = masks[at];
-            // The gradient kinds' colours by strength, premultiplied.
-            uint32_t rampTexture = 0;
-            if (gradient) {
-                const auto& g = static_cast<const GradientFilter&>(f);
-                std::vector<uint8_t> rgba(256 * 4);
-                for (int k = 0; k < 256; ++k)
-                    wordToRGBA(g.ramp[k], &rgba[size_t(k) * 4]);
-                rampTexture = upload(256, 1, rgba.data());
-            }
-            pass(kFilterShadow, r, grown, [&](GLProgram& p) {
-                bindSecond(shadowMask);
-                gl_.ActiveTexture(GL_TEXTURE2);
-                gl_.BindTexture(GL_TEXTURE_2D, rampTexture);
-                gl_.ActiveTexture(GL_TEXTURE0);
-                p.setUniform1i("u_mask", 1);
-                p.setUniform1i("u_ramp", 2);
-                p.setUniform2f("u_maskSize", float(maskW), float(maskH));
-                p.setUniform1f("u_maskFill", fillValue);
-                // Behind: the cell of the pixel less the offset; ahead: plus
-                // the offset and one.
-                if (d.bevel) {
-                    p.setUniform2f("u_cell", float(ax - off.dx + padX), float(ay - off.dy + padY));
-                    p.setUniform2f("u_cellAhead", float(ax + off.dx + padX + 1), float(ay + off.dy + padY + 1));
-                } else {
-                    p.setUniform2f("u_cell", float(padX), float(padY));
-                    p.setUniform2f("u_cellAhead", 0, 0);
-                }
-                const float weights[4] = {float(w00), float(w10), float(w01), float(w11)};
-                p.setUniform4fv("u_weights", weights, 1);
-                p.setUniform1f("u_strength", float(std::clamp(d.strength, 0, 65280)));
-                auto channels = [](uint32_t c, float out[4]) {
-                    out[0] = float((c >> 16) & 255), out[1] = float((c >> 8) & 255), out[2] = float(c & 255);
-                    out[3] = float(c >> 24);
-                };
-                float colour[4], shadowColour[4];
-                channels(hi, colour);
-                channels(lo, shadowColour);
-                p.setUniform4fv("u_colour", colour, 1);
-                p.setUniform4fv("u_shadowColour", shadowColour, 1);
-                const float flags[4] = {d.inner ? 1.0f : 0.0f, d.knockout ? 1.0f : 0.0f,
-                                        d.compositeSource ? 1.0f : 0.0f, d.onTop ? 1.0f : 0.0f};
-                p.setUniform4fv("u_flags", flags, 1);
-                p.setUniform3f("u_kinds", d.bevel ? 1.0f : 0.0f, gradient ? 1.0f : 0.0f, ramp ? 1.0f : 0.0f);
-            });
-            for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE2}) {
-                gl_.ActiveTexture(unit);
-                gl_.BindTexture(GL_TEXTURE_2D, 0);
-            }
-            gl_.ActiveTexture(GL_TEXTURE0);
-            drop(rampTexture);
+        std::unique_ptr<GPUFilter> filter = GPUFilter::create(f);
+        if (!filter) {
+            ok = false;
+            break;
         }
-        r = grown;
+        run.object = r;
+        run.grown = f.growBounds(r, r, 1, run.scale);
+        const int32_t n = filter->passCount(run);
+        ok = n >= 0;
+        for (int32_t k = 0; k < n && ok; ++k) {
+            GPUFilterPass pass;
+            filter->setupPass(k, run, pass);
+            draw(*filter, k, pass);
+        }
+        filter->finish(run);
+        r = run.grown;
     }
     // The device's own target and state again; the framebuffer lets its
     // texture go (the texture handed out may be deleted by its owner).

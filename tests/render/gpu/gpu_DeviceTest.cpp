@@ -30,6 +30,7 @@
 #include "render/bitmap/DropShadowFilter.h"
 #include "render/bitmap/FilterSurfaceList.h"
 #include "render/bitmap/PixelFilters.h"
+#include "render/gpu/GPUFilter.h"
 #include "render/gpu/GPUGlyphAtlas.h"
 #include "render/gpu/GPURenderDevice.h"
 #include "render/gpu/GPURenderTarget.h"
@@ -188,8 +189,9 @@ protected:
     // Draws the meshes in one frame over an opaque background (0xRRGGBB)
     // and gives the largest colour difference from the premultiplied w x h
     // picture want over the same background.
-    int drawnAgainst(GPURenderDevice& d, const std::vector<GPUFillMesh>& meshes, const std::vector<uint32_t>& want,
-                     int32_t w, int32_t h, uint32_t bg)
+    // The window's pixels (RGBA rows, bottom up) of one frame of the
+    // meshes over bg.
+    std::vector<uint8_t> drawnFrame(GPURenderDevice& d, const std::vector<GPUFillMesh>& meshes, uint32_t bg)
     {
         EXPECT_TRUE(d.beginFrame(kSize, kSize, 1, bg));
         for (const GPUFillMesh& m : meshes)
@@ -199,6 +201,13 @@ protected:
         gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
         gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         d.forgetState();
+        return rgba;
+    }
+
+    int drawnAgainst(GPURenderDevice& d, const std::vector<GPUFillMesh>& meshes, const std::vector<uint32_t>& want,
+                     int32_t w, int32_t h, uint32_t bg)
+    {
+        const std::vector<uint8_t> rgba = drawnFrame(d, meshes, bg);
         int worst = 0;
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
@@ -2260,6 +2269,79 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
 // value, chroma beyond its clamp among them) at odd sizes, each colour
 // matrix and range, with and without an alpha plane (alpha 0 and 255 among
 // its values), the planes' rows wider than the picture.
+// Two box passes along one axis drawn as one pass give the pixels of the
+// two passes drawn one after the other, in fewer passes: blurs and the
+// shadow family's masks at qualities 2 to 5, wide, tall, scaled and
+// chained, over third-party pixels, over black and over white.
+TEST_F(GPUDeviceTest, MergedBoxPassesDrawThePassesOneByOne)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FilterList&)> make;
+        SurfaceFilterScale scale;
+    };
+    const Case cases[] = {
+        {"blur, two passes", [](FilterList& l) { l.append(blur(6, 6, 2)); }, {1, 1}},
+        {"wide blur, three passes, scaled", [](FilterList& l) { l.append(blur(7, 3, 3)); }, {1.5, 0.75}},
+        {"tall blur, four passes", [](FilterList& l) { l.append(blur(2, 9, 4)); }, {1, 1}},
+        {"blur of five passes", [](FilterList& l) { l.append(blur(6, 5, 5)); }, {1, 1}},
+        {"drop shadow, two passes", [](FilterList& l) { l.append(shadow(false, 5, 0.785398163, 6, 2, 256, 0xcc000000u)); },
+         {1, 1}},
+        {"glow, three passes", [](FilterList& l) { l.append(shadow(true, 0, 0, 8, 3, 512, 0xffff0000u)); }, {1, 1}},
+        {"inner glow, knockout, two passes, scaled",
+         [](FilterList& l) { l.append(shadow(true, 0, 0, 5, 2, 384, 0xff00ff40u, true, true)); }, {1.25, 0.8}},
+        {"outer bevel, four passes", [](FilterList& l) { l.append(bevel(4, 0.785398163, 4, 4, false, true)); }, {1, 1}},
+        {"gradient glow, two passes", [](FilterList& l) { l.append(gradient(false, 3, 6, false, false)); }, {1, 1}},
+        {"glow then blur",
+         [](FilterList& l) {
+             l.append(shadow(true, 0, 0, 6, 2, 256, 0xff00a0ffu));
+             l.append(blur(4, 4, 2));
+         },
+         {1, 1}},
+    };
+    const int32_t cw = 24, ch = 18;
+    const std::vector<uint32_t> content = corpusPixels(size_t(cw) * ch);
+    ASSERT_FALSE(content.empty()) << "no third-party bytes";
+    const bool merged = GPUFilter::mergedBoxPasses();
+    for (const Case& c : cases) {
+        FilterList list;
+        c.make(list);
+        FilterSurfaceList filters(std::move(list));
+        const SurfaceFilterOutset o = filters.outset(c.scale);
+        const int32_t w = cw + o.left + o.right, h = ch + o.top + o.bottom;
+        ASSERT_LE(w, kSize) << c.what;
+        ASSERT_LE(h, kSize) << c.what;
+        std::vector<uint32_t> source(size_t(w) * h, 0);
+        for (int32_t y = 0; y < ch; ++y)
+            std::copy_n(content.begin() + ptrdiff_t(y) * cw, cw, source.begin() + ptrdiff_t(y + o.top) * w + o.left);
+        RenderFilteredPicture picture(SurfacePixels{source.data(), w, h, w * 4}, filters, c.scale);
+        EdgeSet s;
+        std::vector<GPUFillMesh> meshes;
+        ASSERT_TRUE(pictureMeshes(s, picture, w, h, meshes)) << c.what;
+        // The window's pixels of one frame over bg, and the passes run.
+        auto draw = [&](bool merge, uint32_t bg, int32_t& passes) {
+            GPUFilter::mergedBoxPasses() = merge;
+            GPURenderDevice d(gl_, nullptr);
+            std::vector<uint8_t> rgba = drawnFrame(d, meshes, bg);
+            passes = d.filterPasses();
+            return rgba;
+        };
+        for (const uint32_t bg : {0x000000u, 0xffffffu}) {
+            int32_t onePasses = 0, mergedPasses = 0;
+            const std::vector<uint8_t> oneByOne = draw(false, bg, onePasses);
+            const std::vector<uint8_t> together = draw(true, bg, mergedPasses);
+            size_t differ = 0;
+            for (size_t i = 0; i < oneByOne.size(); ++i)
+                differ += oneByOne[i] != together[i];
+            EXPECT_EQ(differ, 0u) << c.what << (bg ? " over white" : " over black");
+            EXPECT_GT(onePasses, 0) << c.what;
+            EXPECT_LT(mergedPasses, onePasses) << c.what;
+        }
+    }
+    GPUFilter::mergedBoxPasses() = merged;
+    EXPECT_EQ(gl_.GetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(GPUDeviceTest, VideoPlanesConvertAsTheDecoderDoes)
 {
     struct Case {
