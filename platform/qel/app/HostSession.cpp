@@ -625,11 +625,12 @@ void HostSession::pumpAudio(bool withMicrophone) {
     // speech from its jitter buffer a buffer ahead of when it is heard,
     // and the tick's sound arriving at once is what keeps that in time.
     const bool stepped = withMicrophone && queue_.isOpen() && audio_.streamDevices() > 0;
-    // Held where it is until the first step's sound has arrived.
+    const int32_t captureWait = settings_.isVirtual ? kIoWaitMs : 0;
+    // The tick's sound arrives before the output may play on to the tick;
+    // stepped, the output is held where it is until the first step's has.
+    if (withMicrophone && !stepped) microphones_.pump(settings_.clock.nowMs(), captureWait);
     if (stepped) audioStepMs_ = queue_.playedMs();
     if (!audio_.realTime()) audioUntilMs_ = std::max(audioUntilMs_.load(), audioAllowedMs_);
-    const int32_t captureWait = settings_.isVirtual ? kIoWaitMs : 0;
-    if (withMicrophone && !stepped) microphones_.pump(settings_.clock.nowMs(), captureWait);
     // The queue's device plays on its own thread; the host waits for it
     // to reach the clock, so a run repeats exactly.
     if (queue_.isOpen()) {
