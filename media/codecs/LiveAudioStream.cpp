@@ -307,12 +307,11 @@ void StreamAudioOutput::openPaused() {
     if (openNow) open();
 }
 
-void StreamAudioOutput::resume() {
+void StreamAudioOutput::resume(bool openNow) {
     paused_ = false;
-    bool openNow = false;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        openNow = wanted_ && !running_;
+        openNow = openNow && wanted_ && !running_;
     }
     if (openNow) open();
 }
@@ -361,12 +360,6 @@ StreamAudioQueue::Format StreamAudioOutput::queueFormat() const {
 int32_t StreamAudioOutput::bufferBytes() const { return StreamAudioQueue::bufferBytesFor(streamFormat()); }
 
 bool StreamAudioOutput::onHostQueue() const { return streamSoundHost() && !stream_.isSpeechCodec(); }
-
-int32_t StreamAudioOutput::queueLeadMs() const {
-    if (!onHostQueue()) return 0;
-    // Both buffers are filled at the open; a running queue refills one.
-    return (queueFormat().speech ? 40 : 100) * (isRunning() ? 1 : 2);
-}
 
 int32_t StreamAudioOutput::fillQueueBuffer(uint8_t* data, int32_t capacity) {
     const StreamAudioQueue::Format f = queueFormat();
@@ -864,7 +857,7 @@ void LiveAudioStream::applyTransform(bool timeline, LiveAudioMessage& message, c
 }
 
 bool LiveAudioStream::decodePacket(const LiveAudioMessage& message, std::vector<AudioPacket*>& out,
-                                   int32_t& produced, int32_t lead) {
+                                   int32_t& produced) {
     const int32_t bpf = bytesPerFrame();
     const int32_t capacity = framesPerBlock_ * bpf + kLivePacketSlack;
     AudioPacket* p = takePacket(capacity);
@@ -876,12 +869,10 @@ bool LiveAudioStream::decodePacket(const LiveAudioMessage& message, std::vector<
         return false;
     }
     p->length = frames * bpf;
-    // A queue of the host's takes a buffer at each refill: the play list
-    // holds that much beyond the estimate, which is not lateness.
     int32_t buffered = 0, estimate = 0;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        buffered = buffered_ - lead;
+        buffered = buffered_;
         estimate = estimator_.estimate();
     }
     const int32_t rate = sampleRate();
@@ -966,11 +957,10 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
         return 0;
     }
     {
-        const int32_t lead = output_.queueLeadMs();
         bool drop = false;
         {
             std::lock_guard<std::mutex> hold(lock_);
-            if (dropBudget_ <= 0 && buffered - lead >= maximum && !speech) dropBudget_ = maximum - estimate;
+            if (dropBudget_ <= 0 && buffered >= maximum && !speech) dropBudget_ = maximum - estimate;
             drop = dropBudget_ > 0;
         }
         if (drop) {
@@ -1052,9 +1042,6 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
     // one conceal a gap after it: at the start, before a span is learned
     // from what was decoded, and when the frames per packet change).
     int32_t ownSpan = 0;
-    // Read before the decode lock: the output's lock is taken before it
-    // where the output fetches speech.
-    const int32_t lead = output_.queueLeadMs();
     {
         std::lock_guard<std::mutex> hold(decodeLock_);
         const bool created = !decoder_;
@@ -1081,7 +1068,7 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
             // from one message into the next, as MP3's frames do.
             decoder_->attach(&input_, created, true);
             for (int guard = 0; guard < 64; ++guard)
-                if (!decodePacket(message, decoded, produced, lead) || !mp3) break;
+                if (!decodePacket(message, decoded, produced) || !mp3) break;
             input_.data = nullptr;
             input_.length = 0;
         }
@@ -1122,20 +1109,21 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
         return blockResult;
     }
     for (AudioPacket* p : decoded) output_.enqueuePacket(p);
-    // A host's queue plays a buffer while the next waits: the stream plays
-    // once the play list holds the estimate beyond what the queue takes
-    // (both its buffers when it opens now, one when it already runs), so
-    // that every refill finds a buffer's worth (resumed at the estimate,
-    // the open takes the whole lead and the first late packet is a gap).
+    // The stream plays once the play list holds the estimate. A host's
+    // queue not yet open opens with the next message (its start), which
+    // comes with that message's sound: the two buffers filled at the open
+    // take what the list holds, and each refill finds what arrived while
+    // a buffer played (opened at once, the open takes the whole list and
+    // a refill that comes as a packet arrives finds nothing).
     bool resume = false;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        if (prebuffering_ && buffered_ >= estimator_.estimate() + lead) {
+        if (prebuffering_ && buffered_ >= estimator_.estimate()) {
             prebuffering_ = false;
             resume = true;
         }
     }
-    if (resume) output_.resume();
+    if (resume) output_.resume(!output_.onHostQueue());
     return produced > 0 ? produced : blockResult;
 }
 

@@ -94,17 +94,13 @@ public:
     void stop();
     void close() { stop(); }
     void pause();
-    void resume();
+    // openNow: an output not yet open opens at once (else at the next start).
+    void resume(bool openNow = true);
     bool isPaused() const;
     // Joins the mix while staying paused (silent), so that the output can
     // find out by itself when to resume.
     void openPaused();
     bool isRunning() const;
-    // What a host's queue takes from the play list ahead of what is heard,
-    // in milliseconds: both its buffers when it opens next, one at each
-    // refill once it runs (0 while the mix plays the stream: its buffer
-    // is too short to count).
-    int32_t queueLeadMs() const;
     // Whether the stream plays on a queue of a host's (not speech, which
     // the mix plays).
     bool onHostQueue() const;
@@ -253,9 +249,7 @@ private:
     };
     int64_t now();
     AudioPacket* takePacket(int32_t capacity);
-    // lead: what a host's queue takes of the play list (queueLeadMs).
-    bool decodePacket(const LiveAudioMessage& message, std::vector<AudioPacket*>& out, int32_t& produced,
-                      int32_t lead);
+    bool decodePacket(const LiveAudioMessage& message, std::vector<AudioPacket*>& out, int32_t& produced);
     // Takes a microphone's transform off its message; with a timeline the
     // transform that applies goes to the output.
     void applyTransform(bool timeline, LiveAudioMessage& message, const coreplayer::SoundXform* xform);

@@ -152,8 +152,8 @@ void AudioOutput::start(double tickMs) {
 class AudioOutput::StreamDevice final : public qelmedia::StreamSoundDevice {
 public:
     StreamDevice(AudioOutput& out, int32_t rate, int32_t channels, int32_t bits, int64_t startFrame)
-        : out_(&out), rate_(rate), channels_(channels), bits_(bits), ringStart_(startFrame),
-          clock_(double(startFrame) / 44.1) {
+        : out_(&out), rate_(rate), channels_(channels), bits_(bits),
+          ringStart_(startFrame + filterDelayFrames(rate)), clock_(double(startFrame) / 44.1) {
         resampler_.restart(rate);
     }
     bool start() override {
@@ -200,13 +200,15 @@ public:
         out_ = nullptr;
     }
     qelmedia::SoundClock* clock() { return &clock_; }
-    // Plays up to the end of [from, from + count) (a little beyond, for the
-    // widening filter's look-ahead) and adds those frames into out.
+    // Plays up to the end of [from, from + count) and adds those frames
+    // into out. The queue plays no further than the output's time, so a
+    // buffer it refills finds what was delivered up to then: the widening
+    // filter's look-ahead is heard as the device's latency instead.
     void mixInto(int16_t* out, int64_t from, int32_t count) {
         {
             std::lock_guard<std::mutex> g(bindLock_);
             if (queue_) {
-                clock_.set(double(from + count) / 44.1 + kAheadMs);
+                clock_.set(double(from + count) / 44.1);
                 queue_->catchUp();
             }
         }
@@ -226,7 +228,12 @@ public:
     }
 
 private:
-    static constexpr double kAheadMs = 4;
+    // The output frames the widening filter holds back: its half length
+    // at the stream's rate, and one more for the interpolation's step.
+    static int64_t filterDelayFrames(int32_t rate) {
+        return rate > 0 ? int64_t(std::ceil(double(qelmedia::BandLimitedResampler::kHalfTaps) * 44100.0 / rate)) + 1
+                        : 0;
+    }
     mutable std::mutex outLock_;
     AudioOutput* out_;
     const int32_t rate_, channels_, bits_;

@@ -620,11 +620,40 @@ double HostSession::nextTickMs() {
 // earlier than its frame, as a device mixing a buffer when it needs one
 // hears it. The limit holds on either clock, so the file and the device
 // take the same samples.
-void HostSession::pumpAudio() {
+void HostSession::pumpAudio(bool withMicrophone) {
+    // Only while a stream plays on a queue of its own: the mix takes
+    // speech from its jitter buffer a buffer ahead of when it is heard,
+    // and the tick's sound arriving at once is what keeps that in time.
+    const bool stepped = withMicrophone && queue_.isOpen() && audio_.streamDevices() > 0;
+    const int32_t captureWait = settings_.isVirtual ? kIoWaitMs : 0;
+    // The tick's sound arrives before the output may play on to the tick;
+    // stepped, the output is held where it is until the first step's has.
+    if (withMicrophone && !stepped) microphones_.pump(settings_.clock.nowMs(), captureWait);
+    if (stepped) audioStepMs_ = queue_.playedMs();
     if (!audio_.realTime()) audioUntilMs_ = std::max(audioUntilMs_.load(), audioAllowedMs_);
     // The queue's device plays on its own thread; the host waits for it
     // to reach the clock, so a run repeats exactly.
     if (queue_.isOpen()) {
+        if (stepped) {
+            // It plays the stretch in short steps, and the microphone's
+            // sound up to each step arrives before the step plays, as a
+            // capture thread delivers it while the device plays: a
+            // stream's queue that refills inside the stretch finds the
+            // packets of its time, not only those of the last tick.
+            const double until = std::min(settings_.clock.nowMs(), audioUntilMs_.load());
+            for (double at = queue_.playedMs(); at < until;) {
+                const double step = std::min(until, at + kStepFrames / 44.1);
+                microphones_.pump(step, captureWait);
+                audioStepMs_ = step;
+                queue_.catchUp();
+                const double reached = queue_.playedMs();
+                // A halted or closed device moves no further.
+                if (!(reached > at)) break;
+                at = reached;
+            }
+            audioStepMs_ = INFINITY;
+            microphones_.pump(settings_.clock.nowMs(), captureWait);
+        }
         queue_.catchUp();
         return;
     }
@@ -651,7 +680,7 @@ void HostSession::allowAudioUntil(double ms) {
 }
 
 double HostSession::OutputClock::nowMs() {
-    return std::min(session.settings_.clock.nowMs(), session.audioUntilMs_.load());
+    return std::min({session.settings_.clock.nowMs(), session.audioUntilMs_.load(), session.audioStepMs_.load()});
 }
 
 void HostSession::OutputClock::waitUntil(double ms) {
@@ -755,11 +784,10 @@ void HostSession::runFrames() {
             continue;
         }
         // The microphone's sound up to the tick's time arrives, and on the
-        // virtual clock the capture threads take it before the tick runs.
-        microphones_.pump(clock.nowMs(), settings_.isVirtual ? kIoWaitMs : 0);
-        // The mix up to the tick's time goes out before anything of the
+        // virtual clock the capture threads take it before the tick runs;
+        // the mix up to the tick's time goes out before anything of the
         // tick (input, posted work, the frame) can start a sound.
-        pumpAudio();
+        pumpAudio(true);
         double now = clock.nowMs() - startMs_;
         while (nextInput_ < lines.size() && lines[nextInput_].timeMs <= now && !ended_) {
             const qelhost::InputEvent& e = lines[nextInput_++];

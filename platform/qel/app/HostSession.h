@@ -12,6 +12,7 @@
 
 #include "device/media/ImageRotation.h"
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <cstdint>
@@ -72,7 +73,12 @@ private:
     void handle(const qelhost::InputEvent& e);
     void windowInput(const qelhost::InputEvent& e);
     double nextTickMs();
-    void pumpAudio();
+    // withMicrophone: the tick's pump of the microphone's sound, which
+    // arrives up to each step of the stretch before the step plays while
+    // a stream plays on a queue of its own (a refill a few milliseconds
+    // after a packet's time must find it: steps of 128 frames).
+    void pumpAudio(bool withMicrophone = false);
+    static constexpr int32_t kStepFrames = 128;
     // The system's side of an audio interruption: it halts the output and
     // the microphone inputs and tells the session's listeners (begin), or
     // tells them it ended (end).
@@ -161,6 +167,8 @@ private:
     std::string keyboardShown_ = "down";
     std::vector<int16_t> mixed_;
     std::atomic<double> audioUntilMs_{0};
+    // The step of a stretch the output plays up to (none: infinite).
+    std::atomic<double> audioStepMs_{INFINITY};
     double audioAllowedMs_ = 0;
     void allowAudioUntil(double ms);
 };

@@ -11,12 +11,14 @@ all at full volume; the levels are the tone's amplitude in each format
 (its codec's loss), which must hold within 0.5 dB.
 
 When each format is heard: its first packet reaches the stream about 90 ms
-into the second; a Nellymoser stream plays on a queue of its own, which it
-starts once its play list holds the estimate (120 ms) beyond the queue's two
-100 ms buffers: 320 ms, reached with the packet that passes it (up to
-46 ms at 5512 Hz), so heard from about 0.46 s. Speech plays on the mix
-after the estimate alone. The next format reaches the stream about 1.09 s
-into the second: the half second from 0.5 s to 1.0 s holds the tone alone."""
+into the second; a Nellymoser stream plays once its play list holds the
+estimate (120 ms), reached with the packet that passes it (up to 46 ms
+more), and its queue opens with the message after that (up to 46 ms more):
+heard from about 0.30 s at the latest (0.23 s at 11025 Hz). Speech plays on
+the mix after the estimate alone. The next format reaches the stream about
+1.09 s into the second: the half second from 0.5 s to 1.0 s holds the tone
+alone, and a refill that finds nothing there (half a buffer of silence and
+the estimate again: 0.17 s without the tone) costs it over 3 dB."""
 import math, os, sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 from mixwav import left_channel, run_movie, tone_amplitude
