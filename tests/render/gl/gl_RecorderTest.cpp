@@ -1632,6 +1632,22 @@ TEST_F(RenderGL, RenderTargetSurfacesMakeTheirTexturesDrawThroughBorrowedTargets
         b.reset();
         EXPECT_EQ(recorder.live(), baseline) << "its textures go with it";
     }
+    // Sizes: an empty surface makes no texture and is not valid; a negative
+    // side gives no surface (nor a CPU one in its place).
+    struct Size {
+        int32_t w, h;
+        bool made;
+    } sizes[] = {{0, 10, true}, {10, 0, true}, {-5, 10, false}, {10, -1, false}};
+    for (const Size& z : sizes) {
+        SCOPED_TRACE(std::to_string(z.w) + "x" + std::to_string(z.h));
+        recorder.calls.clear();
+        std::unique_ptr<BitmapSurface> b = gpu.createSurface(z.w, z.h, 2, 0x4000);
+        EXPECT_EQ(b != nullptr, z.made);
+        EXPECT_EQ(recorder.count("TexImage2D"), 0);
+        if (auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get()))
+            EXPECT_FALSE(s->isValid());
+        EXPECT_EQ(recorder.live(), baseline);
+    }
 
     // A render target drawn into twice, asking for depth and stencil the
     // second time: one offscreen target borrowed at a time, back in the pool
