@@ -6,10 +6,18 @@ namespace coreplayer {
 
 namespace {
 
-void drainErrors(const GLApi& gl)
+// Reads the errors the GL holds; true when one of them was running out of
+// memory (a refused format is not, and is tried another way).
+bool drainErrors(const GLApi& gl)
 {
-    for (int i = 0; i < 8 && gl.GetError() != GL_NO_ERROR; ++i) {
+    bool outOfMemory = false;
+    for (int i = 0; i < 8; ++i) {
+        const GLenum e = gl.GetError();
+        if (e == GL_NO_ERROR)
+            break;
+        outOfMemory = outOfMemory || e == GL_OUT_OF_MEMORY;
     }
+    return outOfMemory;
 }
 
 } // namespace
@@ -30,9 +38,12 @@ void GPUDepthStencil::attach(const GLApi& gl, int32_t samples, int32_t width, in
     // outlined).
     gl.GenRenderbuffers(1, &stencil);
     gl.BindRenderbuffer(GL_RENDERBUFFER, stencil);
-    drainErrors(gl);
+    drainErrors(gl); // not these buffers' errors
+    outOfMemory = false;
     gpuRenderbufferStorage(gl, samples, kGLDepth24Stencil8, width, height);
-    const bool packedStorage = gl.GetError() == GL_NO_ERROR;
+    const GLenum packedError = gl.GetError();
+    outOfMemory = outOfMemory || packedError == GL_OUT_OF_MEMORY;
+    const bool packedStorage = packedError == GL_NO_ERROR;
     if (packedStorage) {
         gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
         gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, stencil);
@@ -60,7 +71,7 @@ void GPUDepthStencil::attach(const GLApi& gl, int32_t samples, int32_t width, in
         gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
         gl.DeleteRenderbuffers(1, &d);
     }
-    drainErrors(gl);
+    outOfMemory = drainErrors(gl) || outOfMemory;
 }
 
 void GPUDepthStencil::release(const GLApi& gl)
@@ -137,8 +148,20 @@ bool GLPooledRenderTarget::build(const GLApi& gl, int32_t width, int32_t height,
     }
     bool ok = error_ == GL_NO_ERROR &&
               gpuColourTarget(gl, samples_, colour, width, height, framebuffer_, colourSamples_, resolve_);
-    if (ok && withDepth)
+    // The colour samples' storage is read before the depth and stencil
+    // set-up reads the queue.
+    if (ok) {
+        error_ = gl.GetError();
+        ok = error_ == GL_NO_ERROR;
+    }
+    if (ok && withDepth) {
         depthStencil_.attach(gl, samples_, width, height);
+        // No memory for them fails the build (a format refused does not).
+        if (depthStencil_.outOfMemory) {
+            error_ = GL_OUT_OF_MEMORY;
+            ok = false;
+        }
+    }
     ok = ok && gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (ok) {
         error_ = gl.GetError();

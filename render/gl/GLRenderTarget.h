@@ -20,6 +20,8 @@ struct GLApi;
 struct GPUDepthStencil {
     uint32_t stencil = 0, depth = 0;
     bool separateDepth = false, packed = false;
+    // The GL ran out of memory while they were made.
+    bool outOfMemory = false;
     void attach(const GLApi& gl, int32_t samples, int32_t width, int32_t height);
     void release(const GLApi& gl);
 };

@@ -22,7 +22,10 @@ GLRenderTargetSurface::~GLRenderTargetSurface()
 
 bool GLRenderTargetSurface::createTexture()
 {
-    if (width_ <= 0 || height_ <= 0)
+    // A negative side is no surface at all; an empty one has nothing to make.
+    if (width_ < 0 || height_ < 0)
+        return false;
+    if (width_ == 0 || height_ == 0)
         return true;
     if (!owner())
         return false;

@@ -170,7 +170,26 @@ Matrix turned(double degrees, double sx, double sy, int32_t x, int32_t y)
                            fixed(std::cos(a) * sy), x, y);
 }
 
-// A morph shape: a square with a gradient becoming a turned, wider
+// A morph shape of one fill and no stroke: a square of side twips becoming
+// a sheared quadrilateral.
+Bytes morphFill(uint16_t id, const MorphFillStyle& fillStyle, int32_t side)
+{
+    MorphShapeWriter morph(2);
+    const int fill = morph.addFill(fillStyle);
+    ShapeWriter start(0), end(0);
+    start.startRecordsWithoutStyles(morph.fillBits(), morph.lineBits());
+    start.styleChange().moveTo(0, 0).fill0(fill).end();
+    start.lineTo(side, 0).lineTo(0, side).lineTo(-side, 0).lineTo(0, -side);
+    start.endShape();
+    end.startRecordsWithoutStyles(0, 0);
+    end.styleChange().moveTo(side / 4, 0).end();
+    end.lineTo(side, side / 5).lineTo(-side / 3, side).lineTo(-side, -side / 6).lineTo(side / 3, -side * 31 / 30);
+    end.endShape();
+    const int32_t b[4] = {-side / 2, side * 3 / 2, -side / 2, side * 3 / 2};
+    return morph.body(id, b, b, start, end);
+}
+
+// A morph shape the GPU frame tests draw in cpu and gpu mode: a square with a gradient becoming a turned, wider
 // rhombus of another gradient, with a curved side and a stroke that
 // thickens and changes colour.
 Bytes morphShape(uint16_t id)
@@ -615,6 +634,61 @@ int main(int argc, char** argv)
                      m.swf.raw(place(uint16_t(i + 1), f == 0 ? i + 1 : -1,
                                      Matrix::translate(800 + (i % 3) * 3600 + dx[i] * 20 * f,
                                                        800 + (i / 3) * 3600 + dy[i] * 20 * f)));
+                 m.showFrame();
+             }
+             return m.swf.build();
+         }},
+        {"GpuMorphFills", [](Movie& m) {
+             // A bitmap of 16 x 16 pixels in four colours with a checker inside.
+             std::vector<uint32_t> argb(256);
+             for (int y = 0; y < 16; ++y)
+                 for (int x = 0; x < 16; ++x)
+                     argb[size_t(y) * 16 + size_t(x)] =
+                         ((x ^ y) & 2) ? 0xffffffff : (x < 8 ? (y < 8 ? 0xffe03020 : 0xff20a040) : (y < 8 ? 0xff2040e0 : 0x80786000));
+             m.tag(36, lossless32WithId(40, 16, 16, argb));
+             const std::vector<GradientRecord> a = {{0, 0xffff0000}, {90, 0xff00ff00}, {255, 0xff0000ff}};
+             const std::vector<GradientRecord> b = {{30, 0x40ffff00}, {200, 0xffff00ff}, {230, 0xff00ffff}};
+             auto with = [](FillStyle f, uint8_t interpolation) {
+                 f.interpolation = interpolation;
+                 return f;
+             };
+             const int32_t side = 1600;
+             // Radial, reflected, in linear RGB, its square shrunk and turned.
+             m.swf.raw(tag(tags::kDefineMorphShape2,
+                           morphFill(1, {with(FillStyle::radial(Matrix::scale(0x0c00, 0x0c00, 800, 800), a, 1), 1),
+                                         with(FillStyle::radial(turned(40, 0.03, 0.015, 900, 700), b, 1), 1)},
+                                     side)));
+             // Focal, repeated, the focal point moving from behind the
+             // centre to the edge (kept within 250/256 of the radius).
+             m.swf.raw(tag(tags::kDefineMorphShape2,
+                           morphFill(2, {FillStyle::focal(Matrix::scale(0x0a00, 0x0800, 800, 800), a, -200, 2),
+                                         FillStyle::focal(turned(-30, 0.035, 0.02, 700, 900), b, 256, 2)},
+                                     side)));
+             // Linear, padded, a sheared square becoming a huge one.
+             m.swf.raw(tag(tags::kDefineMorphShape2,
+                           morphFill(3, {FillStyle::linear(Matrix::general(0x0800, 0x0400, -0x0600, 0x0900, 800, 800), a),
+                                         FillStyle::linear(Matrix::scale(0x1000000, 0x0200, 800, 800), b)},
+                                     side)));
+             // Bitmaps: repeated and smoothed, clipped and nearest, their
+             // matrices turning and growing.
+             m.swf.raw(tag(tags::kDefineMorphShape2,
+                           morphFill(4, {FillStyle::bitmap(40, Matrix::scale(20 << 16, 20 << 16, 0, 0), 0x40),
+                                         FillStyle::bitmap(40, turned(35, 45, 30, 300, 200), 0x40)},
+                                     side)));
+             m.swf.raw(tag(tags::kDefineMorphShape2,
+                           morphFill(5, {FillStyle::bitmap(40, Matrix::scale(50 << 16, 50 << 16, 0, 0), 0x43),
+                                         FillStyle::bitmap(40, turned(-20, 130, 70, -200, 100), 0x43)},
+                                     side)));
+             // A colour from translucent to opaque.
+             m.swf.raw(tag(tags::kDefineMorphShape2,
+                           morphFill(6, {FillStyle::solid(0x30ff0000), FillStyle::solid(0xff0040ff)}, side)));
+             m.script();
+             const int ratios[] = {0, 9000, 32768, 50001, 65535, 9000};
+             for (int f = 0; f < 6; ++f) {
+                 for (int i = 0; i < 6; ++i)
+                     m.swf.raw(place(uint16_t(i + 1), f == 0 ? i + 1 : -1,
+                                     Matrix::translate(600 + (i % 3) * 2600, 600 + (i / 3) * 2600), nullptr, "",
+                                     ratios[(f + i) % 6]));
                  m.showFrame();
              }
              return m.swf.build();

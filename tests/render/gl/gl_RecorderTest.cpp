@@ -47,6 +47,7 @@ struct Recorder {
     bool linkFails = false;
     std::set<GLenum> refusedFormats; // renderbuffer storage formats answered with an error
     GLenum texImageError = 0;        // answered after every texture allocation (0: none)
+    GLenum storageError = 0;         // answered after every renderbuffer allocation (0: none)
     int outOfMemoryAtTexImage = 0;   // the allocation (counted from 1) answered with GL_OUT_OF_MEMORY
     int texImages = 0;
     bool fillReads = false; // ReadPixels answers pixel (x, y) as R x, G y, B 0x30, A 0xff
@@ -189,6 +190,8 @@ GLApi recordingApi()
         rec->log("RenderbufferStorage", {w, h});
         if (rec->refusedFormats.count(f))
             rec->errors.push_back(GL_INVALID_ENUM);
+        if (rec->storageError)
+            rec->errors.push_back(rec->storageError);
     };
     g.Scissor = [](GLint x, GLint y, GLsizei w, GLsizei h) { rec->log("Scissor", {x, y, w, h}); };
     g.ShaderSource = [](GLuint, GLsizei, const GLchar* const*, const GLint*) {};
@@ -542,20 +545,24 @@ TEST_F(RenderGL, RenderTargetsAreBuiltAndReleasedByTheDisplay)
         const char* name;
         int32_t w, h;
         bool depth;
-        GLenum before, during;
+        GLenum before, during, storage;
         bool ok;
     } cases[] = {
-        {"a layer", 64, 48, false, 0, 0, true},
-        {"a surface's, with depth and stencil", 64, 48, true, 0, 0, true},
-        {"the largest side", 256, 8, true, 0, 0, true},
-        {"wider than the largest", 257, 8, false, 0, 0, false},
-        {"higher than the largest", 8, 257, true, 0, 0, false},
-        {"no width", 0, 8, false, 0, 0, false},
-        {"a negative height", 8, -1, true, 0, 0, false},
-        {"after an error left by another", 32, 32, false, GL_INVALID_OPERATION, 0, true},
-        {"out of memory while building", 32, 32, true, 0, GL_OUT_OF_MEMORY, false},
-        {"out of memory again", 32, 32, false, 0, GL_OUT_OF_MEMORY, false},
-        {"another error while building", 32, 32, false, 0, GL_INVALID_VALUE, false},
+        {"a layer", 64, 48, false, 0, 0, 0, true},
+        {"a surface's, with depth and stencil", 64, 48, true, 0, 0, 0, true},
+        {"the largest side", 256, 8, true, 0, 0, 0, true},
+        {"wider than the largest", 257, 8, false, 0, 0, 0, false},
+        {"higher than the largest", 8, 257, true, 0, 0, 0, false},
+        {"no width", 0, 8, false, 0, 0, 0, false},
+        {"a negative height", 8, -1, true, 0, 0, 0, false},
+        {"after an error left by another", 32, 32, false, GL_INVALID_OPERATION, 0, 0, true},
+        {"out of memory while building", 32, 32, true, 0, GL_OUT_OF_MEMORY, 0, false},
+        {"out of memory again", 32, 32, false, 0, GL_OUT_OF_MEMORY, 0, false},
+        {"another error while building", 32, 32, false, 0, GL_INVALID_VALUE, 0, false},
+        // No memory for the depth and stencil buffers fails the build too,
+        // where a refused packed format only makes them separate.
+        {"out of memory for the depth and stencil", 32, 32, true, 0, 0, GL_OUT_OF_MEMORY, false},
+        {"a storage format refused", 32, 32, true, 0, 0, GL_INVALID_ENUM, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -565,8 +572,10 @@ TEST_F(RenderGL, RenderTargetsAreBuiltAndReleasedByTheDisplay)
         if (c.before)
             recorder.errors.push_back(c.before);
         recorder.texImageError = c.during;
+        recorder.storageError = c.storage;
         EXPECT_EQ(d.buildRenderTarget(t, c.w, c.h, 0, c.depth), c.ok);
         recorder.texImageError = 0;
+        recorder.storageError = 0;
         EXPECT_TRUE(recorder.errors.empty()) << "the errors are read";
         if (c.ok) {
             EXPECT_NE(t.framebuffer(), 0u);
@@ -581,7 +590,7 @@ TEST_F(RenderGL, RenderTargetsAreBuiltAndReleasedByTheDisplay)
         EXPECT_EQ(recorder.live(), live) << "nothing is left made";
     }
     EXPECT_EQ(events.outOfMemory, 1);
-    EXPECT_EQ(d.renderTargetsBuilt(), 4);
+    EXPECT_EQ(d.renderTargetsBuilt(), 5);
 
     // Built again at another size: the old objects go first.
     GLPooledRenderTarget t;
@@ -1622,6 +1631,22 @@ TEST_F(RenderGL, RenderTargetSurfacesMakeTheirTexturesDrawThroughBorrowedTargets
         EXPECT_TRUE(boundSampled);
         b.reset();
         EXPECT_EQ(recorder.live(), baseline) << "its textures go with it";
+    }
+    // Sizes: an empty surface makes no texture and is not valid; a negative
+    // side gives no surface (nor a CPU one in its place).
+    struct Size {
+        int32_t w, h;
+        bool made;
+    } sizes[] = {{0, 10, true}, {10, 0, true}, {-5, 10, false}, {10, -1, false}};
+    for (const Size& z : sizes) {
+        SCOPED_TRACE(std::to_string(z.w) + "x" + std::to_string(z.h));
+        recorder.calls.clear();
+        std::unique_ptr<BitmapSurface> b = gpu.createSurface(z.w, z.h, 2, 0x4000);
+        EXPECT_EQ(b != nullptr, z.made);
+        EXPECT_EQ(recorder.count("TexImage2D"), 0);
+        if (auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get()))
+            EXPECT_FALSE(s->isValid());
+        EXPECT_EQ(recorder.live(), baseline);
     }
 
     // A render target drawn into twice, asking for depth and stencil the
