@@ -2,10 +2,11 @@
 // One BitmapData changed each frame (pixels set, filled, copied, drawn,
 // locked, scrolled, filtered, ...) while it shows on the stage, turned and
 // smoothed, in cached and filtered sprites, cached itself, under a mask, in
-// a cacheAsBitmapMatrix space, and as the bitmap fill of shapes (one of them
-// in a cached sprite); a second one swapped in and out of a cached Bitmap,
-// and a third disposed while shown. player.RedrawBitmapFrames checks every
-// frame the window shows against the whole stage drawn again.
+// a cacheAsBitmapMatrix space, and as the bitmap fill of shapes (plain, in
+// a cached, a filtered and a cache-matrix sprite); a second one swapped in
+// and out of a cached Bitmap, and a third disposed while shown.
+// player.RedrawBitmapFrames checks every frame the window shows against the
+// whole stage drawn again.
 package {
 import tevix.display.Bitmap;
 import tevix.display.BitmapData;
@@ -76,6 +77,19 @@ public class BitmapChangesInSurfaces extends Sprite {
     var s2:Bitmap = new Bitmap(d2);
     s2.scaleX = 2; s2.scaleY = 2;
     cell(330, 210, s2).filters = [new BlurFilter(3, 3)];
+    var ff:Shape = new Shape();
+    ff.graphics.beginBitmapFill(d);
+    ff.graphics.drawRect(0, 0, 40, 30);
+    ff.graphics.endFill();
+    cell(430, 210, ff).filters = [new GlowFilter(0xff0000, 1, 4, 4, 2)];
+    var fm:Shape = new Shape();
+    fm.graphics.beginBitmapFill(d, null, true, true);
+    fm.graphics.drawRect(0, 0, 40, 30);
+    fm.graphics.endFill();
+    var fms:Sprite = cell(10, 310, fm);
+    fms.cacheAsBitmapMatrix = new Matrix(2, 0, 0, 2, 0, 0);
+    fms.cacheAsBitmap = true;
+    fms.rotation = 10;
     addEventListener(Event.ENTER_FRAME, onFrame);
   }
   private function onFrame(e:Event):void {
