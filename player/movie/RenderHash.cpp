@@ -8,6 +8,7 @@
 #include "player/movie/RenderPass.h"
 #include "player/movie/SObject.h"
 #include "render/raster/GraphicsCommands.h"
+#include "render/raster/RColor.h"
 
 namespace coreplayer {
 
@@ -57,6 +58,12 @@ void foldSubtree(const SObject& o, const DrawTransformState& t, RenderHash& h, i
                 break;
             for (uint8_t k = 0; k < size; ++k)
                 h.add(r[k]);
+            // A bitmap fill shows its bitmap's pixels as they are now.
+            if (GraphicsCommands::recordKind(r) == GraphicsCommands::kBitmapFill)
+                if (const RFillBitmap* fill = g->fillBitmap(r)) {
+                    const RPixelsIdentity id = fill->pixelsIdentity();
+                    h.add(id.key).add(id.version);
+                }
         }
     }
     DrawTransformState inner = t;
