@@ -304,9 +304,9 @@ BENCHMARK(BM_OursRunRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cairo)->Apply(kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursBands)->Apply(bands)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OursBandScaling)
-    ->ArgNames({"kind", "threads"})
-    ->Args({kSolid, 8})
-    ->Args({kLinear, 8})
-    ->Args({kBitmapSmooth, 8})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        b->ArgNames({"kind", "threads"});
+        for (int k = kSolid; k <= kBitmapNearestRotated; ++k) b->Args({k, 8});
+    })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -339,6 +339,15 @@ struct BilinearWeightTable {
     // Runs of at least this many samples use the table.
     static constexpr int32_t kRun = 32;
     alignas(16) __m128i pairs[256][2];
+    // Columns [lo, hi) of the bitmap row pair at `row` as the sampler
+    // unpacks them: each column's top and bottom channels side by side in
+    // 16-bit lanes. A row run reads most columns several times (or its
+    // neighbour's, as the right column of the sample before), so each is
+    // unpacked once. Bitmaps wider than kColumns unpack per sample.
+    static constexpr int32_t kColumns = 512;
+    const uint8_t* row = nullptr;
+    int32_t lo = 0, hi = 0;
+    alignas(16) __m128i columns[kColumns];
 #endif
 };
 
@@ -401,6 +410,44 @@ void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t d
                             t[4] = _mm_shuffle_epi32(left[h], 0xaa), t[5] = _mm_shuffle_epi32(right[h], 0xaa);
                             t[6] = _mm_shuffle_epi32(left[h], 0xff), t[7] = _mm_shuffle_epi32(right[h], 0xff);
                         }
+                    }
+                }
+                const int32_t m = (n - i) / 4 * 4;
+                const int64_t last = u + (m - 1) * du;
+                // The columns these samples read, their right neighbours included.
+                const int32_t from = static_cast<int32_t>(std::min(u, last) >> 16);
+                const int32_t to = static_cast<int32_t>(std::max(u, last) >> 16) + 2;
+                if (to <= BilinearWeightTable::kColumns) {
+                    __m128i* cols = weights->columns;
+                    if (weights->row != flatRow || to < weights->lo || from > weights->hi) {
+                        weights->row = flatRow;
+                        weights->lo = weights->hi = from;
+                    }
+                    auto unpack = [&](int32_t x0, int32_t x1) {
+                        for (int32_t x = x0; x < x1; ++x) {
+                            const uint8_t* q = flatRow + x * 4;
+                            uint32_t t, d;
+                            std::memcpy(&t, q, 4);
+                            std::memcpy(&d, q + stride, 4);
+                            cols[x] = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t)),
+                                                                          _mm_cvtsi32_si128(static_cast<int>(d))),
+                                                        zero);
+                        }
+                    };
+                    if (from < weights->lo) unpack(from, weights->lo), weights->lo = from;
+                    if (to > weights->hi) unpack(weights->hi, to), weights->hi = to;
+                    auto column = [&](int64_t p) {
+                        const __m128i* w = table[static_cast<uint32_t>(p >> 8) & 255];
+                        const __m128i* c = cols + (p >> 16);
+                        return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_load_si128(c), w[0]),
+                                                            _mm_madd_epi16(_mm_load_si128(c + 1), w[1])),
+                                              8);
+                    };
+                    for (; i + 4 <= n; i += 4) {
+                        __m128i r0 = column(u), r1 = column(u + du), r2 = column(u + 2 * du), r3 = column(u + 3 * du);
+                        __m128i px = _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(px, alpha4));
+                        u += 4 * du;
                     }
                 }
                 auto one = [&](int64_t p) {

@@ -67,7 +67,9 @@ std::vector<uint32_t> paint(const Fill& f, Path path, uint32_t seed, const std::
 TEST(FastBitmapRuns, WrapFreeRunsMatchThePerPixelLoopAndTheWideSamplers) {
     std::mt19937 rng(2026);
     auto uni = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
-    const std::pair<int, int> sizes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {13, 7}, {64, 33}};
+    // Rows of smoothed fills keep the bitmap's unpacked columns up to 512
+    // wide: bitmaps about that width take either side of the limit.
+    const std::pair<int, int> sizes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {13, 7}, {64, 33}, {511, 3}, {513, 2}};
     int count = 0;
     for (auto [bw, bh] : sizes)
         for (int type : {0x40, 0x41, 0x42, 0x43})
