@@ -60,14 +60,20 @@ constexpr int kWidth = 1920, kHeight = 1080, kShapes = 1000;
 
 using Heap = qeltest::ProcessHeap;
 
-std::vector<uint8_t> shape(uint16_t id, int sides, uint32_t argb)
+// stroked: outlined by a line 60 twips wide of a colour of its own.
+std::vector<uint8_t> shape(uint16_t id, int sides, uint32_t argb, bool stroked = false)
 {
     qeltest::ShapeWriter w(3);
     int fill = w.addFill(qeltest::FillStyle::solid(argb));
+    const int line = stroked ? w.addLine(qeltest::LineStyle::plain(60, argb ^ 0x00ffffffu)) : 0;
     w.startRecords();
     const double r = 900; // twips
     int32_t x = int32_t(r), y = 0;
-    w.styleChange().moveTo(x, y).fill0(fill).end();
+    auto change = w.styleChange();
+    change.moveTo(x, y).fill0(fill);
+    if (line)
+        change.line(line);
+    change.end();
     for (int i = 1; i <= sides; ++i) {
         double a = 6.283185307 * i / sides;
         int32_t nx = int32_t(std::lround(r * std::cos(a))), ny = int32_t(std::lround(r * std::sin(a)));
@@ -82,12 +88,12 @@ std::vector<uint8_t> shape(uint16_t id, int sides, uint32_t argb)
 // opaque: every shape opaque (else every other one translucent).
 // sides: the first shape's corners (the others one more each); shapes: how
 // many are placed.
-std::string writeMovie(bool opaque, int sides = 3, int shapes = kShapes)
+std::string writeMovie(bool opaque, int sides = 3, int shapes = kShapes, bool stroked = false)
 {
     qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 60 << 8);
     for (int i = 0; i < 8; ++i) {
         uint32_t alpha = i % 2 || opaque ? 0xff000000u : 0xa0000000u;
-        m.raw(shape(uint16_t(1 + i), sides + i, alpha | (0x305070u * uint32_t(i + 1) & 0xffffff)));
+        m.raw(shape(uint16_t(1 + i), sides + i, alpha | (0x305070u * uint32_t(i + 1) & 0xffffff), stroked));
     }
     std::mt19937 rng(7);
     for (int i = 0; i < shapes; ++i) {
@@ -163,9 +169,10 @@ struct LoadedStage {
     std::unique_ptr<CorePlayer> player;
     DisplayList* list = nullptr;
 
-    explicit LoadedStage(benchmark::State& state, bool opaque = false, int sides = 3, int shapes = kShapes)
+    explicit LoadedStage(benchmark::State& state, bool opaque = false, int sides = 3, int shapes = kShapes,
+                         bool stroked = false)
     {
-        std::string path = writeMovie(opaque, sides, shapes);
+        std::string path = writeMovie(opaque, sides, shapes, stroked);
         PlayerSettings s;
         s.clock = &clock;
         player = std::make_unique<CorePlayer>(s);
@@ -285,10 +292,10 @@ void cacheTimeline(DisplayList& list)
 // cached: the timeline is cached as a bitmap (2: with its bounds kept, the
 // shapes at its sides still).
 void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every = 1, int cached = 0, int sides = 3,
-            int shapes = kShapes)
+            int shapes = kShapes, bool stroked = false)
 {
     Heap heap;
-    LoadedStage stage(state, opaque, sides, shapes);
+    LoadedStage stage(state, opaque, sides, shapes, stroked);
     if (!stage.player)
         return;
     CorePlayer& player = *stage.player;
@@ -389,6 +396,8 @@ void BM_DetailedShapesMoveGPU(benchmark::State& state)
 {
     gpuRun(state, false, true, 1, 0, kDetailedSides, kDetailedShapes);
 }
+// The 1,000 shapes, every one outlined by a stroke: kept strokes drawn moved.
+void BM_StrokedShapesMoveGPU(benchmark::State& state) { gpuRun(state, false, false, 1, 0, 3, kShapes, true); }
 
 } // namespace
 
@@ -405,3 +414,4 @@ BENCHMARK(BM_OneShapeMovesGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneCardTurns3D)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DetailedShapesMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DetailedShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StrokedShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -45,6 +45,8 @@ public:
     void setMatrixFloats(const float m[6]);
     void setTextureMatrix(const float m[16]);
     void setProjection(const float m[16]);
+    // matrix4 is the texture matrix itself (either flag says so).
+    bool texturesByMatrix() const { return textureMatrixGiven || textureMatrixGiven2; }
 
     GPUTextureSource* texture = nullptr; // not owned
     int32_t repeat = 0;
@@ -96,6 +98,9 @@ class GPULineStyle {
 public:
     enum Cap : int32_t { kRoundCap = 0, kNoCap = 1, kSquareCap = 2 };
     enum Join : int32_t { kRoundJoin = 0, kBevelJoin = 1, kMiterJoin = 2 };
+    GPULineStyle() = default;
+    GPULineStyle(GPULineStyle&&) = default;
+    GPULineStyle& operator=(GPULineStyle&&) = default;
     virtual ~GPULineStyle() = default;
     virtual void setRatio(float /*ratio*/) {}
     void setFill(std::unique_ptr<GPUFill> f) { fill = std::move(f); }

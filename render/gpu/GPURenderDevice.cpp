@@ -2604,7 +2604,7 @@ bool GPURenderDevice::drawTriangleMesh(GPUTriangleMesh& mesh, const float move[6
         return false;
     const GPUMeshFill& f = *mesh.frameFill;
     const bool mapped = mesh.fill->kind == GPUFill::kBitmap &&
-                        static_cast<const GPUBitmapFill&>(*mesh.fill).textureMatrixGiven;
+                        static_cast<const GPUBitmapFill&>(*mesh.fill).texturesByMatrix();
     const bool own = f.program == kSolid || (f.program == kBitmap && mapped);
     if (!own) {
         // A bitmap without texture coordinates is the drawing's bitmap fill:

@@ -1,5 +1,6 @@
 #include "render/gpu/GPUShapeCache.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace coreplayer {
@@ -14,6 +15,55 @@ uint64_t GPUShapeCache::hashKey(const uint8_t* key, size_t length)
     return h;
 }
 
+std::unique_ptr<GPUFill> GPUMeshFill::cloneDescriptor() const
+{
+    return std::visit(
+        [](const auto& f) -> std::unique_ptr<GPUFill> {
+            using Held = std::decay_t<decltype(f)>;
+            if constexpr (std::is_same_v<Held, std::monostate> || std::is_same_v<Held, const GPUFill*>)
+                return nullptr;
+            else
+                return std::make_unique<Held>(f);
+        },
+        descriptorFill);
+}
+
+bool GPUKeptStroke::describe(const GPUStrokeStyle& style, GPUMeshFill described)
+{
+    std::unique_ptr<GPUFill> own = described.cloneDescriptor();
+    if (!own)
+        return false;
+    // The stroker's flags: join in bits 4-5, start cap 6-7, end cap 8-9,
+    // the scale flags in bits 1 and 2 (the values the line style takes).
+    line.setWidth(uint32_t(std::max(style.width, 0)));
+    line.setMiterLimit(style.miterLimit);
+    line.join = (style.flags >> 4) & 3;
+    line.startCap = (style.flags >> 6) & 3;
+    line.endCap = (style.flags >> 8) & 3;
+    line.scaleFlags = style.flags & 6;
+    fill = std::move(described);
+    fill.descriptorFill = own.get();
+    line.setFill(std::move(own));
+    return true;
+}
+
+namespace {
+// The heap bytes of a line style's fill.
+size_t lineFillBytes(const GPULineStyle& line)
+{
+    if (!line.fill)
+        return 0;
+    switch (line.fill->kind) {
+    case GPUFill::kColor:
+        return sizeof(GPUColorFill);
+    case GPUFill::kBitmap:
+        return sizeof(GPUBitmapFill);
+    default:
+        return sizeof(GPUGradientFill);
+    }
+}
+} // namespace
+
 size_t GPUShapeCache::byteSize(const GPUKeptShape& s)
 {
     size_t n = sizeof s + s.key.capacity();
@@ -21,7 +71,8 @@ size_t GPUShapeCache::byteSize(const GPUKeptShape& s)
         n += sizeof m + m.vertices.capacity() * sizeof(float) + m.indices.capacity() * sizeof(uint16_t) +
              m.batches.capacity() * sizeof(GPUTriangleBatch);
     for (const GPUKeptStroke& k : s.strokeMeshes)
-        n += sizeof k + k.vertices.capacity() * sizeof(float) + k.indices.capacity() * sizeof(uint16_t);
+        n += sizeof k + lineFillBytes(k.line) + k.vertices.capacity() * sizeof(float) +
+             k.indices.capacity() * sizeof(uint16_t);
     return n + s.bitmaps.capacity() * sizeof(GPUKeptBitmap);
 }
 

@@ -28,6 +28,7 @@
 #include "render/gl/GLBuffer.h"
 #include "render/gpu/EdgeTessellator.h"
 #include "render/gpu/GPUFills.h"
+#include "render/gpu/GPUStrokes.h"
 #include "render/raster/RColor.h"
 
 namespace coreplayer {
@@ -40,21 +41,36 @@ namespace coreplayer {
 // while they are drawn, the one their shape's bitmap id finds then).
 struct GPUMeshFill {
     // One descriptor of the three kinds (or none), held in place: kept
-    // meshes are copied and walked every frame.
-    std::variant<std::monostate, GPUColorFill, GPUBitmapFill, GPUGradientFill> descriptorFill;
+    // meshes are copied and walked every frame. A kept stroke's fill
+    // describes the descriptor its line style owns (the pointer).
+    std::variant<std::monostate, GPUColorFill, GPUBitmapFill, GPUGradientFill, const GPUFill*> descriptorFill;
     const GPUFill* descriptor() const
     {
         return std::visit(
             [](const auto& f) -> const GPUFill* {
-                if constexpr (std::is_same_v<std::decay_t<decltype(f)>, std::monostate>)
+                using Held = std::decay_t<decltype(f)>;
+                if constexpr (std::is_same_v<Held, std::monostate>)
                     return nullptr;
+                else if constexpr (std::is_same_v<Held, const GPUFill*>)
+                    return f;
                 else
                     return &f;
             },
             descriptorFill);
     }
     // The descriptor as the kind Fill, or null.
-    template <class Fill> const Fill* as() const { return std::get_if<Fill>(&descriptorFill); }
+    template <class Fill> const Fill* as() const
+    {
+        if (const Fill* f = std::get_if<Fill>(&descriptorFill))
+            return f;
+        const GPUFill* const* lent = std::get_if<const GPUFill*>(&descriptorFill);
+        constexpr int32_t kind = std::is_same_v<Fill, GPUColorFill>    ? GPUFill::kColor
+                               : std::is_same_v<Fill, GPUBitmapFill> ? GPUFill::kBitmap
+                                                                     : GPUFill::kGradient;
+        return lent && *lent && (*lent)->kind == kind ? static_cast<const Fill*>(*lent) : nullptr;
+    }
+    // A copy of the descriptor held in place (null for none or a lent one).
+    std::unique_ptr<GPUFill> cloneDescriptor() const;
 
     // The device's program for the descriptor (GPURenderDevice::Program)
     // and its values as the programs take them, made from the descriptor
@@ -115,13 +131,23 @@ struct GPUKeptMesh {
     int32_t bitmap = -1; // bitmap fills: the index in GPUKeptShape::bitmaps
 };
 
-// A stroke drawn from its centre line (GPUStrokes.h), kept with its fill.
+// A stroke drawn from its centre line (GPUStrokes.h), kept with its line
+// style: the width (device units), miter limit, caps, join and scale flags
+// it was built with, owning its fill's descriptor. Beside it the device's
+// values: the fill's program and rows (describing the line style's
+// descriptor) and the widths in pixels the stroke program takes.
 struct GPUKeptStroke {
     size_t before = 0; // drawn before the mesh of this index (all of them: after the last)
+    GPULineStyle line;
     GPUMeshFill fill;
     bool newGroup = true; // false: the same colour as the stroke before (one depth layer)
     float halfWidth = 0;
     float lineWidth = 0; // above 0: GL lines (GPUStrokeMesh::lineWidth)
+
+    // Takes the line style of the stroke built with style (GPUStrokes.h)
+    // and moves the described fill's descriptor into it: false when the
+    // fill has no descriptor of its own.
+    bool describe(const GPUStrokeStyle& style, GPUMeshFill described);
     std::vector<float> vertices; // x, y, normal x, normal y
     std::vector<uint16_t> indices;
     std::unique_ptr<GLBuffer> vertexBuffer, indexBuffer; // made when first drawn
@@ -193,6 +219,12 @@ public:
     size_t limit() const { return limit_; }
     void setLimit(size_t n) { limit_ = n; }
     uint64_t evictions() const { return evictions_; }
+    // Every entry, the most recently drawn first.
+    template <class Visit> void forEach(Visit visit) const
+    {
+        for (const std::unique_ptr<GPUKeptShape>& s : lru_)
+            visit(*s);
+    }
 
     static uint64_t hashKey(const uint8_t* key, size_t length);
     static size_t byteSize(const GPUKeptShape& shape);

@@ -667,7 +667,9 @@ void GPUStagePass::keep(const Pending& p, const std::vector<GPUFillMesh>& meshes
     for (size_t i = 0; i < strokes.size(); ++i) {
         const GPUStrokeMesh& m = strokes[i];
         GPUKeptStroke& k = shape->strokeMeshes[i];
-        if (!device_->describeFill(*m.colour, k.fill) || !bitmapOf(k.fill, k.bitmap))
+        GPUMeshFill described;
+        if (!device_->describeFill(*m.colour, described) || !bitmapOf(described, k.bitmap) ||
+            !k.describe(m.style, std::move(described)))
             return;
         k.newGroup = i == 0 || strokes[i - 1].colour != m.colour;
         k.halfWidth = m.halfWidth;
@@ -1135,12 +1137,14 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
                     outline = !strokeBuilder_.buildLines(l.curves, units, l.width, m) || !device_->drawsLines(m.lineWidth);
                 else
                     outline = !strokeBuilder_.build(l.curves, units, GPUStrokeStyle{l.width, l.flags, l.miterLimit}, m);
+                m.style = GPUStrokeStyle{l.width, l.flags, l.miterLimit};
                 // A stroke past 16-bit indices comes in pieces: one colour,
                 // so one depth layer still blends it once.
                 if (!outline)
                     for (GPUStrokeMesh& piece : strokeBuilder_.extra()) {
                         piece.colour = colour;
                         piece.order = colour->order;
+                        piece.style = m.style;
                         strokes_.push_back(std::move(piece));
                     }
             }

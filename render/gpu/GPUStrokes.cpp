@@ -252,6 +252,7 @@ bool GPUStrokeBuilder::buildLines(const std::vector<SCURVE>& curves, double unit
     const double k = units > 0 ? 1 / units : 1;
     out.halfWidth = 0;
     out.lineWidth = float(width * k);
+    out.style = GPUStrokeStyle{width, 0, 0};
     // The stroker moves a curve that turns back or changes its minor axis
     // piece by piece, each piece by its own chord: so are its lines.
     std::vector<SCURVE> pieces;
@@ -333,6 +334,7 @@ bool GPUStrokeBuilder::build(const std::vector<SCURVE>& curves, double units, co
     const double k = units > 0 ? 1 / units : 1;
     hw_ = double(style.width / 2) * k;
     out.halfWidth = float(hw_);
+    out.style = style;
     // Where each curve starts and ends, and the points its ends head
     // towards (for joins and caps).
     struct Ends {
@@ -486,6 +488,7 @@ void GPUStrokeBuilder::split(uint32_t per)
             piece = &extra_.back();
             piece->halfWidth = out.halfWidth;
             piece->lineWidth = out.lineWidth;
+            piece->style = out.style;
         }
         for (uint32_t k = 0; k < per; ++k) {
             const uint32_t v = wide_[i + k];

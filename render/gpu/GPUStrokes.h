@@ -24,6 +24,12 @@ namespace coreplayer {
 
 struct RColor;
 
+struct GPUStrokeStyle {
+    int32_t width = 0;       // device units, as the stroker takes it
+    uint16_t flags = 0;      // the stroker's flags: join, caps, no-close
+    uint16_t miterLimit = 0; // 8.8, in half widths
+};
+
 struct GPUStrokeMesh {
     RColor* colour = nullptr;
     int64_t order = 0;              // the colour's stacking order in its drawing
@@ -33,12 +39,7 @@ struct GPUStrokeMesh {
     float lineWidth = 0;
     std::vector<float> vertices;    // x, y, normal x, normal y per vertex (pixels)
     std::vector<uint16_t> indices;  // three per triangle
-};
-
-struct GPUStrokeStyle {
-    int32_t width = 0;       // device units, as the stroker takes it
-    uint16_t flags = 0;      // the stroker's flags: join, caps, no-close
-    uint16_t miterLimit = 0; // 8.8, in half widths
+    GPUStrokeStyle style;           // what it was built with
 };
 
 class GPUStrokeBuilder {

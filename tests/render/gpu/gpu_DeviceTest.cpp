@@ -34,10 +34,12 @@
 #include "render/gpu/GPUGlyphAtlas.h"
 #include "render/gpu/GPURenderDevice.h"
 #include "render/gpu/GPURenderTarget.h"
+#include "render/gpu/GPUTriangleMesh.h"
 #include "render/raster/BlendModes.h"
 #include "render/raster/GradientFill.h"
 #include "tests/render/gpu/CountingGL.h"
 #include "tests/render/gpu/GpuTestEdges.h"
+#include "tests/render/gpu/PatternBitmap.h"
 
 using namespace coreplayer;
 using namespace gputest;
@@ -402,7 +404,8 @@ protected:
         if (!builder.build(polyline({{10, 4}, {54, 4}}), 1.0, GPUStrokeStyle{4, 0x20 | 0x40 | 0x100, 0x300}, line))
             return nullptr;
         GPUKeptStroke stroke;
-        if (!d.describeFill(*red, stroke.fill))
+        GPUMeshFill described;
+        if (!d.describeFill(*red, described) || !stroke.describe(line.style, std::move(described)))
             return nullptr;
         stroke.before = kept->meshes.size();
         stroke.halfWidth = line.halfWidth;
@@ -935,6 +938,68 @@ TEST_F(GPUDeviceTest, FillsAreDescribedByTheirDescriptors)
         EXPECT_FLOAT_EQ(bitmap->matrix[3], 0.5f);
         EXPECT_FLOAT_EQ(bitmap->matrix[4], 7.0f);
     }
+}
+
+// A triangle mesh's bitmap whose descriptor says its matrix is the texture
+// matrix (either of the two flags) is sampled at the mesh's own texture
+// coordinates, here the bitmap mirrored across the square; with neither
+// flag it is the drawing's bitmap fill, mapped by the fill's rows.
+TEST_F(GPUDeviceTest, MeshTextureMatrixFlagsSampleByTheMeshCoordinates)
+{
+    gputest::PatternBitmap bitmap(32);
+    RColor c;
+    c.setKind(RColor::kBitmap);
+    RBitmapFill* f = c.bitmapFill();
+    f->bitmap = &bitmap;
+    f->fillType = 0x43; // clipped, unsmoothed
+    ColorTransform::setIdentity(f->colorTransform);
+    f->deviceToBitmap = MATRIX{65536, 0, 0, 65536, 0, 0, 2};
+    GPURenderDevice d(gl_, nullptr);
+    GPUMeshFill frameFill;
+    ASSERT_TRUE(d.describeFill(c, frameFill));
+    ASSERT_EQ(frameFill.program, GPURenderDevice::kBitmap);
+
+    const float square[8] = {0, 0, 32, 0, 32, 32, 0, 32};
+    const float uv[8] = {1, 0, 0, 0, 0, 1, 1, 1}; // mirrored left to right
+    const int32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    GPUBitmapFill source;
+    GPUMeshDescription desc;
+    desc.vertices = square;
+    desc.vertexCount = 4;
+    desc.uvt = uv;
+    desc.indices = indices;
+    desc.indexCount = 6;
+    desc.fill = &source;
+    std::unique_ptr<GPUTriangleMesh> mesh = buildTriangleMesh(desc);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->fill->kind, GPUFill::kBitmap);
+    mesh->frameFill = &frameFill;
+    auto& fill = static_cast<GPUBitmapFill&>(*mesh->fill);
+
+    auto drawn = [&](uint8_t given, uint8_t given2) {
+        fill.textureMatrixGiven = given;
+        fill.textureMatrixGiven2 = given2;
+        static const float kStill[6] = {1, 0, 0, 1, 0, 0};
+        EXPECT_TRUE(d.beginFrame(kSize, kSize, 1, 0));
+        EXPECT_TRUE(d.drawTriangleMesh(*mesh, kStill, 1));
+        EXPECT_TRUE(d.endFrame(window_));
+        std::vector<uint32_t> rgba(size_t(kSize) * kSize);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+        gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        d.forgetState();
+        return rgba;
+    };
+    const std::vector<uint32_t> given = drawn(1, 0), given2 = drawn(0, 1), neither = drawn(0, 0);
+    EXPECT_TRUE(given == given2);
+    EXPECT_FALSE(given == neither);
+    // The first pixel of the first row shows the bitmap's last column
+    // (rows read bottom up), with neither flag its first.
+    const uint32_t firstRow = size_t(kSize - 1) * kSize;
+    auto red = [](uint32_t rgba) { return int(rgba & 0xff); };
+    EXPECT_EQ(red(given[firstRow]), 31 * 8);
+    EXPECT_EQ(red(neither[firstRow]), 0);
+    gl_.DeleteBuffers(1, &mesh->vertexBuffer);
+    gl_.DeleteBuffers(1, &mesh->indexBuffer);
 }
 
 // Every sample of a pixel takes the gradient's colour at the pixel's

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -1699,8 +1700,9 @@ TEST_F(GPUStagePlaneTest, PlanesAreKeptStillAndFollowTheirMoves)
 class GPUStageStrokeTest : public GPUStageCacheTest {
 protected:
     std::string movie() override { return writeStrokeMovie(); }
-    // layers: the strokes blend (one depth layer each).
-    void checkExtrudedAndKept(bool layers);
+    // strokeFill: as writeStrokeMovie's (1: the strokes blend, one depth
+    // layer each).
+    void checkExtrudedAndKept(int strokeFill);
 };
 
 // Every stroke of the stage, the long one in two pieces, is drawn from its
@@ -1712,7 +1714,7 @@ protected:
 // still the outline path's picture.
 TEST_F(GPUStageStrokeTest, StrokesAreExtrudedFromTheirCentreLinesAndKept)
 {
-    checkExtrudedAndKept(false);
+    checkExtrudedAndKept(0);
 }
 
 // The same with strokes that blend (drawn in depth layers, kept with them)
@@ -1724,7 +1726,7 @@ protected:
 
 TEST_P(GPUStageStrokeFillTest, AreExtrudedFromTheirCentreLinesAndKept)
 {
-    checkExtrudedAndKept(GetParam() == 1);
+    checkExtrudedAndKept(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fills, GPUStageStrokeFillTest, ::testing::Values(1, 2, 3),
@@ -1762,8 +1764,9 @@ TEST_F(GPUStageManyStrokesTest, PathsOfOneColourShareOneLayer)
     EXPECT_LE(far, total / 1000);
 }
 
-void GPUStageStrokeTest::checkExtrudedAndKept(bool layers)
+void GPUStageStrokeTest::checkExtrudedAndKept(int strokeFill)
 {
+    const bool layers = strokeFill == 1;
     GPUStagePass outline;
     outline.setShaderStrokes(false);
     const std::vector<uint8_t> plain = draw(outline);
@@ -1786,6 +1789,42 @@ void GPUStageStrokeTest::checkExtrudedAndKept(bool layers)
     EXPECT_EQ(pass.device()->programsBuilt(), programs);
     EXPECT_EQ(pass.statistics().keptDraws, 13u);
     EXPECT_EQ(pass.device()->depthLayers(), layers ? 12 : 0);
+
+    // Each kept stroke holds the line style it was built with, owning the
+    // descriptor its fill describes: the movie's joins and caps (miter
+    // limits with miter joins) and its fills.
+    struct Style {
+        int32_t join, startCap, endCap;
+        float miter; // miter joins only
+        bool operator<(const Style& o) const
+        {
+            return std::tie(join, startCap, endCap, miter) < std::tie(o.join, o.startCap, o.endCap, o.miter);
+        }
+        bool operator==(const Style& o) const { return !(*this < o) && !(o < *this); }
+    };
+    const int32_t cut = strokeFill == 3 ? 3 : 1;
+    const std::set<Style> expected = {{0, 0, 0, 0}, {2, 2, 2, 3.0f}, {cut, cut, cut, 0}, {2, 0, 0, 10.0f}, {0, 0, 2, 0}};
+    std::set<Style> seen;
+    size_t strokes = 0, solid = 0, translucent = 0;
+    pass.device()->shapeCache().forEach([&](const GPUKeptShape& shape) {
+        for (const GPUKeptStroke& k : shape.strokeMeshes) {
+            ++strokes;
+            ASSERT_NE(k.line.fill, nullptr);
+            EXPECT_EQ(k.fill.descriptor(), k.line.fill.get());
+            EXPECT_EQ(k.line.fill->kind == GPUFill::kGradient, k.fill.as<GPUGradientFill>() != nullptr);
+            solid += k.line.fill->kind == GPUFill::kColor;
+            translucent += k.line.fill->translucent;
+            EXPECT_EQ(k.line.scaleFlags, 0);
+            // The pixels' half width is the whole device units' half.
+            EXPECT_EQ(k.halfWidth, float(int32_t(k.line.width) / 2) / float(shape.unitsPerPixel));
+            seen.insert({k.line.join, k.line.startCap, k.line.endCap,
+                         k.line.join == GPULineStyle::kMiterJoin ? k.line.miterLimit : 0.0f});
+        }
+    });
+    EXPECT_EQ(strokes, 14u); // twelve shapes and the long one's two pieces
+    EXPECT_EQ(solid, strokeFill == 2 ? 2u : 14u); // gradients: all but the long one
+    EXPECT_EQ(translucent, layers ? 12u : 0u);     // the long one stays opaque
+    EXPECT_TRUE(seen == expected) << seen.size() << " styles";
 
     for (int i = 0; i < 12; ++i)
         transform(i, 1.0, 7 + i, 3);
