@@ -541,4 +541,57 @@ TEST(EdgeTessellatorTest, OtherPeoplesShapesCoverWhatTheirRulesSay)
         GTEST_SKIP() << "no third-party shapes";
 }
 
+TEST(EdgeTessellatorTest, ThinSpikesCoverWhatTheirRulesSay)
+{
+    // A star of 3,000 points between radii 71 and 80 pixels in whole
+    // units (4 a pixel): its spikes stand less than a unit apart, so the
+    // units' rounding makes neighbouring spikes cross each other all round
+    // the ring, in crossings far closer together than the least band
+    // height. Pixels across the ring, sampled 4 x 4, are covered by the
+    // triangles as the edges' rule says (within a sample: the crossings
+    // taken together), under both rules, for an opaque fill and a
+    // translucent one, by bands and by regions.
+    constexpr double kUnits = 4;
+    for (const uint8_t rule : {uint8_t(2), uint8_t(1)})
+        for (const bool translucent : {false, true})
+            for (const bool regions : {false, true}) {
+            const std::string name = std::string(translucent ? "translucent" : "opaque") + (regions ? " by regions" : "") +
+                                     (rule == 2 ? ", non-zero" : ", even-odd");
+            EdgeSet s;
+            RColor* c = s.colour(1);
+            if (translucent)
+                c->setSolid(nullptr, 10, 20, 30, 100);
+            std::vector<std::pair<int32_t, int32_t>> points;
+            for (int i = 0; i < 6000; ++i) {
+                const double a = M_PI * i / 3000, r = (i % 2 ? 71 : 80) * kUnits;
+                points.emplace_back(int32_t(std::lround(400 * kUnits + r * std::cos(a))),
+                                    int32_t(std::lround(300 * kUnits + r * std::sin(a))));
+            }
+            s.polygon(points, c, rule);
+            REdge* edges = s.head();
+            EdgeTessellator t(regions ? regionSweep() : TessellationLimits{});
+            std::vector<GPUFillMesh> meshes;
+            ASSERT_TRUE(t.tessellate(edges, kUnits, meshes)) << name;
+            ASSERT_EQ(meshes.size(), 1u) << name;
+            int worst = 0, worstX = 0, worstY = 0;
+            // Pixels along one eighth of the ring.
+            for (int py = 300 - 82; py < 300 - 40; py += 4)
+                for (int px = 400 + (py % 3); px < 400 + 60; px += 4) {
+                    const double d = std::hypot(px + 0.5 - 400, py + 0.5 - 300);
+                    if (d < 70 || d > 81)
+                        continue;
+                    int byRule = 0, byMesh = 0;
+                    for (int sy = 0; sy < 4; ++sy)
+                        for (int sx = 0; sx < 4; ++sx) {
+                            const double x = px + (sx + 0.31830988) / 4, y = py + (sy + 0.27182818) / 4;
+                            byRule += insideByEdges(edges, c, x * kUnits, y * kUnits);
+                            byMesh += coverage(meshes[0], x, y);
+                        }
+                    if (std::abs(byRule - byMesh) > worst)
+                        worst = std::abs(byRule - byMesh), worstX = px, worstY = py;
+                }
+            EXPECT_LE(worst, 1) << name << ": pixel " << worstX << ", " << worstY << " off by " << worst << " of 16 samples";
+        }
+}
+
 } // namespace
