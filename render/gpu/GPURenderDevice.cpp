@@ -1818,6 +1818,23 @@ void GPURenderDevice::upload(const float* vertices, const uint16_t* indices, con
     gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
 }
 
+bool GPURenderDevice::outOfMemory()
+{
+    // An error queued before the uploads (another call's) must not hide
+    // theirs: all are read, a bounded number (a lost context may answer an
+    // error forever).
+    bool out = false;
+    for (int i = 0; i < 64; ++i) {
+        const GLenum e = gl_.GetError();
+        if (e == GL_NO_ERROR)
+            break;
+        out = out || e == GL_OUT_OF_MEMORY;
+    }
+    if (out && onOutOfMemory)
+        onOutOfMemory();
+    return out;
+}
+
 bool GPURenderDevice::keepInBuffers(std::unique_ptr<GLBuffer>& vertexBuffer, std::unique_ptr<GLBuffer>& indexBuffer,
                                     const std::vector<float>& vertices, int32_t components,
                                     const std::vector<uint16_t>& indices)
@@ -1829,7 +1846,9 @@ bool GPURenderDevice::keepInBuffers(std::unique_ptr<GLBuffer>& vertexBuffer, std
     vertexBuffer->uploadVertices(4, components, int32_t(vertices.size() / size_t(components)), vertices.data());
     indexBuffer->uploadIndices(int32_t(indices.size()), indices.data());
     boundArray_ = boundElements_ = 0; // the uploads leave nothing bound
-    if (!vertexBuffer->hasStorage() || !indexBuffer->hasStorage() || gl_.GetError() == GL_OUT_OF_MEMORY) {
+    // outOfMemory first: the errors it reads are the uploads' even when
+    // the buffers have no name.
+    if (outOfMemory() || !vertexBuffer->hasStorage() || !indexBuffer->hasStorage()) {
         vertexBuffer.reset();
         indexBuffer.reset();
         return false;
@@ -2661,7 +2680,7 @@ bool GPURenderDevice::drawTriangleMesh(GPUTriangleMesh& mesh, const float move[6
         if (mesh.indexCount)
             gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint16_t)),
                            mesh.indices.data(), GL_STATIC_DRAW);
-        if (gl_.GetError() == GL_OUT_OF_MEMORY) {
+        if (outOfMemory()) {
             releaseMesh(mesh);
             return false;
         }
