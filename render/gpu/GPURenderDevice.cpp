@@ -1422,6 +1422,7 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     if (width <= 0 || height <= 0)
         return false;
     ++frame_;
+    otherErrors_ = false;
     if (maxTexture_ == 0) {
         GLint v = 0;
         gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
@@ -1829,6 +1830,9 @@ bool GPURenderDevice::outOfMemory()
         if (e == GL_NO_ERROR)
             break;
         out = out || e == GL_OUT_OF_MEMORY;
+        // Another call's error: the frame's end must still see that the
+        // frame went wrong.
+        otherErrors_ = otherErrors_ || e != GL_OUT_OF_MEMORY;
     }
     if (out && onOutOfMemory)
         onOutOfMemory();
@@ -3123,7 +3127,7 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer, bool windowKept)
         // the window (where the window takes the blit), the whole stage or
         // what changed.
         const int32_t whole[4] = {0, 0, targetWidth_, targetHeight_};
-        frameFailed = gl_.GetError() != GL_NO_ERROR;
+        frameFailed = gl_.GetError() != GL_NO_ERROR || otherErrors_;
         if (!frameFailed)
             resolveRect(framebuffer_, windowFramebuffer, partialWindow ? frameClipRect_ : whole);
         if (!frameFailed && gl_.GetError() == GL_NO_ERROR) {
@@ -3172,7 +3176,7 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer, bool windowKept)
     drawQuad(0, 0, float(width_), float(height_));
     if (partialWindow)
         gl_.Disable(GL_SCISSOR_TEST);
-    stageKept_ = gl_.GetError() == GL_NO_ERROR && !frameFailed;
+    stageKept_ = gl_.GetError() == GL_NO_ERROR && !frameFailed && !otherErrors_;
     if (stageKept_) {
         lastWindow_ = windowFramebuffer;
         lastWindowWidth_ = width_;

@@ -583,6 +583,9 @@ private:
     // (the frame's dirty rectangles; 0: none).
     uint32_t dirtyBit_ = 0;
     int32_t maskedFrames_ = 0;
+    // outOfMemory read errors of other calls this frame (endFrame counts
+    // them as the frame's).
+    bool otherErrors_ = false;
     // Sets kDirtyBit and the background colour over the rectangles (x0,
     // x1, y0, y1 in stage pixels).
     bool maskDirtyRects(const int32_t (*rects)[4], int32_t count);

@@ -255,6 +255,9 @@ protected:
     // first) and the GL calls the meshes took.
     // kept: the shape drawn (moved by move) in place of the meshes.
     // stroke: drawn after the meshes.
+    // What frame's endFrame answers (false: the frame failed, as one that
+    // met a GL error).
+    bool frameEnds_ = true;
     int64_t frame(GPURenderDevice& d, const std::vector<GPUFillMesh>& meshes, std::vector<uint32_t>& pixels,
                   GPUKeptShape* kept = nullptr, const float* move = nullptr, const GPUStrokeMesh* stroke = nullptr)
     {
@@ -269,7 +272,7 @@ protected:
                 EXPECT_TRUE(d.drawMesh(m));
         const int64_t calls = glCalls - before;
         drawUploads_ = g_uploads - uploadsBefore;
-        EXPECT_TRUE(d.endFrame(window_));
+        EXPECT_EQ(d.endFrame(window_), frameEnds_);
         std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
         gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
         gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
@@ -582,7 +585,11 @@ TEST_F(GPUDeviceTest, KeptShapesAreTrimmedAndFallBackToClientMemory)
         const float still[6] = {1, 0, 0, 1, 0, 0}, moved[6] = {1, 0, 0, 1, 2, 3};
         g_refuseStorage = c.refuse;
         g_errorFirst = c.errorFirst;
+        // The other call's error is the frame's still: it ends as failed
+        // (the stage pass then has the software draw it).
+        frameEnds_ = !c.errorFirst;
         frame(d, meshes, pixels, shape, still);
+        frameEnds_ = true;
         expectGrid(pixels, 0, 0, "first frame");
         // The display is told (it tells the player).
         EXPECT_EQ(told, c.refuse ? 1 : 0);
