@@ -1422,6 +1422,7 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     if (width <= 0 || height <= 0)
         return false;
     ++frame_;
+    otherErrors_ = false;
     if (maxTexture_ == 0) {
         GLint v = 0;
         gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
@@ -1818,6 +1819,26 @@ void GPURenderDevice::upload(const float* vertices, const uint16_t* indices, con
     gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
 }
 
+bool GPURenderDevice::outOfMemory()
+{
+    // An error queued before the uploads (another call's) must not hide
+    // theirs: all are read, a bounded number (a lost context may answer an
+    // error forever).
+    bool out = false;
+    for (int i = 0; i < 64; ++i) {
+        const GLenum e = gl_.GetError();
+        if (e == GL_NO_ERROR)
+            break;
+        out = out || e == GL_OUT_OF_MEMORY;
+        // Another call's error: the frame's end must still see that the
+        // frame went wrong.
+        otherErrors_ = otherErrors_ || e != GL_OUT_OF_MEMORY;
+    }
+    if (out && onOutOfMemory)
+        onOutOfMemory();
+    return out;
+}
+
 bool GPURenderDevice::keepInBuffers(std::unique_ptr<GLBuffer>& vertexBuffer, std::unique_ptr<GLBuffer>& indexBuffer,
                                     const std::vector<float>& vertices, int32_t components,
                                     const std::vector<uint16_t>& indices)
@@ -1829,7 +1850,9 @@ bool GPURenderDevice::keepInBuffers(std::unique_ptr<GLBuffer>& vertexBuffer, std
     vertexBuffer->uploadVertices(4, components, int32_t(vertices.size() / size_t(components)), vertices.data());
     indexBuffer->uploadIndices(int32_t(indices.size()), indices.data());
     boundArray_ = boundElements_ = 0; // the uploads leave nothing bound
-    if (!vertexBuffer->hasStorage() || !indexBuffer->hasStorage() || gl_.GetError() == GL_OUT_OF_MEMORY) {
+    // outOfMemory first: the errors it reads are the uploads' even when
+    // the buffers have no name.
+    if (outOfMemory() || !vertexBuffer->hasStorage() || !indexBuffer->hasStorage()) {
         vertexBuffer.reset();
         indexBuffer.reset();
         return false;
@@ -2661,7 +2684,7 @@ bool GPURenderDevice::drawTriangleMesh(GPUTriangleMesh& mesh, const float move[6
         if (mesh.indexCount)
             gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint16_t)),
                            mesh.indices.data(), GL_STATIC_DRAW);
-        if (gl_.GetError() == GL_OUT_OF_MEMORY) {
+        if (outOfMemory()) {
             releaseMesh(mesh);
             return false;
         }
@@ -3104,7 +3127,7 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer, bool windowKept)
         // the window (where the window takes the blit), the whole stage or
         // what changed.
         const int32_t whole[4] = {0, 0, targetWidth_, targetHeight_};
-        frameFailed = gl_.GetError() != GL_NO_ERROR;
+        frameFailed = gl_.GetError() != GL_NO_ERROR || otherErrors_;
         if (!frameFailed)
             resolveRect(framebuffer_, windowFramebuffer, partialWindow ? frameClipRect_ : whole);
         if (!frameFailed && gl_.GetError() == GL_NO_ERROR) {
@@ -3153,7 +3176,7 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer, bool windowKept)
     drawQuad(0, 0, float(width_), float(height_));
     if (partialWindow)
         gl_.Disable(GL_SCISSOR_TEST);
-    stageKept_ = gl_.GetError() == GL_NO_ERROR && !frameFailed;
+    stageKept_ = gl_.GetError() == GL_NO_ERROR && !frameFailed && !otherErrors_;
     if (stageKept_) {
         lastWindow_ = windowFramebuffer;
         lastWindowWidth_ = width_;

@@ -15,6 +15,7 @@
 // uniform values the program keeps) is set only when it changes; whoever
 // issues raw GL calls in between calls forgetState().
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -101,6 +102,10 @@ public:
     // through the dirty rectangles' stencil bit.
     int32_t partialFrames() const { return partialFrames_; }
     int32_t maskedFrames() const { return maskedFrames_; }
+    // Told each time the GL answered that it is out of memory after one of
+    // the device's uploads (the display tells the player; the device itself
+    // draws from client memory then).
+    std::function<void()> onOutOfMemory;
     // True when the colour's fill can be drawn by the device.
     bool canDraw(RColor& colour);
     // The perspective bitmap a shader colour shades (false: none the device
@@ -410,6 +415,9 @@ private:
     // A kept mesh's or stroke's arrays into GL buffers of their own, once
     // (components floats a vertex); false when the GL refused the storage
     // (the buffers are released again).
+    // Reads every error the GL has queued: true when one of them is
+    // GL_OUT_OF_MEMORY (onOutOfMemory is told).
+    bool outOfMemory();
     bool keepInBuffers(std::unique_ptr<GLBuffer>& vertexBuffer, std::unique_ptr<GLBuffer>& indexBuffer,
                        const std::vector<float>& vertices, int32_t components, const std::vector<uint16_t>& indices);
     // The kept arrays' bounds (x0, y0, x1, y1; every stride-th float pair),
@@ -575,6 +583,9 @@ private:
     // (the frame's dirty rectangles; 0: none).
     uint32_t dirtyBit_ = 0;
     int32_t maskedFrames_ = 0;
+    // outOfMemory read errors of other calls this frame (endFrame counts
+    // them as the frame's).
+    bool otherErrors_ = false;
     // Sets kDirtyBit and the background colour over the rectangles (x0,
     // x1, y0, y1 in stage pixels).
     bool maskDirtyRects(const int32_t (*rects)[4], int32_t count);

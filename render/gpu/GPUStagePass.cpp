@@ -65,6 +65,13 @@ bool GPUStagePass::drawStageInto(DisplayList& list, GLDisplay& display)
         if (device_)
             device_->contextLost();
         device_ = std::make_unique<GPURenderDevice>(display.gl(), &display, &display);
+        // The GL out of memory for a kept shape's buffers is told as the
+        // display tells its own (the device draws on from client memory).
+        GLDisplay* shown = &display;
+        device_->onOutOfMemory = [shown] {
+            if (GLDisplayEvents* events = shown->events())
+                events->reportOutOfMemory();
+        };
         device_->setPowerOfTwoTextures(display.device()->powerOfTwoRequired());
         display_ = &display;
     } else if (!(previous.kind == kGPUOwnerFrameEnd && previous.owner == this)) {

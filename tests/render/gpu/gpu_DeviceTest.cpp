@@ -88,7 +88,9 @@ void GL_APIENTRY failingTexImage(GLenum target, GLint level, GLint internal, GLs
 int64_t g_uploads = 0;
 // Armed: the next buffer given static storage is refused (the next
 // glGetError answers GL_OUT_OF_MEMORY), as when the GPU is out of memory.
-bool g_refuseStorage = false, g_storageRefused = false;
+// g_errorFirst: another error is queued before the refusal (the first
+// glGetError answers GL_INVALID_ENUM).
+bool g_refuseStorage = false, g_storageRefused = false, g_errorFirst = false;
 PFNGLBUFFERDATAPROC g_bufferData = nullptr;
 void GL_APIENTRY countedBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
 {
@@ -103,6 +105,10 @@ PFNGLGETERRORPROC g_getError = nullptr;
 GLenum GL_APIENTRY refusingGetError()
 {
     const GLenum e = g_getError();
+    if (g_storageRefused && e == GL_NO_ERROR && g_errorFirst) {
+        g_errorFirst = false;
+        return GL_INVALID_ENUM;
+    }
     if (g_storageRefused && e == GL_NO_ERROR) {
         g_storageRefused = false;
         return GL_OUT_OF_MEMORY;
@@ -155,7 +161,7 @@ protected:
         gl_.BufferData = &countedBufferData;
         g_getError = gl_.GetError;
         gl_.GetError = &refusingGetError;
-        g_refuseStorage = g_storageRefused = false;
+        g_refuseStorage = g_storageRefused = g_errorFirst = false;
         g_texImage = gl_.TexImage2D;
         gl_.TexImage2D = &failingTexImage;
         g_texSubImage = gl_.TexSubImage2D;
@@ -260,6 +266,9 @@ protected:
     // first) and the GL calls the meshes took.
     // kept: the shape drawn (moved by move) in place of the meshes.
     // stroke: drawn after the meshes.
+    // What frame's endFrame answers (false: the frame failed, as one that
+    // met a GL error).
+    bool frameEnds_ = true;
     int64_t frame(GPURenderDevice& d, const std::vector<GPUFillMesh>& meshes, std::vector<uint32_t>& pixels,
                   GPUKeptShape* kept = nullptr, const float* move = nullptr, const GPUStrokeMesh* stroke = nullptr)
     {
@@ -274,7 +283,7 @@ protected:
                 EXPECT_TRUE(d.drawMesh(m));
         const int64_t calls = glCalls - before;
         drawUploads_ = g_uploads - uploadsBefore;
-        EXPECT_TRUE(d.endFrame(window_));
+        EXPECT_EQ(d.endFrame(window_), frameEnds_);
         std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
         gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
         gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
@@ -560,14 +569,18 @@ TEST_F(GPUDeviceTest, KeptShapesAreTrimmedAndFallBackToClientMemory)
     struct Case {
         const char* what;
         bool refuse; // the GL refuses the first buffer's storage (else released after a frame)
+        bool errorFirst; // another error lies in the queue before the refusal
     };
-    const Case cases[] = {{"released", false}, {"storage refused", true}};
+    const Case cases[] = {
+        {"released", false, false}, {"storage refused", true, false}, {"refused behind another error", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EdgeSet s;
         std::vector<GPUFillMesh> meshes;
         ASSERT_TRUE(tessellated(s, meshes));
         GPURenderDevice d(gl_, nullptr);
+        int32_t told = 0;
+        d.onOutOfMemory = [&told] { ++told; };
         GPUKeptShape* shape = keepGrid(d, s, meshes, {8}, true);
         ASSERT_NE(shape, nullptr);
         for (const GPUKeptMesh& m : shape->meshes) {
@@ -583,8 +596,15 @@ TEST_F(GPUDeviceTest, KeptShapesAreTrimmedAndFallBackToClientMemory)
         std::vector<uint32_t> pixels;
         const float still[6] = {1, 0, 0, 1, 0, 0}, moved[6] = {1, 0, 0, 1, 2, 3};
         g_refuseStorage = c.refuse;
+        g_errorFirst = c.errorFirst;
+        // The other call's error is the frame's still: it ends as failed
+        // (the stage pass then has the software draw it).
+        frameEnds_ = !c.errorFirst;
         frame(d, meshes, pixels, shape, still);
+        frameEnds_ = true;
         expectGrid(pixels, 0, 0, "first frame");
+        // The display is told (it tells the player).
+        EXPECT_EQ(told, c.refuse ? 1 : 0);
         if (!c.refuse) {
             EXPECT_FALSE(shape->clientMemory);
             EXPECT_EQ(d.bufferDevice().buffers().size(), 6u);
