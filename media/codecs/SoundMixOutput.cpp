@@ -46,11 +46,9 @@ void SteppedSoundClock::wake() {
 }
 
 SoundMixOutput::SoundMixOutput(Mixer& mixer, SoundDevice& device, SoundClock& clock)
-    : mixer_(mixer), device_(device), clock_(clock) {}
+    : PacedPlayLoop(clock), mixer_(mixer), device_(device) {}
 
 SoundMixOutput::~SoundMixOutput() { closeOutput(); }
-
-void SoundMixOutput::setEntry(std::function<void(const std::function<void()>&)> entry) { entry_ = std::move(entry); }
 
 bool SoundMixOutput::openOutput() {
     if (isOpen()) return true;
@@ -66,9 +64,7 @@ bool SoundMixOutput::openOutput() {
         buffers_[0].userData = kFree;
         buffers_[1].userData = kFreeToPrime;
         buffers_[0].frames = buffers_[1].frames = 0;
-        queued_.clear();
-        playedInFront_ = 0;
-        played_ = 0;
+        resetPosition();
         if (!device_.start()) return false;
         open_ = running_ = true;
         quit_ = false;
@@ -78,7 +74,7 @@ bool SoundMixOutput::openOutput() {
     // 128 bytes of the other.
     mixer_.fillBuffer(0, true);
     mixer_.fillBuffer(1, true);
-    thread_ = std::thread([this] { run(); });
+    startThread();
     return true;
 }
 
@@ -93,12 +89,7 @@ void SoundMixOutput::closeOutput() {
         running_ = false;
         quit_ = true;
     }
-    clock_.wake();
-    progress_.notify_all();
-    if (thread_.joinable()) {
-        if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
-        else thread_.join();
-    }
+    stopThread();
     device_.stop();
     std::lock_guard<std::mutex> g(lock_);
     open_ = false;
@@ -151,79 +142,21 @@ void SoundMixOutput::enqueueBuffer(int32_t index, const int16_t* data, int32_t b
     clock_.wake();
 }
 
-int32_t SoundMixOutput::dueFrames(double nowMs) const {
-    // To the nearest frame, as the host counts the frames of its time.
-    const int64_t due = int64_t(std::llround((nowMs - startMs_) * kFramesPerMs)) - played_;
-    return int32_t(std::clamp<int64_t>(due, 0, INT32_MAX));
+void SoundMixOutput::playFrames(int32_t id, int32_t from, int32_t n) {
+    device_.play(id < 0 ? nullptr : buffers_[id].data.data() + size_t(from) * 2, n);
 }
 
-void SoundMixOutput::run() {
-    std::unique_lock<std::mutex> g(lock_);
-    while (!quit_) {
-        int32_t due = dueFrames(clock_.nowMs());
-        if (due <= 0) {
-            // Asleep until the front buffer ends (or a buffer's time with
-            // nothing queued), or until something changes.
-            int64_t until = played_ + 1024;
-            if (!queued_.empty()) until = played_ + buffers_[queued_.front()].frames - playedInFront_;
-            const double at = startMs_ + double(until) / kFramesPerMs;
-            progress_.notify_all();
-            g.unlock();
-            clock_.waitUntil(at);
-            g.lock();
-            continue;
-        }
-        if (device_.halted() || queued_.empty()) {
-            // Halted, the time passes in silence and nothing comes back;
-            // with nothing queued the device runs dry for the time.
-            g.unlock();
-            device_.play(nullptr, due);
-            g.lock();
-            played_ += due;
-            continue;
-        }
-        const int32_t id = queued_.front();
-        Buffer& b = buffers_[id];
-        const int32_t n = std::min(due, b.frames - playedInFront_);
-        if (n > 0) {
-            const int16_t* from = b.data.data() + size_t(playedInFront_) * 2;
-            g.unlock();
-            device_.play(from, n);
-            g.lock();
-            played_ += n;
-            playedInFront_ += n;
-        }
-        if (playedInFront_ < b.frames) continue;
-        // The buffer has played: the callback has the mixer buffer it
-        // carried filled again, which queues it behind the other.
-        queued_.pop_front();
-        playedInFront_ = 0;
-        if (!running_) continue;
-        const int32_t index = b.userData;
-        b.userData = kFree;
-        calling_ = true;
-        g.unlock();
-        auto fill = [this, index] { mixer_.fillBuffer(index, false); };
-        if (entry_) entry_(fill);
-        else fill();
-        g.lock();
-        calling_ = false;
+bool SoundMixOutput::bufferPlayed(int32_t id) {
+    // The callback has the mixer buffer it carried filled again, which
+    // queues it behind the other.
+    int32_t index = 0;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        index = buffers_[id].userData;
+        buffers_[id].userData = kFree;
     }
-    progress_.notify_all();
-}
-
-void SoundMixOutput::catchUp() {
-    std::unique_lock<std::mutex> g(lock_);
-    if (!running_) return;
-    clock_.wake();
-    progress_.wait_for(g, std::chrono::seconds(10), [&] {
-        return !running_ || quit_ || (!calling_ && dueFrames(clock_.nowMs()) <= 0);
-    });
-}
-
-int64_t SoundMixOutput::framesPlayed() const {
-    std::lock_guard<std::mutex> g(lock_);
-    return played_;
+    enter([this, index] { mixer_.fillBuffer(index, false); });
+    return true;
 }
 
 double SoundMixOutput::startMs() const {

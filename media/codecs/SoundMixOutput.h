@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "media/codecs/PacedPlayLoop.h"
+
 namespace qelmedia {
 
 // What the queue plays through.
@@ -63,7 +65,7 @@ private:
     int64_t wakes_ = 0;
 };
 
-class SoundMixOutput {
+class SoundMixOutput final : public PacedPlayLoop {
 public:
     static constexpr int32_t kBufferBytes = 4096;
     static constexpr int32_t kPrimeBytes = 128;
@@ -86,10 +88,6 @@ public:
     SoundMixOutput(const SoundMixOutput&) = delete;
     SoundMixOutput& operator=(const SoundMixOutput&) = delete;
 
-    // The callbacks enter the runtime through this (the guarded entry);
-    // by default they run as they are.
-    void setEntry(std::function<void(const std::function<void()>&)> entry);
-
     // Opens the queue: its interruption listener, the session's category,
     // the two buffers (free and
     // free-to-prime), the device started, both mixer buffers primed with
@@ -103,10 +101,6 @@ public:
     // into one still to be primed), queued, its start stamped.
     void enqueueBuffer(int32_t index, const int16_t* data, int32_t bytes);
 
-    // Returns once the device has played up to the clock's time (or is
-    // halted or closed): what the clock passed has come back and been mixed.
-    void catchUp();
-    int64_t framesPlayed() const;
     // The device's clock time at frame 0 of what it played.
     double startMs() const;
     // The device's time: the clock time of the frame it plays next. The
@@ -130,26 +124,18 @@ private:
         int32_t frames = 0;
         int32_t userData = kFree;
     };
-    void run();
-    int32_t dueFrames(double nowMs) const;
+    int32_t bufferFrames(int32_t id) const override { return buffers_[id].frames; }
+    void playFrames(int32_t id, int32_t from, int32_t n) override;
+    bool deviceHalted() const override { return device_.halted(); }
+    bool bufferPlayed(int32_t id) override;
 
     Mixer& mixer_;
     SoundDevice& device_;
-    SoundClock& clock_;
-    std::function<void(const std::function<void()>&)> entry_;
     std::function<void(bool)> restartNotice_;
 
-    mutable std::mutex lock_;
-    std::condition_variable progress_;
     Buffer buffers_[2];
-    std::deque<int32_t> queued_; // buffers in play order
-    int32_t playedInFront_ = 0;  // frames of the front buffer played
-    bool open_ = false, running_ = false, quit_ = false, listening_ = false;
-    bool calling_ = false;       // a callback is filling
-    double startMs_ = 0;
-    int64_t played_ = 0;
+    bool listening_ = false;
     int32_t restarts_ = 0;
-    std::thread thread_;
 };
 
 } // namespace qelmedia

@@ -22,13 +22,11 @@ int32_t StreamAudioQueue::bufferBytesFor(const Format& format) {
 }
 
 StreamAudioQueue::StreamAudioQueue(Source& source, StreamSoundDevice& device, SoundClock& clock)
-    : source_(source), device_(device), clock_(clock) {
+    : PacedPlayLoop(clock), source_(source), device_(device) {
     AudioSession::shared().init();
 }
 
 StreamAudioQueue::~StreamAudioQueue() { close(); }
-
-void StreamAudioQueue::setEntry(std::function<void(const std::function<void()>&)> entry) { entry_ = std::move(entry); }
 
 bool StreamAudioQueue::open(const Format& format) {
     if (isOpen()) return true;
@@ -48,9 +46,9 @@ bool StreamAudioQueue::open(const Format& format) {
             buffers_[i].bytes = 0;
             buffers_[i].userData = i;
         }
-        queued_.clear();
-        playedInFront_ = 0;
-        played_ = 0;
+        resetPosition();
+        setRate(format.rate, 1000.0);
+        setIdleFrames(std::max(1, bufferBytes_ / format.bytesPerFrame()));
         fills_ = 0;
         running_ = true;
         quit_ = false;
@@ -70,7 +68,7 @@ bool StreamAudioQueue::open(const Format& format) {
         open_ = true;
         startMs_ = clock_.nowMs();
     }
-    thread_ = std::thread([this] { run(); });
+    startThread();
     return true;
 }
 
@@ -81,12 +79,7 @@ void StreamAudioQueue::stop() {
         running_ = false;
         quit_ = true;
     }
-    clock_.wake();
-    progress_.notify_all();
-    if (thread_.joinable()) {
-        if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
-        else thread_.join();
-    }
+    stopThread();
     device_.stop();
     std::lock_guard<std::mutex> g(lock_);
     open_ = false;
@@ -125,9 +118,7 @@ bool StreamAudioQueue::refill(int32_t id) {
         calling_ = true;
     }
     int32_t bytes = 0;
-    auto fill = [&] { bytes = source_.fillQueueBuffer(data->data(), capacity); };
-    if (entry_) entry_(fill);
-    else fill();
+    enter([&] { bytes = source_.fillQueueBuffer(data->data(), capacity); });
     {
         std::lock_guard<std::mutex> g(lock_);
         calling_ = false;
@@ -148,76 +139,9 @@ bool StreamAudioQueue::refill(int32_t id) {
     return true;
 }
 
-int64_t StreamAudioQueue::dueFrames(double nowMs) const {
-    const int64_t due = int64_t(std::llround((nowMs - startMs_) * format_.rate / 1000.0)) - played_;
-    return std::max<int64_t>(due, 0);
-}
-
-void StreamAudioQueue::run() {
-    std::unique_lock<std::mutex> g(lock_);
+void StreamAudioQueue::playFrames(int32_t id, int32_t from, int32_t n) {
     const int32_t bpf = format_.bytesPerFrame();
-    while (!quit_) {
-        const int64_t due = dueFrames(clock_.nowMs());
-        if (due <= 0) {
-            int64_t until = played_ + std::max(1, bufferBytes_ / bpf);
-            if (!queued_.empty()) until = played_ + (buffers_[queued_.front()].bytes - playedInFront_) / bpf;
-            const double at = startMs_ + double(until) * 1000.0 / format_.rate;
-            progress_.notify_all();
-            g.unlock();
-            clock_.waitUntil(at);
-            g.lock();
-            continue;
-        }
-        if (!running_ && queued_.empty()) {
-            // Stopped: the device plays nothing more.
-            played_ += due;
-            continue;
-        }
-        if (device_.halted() || queued_.empty()) {
-            // Halted, the time passes in silence and nothing comes back.
-            const int32_t n = int32_t(std::min<int64_t>(due, INT32_MAX / bpf));
-            g.unlock();
-            device_.play(nullptr, n * bpf);
-            g.lock();
-            played_ += n;
-            continue;
-        }
-        const int32_t id = queued_.front();
-        Buffer& b = buffers_[id];
-        const int32_t n = int32_t(std::min<int64_t>(due, (b.bytes - playedInFront_) / bpf));
-        if (n > 0) {
-            const uint8_t* from = b.data.data() + playedInFront_;
-            g.unlock();
-            device_.play(from, n * bpf);
-            g.lock();
-            played_ += n;
-            playedInFront_ += n * bpf;
-        }
-        if (playedInFront_ < b.bytes) continue;
-        queued_.pop_front();
-        playedInFront_ = 0;
-        if (!running_) continue;
-        g.unlock();
-        const bool queued = refill(id);
-        g.lock();
-        // A buffer that cannot be queued stops the queue.
-        if (!queued && running_) running_ = false;
-    }
-    progress_.notify_all();
-}
-
-void StreamAudioQueue::catchUp() {
-    std::unique_lock<std::mutex> g(lock_);
-    if (!open_) return;
-    clock_.wake();
-    progress_.wait_for(g, std::chrono::seconds(10), [&] {
-        return !running_ || quit_ || (!calling_ && dueFrames(clock_.nowMs()) <= 0);
-    });
-}
-
-int64_t StreamAudioQueue::framesPlayed() const {
-    std::lock_guard<std::mutex> g(lock_);
-    return played_;
+    device_.play(id < 0 ? nullptr : buffers_[id].data.data() + size_t(from) * bpf, n * bpf);
 }
 
 int32_t StreamAudioQueue::fills() const {

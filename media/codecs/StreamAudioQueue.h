@@ -55,7 +55,7 @@ public:
 void setStreamSoundHost(StreamSoundHost* host);
 StreamSoundHost* streamSoundHost();
 
-class StreamAudioQueue {
+class StreamAudioQueue final : public PacedPlayLoop {
 public:
     struct Format {
         int32_t rate = 0;
@@ -81,10 +81,6 @@ public:
     StreamAudioQueue(const StreamAudioQueue&) = delete;
     StreamAudioQueue& operator=(const StreamAudioQueue&) = delete;
 
-    // The callbacks enter the runtime through this (the guarded entry);
-    // by default they run as they are.
-    void setEntry(std::function<void(const std::function<void()>&)> entry);
-
     // Its interruption listener (once), the two buffers (user data 0 and
     // 1) each filled by the callback, then the device started. False, the
     // queue gone, when the format is unusable or the device cannot start.
@@ -96,11 +92,7 @@ public:
     bool isOpen() const;
     int32_t bufferBytes() const;
 
-    // Returns once the device has played up to the clock's time (or is
-    // halted or closed).
-    void catchUp();
-    // Frames of the stream's format the device played since the open.
-    int64_t framesPlayed() const;
+    // catchUp and framesPlayed count frames of the stream's format.
     // Buffers filled by the callback since the open (two at the open).
     int32_t fills() const;
 
@@ -116,32 +108,24 @@ private:
         int32_t bytes = 0;
         int32_t userData = 0;
     };
-    void run();
+    int32_t bufferFrames(int32_t id) const override { return buffers_[id].bytes / format_.bytesPerFrame(); }
+    void playFrames(int32_t id, int32_t from, int32_t n) override;
+    bool deviceHalted() const override { return device_.halted(); }
+    bool bufferPlayed(int32_t id) override { return refill(id); }
     // The callback: fills buffer `id` and queues it; false when it could
     // not be queued.
     bool refill(int32_t id);
-    int64_t dueFrames(double nowMs) const;
 
     Source& source_;
     StreamSoundDevice& device_;
-    SoundClock& clock_;
-    std::function<void(const std::function<void()>&)> entry_;
     std::function<void(bool)> restartNotice_;
 
-    mutable std::mutex lock_;
-    std::condition_variable progress_;
     Format format_;
     int32_t bufferBytes_ = 0;
     Buffer buffers_[2];
-    std::deque<int32_t> queued_; // buffers in play order
-    int32_t playedInFront_ = 0;  // bytes of the front buffer played
-    bool open_ = false, running_ = false, quit_ = false, listening_ = false;
-    bool calling_ = false;
-    double startMs_ = 0;
-    int64_t played_ = 0; // frames
+    bool listening_ = false;
     int32_t fills_ = 0;
     int32_t restarts_ = 0;
-    std::thread thread_;
 };
 
 } // namespace qelmedia
