@@ -1,10 +1,28 @@
 #include "render/bitmap/LosslessBitmap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "render/bitmap/Inflater.h"
 
 namespace coreplayer {
+
+namespace {
+
+// Pixels of a tag 36 image are used as premultiplied words as they stand, so
+// a colour channel above its alpha is not a colour at all: composited it would
+// overflow its channel. Such a channel is lowered to the alpha (as the alpha
+// data of a JPEG image lowers its colours), so that every renderer draws the
+// brightest valid colour and BitmapData reads back a sound one.
+uint32_t clampToAlpha(uint32_t argb) {
+    const uint32_t a = argb >> 24;
+    if (a == 255)
+        return argb;
+    const uint32_t r = std::min((argb >> 16) & 255, a), g = std::min((argb >> 8) & 255, a), b = std::min(argb & 255, a);
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+} // namespace
 
 std::unique_ptr<LosslessBitmap> LosslessBitmap::decode(int tagCode, const uint8_t* body, size_t length,
                                                        std::string& error) {
@@ -48,7 +66,7 @@ std::unique_ptr<LosslessBitmap> LosslessBitmap::decode(int tagCode, const uint8_
                 error = "corrupt lossless bitmap data";
                 return nullptr;
             }
-            out->palette_[i] = uint32_t(e[3]) << 24 | uint32_t(e[0]) << 16 | uint32_t(e[1]) << 8 | e[2];
+            out->palette_[i] = clampToAlpha(uint32_t(e[3]) << 24 | uint32_t(e[0]) << 16 | uint32_t(e[1]) << 8 | e[2]);
         }
         b.colourTable = out->palette_.data();
     }
@@ -70,7 +88,14 @@ std::unique_ptr<LosslessBitmap> LosslessBitmap::decode(int tagCode, const uint8_
             std::memcpy(dst, row.data(), size_t(width));
         } else if (bits == 16) {
             for (size_t i = 0; i + 1 < sourceRow; i += 2) dst[i] = row[i + 1], dst[i + 1] = row[i];
+        } else if (out->alpha_) {
+            for (size_t i = 0; i + 3 < sourceRow; i += 4) {
+                const uint32_t word = clampToAlpha(uint32_t(row[i]) << 24 | uint32_t(row[i + 1]) << 16 |
+                                                   uint32_t(row[i + 2]) << 8 | row[i + 3]);
+                std::memcpy(dst + i, &word, 4);
+            }
         } else {
+            // Tag 20: the first byte is reserved; the image is drawn opaque.
             for (size_t i = 0; i + 3 < sourceRow; i += 4)
                 dst[i] = row[i + 3], dst[i + 1] = row[i + 2], dst[i + 2] = row[i + 1], dst[i + 3] = row[i];
         }

@@ -179,6 +179,8 @@ void GPUMorphGradientFill::setRatio(float ratio)
     count = morphCount;
     rehash();
     lastRatio = ratio;
+    if (type == kFocal)
+        setFocalPoint(startFocal + int32_t(((int64_t(endFocal) - startFocal) * t + 0x8000) >> 16));
     setMatrix(morphMatrix(start, end, t));
 }
 

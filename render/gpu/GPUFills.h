@@ -77,6 +77,8 @@ public:
         rehash();
     }
     void setFocal(float ratio);
+    // A SWF focal point (8.8 fixed, signed).
+    void setFocalPoint(int32_t fixed88) { setFocal(float(double(fixed88) * 256.0 / 65535.0)); }
     // The gradient square (-16384..16384 twips) to shape space; a-d 16.16.
     void setMatrix(const MATRIX& m);
     // The digest of the stops, colours and kind (ratios and spread do not
@@ -143,6 +145,7 @@ public:
     uint32_t startColours[kMaxStops] = {}, endColours[kMaxStops] = {};
     uint8_t startRatios[kMaxStops] = {}, endRatios[kMaxStops] = {};
     MATRIX start{}, end{};
+    int16_t startFocal = 0, endFocal = 0; // 8.8 focal points of a focal gradient
 };
 
 class GPUMorphLineStyle final : public GPULineStyle {

@@ -151,7 +151,7 @@ std::unique_ptr<GPUFill> readFill(DefinitionStream& s, const GPUShapeReadOptions
         fill->setSpread(spread == 1 ? 2 : spread == 2 ? 1 : 0);
         fill->setInterpolation(((head >> 4) & 3) == 1 ? 1 : 0);
         if (type == 0x13)
-            fill->setFocal(float(double(int16_t(s.u16())) * 256.0 / 65535.0));
+            fill->setFocalPoint(int16_t(s.u16()));
         return s.error() ? nullptr : std::move(fill);
     }
     if (type >= 0x40 && type <= 0x43) {
@@ -309,13 +309,16 @@ std::unique_ptr<GPUFill> readMorphFill(DefinitionStream& s, const GPUShapeReadOp
         fill->setRatio(0);
         return s.error() ? nullptr : std::move(fill);
     }
-    if (type == 0x10 || type == 0x12) {
-        auto fill = std::make_unique<GPUMorphGradientFill>(type == 0x10 ? GPUGradientFill::kLinear : GPUGradientFill::kRadial);
+    if (type == 0x10 || type == 0x12 || type == 0x13) {
+        auto fill = std::make_unique<GPUMorphGradientFill>(type == 0x10 ? GPUGradientFill::kLinear
+                                                           : type == 0x12 ? GPUGradientFill::kRadial
+                                                                          : GPUGradientFill::kFocal);
         fill->start = s.matrix();
         fill->end = s.matrix();
         const uint32_t head = s.u8();
         const int count = int(head & 15);
         fill->setSpread((head & 0x40) ? 2 : (head & 0x80) ? 1 : 0);
+        fill->setInterpolation(((head >> 4) & 3) == 1 ? 1 : 0);
         uint32_t startColours[16], endColours[16];
         uint8_t startRatios[16], endRatios[16];
         for (int i = 0; i < count; ++i) {
@@ -325,6 +328,10 @@ std::unique_ptr<GPUFill> readMorphFill(DefinitionStream& s, const GPUShapeReadOp
             endColours[i] = s.colour(true);
         }
         fill->setMorphStops(count, startColours, startRatios, endColours, endRatios);
+        if (type == 0x13) { // the start and end focal points follow the stops
+            fill->startFocal = int16_t(s.u16());
+            fill->endFocal = int16_t(s.u16());
+        }
         fill->setRatio(0);
         return s.error() ? nullptr : std::move(fill);
     }

@@ -621,6 +621,39 @@ int main(int argc, char** argv)
              m.showFrame();
              return m.swf.build();
          }},
+        {"GpuLosslessOverAlpha", [](Movie& m) {
+             // Blocks of 8 x 8 pixels of a DefineBitsLossless2 image, some
+             // with a colour channel above their alpha (words not valid as
+             // premultiplied colours), one valid translucent and one opaque.
+             const uint32_t blocks[6] = {0x80f0c000, 0x407f1041, 0x00ff40ff, 0x10203040, 0x80402010, 0xff20c040};
+             std::vector<uint32_t> argb(48 * 8);
+             for (size_t i = 0; i < argb.size(); ++i)
+                 argb[i] = blocks[(i % 48) / 8];
+             m.tag(36, lossless32WithId(50, 48, 8, argb));
+             // Drawn at 1:1 unsmoothed and three times the size smoothed,
+             // over a mid grey.
+             auto bitmapRect = [&](uint16_t id, int scale, uint8_t kind) {
+                 ShapeWriter sw(3);
+                 const int fill = sw.addFill(FillStyle::bitmap(50, Matrix::scale(scale * 20 << 16, scale * 20 << 16, 0, 0), kind));
+                 sw.startRecords();
+                 sw.styleChange().moveTo(0, 0).fill1(fill).end();
+                 sw.lineTo(48 * 20 * scale, 0).lineTo(0, 8 * 20 * scale).lineTo(-48 * 20 * scale, 0).lineTo(0, -8 * 20 * scale);
+                 sw.endShape();
+                 int32_t bounds[4] = {0, 48 * 20 * scale, 0, 8 * 20 * scale};
+                 m.tag(tags::kDefineShape3, defineShapeBody(id, bounds, sw));
+             };
+             m.swf.raw(rectangle(1, 200 * 20, 120 * 20, 0xff808080));
+             bitmapRect(2, 1, 0x43);
+             bitmapRect(3, 3, 0x41);
+             m.script();
+             m.swf.raw(place(1, 1, Matrix::translate(0, 0)));
+             m.swf.raw(place(2, 2, Matrix::translate(400, 400)));
+             m.swf.raw(place(3, 3, Matrix::translate(400, 1200)));
+             m.showFrame();
+             m.showFrame();
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"GpuGradientShapes", [](Movie& m) {
              m.swf.raw(gradientSquare(1, 1, 2, 0));    // repeating radial
              m.swf.raw(gradientSquare(2, 1, 1, 20));   // reflected radial

@@ -106,3 +106,49 @@ TEST(LosslessBitmap, BadInput) {
     EXPECT_FALSE(none->canSupplyPixels());
     EXPECT_EQ(none->lockPixels(), nullptr);
 }
+
+// Tag 36 pixels are premultiplied words as they stand: a colour channel above
+// its alpha would overflow when composited, so it is lowered to the alpha, in
+// 32-bit rows and in colour tables alike. Tag 20 images are drawn opaque and
+// keep their reserved byte and colours untouched.
+TEST(LosslessBitmap, ColourAboveAlphaIsLoweredToIt) {
+    struct Case {
+        int tag;
+        uint32_t stored; // alpha, red, green, blue as in the tag
+        uint32_t decoded;
+    };
+    const Case cases[] = {
+        {36, 0x80f0c000, 0x80808000}, // red and green over alpha 128
+        {36, 0x80808080, 0x80808080}, // equal to alpha: valid, kept
+        {36, 0x00ff40ff, 0x00000000}, // alpha 0 with colour: transparent black
+        {36, 0x407f1041, 0x40401040}, // blue one above
+        {36, 0xfe00fffe, 0xfe00fefe}, // alpha 254
+        {36, 0xffffffff, 0xffffffff}, // opaque: nothing to lower
+        {36, 0x10203040, 0x10101010},
+        {20, 0x00f0c010, 0x00f0c010}, // reserved byte 0: opaque image, as it stands
+        {20, 0x80f0c000, 0x80f0c000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tag " << c.tag << " stored " << std::hex << c.stored);
+        std::string error;
+        const std::vector<uint8_t> word = {uint8_t(c.stored >> 24), uint8_t(c.stored >> 16), uint8_t(c.stored >> 8),
+                                           uint8_t(c.stored)};
+        std::vector<uint8_t> rows = word;
+        rows.insert(rows.end(), word.begin(), word.end());
+        std::vector<uint8_t> a = body(5, 2, 1, 0, rows);
+        auto argb = LosslessBitmap::decode(c.tag, a.data(), a.size(), error);
+        ASSERT_NE(argb, nullptr) << error;
+        EXPECT_EQ(pixel32(argb->pixels(), 0, 0), c.decoded);
+        EXPECT_EQ(pixel32(argb->pixels(), 1, 0), c.decoded);
+        if (c.tag != 36)
+            continue;
+        // The same colour as the one entry of a tag 36 colour table (red,
+        // green, blue, alpha), then an opaque entry left alone.
+        std::vector<uint8_t> m = body(3, 2, 1, 2,
+                                      {word[1], word[2], word[3], word[0], 0xf0, 0x80, 0x10, 0xff, /*row*/ 0, 1, 0, 0});
+        auto mapped = LosslessBitmap::decode(36, m.data(), m.size(), error);
+        ASSERT_NE(mapped, nullptr) << error;
+        EXPECT_EQ(mapped->pixels().colourTable[0], c.decoded);
+        EXPECT_EQ(mapped->pixels().colourTable[1], 0xfff08010u);
+    }
+}

@@ -475,9 +475,9 @@ TEST(GPUShapeReaderTest, MorphFillsMovesAndBadData)
     // short keep the edges read so far.
     GPUShapeBuilder builder;
     GPUMorphRecorder recorder(&builder);
-    std::vector<uint8_t> focal = data;
-    focal[5] = 0x13;
-    EXPECT_FALSE(readGPUMorph(focal.data(), focal.size(), recorder, {}));
+    std::vector<uint8_t> unknown = data;
+    unknown[5] = 0x14;
+    EXPECT_FALSE(readGPUMorph(unknown.data(), unknown.size(), recorder, {}));
     for (size_t n : {size_t(0), size_t(3), size_t(5), size_t(20)})
         EXPECT_FALSE(readGPUMorph(data.data(), n, recorder, {})) << n << " bytes";
     auto cut = readGPUMorph(data.data(), data.size() - 3, recorder, {});
@@ -492,4 +492,67 @@ TEST(GPUShapeReaderTest, MorphFillsMovesAndBadData)
     ASSERT_TRUE(none);
     ASSERT_TRUE(none->ensureShape(0.5f));
     EXPECT_TRUE(none->shape()->isEmpty());
+}
+
+TEST(GPUShapeReaderTest, MorphGradientKindsSpreadsInterpolationAndFocalPoints)
+{
+    // Each row one morph gradient fill: its kind, the spread and
+    // interpolation bits of its count byte, and for a focal gradient the
+    // start and end focal points (8.8), morphed like the stop ratios and
+    // passed on as value x 256 / 65535, within the focal limit.
+    const std::vector<qeltest::GradientRecord> a{{0, 0xFFFF0000}, {255, 0xFF0000FF}}, b{{40, 0x80FFFF00}, {200, 0xFF00FFFF}};
+    auto focalOf = [](int v) { return std::min(float(double(v) * 256.0 / 65535.0), GPUGradientFill::kMaxFocal); };
+    auto with = [](FillStyle f, uint8_t interpolation) {
+        f.interpolation = interpolation;
+        return f;
+    };
+    const qeltest::Matrix m0 = qeltest::Matrix::identity(), m1 = qeltest::Matrix::translate(400, 0);
+    const MorphCorners start{0, 0, 400, 400, 600}, end{100, 100, 900, 700, 1100};
+    const struct {
+        const char* name;
+        FillStyle start, end;
+        int type, spread, interpolation;
+        float focal[3]; // at ratios 0, 0.5 and 1
+    } rows[] = {
+        {"linear, pad, RGB", FillStyle::linear(m0, a), FillStyle::linear(m1, b), GPUGradientFill::kLinear, 0, 0, {0, 0, 0}},
+        {"linear, repeat, linear RGB", with(FillStyle::linear(m0, a, 2), 1), with(FillStyle::linear(m1, b, 2), 1),
+         GPUGradientFill::kLinear, 1, 1, {0, 0, 0}},
+        {"radial, reflect, linear RGB", with(FillStyle::radial(m0, a, 1), 1), with(FillStyle::radial(m1, b, 1), 1),
+         GPUGradientFill::kRadial, 2, 1, {0, 0, 0}},
+        // -128 to 192: half way -128 + ((320 x 32768 + 0x8000) >> 16) = 32.
+        {"focal, pad", FillStyle::focal(m0, a, -128, 0), FillStyle::focal(m1, b, 192, 0), GPUGradientFill::kFocal, 0, 0,
+         {focalOf(-128), focalOf(32), focalOf(192)}},
+        // Bits 11 for interpolation are not linear RGB; a focal point of 1.0 is past the limit.
+        {"focal, repeat, interpolation 3", with(FillStyle::focal(m0, a, 0, 2), 3), with(FillStyle::focal(m1, b, 256, 2), 3),
+         GPUGradientFill::kFocal, 1, 0, {0, focalOf(128), GPUGradientFill::kMaxFocal}},
+    };
+    for (const auto& r : rows) {
+        MorphShapeWriter m(2);
+        m.addFill(MorphFillStyle{r.start, r.end});
+        m.addLine(MorphLineStyle{LineStyle::plain(20, 0xFF000000), LineStyle::plain(40, 0xFFFFFFFF)});
+        const std::vector<uint8_t> data = morphData(m, start, end);
+        GPUShapeBuilder builder;
+        GPUMorphRecorder recorder(&builder);
+        GPUShapeReadOptions o;
+        o.version = 2;
+        auto morph = readGPUMorph(data.data(), data.size(), recorder, o);
+        ASSERT_TRUE(morph) << r.name;
+        auto* g = dynamic_cast<const GPUMorphGradientFill*>(morph->fillStyle(1));
+        ASSERT_TRUE(g) << r.name;
+        EXPECT_EQ(g->type, r.type) << r.name;
+        EXPECT_EQ(g->spread, r.spread) << r.name;
+        EXPECT_EQ(g->interpolation, r.interpolation) << r.name;
+        ASSERT_EQ(g->morphCount, 2) << r.name;
+        const float ratios[3] = {0, 0.5f, 1};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(morph->ensureShape(ratios[i])) << r.name;
+            EXPECT_FLOAT_EQ(g->focal, r.focal[i]) << r.name << " at " << ratios[i];
+            EXPECT_EQ(g->ratios[0], i == 0 ? 0 : i == 1 ? 20 : 40) << r.name << " at " << ratios[i];
+        }
+        // Nothing of the fill is left unread: the line style and the
+        // records after it still give the end outline.
+        GPUShape* last = morph->ensureShape(1);
+        ASSERT_TRUE(last) << r.name;
+        EXPECT_EQ(edgeEnds(*last), edgeEnds(*outlineShape(end))) << r.name;
+    }
 }
