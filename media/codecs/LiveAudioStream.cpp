@@ -186,6 +186,21 @@ bool StreamAudioOutput::start() {
 }
 
 void StreamAudioOutput::open() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (opening_ || running_) return;
+        opening_ = true;
+    }
+    openOutput();
+    std::lock_guard<std::mutex> hold(lock_);
+    opening_ = false;
+    if (running_) {
+        openLateMs_ = 0;
+        openWaitFromMs_ = -1;
+    }
+}
+
+void StreamAudioOutput::openOutput() {
     // Speech stays on the mix, which takes it from the jitter buffer as it
     // reaches it: a queue fills each buffer before the one playing ends (and
     // both at once where the host plays a stretch), so it would ask for
@@ -250,6 +265,8 @@ void StreamAudioOutput::stop() {
         queue = std::move(queue_);
         device = std::move(hostDevice_);
         wanted_ = false;
+        openLateMs_ = 0;
+        openWaitFromMs_ = -1;
         channel = channel_;
         channel_ = 0;
         running_ = false;
@@ -307,13 +324,36 @@ void StreamAudioOutput::openPaused() {
     if (openNow) open();
 }
 
-void StreamAudioOutput::resume(bool openNow) {
+void StreamAudioOutput::resume(bool openNow, int32_t lateMs) {
     paused_ = false;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        openNow = openNow && wanted_ && !running_;
+        const bool closed = wanted_ && !running_;
+        if (closed && !openNow && lateMs > 0 && openLateMs_ <= 0) {
+            openLateMs_ = lateMs;
+            openWaitFromMs_ = -1;
+        }
+        openNow = openNow && closed;
     }
     if (openNow) open();
+}
+
+void StreamAudioOutput::openIfLate(double hostMs) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (openLateMs_ <= 0) return;
+        if (running_ || !wanted_) {
+            openLateMs_ = 0;
+            openWaitFromMs_ = -1;
+            return;
+        }
+        if (openWaitFromMs_ < 0) {
+            openWaitFromMs_ = hostMs;
+            return;
+        }
+        if (hostMs - openWaitFromMs_ < openLateMs_ || paused_) return;
+    }
+    open();
 }
 
 bool StreamAudioOutput::isPaused() const { return paused_; }
@@ -1123,7 +1163,9 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
             resume = true;
         }
     }
-    if (resume) output_.resume(!output_.onHostQueue());
+    // Without a next message (the sender stopped and sent no empty one)
+    // it opens once the host has moved two messages' time on.
+    if (resume) output_.resume(!output_.onHostQueue(), 2 * std::max<int32_t>(produced, 1));
     return produced > 0 ? produced : blockResult;
 }
 
@@ -1286,6 +1328,11 @@ void SpeakerManager::add(LiveAudioStream* stream) {
 void SpeakerManager::remove(LiveAudioStream* stream) {
     std::lock_guard<std::mutex> hold(lock_);
     streams_.erase(std::remove(streams_.begin(), streams_.end(), stream), streams_.end());
+}
+
+void SpeakerManager::openLateOutputs(double hostMs) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (LiveAudioStream* s : streams_) s->output().openIfLate(hostMs);
 }
 
 bool SpeakerManager::areAllIdle() {

@@ -94,8 +94,13 @@ public:
     void stop();
     void close() { stop(); }
     void pause();
-    // openNow: an output not yet open opens at once (else at the next start).
-    void resume(bool openNow = true);
+    // openNow: an output not yet open opens at once (else at the next
+    // start, or by openIfLate once lateMs have passed without one).
+    void resume(bool openNow = true, int32_t lateMs = 0);
+    // An output resumed to open at the next start opens without it once the
+    // host's time has moved lateMs past the first call that found it waiting
+    // (the stream's messages stopped): what its play list holds is heard.
+    void openIfLate(double hostMs);
     bool isPaused() const;
     // Joins the mix while staying paused (silent), so that the output can
     // find out by itself when to resume.
@@ -137,7 +142,10 @@ private:
     void takeSpeech();
     void widen(const AudioPacket& packet);
     void appendSilence(int32_t frames);
+    // Opens once: a resume on one thread and a start on another do not
+    // both open it.
     void open();
+    void openOutput();
     // Opens a queue of its own on a device of the host's.
     void openQueue(StreamSoundHost& host);
     // A transform on the bytes of one buffer.
@@ -155,6 +163,9 @@ private:
     std::atomic<bool> paused_{false};
     bool running_ = false;
     bool wanted_ = false; // started and not stopped: a resume opens it
+    bool opening_ = false;
+    int32_t openLateMs_ = 0;    // > 0: waiting for the next start
+    double openWaitFromMs_ = -1; // the host's time openIfLate first saw it waiting
     int32_t channel_ = 0;
     std::deque<AudioPacket*> playList_;
     // The bytes of the play list's head a queue's buffers already took (a
@@ -336,6 +347,8 @@ public:
     void add(LiveAudioStream* stream);
     void remove(LiveAudioStream* stream);
     bool areAllIdle();
+    // openIfLate on every stream's output, at the host's time.
+    void openLateOutputs(double hostMs);
 
 private:
     std::mutex lock_;

@@ -19,6 +19,7 @@
 #include "media/codecs/AudioSession.h"
 #include "media/codecs/CameraInstance.h"
 #include "media/codecs/CameraSources.h"
+#include "media/codecs/LiveAudioStream.h"
 #include "media/codecs/VideoDecoder.h"
 #include "net/ScriptNetService.h"
 #include "net/URLStream.h"
@@ -786,7 +787,10 @@ void HostSession::runFrames() {
         // The microphone's sound up to the tick's time arrives, and on the
         // virtual clock the capture threads take it before the tick runs;
         // the mix up to the tick's time goes out before anything of the
-        // tick (input, posted work, the frame) can start a sound.
+        // tick (input, posted work, the frame) can start a sound. A stream
+        // whose messages stopped as it reached its estimate opens its queue
+        // first, so that it plays in this stretch.
+        qelmedia::SpeakerManager::instance().openLateOutputs(clock.nowMs());
         pumpAudio(true);
         double now = clock.nowMs() - startMs_;
         while (nextInput_ < lines.size() && lines[nextInput_].timeMs <= now && !ended_) {

@@ -535,3 +535,59 @@ TEST(StreamAudioQueue, EightBitSoundOnAQueueTakesItsTransform) {
         setStreamSoundHost(nullptr);
     }
 }
+
+// A stream whose messages stop as it reaches its estimate (a sender that
+// stopped without an empty message) still plays what it holds: its queue,
+// waiting for the next message, opens once the host's time has moved two
+// messages on from when the host first found it waiting, not before.
+TEST(StreamAudioQueue, AQueueWaitingForTheNextMessageOpensWhenNoneComes) {
+    TapeHost host;
+    setStreamSoundHost(&host);
+    {
+        LiveAudioStream s(nullptr, nullptr);
+        uint32_t ts = 0;
+        while (s.prebuffering() && ts < 2000) {
+            ts += 50;
+            s.pushMessage(pcm(0x3f, ts, 2205, 1234));
+        }
+        ASSERT_FALSE(s.prebuffering());
+        const int32_t held = s.bufferedMs();
+        ASSERT_GT(held, 0);
+        // Host times at which it looks: waiting from 1000, two 50 ms
+        // messages' time is 100 ms.
+        const struct {
+            double at;
+            int32_t made;
+        } looks[] = {{1000, 0}, {1060, 0}, {1099, 0}, {1100, 1}, {1500, 1}};
+        for (const auto& l : looks) {
+            SpeakerManager::instance().openLateOutputs(l.at);
+            EXPECT_EQ(host.made, l.made) << "at " << l.at;
+        }
+        ASSERT_TRUE(s.output().isRunning());
+        host.clock.set(double(held));
+        const size_t want = size_t(held) * 441 / 10 * 4;
+        for (int i = 0; i < 2000 && host.device->copy().size() < want; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::vector<uint8_t> tape = host.device->copy();
+        ASSERT_GE(tape.size(), want);
+        for (size_t k = 0; k < want / 4; k += 441) {
+            int16_t l;
+            std::memcpy(&l, &tape[k * 4], 2);
+            ASSERT_EQ(l, 1234) << "frame " << k;
+        }
+        s.output().stop();
+    }
+    {
+        // The next message opens it as before; a later look opens nothing more.
+        LiveAudioStream s(nullptr, nullptr);
+        uint32_t ts = 0;
+        while (s.prebuffering() && ts < 2000) s.pushMessage(pcm(0x3f, ts += 50, 2205, 1234));
+        SpeakerManager::instance().openLateOutputs(2000);
+        s.pushMessage(pcm(0x3f, ts += 50, 2205, 1234));
+        EXPECT_EQ(host.made, 2);
+        SpeakerManager::instance().openLateOutputs(3000);
+        EXPECT_EQ(host.made, 2);
+        s.output().stop();
+    }
+    setStreamSoundHost(nullptr);
+}

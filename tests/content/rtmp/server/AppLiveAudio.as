@@ -23,13 +23,17 @@ import tevix.utils.getTimer;
 // - "live-short": 50 ms of sound at 1 s, less than the stream waits for
 //   before it plays, and then the empty message that ends the sound: what
 //   was held plays, and the time is that of its end;
+// - "live-stop": three 50 ms messages at once and nothing after, not even
+//   the empty message: the third brings what the stream holds to the
+//   120 ms it waits for at first, and what it holds plays all the same,
+//   the time that of the end of the last (150 ms);
 // - "live-speex": speech through the jitter buffer, three messages lost:
 //   the stream's time runs on with it;
 // - "live-switch": two seconds of MP3, then Nellymoser: the stream plays on
 //   across the change of codec.
 public class AppLiveAudio extends Sprite {
   private var lines:Object = {};
-  private var left:int = 4;
+  private var left:int = 5;
   private var burstDelay:Number = -1;
   private var burstBuffered:Number = -1;
 
@@ -48,6 +52,9 @@ public class AppLiveAudio extends Sprite {
         burstBuffered = ns.bufferLength;
       });
       play(port, "live-short", 1500, function(ns:NetStream, since:int):String {
+        return "time " + ns.time;
+      });
+      play(port, "live-stop", 1500, function(ns:NetStream, since:int):String {
         return "time " + ns.time;
       });
       play(port, "live-speex", 2500, function(ns:NetStream, since:int):String {
@@ -90,7 +97,7 @@ public class AppLiveAudio extends Sprite {
   private function report(name:String, line:String):void {
     lines[name] = line;
     if (--left > 0) return;
-    for each (var n:String in ["live-burst", "live-short", "live-speex", "live-switch"]) trace(n + ": " + lines[n]);
+    for each (var n:String in ["live-burst", "live-short", "live-stop", "live-speex", "live-switch"]) trace(n + ": " + lines[n]);
     trace("done");
   }
 }

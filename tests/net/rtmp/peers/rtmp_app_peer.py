@@ -82,7 +82,8 @@ and MP3 again to 4 s. All of them at their
 pace, and sent on whatever the player asks meanwhile (a pause too).
 "live-speex-loss" the Speex sound of "live-speex" at once, with the 91st to
 100th message left out as well; "live-speex-short" its first 40 ms at their
-pace and nothing after (no empty message); "live-speex-nelly" 1.5 s of it and
+pace and nothing after (no empty message); "live-stop" three 50 ms messages
+at once and nothing after (no empty message); "live-speex-nelly" 1.5 s of it and
 then 1.5 s of Nellymoser (16000 Hz) at their pace; "live-speex-dtx" three
 seconds of Speex with silence suppression (voice activity detection and
 discontinuous transmission) at their pace, of a tone heard from 0.4 s to 1 s
@@ -309,6 +310,9 @@ def live_audio(conn, sid, name):
         paced(500, b"", 500)
         for i in range(5, 20):
             paced(i * 100, tone_pcm(i * 100, 100), i * 100)
+    elif name == "live-stop":
+        for i in range(3):
+            conn.send(8, tone_pcm(i * 50, 50), csid=6, sid=sid, ts=i * 50)
     elif name == "live-speex-short":
         for ts, body in ffmpeg_audio_tags(["-c:a", "libspeex", "-ar", "16000", "-ac", "1"], 1):
             if ts < 40:
