@@ -74,4 +74,20 @@ GLuint compileGLShader(const GLApi& gl, GLenum kind, const char* source, GLint l
     return shader;
 }
 
+GLErrors readGLErrors(const GLApi& gl, int limit)
+{
+    GLErrors found;
+    for (int i = 0; i < limit; ++i) {
+        const GLenum e = gl.GetError();
+        if (e == GL_NO_ERROR)
+            break;
+        found.last = e;
+        if (e == GL_OUT_OF_MEMORY)
+            found.outOfMemory = true;
+        else
+            found.other = true;
+    }
+    return found;
+}
+
 } // namespace coreplayer

@@ -131,4 +131,13 @@ GLuint makeNearestTexture(const GLApi& gl);
 // texture's last, updated).
 void bindSampledTexture(const GLApi& gl, int32_t unit, GLuint texture, int32_t filter, uint32_t& current);
 
+// What reading the GL's queued errors found: read until none is left, at
+// most limit of them (a lost context may answer an error forever).
+struct GLErrors {
+    bool outOfMemory = false; // one of them was GL_OUT_OF_MEMORY
+    bool other = false;       // one of them was another error
+    GLenum last = GL_NO_ERROR;
+};
+GLErrors readGLErrors(const GLApi& gl, int limit = 64);
+
 } // namespace coreplayer

@@ -493,17 +493,10 @@ uint32_t GLDisplay::drainGLErrors()
 {
     if (!device_)
         return 0;
-    uint32_t last = 0;
-    // Bounded: a lost context may answer an error forever.
-    for (int i = 0; i < 64; i++) {
-        const GLenum e = gl().GetError();
-        if (e == GL_NO_ERROR)
-            break;
-        last = e;
-        if (e == GL_OUT_OF_MEMORY && events_)
-            events_->reportOutOfMemory();
-    }
-    return last;
+    const GLErrors errors = readGLErrors(gl());
+    if (errors.outOfMemory && events_)
+        events_->reportOutOfMemory();
+    return errors.last;
 }
 
 void GLDisplay::resetGLState()

@@ -10,14 +10,7 @@ namespace {
 // memory (a refused format is not, and is tried another way).
 bool drainErrors(const GLApi& gl)
 {
-    bool outOfMemory = false;
-    for (int i = 0; i < 8; ++i) {
-        const GLenum e = gl.GetError();
-        if (e == GL_NO_ERROR)
-            break;
-        outOfMemory = outOfMemory || e == GL_OUT_OF_MEMORY;
-    }
-    return outOfMemory;
+    return readGLErrors(gl, 8).outOfMemory;
 }
 
 } // namespace

@@ -1824,19 +1824,13 @@ bool GPURenderDevice::outOfMemory()
     // An error queued before the uploads (another call's) must not hide
     // theirs: all are read, a bounded number (a lost context may answer an
     // error forever).
-    bool out = false;
-    for (int i = 0; i < 64; ++i) {
-        const GLenum e = gl_.GetError();
-        if (e == GL_NO_ERROR)
-            break;
-        out = out || e == GL_OUT_OF_MEMORY;
-        // Another call's error: the frame's end must still see that the
-        // frame went wrong.
-        otherErrors_ = otherErrors_ || e != GL_OUT_OF_MEMORY;
-    }
-    if (out && onOutOfMemory)
+    const GLErrors errors = readGLErrors(gl_);
+    // Another call's error: the frame's end must still see that the frame
+    // went wrong.
+    otherErrors_ = otherErrors_ || errors.other;
+    if (errors.outOfMemory && onOutOfMemory)
         onOutOfMemory();
-    return out;
+    return errors.outOfMemory;
 }
 
 bool GPURenderDevice::keepInBuffers(std::unique_ptr<GLBuffer>& vertexBuffer, std::unique_ptr<GLBuffer>& indexBuffer,
