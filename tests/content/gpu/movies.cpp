@@ -654,6 +654,51 @@ int main(int argc, char** argv)
              m.showFrame();
              return m.swf.build();
          }},
+        {"GpuLosslessOpaqueAndMapped", [](Movie& m) {
+             // A DefineBitsLossless 32-bit image (its first byte reserved:
+             // drawn opaque whatever it holds) and a DefineBitsLossless2
+             // colour-mapped one whose table holds entries with colour above
+             // their alpha, and an index past the table; 8 x 8 blocks each.
+             const uint32_t opaque[3] = {0x00f0c010, 0x80f0c000, 0xff204060};
+             std::vector<uint32_t> argb(24 * 8);
+             for (size_t i = 0; i < argb.size(); ++i)
+                 argb[i] = opaque[(i % 24) / 8];
+             m.tag(20, lossless32WithId(50, 24, 8, argb));
+             // Table (red, green, blue, alpha) then rows of indices 0, 1, 2, 5.
+             std::vector<uint8_t> raw = {0xff, 0x40, 0xff, 0x00, 0xf0, 0xc0, 0x00, 0x80, 0x20, 0x40, 0x60, 0xff};
+             for (int y = 0; y < 8; ++y)
+                 for (int x = 0; x < 32; ++x)
+                     raw.push_back(uint8_t(x / 8 == 3 ? 5 : x / 8));
+             uLongf n = compressBound(uLong(raw.size()));
+             std::vector<uint8_t> z(n);
+             compress(z.data(), &n, raw.data(), uLong(raw.size()));
+             std::vector<uint8_t> mapped(8 + size_t(n));
+             const uint8_t head[8] = {51, 0, 3, 32, 0, 8, 0, 2};
+             std::copy(head, head + 8, mapped.begin());
+             std::copy(z.begin(), z.begin() + long(n), mapped.begin() + 8);
+             m.tag(36, mapped);
+             auto bitmapRect = [&](uint16_t id, uint16_t bitmap, int w) {
+                 ShapeWriter sw(3);
+                 const int fill = sw.addFill(FillStyle::bitmap(bitmap, Matrix::scale(20 << 16, 20 << 16, 0, 0), 0x43));
+                 sw.startRecords();
+                 sw.styleChange().moveTo(0, 0).fill1(fill).end();
+                 sw.lineTo(w * 20, 0).lineTo(0, 8 * 20).lineTo(-w * 20, 0).lineTo(0, -8 * 20);
+                 sw.endShape();
+                 int32_t bounds[4] = {0, w * 20, 0, 8 * 20};
+                 m.tag(tags::kDefineShape3, defineShapeBody(id, bounds, sw));
+             };
+             m.swf.raw(rectangle(1, 200 * 20, 120 * 20, 0xff808080));
+             bitmapRect(2, 50, 24);
+             bitmapRect(3, 51, 32);
+             m.script();
+             m.swf.raw(place(1, 1, Matrix::translate(0, 0)));
+             m.swf.raw(place(2, 2, Matrix::translate(400, 400)));
+             m.swf.raw(place(3, 3, Matrix::translate(400, 1200)));
+             m.showFrame();
+             m.showFrame();
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"GpuGradientShapes", [](Movie& m) {
              m.swf.raw(gradientSquare(1, 1, 2, 0));    // repeating radial
              m.swf.raw(gradientSquare(2, 1, 1, 20));   // reflected radial
