@@ -771,6 +771,42 @@ int main(int argc, char** argv)
              }
              return m.swf.build();
          }},
+        {"GpuMorphFocalSpreads", [](Movie& m) {
+             // Focal morph gradients of every spread code (00 pad, 01
+             // reflect, 10 repeat, 11), one in linear RGB and one whose focal
+             // point starts past the radius, at ratios 0, 0.3 and 1.
+             const std::vector<GradientRecord> a = {{0, 0xffff0000}, {120, 0xff00ff00}, {255, 0x800000ff}};
+             const std::vector<GradientRecord> b = {{40, 0xffffff00}, {160, 0xffff00ff}, {220, 0xff00ffff}};
+             auto with = [](FillStyle f, uint8_t interpolation) {
+                 f.interpolation = interpolation;
+                 return f;
+             };
+             const int32_t side = 1600;
+             for (uint8_t spread = 0; spread < 4; ++spread)
+                 m.swf.raw(tag(tags::kDefineMorphShape2,
+                               morphFill(uint16_t(spread + 1),
+                                         {FillStyle::focal(Matrix::scale(0x0500, 0x0400, 800, 800), a, 180, spread),
+                                          FillStyle::focal(turned(25, 0.02, 0.015, 700, 900), b, -120, spread)},
+                                         side)));
+             m.swf.raw(tag(tags::kDefineMorphShape2,
+                           morphFill(5, {with(FillStyle::focal(Matrix::scale(0x0600, 0x0600, 800, 800), a, -60, 1), 1),
+                                         with(FillStyle::focal(Matrix::scale(0x0400, 0x0700, 900, 700), b, 200, 1), 1)},
+                                     side)));
+             m.swf.raw(tag(tags::kDefineMorphShape2,
+                           morphFill(6, {FillStyle::focal(Matrix::scale(0x0500, 0x0500, 800, 800), a, 0x0300, 2),
+                                         FillStyle::focal(Matrix::scale(0x0500, 0x0500, 800, 800), b, -0x0100, 2)},
+                                     side)));
+             m.script();
+             const int ratios[] = {0, 19661, 65535};
+             for (int f = 0; f < 3; ++f) {
+                 for (int i = 0; i < 6; ++i)
+                     m.swf.raw(place(uint16_t(i + 1), f == 0 ? i + 1 : -1,
+                                     Matrix::translate(600 + (i % 3) * 2600, 600 + (i / 3) * 2600), nullptr, "",
+                                     ratios[(f + i) % 3]));
+                 m.showFrame();
+             }
+             return m.swf.build();
+         }},
         {"GpuMorph", [](Movie& m) {
              m.tag(tags::kDefineMorphShape, morphShape(1));
              m.script();
