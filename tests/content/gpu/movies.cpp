@@ -699,6 +699,16 @@ int main(int argc, char** argv)
              m.showFrame();
              return m.swf.build();
          }},
+        {"GpuLosslessBitmapData", [](Movie& m) {
+             // Library bitmaps as BitmapData: a DefineBitsLossless2 row with
+             // colour above alpha and a DefineBitsLossless one whose reserved
+             // byte is 0.
+             m.tag(36, lossless32WithId(60, 4, 1, {0x80f0c000, 0x00ff40ff, 0x407f1041, 0xff20c040}));
+             m.tag(20, lossless32WithId(61, 2, 1, {0x00f0c010, 0x80204060}));
+             m.script({{60, "LosslessAboveAlpha"}, {61, "LosslessReserved"}});
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"GpuGradientShapes", [](Movie& m) {
              m.swf.raw(gradientSquare(1, 1, 2, 0));    // repeating radial
              m.swf.raw(gradientSquare(2, 1, 1, 20));   // reflected radial
