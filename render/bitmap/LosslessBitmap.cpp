@@ -95,9 +95,11 @@ std::unique_ptr<LosslessBitmap> LosslessBitmap::decode(int tagCode, const uint8_
                 std::memcpy(dst + i, &word, 4);
             }
         } else {
-            // Tag 20: the first byte is reserved; the image is drawn opaque.
+            // Tag 20: the first byte is reserved and the image is drawn
+            // opaque, so the word's alpha is full whatever that byte holds
+            // (every renderer, and the half-size levels, then agree).
             for (size_t i = 0; i + 3 < sourceRow; i += 4)
-                dst[i] = row[i + 3], dst[i + 1] = row[i + 2], dst[i + 2] = row[i + 1], dst[i + 3] = row[i];
+                dst[i] = row[i + 3], dst[i + 1] = row[i + 2], dst[i + 2] = row[i + 1], dst[i + 3] = 255;
         }
     }
     b.format = mapped ? SamplerBitmap::kPalette : format == 4 ? SamplerBitmap::kRgb555 : SamplerBitmap::kArgb;

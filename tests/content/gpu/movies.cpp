@@ -654,6 +654,61 @@ int main(int argc, char** argv)
              m.showFrame();
              return m.swf.build();
          }},
+        {"GpuLosslessOpaqueAndMapped", [](Movie& m) {
+             // A DefineBitsLossless 32-bit image (its first byte reserved:
+             // drawn opaque whatever it holds) and a DefineBitsLossless2
+             // colour-mapped one whose table holds entries with colour above
+             // their alpha, and an index past the table; 8 x 8 blocks each.
+             const uint32_t opaque[3] = {0x00f0c010, 0x80f0c000, 0xff204060};
+             std::vector<uint32_t> argb(24 * 8);
+             for (size_t i = 0; i < argb.size(); ++i)
+                 argb[i] = opaque[(i % 24) / 8];
+             m.tag(20, lossless32WithId(50, 24, 8, argb));
+             // Table (red, green, blue, alpha) then rows of indices 0, 1, 2, 5.
+             std::vector<uint8_t> raw = {0xff, 0x40, 0xff, 0x00, 0xf0, 0xc0, 0x00, 0x80, 0x20, 0x40, 0x60, 0xff};
+             for (int y = 0; y < 8; ++y)
+                 for (int x = 0; x < 32; ++x)
+                     raw.push_back(uint8_t(x / 8 == 3 ? 5 : x / 8));
+             uLongf n = compressBound(uLong(raw.size()));
+             std::vector<uint8_t> z(n);
+             compress(z.data(), &n, raw.data(), uLong(raw.size()));
+             std::vector<uint8_t> mapped(8 + size_t(n));
+             const uint8_t head[8] = {51, 0, 3, 32, 0, 8, 0, 2};
+             std::copy(head, head + 8, mapped.begin());
+             std::copy(z.begin(), z.begin() + long(n), mapped.begin() + 8);
+             m.tag(36, mapped);
+             auto bitmapRect = [&](uint16_t id, uint16_t bitmap, int w) {
+                 ShapeWriter sw(3);
+                 const int fill = sw.addFill(FillStyle::bitmap(bitmap, Matrix::scale(20 << 16, 20 << 16, 0, 0), 0x43));
+                 sw.startRecords();
+                 sw.styleChange().moveTo(0, 0).fill1(fill).end();
+                 sw.lineTo(w * 20, 0).lineTo(0, 8 * 20).lineTo(-w * 20, 0).lineTo(0, -8 * 20);
+                 sw.endShape();
+                 int32_t bounds[4] = {0, w * 20, 0, 8 * 20};
+                 m.tag(tags::kDefineShape3, defineShapeBody(id, bounds, sw));
+             };
+             m.swf.raw(rectangle(1, 200 * 20, 120 * 20, 0xff808080));
+             bitmapRect(2, 50, 24);
+             bitmapRect(3, 51, 32);
+             m.script();
+             m.swf.raw(place(1, 1, Matrix::translate(0, 0)));
+             m.swf.raw(place(2, 2, Matrix::translate(400, 400)));
+             m.swf.raw(place(3, 3, Matrix::translate(400, 1200)));
+             m.showFrame();
+             m.showFrame();
+             m.showFrame();
+             return m.swf.build();
+         }},
+        {"GpuLosslessBitmapData", [](Movie& m) {
+             // Library bitmaps as BitmapData: a DefineBitsLossless2 row with
+             // colour above alpha and a DefineBitsLossless one whose reserved
+             // byte is 0.
+             m.tag(36, lossless32WithId(60, 4, 1, {0x80f0c000, 0x00ff40ff, 0x407f1041, 0xff20c040}));
+             m.tag(20, lossless32WithId(61, 2, 1, {0x00f0c010, 0x80204060}));
+             m.script({{60, "LosslessAboveAlpha"}, {61, "LosslessReserved"}});
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"GpuGradientShapes", [](Movie& m) {
              m.swf.raw(gradientSquare(1, 1, 2, 0));    // repeating radial
              m.swf.raw(gradientSquare(2, 1, 1, 20));   // reflected radial
@@ -722,6 +777,42 @@ int main(int argc, char** argv)
                      m.swf.raw(place(uint16_t(i + 1), f == 0 ? i + 1 : -1,
                                      Matrix::translate(600 + (i % 3) * 2600, 600 + (i / 3) * 2600), nullptr, "",
                                      ratios[(f + i) % 6]));
+                 m.showFrame();
+             }
+             return m.swf.build();
+         }},
+        {"GpuMorphFocalSpreads", [](Movie& m) {
+             // Focal morph gradients of every spread code (00 pad, 01
+             // reflect, 10 repeat, 11), one in linear RGB and one whose focal
+             // point starts past the radius, at ratios 0, 0.3 and 1.
+             const std::vector<GradientRecord> a = {{0, 0xffff0000}, {120, 0xff00ff00}, {255, 0x800000ff}};
+             const std::vector<GradientRecord> b = {{40, 0xffffff00}, {160, 0xffff00ff}, {220, 0xff00ffff}};
+             auto with = [](FillStyle f, uint8_t interpolation) {
+                 f.interpolation = interpolation;
+                 return f;
+             };
+             const int32_t side = 1600;
+             for (uint8_t spread = 0; spread < 4; ++spread)
+                 m.swf.raw(tag(tags::kDefineMorphShape2,
+                               morphFill(uint16_t(spread + 1),
+                                         {FillStyle::focal(Matrix::scale(0x0500, 0x0400, 800, 800), a, 180, spread),
+                                          FillStyle::focal(turned(25, 0.02, 0.015, 700, 900), b, -120, spread)},
+                                         side)));
+             m.swf.raw(tag(tags::kDefineMorphShape2,
+                           morphFill(5, {with(FillStyle::focal(Matrix::scale(0x0600, 0x0600, 800, 800), a, -60, 1), 1),
+                                         with(FillStyle::focal(Matrix::scale(0x0400, 0x0700, 900, 700), b, 200, 1), 1)},
+                                     side)));
+             m.swf.raw(tag(tags::kDefineMorphShape2,
+                           morphFill(6, {FillStyle::focal(Matrix::scale(0x0500, 0x0500, 800, 800), a, 0x0300, 2),
+                                         FillStyle::focal(Matrix::scale(0x0500, 0x0500, 800, 800), b, -0x0100, 2)},
+                                     side)));
+             m.script();
+             const int ratios[] = {0, 19661, 65535};
+             for (int f = 0; f < 3; ++f) {
+                 for (int i = 0; i < 6; ++i)
+                     m.swf.raw(place(uint16_t(i + 1), f == 0 ? i + 1 : -1,
+                                     Matrix::translate(600 + (i % 3) * 2600, 600 + (i / 3) * 2600), nullptr, "",
+                                     ratios[(f + i) % 3]));
                  m.showFrame();
              }
              return m.swf.build();

@@ -109,8 +109,8 @@ TEST(LosslessBitmap, BadInput) {
 
 // Tag 36 pixels are premultiplied words as they stand: a colour channel above
 // its alpha would overflow when composited, so it is lowered to the alpha, in
-// 32-bit rows and in colour tables alike. Tag 20 images are drawn opaque and
-// keep their reserved byte and colours untouched.
+// 32-bit rows and in colour tables alike. Tag 20 images are drawn opaque: their
+// colours stay untouched and the reserved byte reads as full alpha.
 TEST(LosslessBitmap, ColourAboveAlphaIsLoweredToIt) {
     struct Case {
         int tag;
@@ -125,8 +125,8 @@ TEST(LosslessBitmap, ColourAboveAlphaIsLoweredToIt) {
         {36, 0xfe00fffe, 0xfe00fefe}, // alpha 254
         {36, 0xffffffff, 0xffffffff}, // opaque: nothing to lower
         {36, 0x10203040, 0x10101010},
-        {20, 0x00f0c010, 0x00f0c010}, // reserved byte 0: opaque image, as it stands
-        {20, 0x80f0c000, 0x80f0c000},
+        {20, 0x00f0c010, 0xfff0c010}, // reserved byte 0: an opaque image, alpha full
+        {20, 0x80f0c000, 0xfff0c000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tag " << c.tag << " stored " << std::hex << c.stored);
