@@ -373,6 +373,7 @@ private:
     void storeFlushCrossings(int subRow);
     void makeDeferredSegments();
     bool paintFlushBoundaries();
+    template <int AA> bool paintFlushBoundariesAt();
     struct FlushBoundary {
         int32_t from, to; // the pixels about it
         RColor* left;

@@ -592,7 +592,16 @@ bool RRasterizer::paintFlushBoundaries() {
     // left over each sub-row's part before the crossing and the colour on
     // its right over the rest, and the pixels between two boundaries are the
     // colour between them (as the segment walk would find them).
-    const int32_t aa = aaFactor, shift = aaShift;
+    switch (aaFactor) {
+    case 4: return paintFlushBoundariesAt<4>();
+    case 2: return paintFlushBoundariesAt<2>();
+    default: return paintFlushBoundariesAt<0>();
+    }
+}
+
+// AA: the factor, for the small loops over the sub-rows to be unrolled; 0 for any.
+template <int AA> bool RRasterizer::paintFlushBoundariesAt() {
+    const int32_t aa = AA ? AA : aaFactor, shift = aaShift;
     const size_t n = flushOps_.size();
     if (n > 64) return false;
     // Each boundary is written where it is kept, field by field: one built
