@@ -228,6 +228,7 @@ private:
     void stepRow();
     void advanceActiveEdges(int32_t nextY);
     bool stepSolidPixelRow();
+    template <int AA> bool stepSolidPixelRowAt();
     void flushRun(int32_t x);
     void flushRow();
     // Whether this paint averages its samples in linear light.

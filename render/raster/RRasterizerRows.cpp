@@ -495,7 +495,15 @@ bool RRasterizer::stepSolidPixelRow() {
     // edges, all straight, keep their order at every sub-row: their crossings
     // are then taken for all the sub-rows at once, each from the edge's own
     // 16.16 position and step, added as the row-by-row stepping adds them.
-    const int32_t aa = aaFactor;
+    switch (aaFactor) {
+    case 4: return stepSolidPixelRowAt<4>();
+    case 2: return stepSolidPixelRowAt<2>();
+    default: return stepSolidPixelRowAt<0>();
+    }
+}
+
+template <int AA> bool RRasterizer::stepSolidPixelRowAt() {
+    const int32_t aa = AA ? AA : aaFactor;
     if (plainWalks || aa > 16) return false;
     sortActiveEdges();
     if (flushOpsVersion_ != edgeListVersion_ || nextRetireY_ < currentY + aa) return false;
