@@ -180,10 +180,13 @@ public:
     // Tests only: take the plain walks (colour insertion from the stack head,
     // edge activation from the previous edge) in place of the searches that
     // keep many overlapping shapes from costing quadratic time.
+    // also: step every sub-row of a pixel row on its own (no whole-row
+    // crossings of straight edges on the segment rows).
     bool plainWalks = false;
     int32_t alignedRowCount = 0;     // pixel rows painted by the aligned fast path (for tests)
     int32_t segmentRowCount = 0;     // pixel rows painted as solid segments (for tests)
     int32_t repeatedRowCount = 0;    // pixel rows repeated from the walk of the row above (for tests)
+    int32_t wholeRowStepCount = 0;   // segment rows whose sub-rows were stepped at once (for tests)
     int32_t replayedSubRowCount = 0; // sub-rows that replayed the flushes of the walk above (for tests)
 
     // Composites a stack of colours (top first) over [x1, x2) of the row.
@@ -223,6 +226,9 @@ private:
     void mergeSortActiveEdges();
     std::vector<ActiveEdge*> sortScratch_;
     void stepRow();
+    void advanceActiveEdges(int32_t nextY);
+    bool stepSolidPixelRow();
+    template <int AA> bool stepSolidPixelRowAt();
     void flushRun(int32_t x);
     void flushRow();
     // Whether this paint averages its samples in linear light.
@@ -368,6 +374,7 @@ private:
     void storeFlushCrossings(int subRow);
     void makeDeferredSegments();
     bool paintFlushBoundaries();
+    template <int AA> bool paintFlushBoundariesAt();
     struct FlushBoundary {
         int32_t from, to; // the pixels about it
         RColor* left;

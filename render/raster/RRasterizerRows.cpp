@@ -112,6 +112,11 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
             }
             // Whether every sub-row walks the same unmoving edge list, so that
             // the next pixel row may take this one's runs.
+            if (solidSegments_ && stepSolidPixelRow()) {
+                flushSolidRow();
+                ++currentY;
+                continue;
+            }
             bool uniform = !plainWalks && !solidSegments_;
             uint32_t rowVersion = 0;
             for (int k = 1; k <= aaFactor; ++k) {
@@ -466,6 +471,10 @@ void RRasterizer::stepRow() {
             storeFlushCrossings(segmentSubRow_);
         }
     }
+    advanceActiveEdges(nextY);
+}
+
+void RRasterizer::advanceActiveEdges(int32_t nextY) {
     int32_t retireY = INT32_MAX;
     for (ActiveEdge* ae = activeEdges; ae;) {
         ActiveEdge* nextEdge = ae->next;
@@ -478,6 +487,84 @@ void RRasterizer::stepRow() {
         ae = nextEdge;
     }
     nextRetireY_ = retireY;
+}
+
+bool RRasterizer::stepSolidPixelRow() {
+    // Every sub-row of this pixel row would replay the flush list of the row
+    // above when no edge starts or retires before the last sub-row and the
+    // edges, all straight, keep their order at every sub-row: their crossings
+    // are then taken for all the sub-rows at once, each from the edge's own
+    // 16.16 position and step, added as the row-by-row stepping adds them.
+    switch (aaFactor) {
+    case 4: return stepSolidPixelRowAt<4>();
+    case 2: return stepSolidPixelRowAt<2>();
+    default: return stepSolidPixelRowAt<0>();
+    }
+}
+
+template <int AA> bool RRasterizer::stepSolidPixelRowAt() {
+    const int32_t aa = AA ? AA : aaFactor;
+    if (plainWalks || aa > 16) return false;
+    sortActiveEdges();
+    if (flushOpsVersion_ != edgeListVersion_ || nextRetireY_ < currentY + aa) return false;
+    for (int32_t y = currentY + 1; y < currentY + aa; ++y) {
+        const int32_t bucket = y - clipSuper.ymin;
+        if (bucket >= 0 && bucket < rowCount && edgeBuckets[bucket]) return false;
+    }
+    int32_t prevX[16];
+    for (int s = 1; s < aa; ++s) prevX[s] = INT32_MIN;
+    for (const ActiveEdge* ae = activeEdges; ae; ae = ae->next) {
+        if (ae->stepType == ActiveEdge::kVertical) {
+            for (int s = 1; s < aa; ++s) {
+                if (ae->x < prevX[s]) return false;
+                prevX[s] = ae->x;
+            }
+        } else if (ae->stepType == ActiveEdge::kFixedLine) {
+            int64_t v = ae->fixedX;
+            for (int s = 1; s < aa; ++s) {
+                v += ae->fixedStepX;
+                const int32_t x = static_cast<int32_t>((v + 0x8000) >> 16);
+                if (x < prevX[s]) return false;
+                prevX[s] = x;
+            }
+        } else {
+            return false;
+        }
+    }
+    const size_t n = flushOps_.size();
+    if (opX_.size() < n * 16) opX_.resize(n * 16);
+    for (size_t k = 0; k < n; ++k) {
+        const ActiveEdge* e = flushOps_[k].edge;
+        int32_t* x = opX_.data() + k * 16;
+        x[0] = e->x;
+        if (e->stepType == ActiveEdge::kVertical) {
+            for (int s = 1; s < aa; ++s) x[s] = e->x;
+        } else {
+            int64_t v = e->fixedX;
+            for (int s = 1; s < aa; ++s) {
+                v += e->fixedStepX;
+                x[s] = static_cast<int32_t>((v + 0x8000) >> 16);
+            }
+        }
+    }
+    // The edges as the row-by-row stepping leaves them on the last sub-row.
+    for (ActiveEdge* ae = activeEdges; ae; ae = ae->next) {
+        if (ae->stepType != ActiveEdge::kFixedLine) continue;
+        for (int s = 1; s < aa; ++s) ae->fixedX += ae->fixedStepX;
+        ae->x = static_cast<int32_t>((ae->fixedX + 0x8000) >> 16);
+    }
+    const uint32_t all = (1u << aa) - 1;
+    opRowMask_ |= all;
+    deferredMask_ |= all;
+    for (int s = 0; s < aa; ++s) segmentStart_[s] = segments_.size();
+    segmentSubRow_ = aa - 1;
+    walkStatic_ = false;
+    lastFlushX = clipSuper.xmin;
+    currentY += aa - 1;
+    needsSort = 0;
+    advanceActiveEdges(currentY + 1);
+    ++wholeRowStepCount;
+    return true;
 }
 
 void RRasterizer::storeFlushCrossings(int subRow) {
@@ -513,13 +600,26 @@ bool RRasterizer::paintFlushBoundaries() {
     // left over each sub-row's part before the crossing and the colour on
     // its right over the rest, and the pixels between two boundaries are the
     // colour between them (as the segment walk would find them).
-    const int32_t aa = aaFactor, shift = aaShift;
+    switch (aaFactor) {
+    case 4: return paintFlushBoundariesAt<4>();
+    case 2: return paintFlushBoundariesAt<2>();
+    default: return paintFlushBoundariesAt<0>();
+    }
+}
+
+// AA: the factor, for the small loops over the sub-rows to be unrolled; 0 for any.
+template <int AA> bool RRasterizer::paintFlushBoundariesAt() {
+    const int32_t aa = AA ? AA : aaFactor, shift = aaShift;
     const size_t n = flushOps_.size();
     if (n > 64) return false;
-    boundaries_.clear();
+    // Each boundary is written where it is kept, field by field: one built
+    // aside and copied in is read back wider than it was written, and such a
+    // read waits for every store before it, the row's fills among them.
+    if (boundaries_.size() < n + 1) boundaries_.resize(n + 1);
+    size_t count = 0;
     auto add = [&](RColor* left, RColor* right, const int32_t* x, size_t step) {
         if (left == right) return;
-        FlushBoundary b;
+        FlushBoundary& b = boundaries_[count++];
         b.left = left;
         b.right = right;
         int32_t lo = INT32_MAX, hi = INT32_MIN;
@@ -530,12 +630,10 @@ bool RRasterizer::paintFlushBoundaries() {
         }
         b.from = lo >> shift;
         b.to = (hi + aa - 1) >> shift;
-        boundaries_.push_back(b);
     };
     add(nullptr, n ? flushOps_[0].head : nullptr, nullptr, 0);
     for (size_t k = 0; k < n; ++k) add(flushOps_[k].head, k + 1 < n ? flushOps_[k + 1].head : nullptr, &opX_[k * 16], 1);
     const FlushBoundary* bs = boundaries_.data();
-    const size_t count = boundaries_.size();
     for (size_t j = 1; j < count; ++j)
         if (bs[j - 1].to > bs[j].from) return false;
     const uint32_t full = static_cast<uint32_t>(aa * aa);

@@ -24,6 +24,7 @@ struct Case {
     uint32_t seed;
     bool longEdges = false; // also quadrilaterals across the whole target
     const std::vector<uint8_t>* bytes = nullptr; // vertices from these bytes, not the generator
+    bool plainWalks = false; // every sub-row stepped on its own
 };
 
 class ThreadBands : public RBandExecutor {
@@ -39,12 +40,14 @@ private:
 
 // Two paints: a scene (over a background or the canvas' pixels), then more
 // shapes over its result. transparent: one colour of the second paint is not opaque.
-std::vector<uint32_t> paint(const Case& k, bool segments, int bands, bool transparent = false, int* segmentRows = nullptr) {
+std::vector<uint32_t> paint(const Case& k, bool segments, int bands, bool transparent = false, int* segmentRows = nullptr,
+                            int* wholeRowSteps = nullptr) {
     setSolidSegmentRows(segments);
     Canvas cv(k.width, k.height, k.aa, 0x80306090u);
     cv.surface.format = k.format;
     cv.raster.attach(&cv.surface, nullptr, k.aa);
     cv.raster.reset();
+    cv.raster.plainWalks = k.plainWalks;
     ThreadBands exec(bands);
     if (bands) {
         cv.raster.setBandExecutor(&exec);
@@ -105,6 +108,7 @@ std::vector<uint32_t> paint(const Case& k, bool segments, int bands, bool transp
     shapes(1 + int(rng() % 4), transparent);
     cv.raster.paintToSurface();
     if (segmentRows) *segmentRows = cv.raster.segmentRowCount;
+    if (wholeRowSteps) *wholeRowSteps = cv.raster.wholeRowStepCount;
     setSolidSegmentRows(true);
     return cv.pixels;
 }
@@ -143,6 +147,33 @@ TEST(FastSolidSegments, LongEdgesMatchTheRunRows) {
                             << w << "x" << h << " aa " << aa << " format " << format << " background " << background
                             << " seed " << k.seed << " bands " << bands;
                     }
+}
+
+TEST(FastSolidSegments, WholeRowSteppingMatchesSubRowStepping) {
+    // Rows whose straight edges are stepped over all their sub-rows at once
+    // against every sub-row stepped on its own: long edges (most rows of one
+    // flush list), edges that start, end or cross inside a pixel row, and
+    // random polygons, every factor, both formats, with and without bands.
+    uint32_t seed = 900;
+    int whole = 0;
+    for (int aa : {2, 4, 8, 16})
+        for (int format : {1, 2})
+            for (bool longEdges : {true, false})
+                for (auto [w, h] : {std::pair{3, 40}, {97, 61}, {211, 150}})
+                    for (int bands : {0, 3}) {
+                        Case k{w, h, aa, format, seed % 2 == 0, seed, longEdges};
+                        ++seed;
+                        int steps = 0;
+                        const auto fast = paint(k, true, bands, false, nullptr, bands ? nullptr : &steps);
+                        whole += steps;
+                        k.plainWalks = true;
+                        int plainSteps = 0;
+                        ASSERT_EQ(fast, paint(k, true, bands, false, nullptr, bands ? nullptr : &plainSteps))
+                            << w << "x" << h << " aa " << aa << " format " << format << " long " << longEdges << " seed "
+                            << k.seed << " bands " << bands;
+                        EXPECT_EQ(plainSteps, 0);
+                    }
+    EXPECT_GT(whole, 0);
 }
 
 TEST(FastSolidSegments, ThirdPartyBytesAsPolygons) {
