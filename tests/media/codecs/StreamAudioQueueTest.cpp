@@ -390,7 +390,7 @@ TEST(StreamAudioQueue, TheStreamRunsDryOnlyWhenABufferFindsNothing) {
 // reaches the time it came in, every refill finds what came while a buffer
 // played and the device hears no silence after the first packet (opened
 // at the resume, the open took the whole list and the refill that came as
-// a packet came found nothing). Speech stays on the mix.
+// a packet came found nothing). Speech plays on a queue of its own too.
 TEST(StreamAudioQueue, OnAHostsQueueTheStreamPlaysWithoutGaps) {
     TapeHost host;
     setStreamSoundHost(&host);
@@ -451,8 +451,8 @@ TEST(StreamAudioQueue, OnAHostsQueueTheStreamPlaysWithoutGaps) {
             m.data[0] = 0x82; // mu-law, 8 kHz mono
             s.pushMessage(std::move(m));
         }
-        EXPECT_FALSE(s.output().onHostQueue());
-        EXPECT_EQ(host.made, 1);
+        EXPECT_TRUE(s.output().onHostQueue());
+        EXPECT_EQ(host.made, 2);
         s.output().stop();
     }
     setStreamSoundHost(nullptr);
