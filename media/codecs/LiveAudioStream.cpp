@@ -244,6 +244,8 @@ void StreamAudioOutput::openQueue(StreamSoundHost& host) {
     if (!d.device || !d.clock) return;
     // The queue's first fills take the play list's lock: it is not held here.
     auto queue = std::make_unique<StreamAudioQueue>(*this, *d.device, *d.clock);
+    // Speech is fetched from its jitter buffer at the time it is heard.
+    queue->setFillAtStart(f.speech);
     if (!queue->open(f)) {
         host.releaseDevice(d.device);
         return;
@@ -399,7 +401,7 @@ StreamAudioQueue::Format StreamAudioOutput::queueFormat() const {
 
 int32_t StreamAudioOutput::bufferBytes() const { return StreamAudioQueue::bufferBytesFor(streamFormat()); }
 
-bool StreamAudioOutput::onHostQueue() const { return streamSoundHost() && !stream_.isSpeechCodec(); }
+bool StreamAudioOutput::onHostQueue() const { return streamSoundHost() != nullptr; }
 
 int32_t StreamAudioOutput::fillQueueBuffer(uint8_t* data, int32_t capacity) {
     const StreamAudioQueue::Format f = queueFormat();
@@ -412,10 +414,69 @@ int32_t StreamAudioOutput::fillQueueBuffer(uint8_t* data, int32_t capacity) {
     // Speech waits for the estimate's worth of packets, or as long as that
     // since its first one.
     if (running_ && paused_ && stream_.speechWaitOver()) paused_ = false;
+    const bool speech = streamFormat().speech;
     if (paused_) {
-        std::fill(data, data + capacity, silence);
-        return capacity;
+        // Speech waits in silence of one fetch's span, so that it plays
+        // as soon as the wait is over.
+        const int32_t bytes = speech ? fetchSpanBytes(capacity) : capacity;
+        std::fill(data, data + bytes, silence);
+        return bytes;
     }
+    if (speech) {
+        // Speech is fetched as the buffer starts to play, one packet for
+        // this frame; the next is fetched when the device reaches it.
+        speechFetches_ = 1;
+        takeSpeech(1);
+    }
+    int32_t bytes = copyPlayList(data, capacity);
+    if (bytes == 0 && speech && silenceOwed_ > 0) {
+        // An empty fetch is silence of the span it was for, as the jitter
+        // buffer counts it.
+        bytes = takeOwedSilence(data, capacity, silence);
+    } else if (bytes == 0) {
+        // Run dry: speech looks again after one fetch's span.
+        stream_.ranDry();
+        bytes = speech ? fetchSpanBytes(capacity) : capacity / 2 - (capacity / 2) % f.bytesPerFrame();
+        std::fill(data, data + bytes, silence);
+    } else {
+        transformQueueBytes(data, bytes, f, coreplayer::combineSoundXforms(global, xform_));
+    }
+    if (!speech) takeSpeech();
+    return bytes;
+}
+
+int32_t StreamAudioOutput::extendQueueBuffer(uint8_t* data, int32_t room) {
+    const StreamAudioQueue::Format f = queueFormat();
+    coreplayer::SoundXform global;
+    if (coreplayer::SoundService* mixer = service()) global = mixer->globalTransform();
+    std::lock_guard<std::mutex> hold(lock_);
+    // Two fetches a buffer, the second at its own time.
+    if (!running_ || paused_ || !f.speech || speechFetches_ >= 2) return 0;
+    ++speechFetches_;
+    takeSpeech(1);
+    int32_t bytes = copyPlayList(data, room);
+    if (bytes > 0) transformQueueBytes(data, bytes, f, coreplayer::combineSoundXforms(global, xform_));
+    else if (silenceOwed_ > 0) bytes = takeOwedSilence(data, room, f.bits == 8 ? 128 : 0);
+    return bytes;
+}
+
+int32_t StreamAudioOutput::fetchSpanBytes(int32_t capacity) const {
+    const int32_t bpf = queueFormat().bytesPerFrame();
+    const int32_t format = stream_.format();
+    const int32_t span = liveRateOf(format) * liveFetchMs(soundCodec(format)) / 1000;
+    return std::clamp(span * bpf, bpf, std::max(bpf, capacity - capacity % bpf));
+}
+
+int32_t StreamAudioOutput::takeOwedSilence(uint8_t* data, int32_t room, uint8_t silence) {
+    const int32_t bpf = queueFormat().bytesPerFrame();
+    const int32_t bytes = std::min(silenceOwed_ * bpf, room - room % bpf);
+    silenceOwed_ = 0;
+    std::fill(data, data + bytes, silence);
+    return bytes;
+}
+
+int32_t StreamAudioOutput::copyPlayList(uint8_t* data, int32_t capacity) {
+    const StreamAudioQueue::Format f = queueFormat();
     // The stream's frames, made 16-bit stereo where the queue's format is.
     const StreamAudioQueue::Format own = streamFormat();
     const int32_t streamFormatWord = stream_.format();
@@ -455,14 +516,6 @@ int32_t StreamAudioOutput::fillQueueBuffer(uint8_t* data, int32_t capacity) {
         // stream has run dry only when a buffer finds none.
         stream_.packetPlayed(p, false);
     }
-    if (bytes == 0) {
-        stream_.ranDry();
-        bytes = capacity / 2 - (capacity / 2) % f.bytesPerFrame();
-        std::fill(data, data + bytes, silence);
-    } else {
-        transformQueueBytes(data, bytes, f, coreplayer::combineSoundXforms(global, xform_));
-    }
-    takeSpeech();
     return bytes;
 }
 
@@ -541,9 +594,9 @@ void StreamAudioOutput::fillDeviceBuffer(size_t needed) {
     if (device_.size() / 2 < needed) takeSpeech();
 }
 
-void StreamAudioOutput::takeSpeech() {
+void StreamAudioOutput::takeSpeech(int32_t most) {
     if (playList_.size() > 4) return;
-    for (int k = 0; k < 2 && playList_.size() < 6; ++k) {
+    for (int32_t k = 0; k < most && playList_.size() < 6; ++k) {
         AudioPacket* p = stream_.speechPacket();
         if (!p) break;
         const int32_t filled = stream_.fillSpeechPacket(p);
@@ -1283,11 +1336,18 @@ int32_t LiveAudioStream::fillSpeechPacket(AudioPacket* packet) {
             }
             // The delay moves only while the speech is quiet, where a
             // skipped or added stretch is not heard. G.711 tells no
-            // activity: it is quiet where a fetch found no packet (moved
-            // at every fetch, its buffer would cut what it holds beyond
-            // the delay it needs out of the talk spurt it plays).
-            const bool quiet = g711 ? status != JITTER_BUFFER_OK : decoder_->activity() < kLiveQuietActivity;
+            // activity: it is quiet where a fetch found no packet and
+            // none is held (moved at every fetch, its buffer would cut what
+            // it holds beyond the delay it needs out of the talk spurt it
+            // plays; moved at a gap with the next spurt's packets already
+            // held, it would skip their start).
+            bool quiet = g711 ? status != JITTER_BUFFER_OK : decoder_->activity() < kLiveQuietActivity;
             std::lock_guard<std::mutex> jhold(jitterLock_);
+            if (quiet && g711) {
+                spx_int32_t held = 0;
+                jitter_buffer_ctl(jitter_, JITTER_BUFFER_GET_AVAILABLE_COUNT, &held);
+                quiet = held == 0;
+            }
             if (quiet) jitterPointer_ += uint32_t(jitter_buffer_update_delay(jitter_, &jp, nullptr));
             jitter_buffer_tick(jitter_);
         } else {

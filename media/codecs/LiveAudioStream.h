@@ -106,8 +106,7 @@ public:
     // find out by itself when to resume.
     void openPaused();
     bool isRunning() const;
-    // Whether the stream plays on a queue of a host's (not speech, which
-    // the mix plays).
+    // Whether the stream plays on a queue of a host's.
     bool onHostQueue() const;
     void enqueuePacket(AudioPacket* packet);
     size_t queuedPackets() const;
@@ -119,8 +118,11 @@ public:
     StreamAudioQueue::Format queueFormat() const;
     // One buffer of the stream's queue: silence while paused; else the
     // packets that fit whole (each told played), half a buffer of silence
-    // when none did, then the speech path's next packets.
+    // when none did, then the speech path's next packets. Speech is fetched
+    // first, one packet, and an empty fetch is silence of its span.
     int32_t fillQueueBuffer(uint8_t* data, int32_t capacity) override;
+    // Speech: the next packet fetched as the device reaches it, appended.
+    int32_t extendQueueBuffer(uint8_t* data, int32_t room) override;
     // The mixer that plays it (the installed one when none is given).
     void setSoundService(coreplayer::SoundService* service) { service_ = service; }
     void setPlayer(const void* player) { player_ = player; }
@@ -137,9 +139,16 @@ private:
     // the device to `needed` frames (each told played), silence when none
     // did, then the speech path's next packets.
     void fillDeviceBuffer(size_t needed);
-    // Up to two packets from the speech path when four or fewer are queued;
-    // a fetch that found nothing owes its span of silence.
-    void takeSpeech();
+    // Up to `most` packets from the speech path when four or fewer are
+    // queued; a fetch that found nothing owes its span of silence.
+    void takeSpeech(int32_t most = 2);
+    // The play list's packets that fit whole in a queue buffer (each told
+    // played; one longer than a buffer plays across buffers), lock_ held.
+    int32_t copyPlayList(uint8_t* data, int32_t capacity);
+    // The bytes of one speech fetch's span in a queue buffer.
+    int32_t fetchSpanBytes(int32_t capacity) const;
+    // The owed silence written (up to room bytes), lock_ held.
+    int32_t takeOwedSilence(uint8_t* data, int32_t room, uint8_t silence);
     void widen(const AudioPacket& packet);
     void appendSilence(int32_t frames);
     // Opens once: a resume on one thread and a start on another do not
@@ -179,6 +188,7 @@ private:
     // Frames of silence (at the stream's rate) owed for a speech fetch that
     // found nothing: they play before the next fetch.
     int32_t silenceOwed_ = 0;
+    int32_t speechFetches_ = 0; // fetches for the queue buffer playing
     int32_t context_ = -1;
     // Played by a queue of its own (a host's device) in place of a channel.
     std::shared_ptr<StreamSoundDevice> hostDevice_;

@@ -18,6 +18,7 @@ void PacedPlayLoop::enter(const std::function<void()>& fn) {
 
 void PacedPlayLoop::resetPosition() {
     queued_.clear();
+    toFill_.clear();
     playedInFront_ = 0;
     played_ = 0;
 }
@@ -42,6 +43,13 @@ int64_t PacedPlayLoop::dueFrames(double nowMs) const {
 void PacedPlayLoop::run() {
     std::unique_lock<std::mutex> g(lock_);
     while (!quit_) {
+        if (fillAtStart_ && running_ && queued_.empty() && !toFill_.empty()) {
+            // The device is at the start of the buffer to fill.
+            const int32_t id = toFill_.front();
+            toFill_.pop_front();
+            if (!callBack([&] { return bufferPlayed(id); }, g)) running_ = false;
+            continue;
+        }
         const int64_t due = dueFrames(clock_.nowMs());
         if (due <= 0) {
             // Asleep until the front buffer ends (or an idle stretch with
@@ -82,18 +90,31 @@ void PacedPlayLoop::run() {
             playedInFront_ += n;
         }
         if (playedInFront_ < frames) continue;
+        // What is due from this frame on may join the last queued buffer
+        // before it plays.
+        if (fillAtStart_ && running_ && queued_.size() == 1 && callBack([&] { return bufferReached(id); }, g) &&
+            bufferFrames(id) > playedInFront_)
+            continue;
         queued_.pop_front();
         playedInFront_ = 0;
         if (!running_) continue;
-        calling_ = true;
-        g.unlock();
-        const bool queued = bufferPlayed(id);
-        g.lock();
-        calling_ = false;
+        if (fillAtStart_) {
+            toFill_.push_back(id);
+            continue;
+        }
         // A buffer that cannot be queued stops the queue.
-        if (!queued) running_ = false;
+        if (!callBack([&] { return bufferPlayed(id); }, g)) running_ = false;
     }
     progress_.notify_all();
+}
+
+bool PacedPlayLoop::callBack(const std::function<bool()>& fn, std::unique_lock<std::mutex>& g) {
+    calling_ = true;
+    g.unlock();
+    const bool result = fn();
+    g.lock();
+    calling_ = false;
+    return result;
 }
 
 void PacedPlayLoop::catchUp() {

@@ -49,9 +49,17 @@ protected:
     // Called without the lock once buffer id has played: the callback.
     // False when the buffer could not be queued again (the queue stops).
     virtual bool bufferPlayed(int32_t id) = 0;
+    // Called without the lock, when the queue fills at start, as the device
+    // reaches the end of what buffer id holds: the source may append what is
+    // due from that frame on. True when the buffer grew.
+    virtual bool bufferReached(int32_t) { return false; }
 
     // The loop's rate: frames = ms * framesPerMsNum / framesPerMsDen.
     void setRate(double num, double den) { rateNum_ = num, rateDen_ = den; }
+    // Each played buffer is filled again when the device reaches the frame
+    // it starts at (the other one has played), not when it comes back, and
+    // is offered more at the end of what it holds while it plays.
+    void setFillAtStart(bool on) { fillAtStart_ = on; }
     // How far the loop sleeps when nothing is queued.
     void setIdleFrames(int32_t frames) { idleFrames_ = frames; }
     // The loop's clock time of frame `frames` (lock_ held).
@@ -78,11 +86,15 @@ protected:
 
 private:
     void run();
+    // Runs a callback without the lock (calling_ set meanwhile).
+    bool callBack(const std::function<bool()>& fn, std::unique_lock<std::mutex>& g);
     int64_t dueFrames(double nowMs) const;
 
     std::function<void(const std::function<void()>&)> entry_;
     double rateNum_ = 44.1, rateDen_ = 1;
     int32_t idleFrames_ = 1024;
+    bool fillAtStart_ = false;
+    std::deque<int32_t> toFill_; // played buffers to fill at their start
     std::thread thread_;
 };
 

@@ -139,6 +139,28 @@ bool StreamAudioQueue::refill(int32_t id) {
     return true;
 }
 
+bool StreamAudioQueue::bufferReached(int32_t id) {
+    uint8_t* end = nullptr;
+    int32_t room = 0;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!running_) return false;
+        Buffer& b = buffers_[id];
+        room = bufferBytes_ - b.bytes;
+        room -= room % format_.bytesPerFrame();
+        if (room <= 0) return false;
+        end = b.data.data() + b.bytes;
+    }
+    int32_t bytes = 0;
+    enter([&] { bytes = source_.extendQueueBuffer(end, room); });
+    std::lock_guard<std::mutex> g(lock_);
+    if (!running_) return false;
+    bytes = std::clamp(bytes, 0, room);
+    bytes -= bytes % format_.bytesPerFrame();
+    buffers_[id].bytes += bytes;
+    return bytes > 0;
+}
+
 void StreamAudioQueue::playFrames(int32_t id, int32_t from, int32_t n) {
     const int32_t bpf = format_.bytesPerFrame();
     device_.play(id < 0 ? nullptr : buffers_[id].data.data() + size_t(from) * bpf, n * bpf);

@@ -74,6 +74,9 @@ public:
     public:
         virtual ~Source() = default;
         virtual int32_t fillQueueBuffer(uint8_t* data, int32_t capacity) = 0;
+        // Speech: the device has reached the end of what a buffer holds; the
+        // bytes due from there on appended (into at most `room` bytes).
+        virtual int32_t extendQueueBuffer(uint8_t*, int32_t) { return 0; }
     };
 
     StreamAudioQueue(Source& source, StreamSoundDevice& device, SoundClock& clock);
@@ -85,6 +88,10 @@ public:
     // 1) each filled by the callback, then the device started. False, the
     // queue gone, when the format is unusable or the device cannot start.
     bool open(const Format& format);
+    // Set before the open: each buffer filled when the device reaches its
+    // start, and offered more at the end of what it holds (speech, fetched
+    // from its jitter buffer at the time it is heard).
+    using PacedPlayLoop::setFillAtStart;
     // Stops the device, drops both buffers and the queue.
     void stop();
     // Removes the interruption listener, then stops.
@@ -112,6 +119,7 @@ private:
     void playFrames(int32_t id, int32_t from, int32_t n) override;
     bool deviceHalted() const override { return device_.halted(); }
     bool bufferPlayed(int32_t id) override { return refill(id); }
+    bool bufferReached(int32_t id) override;
     // The callback: fills buffer `id` and queues it; false when it could
     // not be queued.
     bool refill(int32_t id);

@@ -31,7 +31,12 @@ failed = False
 for codec, base in SECTIONS:
     for n, start in enumerate(SPURTS):
         at = base + start
-        heard = [(a / 200, (b - a) / 200) for a, b in stretches if at < a / 200 < at + LENGTH + 0.3]
+        # Up to the next spurt's start: a stretch after it is that one's
+        # (this one heard that late fails either way).
+        until = at + LENGTH + 0.3
+        if n + 1 < len(SPURTS):
+            until = min(until, base + SPURTS[n + 1])
+        heard = [(a / 200, (b - a) / 200) for a, b in stretches if at < a / 200 < until]
         after = 'the start' if n == 0 else '%.2f s of silence' % (start - SPURTS[n - 1] - LENGTH)
         print('%s spurt at %.2f s after %s: %s' % (codec, at, after, heard))
         # Speex's decoder brings a spurt after lost packets in over a few

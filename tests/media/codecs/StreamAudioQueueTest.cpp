@@ -390,7 +390,7 @@ TEST(StreamAudioQueue, TheStreamRunsDryOnlyWhenABufferFindsNothing) {
 // reaches the time it came in, every refill finds what came while a buffer
 // played and the device hears no silence after the first packet (opened
 // at the resume, the open took the whole list and the refill that came as
-// a packet came found nothing). Speech stays on the mix.
+// a packet came found nothing). Speech plays on a queue of its own too.
 TEST(StreamAudioQueue, OnAHostsQueueTheStreamPlaysWithoutGaps) {
     TapeHost host;
     setStreamSoundHost(&host);
@@ -451,8 +451,8 @@ TEST(StreamAudioQueue, OnAHostsQueueTheStreamPlaysWithoutGaps) {
             m.data[0] = 0x82; // mu-law, 8 kHz mono
             s.pushMessage(std::move(m));
         }
-        EXPECT_FALSE(s.output().onHostQueue());
-        EXPECT_EQ(host.made, 1);
+        EXPECT_TRUE(s.output().onHostQueue());
+        EXPECT_EQ(host.made, 2);
         s.output().stop();
     }
     setStreamSoundHost(nullptr);
@@ -590,4 +590,58 @@ TEST(StreamAudioQueue, AQueueWaitingForTheNextMessageOpensWhenNoneComes) {
         s.output().stop();
     }
     setStreamSoundHost(nullptr);
+}
+
+// Filled at their start (speech): each buffer is filled when the device
+// reaches the frame it starts at, and the last queued one is offered more
+// at the end of what it holds; every fill and extension supplies frames
+// that start playing at the clock time it was called, in order.
+TEST(StreamAudioQueue, FilledAtTheirStartEachFetchSuppliesTheFramesDueThen) {
+    struct TimedSource : StreamAudioQueue::Source {
+        SteppedSoundClock* clock = nullptr;
+        std::mutex lock;
+        uint8_t next = 1;
+        int32_t extended = 0;
+        std::vector<std::pair<double, uint8_t>> calls; // clock time, value
+        int32_t put(uint8_t* data, int32_t n) {
+            calls.push_back({clock->nowMs(), next});
+            std::memset(data, next++, size_t(n));
+            return n;
+        }
+        int32_t fillQueueBuffer(uint8_t* data, int32_t) override {
+            std::lock_guard<std::mutex> g(lock);
+            extended = 0;
+            return put(data, 320); // 10 ms
+        }
+        int32_t extendQueueBuffer(uint8_t* data, int32_t room) override {
+            std::lock_guard<std::mutex> g(lock);
+            if (extended++ > 0 || room < 320) return 0;
+            return put(data, 320);
+        }
+    };
+    SteppedSoundClock clock{0};
+    TapeDevice device;
+    TimedSource source;
+    source.clock = &clock;
+    StreamAudioQueue queue{source, device, clock};
+    queue.setFillAtStart(true);
+    ASSERT_TRUE(queue.open(speech16k()));
+    for (int ms = 1; ms <= 200; ++ms) {
+        clock.set(ms);
+        queue.catchUp();
+    }
+    queue.close();
+    const std::vector<uint8_t> tape = device.copy();
+    ASSERT_GE(tape.size(), 6400u);
+    std::lock_guard<std::mutex> g(source.lock);
+    ASSERT_GE(source.calls.size(), 15u);
+    // The open fills both buffers; after that each call is at its frames' time.
+    for (size_t i = 2; i < source.calls.size(); ++i) {
+        const size_t at = size_t(source.calls[i].first * 32); // bytes played by then
+        if (at >= tape.size()) break;
+        EXPECT_EQ(tape[at], source.calls[i].second) << "call " << i << " at " << source.calls[i].first << " ms";
+        EXPECT_NE(tape[at - 1], source.calls[i].second) << i;
+    }
+    // Every value played 10 ms, in order.
+    for (size_t i = 0; i < 6400; ++i) ASSERT_EQ(tape[i], uint8_t(1 + i / 320)) << i;
 }
