@@ -28,6 +28,12 @@ namespace {
 const char* const kPrecision = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\nprecision highp sampler2D;\n#else\n"
                                "precision mediump float;\n#endif\n";
 
+// The target pixel a filter or video pass works out, from the quad's own
+// corners (v_pix, in target pixels): gl_FragCoord is not exact enough for
+// it on every driver (past about 1024 pixels some give the pixel's centre
+// rounded to a whole number, so odd pixels read their right neighbour).
+const char* const kPassPixel = "varying vec2 v_pix;\n";
+
 // Slopes of varyings over the window where the driver has them (they must
 // come before any other token).
 const char* const kDerivatives = "#ifdef GL_OES_standard_derivatives\n#extension GL_OES_standard_derivatives : enable\n"
@@ -172,7 +178,9 @@ std::string GPURenderDevice::vertexSource(int32_t kind)
     if (kind >= kFilterBlur && kind <= kVideoYuv)
         return "attribute vec2 a_position;\n"
                "uniform vec2 u_target;\n"
+               "varying vec2 v_pix;\n"
                "void main() {\n"
+               "  v_pix = a_position;\n"
                "  gl_Position = vec4(a_position / u_target * 2.0 - 1.0, 0.0, 1.0);\n"
                "}\n";
     if (kind >= kStroke && kind <= kStrokeBitmap)
@@ -537,9 +545,11 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
     case kFilterConvolution:
     case kFilterDisplacement:
         // For a filter pass the factor is the pass's variant.
+        s += kPassPixel;
         s += filterFragmentSource(kind, factor);
         break;
     case kVideoYuv:
+        s += kPassPixel;
         s += videoFragmentSource();
         break;
     case kResolve: {

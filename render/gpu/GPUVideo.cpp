@@ -38,7 +38,7 @@ std::string GPURenderDevice::videoFragmentSource()
            "  return byte8(t.r) + 256.0 * byte8(t.g) - 512.0;\n"
            "}\n"
            "void main() {\n"
-           "  vec2 p = floor(gl_FragCoord.xy);\n"
+           "  vec2 p = floor(v_pix);\n"
            "  vec2 c = floor(p * 0.5);\n"
            // Luma in the luminance channel, alpha (when there is one) in
            // the alpha channel; Cb in luminance and Cr in alpha.
