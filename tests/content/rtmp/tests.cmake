@@ -42,7 +42,8 @@ find_package(Python3 COMPONENTS Interpreter)
 # The movies checked by their sound as well, each with its check.
 set(rtmp_wav_checks AppSpeexLoss check_speex_loss.py AppSpeexDtx check_speex_dtx.py
     AppSpeexSpurts check_speex_spurts.py AppLiveVolume check_live_volume.py
-    AppSwitchSound check_switch_sound.py)
+    AppSwitchSound check_switch_sound.py AppG711Jitter check_g711_jitter.py
+    AppG711Pair check_g711_pair.py)
 file(GLOB rtmp_server_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/server/*.as)
 foreach(src IN LISTS rtmp_server_movies)
   get_filename_component(name ${src} NAME_WE)

@@ -90,6 +90,9 @@ discontinuous transmission) at their pace, of a tone heard from 0.4 s to 1 s
 of each second: the quiet blocks are the encoder's smallest frames;
 "unstarted" gets a second of sound before its NetStream.Play.Start, which
 comes 1.5 s later;
+"live-alaw-jitter" and "live-ulaw-jitter" three seconds of G.711 (8000 Hz) in
+20 ms messages at their pace, the 41st left out, the 61st and 62nd
+swapped, the 81st sent twice and the 101st 50 ms late;
 "live-speex-spurts" two 0.6 s spurts of Speex at their pace, each ended
 by the empty message, the second 3 s after the first ended.
 Stream begin and end events (user control 0, 1 and 2): a play of a name
@@ -333,6 +336,29 @@ def live_audio(conn, sid, name):
             for ts, body in spurt:
                 paced(begin + ts, body, begin + ts)
             paced(begin + 600, b"", begin + 600)
+    elif name in ("live-alaw-jitter", "live-ulaw-jitter"):
+        # Three seconds of G.711 in 20 ms messages at their pace, with the
+        # network's faults: the 41st message lost, the 61st and 62nd
+        # swapped, the 81st sent twice and the 101st sent 50 ms late.
+        codec = "pcm_alaw" if name == "live-alaw-jitter" else "pcm_mulaw"
+        tags = ffmpeg_audio_tags(["-af", "asetnsamples=n=160", "-c:a", codec, "-ar", "8000", "-ac", "1"], 3,
+                                 "sine=frequency=440:sample_rate=8000")
+        sends = []
+        for k, (ts, body) in enumerate(tags):
+            if k == 40:
+                continue
+            at = ts
+            if k == 60:
+                at = ts + 20
+            elif k == 61:
+                at = ts - 20
+            elif k == 100:
+                at = ts + 50
+            sends.append((at, k, ts, body))
+            if k == 80:
+                sends.append((at, k, ts, body))
+        for at, _, ts, body in sorted(sends, key=lambda s: s[0]):
+            paced(ts, body, at)
     elif name == "live-speex-dtx":
         gated = "sine=frequency=440:sample_rate=44100,volume=volume=0:enable='lt(mod(t\\,1)\\,0.4)'"
         for ts, body in ffmpeg_audio_tags(["-c:a", "libspeex", "-ar", "16000", "-ac", "1", "-vad", "1", "-dtx", "1"],
