@@ -1144,14 +1144,16 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
                     outline = !strokeBuilder_.buildLines(l.curves, units, l.width, m) || !device_->drawsLines(m.lineWidth);
                 else
                     outline = !strokeBuilder_.build(l.curves, units, GPUStrokeStyle{l.width, l.flags, l.miterLimit}, m);
-                m.style = GPUStrokeStyle{l.width, l.flags, l.miterLimit};
+                const GPUStrokeStyle style{l.width, l.flags, l.miterLimit};
+                m.style = style;
                 // A stroke past 16-bit indices comes in pieces: one colour,
-                // so one depth layer still blends it once.
+                // so one depth layer still blends it once (m is not used
+                // past here: the pieces may move the list).
                 if (!outline)
                     for (GPUStrokeMesh& piece : strokeBuilder_.extra()) {
                         piece.colour = colour;
                         piece.order = colour->order;
-                        piece.style = m.style;
+                        piece.style = style;
                         strokes_.push_back(std::move(piece));
                     }
             }
