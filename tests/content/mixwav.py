@@ -41,6 +41,25 @@ def loud_stretches(levels, threshold, least=1):
     return out
 
 
+def sound_stretches(samples, rate, quiet=2):
+    """(start, end) sample indices of the stretches of sound, split at 10 ms
+    or more of samples no louder than quiet."""
+    stretches, start, run = [], None, 0
+    for i, x in enumerate(samples):
+        if abs(x) > quiet:
+            if start is None:
+                start = i
+            run = 0
+        elif start is not None:
+            run += 1
+            if run >= rate // 100:
+                stretches.append((start, i - run + 1))
+                start, run = None, 0
+    if start is not None:
+        stretches.append((start, len(samples) - run))
+    return stretches
+
+
 def tone_amplitude(samples, hz, rate, window=None):
     """Goertzel: the samples' amplitude at one frequency (Hann-windowed or
     other, when a window is given)."""

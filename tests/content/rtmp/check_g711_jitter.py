@@ -8,27 +8,12 @@ five in a row it conceals); so each sound is one stretch of about three
 seconds, and a few concealed blocks after the last: a duplicate played
 lengthens it, a dropped block splits it, and the jitter buffer's delay
 shrunk inside the sound cuts what it skips (less than three seconds)."""
-import struct, sys, wave
+import os, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from mixwav import left_channel, sound_stretches
 
-path = sys.argv[1]
-with wave.open(path) as w:
-    rate, channels = w.getframerate(), w.getnchannels()
-    data = w.readframes(w.getnframes())
-left = struct.unpack('<%dh' % (len(data) // 2), data)[::channels]
-# Stretches of sound, split at 10 ms or more of silence.
-stretches, start, run = [], None, 0
-for i, x in enumerate(left):
-    if abs(x) > 2:
-        if start is None:
-            start = i
-        run = 0
-    elif start is not None:
-        run += 1
-        if run >= rate // 100:
-            stretches.append((start, i - run + 1))
-            start, run = None, 0
-if start is not None:
-    stretches.append((start, len(left) - run))
+rate, left = left_channel(sys.argv[1])
+stretches = sound_stretches(left, rate)
 ms = [(a * 1000 // rate, (b - a) * 1000 // rate) for a, b in stretches]
 print('stretches (start, length ms):', ms)
 ok = len(ms) == 2 and all(2995 <= length <= 3060 for _, length in ms)
