@@ -19,6 +19,20 @@ namespace {
 // 16384, descent 4096 of the 20480-unit em.
 const int32_t kAdvances[4] = {13000, 15000, 12000, 9000};
 
+// A DefineShape3 rectangle of w x h bitmap pixels filled with bitmap, each
+// bitmap pixel scale whole stage pixels, by fill kind (0x40 to 0x43).
+void bitmapRectangle(Movie& m, uint16_t id, uint16_t bitmap, int w, int h, int scale, uint8_t kind)
+{
+    ShapeWriter sw(3);
+    const int fill = sw.addFill(FillStyle::bitmap(bitmap, Matrix::scale(scale * 20 << 16, scale * 20 << 16, 0, 0), kind));
+    sw.startRecords();
+    sw.styleChange().moveTo(0, 0).fill1(fill).end();
+    sw.lineTo(w * 20 * scale, 0).lineTo(0, h * 20 * scale).lineTo(-w * 20 * scale, 0).lineTo(0, -h * 20 * scale);
+    sw.endShape();
+    int32_t bounds[4] = {0, w * 20 * scale, 0, h * 20 * scale};
+    m.tag(tags::kDefineShape3, defineShapeBody(id, bounds, sw));
+}
+
 Bytes glyphFont(uint16_t id)
 {
     std::vector<Bytes> glyphs;
@@ -632,19 +646,9 @@ int main(int argc, char** argv)
              m.tag(36, lossless32WithId(50, 48, 8, argb));
              // Drawn at 1:1 unsmoothed and three times the size smoothed,
              // over a mid grey.
-             auto bitmapRect = [&](uint16_t id, int scale, uint8_t kind) {
-                 ShapeWriter sw(3);
-                 const int fill = sw.addFill(FillStyle::bitmap(50, Matrix::scale(scale * 20 << 16, scale * 20 << 16, 0, 0), kind));
-                 sw.startRecords();
-                 sw.styleChange().moveTo(0, 0).fill1(fill).end();
-                 sw.lineTo(48 * 20 * scale, 0).lineTo(0, 8 * 20 * scale).lineTo(-48 * 20 * scale, 0).lineTo(0, -8 * 20 * scale);
-                 sw.endShape();
-                 int32_t bounds[4] = {0, 48 * 20 * scale, 0, 8 * 20 * scale};
-                 m.tag(tags::kDefineShape3, defineShapeBody(id, bounds, sw));
-             };
              m.swf.raw(rectangle(1, 200 * 20, 120 * 20, 0xff808080));
-             bitmapRect(2, 1, 0x43);
-             bitmapRect(3, 3, 0x41);
+             bitmapRectangle(m, 2, 50, 48, 8, 1, 0x43);
+             bitmapRectangle(m, 3, 50, 48, 8, 3, 0x41);
              m.script();
              m.swf.raw(place(1, 1, Matrix::translate(0, 0)));
              m.swf.raw(place(2, 2, Matrix::translate(400, 400)));
@@ -677,19 +681,9 @@ int main(int argc, char** argv)
              std::copy(head, head + 8, mapped.begin());
              std::copy(z.begin(), z.begin() + long(n), mapped.begin() + 8);
              m.tag(36, mapped);
-             auto bitmapRect = [&](uint16_t id, uint16_t bitmap, int w) {
-                 ShapeWriter sw(3);
-                 const int fill = sw.addFill(FillStyle::bitmap(bitmap, Matrix::scale(20 << 16, 20 << 16, 0, 0), 0x43));
-                 sw.startRecords();
-                 sw.styleChange().moveTo(0, 0).fill1(fill).end();
-                 sw.lineTo(w * 20, 0).lineTo(0, 8 * 20).lineTo(-w * 20, 0).lineTo(0, -8 * 20);
-                 sw.endShape();
-                 int32_t bounds[4] = {0, w * 20, 0, 8 * 20};
-                 m.tag(tags::kDefineShape3, defineShapeBody(id, bounds, sw));
-             };
              m.swf.raw(rectangle(1, 200 * 20, 120 * 20, 0xff808080));
-             bitmapRect(2, 50, 24);
-             bitmapRect(3, 51, 32);
+             bitmapRectangle(m, 2, 50, 24, 8, 1, 0x43);
+             bitmapRectangle(m, 3, 51, 32, 8, 1, 0x43);
              m.script();
              m.swf.raw(place(1, 1, Matrix::translate(0, 0)));
              m.swf.raw(place(2, 2, Matrix::translate(400, 400)));
