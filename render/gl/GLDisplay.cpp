@@ -6,6 +6,7 @@
 #include "player/movie/DisplayList.h"
 #include "render/gl/GLApi.h"
 #include "render/gl/GLRenderTargetSurface.h"
+#include "render/gl/GLTextureSurface.h"
 #include "render/gl/GPULock.h"
 
 #include <algorithm>
@@ -593,8 +594,12 @@ void GLDisplay::releaseGPUResources()
                 blitter_->release();
             if (layerTexture_ && !(events_ && events_->shuttingDown()))
                 gl().DeleteTextures(1, &layerTexture_);
+            if (scratch_ && !(events_ && events_->shuttingDown()))
+                gl().DeleteTextures(1, &scratch_);
         }
         layerTexture_ = 0;
+        scratch_ = 0;
+        scratchWidth_ = scratchHeight_ = 0;
         // The next frame draws the layers again on the new objects.
         composedGeneration_ = 0;
     }
@@ -604,6 +609,42 @@ void GLDisplay::releaseGPUResources()
     device_->releaseColorStorage();
     // The next user of the context sets its state again.
     markAllDirty();
+}
+
+uint32_t GLDisplay::scratchTexture(int32_t width, int32_t height, int32_t& textureWidth, int32_t& textureHeight)
+{
+    textureWidth = textureHeight = 0;
+    if (!device_ || width <= 0 || height <= 0 || width > device_->maxSurfaceSize() ||
+        height > device_->maxSurfaceSize() || !makeCurrent())
+        return 0;
+    if (!scratch_ || scratchWidth_ < width || scratchHeight_ < height) {
+        // Grown to cover both the old and the new request, so that
+        // alternating shapes do not make it again each time.
+        const bool pot = device_->powerOfTwoRequired();
+        const int32_t tw = GLShadowTextureSurface::textureSide(std::max(width, scratchWidth_), pot);
+        const int32_t th = GLShadowTextureSurface::textureSide(std::max(height, scratchHeight_), pot);
+        const GLApi& g = gl();
+        if (scratch_)
+            g.DeleteTextures(1, &scratch_);
+        scratch_ = 0;
+        scratchWidth_ = scratchHeight_ = 0;
+        drainGLErrors();
+        GLuint name = makeNearestTexture(g);
+        if (!name)
+            return 0;
+        g.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        g.BindTexture(GL_TEXTURE_2D, 0);
+        if (drainGLErrors() != 0) {
+            g.DeleteTextures(1, &name);
+            return 0;
+        }
+        scratch_ = name;
+        scratchWidth_ = tw;
+        scratchHeight_ = th;
+    }
+    textureWidth = scratchWidth_;
+    textureHeight = scratchHeight_;
+    return scratch_;
 }
 
 void GLDisplay::loseContext()

@@ -148,6 +148,12 @@ public:
     // The window's pixels as shown (0xAARRGGBB, top row first).
     bool readWindow(std::vector<uint32_t>& out);
 
+    // The texture surfaces copy framebuffer pixels through: at least width x
+    // height (one per display, grown on demand, nearest filtering, clamped),
+    // its texture size in textureWidth and textureHeight; 0 when a side is
+    // not positive or above the largest surface, or the GL refused it.
+    uint32_t scratchTexture(int32_t width, int32_t height, int32_t& textureWidth, int32_t& textureHeight);
+
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
     const float* projection() const { return projection_; }
@@ -232,6 +238,8 @@ protected:
     GLStageLayerSource* layerSource_ = nullptr;
     uint64_t composedGeneration_ = 0;
     uint32_t layerTexture_ = 0;
+    uint32_t scratch_ = 0;
+    int32_t scratchWidth_ = 0, scratchHeight_ = 0;
     std::vector<GLStageLayer> layers_;
     // Draws the layers over the cleared window; false: there are none.
     bool drawLayers(const SRECT& window, float scaleX, float scaleY);

@@ -1,6 +1,10 @@
 #include "render/gl/GLRenderTargetSurface.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "render/bitmap/SBitmapCore.h"
+#include "render/gl/GLQuadBlitter.h"
 
 #include "render/gl/GLApi.h"
 #include "render/gl/GLDisplay.h"
@@ -157,6 +161,161 @@ bool GLRenderTargetSurface::readPixels(uint32_t* dest, int32_t destRowBytes, int
     }
     endDrawing(nullptr);
     return true;
+}
+
+bool GLRenderTargetSurface::toGL(const SRECT& rect, SRECT& out) const
+{
+    const int32_t x0 = std::max(rect.xmin, 0), x1 = std::min(rect.xmax, width_);
+    const int32_t y0 = std::max(rect.ymin, 0), y1 = std::min(rect.ymax, height_);
+    if (x0 >= x1 || y0 >= y1)
+        return false;
+    out = SRECT{x0, x1, height_ - y1, height_ - y0};
+    return true;
+}
+
+bool GLRenderTargetSurface::fillRect(const SRECT* rect, uint32_t colour)
+{
+    if (!owner() || !isValid())
+        return false;
+    SRECT gl{0, 0, 0, 0};
+    if (!toGL(rect ? *rect : SRECT{0, width_, 0, height_}, gl))
+        return true;
+    display_.drainGLErrors();
+    if (!bindForDrawing(nullptr, offscreen_ ? offscreenMode_ : 0))
+        return false;
+    const GLApi& g = display_.gl();
+    const float a = float(colour >> 24) / 255.0f;
+    auto channel = [&](int shift) { return float((colour >> shift) & 255) / 255.0f * a; };
+    g.Enable(GL_SCISSOR_TEST);
+    g.Scissor(gl.xmin, gl.ymin, gl.xmax - gl.xmin, gl.ymax - gl.ymin);
+    g.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    g.ClearColor(channel(16), channel(8), channel(0), a);
+    g.Clear(GL_COLOR_BUFFER_BIT);
+    g.Disable(GL_SCISSOR_TEST);
+    // The display's cached scissor and clear state no longer hold.
+    display_.markAllDirty();
+    endDrawing(nullptr);
+    return display_.drainGLErrors() == 0;
+}
+
+bool GLRenderTargetSurface::copyFromFramebuffer(const SRECT& rect)
+{
+    if (!owner() || !isValid())
+        return false;
+    SRECT gl{0, 0, 0, 0};
+    if (!toGL(rect, gl))
+        return true;
+    display_.drainGLErrors();
+    int32_t tw = 0, th = 0;
+    const uint32_t scratch = display_.scratchTexture(width_, height_, tw, th);
+    if (!scratch)
+        return false;
+    const bool held = offscreen_ != nullptr;
+    if (!bindForDrawing(nullptr, held ? offscreenMode_ : 0))
+        return false;
+    const GLApi& g = display_.gl();
+    g.ActiveTexture(GL_TEXTURE0);
+    g.BindTexture(GL_TEXTURE_2D, scratch);
+    g.CopyTexSubImage2D(GL_TEXTURE_2D, 0, gl.xmin, gl.ymin, gl.xmin, gl.ymin, gl.xmax - gl.xmin, gl.ymax - gl.ymin);
+    g.BindTexture(GL_TEXTURE_2D, 0);
+    // Copying changes nothing of the surface's pixels.
+    if (!held)
+        endDrawing(nullptr);
+    return display_.drainGLErrors() == 0;
+}
+
+bool GLRenderTargetSurface::scroll(int32_t dx, int32_t dy, int32_t height, int32_t width)
+{
+    if (!owner() || !isValid())
+        return false;
+    // The region, inside the surface, and where it goes, clipped likewise
+    // (the source shrinks with it).
+    SRECT src{std::max(std::min(0, width), 0), std::min(std::max(0, width), width_), std::max(std::min(0, height), 0),
+              std::min(std::max(0, height), height_)};
+    if (src.xmin >= src.xmax || src.ymin >= src.ymax)
+        return true;
+    const int64_t dx0 = int64_t(src.xmin) + dx, dx1 = int64_t(src.xmax) + dx;
+    const int64_t dy0 = int64_t(src.ymin) + dy, dy1 = int64_t(src.ymax) + dy;
+    const int64_t cx0 = std::max<int64_t>(dx0, 0), cx1 = std::min<int64_t>(dx1, width_);
+    const int64_t cy0 = std::max<int64_t>(dy0, 0), cy1 = std::min<int64_t>(dy1, height_);
+    if (cx0 >= cx1 || cy0 >= cy1)
+        return true;
+    const SRECT dst{int32_t(cx0), int32_t(cx1), int32_t(cy0), int32_t(cy1)};
+    src = SRECT{int32_t(cx0 - dx), int32_t(cx1 - dx), int32_t(cy0 - dy), int32_t(cy1 - dy)};
+    if (dx == 0 && dy == 0)
+        return true;
+    GLQuadBlitter* blitter = display_.quadBlitter();
+    if (!blitter || !copyFromFramebuffer(src))
+        return false;
+    int32_t tw = 0, th = 0;
+    const uint32_t scratch = display_.scratchTexture(width_, height_, tw, th);
+    if (!scratch || !bindForDrawing(nullptr, offscreen_ ? offscreenMode_ : 0))
+        return false;
+    const GLApi& g = display_.gl();
+    // GL pixels of the surface onto clip space; the scratch texture holds
+    // the source at its own texels, so only the rows' order changes sides.
+    const float proj[4] = {2.0f / float(width_), 2.0f / float(height_), -1, -1};
+    const float u0 = float(src.xmin) / float(tw), u1 = float(src.xmax) / float(tw);
+    const float vTop = float(height_ - src.ymin) / float(th), vBottom = float(height_ - src.ymax) / float(th);
+    const float x0 = float(dst.xmin), x1 = float(dst.xmax);
+    const float yTop = float(height_ - dst.ymin), yBottom = float(height_ - dst.ymax);
+    const float vertices[16] = {x0, yTop, u0, vTop, x1, yTop, u1, vTop, x0, yBottom, u0, vBottom, x1, yBottom, u1, vBottom};
+    g.Disable(GL_SCISSOR_TEST);
+    g.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    g.ActiveTexture(GL_TEXTURE0);
+    g.BindTexture(GL_TEXTURE_2D, scratch);
+    blitter->draw(proj, vertices, nullptr, false, GLQuadBlitter::kRGBA);
+    g.BindTexture(GL_TEXTURE_2D, 0);
+    display_.markAllDirty();
+    endDrawing(nullptr);
+    return display_.drainGLErrors() == 0;
+}
+
+bool GLRenderTargetSurface::copyToBitmap(SBitmapCore& bitmap)
+{
+    if (!owner() || !isValid() || width_ <= 0 || height_ <= 0)
+        return false;
+    const bool holds = bitmap.holdsPixels() && bitmap.format() == kBitmapARGB32;
+    if (holds && !dirty_)
+        return true;
+    if (!holds) {
+        const int32_t w = bitmap.width() > 0 ? bitmap.width() : width_;
+        const int32_t h = bitmap.height() > 0 ? bitmap.height() : height_;
+        if (!bitmap.allocate(kBitmapARGB32, w, h, nullptr, false, false))
+            return false;
+        bitmap.setHasAlpha(true);
+    }
+    bitmap.lockBits(1);
+    uint8_t* data = bitmap.ensureDecoded();
+    // The bitmap's top-left part the surface covers; GL's rows run bottom up.
+    const int32_t w = std::min(bitmap.width(), width_), h = std::min(bitmap.height(), height_);
+    const bool read = data && readPixels(reinterpret_cast<uint32_t*>(data), bitmap.rowBytes(), 0, height_ - h, w, h);
+    bitmap.unlockBits();
+    if (!read)
+        return false;
+    dirty_ = false;
+    return true;
+}
+
+bool GLRenderTargetSurface::beginDraw(int32_t argument, const SRECT* rect)
+{
+    drawArgument_ = argument;
+    SRECT viewport{0, width_, 0, height_};
+    if (rect && rect->xmax > rect->xmin && rect->ymax > rect->ymin) {
+        viewport = SRECT{rect->xmin, rect->xmax, height_ - rect->ymax, height_ - rect->ymin};
+        projection_[0] = 2.0f / float(rect->xmax - rect->xmin);
+        projection_[1] = -2.0f / float(rect->ymax - rect->ymin);
+        projection_[2] = -1.0f - projection_[0] * float(rect->xmin);
+        projection_[3] = -1.0f - projection_[1] * float(rect->ymax);
+    } else {
+        if (width_ <= 0 || height_ <= 0)
+            return false;
+        projection_[0] = 2.0f / float(width_);
+        projection_[1] = -2.0f / float(height_);
+        projection_[2] = -1.0f;
+        projection_[3] = 1.0f;
+    }
+    return bindForDrawing(&viewport, 1);
 }
 
 bool GLRenderTargetSurface::bind(int32_t unit, int32_t filter)

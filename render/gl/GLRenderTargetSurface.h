@@ -17,6 +17,7 @@ namespace coreplayer {
 
 class GLDisplay;
 class GLOffscreenTarget;
+class SBitmapCore;
 
 class GLRenderTargetSurface final : public BitmapSurface, public LinkedListener, public GPUTextureSource {
 public:
@@ -44,6 +45,35 @@ public:
     // w x h pixels at (x, y) of GL's bottom-up rows into dest (row 0 the
     // top), 0xAARRGGBB words. False: nothing could be read.
     bool readPixels(uint32_t* dest, int32_t destRowBytes, int32_t x, int32_t y, int32_t w, int32_t h);
+    // Rectangles below are in surface pixels, row 0 the top; each is
+    // clipped to the surface first, and one that misses it does nothing
+    // (true). False: nothing to draw into or read from, or the GL raised an
+    // error (out of memory is told to the display).
+    //
+    // Fills rect (null: all of the surface) with colour, 0xAARRGGBB, stored
+    // premultiplied as all drawing is; the pixels are replaced, not blended.
+    bool fillRect(const SRECT* rect, uint32_t colour);
+    // Copies the pixels under rect into the display's scratch texture, each
+    // to the texel it is drawn from (GL rows run bottom up there too).
+    bool copyFromFramebuffer(const SRECT& rect);
+    // Moves the pixels of (0, 0)-(width, height) by (dx, dy) on the GPU; what
+    // lands outside the surface is lost, what is uncovered keeps its pixels.
+    // The source goes through the scratch texture first, so source and
+    // destination may overlap.
+    bool scroll(int32_t dx, int32_t dy, int32_t height, int32_t width);
+    // The surface's pixels into bitmap (premultiplied 32-bit): made of the
+    // bitmap's size (the surface's when it has none) when it holds none or
+    // holds another format; a bitmap that holds pixels already is left alone
+    // unless the surface is dirty. Clears dirty.
+    bool copyToBitmap(SBitmapCore& bitmap);
+    // Starts drawing without a render device: the projection maps rect (null:
+    // the whole surface) onto clip space, row 0 at the top, and the surface
+    // is bound with its viewport on it (bottom up in GL's rows).
+    bool beginDraw(int32_t argument, const SRECT* rect);
+    // Clip space = (x * p[0] + p[2], y * p[1] + p[3]).
+    const float* projection() const { return projection_; }
+    int32_t drawArgument() const { return drawArgument_; }
+
     // 1 / texture width and height.
     void texcoordScale(float& u, float& v) const
     {
@@ -98,6 +128,8 @@ public:
 
 private:
     void giveTargetBack();
+    // rect clipped to the surface, as GL's bottom-up rows; false: empty.
+    bool toGL(const SRECT& rect, SRECT& out) const;
 
     GLDisplay& display_;
     int32_t width_, height_, format_;
@@ -110,6 +142,8 @@ private:
     int32_t mode_ = 0;
     std::unique_ptr<GLOffscreenTarget> offscreen_;
     int32_t offscreenMode_ = 0;
+    float projection_[4] = {0, 0, 0, 0};
+    int32_t drawArgument_ = 0;
     SurfacePixels none_;
 };
 

@@ -148,6 +148,9 @@ GLApi recordingApi()
         for (int i = 0; i < n; i++)
             r[i] = rec->make(rec->renderbuffers);
     };
+    g.CopyTexSubImage2D = [](GLenum, GLint, GLint x, GLint y, GLint sx, GLint sy, GLsizei w, GLsizei h) {
+        rec->log("CopyTexSubImage2D", {x, y, sx, sy, w, h});
+    };
     g.GenTextures = [](GLsizei n, GLuint* t) {
         for (int i = 0; i < n; i++)
             t[i] = rec->make(rec->textures);
@@ -1901,3 +1904,57 @@ TEST_F(RenderGL, TextureSurfacesRoundTheirSizesCacheTheFilterAndForgetThemselves
 
 } // namespace
 
+
+// The surfaces' copies on a GL that runs out of memory for the display's
+// scratch texture: the scroll fails with nothing left made, the display
+// tells it once, and the next scroll makes the texture; a surface that is
+// not a render target, or has no pixels, has nothing to fill or copy.
+TEST_F(RenderGL, RenderTargetSurfaceCopiesFailCleanlyWhenTheScratchTextureCannotBeMade)
+{
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("copies.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+    GLGPUDisplay gpu(view, 80, 60, std::make_unique<RecordingDevice>(api));
+    Events events;
+    gpu.setEvents(&events);
+    ASSERT_TRUE(gpu.initialise());
+    std::unique_ptr<BitmapSurface> b = gpu.createSurface(20, 10, 2, 0x4000);
+    auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+    ASSERT_NE(s, nullptr);
+    const size_t live = recorder.live();
+    recorder.texImages = 0;
+    recorder.outOfMemoryAtTexImage = 1;
+    EXPECT_FALSE(s->scroll(3, 2, 10, 20));
+    recorder.texImages = 0;
+    EXPECT_FALSE(s->copyFromFramebuffer(SRECT{0, 20, 0, 10}));
+    recorder.outOfMemoryAtTexImage = 0;
+    EXPECT_EQ(events.outOfMemory, 1);
+    EXPECT_EQ(recorder.live(), live) << "no scratch texture left half made";
+    EXPECT_FALSE(s->holdsTarget());
+    int32_t tw = 0, th = 0;
+    EXPECT_EQ(gpu.scratchTexture(0, 10, tw, th), 0u);
+    EXPECT_EQ(gpu.scratchTexture(recorder.maxTexture + 1, 10, tw, th), 0u);
+
+    // The next scroll makes it once, at least the surface's size, and keeps it.
+    recorder.calls.clear();
+    ASSERT_TRUE(s->scroll(3, 2, 10, 20));
+    EXPECT_EQ(recorder.count("TexImage2D"), 1);
+    EXPECT_EQ(recorder.count("CopyTexSubImage2D"), 1);
+    const uint32_t scratch = gpu.scratchTexture(20, 10, tw, th);
+    ASSERT_NE(scratch, 0u);
+    EXPECT_EQ(recorder.textures.count(scratch), 1u);
+    EXPECT_GE(tw, 20);
+    EXPECT_GE(th, 10);
+    recorder.calls.clear();
+    ASSERT_TRUE(s->scroll(-1, 0, 10, 20));
+    EXPECT_EQ(recorder.count("TexImage2D"), 0) << "the scratch texture is kept";
+    // Context loss takes it with the rest.
+    gpu.loseContext();
+    EXPECT_EQ(recorder.textures.count(scratch), 0u);
+
+    std::unique_ptr<BitmapSurface> d = gpu.createSurface(20, 10, 2, 0x2000);
+    auto* ds = dynamic_cast<GLRenderTargetSurface*>(d.get());
+    ASSERT_NE(ds, nullptr);
+    EXPECT_FALSE(ds->fillRect(nullptr, 0xffffffff));
+    EXPECT_FALSE(ds->scroll(1, 1, 10, 20));
+}

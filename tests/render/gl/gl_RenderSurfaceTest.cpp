@@ -1,0 +1,292 @@
+// The GPU display's render-target surfaces on the host's EGL device: fills,
+// scrolls, copies into the scratch texture and into bitmaps, checked against
+// the pixels read back and worked out by hand. The surfaces are 13 x 7 so
+// that their textures (16 x 8 where sides are rounded) are larger than they
+// are: a row counted from the texture's edge instead of the surface's shows.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/qel/app/EGLDevice.h"
+#include "player/View.h"
+#include "render/bitmap/SBitmapCore.h"
+#include "render/gl/GLApi.h"
+#include "render/gl/GLDisplay.h"
+#include "render/gl/GLRenderTargetSurface.h"
+#include "tests/player/player_fixture.h"
+#include "tests/player/render_Scenes.h"
+
+using namespace coreplayer;
+using namespace rendertest;
+
+namespace {
+
+constexpr int kW = 13, kH = 7;
+
+class RenderSurfaceGL : public qelplayertest::PlayerFixture {
+protected:
+    void SetUp() override
+    {
+        PlayerFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
+        std::string error;
+        auto device = qelapp::EGLDevice::create(error);
+        if (!device)
+            GTEST_SKIP() << "no EGL device: " << error;
+        player_ = std::make_unique<CorePlayer>(settings());
+        Place p;
+        p.depth = 1, p.character = 1;
+        ASSERT_TRUE(player_
+                        ->loadRootMovie(writeFile("surfaces.swf", movie(kW, kH,
+                                                                        {background(0x336699),
+                                                                         polygonShape(1, rect(0, 0, 4, 4), 0xff000000),
+                                                                         place3(p)})))
+                        .ok);
+        view_ = std::make_unique<View>(*player_, *player_->mainDisplayList());
+        display_ = std::make_unique<GLGPUDisplay>(*view_, kW, kH, std::move(device));
+        ASSERT_TRUE(display_->initialise());
+    }
+    void TearDown() override
+    {
+        display_.reset();
+        view_.reset();
+        player_.reset();
+        PlayerFixture::TearDown();
+    }
+    std::unique_ptr<BitmapSurface> make(uint32_t flags)
+    {
+        return display_->createSurface(kW, kH, 2, flags);
+    }
+    static std::vector<uint32_t> read(GLRenderTargetSurface& s)
+    {
+        std::vector<uint32_t> out(size_t(kW) * kH, 0xdeadbeef);
+        EXPECT_TRUE(s.readPixels(out.data(), kW * 4, 0, 0, kW, kH));
+        return out;
+    }
+    // Every pixel its own opaque colour, one fill a pixel.
+    static uint32_t pattern(int x, int y) { return 0xff000000u | uint32_t(x * 19) << 16 | uint32_t(y * 37) << 8 | 0x5a; }
+    static void paint(GLRenderTargetSurface& s)
+    {
+        for (int y = 0; y < kH; y++)
+            for (int x = 0; x < kW; x++) {
+                const SRECT r{x, x + 1, y, y + 1};
+                ASSERT_TRUE(s.fillRect(&r, pattern(x, y)));
+            }
+    }
+
+    std::unique_ptr<CorePlayer> player_;
+    std::unique_ptr<View> view_;
+    std::unique_ptr<GLGPUDisplay> display_;
+};
+
+} // namespace
+
+// Fills replace the pixels of the rectangle, clipped to the surface, with
+// the colour premultiplied; a rectangle that misses the surface changes
+// nothing; no rectangle fills it all. The window's surface fills the window.
+TEST_F(RenderSurfaceGL, FillsReplaceTheClippedRectangleWithThePremultipliedColour)
+{
+    for (uint32_t flags : {0x4000u, 0x4010u, 0x4800u}) {
+        SCOPED_TRACE(flags);
+        std::unique_ptr<BitmapSurface> b = make(flags);
+        auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->fillRect(nullptr, 0xff112233));
+        struct Fill {
+            SRECT r;
+            uint32_t colour, stored;
+        } fills[] = {
+            {{2, 5, 1, 3}, 0xffff0000, 0xffff0000},
+            {{0, 1, 0, 1}, 0x80ff0000, 0x80800000},   // 255 * 128 / 255
+            {{12, 13, 6, 7}, 0x4000ff80, 0x40004020}, // 255 * 64/255, 128 * 64/255 = 32.1
+            {{10, 20, -3, 2}, 0xff00ff00, 0xff00ff00}, // clipped to x 10..12, y 0..1
+            {{-4, 0, 0, 7}, 0xffffffff, 0},           // left of the surface
+            {{0, 13, 7, 9}, 0xffffffff, 0},           // below it
+            {{5, 5, 0, 7}, 0xffffffff, 0},            // empty
+        };
+        std::vector<uint32_t> want(size_t(kW) * kH, 0xff112233);
+        for (const Fill& f : fills) {
+            EXPECT_TRUE(s->fillRect(&f.r, f.colour));
+            for (int y = std::max(f.r.ymin, 0); y < std::min(f.r.ymax, kH); y++)
+                for (int x = std::max(f.r.xmin, 0); x < std::min(f.r.xmax, kW); x++)
+                    want[size_t(y) * kW + x] = f.stored;
+        }
+        const std::vector<uint32_t> got = read(*s);
+        for (int i = 0; i < kW * kH; i++)
+            EXPECT_EQ(got[i], want[i]) << "pixel " << i % kW << "," << i / kW;
+        EXPECT_FALSE(s->holdsTarget()) << "the borrowed target went back";
+    }
+    // A surface drawn straight into its texture is not a render target:
+    // nothing to fill into. An empty surface neither.
+    std::unique_ptr<BitmapSurface> d = make(0x2000);
+    ASSERT_NE(dynamic_cast<GLRenderTargetSurface*>(d.get()), nullptr);
+    EXPECT_FALSE(dynamic_cast<GLRenderTargetSurface*>(d.get())->fillRect(nullptr, 0xffffffff));
+    std::unique_ptr<BitmapSurface> e = display_->createSurface(0, 4, 2, 0x4000);
+    ASSERT_NE(dynamic_cast<GLRenderTargetSurface*>(e.get()), nullptr);
+    EXPECT_FALSE(dynamic_cast<GLRenderTargetSurface*>(e.get())->fillRect(nullptr, 0xffffffff));
+}
+
+// A scroll moves the region (0, 0)-(width, height) by (dx, dy): each pixel
+// of the shifted region inside the surface takes the pixel dx, dy before it;
+// the rest keeps its pixels. Source and destination overlap in most rows.
+TEST_F(RenderSurfaceGL, ScrollsMoveTheRegionsPixelsAndKeepTheRest)
+{
+    struct Scroll {
+        int dx, dy, h, w;
+    } scrolls[] = {
+        {2, 1, kH, kW},   {-3, 0, kH, kW}, {0, -2, kH, kW}, {1, 1, 3, 4},  {-2, 3, 4, 5},
+        {5, -1, 20, 30},  // a region larger than the surface
+        {0, 0, kH, kW},   // onto itself
+        {14, 0, kH, kW},  // wholly beyond the right edge: nothing moves
+        {0, -7, kH, kW},  // wholly above
+        {2, 2, -4, kW},   // a region of negative height is empty here
+    };
+    for (uint32_t flags : {0x4000u, 0x4010u, 0x4800u}) {
+        for (const Scroll& c : scrolls) {
+            SCOPED_TRACE(std::to_string(flags) + ": by " + std::to_string(c.dx) + "," + std::to_string(c.dy) +
+                         " of " + std::to_string(c.w) + "x" + std::to_string(c.h));
+            std::unique_ptr<BitmapSurface> b = make(flags);
+            auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+            ASSERT_NE(s, nullptr);
+            paint(*s);
+            ASSERT_TRUE(s->scroll(c.dx, c.dy, c.h, c.w));
+            const std::vector<uint32_t> got = read(*s);
+            for (int y = 0; y < kH; y++)
+                for (int x = 0; x < kW; x++) {
+                    const int sx = x - c.dx, sy = y - c.dy;
+                    const bool moved = sx >= 0 && sx < std::min(c.w, kW) && sy >= 0 && sy < std::min(c.h, kH);
+                    const uint32_t want = moved ? pattern(sx, sy) : pattern(x, y);
+                    ASSERT_EQ(got[size_t(y) * kW + x], want) << "pixel " << x << "," << y;
+                }
+            EXPECT_FALSE(s->holdsTarget());
+        }
+    }
+}
+
+// copyFromFramebuffer leaves the surface's pixels at their own texels of the
+// display's scratch texture (bottom-up rows, as GL keeps them), clipped to
+// the surface; the surface is unchanged.
+TEST_F(RenderSurfaceGL, CopiesFromTheFramebufferLandAtTheSameTexelsOfTheScratchTexture)
+{
+    std::unique_ptr<BitmapSurface> b = make(0x4000);
+    auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+    ASSERT_NE(s, nullptr);
+    paint(*s);
+    const SRECT r{-2, 6, 3, 20}; // x 0..5, rows 3..6
+    ASSERT_TRUE(s->copyFromFramebuffer(r));
+    int32_t tw = 0, th = 0;
+    const uint32_t scratch = display_->scratchTexture(kW, kH, tw, th);
+    ASSERT_NE(scratch, 0u);
+    EXPECT_GE(tw, kW);
+    EXPECT_GE(th, kH);
+    const GLApi& gl = display_->gl();
+    GLuint fb = 0;
+    gl.GenFramebuffers(1, &fb);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fb);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scratch, 0);
+    ASSERT_EQ(gl.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    // Surface rows 3..6 are GL rows 0..3.
+    std::vector<uint8_t> rgba(6 * 4 * 4);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.ReadPixels(0, 0, 6, 4, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.DeleteFramebuffers(1, &fb);
+    display_->markAllDirty();
+    for (int row = 0; row < 4; row++)
+        for (int x = 0; x < 6; x++) {
+            const uint8_t* p = &rgba[size_t(row * 6 + x) * 4];
+            const uint32_t got = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            EXPECT_EQ(got, pattern(x, kH - 1 - row)) << x << "," << kH - 1 - row;
+        }
+    const std::vector<uint32_t> after = read(*s);
+    for (int i = 0; i < kW * kH; i++)
+        ASSERT_EQ(after[i], pattern(i % kW, i / kW));
+    EXPECT_TRUE(s->copyFromFramebuffer(SRECT{20, 30, 0, 7})) << "outside: nothing to copy";
+}
+
+// copyToBitmap gives a bitmap the surface's premultiplied pixels: a bitmap
+// without pixels is made the surface's size (or keeps the size it has), one
+// of another format is made again, one that holds pixels is left alone while
+// the surface is clean; it clears dirty.
+TEST_F(RenderSurfaceGL, CopiesToBitmapsReadTheSurfaceWhenItChanged)
+{
+    std::unique_ptr<BitmapSurface> b = make(0x4000);
+    auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+    ASSERT_NE(s, nullptr);
+    paint(*s);
+    const SRECT corner{0, 2, 0, 1};
+    ASSERT_TRUE(s->fillRect(&corner, 0x80ffffff)); // premultiplied 0x80808080
+    EXPECT_TRUE(s->dirty());
+    auto want = [](int x, int y) { return (y == 0 && x < 2) ? 0x80808080u : pattern(x, y); };
+
+    SBitmapCore fresh;
+    ASSERT_TRUE(s->copyToBitmap(fresh));
+    EXPECT_FALSE(s->dirty());
+    ASSERT_EQ(fresh.format(), kBitmapARGB32);
+    ASSERT_EQ(fresh.width(), kW);
+    ASSERT_EQ(fresh.height(), kH);
+    auto at = [](SBitmapCore& m, int x, int y) { return reinterpret_cast<const uint32_t*>(m.row(y))[x]; };
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++)
+            ASSERT_EQ(at(fresh, x, y), want(x, y)) << x << "," << y;
+
+    // Clean: the bitmap's own pixels stay.
+    reinterpret_cast<uint32_t*>(fresh.row(2))[3] = 0x12345678;
+    ASSERT_TRUE(s->copyToBitmap(fresh));
+    EXPECT_EQ(at(fresh, 3, 2), 0x12345678u);
+    // Changed: read again.
+    const SRECT one{3, 4, 2, 3};
+    ASSERT_TRUE(s->fillRect(&one, 0xff0000ff));
+    EXPECT_TRUE(s->dirty());
+    ASSERT_TRUE(s->copyToBitmap(fresh));
+    EXPECT_EQ(at(fresh, 3, 2), 0xff0000ffu);
+    EXPECT_EQ(at(fresh, 4, 2), pattern(4, 2));
+
+    // A smaller bitmap takes the top-left part; a 16-bit one is made 32-bit.
+    SBitmapCore small;
+    ASSERT_TRUE(small.allocate(kBitmapRGB555, 5, 3, nullptr, false, false));
+    ASSERT_TRUE(s->fillRect(&one, 0xff0000ff));
+    ASSERT_TRUE(s->copyToBitmap(small));
+    ASSERT_EQ(small.format(), kBitmapARGB32);
+    ASSERT_EQ(small.width(), 5);
+    ASSERT_EQ(small.height(), 3);
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 5; x++)
+            ASSERT_EQ(at(small, x, y), (x == 3 && y == 2) ? 0xff0000ffu : want(x, y)) << x << "," << y;
+}
+
+// beginDraw without a render device: the projection maps the rectangle onto
+// clip space with row 0 at the top, the viewport stands on its GL rows.
+TEST_F(RenderSurfaceGL, BeginDrawSetsTheProjectionAndTheViewportOfTheRectangle)
+{
+    std::unique_ptr<BitmapSurface> b = make(0x4000);
+    auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+    ASSERT_NE(s, nullptr);
+    const SRECT r{2, 6, 1, 5};
+    ASSERT_TRUE(s->beginDraw(7, &r));
+    EXPECT_EQ(s->drawArgument(), 7);
+    const float* p = s->projection();
+    EXPECT_FLOAT_EQ(p[0], 0.5f);  // 2 / 4
+    EXPECT_FLOAT_EQ(p[1], -0.5f); // -2 / 4
+    EXPECT_FLOAT_EQ(p[2], -2.0f); // -1 - 0.5 * 2
+    EXPECT_FLOAT_EQ(p[3], 1.5f);  // -1 + 0.5 * 5
+    GLint vp[4] = {};
+    display_->gl().GetIntegerv(GL_VIEWPORT, vp);
+    EXPECT_EQ(vp[0], 2);
+    EXPECT_EQ(vp[1], kH - 5);
+    EXPECT_EQ(vp[2], 4);
+    EXPECT_EQ(vp[3], 4);
+    EXPECT_TRUE(s->holdsTarget());
+    s->endDrawing(nullptr);
+    ASSERT_TRUE(s->beginDraw(0, nullptr));
+    EXPECT_FLOAT_EQ(p[0], 2.0f / kW);
+    EXPECT_FLOAT_EQ(p[1], -2.0f / kH);
+    EXPECT_FLOAT_EQ(p[2], -1.0f);
+    EXPECT_FLOAT_EQ(p[3], 1.0f);
+    s->endDrawing(nullptr);
+}
