@@ -33,6 +33,8 @@ public:
     // the player shuts down); the surface is 0 x 0 afterwards.
     void releaseTexture();
     bool isValid() const { return (flags_ & 0x800) || texture_ != 0; }
+    // What the surface's pixels weigh in a cache: 4 bytes a pixel.
+    int64_t byteSize() const { return int64_t(width_) * int64_t(height_) * 4; }
 
     // Makes the surface the GL drawing target, the viewport on rect (null:
     // the whole surface); mode bit 0 asks for depth and stencil. False:

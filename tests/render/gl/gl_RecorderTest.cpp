@@ -48,6 +48,7 @@ struct Recorder {
     std::set<GLenum> refusedFormats; // renderbuffer storage formats answered with an error
     GLenum texImageError = 0;        // answered after every texture allocation (0: none)
     GLenum storageError = 0;         // answered after every renderbuffer allocation (0: none)
+    GLenum clearError = 0;           // raised by every Clear
     int outOfMemoryAtTexImage = 0;   // the allocation (counted from 1) answered with GL_OUT_OF_MEMORY
     int texImages = 0;
     bool fillReads = false; // ReadPixels answers pixel (x, y) as R x, G y, B 0x30, A 0xff
@@ -88,7 +89,11 @@ GLApi recordingApi()
     g.BufferData = [](GLenum t, GLsizeiptr n, const void*, GLenum u) { rec->log("BufferData", {t, n, u}); };
     g.BufferSubData = [](GLenum, GLintptr, GLsizeiptr, const void*) {};
     g.CheckFramebufferStatus = [](GLenum) -> GLenum { return GL_FRAMEBUFFER_COMPLETE; };
-    g.Clear = [](GLbitfield m) { rec->log("Clear", {m}); };
+    g.Clear = [](GLbitfield m) {
+        rec->log("Clear", {m});
+        if (rec->clearError)
+            rec->errors.push_back(rec->clearError);
+    };
     g.ClearColor = [](GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
         rec->log("ClearColor", {std::lround(r * 255), std::lround(g * 255), std::lround(b * 255), std::lround(a * 255)});
     };
@@ -1905,11 +1910,12 @@ TEST_F(RenderGL, TextureSurfacesRoundTheirSizesCacheTheFilterAndForgetThemselves
 } // namespace
 
 
-// The surfaces' copies on a GL that runs out of memory for the display's
-// scratch texture: the scroll fails with nothing left made, the display
-// tells it once, and the next scroll makes the texture; a surface that is
-// not a render target, or has no pixels, has nothing to fill or copy.
-TEST_F(RenderGL, RenderTargetSurfaceCopiesFailCleanlyWhenTheScratchTextureCannotBeMade)
+// The surfaces' fills and copies on a GL that fails them: out of memory for
+// the display's scratch texture fails the scroll with nothing left made, the
+// display tells it once, and the next scroll makes the texture; a fill is
+// failed by its own GL error, not by one left before it; a surface that is
+// not a render target has nothing to fill or scroll.
+TEST_F(RenderGL, RenderTargetSurfaceFillsAndCopiesFailCleanlyOnGLErrors)
 {
     CorePlayer player(settings());
     ASSERT_TRUE(player.loadRootMovie(writeFile("copies.swf", scene())).ok);
@@ -1951,6 +1957,24 @@ TEST_F(RenderGL, RenderTargetSurfaceCopiesFailCleanlyWhenTheScratchTextureCannot
     // Context loss takes it with the rest.
     gpu.loseContext();
     EXPECT_EQ(recorder.textures.count(scratch), 0u);
+
+    // An error someone else left does not fail a fill; one the fill's own
+    // clear raises does.
+    std::unique_ptr<BitmapSurface> f = gpu.createSurface(20, 10, 2, 0x4000);
+    auto* fs = dynamic_cast<GLRenderTargetSurface*>(f.get());
+    ASSERT_NE(fs, nullptr);
+    recorder.errors.push_back(GL_INVALID_OPERATION);
+    recorder.calls.clear();
+    const SRECT part{-5, 4, 2, 30};
+    EXPECT_TRUE(fs->fillRect(&part, 0xff00ff00));
+    ASSERT_EQ(recorder.count("Scissor"), 1);
+    for (const Call& k : recorder.calls)
+        if (k.name == "Scissor") // x 0..3, rows 2..9 of 10, bottom up: GL rows 0..7
+            EXPECT_EQ(k.args, (std::vector<int64_t>{0, 0, 4, 8}));
+    recorder.clearError = GL_INVALID_FRAMEBUFFER_OPERATION;
+    EXPECT_FALSE(fs->fillRect(nullptr, 0xff00ff00));
+    recorder.clearError = 0;
+    EXPECT_FALSE(fs->holdsTarget());
 
     std::unique_ptr<BitmapSurface> d = gpu.createSurface(20, 10, 2, 0x2000);
     auto* ds = dynamic_cast<GLRenderTargetSurface*>(d.get());

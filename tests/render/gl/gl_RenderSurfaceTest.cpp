@@ -96,6 +96,7 @@ TEST_F(RenderSurfaceGL, FillsReplaceTheClippedRectangleWithThePremultipliedColou
         std::unique_ptr<BitmapSurface> b = make(flags);
         auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
         ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->byteSize(), kW * kH * 4);
         ASSERT_TRUE(s->fillRect(nullptr, 0xff112233));
         struct Fill {
             SRECT r;
