@@ -318,6 +318,14 @@ bool GLRenderTargetSurface::beginDraw(int32_t argument, const SRECT* rect)
     return bindForDrawing(&viewport, 1);
 }
 
+bool GLRenderTargetSurface::beginTarget()
+{
+    if (!bindForDrawing(nullptr, mode_ & 1))
+        return false;
+    display_.setScissor(nullptr);
+    return true;
+}
+
 bool GLRenderTargetSurface::bind(int32_t unit, int32_t filter)
 {
     const uint32_t name = second_ ? second_ : texture_;

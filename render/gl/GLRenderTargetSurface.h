@@ -92,7 +92,9 @@ public:
         mode_ = mode;
         return true;
     }
-    bool beginTarget() { return bindForDrawing(nullptr, mode_ & 1); }
+    // Bound whole, with no clip: the scissor goes off (the render device
+    // sets its own clips and depth and stencil state afterwards).
+    bool beginTarget();
     bool endTarget()
     {
         endDrawing(nullptr);

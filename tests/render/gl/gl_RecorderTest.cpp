@@ -1976,6 +1976,23 @@ TEST_F(RenderGL, RenderTargetSurfaceFillsAndCopiesFailCleanlyOnGLErrors)
     recorder.clearError = 0;
     EXPECT_FALSE(fs->holdsTarget());
 
+    // Beginning the surface as a render target binds it whole with the
+    // scissor off, whatever clip the window had, and depth and stencil when
+    // the target was reset for them.
+    const SRECT clip{1, 5, 1, 5};
+    gpu.setScissor(&clip);
+    ASSERT_TRUE(fs->resetTarget(1));
+    recorder.calls.clear();
+    ASSERT_TRUE(fs->beginTarget());
+    bool scissorOff = false;
+    for (const Call& k : recorder.calls)
+        scissorOff = scissorOff || (k.name == "Disable" && k.args == std::vector<int64_t>{GL_SCISSOR_TEST});
+    EXPECT_TRUE(scissorOff);
+    EXPECT_GT(recorder.count("RenderbufferStorage"), 0) << "depth and stencil for mode 1";
+    EXPECT_TRUE(fs->holdsTarget());
+    EXPECT_TRUE(fs->endTarget());
+    EXPECT_FALSE(fs->holdsTarget());
+
     std::unique_ptr<BitmapSurface> d = gpu.createSurface(20, 10, 2, 0x2000);
     auto* ds = dynamic_cast<GLRenderTargetSurface*>(d.get());
     ASSERT_NE(ds, nullptr);
