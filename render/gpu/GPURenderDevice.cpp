@@ -431,6 +431,7 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "uniform float u_perspective;\n"
              "varying vec2 v_stage;\n"
              "uniform vec2 u_size;\n"
+             "uniform vec2 u_edge;\n"
              "uniform float u_repeat;\n"
              "uniform float u_transform;\n"
              "uniform vec4 u_mul;\n"
@@ -457,7 +458,10 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "  vec3 p = vec3(v_pos, 1.0);\n"
              "  vec2 d = floor(v_stage) + 0.5 - v_stage;\n"
              "  vec2 t = (vec2(dot(u_mapX, p), dot(u_mapY, p)) + vec2(dot(u_snapX, d), dot(u_snapY, d)) + u_offset) / u_size;\n"
-             "  t = u_repeat > 0.5 ? fract(t) : clamp(t, 0.5 / u_size, 1.0 - 0.5 / u_size);\n"
+             // Clipped at the middle of the edge texels (u_edge: half a
+             // texel), of the texture's own texels: a cached surface drawn
+             // at the device's samples keeps its outer samples.
+             "  t = u_repeat > 0.5 ? fract(t) : clamp(t, u_edge, 1.0 - u_edge);\n"
              // In perspective, at the stage pixel's centre: a repeating
              // bitmap's position wraps at one and spans u_max texels, a
              // clipped one is in texels up to u_max (texel centres at whole
@@ -1721,8 +1725,10 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
                 k->second.width != surface->width || k->second.height != surface->height)
                 return nullptr;
             k->second.frame = frame_;
-            it = frameTextures_.emplace(bitmap, FrameTexture{k->second.texture, k->second.width, k->second.height, true})
-                     .first;
+            FrameTexture t{k->second.texture, k->second.width, k->second.height, true};
+            t.texelsWide = k->second.drawnWidth;
+            t.texelsHigh = k->second.drawnHeight;
+            it = frameTextures_.emplace(bitmap, t).first;
         }
         if (it == frameTextures_.end()) {
             // A picture whose filters the stage pass left to the device: its
@@ -2047,7 +2053,15 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         bitmap.setMatrix(f->matrix);
         takeDescriptor(out);
         out.bitmap = f->bitmap;
-        out.pixelCentres = !dynamic_cast<RenderSurfacePicture*>(f->bitmap);
+        // A cached surface's texture holds the device's samples, sampled at
+        // each, unless it was kept at one texel a pixel.
+        if (auto* surface = dynamic_cast<RenderSurfacePicture*>(f->bitmap)) {
+            auto k = surfaceTextures_.find(surface->owner);
+            out.pixelCentres = k != surfaceTextures_.end() && k->second.version == surface->version &&
+                               k->second.ownPixels;
+        } else {
+            out.pixelCentres = true;
+        }
         out.fillMatrix = f->matrix;
         rows(f->deviceToBitmap, 65536.0, out.mapX, out.mapY);
         out.nearModern = !c.owner || c.owner->swfVersion >= 8;
@@ -2265,6 +2279,17 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
             p.setUniform2f("u_size", float(t->width), float(t->height));
         c.size[0] = float(t->width);
         c.size[1] = float(t->height);
+        // A picture copied whole pixels (a cached surface, unsmoothed) is
+        // sampled at each of the device's samples up to its outer ones; a
+        // smoothed one is held at its outer pixels' centres, as the
+        // rasteriser's smoothed samplers hold it.
+        const bool texels = !b->smooth && t->texelsWide > 0 && t->texelsHigh > 0;
+        const float edge[2] = {0.5f / float(texels ? t->texelsWide : t->width),
+                               0.5f / float(texels ? t->texelsHigh : t->height)};
+        if (!c.known || c.edge[0] != edge[0] || c.edge[1] != edge[1])
+            p.setUniform2f("u_edge", edge[0], edge[1]);
+        c.edge[0] = edge[0];
+        c.edge[1] = edge[1];
         set1("u_repeat", c.repeat, b->repeat ? (b->smooth ? 2.0f : 1.0f) : 0.0f);
         // u_texture samples unit 0, as every sampler does from its link.
         set1("u_transform", c.transform, f.transform ? f.transformKind : 0.0f);
@@ -2941,7 +2966,7 @@ uint32_t GPURenderDevice::resolveTexture(int32_t width, int32_t height)
     return out;
 }
 
-bool GPURenderDevice::endSurface(const SurfaceFilterList* filters, const SurfaceFilterScale* scale)
+bool GPURenderDevice::endSurface(const SurfaceFilterList* filters, const SurfaceFilterScale* scale, bool smoothed)
 {
     if (surfaces_.empty())
         return false;
@@ -2961,6 +2986,7 @@ bool GPURenderDevice::endSurface(const SurfaceFilterList* filters, const Surface
     // The texture is kept; the rest of the surface's target goes (back to
     // the pool).
     uint32_t texture = colourTexture_;
+    const uint32_t colourTextureDrawn = texture;
     const int32_t drawnWidth = targetWidth_, drawnHeight = targetHeight_;
     // Filtered at one sample a pixel, as the filters' pixels are: resolved
     // at the samples the surface was drawn at (its own, not the target's
@@ -2973,9 +2999,24 @@ bool GPURenderDevice::endSurface(const SurfaceFilterList* filters, const Surface
         bindTexture(texture);
         resolved = resolveTexture(s.width, s.height);
     }
+    // A picture drawn smoothed samples the surface's pixels, not its
+    // samples: resolved to one texel a pixel (kept as drawn should that
+    // fail).
+    bool ownPixels = !filtering && smoothed && samples_ == 1;
+    if (!filtering && smoothed && samples_ != 1) {
+        bindTexture(texture);
+        resolved = resolveTexture(s.width, s.height);
+        ownPixels = resolved != 0;
+        if (!resolved)
+            resolved = texture;
+    }
     colourTexture_ = 0;
     releaseTarget();
     swapTarget(s.below);
+    if (!filtering && resolved != texture) {
+        deleteTexture(texture);
+        texture = resolved;
+    }
     if (filtering) {
         if (resolved != texture)
             deleteTexture(texture);
@@ -2990,7 +3031,8 @@ bool GPURenderDevice::endSurface(const SurfaceFilterList* filters, const Surface
     if (k.texture && k.texture != texture)
         deleteTexture(k.texture);
     k = FilteredTexture{s.version, s.width, s.height, texture, frame_};
-    if (!filters || !scale) {
+    k.ownPixels = ownPixels;
+    if ((!filters || !scale) && texture == colourTextureDrawn) {
         k.drawnWidth = drawnWidth;
         k.drawnHeight = drawnHeight;
     }

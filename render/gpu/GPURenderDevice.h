@@ -250,8 +250,12 @@ public:
     int32_t supersampledSurfaces() const { return supersampledSurfaces_; }
     // filters given: the surface's texture is kept filtered (the surface's
     // rectangle holds the list's reach; the list is one runsFilters
-    // answers for). False: the surface could not be finished.
-    bool endSurface(const SurfaceFilterList* filters = nullptr, const SurfaceFilterScale* scale = nullptr);
+    // answers for). smoothed: its picture is drawn smoothed (scaled, as a
+    // cacheAsBitmapMatrix picture is): the texture is kept at one texel a
+    // pixel, resolved from the samples it was drawn at, as the software's
+    // picture is. False: the surface could not be finished.
+    bool endSurface(const SurfaceFilterList* filters = nullptr, const SurfaceFilterScale* scale = nullptr,
+                    bool smoothed = false);
     int32_t surfaceDepth() const { return int32_t(surfaces_.size()); }
     // The pool the blend layers and cached surfaces draw through.
     const GPURenderTargetPool& targetPool() const { return pool_; }
@@ -343,6 +347,10 @@ private:
         bool kept = false; // a filtered picture's, kept while it is drawn
         int32_t filter = 0; // the texture's filters as last set (0: not known)
         int32_t level = 0; // the bitmap's half-size level the texture holds
+        // Texels of a texture the device drew at its samples (a cached
+        // surface: width x height stage pixels at samples_ texels a side);
+        // 0: one texel a pixel.
+        int32_t texelsWide = 0, texelsHigh = 0;
     };
     // The filtered pictures drawn last frame, by object: filtered again only
     // when what they show changes.
@@ -357,6 +365,10 @@ private:
         // target pixels, so that the next drawing of the surface draws into
         // it again (0: not to be drawn into).
         int32_t drawnWidth = 0, drawnHeight = 0;
+        // A cached surface's texture at one texel a pixel for a picture
+        // drawn smoothed (resolved from the device's samples): sampled once
+        // a stage pixel, as the rasteriser samples a bitmap.
+        bool ownPixels = false;
     };
     std::unordered_map<const void*, FilteredTexture> filteredTextures_;
     std::unordered_map<const void*, FilteredTexture> surfaceTextures_;
@@ -470,6 +482,7 @@ private:
         float repeat = 0, transform = 0, spread = 0, focal = 0;
         float snap[4] = {}, perspective = 0, nearest = 0;
         float offset[2] = {};
+        float edge[2] = {};
     };
     FillUniforms fillUniforms_[kPrograms];
     float layerDepth_ = 1.0f;

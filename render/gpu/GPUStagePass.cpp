@@ -851,12 +851,12 @@ void GPUStagePass::findDirectBlends(const std::vector<REdge*>& edges, const std:
     }
 }
 
-bool GPUStagePass::endSurface(const RenderSurfacePicture& picture)
+bool GPUStagePass::endSurface(const RenderSurfacePicture& picture, bool smoothed)
 {
     // The surface's layers are composited into it; its masks go with its
     // stencil.
     static const std::vector<LayerLevel> kNoLayers;
-    const bool ok = syncLayers(kNoLayers) && device_->endSurface(picture.filters, &picture.filterScale);
+    const bool ok = syncLayers(kNoLayers) && device_->endSurface(picture.filters, &picture.filterScale, smoothed);
     if (!below_.empty()) {
         std::swap(below_.back().masks, masks_);
         std::swap(below_.back().layers, layers_);
@@ -1023,7 +1023,7 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             if (auto* sp = dynamic_cast<RenderSurfacePicture*>(first->bitmapFill()->bitmap)) {
                 if (sp->kept) {
                     ++stats_.surfacesKept;
-                } else if (!endSurface(*sp)) {
+                } else if (!endSurface(*sp, (first->bitmapFill()->fillType & 2) == 0)) {
                     frameOK_ = false;
                     break;
                 }

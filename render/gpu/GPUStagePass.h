@@ -213,7 +213,7 @@ private:
         std::unordered_set<const RColor*> popped;
     };
     std::vector<Below> below_;
-    bool endSurface(const RenderSurfacePicture& picture);
+    bool endSurface(const RenderSurfacePicture& picture, bool smoothed);
     std::vector<LayerLevel> path_;
 
     std::unique_ptr<GPURenderDevice> device_;
