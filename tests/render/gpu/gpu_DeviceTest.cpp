@@ -1390,6 +1390,110 @@ TEST_F(GPUDeviceTest, OpaqueRunsDrawWithoutBlending)
     }
 }
 
+// Overlapping opaque and translucent squares in one run of solids, in
+// mixed order: each pixel is what painting them in order gives, worked out
+// here in 8-bit premultiplied steps (a run drawn out of order, or its
+// opaque colours written without regard to what lies above them, shows).
+// Also under a mask's test, with a layer between them (two runs), and
+// reversed.
+TEST_F(GPUDeviceTest, RunsPaintAsTheirOrder)
+{
+    GPURenderDevice d(gl_, nullptr);
+    struct Square {
+        uint32_t argb;
+        int32_t x0, y0, x1, y1;
+    };
+    // Twenty squares with sides at multiples of 10 (and 64), every third
+    // one opaque, the others of three alphas.
+    std::vector<Square> squares;
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    static const int32_t kSides[] = {0, 10, 20, 30, 40, 50, 60, 64};
+    static const uint32_t kAlphas[] = {0x60, 0xa0, 0xfe};
+    for (int i = 0; i < 20; ++i) {
+        int32_t a = kSides[next(8)], b = kSides[next(8)], c = kSides[next(8)], e = kSides[next(8)];
+        if (a == b)
+            b = a == 64 ? 0 : kSides[std::find(std::begin(kSides), std::end(kSides), a) - std::begin(kSides) + 1];
+        if (c == e)
+            e = c == 64 ? 0 : kSides[std::find(std::begin(kSides), std::end(kSides), c) - std::begin(kSides) + 1];
+        const uint32_t alpha = i % 3 == 0 ? 0xff : kAlphas[next(3)];
+        const uint32_t rgb = (next(256) << 16) | (next(256) << 8) | next(256);
+        squares.push_back({alpha << 24 | rgb, std::min(a, b), std::min(c, e), std::max(a, b), std::max(c, e)});
+    }
+    const uint32_t background = 0x102030;
+    struct Case {
+        const char* what;
+        bool reversed;
+        bool masked;    // a mask over x < 32: the rest shows the background
+        int layerAfter; // the squares up to this one, then a layer with the next one (-1: none)
+    };
+    const Case cases[] = {
+        {"in order", false, false, -1},
+        {"reversed", true, false, -1},
+        {"under a mask", false, true, -1},
+        {"a layer between", false, false, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Square> order = squares;
+        if (c.reversed)
+            std::reverse(order.begin(), order.end());
+        std::list<EdgeSet> sets;
+        std::vector<std::vector<GPUFillMesh>> meshes;
+        for (size_t i = 0; i < order.size(); ++i) {
+            const Square& q = order[i];
+            meshes.push_back(square(sets.emplace_back(), int(i + 1), q.argb, q.x0, q.y0, q.x1, q.y1));
+        }
+        EdgeSet maskSet;
+        const auto mask = square(maskSet, 1, 0xff000000, 0, 0, 32, 64);
+        ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, background));
+        if (c.masked) {
+            d.beginMask(0x40);
+            for (const GPUFillMesh& m : mask)
+                d.drawCoverage(m);
+            d.endMask();
+            d.setMaskTest(0x40);
+        }
+        for (size_t i = 0; i < meshes.size(); ++i) {
+            const bool layer = c.layerAfter >= 0 && int(i) == c.layerAfter + 1;
+            if (layer)
+                ASSERT_TRUE(d.pushLayer());
+            for (const GPUFillMesh& m : meshes[i])
+                EXPECT_TRUE(d.drawMesh(m));
+            if (layer)
+                ASSERT_TRUE(d.popLayer(1, nullptr));
+        }
+        if (c.masked)
+            d.setMaskTest(0);
+        ASSERT_TRUE(d.endFrame(window_));
+        const auto rgba = readWindow();
+        d.forgetState();
+        // Each pixel's centre lies inside or outside each square (the
+        // points are 4 k + 1, the sides multiples of 10).
+        for (int y = 1; y < kSize; y += 4)
+            for (int x = 1; x < kSize; x += 4) {
+                int want[3] = {int(background >> 16), int((background >> 8) & 255), int(background & 255)};
+                if (!c.masked || x < 32)
+                    for (const Square& q : order) {
+                        if (x < q.x0 || x >= q.x1 || y < q.y0 || y >= q.y1)
+                            continue;
+                        const int a = int(q.argb >> 24);
+                        for (int k = 0; k < 3; ++k) {
+                            const int src = (int((q.argb >> (16 - 8 * k)) & 255) * a + 127) / 255;
+                            want[k] = src + (want[k] * (255 - a) + 127) / 255;
+                        }
+                    }
+                const uint32_t got = rgbAt(rgba, x, y);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(int((got >> (16 - 8 * k)) & 255), want[k], 2) << "at " << x << ", " << y;
+            }
+        EXPECT_EQ(gl_.GetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
 // A translucent square in a layer over a translucent background square,
 // composited with each mode: the rasteriser's blend of the same two pixels
 // within 2 per channel; the modes GL cannot blend read back what lies below.
