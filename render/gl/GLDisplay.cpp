@@ -1,5 +1,7 @@
 #include "render/gl/GLDisplay.h"
 
+#include "render/gl/GLVideoTextureSurface.h"
+
 #include "player/CorePlayer.h"
 #include "player/TelemetrySpan.h"
 #include "player/View.h"
@@ -83,12 +85,26 @@ GLGPUDisplay::GLGPUDisplay(View& view, int32_t width, int32_t height, std::uniqu
 {
 }
 
+std::unique_ptr<BitmapSurface> GLDisplay::createVideoSurface(int32_t width, int32_t height, uint32_t flags)
+{
+    if (!device_ || !makeCurrent() || width <= 0 || height <= 0)
+        return nullptr;
+    GLint maxTexture = 0;
+    gl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    if (width > maxTexture || height > maxTexture)
+        return nullptr;
+    auto surface = std::make_unique<GLVideoTextureSurface>(gl(), width, height, flags, device_->powerOfTwoRequired());
+    if (!surface->createPlanes())
+        return nullptr;
+    return surface;
+}
+
 std::unique_ptr<BitmapSurface> GLDirectDisplay::createSurface(int32_t width, int32_t height, int32_t format,
                                                               uint32_t flags)
 {
     makeCurrent();
     if (flags & BitmapSurface::kVideo)
-        return nullptr;
+        return createVideoSurface(width, height, flags);
     return CPUBitmapSurface::create(width, height, format, flags);
 }
 
@@ -102,7 +118,7 @@ std::unique_ptr<BitmapSurface> GLGPUDisplay::createSurface(int32_t width, int32_
         if (width > maxTexture || height > maxTexture)
             return nullptr;
         if (flags & BitmapSurface::kVideo)
-            return nullptr;
+            return createVideoSurface(width, height, flags);
         // A GPU surface; one whose textures cannot be made falls back to a
         // CPU one.
         auto surface = std::make_unique<GLRenderTargetSurface>(*this, width, height, format, flags);
