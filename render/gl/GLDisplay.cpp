@@ -1,6 +1,7 @@
 #include "render/gl/GLDisplay.h"
 
 #include "render/gl/GLVideoTextureSurface.h"
+#include "render/gl/GLVideoWindowTarget.h"
 
 #include "player/CorePlayer.h"
 #include "player/TelemetrySpan.h"
@@ -83,6 +84,11 @@ GLDirectDisplay::GLDirectDisplay(View& view, int32_t width, int32_t height, std:
 GLGPUDisplay::GLGPUDisplay(View& view, int32_t width, int32_t height, std::unique_ptr<GLDevice> device)
     : GLDisplay(view, width, height, std::move(device), kGPUStageFlags)
 {
+}
+
+std::unique_ptr<GLVideoWindowTarget> GLDisplay::createVideoWindowTarget(std::shared_ptr<RenderRegionOwner> owner)
+{
+    return std::make_unique<GLVideoWindowTarget>(gl(), std::move(owner), device_ && device_->powerOfTwoRequired(), this);
 }
 
 std::unique_ptr<BitmapSurface> GLDisplay::createVideoSurface(int32_t width, int32_t height, uint32_t flags)

@@ -18,9 +18,13 @@
 #include "render/gl/GLRenderTarget.h"
 #include "render/gl/GLTextureSurface.h"
 
+class RenderRegionOwner;
+
 namespace coreplayer {
 
 // What the display tells its owner (the player's side of the window).
+class GLVideoWindowTarget;
+
 class GLDisplayEvents {
 public:
     virtual ~GLDisplayEvents() = default;
@@ -109,6 +113,9 @@ public:
     void clear();
     bool driverText(std::string& out);
     void releaseGPUResources();
+    // A video window target for the view, linked into this display's
+    // resource list (its plane textures go with the display's release).
+    std::unique_ptr<GLVideoWindowTarget> createVideoWindowTarget(std::shared_ptr<RenderRegionOwner> owner);
     bool reconfigure(bool chooseConfigurations, bool releaseFirst);
     bool setAntialiasingQuality(int32_t factor, bool apply);
     int32_t antialiasLevel() const { return levelRequested_; }

@@ -2,8 +2,9 @@
 
 namespace coreplayer {
 
-GLVideoWindowTarget::GLVideoWindowTarget(const GLApi& gl, std::shared_ptr<RenderRegionOwner> owner, bool powerOfTwo)
-    : RenderRegion(std::move(owner)), gl_(gl), powerOfTwo_(powerOfTwo)
+GLVideoWindowTarget::GLVideoWindowTarget(const GLApi& gl, std::shared_ptr<RenderRegionOwner> owner, bool powerOfTwo,
+                                         ListenerList* resources)
+    : RenderRegion(std::move(owner)), LinkedListener(resources), gl_(gl), powerOfTwo_(powerOfTwo)
 {
 }
 
@@ -29,7 +30,7 @@ void GLVideoWindowTarget::setWindowSize(int32_t width, int32_t height)
 
 bool GLVideoWindowTarget::selectIndex(int32_t index)
 {
-    if (index < 0 || index >= count() || !select(index))
+    if (index < 0 || index >= slots() || !select(index))
         return false;
     selectionChanged_ = true;
     return true;
@@ -79,7 +80,7 @@ GLVideoPlaneSet* GLVideoWindowTarget::planeSet(int32_t index) const
 
 GLVideoPlaneSet* GLVideoWindowTarget::currentSampleSource() const
 {
-    return current() < count() ? planeSet(current()) : nullptr;
+    return current() < slots() ? planeSet(current()) : nullptr;
 }
 
 void GLVideoWindowTarget::releaseTextures(bool keep)

@@ -11,17 +11,20 @@
 
 #include "platform/base/BufferRing.h"
 #include "platform/base/RenderRegion.h"
+#include "player/kit/ListenerList.h"
 #include "render/gl/GLVideoPlaneSet.h"
 
 namespace coreplayer {
 
 struct GLApi;
 
-class GLVideoWindowTarget : public RenderRegion, public BufferRing {
+class GLVideoWindowTarget final : public RenderRegion, public BufferRing, public LinkedListener {
 public:
     static constexpr int32_t kWindowKind = 2;
 
-    GLVideoWindowTarget(const GLApi& gl, std::shared_ptr<RenderRegionOwner> owner, bool powerOfTwo);
+    // Linked into the display's resource list when one is given.
+    GLVideoWindowTarget(const GLApi& gl, std::shared_ptr<RenderRegionOwner> owner, bool powerOfTwo,
+                        ListenerList* resources = nullptr);
     ~GLVideoWindowTarget() override;
     GLVideoWindowTarget(const GLVideoWindowTarget&) = delete;
     GLVideoWindowTarget& operator=(const GLVideoWindowTarget&) = delete;
@@ -47,9 +50,11 @@ public:
     void releaseTextures(bool keep);
     // The display's resource events: release deletes the textures, restore
     // answers true (they are made again at the next prepare); no bytes held.
-    void resourcesReleased() { releaseTextures(false); }
-    bool resourcesRestored() { return true; }
-    int32_t resourceBytes() const { return 0; }
+    void notify() override { releaseTextures(false); }
+    bool agree() override { return true; }
+    int32_t count() override { return 0; }
+    // The ring's slot count.
+    int32_t slots() const { return BufferRing::count(); }
 
     int32_t windowWidth() const { return width_; }
     int32_t windowHeight() const { return height_; }

@@ -1974,11 +1974,20 @@ struct StillOwner final : RenderRegionOwner {
 // when it differs); the current sample source is the selected slot's plane
 // set, none before a selection or for an emptied slot; a plane set makes
 // its textures from its grey staging, then uploads every plane at each
-// prepare; the display's release deletes every texture, made again at the
-// next prepare.
+// prepare; the window is linked into the display's resource list, whose
+// release deletes every texture, made again at the next prepare.
 TEST_F(RenderGL, VideoWindowRingSelectsResizesAndReleasesPlaneSets)
 {
-    GLVideoWindowTarget window(api, std::make_shared<StillOwner>(), false);
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("videowindow.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+    GLGPUDisplay gpu(view, 80, 60, std::make_unique<RecordingDevice>(api));
+    ASSERT_TRUE(gpu.initialise());
+    std::unique_ptr<GLVideoWindowTarget> made = gpu.createVideoWindowTarget(std::make_shared<StillOwner>());
+    ASSERT_NE(made, nullptr);
+    GLVideoWindowTarget& window = *made;
+    EXPECT_EQ(static_cast<LinkedListener&>(window).owner(), static_cast<ListenerList*>(&gpu))
+        << "linked into the display's resource list";
     EXPECT_EQ(window.windowKind(), 2);
     EXPECT_EQ(window.currentSampleSource(), nullptr);
     ASSERT_TRUE(window.setCount(3));
@@ -2033,11 +2042,16 @@ TEST_F(RenderGL, VideoWindowRingSelectsResizesAndReleasesPlaneSets)
     // The display released its resources: every texture deleted.
     for (int32_t i = 1; i < 3; ++i)
         ASSERT_TRUE(window.planeSet(i)->prepareTextures());
-    const size_t live = recorder.textures.size();
-    window.resourcesReleased();
-    EXPECT_EQ(recorder.textures.size(), live - 6);
-    EXPECT_TRUE(window.resourcesRestored());
-    EXPECT_EQ(window.resourceBytes(), 0);
+    std::vector<GLuint> names;
+    for (int32_t i = 0; i < 3; ++i)
+        for (int32_t k = 0; k < 2; ++k)
+            names.push_back(window.planeSet(i)->plane(k).texture);
+    EXPECT_EQ(gpu.sum(), 0) << "the window counts no bytes";
+    gpu.releaseGPUResources();
+    for (GLuint name : names)
+        EXPECT_EQ(recorder.textures.count(name), 0u) << "texture " << name << " stayed";
+    EXPECT_FALSE(window.planeSet(0)->texturesCreated());
+    EXPECT_TRUE(window.agree());
     recorder.calls.clear();
     ASSERT_TRUE(set.prepareTextures());
     EXPECT_EQ(recorder.count("TexImage2D"), 2);
