@@ -99,7 +99,8 @@ std::unique_ptr<BitmapSurface> GLDisplay::createVideoSurface(int32_t width, int3
     gl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
     if (width > maxTexture || height > maxTexture)
         return nullptr;
-    auto surface = std::make_unique<GLVideoTextureSurface>(gl(), width, height, flags, device_->powerOfTwoRequired());
+    auto surface =
+        std::make_unique<GLVideoTextureSurface>(gl(), width, height, flags, device_->powerOfTwoRequired(), this);
     if (!surface->createPlanes())
         return nullptr;
     return surface;

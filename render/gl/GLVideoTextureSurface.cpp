@@ -5,8 +5,8 @@
 namespace coreplayer {
 
 GLVideoTextureSurface::GLVideoTextureSurface(const GLApi& gl, int32_t width, int32_t height, uint32_t flags,
-                                             bool powerOfTwo)
-    : flags_(flags),
+                                             bool powerOfTwo, ListenerList* resources)
+    : LinkedListener(resources), flags_(flags),
       // The device reads every texel at its centre, where linear filtering
       // gives the texel itself.
       planes_(gl, width, height, (flags & kAlphaChannel) != 0, powerOfTwo, GL_LINEAR)
@@ -16,6 +16,12 @@ GLVideoTextureSurface::GLVideoTextureSurface(const GLApi& gl, int32_t width, int
 GLVideoTextureSurface::~GLVideoTextureSurface()
 {
     releaseTextures(false);
+}
+
+void GLVideoTextureSurface::notify()
+{
+    releaseTextures(false);
+    empty_ = true;
 }
 
 bool GLVideoTextureSurface::createPlanes()

@@ -2,19 +2,21 @@
 // A video picture's planes in GL textures (GLVideoPlanes: luma, or luma and
 // alpha pairs with flag 0x8000, and half-size chroma; one RGBA plane after
 // the switch to RGB). Made by the GL displays' surface factories for flag
-// 0x1000 (0x9000 with alpha); it has no CPU pixels (an empty pixel record).
+// 0x1000 (0x9000 with alpha), linked into the display's resource list; it
+// has no CPU pixels (an empty pixel record).
 // A new frame is one glTexSubImage2D per plane; a frame staged once is not
 // uploaded again.
 #include <cstdint>
 
 #include "player/DisplayContext.h"
+#include "player/kit/ListenerList.h"
 #include "render/gl/GLVideoPlanes.h"
 
 namespace coreplayer {
 
 struct GLApi;
 
-class GLVideoTextureSurface final : public BitmapSurface {
+class GLVideoTextureSurface final : public BitmapSurface, public LinkedListener {
 public:
     // The picture carries an alpha channel (luma and alpha pairs).
     static constexpr uint32_t kAlphaChannel = 0x8000;
@@ -23,8 +25,15 @@ public:
     static constexpr int32_t kLayoutRGB = GLVideoPlanes::kLayoutRGB, kLayoutYUV = GLVideoPlanes::kLayoutYUV;
     using Plane = GLVideoPlanes::Plane;
 
-    GLVideoTextureSurface(const GLApi& gl, int32_t width, int32_t height, uint32_t flags, bool powerOfTwo);
+    GLVideoTextureSurface(const GLApi& gl, int32_t width, int32_t height, uint32_t flags, bool powerOfTwo,
+                          ListenerList* resources = nullptr);
     ~GLVideoTextureSurface() override;
+
+    // The display's resource events: release deletes the textures and
+    // marks the surface empty (the staging stays); restore makes the planes
+    // and textures again (false when they cannot be made); no bytes counted.
+    void notify() override;
+    bool agree() override { return createPlanes(); }
 
     SurfacePixels& pixels() override { return noPixels_; }
     // 2 for luma and alpha pairs, else 1.

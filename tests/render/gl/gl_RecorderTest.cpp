@@ -1589,11 +1589,29 @@ TEST_F(RenderGL, ViewSurfacesComeFromTheDisplayOrTheClient)
     EXPECT_EQ(gpu.createSurface(recorder.maxTexture + 1, 10, 2, 0x4000), nullptr);
     EXPECT_NE(gpu.createSurface(recorder.maxTexture + 1, 10, 2, BitmapSurface::kCPU), nullptr);
     std::unique_ptr<BitmapSurface> video = gpu.createSurface(64, 64, 2, BitmapSurface::kVideo);
-    EXPECT_NE(dynamic_cast<GLVideoTextureSurface*>(video.get()), nullptr);
+    auto* planes = dynamic_cast<GLVideoTextureSurface*>(video.get());
+    ASSERT_NE(planes, nullptr);
     // A video surface whose textures cannot be made is not made.
     recorder.texImageError = GL_OUT_OF_MEMORY;
     EXPECT_EQ(gpu.createSurface(64, 64, 2, BitmapSurface::kVideo), nullptr);
     recorder.texImageError = 0;
+    // Linked into the display's resources: its release deletes the
+    // textures and empties the surface; the restore makes them again.
+    EXPECT_EQ(static_cast<LinkedListener*>(planes)->owner(), static_cast<ListenerList*>(&gpu));
+    const std::vector<GLuint> names{planes->plane(0).texture, planes->plane(1).texture};
+    const uint8_t y[64 * 64] = {}, c[32 * 32] = {};
+    const uint8_t* const frame[4] = {y, c, c, nullptr};
+    ASSERT_TRUE(planes->uploadYUVFrame(frame, 0, 64, 64, 32, 0));
+    EXPECT_FALSE(planes->empty());
+    gpu.releaseGPUResources();
+    for (GLuint name : names)
+        EXPECT_EQ(recorder.textures.count(name), 0u) << "texture " << name << " stayed";
+    EXPECT_TRUE(planes->empty());
+    EXPECT_FALSE(planes->texturesCreated());
+    recorder.calls.clear();
+    EXPECT_TRUE(planes->agree());
+    EXPECT_TRUE(planes->texturesCreated());
+    EXPECT_EQ(recorder.count("TexImage2D"), 2);
 }
 
 // The GPU display's render-target surfaces: a texture rounded as texture
