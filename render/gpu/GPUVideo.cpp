@@ -34,10 +34,13 @@ std::string GPURenderDevice::videoFragmentSource()
            "float byte8(float v) {\n"
            "  return floor(v * 255.0 + 0.5);\n"
            "}\n"
-           // Terms are stored biased by 512, low byte in red, high in green.
-           "float term(float row, float v) {\n"
-           "  vec4 t = texture2D(u_terms, vec2((v + 0.5) / 256.0, (row + 0.5) / 5.0));\n"
-           "  return byte8(t.r) + 256.0 * byte8(t.g) - 512.0;\n"
+           // Terms are stored biased by 512, low byte first: row 0 the luma
+           // term in red and green; row 1 Cr's red and green terms, row 2
+           // Cb's green and blue terms, one in red and green, the other in
+           // blue and alpha.
+           "vec2 terms(float row, float v) {\n"
+           "  vec4 t = texture2D(u_terms, vec2((v + 0.5) / 256.0, (row + 0.5) / 3.0));\n"
+           "  return vec2(byte8(t.r) + 256.0 * byte8(t.g), byte8(t.b) + 256.0 * byte8(t.a)) - 512.0;\n"
            "}\n"
            // The converted texel at whole position i of the picture.
            "vec4 videoTexel(vec2 i) {\n"
@@ -45,12 +48,11 @@ std::string GPURenderDevice::videoFragmentSource()
            // the alpha channel; Cb in luminance and Cr in alpha.
            "  vec4 ya = texture2D(u_y, (i + 0.5) / u_lumaSize);\n"
            "  vec4 uv = texture2D(u_c, (floor(i * 0.5) + 0.5) / u_chromaSize);\n"
-           "  float l = term(0.0, byte8(ya.r));\n"
-           "  float cb = byte8(uv.r);\n"
-           "  float cr = byte8(uv.a);\n"
-           "  vec4 o = vec4(clamp(l + term(1.0, cr), 0.0, 255.0),\n"
-           "                clamp(l + term(2.0, cr) + term(3.0, cb), 0.0, 255.0),\n"
-           "                clamp(l + term(4.0, cb), 0.0, 255.0), 255.0);\n"
+           "  float l = terms(0.0, byte8(ya.r)).x;\n"
+           "  vec2 cr = terms(1.0, byte8(uv.a));\n"
+           "  vec2 cb = terms(2.0, byte8(uv.r));\n"
+           "  vec4 o = vec4(clamp(l + cr.x, 0.0, 255.0), clamp(l + cr.y + cb.x, 0.0, 255.0),\n"
+           "                clamp(l + cb.y, 0.0, 255.0), 255.0);\n"
            "  if (u_hasAlpha > 0.5) {\n"
            "    float a = byte8(ya.a);\n"
            "    o = vec4(min(o.rgb, vec3(a)), a);\n"
@@ -134,13 +136,22 @@ GPURenderDevice::VideoTexture* GPURenderDevice::stageVideoPlanes(const RenderVid
     if (ok && (!e.terms || e.termValues.size() != 5 * 256 ||
                !std::equal(e.termValues.begin(), e.termValues.end(), v.terms))) {
         e.termValues.assign(v.terms, v.terms + 5 * 256);
-        uint8_t terms[5 * 256 * 4];
-        for (int32_t i = 0; i < 5 * 256; ++i) {
-            const int32_t t = std::clamp<int32_t>(v.terms[i] + 512, 0, 65535);
-            terms[i * 4] = uint8_t(t & 255);
-            terms[i * 4 + 1] = uint8_t(t >> 8);
-            terms[i * 4 + 2] = 0;
-            terms[i * 4 + 3] = 255;
+        // Rows 0 to 4 of the conversion (luma; Cr's red and green; Cb's
+        // green and blue) packed two to a texel.
+        uint8_t terms[3 * 256 * 4];
+        auto put = [&terms](int32_t row, int32_t value, int32_t half, int32_t term) {
+            const int32_t t = std::clamp<int32_t>(value + 512, 0, 65535);
+            uint8_t* out = terms + (size_t(row) * 256 + size_t(term)) * 4 + size_t(half) * 2;
+            out[0] = uint8_t(t & 255);
+            out[1] = uint8_t(t >> 8);
+        };
+        for (int32_t i = 0; i < 256; ++i) {
+            put(0, v.terms[i], 0, i);
+            put(0, 0, 1, i);
+            put(1, v.terms[256 + i], 0, i);
+            put(1, v.terms[512 + i], 1, i);
+            put(2, v.terms[768 + i], 0, i);
+            put(2, v.terms[1024 + i], 1, i);
         }
         gl_.ActiveTexture(GL_TEXTURE3);
         if (!e.terms)
@@ -148,7 +159,7 @@ GPURenderDevice::VideoTexture* GPURenderDevice::stageVideoPlanes(const RenderVid
         gl_.BindTexture(GL_TEXTURE_2D, e.terms);
         nearestClamp();
         gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 256, 5, 0, GL_RGBA, GL_UNSIGNED_BYTE, terms);
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 256, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, terms);
         gl_.ActiveTexture(GL_TEXTURE0);
     }
     // Planes on units 1 and 2 (linear filtering: every fetch is at a texel's
