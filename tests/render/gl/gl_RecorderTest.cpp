@@ -1885,7 +1885,8 @@ TEST_F(RenderGL, VideoPlaneStagingSizesPadsClipsAndUploadsOncePerFrame)
 // bytes read as pairs); the switch to RGB deletes both YUV textures and
 // makes one RGBA texture of the texture size, refuses YUV frames after, and
 // stages 32-bit rows as they are and 24-bit ones widened with alpha 255,
-// with the padding pixel and row; the texture flags and layout kinds; a
+// with the padding pixel and row; a GL error stops an upload at the plane
+// it hit; the texture flags and layout kinds; a
 // bind with filter 2 after a nearest one binds nearest and filters linearly
 // from the next bind on.
 TEST_F(RenderGL, VideoSurfaceLayoutsAlphaFallbackAndBindFilters)
@@ -1920,6 +1921,12 @@ TEST_F(RenderGL, VideoSurfaceLayoutsAlphaFallbackAndBindFilters)
     s.textureScale(u, v);
     EXPECT_FLOAT_EQ(u, 1.0f / 32);
     EXPECT_FLOAT_EQ(v, 1.0f / 32);
+    ASSERT_TRUE(s.uploadYUVFrame(noAlpha, 0, h, w, 3, 0));
+    // A GL error stops the upload: the chroma plane waits for the next frame.
+    recorder.calls.clear();
+    recorder.errors.push_back(GL_OUT_OF_MEMORY);
+    EXPECT_TRUE(s.prepareTextures());
+    EXPECT_EQ(recorder.count("TexSubImage2D"), 1);
     ASSERT_TRUE(s.uploadYUVFrame(noAlpha, 0, h, w, 3, 0));
 
     // Binds: linear at first; a nearest bind's filter holds for the next bind.
