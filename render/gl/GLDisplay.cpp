@@ -1,5 +1,8 @@
 #include "render/gl/GLDisplay.h"
 
+#include "render/gl/GLVideoTextureSurface.h"
+#include "render/gl/GLVideoWindowTarget.h"
+
 #include "player/CorePlayer.h"
 #include "player/TelemetrySpan.h"
 #include "player/View.h"
@@ -84,12 +87,32 @@ GLGPUDisplay::GLGPUDisplay(View& view, int32_t width, int32_t height, std::uniqu
 {
 }
 
+std::unique_ptr<GLVideoWindowTarget> GLDisplay::createVideoWindowTarget(std::shared_ptr<RenderRegionOwner> owner)
+{
+    return std::make_unique<GLVideoWindowTarget>(gl(), std::move(owner), device_ && device_->powerOfTwoRequired(), this);
+}
+
+std::unique_ptr<BitmapSurface> GLDisplay::createVideoSurface(int32_t width, int32_t height, uint32_t flags)
+{
+    if (!device_ || !makeCurrent() || width <= 0 || height <= 0)
+        return nullptr;
+    GLint maxTexture = 0;
+    gl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    if (width > maxTexture || height > maxTexture)
+        return nullptr;
+    auto surface =
+        std::make_unique<GLVideoTextureSurface>(gl(), width, height, flags, device_->powerOfTwoRequired(), this);
+    if (!surface->createPlanes())
+        return nullptr;
+    return surface;
+}
+
 std::unique_ptr<BitmapSurface> GLDirectDisplay::createSurface(int32_t width, int32_t height, int32_t format,
                                                               uint32_t flags)
 {
     makeCurrent();
     if (flags & BitmapSurface::kVideo)
-        return nullptr;
+        return createVideoSurface(width, height, flags);
     return CPUBitmapSurface::create(width, height, format, flags);
 }
 
@@ -103,7 +126,7 @@ std::unique_ptr<BitmapSurface> GLGPUDisplay::createSurface(int32_t width, int32_
         if (width > maxTexture || height > maxTexture)
             return nullptr;
         if (flags & BitmapSurface::kVideo)
-            return nullptr;
+            return createVideoSurface(width, height, flags);
         // A GPU surface; one whose textures cannot be made falls back to a
         // CPU one.
         auto surface = std::make_unique<GLRenderTargetSurface>(*this, width, height, format, flags);

@@ -18,9 +18,13 @@
 #include "render/gl/GLRenderTarget.h"
 #include "render/gl/GLTextureSurface.h"
 
+class RenderRegionOwner;
+
 namespace coreplayer {
 
 // What the display tells its owner (the player's side of the window).
+class GLVideoWindowTarget;
+
 class GLDisplayEvents {
 public:
     virtual ~GLDisplayEvents() = default;
@@ -109,6 +113,9 @@ public:
     void clear();
     bool driverText(std::string& out);
     void releaseGPUResources();
+    // A video window target for the view, linked into this display's
+    // resource list (its plane textures go with the display's release).
+    std::unique_ptr<GLVideoWindowTarget> createVideoWindowTarget(std::shared_ptr<RenderRegionOwner> owner);
     bool reconfigure(bool chooseConfigurations, bool releaseFirst);
     bool setAntialiasingQuality(int32_t factor, bool apply);
     int32_t antialiasLevel() const { return levelRequested_; }
@@ -187,6 +194,10 @@ public:
     int32_t windowConfiguration(int32_t level) const { return level >= 0 && level < 4 ? windowConfig_[level] : -1; }
 
 protected:
+    // A video texture surface (flag 0x1000; luma and alpha pairs with
+    // 0x8000): grey planes and their textures, or null when a side is
+    // larger than a texture can be or the textures cannot be made.
+    std::unique_ptr<BitmapSurface> createVideoSurface(int32_t width, int32_t height, uint32_t flags);
     GLDisplay(View& view, int32_t width, int32_t height, std::unique_ptr<GLDevice> device, uint32_t stageFlags);
 
     virtual void composeBeforePresent();
@@ -264,8 +275,7 @@ public:
     GLDirectDisplay(View& view, int32_t width, int32_t height, std::unique_ptr<GLDevice> device);
     int32_t renderKind() const override { return kDirect; }
     bool contentsRetained() const override { return true; }
-    // CPU surfaces (flag 0x100); video texture surfaces (0x1000) are not
-    // made here, so they answer null.
+    // CPU surfaces (flag 0x100) and video texture surfaces (0x1000).
     std::unique_ptr<BitmapSurface> createSurface(int32_t width, int32_t height, int32_t format,
                                                  uint32_t flags) override;
 };
@@ -278,7 +288,7 @@ public:
     GLGPUDisplay(View& view, int32_t width, int32_t height, std::unique_ptr<GLDevice> device);
     int32_t renderKind() const override { return kGPU; }
     // Without flag 0x100 a surface wider or higher than a texture can be is
-    // refused; video texture surfaces (0x1000) are not made here (null);
+    // refused; a video texture surface (0x1000) is a GLVideoTextureSurface;
     // any other GPU surface is a render-target surface
     // (GLRenderTargetSurface), or a CPU one when its textures cannot be made.
     std::unique_ptr<BitmapSurface> createSurface(int32_t width, int32_t height, int32_t format,

@@ -175,7 +175,7 @@ public:
 
 std::string GPURenderDevice::vertexSource(int32_t kind)
 {
-    if (kind >= kFilterBlur && kind <= kVideoYuv)
+    if (kind >= kFilterBlur && kind <= kFilterConvolution)
         return "attribute vec2 a_position;\n"
                "uniform vec2 u_target;\n"
                "varying vec2 v_pix;\n"
@@ -553,9 +553,7 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
         s += filterFragmentSource(kind, factor);
         break;
     case kVideoYuv:
-        s += kPassPixel;
-        s += videoFragmentSource();
-        break;
+        return videoFillSource(factor);
     case kResolve: {
         // Each window pixel is the mean of its factor x factor samples,
         // fetched about the middle of its block (v_tex). With an even factor
@@ -707,6 +705,7 @@ void GPURenderDevice::releaseGL()
     keptBitmaps_.clear();
     for (auto& v : videoTextures_)
         releaseVideoTexture(v.second, false);
+    releaseVideoTexture(sourcelessVideo_, false);
     releaseTarget();
     pool_.release();
     dropIdleWorkTextures(true);
@@ -745,6 +744,7 @@ void GPURenderDevice::contextLost()
     keptBitmaps_.clear();
     for (auto& v : videoTextures_)
         releaseVideoTexture(v.second, true);
+    releaseVideoTexture(sourcelessVideo_, true);
     while (!surfaces_.empty()) {
         swapTarget(surfaces_.back().below);
         surfaces_.pop_back();
@@ -1744,19 +1744,6 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
                 }
             }
         }
-        if (it == frameTextures_.end()) {
-            // A video picture is converted from its planes; its ARGB pixels are
-            // what is left should that fail.
-            if (auto* video = dynamic_cast<RenderVideoPicture*>(bitmap)) {
-                FrameTexture t;
-                t.texture = convertVideoPlanes(*video, t.kept);
-                if (t.texture) {
-                    t.width = video->width();
-                    t.height = video->height();
-                    it = frameTextures_.emplace(bitmap, t).first;
-                }
-            }
-        }
         // A bitmap whose pixels stay as they are is uploaded once and drawn
         // from its texture in later frames while they do.
         auto* filtered = it == frameTextures_.end() ? dynamic_cast<RenderFilteredPicture*>(bitmap) : nullptr;
@@ -2162,20 +2149,32 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
     const int32_t program = programFor(*d);
     uint32_t ramp = 0;
     const FrameTexture* t = nullptr;
+    FrameTexture videoSize;
+    VideoTexture* videoPlanes = nullptr;
     const GPUBitmapFill* b = f.as<GPUBitmapFill>();
     const GPUGradientFill* g = f.as<GPUGradientFill>();
     if (g) {
         ramp = rampTexture(*g);
     } else if (b) {
-        if (!f.bitmap || !(t = bitmapTexture(f.bitmap, b->smooth, halfSizeLevels(f, move))))
+        // A video picture's fill is drawn from its planes; its ARGB pixels
+        // where they cannot be staged, and for strokes.
+        auto* video = stroke ? nullptr : dynamic_cast<RenderVideoPicture*>(f.bitmap);
+        if (video && (videoPlanes = stageVideoPlanes(*video))) {
+            videoSize.width = video->width();
+            videoSize.height = video->height();
+            t = &videoSize;
+        } else if (!f.bitmap || !(t = bitmapTexture(f.bitmap, b->smooth, halfSizeLevels(f, move)))) {
             return false;
+        }
     } else if (!stroke || program != kSolid) {
         return false; // solid meshes go through appendSolid
     }
-    const int32_t kind = stroke ? strokeProgram(program) : program;
+    const int32_t kind = videoPlanes ? kVideoYuv : stroke ? strokeProgram(program) : program;
     if (kind < 0 || !useProgram(kind))
         return false;
     GLProgram& p = *programs_[kind];
+    if (videoPlanes)
+        videoUniforms(p, *videoPlanes, b->smooth);
     StrokeUniforms& u = strokeUniforms_[kind];
     FillUniforms& c = fillUniforms_[kind];
     const bool fillMoved = !stroke && (!c.known || std::memcmp(c.move, move, sizeof c.move) != 0);

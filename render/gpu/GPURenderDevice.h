@@ -325,8 +325,8 @@ public:
     int32_t programsBuilt() const { return programsBuilt_; }
     int32_t rampsUploaded() const { return rampsUploaded_; }
     int32_t texturesUploaded() const { return texturesUploaded_; }
-    // Video pictures converted from their planes on the GPU.
-    int32_t videoPlaneConversions() const { return videoPlaneConversions_; }
+    // Video pictures drawn from their planes (converted where drawn).
+    int32_t videoPlaneDraws() const { return videoPlaneDraws_; }
     // Textures whose sides must be powers of two (video plane staging).
     void setPowerOfTwoTextures(bool on) { powerOfTwo_ = on; }
     int32_t maxTextureSize() const { return maxTexture_; }
@@ -339,6 +339,8 @@ public:
     // shadow family's mask from the object's picture.
     static std::string filterFragmentSource(int32_t kind, int32_t variant = 0);
     static std::string videoFragmentSource();
+    // The bitmap fill's program drawing a video picture from its planes.
+    static std::string videoFillSource(int32_t factor);
 
 private:
     struct FrameTexture {
@@ -531,23 +533,24 @@ private:
     GLProgram* filterProgram(uint32_t key);
     std::unordered_map<uint32_t, std::unique_ptr<GLProgram>> filterPrograms_;
     int32_t convolutionTapLimit_ = -1;
-    // A video picture's planes staged, uploaded and converted into an RGBA
-    // texture of the picture's size (premultiplied, top row first, as a
-    // bitmap's upload makes it), or 0 when that could not be done. kept:
-    // the texture is the picture source's, which the device keeps for the
-    // frames that show the same picture again (nothing uploaded then).
-    uint32_t convertVideoPlanes(const RenderVideoPicture& picture, bool& kept);
-    int32_t videoPlaneConversions_ = 0;
-    // By picture source: the staged planes, the converted texture and the
-    // picture it shows, the conversion's terms.
+    // By picture source: the staged planes, the picture they hold and the
+    // conversion's terms.
     struct VideoTexture {
         std::unique_ptr<GLVideoTextureSurface> planes;
-        uint32_t rgba = 0, terms = 0;
+        uint32_t terms = 0;
         uint64_t version = 0;
         uint64_t frame = 0;
         std::vector<int16_t> termValues;
     };
     std::unordered_map<uint64_t, VideoTexture> videoTextures_;
+    // The planes of pictures without a source, staged again at each draw.
+    VideoTexture sourcelessVideo_;
+    // A video picture's planes staged and uploaded when new, bound on
+    // units 1 and 2 and its terms on unit 3, or null when that could not
+    // be done (the picture's ARGB pixels are drawn then).
+    VideoTexture* stageVideoPlanes(const RenderVideoPicture& picture);
+    void videoUniforms(GLProgram& p, const VideoTexture& e, bool smooth);
+    int32_t videoPlaneDraws_ = 0;
     // keep: the context is gone, names are only forgotten.
     void releaseVideoTexture(VideoTexture& v, bool keep);
     bool powerOfTwo_ = false;

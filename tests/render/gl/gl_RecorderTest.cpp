@@ -21,7 +21,9 @@
 #include "render/gl/GLDisplay.h"
 #include "render/gl/GLRenderTargetSurface.h"
 #include "render/gl/GPULock.h"
+#include "render/gl/GLVideoPlaneSet.h"
 #include "render/gl/GLVideoTextureSurface.h"
+#include "render/gl/GLVideoWindowTarget.h"
 #include "tests/player/render_Scenes.h"
 
 using namespace coreplayer;
@@ -1563,12 +1565,26 @@ TEST_F(RenderGL, ViewSurfacesComeFromTheDisplayOrTheClient)
     for (auto [sw, sh] : {std::pair{0, 8}, std::pair{16, -1}, std::pair{8192, 1}, std::pair{8000, 8000}})
         EXPECT_EQ(view.createBitmapSurface(sw, sh, 2, BitmapSurface::kCPU), nullptr) << sw << " x " << sh;
 
-    // The direct display: CPU surfaces only; a video surface is not made.
+    // The direct display: CPU surfaces and video texture surfaces (grey
+    // planes, luma and alpha pairs with 0x8000; none larger than a texture).
     ASSERT_EQ(view.renderFrame(), 1);
     ASSERT_NE(display, nullptr);
     EXPECT_NE(view.createBitmapSurface(32, 32, 2, BitmapSurface::kCPU), nullptr);
     EXPECT_EQ(view.createBitmapSurface(32, 32, 2, 0), nullptr);
-    EXPECT_EQ(view.createBitmapSurface(32, 32, 2, BitmapSurface::kCPU | BitmapSurface::kVideo), nullptr);
+    for (const uint32_t videoFlags : {0x1000u, 0x9000u}) {
+        std::unique_ptr<BitmapSurface> video = view.createBitmapSurface(100, 51, 2, videoFlags);
+        auto* planes = dynamic_cast<GLVideoTextureSurface*>(video.get());
+        ASSERT_NE(planes, nullptr) << videoFlags;
+        EXPECT_EQ(planes->flags(), videoFlags);
+        EXPECT_EQ(planes->format(), videoFlags == 0x9000u ? 2 : 1);
+        EXPECT_EQ(planes->textureFlags(), videoFlags == 0x9000u ? 0x54u : 0x48u);
+        EXPECT_EQ(planes->byteSize(), 100 * 51 * 3 / 2);
+        EXPECT_TRUE(planes->isValid());
+        EXPECT_TRUE(planes->texturesCreated());
+        EXPECT_EQ(planes->plane(0).format, uint32_t(videoFlags == 0x9000u ? GL_LUMINANCE_ALPHA : GL_LUMINANCE));
+        EXPECT_FALSE(planes->hasFrame());
+    }
+    EXPECT_EQ(view.createBitmapSurface(recorder.maxTexture + 1, 8, 2, BitmapSurface::kVideo), nullptr);
 
     // The GPU display: a GPU surface no texture can hold is refused, any
     // other is a render-target surface (GLRenderTargetSurface tests).
@@ -1580,7 +1596,30 @@ TEST_F(RenderGL, ViewSurfacesComeFromTheDisplayOrTheClient)
     EXPECT_EQ(g->flags(), 0x4000u);
     EXPECT_EQ(gpu.createSurface(recorder.maxTexture + 1, 10, 2, 0x4000), nullptr);
     EXPECT_NE(gpu.createSurface(recorder.maxTexture + 1, 10, 2, BitmapSurface::kCPU), nullptr);
+    std::unique_ptr<BitmapSurface> video = gpu.createSurface(64, 64, 2, BitmapSurface::kVideo);
+    auto* planes = dynamic_cast<GLVideoTextureSurface*>(video.get());
+    ASSERT_NE(planes, nullptr);
+    // A video surface whose textures cannot be made is not made.
+    recorder.texImageError = GL_OUT_OF_MEMORY;
     EXPECT_EQ(gpu.createSurface(64, 64, 2, BitmapSurface::kVideo), nullptr);
+    recorder.texImageError = 0;
+    // Linked into the display's resources: its release deletes the
+    // textures and empties the surface; the restore makes them again.
+    EXPECT_EQ(static_cast<LinkedListener*>(planes)->owner(), static_cast<ListenerList*>(&gpu));
+    const std::vector<GLuint> names{planes->plane(0).texture, planes->plane(1).texture};
+    const uint8_t y[64 * 64] = {}, c[32 * 32] = {};
+    const uint8_t* const frame[4] = {y, c, c, nullptr};
+    ASSERT_TRUE(planes->uploadYUVFrame(frame, 0, 64, 64, 32, 0));
+    EXPECT_FALSE(planes->empty());
+    gpu.releaseGPUResources();
+    for (GLuint name : names)
+        EXPECT_EQ(recorder.textures.count(name), 0u) << "texture " << name << " stayed";
+    EXPECT_TRUE(planes->empty());
+    EXPECT_FALSE(planes->texturesCreated());
+    recorder.calls.clear();
+    EXPECT_TRUE(planes->agree());
+    EXPECT_TRUE(planes->texturesCreated());
+    EXPECT_EQ(recorder.count("TexImage2D"), 2);
 }
 
 // The GPU display's render-target surfaces: a texture rounded as texture
@@ -1847,6 +1886,224 @@ TEST_F(RenderGL, VideoPlaneStagingSizesPadsClipsAndUploadsOncePerFrame)
     EXPECT_TRUE(s.uploadYUVFrame(planes, 50, 4, yStride, cStride, 0));
     const uint8_t* const none[4] = {nullptr, cb.data(), cr.data(), nullptr};
     EXPECT_FALSE(s.uploadYUVFrame(none, 0, 50, yStride, cStride, 0));
+}
+
+// The video surface's other layouts and binds: a surface for luma and alpha
+// pairs given a frame without an alpha plane stages it opaque (never luma
+// bytes read as pairs); the switch to RGB deletes both YUV textures and
+// makes one RGBA texture of the texture size, refuses YUV frames after, and
+// stages 32-bit rows as they are and 24-bit ones widened with alpha 255,
+// with the padding pixel and row; a GL error stops an upload at the plane
+// it hit; the texture flags and layout kinds; a
+// bind with filter 2 after a nearest one binds nearest and filters linearly
+// from the next bind on.
+TEST_F(RenderGL, VideoSurfaceLayoutsAlphaFallbackAndBindFilters)
+{
+    const int32_t w = 5, h = 3;
+    std::vector<uint8_t> y(size_t(w) * h), c(9);
+    for (size_t i = 0; i < y.size(); ++i)
+        y[i] = uint8_t(10 + i);
+    for (size_t i = 0; i < c.size(); ++i)
+        c[i] = uint8_t(200 + i);
+    const uint8_t* const noAlpha[4] = {y.data(), c.data(), c.data(), nullptr};
+    {
+        GLVideoTextureSurface s(api, w, h, GLVideoTextureSurface::kVideoSurface | GLVideoTextureSurface::kAlphaChannel,
+                                false);
+        ASSERT_TRUE(s.createPlanes());
+        EXPECT_EQ(s.textureFlags(), 0x54u);
+        ASSERT_TRUE(s.uploadYUVFrame(noAlpha, 0, h, w, 3, 0));
+        const auto& luma = s.plane(0);
+        bool pairs = true;
+        for (int32_t r = 0; r < h; ++r)
+            for (int32_t x = 0; x < w; ++x)
+                pairs = pairs && luma.data[size_t(r) * luma.rowBytes + size_t(x) * 2] == y[size_t(r) * w + x] &&
+                        luma.data[size_t(r) * luma.rowBytes + size_t(x) * 2 + 1] == 255;
+        EXPECT_TRUE(pairs) << "a frame without alpha is staged as opaque pairs";
+    }
+
+    GLVideoTextureSurface s(api, w, h, GLVideoTextureSurface::kVideoSurface, false);
+    ASSERT_TRUE(s.createPlanes());
+    EXPECT_EQ(s.textureFlags(), 0x48u);
+    EXPECT_EQ(s.planeLayoutKind(), 8);
+    float u = 0, v = 0;
+    s.textureScale(u, v);
+    EXPECT_FLOAT_EQ(u, 1.0f / 32);
+    EXPECT_FLOAT_EQ(v, 1.0f / 32);
+    ASSERT_TRUE(s.uploadYUVFrame(noAlpha, 0, h, w, 3, 0));
+    // A GL error stops the upload: the chroma plane waits for the next frame.
+    recorder.calls.clear();
+    recorder.errors.push_back(GL_OUT_OF_MEMORY);
+    EXPECT_TRUE(s.prepareTextures());
+    EXPECT_EQ(recorder.count("TexSubImage2D"), 1);
+    ASSERT_TRUE(s.uploadYUVFrame(noAlpha, 0, h, w, 3, 0));
+
+    // Binds: linear at first; a nearest bind's filter holds for the next bind.
+    auto boundFilters = [&](int32_t filter) {
+        recorder.calls.clear();
+        EXPECT_TRUE(s.bindPlanes(1, filter));
+        std::vector<int64_t> seen;
+        for (const Call& k : recorder.calls)
+            if (k.name == "TexParameteri" && k.args[0] == GL_TEXTURE_MAG_FILTER)
+                seen.push_back(k.args[1]);
+        return seen;
+    };
+    EXPECT_EQ(boundFilters(0), (std::vector<int64_t>{GL_LINEAR, GL_LINEAR}));
+    EXPECT_EQ(boundFilters(2), (std::vector<int64_t>{GL_NEAREST, GL_NEAREST}));
+    EXPECT_EQ(boundFilters(2), (std::vector<int64_t>{GL_LINEAR, GL_LINEAR}));
+
+    // The switch to RGB.
+    const std::set<GLuint> before = recorder.textures;
+    const GLuint yuv[2] = {s.plane(0).texture, s.plane(1).texture};
+    const uint8_t rgb24[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, // row 0 (and 1 spare byte)
+                             21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 0,
+                             41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 0};
+    EXPECT_FALSE(s.uploadRGBFrame(rgb24, 16, true)) << "an RGB frame before the switch";
+    recorder.calls.clear();
+    ASSERT_TRUE(s.setRGBLayout());
+    EXPECT_EQ(recorder.textures.count(yuv[0]) + recorder.textures.count(yuv[1]), 0u) << "the YUV textures stay";
+    EXPECT_EQ(recorder.textures.size(), before.size() - 1);
+    ASSERT_EQ(recorder.count("TexImage2D"), 1);
+    for (const Call& k : recorder.calls)
+        if (k.name == "TexImage2D")
+            EXPECT_EQ(k.args, (std::vector<int64_t>{32, 32, GL_RGBA}));
+    EXPECT_EQ(s.planeCount(), 1);
+    EXPECT_EQ(s.planeLayoutKind(), 1);
+    EXPECT_FALSE(s.uploadYUVFrame(noAlpha, 0, h, w, 3, 0)) << "a YUV frame after the switch";
+    EXPECT_TRUE(s.setRGBLayout());
+    EXPECT_EQ(s.planeCount(), 1);
+
+    ASSERT_TRUE(s.uploadRGBFrame(rgb24, 16, true));
+    const auto& p = s.plane(0);
+    auto at = [&](int32_t x, int32_t r, int32_t k) { return p.data[size_t(r) * p.rowBytes + size_t(x) * 4 + k]; };
+    EXPECT_EQ(std::vector<int>({at(1, 2, 0), at(1, 2, 1), at(1, 2, 2), at(1, 2, 3)}), std::vector<int>({44, 45, 46, 255}));
+    EXPECT_EQ(std::vector<int>({at(5, 0, 0), at(5, 0, 3)}), std::vector<int>({13, 255})) << "the padding pixel";
+    EXPECT_EQ(at(2, 3, 0), at(2, 2, 0)) << "the padding row";
+    EXPECT_EQ(at(6, 0, 0), 127);
+    std::vector<uint8_t> rgba(size_t(w) * 4 * h);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = uint8_t(i);
+    ASSERT_TRUE(s.uploadRGBFrame(rgba.data(), w * 4, false));
+    EXPECT_EQ(std::vector<int>({at(4, 1, 0), at(4, 1, 3)}), std::vector<int>({36, 39}));
+    recorder.calls.clear();
+    ASSERT_TRUE(s.prepareTextures());
+    EXPECT_EQ(recorder.count("TexSubImage2D"), 1);
+}
+
+namespace {
+
+struct StillOwner final : RenderRegionOwner {
+    void displayOrigin(int32_t& x, int32_t& y) override { x = y = 0; }
+    RegionRect displayBounds() override { return {0, 640, 0, 480}; }
+    bool isFullScreen() override { return false; }
+    RegionRect fullScreenSource() override { return {}; }
+    bool gpuCompositing() override { return true; }
+};
+
+} // namespace
+
+// The video window's ring of plane sets: the window size makes every buffer
+// of the ring at that size and refreshes the region; a buffer is selected by
+// index (outside the ring: refused) or by its handle (its image size taken
+// when it differs); the current sample source is the selected slot's plane
+// set, none before a selection or for an emptied slot; a plane set makes
+// its textures from its grey staging, then uploads every plane at each
+// prepare; the window is linked into the display's resource list, whose
+// release deletes every texture, made again at the next prepare.
+TEST_F(RenderGL, VideoWindowRingSelectsResizesAndReleasesPlaneSets)
+{
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("videowindow.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+    GLGPUDisplay gpu(view, 80, 60, std::make_unique<RecordingDevice>(api));
+    ASSERT_TRUE(gpu.initialise());
+    std::unique_ptr<GLVideoWindowTarget> made = gpu.createVideoWindowTarget(std::make_shared<StillOwner>());
+    ASSERT_NE(made, nullptr);
+    GLVideoWindowTarget& window = *made;
+    EXPECT_EQ(static_cast<LinkedListener&>(window).owner(), static_cast<ListenerList*>(&gpu))
+        << "linked into the display's resource list";
+    EXPECT_EQ(window.windowKind(), 2);
+    EXPECT_EQ(window.currentSampleSource(), nullptr);
+    ASSERT_TRUE(window.setCount(3));
+    const int32_t changes = window.regionChanges();
+    window.setWindowSize(100, 51);
+    EXPECT_EQ(window.windowWidth(), 100);
+    EXPECT_GT(window.regionChanges(), changes);
+    for (int32_t i = 0; i < 3; ++i) {
+        GLVideoPlaneSet* set = window.planeSet(i);
+        ASSERT_NE(set, nullptr) << i;
+        EXPECT_EQ(set->imageWidth(), 100);
+        EXPECT_EQ(set->textureWidth(), 128);
+        EXPECT_EQ(set->textureHeight(), 64);
+        EXPECT_EQ(set->plane(1).width, 64);
+        EXPECT_EQ(set->plane(0).data[0], 127);
+        EXPECT_EQ(window.get(i), reinterpret_cast<BufferRing::Handle>(set));
+    }
+    EXPECT_EQ(window.planeSet(3), nullptr);
+    EXPECT_EQ(window.currentSampleSource(), nullptr) << "nothing selected";
+    for (int32_t bad : {8, -1, 3})
+        EXPECT_FALSE(window.selectIndex(bad)) << bad;
+    ASSERT_TRUE(window.selectIndex(1));
+    EXPECT_TRUE(window.selectionChanged());
+    EXPECT_EQ(window.currentSampleSource(), window.planeSet(1));
+
+    // By handle: the window takes the buffer's size.
+    ASSERT_TRUE(window.resizePlaneSet(2, 64, 32));
+    EXPECT_EQ(window.planeSet(2)->textureWidth(), 64);
+    const int32_t beforeHandle = window.regionChanges();
+    ASSERT_TRUE(window.selectHandle(window.get(2)));
+    EXPECT_EQ(window.currentSampleSource(), window.planeSet(2));
+    EXPECT_EQ(window.windowWidth(), 64);
+    EXPECT_EQ(window.windowHeight(), 32);
+    EXPECT_GT(window.regionChanges(), beforeHandle);
+    EXPECT_FALSE(window.selectHandle(BufferRing::Handle(0x10)));
+
+    // Textures: made from the staging, then one upload a plane a prepare.
+    GLVideoPlaneSet& set = *window.planeSet(0);
+    recorder.calls.clear();
+    ASSERT_TRUE(set.prepareTextures());
+    EXPECT_EQ(recorder.count("TexImage2D"), 2);
+    EXPECT_EQ(recorder.count("TexSubImage2D"), 0);
+    std::vector<uint8_t> y(size_t(100) * 51, 9), c(size_t(50) * 26, 99);
+    const uint8_t* const frame[4] = {y.data(), c.data(), c.data(), nullptr};
+    ASSERT_TRUE(set.uploadYUVFrame(frame, 0, 51, 100, 50, 0));
+    EXPECT_EQ(set.plane(0).data[size_t(51) * set.plane(0).rowBytes + 100], 9) << "padding pixel of the padding row";
+    recorder.calls.clear();
+    ASSERT_TRUE(set.prepareTextures());
+    EXPECT_EQ(recorder.count("TexSubImage2D"), 2);
+    EXPECT_EQ(recorder.count("TexImage2D"), 0);
+
+    // The display released its resources: every texture deleted.
+    for (int32_t i = 1; i < 3; ++i)
+        ASSERT_TRUE(window.planeSet(i)->prepareTextures());
+    std::vector<GLuint> names;
+    for (int32_t i = 0; i < 3; ++i)
+        for (int32_t k = 0; k < 2; ++k)
+            names.push_back(window.planeSet(i)->plane(k).texture);
+    EXPECT_EQ(gpu.sum(), 0) << "the window counts no bytes";
+    gpu.releaseGPUResources();
+    for (GLuint name : names)
+        EXPECT_EQ(recorder.textures.count(name), 0u) << "texture " << name << " stayed";
+    EXPECT_FALSE(window.planeSet(0)->texturesCreated());
+    EXPECT_TRUE(window.agree());
+    recorder.calls.clear();
+    ASSERT_TRUE(set.prepareTextures());
+    EXPECT_EQ(recorder.count("TexImage2D"), 2);
+
+    // RGB: one plane, its texture made at the next prepare.
+    ASSERT_TRUE(set.setRGBLayout());
+    EXPECT_EQ(set.planeCount(), 1);
+    EXPECT_EQ(set.planeLayoutKind(), 1);
+    recorder.calls.clear();
+    ASSERT_TRUE(set.prepareTextures());
+    ASSERT_EQ(recorder.count("TexImage2D"), 1);
+
+    // An emptied slot offers nothing; the ring size change remakes the slots.
+    window.deletePlaneSet(2);
+    EXPECT_EQ(window.currentSampleSource(), nullptr);
+    window.setWindowSize(40, 30);
+    EXPECT_EQ(window.planeSet(2)->imageWidth(), 40);
+    EXPECT_EQ(window.planeSet(0)->imageWidth(), 40);
+    EXPECT_EQ(window.currentSampleSource(), nullptr) << "a new size selects none";
 }
 
 #include "render/gl/GLTextureSurface.h"

@@ -2569,14 +2569,15 @@ TEST_F(GPUDeviceTest, VideoPlanesConvertAsTheDecoderDoes)
         GPURenderDevice d(gl_, nullptr);
         for (const uint32_t bg : {0x000000u, 0xffffffu})
             EXPECT_EQ(drawnAgainst(d, meshes, want, c.w, c.h, bg), 0) << c.what << (bg ? " over white" : " over black");
-        EXPECT_EQ(d.videoPlaneConversions(), 2) << c.what;
+        EXPECT_EQ(d.videoPlaneDraws(), 2) << c.what;
         EXPECT_EQ(d.texturesUploaded(), 0) << c.what << ": the ARGB pixels were uploaded";
     }
 }
 
 // A picture source's planes are uploaded once a frame it presents: drawn
-// again, the same picture uploads and converts nothing; a new picture
-// replaces each plane with one upload and shows the new pixels; after the
+// again, the same picture uploads nothing; a new picture replaces each
+// plane with one upload, takes no draw more than the same picture drawn
+// again, and shows the new pixels; after the
 // device gave back its textures the staged picture is drawn the same.
 TEST_F(GPUDeviceTest, VideoSourcePicturesUploadOncePerFrame)
 {
@@ -2621,17 +2622,22 @@ TEST_F(GPUDeviceTest, VideoSourcePicturesUploadOncePerFrame)
         };
         fill(1);
         draw(1, "first picture");
-        const int32_t conversions = d.videoPlaneConversions();
-        EXPECT_EQ(conversions, 1) << c.what;
+        EXPECT_EQ(d.videoPlaneDraws(), 1) << c.what;
         g_texImages = g_texSubImages = 0;
+        g_drawBlending.clear();
         draw(1, "the same picture again");
         EXPECT_EQ(g_texImages + g_texSubImages, 0) << c.what << ": the same picture was uploaded again";
-        EXPECT_EQ(d.videoPlaneConversions(), conversions) << c.what;
+        const size_t drawsOfAFrame = g_drawBlending.size();
+        EXPECT_GT(drawsOfAFrame, 0u) << c.what;
         fill(2);
+        g_drawBlending.clear();
         draw(2, "a new picture");
         EXPECT_EQ(g_texSubImages, 2) << c.what << ": one upload a plane";
         EXPECT_EQ(g_texImages, 0) << c.what;
-        EXPECT_EQ(d.videoPlaneConversions(), conversions + 1) << c.what;
+        // Drawn from the planes where it is drawn: a new picture takes no
+        // pass of its own.
+        EXPECT_EQ(g_drawBlending.size(), drawsOfAFrame) << c.what << ": a new picture took a conversion pass";
+        EXPECT_EQ(d.videoPlaneDraws(), 3) << c.what;
         d.releaseGL();
         draw(2, "after the textures went");
         EXPECT_EQ(d.texturesUploaded(), 0) << c.what << ": the ARGB pixels were uploaded";
