@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__SSE2__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#define QEL_BITMAP_AVX2 1
+#endif
 
 #include "render/raster/BlendModes.h"
 #include "render/raster/ColourTable.h"
@@ -313,6 +317,11 @@ void BitmapFillProcs::sampleRow(RColor* c, int32_t x, int32_t y, int32_t n, Wide
 namespace {
 bool directWords = true;
 bool wordRuns = true;
+#if defined(QEL_BITMAP_AVX2)
+bool wideVectors = __builtin_cpu_supports("avx2");
+#else
+bool wideVectors = false;
+#endif
 
 // How many pixels from position (u, v), stepping (du, dv), keep the sample
 // and its neighbours inside the bitmap without wrapping or clamping: the
@@ -350,6 +359,41 @@ struct BilinearWeightTable {
     alignas(16) __m128i columns[kColumns];
 #endif
 };
+
+#if defined(QEL_BITMAP_AVX2)
+// The unpacked-column loop of bilinearWordsInside() eight samples a step in
+// 256-bit lanes: one load takes a sample's two columns side by side, one
+// multiply-add their four weights, and the halves add up to the same lane
+// sums (below 2^16, so packing before the shift loses nothing). count is a
+// multiple of 8; u moves past the samples made.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+int32_t bilinearColumnsAvx2(const __m128i* cols, const __m128i (*table)[2], int64_t& u, int64_t du, int32_t count,
+                            uint32_t* out, uint32_t orMask) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(orMask));
+    auto column = [&](int64_t p) {
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table[static_cast<uint32_t>(p >> 8) & 255]));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + (p >> 16)));
+        return _mm256_madd_epi16(c, w);
+    };
+    // [a's low + high half | b's low + high half]
+    auto pair = [](__m256i a, __m256i b) {
+        return _mm256_add_epi32(_mm256_blend_epi32(a, b, 0xf0), _mm256_permute2x128_si256(a, b, 0x21));
+    };
+    int64_t p = u;
+    for (int32_t i = 0; i < count; i += 8) {
+        const __m256i s04 = pair(column(p), column(p + 4 * du)), s15 = pair(column(p + du), column(p + 5 * du));
+        const __m256i s26 = pair(column(p + 2 * du), column(p + 6 * du)), s37 = pair(column(p + 3 * du), column(p + 7 * du));
+        const __m256i lo = _mm256_srli_epi16(_mm256_packus_epi32(s04, s15), 8);
+        const __m256i hi = _mm256_srli_epi16(_mm256_packus_epi32(s26, s37), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_packus_epi16(lo, hi), alpha));
+        p += 8 * du;
+    }
+    u = p;
+    return count;
+}
+#pragma GCC pop_options
+#endif
 
 template <bool Flat>
 void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t du, int64_t dv, int32_t n,
@@ -424,7 +468,20 @@ void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t d
                         weights->lo = weights->hi = from;
                     }
                     auto unpack = [&](int32_t x0, int32_t x1) {
-                        for (int32_t x = x0; x < x1; ++x) {
+                        int32_t x = x0;
+                        // Four columns a step: the rows' words interleaved
+                        // byte by byte, then widened.
+                        for (; x + 4 <= x1; x += 4) {
+                            const uint8_t* q = flatRow + x * 4;
+                            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+                            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + stride));
+                            const __m128i lo = _mm_unpacklo_epi8(t, d), hi = _mm_unpackhi_epi8(t, d);
+                            _mm_store_si128(cols + x, _mm_unpacklo_epi8(lo, zero));
+                            _mm_store_si128(cols + x + 1, _mm_unpackhi_epi8(lo, zero));
+                            _mm_store_si128(cols + x + 2, _mm_unpacklo_epi8(hi, zero));
+                            _mm_store_si128(cols + x + 3, _mm_unpackhi_epi8(hi, zero));
+                        }
+                        for (; x < x1; ++x) {
                             const uint8_t* q = flatRow + x * 4;
                             uint32_t t, d;
                             std::memcpy(&t, q, 4);
@@ -443,6 +500,9 @@ void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t d
                                                             _mm_madd_epi16(_mm_load_si128(c + 1), w[1])),
                                               8);
                     };
+#if defined(QEL_BITMAP_AVX2)
+                    if (wideVectors) i += bilinearColumnsAvx2(cols, table, u, du, (n - i) / 8 * 8, out + i, orMask);
+#endif
                     for (; i + 4 <= n; i += 4) {
                         __m128i r0 = column(u), r1 = column(u + du), r2 = column(u + 2 * du), r3 = column(u + 3 * du);
                         __m128i px = _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3));
@@ -566,6 +626,16 @@ void nearestWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t du
 void setBitmapWordRuns(bool on) { wordRuns = on; }
 
 void setBitmapDirectWords(bool on) { directWords = on; }
+
+bool setBitmapWideVectors(bool on) {
+    const bool was = wideVectors;
+#if defined(QEL_BITMAP_AVX2)
+    wideVectors = on && __builtin_cpu_supports("avx2");
+#else
+    (void)on;
+#endif
+    return was;
+}
 
 // Samples of a 32-bit bitmap (nearest, or bilinear on packed words) are
 // already target words: they go to a 32-bit row without the wide round trip
