@@ -368,6 +368,37 @@ struct BilinearWeightTable {
 // multiple of 8; u moves past the samples made.
 #pragma GCC push_options
 #pragma GCC target("avx2")
+// The weight table (see bilinearWordsInside()) for vertical fraction fy,
+// sixteen horizontal fractions a step: each entry's two weight pairs made
+// as the 128-bit form makes them and stored with one 256-bit store.
+void buildWeightTableAvx2(__m128i (*table)[2], int32_t fyv) {
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i fy = _mm256_set1_epi16(static_cast<short>(fyv)), gy = _mm256_sub_epi16(full, fy);
+    const __m256i step = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (int f0 = 0; f0 < 256; f0 += 16) {
+        const __m256i fx = _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(f0)), step);
+        const __m256i gx = _mm256_sub_epi16(full, fx);
+        const __m256i w00 = _mm256_or_si256(_mm256_srli_epi16(_mm256_mullo_epi16(gx, gy), 8),
+                                            _mm256_slli_epi16(_mm256_mulhi_epu16(gx, gy), 8));
+        const __m256i w10 = _mm256_srli_epi16(_mm256_mullo_epi16(fx, gy), 8);
+        const __m256i w01 = _mm256_srli_epi16(_mm256_mullo_epi16(gx, fy), 8);
+        const __m256i w11 = _mm256_sub_epi16(_mm256_sub_epi16(_mm256_sub_epi16(full, w00), w10), w01);
+        // Per 128-bit half, fractions 0-3 (lo) and 4-7 (hi) of the half's eight.
+        const __m256i leftLo = _mm256_unpacklo_epi16(w00, w01), leftHi = _mm256_unpackhi_epi16(w00, w01);
+        const __m256i rightLo = _mm256_unpacklo_epi16(w10, w11), rightHi = _mm256_unpackhi_epi16(w10, w11);
+        // Four fractions each: their left pairs, then their right pairs.
+        const __m256i quads[4] = {_mm256_permute2x128_si256(leftLo, rightLo, 0x20), _mm256_permute2x128_si256(leftHi, rightHi, 0x20),
+                                  _mm256_permute2x128_si256(leftLo, rightLo, 0x31), _mm256_permute2x128_si256(leftHi, rightHi, 0x31)};
+        for (int q = 0; q < 4; ++q) {
+            __m256i* t = reinterpret_cast<__m256i*>(table[f0 + 4 * q]);
+            _mm256_storeu_si256(t, _mm256_shuffle_epi32(quads[q], 0x00));
+            _mm256_storeu_si256(t + 1, _mm256_shuffle_epi32(quads[q], 0x55));
+            _mm256_storeu_si256(t + 2, _mm256_shuffle_epi32(quads[q], 0xaa));
+            _mm256_storeu_si256(t + 3, _mm256_shuffle_epi32(quads[q], 0xff));
+        }
+    }
+}
+
 int32_t bilinearColumnsAvx2(const __m128i* cols, const __m128i (*table)[2], int64_t& u, int64_t du, int32_t count,
                             uint32_t* out, uint32_t orMask) {
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(orMask));
@@ -436,6 +467,12 @@ void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t d
                 auto& table = weights->pairs;
                 if (weights->fy != fyv) {
                     weights->fy = fyv;
+#if defined(QEL_BITMAP_AVX2)
+                    if (wideVectors)
+                        buildWeightTableAvx2(table, fyv);
+                    else
+#endif
+                    {
                     const __m128i fy = _mm_set1_epi16(static_cast<short>(fyv));
                     const __m128i gy = _mm_sub_epi16(full, fy);
                     for (int f0 = 0; f0 < 256; f0 += 8) {
@@ -454,6 +491,7 @@ void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t d
                             t[4] = _mm_shuffle_epi32(left[h], 0xaa), t[5] = _mm_shuffle_epi32(right[h], 0xaa);
                             t[6] = _mm_shuffle_epi32(left[h], 0xff), t[7] = _mm_shuffle_epi32(right[h], 0xff);
                         }
+                    }
                     }
                 }
                 const int32_t m = (n - i) / 4 * 4;
