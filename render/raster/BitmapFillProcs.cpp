@@ -407,14 +407,14 @@ int32_t bilinearColumnsAvx2(const __m128i* cols, const __m128i (*table)[2], int6
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + (p >> 16)));
         return _mm256_madd_epi16(c, w);
     };
-    // [a's low + high half | b's low + high half]
-    auto pair = [](__m256i a, __m256i b) {
-        return _mm256_add_epi32(_mm256_blend_epi32(a, b, 0xf0), _mm256_permute2x128_si256(a, b, 0x21));
-    };
     int64_t p = u;
     for (int32_t i = 0; i < count; i += 8) {
-        const __m256i s04 = pair(column(p), column(p + 4 * du)), s15 = pair(column(p + du), column(p + 5 * du));
-        const __m256i s26 = pair(column(p + 2 * du), column(p + 6 * du)), s37 = pair(column(p + 3 * du), column(p + 7 * du));
+        // [a's low + high half | b's low + high half]
+#define QEL_HALVES(a, b) _mm256_add_epi32(_mm256_blend_epi32(a, b, 0xf0), _mm256_permute2x128_si256(a, b, 0x21))
+        const __m256i c0 = column(p), c1 = column(p + du), c2 = column(p + 2 * du), c3 = column(p + 3 * du);
+        const __m256i c4 = column(p + 4 * du), c5 = column(p + 5 * du), c6 = column(p + 6 * du), c7 = column(p + 7 * du);
+        const __m256i s04 = QEL_HALVES(c0, c4), s15 = QEL_HALVES(c1, c5), s26 = QEL_HALVES(c2, c6), s37 = QEL_HALVES(c3, c7);
+#undef QEL_HALVES
         const __m256i lo = _mm256_srli_epi16(_mm256_packus_epi32(s04, s15), 8);
         const __m256i hi = _mm256_srli_epi16(_mm256_packus_epi32(s26, s37), 8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_packus_epi16(lo, hi), alpha));
