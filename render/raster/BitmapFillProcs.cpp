@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__SSE2__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#define QEL_BITMAP_AVX2 1
+#endif
 
 #include "render/raster/BlendModes.h"
 #include "render/raster/ColourTable.h"
@@ -313,6 +317,11 @@ void BitmapFillProcs::sampleRow(RColor* c, int32_t x, int32_t y, int32_t n, Wide
 namespace {
 bool directWords = true;
 bool wordRuns = true;
+#if defined(QEL_BITMAP_AVX2)
+bool wideVectors = __builtin_cpu_supports("avx2");
+#else
+bool wideVectors = false;
+#endif
 
 // How many pixels from position (u, v), stepping (du, dv), keep the sample
 // and its neighbours inside the bitmap without wrapping or clamping: the
@@ -350,6 +359,72 @@ struct BilinearWeightTable {
     alignas(16) __m128i columns[kColumns];
 #endif
 };
+
+#if defined(QEL_BITMAP_AVX2)
+// The unpacked-column loop of bilinearWordsInside() eight samples a step in
+// 256-bit lanes: one load takes a sample's two columns side by side, one
+// multiply-add their four weights, and the halves add up to the same lane
+// sums (below 2^16, so packing before the shift loses nothing). count is a
+// multiple of 8; u moves past the samples made.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// The weight table (see bilinearWordsInside()) for vertical fraction fy,
+// sixteen horizontal fractions a step: each entry's two weight pairs made
+// as the 128-bit form makes them and stored with one 256-bit store.
+void buildWeightTableAvx2(__m128i (*table)[2], int32_t fyv) {
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i fy = _mm256_set1_epi16(static_cast<short>(fyv)), gy = _mm256_sub_epi16(full, fy);
+    const __m256i step = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (int f0 = 0; f0 < 256; f0 += 16) {
+        const __m256i fx = _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(f0)), step);
+        const __m256i gx = _mm256_sub_epi16(full, fx);
+        const __m256i w00 = _mm256_or_si256(_mm256_srli_epi16(_mm256_mullo_epi16(gx, gy), 8),
+                                            _mm256_slli_epi16(_mm256_mulhi_epu16(gx, gy), 8));
+        const __m256i w10 = _mm256_srli_epi16(_mm256_mullo_epi16(fx, gy), 8);
+        const __m256i w01 = _mm256_srli_epi16(_mm256_mullo_epi16(gx, fy), 8);
+        const __m256i w11 = _mm256_sub_epi16(_mm256_sub_epi16(_mm256_sub_epi16(full, w00), w10), w01);
+        // Per 128-bit half, fractions 0-3 (lo) and 4-7 (hi) of the half's eight.
+        const __m256i leftLo = _mm256_unpacklo_epi16(w00, w01), leftHi = _mm256_unpackhi_epi16(w00, w01);
+        const __m256i rightLo = _mm256_unpacklo_epi16(w10, w11), rightHi = _mm256_unpackhi_epi16(w10, w11);
+        // Four fractions each: their left pairs, then their right pairs.
+        const __m256i quads[4] = {_mm256_permute2x128_si256(leftLo, rightLo, 0x20), _mm256_permute2x128_si256(leftHi, rightHi, 0x20),
+                                  _mm256_permute2x128_si256(leftLo, rightLo, 0x31), _mm256_permute2x128_si256(leftHi, rightHi, 0x31)};
+        for (int q = 0; q < 4; ++q) {
+            __m256i* t = reinterpret_cast<__m256i*>(table[f0 + 4 * q]);
+            _mm256_storeu_si256(t, _mm256_shuffle_epi32(quads[q], 0x00));
+            _mm256_storeu_si256(t + 1, _mm256_shuffle_epi32(quads[q], 0x55));
+            _mm256_storeu_si256(t + 2, _mm256_shuffle_epi32(quads[q], 0xaa));
+            _mm256_storeu_si256(t + 3, _mm256_shuffle_epi32(quads[q], 0xff));
+        }
+    }
+}
+
+int32_t bilinearColumnsAvx2(const __m128i* cols, const __m128i (*table)[2], int64_t& u, int64_t du, int32_t count,
+                            uint32_t* out, uint32_t orMask) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(orMask));
+    auto column = [&](int64_t p) {
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table[static_cast<uint32_t>(p >> 8) & 255]));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + (p >> 16)));
+        return _mm256_madd_epi16(c, w);
+    };
+    int64_t p = u;
+    for (int32_t i = 0; i < count; i += 8) {
+        // [a's low + high half | b's low + high half]
+#define QEL_HALVES(a, b) _mm256_add_epi32(_mm256_blend_epi32(a, b, 0xf0), _mm256_permute2x128_si256(a, b, 0x21))
+        const __m256i c0 = column(p), c1 = column(p + du), c2 = column(p + 2 * du), c3 = column(p + 3 * du);
+        const __m256i c4 = column(p + 4 * du), c5 = column(p + 5 * du), c6 = column(p + 6 * du), c7 = column(p + 7 * du);
+        const __m256i s04 = QEL_HALVES(c0, c4), s15 = QEL_HALVES(c1, c5), s26 = QEL_HALVES(c2, c6), s37 = QEL_HALVES(c3, c7);
+#undef QEL_HALVES
+        const __m256i lo = _mm256_srli_epi16(_mm256_packus_epi32(s04, s15), 8);
+        const __m256i hi = _mm256_srli_epi16(_mm256_packus_epi32(s26, s37), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_packus_epi16(lo, hi), alpha));
+        p += 8 * du;
+    }
+    u = p;
+    return count;
+}
+#pragma GCC pop_options
+#endif
 
 template <bool Flat>
 void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t du, int64_t dv, int32_t n,
@@ -392,6 +467,12 @@ void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t d
                 auto& table = weights->pairs;
                 if (weights->fy != fyv) {
                     weights->fy = fyv;
+#if defined(QEL_BITMAP_AVX2)
+                    if (wideVectors)
+                        buildWeightTableAvx2(table, fyv);
+                    else
+#endif
+                    {
                     const __m128i fy = _mm_set1_epi16(static_cast<short>(fyv));
                     const __m128i gy = _mm_sub_epi16(full, fy);
                     for (int f0 = 0; f0 < 256; f0 += 8) {
@@ -411,6 +492,7 @@ void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t d
                             t[6] = _mm_shuffle_epi32(left[h], 0xff), t[7] = _mm_shuffle_epi32(right[h], 0xff);
                         }
                     }
+                    }
                 }
                 const int32_t m = (n - i) / 4 * 4;
                 const int64_t last = u + (m - 1) * du;
@@ -424,7 +506,20 @@ void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t d
                         weights->lo = weights->hi = from;
                     }
                     auto unpack = [&](int32_t x0, int32_t x1) {
-                        for (int32_t x = x0; x < x1; ++x) {
+                        int32_t x = x0;
+                        // Four columns a step: the rows' words interleaved
+                        // byte by byte, then widened.
+                        for (; x + 4 <= x1; x += 4) {
+                            const uint8_t* q = flatRow + x * 4;
+                            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+                            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + stride));
+                            const __m128i lo = _mm_unpacklo_epi8(t, d), hi = _mm_unpackhi_epi8(t, d);
+                            _mm_store_si128(cols + x, _mm_unpacklo_epi8(lo, zero));
+                            _mm_store_si128(cols + x + 1, _mm_unpackhi_epi8(lo, zero));
+                            _mm_store_si128(cols + x + 2, _mm_unpacklo_epi8(hi, zero));
+                            _mm_store_si128(cols + x + 3, _mm_unpackhi_epi8(hi, zero));
+                        }
+                        for (; x < x1; ++x) {
                             const uint8_t* q = flatRow + x * 4;
                             uint32_t t, d;
                             std::memcpy(&t, q, 4);
@@ -443,6 +538,9 @@ void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t d
                                                             _mm_madd_epi16(_mm_load_si128(c + 1), w[1])),
                                               8);
                     };
+#if defined(QEL_BITMAP_AVX2)
+                    if (wideVectors) i += bilinearColumnsAvx2(cols, table, u, du, (n - i) / 8 * 8, out + i, orMask);
+#endif
                     for (; i + 4 <= n; i += 4) {
                         __m128i r0 = column(u), r1 = column(u + du), r2 = column(u + 2 * du), r3 = column(u + 3 * du);
                         __m128i px = _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3));
@@ -566,6 +664,16 @@ void nearestWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t du
 void setBitmapWordRuns(bool on) { wordRuns = on; }
 
 void setBitmapDirectWords(bool on) { directWords = on; }
+
+bool setBitmapWideVectors(bool on) {
+    const bool was = wideVectors;
+#if defined(QEL_BITMAP_AVX2)
+    wideVectors = on && __builtin_cpu_supports("avx2");
+#else
+    (void)on;
+#endif
+    return was;
+}
 
 // Samples of a 32-bit bitmap (nearest, or bilinear on packed words) are
 // already target words: they go to a 32-bit row without the wide round trip

@@ -32,6 +32,10 @@ void setBitmapDirectWords(bool on);
 // take a branch-free loop (vector bilinear where the machine has it); off,
 // every sample takes the per-pixel loop (for the differential check).
 void setBitmapWordRuns(bool on);
+// Within the runs, 256-bit loops where the machine has them (on by default
+// there); off, the 128-bit loops (for the differential check). Returns the
+// setting it replaces.
+bool setBitmapWideVectors(bool on);
 void bitmapSample(RColor* c, int32_t x1, int32_t x2, WideColor* work);
 void bitmapSpan(RColor* c, int32_t x1, int32_t x2, WideColor* work);
 void bitmapPixel(RColor* c, int32_t x);

@@ -36,12 +36,14 @@ std::vector<uint32_t> picture(int w, int h, bool alpha, uint32_t seed) {
     return p;
 }
 
-enum Path { kRuns, kPerPixel, kWide };
+// kRuns128: the runs with the 128-bit loops only (the 256-bit ones off).
+enum Path { kRuns, kRuns128, kPerPixel, kWide };
 
 // pixels: the bitmap's words (null: a random picture from seed).
 std::vector<uint32_t> paint(const Fill& f, Path path, uint32_t seed, const std::vector<uint32_t>* pixels = nullptr) {
     setBitmapDirectWords(path != kWide);
-    setBitmapWordRuns(path == kRuns);
+    setBitmapWordRuns(path == kRuns || path == kRuns128);
+    const bool wide = setBitmapWideVectors(path != kRuns128);
     TestPixels bitmap(f.bw, f.bh, pixels ? *pixels : picture(f.bw, f.bh, f.alpha, seed), SamplerBitmap::kArgb, f.alpha);
     Canvas cv(f.width, 45, 4, 0xff204060u);
     cv.surface.format = f.format;
@@ -59,6 +61,7 @@ std::vector<uint32_t> paint(const Fill& f, Path path, uint32_t seed, const std::
     const double w = f.width;
     cv.add({{{1.5, 0.75}, {w - 1, 2}, {w - 5, 44.5}, {0.25, 43}}}, c);
     cv.raster.paintToSurface();
+    setBitmapWideVectors(wide);
     setBitmapDirectWords(true);
     setBitmapWordRuns(true);
     return cv.pixels;
@@ -99,6 +102,37 @@ TEST(FastBitmapRuns, WrapFreeRunsMatchThePerPixelLoopAndTheWideSamplers) {
                                                                << " width " << width;
                     ASSERT_EQ(runs, paint(f, kWide, seed)) << bw << "x" << bh << " type " << type << " trial " << trial
                                                            << " width " << width;
+                    ASSERT_EQ(runs, paint(f, kRuns128, seed)) << bw << "x" << bh << " type " << type << " trial " << trial
+                                                              << " width " << width;
+                }
+            }
+}
+
+TEST(FastBitmapRuns, SmoothedRowsMatchAcrossVectorWidths) {
+    // Long smoothed rows on one bitmap row take the weight table and the
+    // unpacked columns, eight samples a step where the machine has 256-bit
+    // lanes and four otherwise: scales near 1 either way, shrinking and
+    // magnifying, mirrored; bitmaps either side of the column buffer's
+    // width; rows of lengths that leave every remainder of 8.
+    const double scales[] = {1 + 3 / 65536.0, 1 - 2 / 65536.0, 1 / 1.7, 1.7, 3.3, -1.0, -0.51};
+    const std::pair<int, int> sizes[] = {{40, 9}, {300, 5}, {511, 4}, {512, 3}, {513, 3}};
+    std::mt19937 rng(84);
+    uint32_t seed = 900;
+    for (auto [bw, bh] : sizes)
+        for (double scale : scales)
+            for (int type : {0x40, 0x41}) {
+                const double ox = std::uniform_real_distribution<double>(-2, 2)(rng) * bw;
+                const double oy = std::uniform_real_distribution<double>(-2, 2)(rng) * bh;
+                const int32_t a = int32_t(std::lround(65536 / scale)), d = int32_t(std::lround(65536 / std::fabs(scale)));
+                for (int width : {300, 613, 1031}) {
+                    Fill f{bw, bh, type, 1 + int(seed % 2), seed % 3 == 0, a, 0, 0, d,
+                           int32_t(std::lround(ox * 65536)), int32_t(std::lround(oy * 65536)), width};
+                    ++seed;
+                    auto runs = paint(f, kRuns, seed);
+                    ASSERT_EQ(runs, paint(f, kRuns128, seed)) << bw << "x" << bh << " scale " << scale << " type " << type
+                                                              << " width " << width;
+                    ASSERT_EQ(runs, paint(f, kPerPixel, seed)) << bw << "x" << bh << " scale " << scale << " type " << type
+                                                               << " width " << width;
                 }
             }
 }
