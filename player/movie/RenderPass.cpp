@@ -2963,6 +2963,7 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     GradRampHashTable* cache = options.rampCache ? options.rampCache : list.host() ? list.host()->rampCache : nullptr;
     updateCacheMatrixObjects(list, aa, cache);
     RenderPaint paint(target, aa, options.clip, cache);
+    paint.raster().paintSampler = options.sampler;
     if (list.getRoot())
         paint.raster().setContentVersion(playerContentVersion(*list.getRoot()));
     std::vector<REdge*> captured;

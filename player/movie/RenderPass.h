@@ -489,6 +489,7 @@ struct StageRenderOptions {
     const SRECT* clip = nullptr;       // pixel rectangle to paint (null: all)
     RBandExecutor* executor = nullptr; // worker bands (null: one thread)
     int processors = 0;                // band split (0: the machine's)
+    RPaintSampler* sampler = nullptr;  // told of the rows painted (null: nobody)
     bool background = true;            // the stage colour first
     bool transparentBackground = false; // with background: cleared to transparent instead
     // The ramp cache of the paint (null: the list's host's).
