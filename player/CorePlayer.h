@@ -47,6 +47,7 @@ class ComponentFactory;
 class CorePlayer;
 class InputController;
 class GradRampHashTable;
+class RPaintSampler;
 class BitmapCache;
 struct GradRampEntry;
 struct GradientRampKey;
@@ -422,6 +423,10 @@ public:
     const PlayerSettings& config() const { return config_; }
     QzGC::GC* gc() const { return gc_; }
     TelemetryConnection* telemetry() const { return config_.telemetry; }
+    // Told of the stage paints' rows while a script sampler runs (null:
+    // nobody; not owned: its owner clears it before it goes).
+    RPaintSampler* paintSampler() const { return paintSampler_; }
+    void setPaintSampler(RPaintSampler* sampler) { paintSampler_ = sampler; }
     bool telemetryActive() const { return config_.telemetry && config_.telemetry->isConnected(); }
     void enableTelemetry(const uint8_t* digest) override {
         if (telemetryActive()) config_.telemetry->enableTelemetryTag(digest);
@@ -773,6 +778,7 @@ protected:
     void dispatchThrottleEvents();
 
 private:
+    RPaintSampler* paintSampler_ = nullptr;
     void construct();
     void createDisplayList();
     void clearDisplayList();

@@ -10,6 +10,7 @@
 #include "player/PlayerMovie.h"
 #include "player/PlayerToplevel.h"
 #include "player/movie/SObject.h"
+#include "render/raster/RRasterizer.h"
 #include "player/movie/ScriptPlayer.h"
 
 #include "gc/GCWeakRef.h"
@@ -34,6 +35,7 @@
 #include "vm/String.h"
 #include "vm/Toplevel.h"
 #include "vm/PoolObject.h"
+#include "vm/CallStackEntry.h"
 #include "vm/Sampler.h"
 #include "vm/Traits.h"
 #include "vm/Utf8String.h"
@@ -174,6 +176,8 @@ PlayerAvmCore::PlayerAvmCore(QzGC::GC* gc, const PlayerAvmSettings& settings)
 }
 
 PlayerAvmCore::~PlayerAvmCore() {
+    if (renderSamplingPlayer_ && renderSamplingPlayer_->paintSampler() == renderSampling_.get())
+        renderSamplingPlayer_->setPaintSampler(nullptr);
     // The display side unbinds its nodes while the collector still runs.
     displaySide_.reset();
     {
@@ -201,10 +205,60 @@ Debugger* PlayerAvmCore::createDebugger(int32_t option) {
     return new (gc, QzGC::GC::kExact | QzGC::GC::kContainsPointers) PlayerDebugger(this);
 }
 
+namespace {
+
+// The activities of the player as the sampler names them.
+constexpr const char* kPlayerActivityNames[] = {
+    "[swf]", "[update-screen]", "[render]", "[pre-render]", "[avm1]", "[abc-decode]", "[parse-query-string]",
+    "[mouseEvent]", "[enter-frame]", "[pewtra]", "[io]", "[focusEvent]", "[keyboardEvent]", "[textEvent]",
+    "[openEvent]", "[progressEvent]", "[stageEvent]", "[fullScreenEvent]", "[fullScreenInteractiveAcceptedEvent]",
+    "[enterFrameEvent]", "[activateEvent]", "[all-complete]", "[builtins]", "[playerglobal.abc]",
+    "[execute-queued]", "[connectEvent]"};
+
+// The rows of a stage paint as the activity "[render]" on the core's call
+// stack, taking the samples that fall due once a pixel row.
+class RenderSampling final : public RPaintSampler {
+public:
+    explicit RenderSampling(AvmCore* core) : core_(core) {}
+    void enter() override {
+        Sampler* s = core_->sampler;
+        linked_ = false;
+        if (!s)
+            return;
+        String* name = s->fakeFunctionName("[render]");
+        entry_.initFake(core_, name);
+        linked_ = name != nullptr;
+    }
+    void row() override {
+        if (linked_ && core_->samplePending.load(std::memory_order_relaxed))
+            core_->sampler->sample();
+    }
+    void leave() override {
+        if (linked_)
+            entry_.exit();
+        linked_ = false;
+    }
+
+private:
+    AvmCore* core_;
+    CallStackEntry entry_;
+    bool linked_ = false;
+};
+
+} // namespace
+
 Sampler* PlayerAvmCore::createSampler() {
     Sampler* s = AvmCore::createSampler();
-    if (s)
-        s->setOptions(settings_.sampling, settings_.autoStartSampling);
+    if (!s)
+        return s;
+    for (const char* name : kPlayerActivityNames)
+        s->addFakeName(name);
+    s->setOptions(settings_.sampling, settings_.autoStartSampling);
+    if (auto* player = dynamic_cast<CorePlayer*>(settings_.host)) {
+        renderSampling_ = std::make_unique<RenderSampling>(this);
+        renderSamplingPlayer_ = player;
+        player->setPaintSampler(renderSampling_.get());
+    }
     return s;
 }
 

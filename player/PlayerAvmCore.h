@@ -38,6 +38,8 @@ namespace coreplayer {
 
 class PlayerToplevel;
 class SObject;
+class CorePlayer;
+class RPaintSampler;
 
 // An exact collector root whose references a callback marks (native
 // containers of collected pointers that live across allocations).
@@ -514,6 +516,10 @@ private:
 
     PlayerAvmSettings settings_;
     std::unique_ptr<skarvel::OutputStream> consoleStream_;
+    // The stage paints as the sampler's activity "[render]", and the player
+    // it is lent to.
+    std::unique_ptr<RPaintSampler> renderSampling_;
+    CorePlayer* renderSamplingPlayer_ = nullptr;
     double startMs_ = 0;
 
     // Collected objects held by the core itself (a conservatively scanned root).

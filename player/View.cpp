@@ -295,6 +295,7 @@ int View::renderFrame()
         renderer_.setTransparentBackground(transparent);
         list_.invalidateAll();
     }
+    renderer_.setPaintSampler(player_.paintSampler());
     int n = renderer_.render(list_, stage, executor_);
     if (passStart != 0 && n > 0) {
         const SRECT* rects = renderer_.drawnRects();

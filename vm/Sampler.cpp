@@ -170,6 +170,8 @@ uint64_t Sampler::nowMicros() {
     return (ticks / frequency) * 1000000 + (ticks % frequency) * 1000000 / frequency;
 }
 
+void Sampler::addFakeName(const char* name) { fakeNames_.add(core_->internConstantStringLatin1(name)); }
+
 String* Sampler::fakeFunctionName(const char* name) {
     String* s = core_->findInternedUTF8(name);
     if (s && core_->samplePending.load(std::memory_order_relaxed))

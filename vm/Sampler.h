@@ -66,6 +66,9 @@ public:
     // The full-buffer callback (a script function) or null.
     void setCallback(ScriptObject* callback);
 
+    // One more activity name for fake frames (a host's own), interned and
+    // kept with the others.
+    void addFakeName(const char* name);
     // The interned fake-frame name, or null; takes a pending sample first.
     String* fakeFunctionName(const char* name);
     // Takes the pending timer samples.

@@ -1212,17 +1212,9 @@ bool RenderPaint::copyOpaquePicture(const SurfacePixels& pixels, int32_t x, int3
     const int64_t y0 = std::max<int64_t>(y, c.ymin), y1 = std::min<int64_t>(int64_t(y) + pixels.height, c.ymax);
     if (x0 >= x1 || y0 >= y1)
         return true;
-    if (x0 == c.xmin && x1 == c.xmax && y0 == c.ymin && y1 == c.ymax) {
-        // Everything filed so far lies under the copy.
+    // Everything filed so far under the whole clip is hidden by the copy.
+    if (x0 == c.xmin && x1 == c.xmax && y0 == c.ymin && y1 == c.ymax)
         raster_.reset();
-    } else {
-        raster_.setBandExecutor(executor_);
-        raster_.setProcessorCount(processors_);
-        raster_.paintToSurface();
-    }
-    // What comes next composes over the copied pixels (the background, if
-    // any, is painted or hidden by now).
-    raster_.composeOverExisting = 1;
     for (int64_t row = y0; row < y1; ++row) {
         const uint32_t* from = pixels.row(int32_t(row - y)) + (x0 - x);
         uint32_t* to = target_.row(int32_t(row)) + x0;
@@ -1230,6 +1222,22 @@ bool RenderPaint::copyOpaquePicture(const SurfacePixels& pixels, int32_t x, int3
         for (int64_t i = 0; i < x1 - x0; ++i)
             to[i] = from[i] | 0xff000000u;
     }
+    // The copied pixels stand in the paint as an opaque fill of their own:
+    // what was filed before lies under them, and what comes later composes
+    // over them with the rest of the paint, each sample against what lies
+    // below it there, as over the bitmap filed as a fill. (Painting what was
+    // filed first and composing the later edges over the painted pixels
+    // would round those edges otherwise, so that a pixel would depend on
+    // whether the paint that draws it holds a copy.)
+    RColor* shown = new RColor(&raster_);
+    shown->setKind(RColor::kTarget);
+    const int32_t s = aaFactor_;
+    const int32_t px0 = int32_t(x0) * s, px1 = int32_t(x1) * s, py0 = int32_t(y0) * s, py1 = int32_t(y1) * s;
+    const SPOINT p[4] = {{px0, py0}, {px1, py0}, {px1, py1}, {px0, py1}};
+    REdge* edges = nullptr;
+    for (int i = 0; i < 4; ++i)
+        addCurveEdge(p[i], p[(i + 1) & 3], shown, 1, false, &edges, nullptr, &allocator_);
+    file(edges, shown);
     return true;
 }
 
@@ -2955,7 +2963,7 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     GradRampHashTable* cache = options.rampCache ? options.rampCache : list.host() ? list.host()->rampCache : nullptr;
     updateCacheMatrixObjects(list, aa, cache);
     RenderPaint paint(target, aa, options.clip, cache);
-    paint.setBands(options.executor, options.processors);
+    paint.raster().paintSampler = options.sampler;
     if (list.getRoot())
         paint.raster().setContentVersion(playerContentVersion(*list.getRoot()));
     std::vector<REdge*> captured;

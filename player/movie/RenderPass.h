@@ -256,18 +256,13 @@ public:
                             const double pixelToDevice[6], bool smooth, const ColorTransform& transform,
                             const SurfaceFilterList* filters = nullptr, const SurfaceFilterScale& scale = {});
     // An opaque picture shown one pixel per device pixel at target pixel
-    // (x, y), copied into the target instead of filed: what was filed before
-    // is painted first (or dropped when the picture hides all of the clip),
-    // and what is filed after composes over the copied pixels. False
+    // (x, y), copied into the target instead of filed: the copied pixels
+    // then stand in the paint as an opaque fill (what was filed before lies
+    // under them, dropped when the picture hides all of the clip; what is
+    // filed after composes over them as over the picture filed). False
     // (nothing done) where the copy would not show what filing shows: inside
     // a mask, a clip, a blend layer, or while capturing for a sink.
     bool copyOpaquePicture(const SurfacePixels& pixels, int32_t x, int32_t y);
-    // The band split the paints before a copy and the last one use.
-    void setBands(RBandExecutor* executor, int processors)
-    {
-        executor_ = executor;
-        processors_ = processors;
-    }
     // Keeps a buffer a filed picture reads until the paint is done.
     void keep(std::unique_ptr<std::vector<uint32_t>> pixels) { kept_.push_back(std::move(pixels)); }
     // True when the pixels lie in the target's memory: a Bitmap showing the
@@ -332,8 +327,6 @@ private:
 
     SurfacePixels target_;
     int32_t aaFactor_;
-    RBandExecutor* executor_ = nullptr;
-    int processors_ = 0;
     GradRampHashTable* rampCache_;
     RSurface surface_;
     RRasterizer raster_;
@@ -496,6 +489,7 @@ struct StageRenderOptions {
     const SRECT* clip = nullptr;       // pixel rectangle to paint (null: all)
     RBandExecutor* executor = nullptr; // worker bands (null: one thread)
     int processors = 0;                // band split (0: the machine's)
+    RPaintSampler* sampler = nullptr;  // told of the rows painted (null: nobody)
     bool background = true;            // the stage colour first
     bool transparentBackground = false; // with background: cleared to transparent instead
     // The ramp cache of the paint (null: the list's host's).

@@ -356,6 +356,7 @@ int StageRenderer::update(DisplayList& list, const SurfacePixels& target, RBandE
         o.clip = &p;
         o.executor = executor;
         o.processors = processors_;
+        o.sampler = paintSampler_;
         o.planes = &planes_;
         o.transparentBackground = transparent_;
         // The surfaces drawn, with whether their node was told of before.

@@ -46,6 +46,8 @@ public:
     bool transparentBackground() const { return transparent_; }
     // Null: nobody is told (not owned).
     void setRegionObserver(RenderRegionObserver* observer) { regionObserver_ = observer; }
+    // Told of the rows each paint of an update paints (null: nobody; not owned).
+    void setPaintSampler(RPaintSampler* sampler) { paintSampler_ = sampler; }
 
 private:
     struct Record {
@@ -58,6 +60,7 @@ private:
 
     int32_t aaFactor_;
     int processors_ = 0;
+    RPaintSampler* paintSampler_ = nullptr;
     bool transparent_ = false;
     uint32_t generation_ = 0;
     int32_t width_ = 0, height_ = 0;

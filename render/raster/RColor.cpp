@@ -144,6 +144,12 @@ void RColor::buildCache() {
         paintSolid = glyphSpanDirect;
         pixel = kind == kGlyphLcd ? glyphLcdPixel : glyphGreyPixel;
         break;
+    case kTarget:
+        blendMode = 0;
+        paintSolid = emptySolidSpan;
+        paintBlend = targetSpan;
+        pixel = targetPixel;
+        break;
     case kClear:
         paintSolid = clearSpanDirect;
         paintBlend = clearSpan;

@@ -132,7 +132,11 @@ struct RGradientFill {
 struct RColor {
     enum Kind : uint8_t {
         kSolid = 0, kBitmap = 1, kGradient = 2, kGlyphLcd = 3, kGlyphGrey = 4,
-        kClip = 5, kPerspectiveBitmap = 6, kShader = 7, kClear = 8
+        kClip = 5, kPerspectiveBitmap = 6, kShader = 7, kClear = 8,
+        // The target's own pixels where they already hold a picture (an
+        // opaque bitmap copied in): painted as they are, and what lies above
+        // composes over them sample by sample as over any other fill.
+        kTarget = 9
     };
     enum : uint8_t { kCacheBuilt = 0x80 };
     static constexpr int32_t kNoPixel = int32_t(0x80008000u);

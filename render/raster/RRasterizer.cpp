@@ -321,6 +321,7 @@ void RRasterizer::paint() {
                 }
                 RRasterizer* b = bands_[i].get();
                 b->copyBandSettings(*this);
+                b->paintSampler = i == n ? paintSampler : nullptr;
                 share(b);
                 b->prepareAllocators();
                 b->runs_->alloc();

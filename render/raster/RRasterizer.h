@@ -63,6 +63,19 @@ public:
     virtual void wait(int worker) = 0;
 };
 
+// The profiler's view of a paint: told on the thread that paints for the
+// caller (never on a worker's band) while its rows are painted.
+class RPaintSampler {
+public:
+    virtual ~RPaintSampler() = default;
+    // The rows begin: the paint shows as an activity of its own.
+    virtual void enter() = 0;
+    // Once a pixel row: samples fallen due are taken.
+    virtual void row() = 0;
+    // The rows are done.
+    virtual void leave() = 0;
+};
+
 // Rows whose every edge colour is an opaque solid on a 32-bit target are
 // painted from per-sub-row segments of the visible colour instead of
 // coverage runs: whole pixels of one colour become word fills, coverage is
@@ -165,6 +178,9 @@ public:
     RPixelProc gradientPixel;     // chosen per paint by the factor
     GradRampHashTable* rampCache = nullptr;
     int32_t bandIndex = -1;       // -1: a main rasteriser
+    // Told of the rows painted on the calling thread (null: nobody). Band
+    // rasterisers get it only for the calling thread's own band.
+    RPaintSampler* paintSampler = nullptr;
     int32_t bandRowStart = 0, bandY0 = 0, bandY1 = 0;
     // The chunks of a banded paint: chunk c covers rows [chunkStarts[c],
     // chunkStarts[c + 1]); the table ends with bandY1.

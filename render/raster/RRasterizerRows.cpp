@@ -48,6 +48,19 @@ void RRasterizer::setRow(int32_t y) {
 }
 
 void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow) {
+    // The paint shows in the profiler's samples while its rows are painted.
+    struct SamplerScope {
+        RPaintSampler* s;
+        explicit SamplerScope(RPaintSampler* sampler) : s(sampler) {
+            if (s) s->enter();
+        }
+        ~SamplerScope() {
+            if (s) s->leave();
+        }
+        void row() const {
+            if (s) s->row();
+        }
+    } sampler(paintSampler);
     needsSort = 1;
     activeEdges = nullptr;
     ++edgeListVersion_;
@@ -74,6 +87,7 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
     currentY = skipToRow;
     if (aaFactor == 1) {
         for (; currentY < endRow; ++currentY) {
+            sampler.row();
             activateRowEdges(currentY, currentY);
             if (aliasedKept_ && repeatsKeptRow(aliasedVersion_, 1)) {
                 // The same walk as the row above: paint what it painted.
@@ -94,8 +108,12 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
         }
     } else {
         while (currentY < endRow) {
+            sampler.row();
             activateRowEdges(currentY, currentY);
+            const int32_t blockStart = currentY;
             if (edgeClassCounts[2] == 0 && aaFactor <= 4 && paintAlignedBlock(endRow)) {
+                // The block's other pixel rows.
+                for (int32_t y = blockStart + aaFactor; y < currentY; y += aaFactor) sampler.row();
                 releaseKeptRuns();
                 continue;
             }

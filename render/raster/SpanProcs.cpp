@@ -162,4 +162,16 @@ void emptySolidSpan(RColor*, int32_t, int32_t, int) {}
 void emptyBlendSpan(RColor*, int32_t, int32_t, WideColor*) {}
 void clearPixel(RColor* c, int32_t) { c->colour = WideColor{0, 0, 0, 0}; }
 
+void targetSpan(RColor* c, int32_t x1, int32_t x2, WideColor* work) {
+    RRasterizer* r = c->owner;
+    if (x2 <= x1) return;
+    if (r->pixelFormat == 0) {
+        readSpan555(r, x1, x2, work);
+        return;
+    }
+    unpackPixels32(work, row32(r, x1), x2 - x1);
+}
+
+void targetPixel(RColor* c, int32_t x) { targetSpan(c, x, x + 1, &c->colour); }
+
 } // namespace coreplayer

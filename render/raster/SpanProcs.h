@@ -45,5 +45,8 @@ void clearSpan(RColor* c, int32_t x1, int32_t x2, WideColor* work);
 void emptySolidSpan(RColor* c, int32_t x1, int32_t x2, int opaque);
 void emptyBlendSpan(RColor* c, int32_t x1, int32_t x2, WideColor* work);
 void clearPixel(RColor* c, int32_t x);
+// A target colour (kind 9): the owner's pixels of the current row as they are.
+void targetSpan(RColor* c, int32_t x1, int32_t x2, WideColor* work);
+void targetPixel(RColor* c, int32_t x);
 
 } // namespace coreplayer

@@ -1,31 +1,37 @@
+// qel: --frames 1
 package {
-import tevix.display.*;
-// Translucent colours stacked at one pixel: at most 24 are composed (SWF 8
-// and later), the top 23 and the deepest one. An opaque blue base, six
-// half-alpha reds and then alpha-0.01 greens (premultiplied 2 of alpha 2):
-// with 23 greens on top the reds drop out; with 22 the topmost red stays;
-// with 17 all 24 compose. Values from s + (d x (256 - sa)) >> 8 bottom up.
+import tevix.display.BitmapData;
+import tevix.display.Shape;
+import tevix.display.Sprite;
+
+// More transparent fills at one pixel than a pixel's colour list holds
+// (24): the top 23 and the deepest visible colour are composed, the ones
+// between are dropped. Over an opaque white square, n fills of alpha 8
+// (8.5 / 255), the deepest n - 23 of them blue and the rest red: each fill
+// premultiplies its colour, c * (8 + 1) >> 8, and composes with
+// s + ((d * (256 - 8)) >> 8). 20 red fills give 0xff8080, 23 give
+// 0xff7474; with 24 and 30 the blue ones are dropped and 23 red ones
+// still give 0xff7474 (all of them would give 0xf77074 and 0xe15a74).
 public class ColourStackLimit extends Sprite {
-  private static function hex(v:uint):String { var s:String = v.toString(16); while (s.length < 8) s = "0" + s; return s; }
   public function ColourStackLimit() {
-    var c:Sprite = new Sprite();
-    for (var i:int = 0; i < 30; i++) {
-      var s:Shape = new Shape();
-      s.graphics.beginFill(i == 0 ? 0x0000FF : (i <= 6 ? 0xFF0000 : 0x00FF00), i == 0 ? 1 : (i <= 6 ? 0.5 : 0.01));
-      s.graphics.drawRect(0, 0, 4, 4);
-      c.addChild(s);
+    for each (var count:int in [20, 23, 24, 30]) {
+      var holder:Sprite = new Sprite();
+      var back:Shape = new Shape();
+      back.graphics.beginFill(0xffffff);
+      back.graphics.drawRect(0, 0, 10, 10);
+      back.graphics.endFill();
+      holder.addChild(back);
+      for (var i:int = 0; i < count; i++) {
+        var s:Shape = new Shape();
+        s.graphics.beginFill(i < count - 23 ? 0x0000ff : 0xff0000, 8.5 / 255);
+        s.graphics.drawRect(0, 0, 10, 10);
+        s.graphics.endFill();
+        holder.addChild(s);
+      }
+      var t:BitmapData = new BitmapData(10, 10, false, 0x00ff00);
+      t.draw(holder);
+      trace(count + " fills " + t.getPixel(5, 5).toString(16));
     }
-    var b:BitmapData = new BitmapData(4, 4, true, 0);
-    b.draw(c);
-    trace("30 layers: " + hex(b.getPixel32(1, 1)));
-    c.removeChildAt(29);
-    var b2:BitmapData = new BitmapData(4, 4, true, 0);
-    b2.draw(c);
-    trace("29 layers: " + hex(b2.getPixel32(1, 1)));
-    while (c.numChildren > 24) c.removeChildAt(c.numChildren - 1);
-    var b3:BitmapData = new BitmapData(4, 4, true, 0);
-    b3.draw(c);
-    trace("24 layers: " + hex(b3.getPixel32(1, 1)));
   }
 }
 }

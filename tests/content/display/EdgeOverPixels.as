@@ -24,9 +24,11 @@ import tevix.net.URLRequest;
 // A white shape, or a Bitmap shown scaled, is a colour under the edge as the
 // background is; a white backing drawn with the edge into a bitmap is too.
 // An opaque Bitmap shown at its own size on a whole pixel is copied into
-// the target first, so an edge over it composes as over a bitmap's pixels
-// (over 0x336699: 0x2E5CA3, 0x2953AD, 0x2449B6), on the stage and drawn
-// into a bitmap alike; a transparent one is a colour under the edge.
+// the target rather than filed, and still lies under the edge as a colour
+// does: the copy changes no pixel (over white as over the background; over
+// 0x336699, (c * v + (16 - c) * 0x336699) >> 4: 0x2E5CA2, 0x2953AC,
+// 0x2449B6), on the stage and drawn into a bitmap alike, as over a
+// transparent Bitmap, which is filed.
 public class EdgeOverPixels extends Sprite {
     private var frames:int = 0;
     // Coverage in samples, and where the edge's rectangle starts.
