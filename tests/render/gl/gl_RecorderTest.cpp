@@ -1570,16 +1570,31 @@ TEST_F(RenderGL, ViewSurfacesComeFromTheDisplayOrTheClient)
     EXPECT_EQ(view.createBitmapSurface(32, 32, 2, 0), nullptr);
     EXPECT_EQ(view.createBitmapSurface(32, 32, 2, BitmapSurface::kCPU | BitmapSurface::kVideo), nullptr);
 
-    // The GPU display: a GPU surface no texture can hold is refused, any
-    // other is a render-target surface (GLRenderTargetSurface tests).
+    // The GPU display: a GPU surface no texture can hold falls back to a CPU
+    // surface of its size, any other is a render-target surface
+    // (GLRenderTargetSurface tests); where the device draws offscreen in 16
+    // bits, its surfaces are 16-bit textures.
     GLGPUDisplay gpu(view, 80, 60, std::make_unique<RecordingDevice>(api));
     ASSERT_TRUE(gpu.initialise());
     std::unique_ptr<BitmapSurface> g = gpu.createSurface(100, 50, 2, 0x4000);
     ASSERT_NE(g, nullptr);
     EXPECT_NE(dynamic_cast<GLRenderTargetSurface*>(g.get()), nullptr);
     EXPECT_EQ(g->flags(), 0x4000u);
-    EXPECT_EQ(gpu.createSurface(recorder.maxTexture + 1, 10, 2, 0x4000), nullptr);
-    EXPECT_NE(gpu.createSurface(recorder.maxTexture + 1, 10, 2, BitmapSurface::kCPU), nullptr);
+    for (uint32_t flags : {0x4000u, 0x2000u, 0x4010u, BitmapSurface::kCPU}) {
+        std::unique_ptr<BitmapSurface> big = gpu.createSurface(recorder.maxTexture + 1, 10, 2, flags);
+        ASSERT_NE(big, nullptr) << flags;
+        EXPECT_EQ(dynamic_cast<GLRenderTargetSurface*>(big.get()), nullptr) << flags;
+        EXPECT_EQ(big->flags(), flags | BitmapSurface::kCPU);
+        EXPECT_EQ(big->pixels().width, recorder.maxTexture + 1);
+        EXPECT_EQ(big->pixels().height, 10);
+    }
+    EXPECT_NE(dynamic_cast<GLRenderTargetSurface*>(gpu.createSurface(recorder.maxTexture, 10, 2, 0x4000).get()),
+              nullptr);
+    gpu.device()->caps.offscreen16 = true;
+    std::unique_ptr<BitmapSurface> narrowGPU = gpu.createSurface(20, 10, 2, 0x4000);
+    ASSERT_NE(dynamic_cast<GLRenderTargetSurface*>(narrowGPU.get()), nullptr);
+    EXPECT_EQ(narrowGPU->flags(), 0x4008u);
+    gpu.device()->caps.offscreen16 = false;
     EXPECT_EQ(gpu.createSurface(64, 64, 2, BitmapSurface::kVideo), nullptr);
 }
 

@@ -291,3 +291,39 @@ TEST_F(RenderSurfaceGL, BeginDrawSetsTheProjectionAndTheViewportOfTheRectangle)
     EXPECT_FLOAT_EQ(p[3], 1.0f);
     s->endDrawing(nullptr);
 }
+
+// Surfaces at the limits: 1 x 1, odd sides and the device's largest side
+// are made on the GPU and fill, scroll and read back like any other (the
+// last column or row is where a side counted wrong shows); sides below zero
+// give no surface.
+TEST_F(RenderSurfaceGL, SurfacesAtTheSizeLimitsFillScrollAndReadBack)
+{
+    const int32_t largest = display_->device()->maxSurfaceSize();
+    ASSERT_GT(largest, 0);
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 5}, std::pair{largest, 1}, std::pair{1, largest}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        std::unique_ptr<BitmapSurface> b = display_->createSurface(w, h, 2, 0x4000);
+        auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+        ASSERT_NE(s, nullptr);
+        EXPECT_GE(s->textureWidth(), w);
+        EXPECT_GE(s->textureHeight(), h);
+        EXPECT_EQ(s->byteSize(), int64_t(w) * h * 4);
+        ASSERT_TRUE(s->fillRect(nullptr, 0xff102030));
+        // The last pixel, then a pixel-wide scroll of everything towards the
+        // origin carries it one step in (a 1-pixel side keeps its pixel: the
+        // move goes off the surface).
+        const SRECT last{w - 1, w, h - 1, h};
+        ASSERT_TRUE(s->fillRect(&last, 0xffa0b0c0));
+        ASSERT_TRUE(s->scroll(w > 1 ? -1 : 0, h > 1 ? -1 : 0, h, w));
+        std::vector<uint32_t> got(size_t(w) * h, 0xdeadbeef);
+        ASSERT_TRUE(s->readPixels(got.data(), w * 4, 0, 0, w, h));
+        for (int32_t y = 0; y < h; y++)
+            for (int32_t x = 0; x < w; x++) {
+                const bool moved = x == std::max(w - 2, 0) && y == std::max(h - 2, 0);
+                const bool kept = x == w - 1 && y == h - 1; // uncovered: keeps its pixel
+                ASSERT_EQ(got[size_t(y) * w + x], moved || kept ? 0xffa0b0c0u : 0xff102030u) << x << "," << y;
+            }
+    }
+    for (auto [w, h] : {std::pair{-1, 4}, std::pair{4, -3}})
+        EXPECT_EQ(display_->createSurface(w, h, 2, 0x4000), nullptr) << w << "x" << h;
+}
