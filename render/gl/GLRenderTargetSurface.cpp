@@ -146,7 +146,11 @@ void GLRenderTargetSurface::endDrawing(const SRECT* rect)
 bool GLRenderTargetSurface::readPixels(uint32_t* dest, int32_t destRowBytes, int32_t x, int32_t y, int32_t w,
                                        int32_t h)
 {
-    if (!dest || w <= 0 || h <= 0 || destRowBytes < w * 4 || !bindForDrawing(nullptr, 1))
+    if (!dest || w <= 0 || h <= 0 || destRowBytes < w * 4)
+        return false;
+    // Drawing under way stays under way: the caller ends it.
+    const bool held = offscreen_ != nullptr;
+    if (!bindForDrawing(nullptr, held ? offscreenMode_ : 1))
         return false;
     const GLApi& gl = display_.gl();
     std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
@@ -159,7 +163,8 @@ bool GLRenderTargetSurface::readPixels(uint32_t* dest, int32_t destRowBytes, int
         for (int32_t k = 0; k < w; k++, s += 4)
             d[k] = uint32_t(s[3]) << 24 | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2];
     }
-    endDrawing(nullptr);
+    if (!held)
+        endDrawing(nullptr);
     return true;
 }
 
@@ -181,7 +186,8 @@ bool GLRenderTargetSurface::fillRect(const SRECT* rect, uint32_t colour)
     if (!toGL(rect ? *rect : SRECT{0, width_, 0, height_}, gl))
         return true;
     display_.drainGLErrors();
-    if (!bindForDrawing(nullptr, offscreen_ ? offscreenMode_ : 0))
+    const bool held = offscreen_ != nullptr;
+    if (!bindForDrawing(nullptr, held ? offscreenMode_ : 0))
         return false;
     const GLApi& g = display_.gl();
     const float a = float(colour >> 24) / 255.0f;
@@ -194,7 +200,8 @@ bool GLRenderTargetSurface::fillRect(const SRECT* rect, uint32_t colour)
     g.Disable(GL_SCISSOR_TEST);
     // The display's cached scissor and clear state no longer hold.
     display_.markAllDirty();
-    endDrawing(nullptr);
+    if (!held)
+        endDrawing(nullptr);
     return display_.drainGLErrors() == 0;
 }
 
@@ -245,6 +252,7 @@ bool GLRenderTargetSurface::scroll(int32_t dx, int32_t dy, int32_t height, int32
     if (dx == 0 && dy == 0)
         return true;
     GLQuadBlitter* blitter = display_.quadBlitter();
+    const bool held = offscreen_ != nullptr;
     if (!blitter || !copyFromFramebuffer(src))
         return false;
     int32_t tw = 0, th = 0;
@@ -267,7 +275,8 @@ bool GLRenderTargetSurface::scroll(int32_t dx, int32_t dy, int32_t height, int32
     blitter->draw(proj, vertices, nullptr, false, GLQuadBlitter::kRGBA);
     g.BindTexture(GL_TEXTURE_2D, 0);
     display_.markAllDirty();
-    endDrawing(nullptr);
+    if (!held)
+        endDrawing(nullptr);
     return display_.drainGLErrors() == 0;
 }
 

@@ -50,7 +50,9 @@ public:
     // Rectangles below are in surface pixels, row 0 the top; each is
     // clipped to the surface first, and one that misses it does nothing
     // (true). False: nothing to draw into or read from, or the GL raised an
-    // error (out of memory is told to the display).
+    // error (out of memory is told to the display). Drawing begun before
+    // (beginDraw, bindForDrawing) is still bound afterwards, on the whole
+    // surface: the caller's endDrawing ends it.
     //
     // Fills rect (null: all of the surface) with colour, 0xAARRGGBB, stored
     // premultiplied as all drawing is; the pixels are replaced, not blended.

@@ -327,3 +327,43 @@ TEST_F(RenderSurfaceGL, SurfacesAtTheSizeLimitsFillScrollAndReadBack)
     for (auto [w, h] : {std::pair{-1, 4}, std::pair{4, -3}})
         EXPECT_EQ(display_->createSurface(w, h, 2, 0x4000), nullptr) << w << "x" << h;
 }
+
+// Reading, filling and scrolling in the middle of drawing leave the drawing
+// bound: what the caller draws afterwards still lands in the surface, and
+// its endDrawing gives the target back.
+TEST_F(RenderSurfaceGL, OperationsInTheMiddleOfDrawingLeaveItBound)
+{
+    const SRECT corner{0, 1, 0, 1};
+    const GLApi& gl = display_->gl();
+    for (int op = 0; op < 4; op++) {
+        SCOPED_TRACE(op);
+        std::unique_ptr<BitmapSurface> b = make(0x4000);
+        auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+        ASSERT_NE(s, nullptr);
+        paint(*s);
+        ASSERT_TRUE(s->beginDraw(0, nullptr));
+        uint32_t one = 0;
+        switch (op) {
+        case 0: ASSERT_TRUE(s->readPixels(&one, 4, 0, 0, 1, 1)); break;
+        case 1: ASSERT_TRUE(s->fillRect(&corner, 0xff00ff00)); break;
+        case 2: ASSERT_TRUE(s->scroll(1, 0, 1, 1)); break;
+        case 3: ASSERT_TRUE(s->copyFromFramebuffer(corner)); break;
+        }
+        EXPECT_TRUE(s->holdsTarget());
+        // The caller's own drawing: GL rows 0..1 (surface rows 5..6), x 0..3.
+        gl.Enable(GL_SCISSOR_TEST);
+        gl.Scissor(0, 0, 4, 2);
+        gl.ClearColor(1, 0, 0, 1);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        gl.Disable(GL_SCISSOR_TEST);
+        display_->markAllDirty();
+        s->endDrawing(nullptr);
+        EXPECT_FALSE(s->holdsTarget());
+        const std::vector<uint32_t> got = read(*s);
+        for (int y = kH - 2; y < kH; y++)
+            for (int x = 0; x < 4; x++)
+                ASSERT_EQ(got[size_t(y) * kW + x], 0xffff0000u) << x << "," << y;
+        EXPECT_EQ(got[0], op == 1 ? 0xff00ff00u : pattern(0, 0));
+        EXPECT_EQ(got[1], op == 2 ? pattern(0, 0) : pattern(1, 0));
+    }
+}
