@@ -367,3 +367,30 @@ TEST_F(RenderSurfaceGL, OperationsInTheMiddleOfDrawingLeaveItBound)
         EXPECT_EQ(got[1], op == 2 ? pattern(0, 0) : pattern(1, 0));
     }
 }
+
+// Where the device draws offscreen in 16 bits, the display's surfaces are
+// 16-bit textures: a fill keeps 4 bits a channel (0x80 -> 8 of 15 -> 0x88,
+// 0x40 -> 4 -> 0x44, 0x20 -> 2 -> 0x22), and scrolls and copies to bitmaps
+// read them through the same 32-bit paths as any other surface.
+TEST_F(RenderSurfaceGL, SixteenBitSurfacesKeepFourBitsAChannel)
+{
+    display_->device()->caps.offscreen16 = true;
+    std::unique_ptr<BitmapSurface> b = make(0x4000);
+    auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->flags(), 0x4008u);
+    ASSERT_TRUE(s->fillRect(nullptr, 0xff804020));
+    const SRECT corner{0, 1, 0, 1};
+    ASSERT_TRUE(s->fillRect(&corner, 0x80ffffff)); // premultiplied 0x80808080 -> 0x88888888
+    ASSERT_TRUE(s->scroll(1, 1, kH, kW));
+    SBitmapCore bitmap;
+    ASSERT_TRUE(s->copyToBitmap(bitmap));
+    ASSERT_EQ(bitmap.width(), kW);
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) {
+            const bool corners = (x == 0 && y == 0) || (x == 1 && y == 1);
+            ASSERT_EQ(reinterpret_cast<const uint32_t*>(bitmap.row(y))[x], corners ? 0x88888888u : 0xff884422u)
+                << x << "," << y;
+        }
+    display_->device()->caps.offscreen16 = false;
+}
