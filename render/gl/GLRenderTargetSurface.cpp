@@ -67,7 +67,7 @@ bool GLRenderTargetSurface::createTexture()
         releaseTexture();
         return false;
     }
-    filter_ = GL_NEAREST;
+    filter_ = secondFilter_ = GL_NEAREST;
     scaleU_ = 1.0f / float(tw);
     scaleV_ = 1.0f / float(th);
     return true;
@@ -337,13 +337,51 @@ bool GLRenderTargetSurface::beginTarget()
 
 bool GLRenderTargetSurface::bind(int32_t unit, int32_t filter)
 {
-    const uint32_t name = second_ ? second_ : texture_;
-    if (!name)
+    if (!texture_)
         return false;
-    bindSampledTexture(display_.gl(), unit, name, filter, filter_);
-    return true;
+    const GLApi& gl = display_.gl();
+    // Not being drawn into: the texture holds the pixels as last drawn.
+    if (!offscreen_) {
+        bindSampledTexture(gl, unit, texture_, filter, filter_);
+        return true;
+    }
+    // Being drawn into: sampling the texture the drawing goes into is a
+    // feedback loop, so the pixels so far are copied into the second texture
+    // (made now where the surface has none) and that is sampled. Whatever the
+    // caller has bound is put back.
+    if (!second_) {
+        display_.drainGLErrors();
+        second_ = makeNearestTexture(gl);
+        if (second_)
+            gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureWidth_, textureHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                          nullptr);
+        if (!second_ || display_.drainGLErrors() != 0) {
+            if (second_)
+                gl.DeleteTextures(1, &second_);
+            second_ = 0;
+            gl.BindTexture(GL_TEXTURE_2D, 0);
+            return false;
+        }
+        secondFilter_ = GL_NEAREST;
+    }
+    GLint framebuffer = 0, viewport[4] = {0, 0, 0, 0};
+    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    gl.GetIntegerv(GL_VIEWPORT, viewport);
+    const bool bound = bindForDrawing(nullptr, offscreenMode_);
+    bindSampledTexture(gl, unit, second_, filter, secondFilter_);
+    if (bound)
+        gl.CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, textureWidth_, textureHeight_);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+    gl.Viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    display_.markAllDirty();
+    return bound;
 }
 
-void GLRenderTargetSurface::unbind(int32_t) {}
+void GLRenderTargetSurface::unbind(int32_t unit)
+{
+    const GLApi& gl = display_.gl();
+    gl.ActiveTexture(GL_TEXTURE0 + GLenum(unit));
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+}
 
 } // namespace coreplayer

@@ -115,7 +115,8 @@ public:
     int32_t format() const override { return format_; }
     uint32_t flags() const override { return flags_; }
 
-    // The texture source: the second texture when there is one.
+    // The texture source: the surface's pixels as last drawn (a copy in the
+    // second texture while the surface is being drawn into).
     bool bind(int32_t unit, int32_t filter) override;
     void unbind(int32_t unit) override;
     void releaseUnlessKept(bool keep) override
@@ -143,7 +144,7 @@ private:
     uint32_t texture_ = 0, second_ = 0;
     int32_t textureWidth_ = 0, textureHeight_ = 0;
     float scaleU_ = 0, scaleV_ = 0;
-    uint32_t filter_ = 0;
+    uint32_t filter_ = 0, secondFilter_ = 0;
     bool dirty_ = true;
     int32_t mode_ = 0;
     std::unique_ptr<GLOffscreenTarget> offscreen_;

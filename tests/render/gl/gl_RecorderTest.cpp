@@ -1644,13 +1644,14 @@ TEST_F(RenderGL, RenderTargetSurfacesMakeTheirTexturesDrawThroughBorrowedTargets
         EXPECT_EQ(s->secondTexture() == s->textureName(), c.secondIsMain);
         EXPECT_EQ(s->isFramebufferTarget(), (c.flags & 0x800) != 0);
         EXPECT_TRUE(s->pixels().empty()) << "no CPU pixels";
-        // Sampled from the second texture where there is one.
+        // Sampled from the texture it is drawn into while it is not being
+        // drawn into (the second texture is the copy sampled while it is:
+        // RenderSurfaceGL.SamplingASurfaceGivesItsPixelsAsLastDrawn).
         recorder.calls.clear();
         ASSERT_TRUE(s->bind(0, 2));
         bool boundSampled = false;
         for (const Call& k : recorder.calls)
-            boundSampled = boundSampled || (k.name == "BindTexture" &&
-                                            k.args[0] == int64_t(c.second ? s->secondTexture() : s->textureName()));
+            boundSampled = boundSampled || (k.name == "BindTexture" && k.args[0] == int64_t(s->textureName()));
         EXPECT_TRUE(boundSampled);
         b.reset();
         EXPECT_EQ(recorder.live(), baseline) << "its textures go with it";

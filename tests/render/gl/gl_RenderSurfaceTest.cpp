@@ -15,6 +15,7 @@
 #include "render/bitmap/SBitmapCore.h"
 #include "render/gl/GLApi.h"
 #include "render/gl/GLDisplay.h"
+#include "render/gl/GLQuadBlitter.h"
 #include "render/gl/GLRenderTargetSurface.h"
 #include "tests/player/player_fixture.h"
 #include "tests/player/render_Scenes.h"
@@ -393,4 +394,47 @@ TEST_F(RenderSurfaceGL, SixteenBitSurfacesKeepFourBitsAChannel)
                 << x << "," << y;
         }
     display_->device()->caps.offscreen16 = false;
+}
+
+// Other drawing samples a surface through its texture source: what it
+// samples is the surface's pixels as last drawn, also while the surface is
+// being drawn into itself (a render target samples a copy then).
+TEST_F(RenderSurfaceGL, SamplingASurfaceGivesItsPixelsAsLastDrawn)
+{
+    GLQuadBlitter* blitter = display_->quadBlitter();
+    ASSERT_NE(blitter, nullptr);
+    const GLApi& gl = display_->gl();
+    for (uint32_t flags : {0x4000u, 0x4010u}) {
+        for (bool itself : {false, true}) {
+            SCOPED_TRACE(std::to_string(flags) + (itself ? " into itself" : " into another"));
+            std::unique_ptr<BitmapSurface> a = make(flags), b = make(0x4000);
+            auto* source = dynamic_cast<GLRenderTargetSurface*>(a.get());
+            auto* dest = itself ? source : dynamic_cast<GLRenderTargetSurface*>(b.get());
+            ASSERT_NE(source, nullptr);
+            ASSERT_NE(dest, nullptr);
+            paint(*source);
+            if (!itself)
+                ASSERT_TRUE(dest->fillRect(nullptr, 0xff000000));
+            // Source pixel (x, y) drawn at (x + 1, y) of the destination: a
+            // quad over columns 1..12 taking texels 0..11 of GL rows 0..6.
+            ASSERT_TRUE(dest->beginDraw(0, nullptr));
+            ASSERT_TRUE(source->bind(0, 0));
+            float u = 0, v = 0;
+            source->texcoordScale(u, v);
+            const float proj[4] = {2.0f / kW, 2.0f / kH, -1, -1};
+            const float x0 = 1, x1 = kW, u0 = 0, u1 = (kW - 1) * u, v1 = kH * v;
+            const float vertices[16] = {x0, kH, u0, v1, x1, kH, u1, v1, x0, 0, u0, 0, x1, 0, u1, 0};
+            gl.Disable(GL_SCISSOR_TEST);
+            blitter->draw(proj, vertices, nullptr, false, GLQuadBlitter::kRGBA);
+            source->unbind(0);
+            display_->markAllDirty();
+            dest->endDrawing(nullptr);
+            const std::vector<uint32_t> got = read(*dest);
+            for (int y = 0; y < kH; y++)
+                for (int x = 0; x < kW; x++) {
+                    const uint32_t want = x == 0 ? (itself ? pattern(0, y) : 0xff000000u) : pattern(x - 1, y);
+                    ASSERT_EQ(got[size_t(y) * kW + x], want) << x << "," << y;
+                }
+        }
+    }
 }
