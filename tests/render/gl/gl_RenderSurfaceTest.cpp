@@ -438,3 +438,43 @@ TEST_F(RenderSurfaceGL, SamplingASurfaceGivesItsPixelsAsLastDrawn)
         }
     }
 }
+
+// Context loss in the middle of drawing: the surface gives its target back
+// and releases its textures (0 x 0, not valid, nothing to fill or read);
+// the restore succeeds without making anything for it, and the display's
+// scratch texture is made again on the next use.
+TEST_F(RenderSurfaceGL, ContextLossReleasesASurfaceBeingDrawnInto)
+{
+    std::unique_ptr<BitmapSurface> b = make(0x4000);
+    auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+    ASSERT_NE(s, nullptr);
+    paint(*s);
+    int32_t tw = 0, th = 0;
+    ASSERT_NE(display_->scratchTexture(kW, kH, tw, th), 0u);
+    ASSERT_TRUE(s->beginDraw(0, nullptr));
+    display_->loseContext();
+    EXPECT_FALSE(s->holdsTarget());
+    EXPECT_FALSE(s->isValid());
+    EXPECT_EQ(s->width(), 0);
+    EXPECT_EQ(s->height(), 0);
+    EXPECT_EQ(s->textureName(), 0u);
+    EXPECT_EQ(s->secondTexture(), 0u);
+    EXPECT_EQ(s->byteSize(), 0);
+    ASSERT_TRUE(display_->restoreSurface());
+    EXPECT_FALSE(s->isValid());
+    EXPECT_FALSE(s->fillRect(nullptr, 0xffffffff));
+    uint32_t one = 0;
+    EXPECT_FALSE(s->readPixels(&one, 4, 0, 0, 1, 1));
+    SBitmapCore bitmap;
+    EXPECT_FALSE(s->copyToBitmap(bitmap));
+    // A new surface works on the restored context, scroll and all.
+    std::unique_ptr<BitmapSurface> n = make(0x4000);
+    auto* fresh = dynamic_cast<GLRenderTargetSurface*>(n.get());
+    ASSERT_NE(fresh, nullptr);
+    paint(*fresh);
+    ASSERT_TRUE(fresh->scroll(1, 0, kH, kW));
+    const std::vector<uint32_t> got = read(*fresh);
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++)
+            ASSERT_EQ(got[size_t(y) * kW + x], pattern(x == 0 ? 0 : x - 1, y)) << x << "," << y;
+}
