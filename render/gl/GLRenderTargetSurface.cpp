@@ -13,9 +13,11 @@
 
 namespace coreplayer {
 
-GLRenderTargetSurface::GLRenderTargetSurface(GLDisplay& display, int32_t width, int32_t height, int32_t format,
+// Whatever format is asked for, the texture's pixels are 32-bit with alpha
+// (format 2), 16-bit ones only by flag 0x8.
+GLRenderTargetSurface::GLRenderTargetSurface(GLDisplay& display, int32_t width, int32_t height, int32_t,
                                              uint32_t flags)
-    : LinkedListener(&display), display_(display), width_(width), height_(height), format_(format), flags_(flags)
+    : LinkedListener(&display), display_(display), width_(width), height_(height), format_(2), flags_(flags)
 {
 }
 

@@ -327,6 +327,9 @@ TEST_F(RenderSurfaceGL, SurfacesAtTheSizeLimitsFillScrollAndReadBack)
     }
     for (auto [w, h] : {std::pair{-1, 4}, std::pair{4, -3}})
         EXPECT_EQ(display_->createSurface(w, h, 2, 0x4000), nullptr) << w << "x" << h;
+    // The pixels are 32-bit with alpha (format 2) whatever format is asked.
+    for (int32_t format : {0, 1, 2})
+        EXPECT_EQ(display_->createSurface(4, 4, format, 0x4000)->format(), 2) << format;
 }
 
 // Reading, filling and scrolling in the middle of drawing leave the drawing
