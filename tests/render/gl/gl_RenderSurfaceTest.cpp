@@ -147,6 +147,9 @@ TEST_F(RenderSurfaceGL, ScrollsMoveTheRegionsPixelsAndKeepTheRest)
         {14, 0, kH, kW},  // wholly beyond the right edge: nothing moves
         {0, -7, kH, kW},  // wholly above
         {2, 2, -4, kW},   // a region of negative height is empty here
+        {6, 4, 2, 3},     // further than the region is wide and high: lands clear of it
+        {-5, -3, 20, 30}, // a region larger than the surface, towards the origin
+        {-1, 6, kH, kW},  // one row left at the bottom
     };
     for (uint32_t flags : {0x4000u, 0x4010u, 0x4800u}) {
         for (const Scroll& c : scrolls) {
