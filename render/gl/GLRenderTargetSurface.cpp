@@ -44,6 +44,15 @@ bool GLRenderTargetSurface::createTexture()
     const GLApi& gl = display_.gl();
     const int32_t tw = GLShadowTextureSurface::textureSide(width_, device->powerOfTwoRequired());
     const int32_t th = GLShadowTextureSurface::textureSide(height_, device->powerOfTwoRequired());
+    // The window's surface is the window's framebuffer: no texture of its
+    // own to draw into or to sample.
+    if (flags_ & kSurfaceFramebuffer) {
+        textureWidth_ = tw;
+        textureHeight_ = th;
+        scaleU_ = 1.0f / float(tw);
+        scaleV_ = 1.0f / float(th);
+        return true;
+    }
     // 16-bit colour where the display asks for it.
     const GLenum type = (flags_ & kSurface16Bit) ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_BYTE;
     display_.drainGLErrors();

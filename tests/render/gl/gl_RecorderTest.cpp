@@ -1623,7 +1623,7 @@ TEST_F(RenderGL, RenderTargetSurfacesMakeTheirTexturesDrawThroughBorrowedTargets
     } cases[] = {
         {"a render target", 0x4000, 2, true, false},
         {"a render target without pixels", 0x4010, 1, false, false},
-        {"the window's", 0x4800, 1, false, false},
+        {"the window's", 0x4800, 0, false, false},
         {"a direct texture", 0x2000, 1, true, true},
     };
     for (const Case& c : cases) {
@@ -1641,13 +1641,21 @@ TEST_F(RenderGL, RenderTargetSurfacesMakeTheirTexturesDrawThroughBorrowedTargets
         EXPECT_FLOAT_EQ(v, 1.0f / 64);
         EXPECT_TRUE(s->isValid());
         EXPECT_EQ(s->secondTexture() != 0, c.second);
-        EXPECT_EQ(s->secondTexture() == s->textureName(), c.secondIsMain);
+        EXPECT_EQ(s->textureName() != 0, (c.flags & 0x800) == 0) << "the window's surface has no texture";
+        if (s->textureName())
+            EXPECT_EQ(s->secondTexture() == s->textureName(), c.secondIsMain);
         EXPECT_EQ(s->isFramebufferTarget(), (c.flags & 0x800) != 0);
         EXPECT_TRUE(s->pixels().empty()) << "no CPU pixels";
         // Sampled from the texture it is drawn into while it is not being
         // drawn into (the second texture is the copy sampled while it is:
         // RenderSurfaceGL.SamplingASurfaceGivesItsPixelsAsLastDrawn).
         recorder.calls.clear();
+        if (c.flags & 0x800) {
+            EXPECT_FALSE(s->bind(0, 2)) << "nothing of the window's to sample";
+            b.reset();
+            EXPECT_EQ(recorder.live(), baseline);
+            continue;
+        }
         ASSERT_TRUE(s->bind(0, 2));
         bool boundSampled = false;
         for (const Call& k : recorder.calls)
