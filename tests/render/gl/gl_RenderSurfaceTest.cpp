@@ -263,6 +263,23 @@ TEST_F(RenderSurfaceGL, CopiesToBitmapsReadTheSurfaceWhenItChanged)
     for (int y = 0; y < 3; y++)
         for (int x = 0; x < 5; x++)
             ASSERT_EQ(at(small, x, y), (x == 3 && y == 2) ? 0xff0000ffu : want(x, y)) << x << "," << y;
+
+    // A larger 32-bit bitmap takes the surface at its top left and keeps its
+    // own pixels beyond it.
+    SBitmapCore large;
+    ASSERT_TRUE(large.allocate(kBitmapARGB32, kW + 3, kH + 2, nullptr, false, false));
+    for (int y = 0; y < kH + 2; y++)
+        for (int x = 0; x < kW + 3; x++)
+            reinterpret_cast<uint32_t*>(large.row(y))[x] = 0x11223344;
+    ASSERT_TRUE(s->fillRect(&one, 0xff0000ff));
+    ASSERT_TRUE(s->copyToBitmap(large));
+    ASSERT_EQ(large.width(), kW + 3);
+    ASSERT_EQ(large.height(), kH + 2);
+    for (int y = 0; y < kH + 2; y++)
+        for (int x = 0; x < kW + 3; x++) {
+            const uint32_t expected = (x >= kW || y >= kH) ? 0x11223344u : (x == 3 && y == 2) ? 0xff0000ffu : want(x, y);
+            ASSERT_EQ(at(large, x, y), expected) << x << "," << y;
+        }
 }
 
 // beginDraw without a render device: the projection maps the rectangle onto
