@@ -165,8 +165,15 @@ bool GLRenderTargetSurface::readPixels(uint32_t* dest, int32_t destRowBytes, int
         return false;
     const GLApi& gl = display_.gl();
     std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    // An error left by someone else is not the read's.
+    display_.drainGLErrors();
     gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
     gl.ReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (display_.drainGLErrors() != 0) {
+        if (!held)
+            endDrawing(nullptr);
+        return false;
+    }
     // GL's rows run bottom up; red and blue change places.
     for (int32_t i = 0; i < h; i++) {
         const uint8_t* s = rgba.data() + size_t(i) * size_t(w) * 4;

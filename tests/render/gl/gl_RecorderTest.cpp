@@ -15,6 +15,7 @@
 
 #include "player/TelemetrySpan.h"
 #include "player/View.h"
+#include "render/bitmap/SBitmapCore.h"
 #include "render/gl/GLApi.h"
 #include "render/gl/GLBuffer.h"
 #include "render/gl/GLDevice.h"
@@ -49,6 +50,7 @@ struct Recorder {
     GLenum texImageError = 0;        // answered after every texture allocation (0: none)
     GLenum storageError = 0;         // answered after every renderbuffer allocation (0: none)
     GLenum clearError = 0;           // raised by every Clear
+    GLenum readError = 0;            // raised by every ReadPixels
     int outOfMemoryAtTexImage = 0;   // the allocation (counted from 1) answered with GL_OUT_OF_MEMORY
     int texImages = 0;
     bool fillReads = false; // ReadPixels answers pixel (x, y) as R x, G y, B 0x30, A 0xff
@@ -189,6 +191,8 @@ GLApi recordingApi()
     g.PixelStorei = [](GLenum, GLint) {};
     g.ReadPixels = [](GLint x, GLint y, GLsizei w, GLsizei h, GLenum, GLenum, void* out) {
         rec->log("ReadPixels");
+        if (rec->readError)
+            rec->errors.push_back(rec->readError);
         auto* p = static_cast<uint8_t*>(out);
         for (GLsizei j = 0; rec->fillReads && j < h; j++)
             for (GLsizei i = 0; i < w; i++, p += 4)
@@ -2000,6 +2004,7 @@ TEST_F(RenderGL, RenderTargetSurfaceFillsAndCopiesFailCleanlyOnGLErrors)
     recorder.clearError = 0;
     EXPECT_FALSE(fs->holdsTarget());
 
+
     // Beginning the surface as a render target binds it whole with the
     // scissor off, whatever clip the window had, and depth and stencil when
     // the target was reset for them.
@@ -2022,4 +2027,21 @@ TEST_F(RenderGL, RenderTargetSurfaceFillsAndCopiesFailCleanlyOnGLErrors)
     ASSERT_NE(ds, nullptr);
     EXPECT_FALSE(ds->fillRect(nullptr, 0xffffffff));
     EXPECT_FALSE(ds->scroll(1, 1, 10, 20));
+    // A read back the GL fails is no copy: the bitmap is not taken as the
+    // surface's pixels (the surface stays dirty); an error left by someone
+    // else does not fail it.
+    {
+        SBitmapCore bitmap;
+        ASSERT_TRUE(fs->dirty());
+        recorder.readError = GL_INVALID_FRAMEBUFFER_OPERATION;
+        uint32_t one = 0;
+        EXPECT_FALSE(fs->readPixels(&one, 4, 0, 0, 1, 1));
+        EXPECT_FALSE(fs->copyToBitmap(bitmap));
+        recorder.readError = 0;
+        EXPECT_TRUE(fs->dirty());
+        EXPECT_FALSE(fs->holdsTarget());
+        recorder.errors.push_back(GL_INVALID_OPERATION);
+        EXPECT_TRUE(fs->copyToBitmap(bitmap));
+        EXPECT_FALSE(fs->dirty());
+    }
 }
