@@ -126,7 +126,12 @@ public:
     }
     int32_t textureWidth() const override { return textureWidth_; }
     int32_t textureHeight() const override { return textureHeight_; }
-    int32_t textureFlags() const override { return 4; }
+    // 4: with alpha; 0x40 more where the image is smaller than the texture
+    // (a sampler scales its coordinates to the image).
+    int32_t textureFlags() const override
+    {
+        return textureWidth_ == width_ && textureHeight_ == height_ ? 4 : 0x44;
+    }
     int32_t imageWidth() const override { return width_; }
     int32_t imageHeight() const override { return height_; }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/qel/app/EGLDevice.h"
@@ -347,6 +348,15 @@ TEST_F(RenderSurfaceGL, SurfacesAtTheSizeLimitsFillScrollAndReadBack)
     }
     for (auto [w, h] : {std::pair{-1, 4}, std::pair{4, -3}})
         EXPECT_EQ(display_->createSurface(w, h, 2, 0x4000), nullptr) << w << "x" << h;
+    // With alpha (4); 0x40 more where the image is smaller than its texture
+    // (sides rounded up to multiples of 32).
+    for (auto [w, h, want] : {std::tuple{32, 64, 4}, std::tuple{31, 64, 0x44}, std::tuple{32, 33, 0x44},
+                              std::tuple{1, 1, 0x44}}) {
+        std::unique_ptr<BitmapSurface> b = display_->createSurface(w, h, 2, 0x4000);
+        auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->textureFlags(), want) << w << "x" << h;
+    }
     // The pixels are 32-bit with alpha (format 2) whatever format is asked.
     for (int32_t format : {0, 1, 2})
         EXPECT_EQ(display_->createSurface(4, 4, format, 0x4000)->format(), 2) << format;
