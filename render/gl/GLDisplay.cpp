@@ -120,15 +120,13 @@ std::unique_ptr<BitmapSurface> GLGPUDisplay::createSurface(int32_t width, int32_
                                                            uint32_t flags)
 {
     if (!(flags & BitmapSurface::kCPU)) {
-        GLint maxTexture = 0;
-        if (device_ && makeCurrent())
-            gl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-        if (width > maxTexture || height > maxTexture)
-            return nullptr;
         if (flags & BitmapSurface::kVideo)
             return createVideoSurface(width, height, flags);
-        // A GPU surface; one whose textures cannot be made falls back to a
-        // CPU one.
+        // 16-bit textures where the device draws offscreen in 16 bits.
+        if (device_ && device_->caps.offscreen16)
+            flags |= kSurface16Bit;
+        // A GPU surface; one whose textures cannot be made (larger than the
+        // device's largest surface, out of memory) falls back to a CPU one.
         auto surface = std::make_unique<GLRenderTargetSurface>(*this, width, height, format, flags);
         if (surface->createTexture())
             return surface;

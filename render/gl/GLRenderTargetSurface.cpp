@@ -13,9 +13,11 @@
 
 namespace coreplayer {
 
-GLRenderTargetSurface::GLRenderTargetSurface(GLDisplay& display, int32_t width, int32_t height, int32_t format,
+// Whatever format is asked for, the texture's pixels are 32-bit with alpha
+// (format 2), 16-bit ones only by flag 0x8.
+GLRenderTargetSurface::GLRenderTargetSurface(GLDisplay& display, int32_t width, int32_t height, int32_t,
                                              uint32_t flags)
-    : LinkedListener(&display), display_(display), width_(width), height_(height), format_(format), flags_(flags)
+    : LinkedListener(&display), display_(display), width_(width), height_(height), format_(2), flags_(flags)
 {
 }
 
@@ -42,6 +44,15 @@ bool GLRenderTargetSurface::createTexture()
     const GLApi& gl = display_.gl();
     const int32_t tw = GLShadowTextureSurface::textureSide(width_, device->powerOfTwoRequired());
     const int32_t th = GLShadowTextureSurface::textureSide(height_, device->powerOfTwoRequired());
+    // The window's surface is the window's framebuffer: no texture of its
+    // own to draw into or to sample.
+    if (flags_ & kSurfaceFramebuffer) {
+        textureWidth_ = tw;
+        textureHeight_ = th;
+        scaleU_ = 1.0f / float(tw);
+        scaleV_ = 1.0f / float(th);
+        return true;
+    }
     // 16-bit colour where the display asks for it.
     const GLenum type = (flags_ & kSurface16Bit) ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_BYTE;
     display_.drainGLErrors();
@@ -67,7 +78,7 @@ bool GLRenderTargetSurface::createTexture()
         releaseTexture();
         return false;
     }
-    filter_ = GL_NEAREST;
+    filter_ = secondFilter_ = GL_NEAREST;
     scaleU_ = 1.0f / float(tw);
     scaleV_ = 1.0f / float(th);
     return true;
@@ -146,12 +157,23 @@ void GLRenderTargetSurface::endDrawing(const SRECT* rect)
 bool GLRenderTargetSurface::readPixels(uint32_t* dest, int32_t destRowBytes, int32_t x, int32_t y, int32_t w,
                                        int32_t h)
 {
-    if (!dest || w <= 0 || h <= 0 || destRowBytes < w * 4 || !bindForDrawing(nullptr, 1))
+    if (!dest || w <= 0 || h <= 0 || destRowBytes < w * 4)
+        return false;
+    // Drawing under way stays under way: the caller ends it.
+    const bool held = offscreen_ != nullptr;
+    if (!bindForDrawing(nullptr, held ? offscreenMode_ : 1))
         return false;
     const GLApi& gl = display_.gl();
     std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    // An error left by someone else is not the read's.
+    display_.drainGLErrors();
     gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
     gl.ReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (display_.drainGLErrors() != 0) {
+        if (!held)
+            endDrawing(nullptr);
+        return false;
+    }
     // GL's rows run bottom up; red and blue change places.
     for (int32_t i = 0; i < h; i++) {
         const uint8_t* s = rgba.data() + size_t(i) * size_t(w) * 4;
@@ -159,7 +181,8 @@ bool GLRenderTargetSurface::readPixels(uint32_t* dest, int32_t destRowBytes, int
         for (int32_t k = 0; k < w; k++, s += 4)
             d[k] = uint32_t(s[3]) << 24 | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2];
     }
-    endDrawing(nullptr);
+    if (!held)
+        endDrawing(nullptr);
     return true;
 }
 
@@ -181,7 +204,8 @@ bool GLRenderTargetSurface::fillRect(const SRECT* rect, uint32_t colour)
     if (!toGL(rect ? *rect : SRECT{0, width_, 0, height_}, gl))
         return true;
     display_.drainGLErrors();
-    if (!bindForDrawing(nullptr, offscreen_ ? offscreenMode_ : 0))
+    const bool held = offscreen_ != nullptr;
+    if (!bindForDrawing(nullptr, held ? offscreenMode_ : 0))
         return false;
     const GLApi& g = display_.gl();
     const float a = float(colour >> 24) / 255.0f;
@@ -194,7 +218,8 @@ bool GLRenderTargetSurface::fillRect(const SRECT* rect, uint32_t colour)
     g.Disable(GL_SCISSOR_TEST);
     // The display's cached scissor and clear state no longer hold.
     display_.markAllDirty();
-    endDrawing(nullptr);
+    if (!held)
+        endDrawing(nullptr);
     return display_.drainGLErrors() == 0;
 }
 
@@ -245,6 +270,7 @@ bool GLRenderTargetSurface::scroll(int32_t dx, int32_t dy, int32_t height, int32
     if (dx == 0 && dy == 0)
         return true;
     GLQuadBlitter* blitter = display_.quadBlitter();
+    const bool held = offscreen_ != nullptr;
     if (!blitter || !copyFromFramebuffer(src))
         return false;
     int32_t tw = 0, th = 0;
@@ -267,7 +293,8 @@ bool GLRenderTargetSurface::scroll(int32_t dx, int32_t dy, int32_t height, int32
     blitter->draw(proj, vertices, nullptr, false, GLQuadBlitter::kRGBA);
     g.BindTexture(GL_TEXTURE_2D, 0);
     display_.markAllDirty();
-    endDrawing(nullptr);
+    if (!held)
+        endDrawing(nullptr);
     return display_.drainGLErrors() == 0;
 }
 
@@ -328,13 +355,51 @@ bool GLRenderTargetSurface::beginTarget()
 
 bool GLRenderTargetSurface::bind(int32_t unit, int32_t filter)
 {
-    const uint32_t name = second_ ? second_ : texture_;
-    if (!name)
+    if (!texture_)
         return false;
-    bindSampledTexture(display_.gl(), unit, name, filter, filter_);
-    return true;
+    const GLApi& gl = display_.gl();
+    // Not being drawn into: the texture holds the pixels as last drawn.
+    if (!offscreen_) {
+        bindSampledTexture(gl, unit, texture_, filter, filter_);
+        return true;
+    }
+    // Being drawn into: sampling the texture the drawing goes into is a
+    // feedback loop, so the pixels so far are copied into the second texture
+    // (made now where the surface has none) and that is sampled. Whatever the
+    // caller has bound is put back.
+    if (!second_) {
+        display_.drainGLErrors();
+        second_ = makeNearestTexture(gl);
+        if (second_)
+            gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureWidth_, textureHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                          nullptr);
+        if (!second_ || display_.drainGLErrors() != 0) {
+            if (second_)
+                gl.DeleteTextures(1, &second_);
+            second_ = 0;
+            gl.BindTexture(GL_TEXTURE_2D, 0);
+            return false;
+        }
+        secondFilter_ = GL_NEAREST;
+    }
+    GLint framebuffer = 0, viewport[4] = {0, 0, 0, 0};
+    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    gl.GetIntegerv(GL_VIEWPORT, viewport);
+    const bool bound = bindForDrawing(nullptr, offscreenMode_);
+    bindSampledTexture(gl, unit, second_, filter, secondFilter_);
+    if (bound)
+        gl.CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, textureWidth_, textureHeight_);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+    gl.Viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    display_.markAllDirty();
+    return bound;
 }
 
-void GLRenderTargetSurface::unbind(int32_t) {}
+void GLRenderTargetSurface::unbind(int32_t unit)
+{
+    const GLApi& gl = display_.gl();
+    gl.ActiveTexture(GL_TEXTURE0 + GLenum(unit));
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+}
 
 } // namespace coreplayer

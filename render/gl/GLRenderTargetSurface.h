@@ -50,7 +50,9 @@ public:
     // Rectangles below are in surface pixels, row 0 the top; each is
     // clipped to the surface first, and one that misses it does nothing
     // (true). False: nothing to draw into or read from, or the GL raised an
-    // error (out of memory is told to the display).
+    // error (out of memory is told to the display). Drawing begun before
+    // (beginDraw, bindForDrawing) is still bound afterwards, on the whole
+    // surface: the caller's endDrawing ends it.
     //
     // Fills rect (null: all of the surface) with colour, 0xAARRGGBB, stored
     // premultiplied as all drawing is; the pixels are replaced, not blended.
@@ -113,7 +115,8 @@ public:
     int32_t format() const override { return format_; }
     uint32_t flags() const override { return flags_; }
 
-    // The texture source: the second texture when there is one.
+    // The texture source: the surface's pixels as last drawn (a copy in the
+    // second texture while the surface is being drawn into).
     bool bind(int32_t unit, int32_t filter) override;
     void unbind(int32_t unit) override;
     void releaseUnlessKept(bool keep) override
@@ -123,7 +126,12 @@ public:
     }
     int32_t textureWidth() const override { return textureWidth_; }
     int32_t textureHeight() const override { return textureHeight_; }
-    int32_t textureFlags() const override { return 4; }
+    // 4: with alpha; 0x40 more where the image is smaller than the texture
+    // (a sampler scales its coordinates to the image).
+    int32_t textureFlags() const override
+    {
+        return textureWidth_ == width_ && textureHeight_ == height_ ? 4 : 0x44;
+    }
     int32_t imageWidth() const override { return width_; }
     int32_t imageHeight() const override { return height_; }
 
@@ -141,7 +149,7 @@ private:
     uint32_t texture_ = 0, second_ = 0;
     int32_t textureWidth_ = 0, textureHeight_ = 0;
     float scaleU_ = 0, scaleV_ = 0;
-    uint32_t filter_ = 0;
+    uint32_t filter_ = 0, secondFilter_ = 0;
     bool dirty_ = true;
     int32_t mode_ = 0;
     std::unique_ptr<GLOffscreenTarget> offscreen_;

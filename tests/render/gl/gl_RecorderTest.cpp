@@ -15,6 +15,7 @@
 
 #include "player/TelemetrySpan.h"
 #include "player/View.h"
+#include "render/bitmap/SBitmapCore.h"
 #include "render/gl/GLApi.h"
 #include "render/gl/GLBuffer.h"
 #include "render/gl/GLDevice.h"
@@ -51,6 +52,7 @@ struct Recorder {
     GLenum texImageError = 0;        // answered after every texture allocation (0: none)
     GLenum storageError = 0;         // answered after every renderbuffer allocation (0: none)
     GLenum clearError = 0;           // raised by every Clear
+    GLenum readError = 0;            // raised by every ReadPixels
     int outOfMemoryAtTexImage = 0;   // the allocation (counted from 1) answered with GL_OUT_OF_MEMORY
     int texImages = 0;
     bool fillReads = false; // ReadPixels answers pixel (x, y) as R x, G y, B 0x30, A 0xff
@@ -191,6 +193,8 @@ GLApi recordingApi()
     g.PixelStorei = [](GLenum, GLint) {};
     g.ReadPixels = [](GLint x, GLint y, GLsizei w, GLsizei h, GLenum, GLenum, void* out) {
         rec->log("ReadPixels");
+        if (rec->readError)
+            rec->errors.push_back(rec->readError);
         auto* p = static_cast<uint8_t*>(out);
         for (GLsizei j = 0; rec->fillReads && j < h; j++)
             for (GLsizei i = 0; i < w; i++, p += 4)
@@ -1586,16 +1590,31 @@ TEST_F(RenderGL, ViewSurfacesComeFromTheDisplayOrTheClient)
     }
     EXPECT_EQ(view.createBitmapSurface(recorder.maxTexture + 1, 8, 2, BitmapSurface::kVideo), nullptr);
 
-    // The GPU display: a GPU surface no texture can hold is refused, any
-    // other is a render-target surface (GLRenderTargetSurface tests).
+    // The GPU display: a GPU surface no texture can hold falls back to a CPU
+    // surface of its size, any other is a render-target surface
+    // (GLRenderTargetSurface tests); where the device draws offscreen in 16
+    // bits, its surfaces are 16-bit textures.
     GLGPUDisplay gpu(view, 80, 60, std::make_unique<RecordingDevice>(api));
     ASSERT_TRUE(gpu.initialise());
     std::unique_ptr<BitmapSurface> g = gpu.createSurface(100, 50, 2, 0x4000);
     ASSERT_NE(g, nullptr);
     EXPECT_NE(dynamic_cast<GLRenderTargetSurface*>(g.get()), nullptr);
     EXPECT_EQ(g->flags(), 0x4000u);
-    EXPECT_EQ(gpu.createSurface(recorder.maxTexture + 1, 10, 2, 0x4000), nullptr);
-    EXPECT_NE(gpu.createSurface(recorder.maxTexture + 1, 10, 2, BitmapSurface::kCPU), nullptr);
+    for (uint32_t flags : {0x4000u, 0x2000u, 0x4010u, BitmapSurface::kCPU}) {
+        std::unique_ptr<BitmapSurface> big = gpu.createSurface(recorder.maxTexture + 1, 10, 2, flags);
+        ASSERT_NE(big, nullptr) << flags;
+        EXPECT_EQ(dynamic_cast<GLRenderTargetSurface*>(big.get()), nullptr) << flags;
+        EXPECT_EQ(big->flags(), flags | BitmapSurface::kCPU);
+        EXPECT_EQ(big->pixels().width, recorder.maxTexture + 1);
+        EXPECT_EQ(big->pixels().height, 10);
+    }
+    EXPECT_NE(dynamic_cast<GLRenderTargetSurface*>(gpu.createSurface(recorder.maxTexture, 10, 2, 0x4000).get()),
+              nullptr);
+    gpu.device()->caps.offscreen16 = true;
+    std::unique_ptr<BitmapSurface> narrowGPU = gpu.createSurface(20, 10, 2, 0x4000);
+    ASSERT_NE(dynamic_cast<GLRenderTargetSurface*>(narrowGPU.get()), nullptr);
+    EXPECT_EQ(narrowGPU->flags(), 0x4008u);
+    gpu.device()->caps.offscreen16 = false;
     std::unique_ptr<BitmapSurface> video = gpu.createSurface(64, 64, 2, BitmapSurface::kVideo);
     auto* planes = dynamic_cast<GLVideoTextureSurface*>(video.get());
     ASSERT_NE(planes, nullptr);
@@ -1647,7 +1666,7 @@ TEST_F(RenderGL, RenderTargetSurfacesMakeTheirTexturesDrawThroughBorrowedTargets
     } cases[] = {
         {"a render target", 0x4000, 2, true, false},
         {"a render target without pixels", 0x4010, 1, false, false},
-        {"the window's", 0x4800, 1, false, false},
+        {"the window's", 0x4800, 0, false, false},
         {"a direct texture", 0x2000, 1, true, true},
     };
     for (const Case& c : cases) {
@@ -1665,16 +1684,25 @@ TEST_F(RenderGL, RenderTargetSurfacesMakeTheirTexturesDrawThroughBorrowedTargets
         EXPECT_FLOAT_EQ(v, 1.0f / 64);
         EXPECT_TRUE(s->isValid());
         EXPECT_EQ(s->secondTexture() != 0, c.second);
-        EXPECT_EQ(s->secondTexture() == s->textureName(), c.secondIsMain);
+        EXPECT_EQ(s->textureName() != 0, (c.flags & 0x800) == 0) << "the window's surface has no texture";
+        if (s->textureName())
+            EXPECT_EQ(s->secondTexture() == s->textureName(), c.secondIsMain);
         EXPECT_EQ(s->isFramebufferTarget(), (c.flags & 0x800) != 0);
         EXPECT_TRUE(s->pixels().empty()) << "no CPU pixels";
-        // Sampled from the second texture where there is one.
+        // Sampled from the texture it is drawn into while it is not being
+        // drawn into (the second texture is the copy sampled while it is:
+        // RenderSurfaceGL.SamplingASurfaceGivesItsPixelsAsLastDrawn).
         recorder.calls.clear();
+        if (c.flags & 0x800) {
+            EXPECT_FALSE(s->bind(0, 2)) << "nothing of the window's to sample";
+            b.reset();
+            EXPECT_EQ(recorder.live(), baseline);
+            continue;
+        }
         ASSERT_TRUE(s->bind(0, 2));
         bool boundSampled = false;
         for (const Call& k : recorder.calls)
-            boundSampled = boundSampled || (k.name == "BindTexture" &&
-                                            k.args[0] == int64_t(c.second ? s->secondTexture() : s->textureName()));
+            boundSampled = boundSampled || (k.name == "BindTexture" && k.args[0] == int64_t(s->textureName()));
         EXPECT_TRUE(boundSampled);
         b.reset();
         EXPECT_EQ(recorder.live(), baseline) << "its textures go with it";
@@ -2233,6 +2261,7 @@ TEST_F(RenderGL, RenderTargetSurfaceFillsAndCopiesFailCleanlyOnGLErrors)
     recorder.clearError = 0;
     EXPECT_FALSE(fs->holdsTarget());
 
+
     // Beginning the surface as a render target binds it whole with the
     // scissor off, whatever clip the window had, and depth and stencil when
     // the target was reset for them.
@@ -2255,4 +2284,21 @@ TEST_F(RenderGL, RenderTargetSurfaceFillsAndCopiesFailCleanlyOnGLErrors)
     ASSERT_NE(ds, nullptr);
     EXPECT_FALSE(ds->fillRect(nullptr, 0xffffffff));
     EXPECT_FALSE(ds->scroll(1, 1, 10, 20));
+    // A read back the GL fails is no copy: the bitmap is not taken as the
+    // surface's pixels (the surface stays dirty); an error left by someone
+    // else does not fail it.
+    {
+        SBitmapCore bitmap;
+        ASSERT_TRUE(fs->dirty());
+        recorder.readError = GL_INVALID_FRAMEBUFFER_OPERATION;
+        uint32_t one = 0;
+        EXPECT_FALSE(fs->readPixels(&one, 4, 0, 0, 1, 1));
+        EXPECT_FALSE(fs->copyToBitmap(bitmap));
+        recorder.readError = 0;
+        EXPECT_TRUE(fs->dirty());
+        EXPECT_FALSE(fs->holdsTarget());
+        recorder.errors.push_back(GL_INVALID_OPERATION);
+        EXPECT_TRUE(fs->copyToBitmap(bitmap));
+        EXPECT_FALSE(fs->dirty());
+    }
 }

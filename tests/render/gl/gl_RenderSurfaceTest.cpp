@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/qel/app/EGLDevice.h"
@@ -15,6 +16,7 @@
 #include "render/bitmap/SBitmapCore.h"
 #include "render/gl/GLApi.h"
 #include "render/gl/GLDisplay.h"
+#include "render/gl/GLQuadBlitter.h"
 #include "render/gl/GLRenderTargetSurface.h"
 #include "tests/player/player_fixture.h"
 #include "tests/player/render_Scenes.h"
@@ -146,6 +148,9 @@ TEST_F(RenderSurfaceGL, ScrollsMoveTheRegionsPixelsAndKeepTheRest)
         {14, 0, kH, kW},  // wholly beyond the right edge: nothing moves
         {0, -7, kH, kW},  // wholly above
         {2, 2, -4, kW},   // a region of negative height is empty here
+        {6, 4, 2, 3},     // further than the region is wide and high: lands clear of it
+        {-5, -3, 20, 30}, // a region larger than the surface, towards the origin
+        {-1, 6, kH, kW},  // one row left at the bottom
     };
     for (uint32_t flags : {0x4000u, 0x4010u, 0x4800u}) {
         for (const Scroll& c : scrolls) {
@@ -259,6 +264,23 @@ TEST_F(RenderSurfaceGL, CopiesToBitmapsReadTheSurfaceWhenItChanged)
     for (int y = 0; y < 3; y++)
         for (int x = 0; x < 5; x++)
             ASSERT_EQ(at(small, x, y), (x == 3 && y == 2) ? 0xff0000ffu : want(x, y)) << x << "," << y;
+
+    // A larger 32-bit bitmap takes the surface at its top left and keeps its
+    // own pixels beyond it.
+    SBitmapCore large;
+    ASSERT_TRUE(large.allocate(kBitmapARGB32, kW + 3, kH + 2, nullptr, false, false));
+    for (int y = 0; y < kH + 2; y++)
+        for (int x = 0; x < kW + 3; x++)
+            reinterpret_cast<uint32_t*>(large.row(y))[x] = 0x11223344;
+    ASSERT_TRUE(s->fillRect(&one, 0xff0000ff));
+    ASSERT_TRUE(s->copyToBitmap(large));
+    ASSERT_EQ(large.width(), kW + 3);
+    ASSERT_EQ(large.height(), kH + 2);
+    for (int y = 0; y < kH + 2; y++)
+        for (int x = 0; x < kW + 3; x++) {
+            const uint32_t expected = (x >= kW || y >= kH) ? 0x11223344u : (x == 3 && y == 2) ? 0xff0000ffu : want(x, y);
+            ASSERT_EQ(at(large, x, y), expected) << x << "," << y;
+        }
 }
 
 // beginDraw without a render device: the projection maps the rectangle onto
@@ -290,4 +312,202 @@ TEST_F(RenderSurfaceGL, BeginDrawSetsTheProjectionAndTheViewportOfTheRectangle)
     EXPECT_FLOAT_EQ(p[2], -1.0f);
     EXPECT_FLOAT_EQ(p[3], 1.0f);
     s->endDrawing(nullptr);
+}
+
+// Surfaces at the limits: 1 x 1, odd sides and the device's largest side
+// are made on the GPU and fill, scroll and read back like any other (the
+// last column or row is where a side counted wrong shows); sides below zero
+// give no surface.
+TEST_F(RenderSurfaceGL, SurfacesAtTheSizeLimitsFillScrollAndReadBack)
+{
+    const int32_t largest = display_->device()->maxSurfaceSize();
+    ASSERT_GT(largest, 0);
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 5}, std::pair{largest, 1}, std::pair{1, largest}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        std::unique_ptr<BitmapSurface> b = display_->createSurface(w, h, 2, 0x4000);
+        auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+        ASSERT_NE(s, nullptr);
+        EXPECT_GE(s->textureWidth(), w);
+        EXPECT_GE(s->textureHeight(), h);
+        EXPECT_EQ(s->byteSize(), int64_t(w) * h * 4);
+        ASSERT_TRUE(s->fillRect(nullptr, 0xff102030));
+        // The last pixel, then a pixel-wide scroll of everything towards the
+        // origin carries it one step in (a 1-pixel side keeps its pixel: the
+        // move goes off the surface).
+        const SRECT last{w - 1, w, h - 1, h};
+        ASSERT_TRUE(s->fillRect(&last, 0xffa0b0c0));
+        ASSERT_TRUE(s->scroll(w > 1 ? -1 : 0, h > 1 ? -1 : 0, h, w));
+        std::vector<uint32_t> got(size_t(w) * h, 0xdeadbeef);
+        ASSERT_TRUE(s->readPixels(got.data(), w * 4, 0, 0, w, h));
+        for (int32_t y = 0; y < h; y++)
+            for (int32_t x = 0; x < w; x++) {
+                const bool moved = x == std::max(w - 2, 0) && y == std::max(h - 2, 0);
+                const bool kept = x == w - 1 && y == h - 1; // uncovered: keeps its pixel
+                ASSERT_EQ(got[size_t(y) * w + x], moved || kept ? 0xffa0b0c0u : 0xff102030u) << x << "," << y;
+            }
+    }
+    for (auto [w, h] : {std::pair{-1, 4}, std::pair{4, -3}})
+        EXPECT_EQ(display_->createSurface(w, h, 2, 0x4000), nullptr) << w << "x" << h;
+    // With alpha (4); 0x40 more where the image is smaller than its texture
+    // (sides rounded up to multiples of 32).
+    for (auto [w, h, want] : {std::tuple{32, 64, 4}, std::tuple{31, 64, 0x44}, std::tuple{32, 33, 0x44},
+                              std::tuple{1, 1, 0x44}}) {
+        std::unique_ptr<BitmapSurface> b = display_->createSurface(w, h, 2, 0x4000);
+        auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->textureFlags(), want) << w << "x" << h;
+    }
+    // The pixels are 32-bit with alpha (format 2) whatever format is asked.
+    for (int32_t format : {0, 1, 2})
+        EXPECT_EQ(display_->createSurface(4, 4, format, 0x4000)->format(), 2) << format;
+}
+
+// Reading, filling and scrolling in the middle of drawing leave the drawing
+// bound: what the caller draws afterwards still lands in the surface, and
+// its endDrawing gives the target back.
+TEST_F(RenderSurfaceGL, OperationsInTheMiddleOfDrawingLeaveItBound)
+{
+    const SRECT corner{0, 1, 0, 1};
+    const GLApi& gl = display_->gl();
+    for (int op = 0; op < 4; op++) {
+        SCOPED_TRACE(op);
+        std::unique_ptr<BitmapSurface> b = make(0x4000);
+        auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+        ASSERT_NE(s, nullptr);
+        paint(*s);
+        ASSERT_TRUE(s->beginDraw(0, nullptr));
+        uint32_t one = 0;
+        switch (op) {
+        case 0: ASSERT_TRUE(s->readPixels(&one, 4, 0, 0, 1, 1)); break;
+        case 1: ASSERT_TRUE(s->fillRect(&corner, 0xff00ff00)); break;
+        case 2: ASSERT_TRUE(s->scroll(1, 0, 1, 1)); break;
+        case 3: ASSERT_TRUE(s->copyFromFramebuffer(corner)); break;
+        }
+        EXPECT_TRUE(s->holdsTarget());
+        // The caller's own drawing: GL rows 0..1 (surface rows 5..6), x 0..3.
+        gl.Enable(GL_SCISSOR_TEST);
+        gl.Scissor(0, 0, 4, 2);
+        gl.ClearColor(1, 0, 0, 1);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        gl.Disable(GL_SCISSOR_TEST);
+        display_->markAllDirty();
+        s->endDrawing(nullptr);
+        EXPECT_FALSE(s->holdsTarget());
+        const std::vector<uint32_t> got = read(*s);
+        for (int y = kH - 2; y < kH; y++)
+            for (int x = 0; x < 4; x++)
+                ASSERT_EQ(got[size_t(y) * kW + x], 0xffff0000u) << x << "," << y;
+        EXPECT_EQ(got[0], op == 1 ? 0xff00ff00u : pattern(0, 0));
+        EXPECT_EQ(got[1], op == 2 ? pattern(0, 0) : pattern(1, 0));
+    }
+}
+
+// Where the device draws offscreen in 16 bits, the display's surfaces are
+// 16-bit textures: a fill keeps 4 bits a channel (0x80 -> 8 of 15 -> 0x88,
+// 0x40 -> 4 -> 0x44, 0x20 -> 2 -> 0x22), and scrolls and copies to bitmaps
+// read them through the same 32-bit paths as any other surface.
+TEST_F(RenderSurfaceGL, SixteenBitSurfacesKeepFourBitsAChannel)
+{
+    display_->device()->caps.offscreen16 = true;
+    std::unique_ptr<BitmapSurface> b = make(0x4000);
+    auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->flags(), 0x4008u);
+    ASSERT_TRUE(s->fillRect(nullptr, 0xff804020));
+    const SRECT corner{0, 1, 0, 1};
+    ASSERT_TRUE(s->fillRect(&corner, 0x80ffffff)); // premultiplied 0x80808080 -> 0x88888888
+    ASSERT_TRUE(s->scroll(1, 1, kH, kW));
+    SBitmapCore bitmap;
+    ASSERT_TRUE(s->copyToBitmap(bitmap));
+    ASSERT_EQ(bitmap.width(), kW);
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) {
+            const bool corners = (x == 0 && y == 0) || (x == 1 && y == 1);
+            ASSERT_EQ(reinterpret_cast<const uint32_t*>(bitmap.row(y))[x], corners ? 0x88888888u : 0xff884422u)
+                << x << "," << y;
+        }
+    display_->device()->caps.offscreen16 = false;
+}
+
+// Other drawing samples a surface through its texture source: what it
+// samples is the surface's pixels as last drawn, also while the surface is
+// being drawn into itself (a render target samples a copy then).
+TEST_F(RenderSurfaceGL, SamplingASurfaceGivesItsPixelsAsLastDrawn)
+{
+    GLQuadBlitter* blitter = display_->quadBlitter();
+    ASSERT_NE(blitter, nullptr);
+    const GLApi& gl = display_->gl();
+    for (uint32_t flags : {0x4000u, 0x4010u}) {
+        for (bool itself : {false, true}) {
+            SCOPED_TRACE(std::to_string(flags) + (itself ? " into itself" : " into another"));
+            std::unique_ptr<BitmapSurface> a = make(flags), b = make(0x4000);
+            auto* source = dynamic_cast<GLRenderTargetSurface*>(a.get());
+            auto* dest = itself ? source : dynamic_cast<GLRenderTargetSurface*>(b.get());
+            ASSERT_NE(source, nullptr);
+            ASSERT_NE(dest, nullptr);
+            paint(*source);
+            if (!itself)
+                ASSERT_TRUE(dest->fillRect(nullptr, 0xff000000));
+            // Source pixel (x, y) drawn at (x + 1, y) of the destination: a
+            // quad over columns 1..12 taking texels 0..11 of GL rows 0..6.
+            ASSERT_TRUE(dest->beginDraw(0, nullptr));
+            ASSERT_TRUE(source->bind(0, 0));
+            float u = 0, v = 0;
+            source->texcoordScale(u, v);
+            const float proj[4] = {2.0f / kW, 2.0f / kH, -1, -1};
+            const float x0 = 1, x1 = kW, u0 = 0, u1 = (kW - 1) * u, v1 = kH * v;
+            const float vertices[16] = {x0, kH, u0, v1, x1, kH, u1, v1, x0, 0, u0, 0, x1, 0, u1, 0};
+            gl.Disable(GL_SCISSOR_TEST);
+            blitter->draw(proj, vertices, nullptr, false, GLQuadBlitter::kRGBA);
+            source->unbind(0);
+            display_->markAllDirty();
+            dest->endDrawing(nullptr);
+            const std::vector<uint32_t> got = read(*dest);
+            for (int y = 0; y < kH; y++)
+                for (int x = 0; x < kW; x++) {
+                    const uint32_t want = x == 0 ? (itself ? pattern(0, y) : 0xff000000u) : pattern(x - 1, y);
+                    ASSERT_EQ(got[size_t(y) * kW + x], want) << x << "," << y;
+                }
+        }
+    }
+}
+
+// Context loss in the middle of drawing: the surface gives its target back
+// and releases its textures (0 x 0, not valid, nothing to fill or read);
+// the restore succeeds without making anything for it, and the display's
+// scratch texture is made again on the next use.
+TEST_F(RenderSurfaceGL, ContextLossReleasesASurfaceBeingDrawnInto)
+{
+    std::unique_ptr<BitmapSurface> b = make(0x4000);
+    auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+    ASSERT_NE(s, nullptr);
+    paint(*s);
+    int32_t tw = 0, th = 0;
+    ASSERT_NE(display_->scratchTexture(kW, kH, tw, th), 0u);
+    ASSERT_TRUE(s->beginDraw(0, nullptr));
+    display_->loseContext();
+    EXPECT_FALSE(s->holdsTarget());
+    EXPECT_FALSE(s->isValid());
+    EXPECT_EQ(s->width(), 0);
+    EXPECT_EQ(s->height(), 0);
+    EXPECT_EQ(s->textureName(), 0u);
+    EXPECT_EQ(s->secondTexture(), 0u);
+    EXPECT_EQ(s->byteSize(), 0);
+    ASSERT_TRUE(display_->restoreSurface());
+    EXPECT_FALSE(s->isValid());
+    EXPECT_FALSE(s->fillRect(nullptr, 0xffffffff));
+    uint32_t one = 0;
+    EXPECT_FALSE(s->readPixels(&one, 4, 0, 0, 1, 1));
+    SBitmapCore bitmap;
+    EXPECT_FALSE(s->copyToBitmap(bitmap));
+    // A new surface works on the restored context, scroll and all.
+    std::unique_ptr<BitmapSurface> n = make(0x4000);
+    auto* fresh = dynamic_cast<GLRenderTargetSurface*>(n.get());
+    ASSERT_NE(fresh, nullptr);
+    paint(*fresh);
+    ASSERT_TRUE(fresh->scroll(1, 0, kH, kW));
+    const std::vector<uint32_t> got = read(*fresh);
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++)
+            ASSERT_EQ(got[size_t(y) * kW + x], pattern(x == 0 ? 0 : x - 1, y)) << x << "," << y;
 }
