@@ -167,8 +167,17 @@ public:
     int32_t bandIndex = -1;       // -1: a main rasteriser
     int32_t bandRowStart = 0, bandY0 = 0, bandY1 = 0;
     // The chunks of a banded paint: chunk c covers rows [chunkStarts[c],
-    // chunkStarts[c + 1]); the table ends with bandY1.
-    std::atomic<int32_t>* chunkCounter = nullptr;
+    // chunkStarts[c + 1]); the table ends with bandY1. The chunks are
+    // grouped into one region of rows per band, claimed from the region's
+    // counter: a band takes its own region's chunks first (the same rows
+    // every frame, so they stay in its processor's cache), then those of
+    // the region with the most left.
+    struct ChunkRegion {
+        alignas(64) std::atomic<int32_t> next{0}; // next chunk to hand out
+        int32_t end = 0;                           // one past the region's last chunk
+    };
+    ChunkRegion* chunkRegions = nullptr;
+    int32_t chunkRegionCount = 0;
     const std::vector<int32_t>* chunkStarts = nullptr;
     // Rows in [bandRowStart, bandY1) whose edge bucket is not empty, so a
     // chunk's rasteriser skips to its first row over those alone.
@@ -392,13 +401,15 @@ private:
     std::vector<std::unique_ptr<RColor>> instancePool_; // band colour instances, reused
     size_t instancesUsed_ = 0;
     std::unique_ptr<RRasterizer> bands_[kBandSlots];
-    // Claimed by every band of a paint: on a cache line of its own, so that
-    // the claims do not slow this rasteriser's own rows.
-    alignas(64) std::atomic<int32_t> chunkNext_{0};
-    char chunkNextPad_[64 - sizeof(std::atomic<int32_t>)] = {};
+    // Claimed by the bands of a paint: each region's counter on a cache line
+    // of its own, so that the claims do not slow this rasteriser's own rows
+    // nor one another.
+    ChunkRegion chunkRegions_[kBandSlots];
     std::vector<int32_t> chunkStarts_;
     std::vector<int32_t> bucketRows_;
-    void planChunks(int32_t y0, int32_t y1, int participants);
+    // Plans the chunks of each participant's region; answers the number of
+    // regions.
+    int planChunks(int32_t y0, int32_t y1, int participants);
     // Chunk loop of a banded paint; restartChunk clears what one chunk's rows
     // leave behind before the next one (not the colour instances).
     void paintChunks();
