@@ -118,6 +118,8 @@ bool RRasterizer::intersectsDirtyRects(const SRECT& r) const {
 void RRasterizer::ensureBuckets() {
     if (static_cast<int32_t>(ownBuckets_.size()) < rowCount) ownBuckets_.resize(static_cast<size_t>(rowCount));
     std::fill(ownBuckets_.begin(), ownBuckets_.begin() + rowCount, nullptr);
+    filledBuckets_.assign((static_cast<size_t>(rowCount) + 63) / 64, 0);
+    bucketBitsShort_ = false;
     edgeBuckets = ownBuckets_.data();
 }
 
@@ -153,6 +155,10 @@ void RRasterizer::addEdges(REdge* edges, bool resetInstances) {
         int32_t bucket = std::max(0, e->y1 - clipSuper.ymin);
         e->bucketNext = edgeBuckets[bucket];
         edgeBuckets[bucket] = e;
+        if (static_cast<size_t>(bucket) >> 6 < filledBuckets_.size())
+            filledBuckets_[static_cast<size_t>(bucket) >> 6] |= uint64_t(1) << (bucket & 63);
+        else
+            bucketBitsShort_ = true;
     }
     hasEdges = 1;
     isEmpty = 0;
@@ -294,11 +300,7 @@ void RRasterizer::paint() {
             paintRows(y0, y0, y1);
         } else {
             const int regions = planChunks(y0, y1, n + 1);
-            bucketRows_.clear();
-            for (int32_t y = y0; y < y1; ++y) {
-                int32_t bucket = y - clipSuper.ymin;
-                if (bucket >= 0 && bucket < rowCount && edgeBuckets[bucket]) bucketRows_.push_back(y);
-            }
+            listFilledBucketRows(y0, y1);
             auto share = [&](RRasterizer* r) {
                 r->bandRowStart = y0;
                 r->bandY0 = y0;
@@ -334,6 +336,26 @@ void RRasterizer::paint() {
     }
     resetAllocators();
     for (int i = 0; i <= n && n > 0; ++i) bands_[i]->resetAllocators();
+}
+
+void RRasterizer::listFilledBucketRows(int32_t y0, int32_t y1) {
+    bucketRows_.clear();
+    const int32_t from = std::max(0, y0 - clipSuper.ymin);
+    const int32_t to = std::min(rowCount, y1 - clipSuper.ymin);
+    if (from >= to) return;
+    if (bucketBitsShort_ || filledBuckets_.size() * 64 < size_t(to)) {
+        // The buckets outgrew the bits (a target attached anew without a
+        // reset): look at every bucket.
+        for (int32_t b = from; b < to; ++b)
+            if (edgeBuckets[b]) bucketRows_.push_back(clipSuper.ymin + b);
+        return;
+    }
+    for (int32_t w = from >> 6, last = (to - 1) >> 6; w <= last; ++w) {
+        uint64_t bits = filledBuckets_[size_t(w)];
+        if (w == from >> 6) bits &= ~uint64_t(0) << (from & 63);
+        if (w == last && (to & 63)) bits &= ~(~uint64_t(0) << (to & 63));
+        for (; bits; bits &= bits - 1) bucketRows_.push_back(clipSuper.ymin + w * 64 + __builtin_ctzll(bits));
+    }
 }
 
 void RRasterizer::paintBand() {

@@ -344,6 +344,10 @@ private:
     ActiveEdge* lastInserted_ = nullptr;
     REdge** edgeBuckets = nullptr;          // shared read-only with the bands
     std::vector<REdge*> ownBuckets_;
+    // One bit per bucket that holds edges, so that a banded paint lists
+    // those rows without looking at every bucket.
+    std::vector<uint64_t> filledBuckets_;
+    bool bucketBitsShort_ = false;
     RRun* runList = nullptr;
     RRun* runCursor = nullptr;
     int32_t lastFlushX = 0;
@@ -410,6 +414,8 @@ private:
     // Plans the chunks of each participant's region; answers the number of
     // regions.
     int planChunks(int32_t y0, int32_t y1, int participants);
+    // bucketRows_: the rows in [y0, y1) whose bucket holds edges, in order.
+    void listFilledBucketRows(int32_t y0, int32_t y1);
     // Chunk loop of a banded paint; restartChunk clears what one chunk's rows
     // leave behind before the next one (not the colour instances).
     void paintChunks();
