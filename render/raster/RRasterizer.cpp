@@ -340,22 +340,10 @@ void RRasterizer::paint() {
 
 void RRasterizer::listFilledBucketRows(int32_t y0, int32_t y1) {
     bucketRows_.clear();
-    const int32_t from = std::max(0, y0 - clipSuper.ymin);
-    const int32_t to = std::min(rowCount, y1 - clipSuper.ymin);
-    if (from >= to) return;
-    if (bucketBitsShort_ || filledBuckets_.size() * 64 < size_t(to)) {
-        // The buckets outgrew the bits (a target attached anew without a
-        // reset): look at every bucket.
-        for (int32_t b = from; b < to; ++b)
-            if (edgeBuckets[b]) bucketRows_.push_back(clipSuper.ymin + b);
-        return;
-    }
-    for (int32_t w = from >> 6, last = (to - 1) >> 6; w <= last; ++w) {
-        uint64_t bits = filledBuckets_[size_t(w)];
-        if (w == from >> 6) bits &= ~uint64_t(0) << (from & 63);
-        if (w == last && (to & 63)) bits &= ~(~uint64_t(0) << (to & 63));
-        for (; bits; bits &= bits - 1) bucketRows_.push_back(clipSuper.ymin + w * 64 + __builtin_ctzll(bits));
-    }
+    forEachFilledBucket(y0 - clipSuper.ymin, y1 - clipSuper.ymin, [&](int32_t b) {
+        bucketRows_.push_back(clipSuper.ymin + b);
+        return true;
+    });
 }
 
 void RRasterizer::paintBand() {

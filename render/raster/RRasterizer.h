@@ -192,6 +192,21 @@ public:
     // also: step every sub-row of a pixel row on its own (no whole-row
     // crossings of straight edges on the segment rows).
     bool plainWalks = false;
+    // Tests only: the buckets in [from, to) that hold edges, found from the
+    // bits kept as edges are added, or (plain) by looking at every bucket.
+    std::vector<int32_t> filledBucketsForTest(int32_t from, int32_t to, bool plain) const {
+        std::vector<int32_t> out;
+        if (plain) {
+            for (int32_t b = from < 0 ? 0 : from; b < to && b < rowCount; ++b)
+                if (edgeBuckets && edgeBuckets[b]) out.push_back(b);
+        } else {
+            forEachFilledBucket(from, to, [&](int32_t b) {
+                out.push_back(b);
+                return true;
+            });
+        }
+        return out;
+    }
     int32_t alignedRowCount = 0;     // pixel rows painted by the aligned fast path (for tests)
     int32_t segmentRowCount = 0;     // pixel rows painted as solid segments (for tests)
     int32_t repeatedRowCount = 0;    // pixel rows repeated from the walk of the row above (for tests)
@@ -416,6 +431,29 @@ private:
     int planChunks(int32_t y0, int32_t y1, int participants);
     // bucketRows_: the rows in [y0, y1) whose bucket holds edges, in order.
     void listFilledBucketRows(int32_t y0, int32_t y1);
+    // Calls f(bucket) for each bucket in [from, to) that holds edges, in
+    // order, until f answers false; answers false then, else true.
+    template <typename F>
+    bool forEachFilledBucket(int32_t from, int32_t to, F f) const {
+        from = from < 0 ? 0 : from;
+        to = to > rowCount ? rowCount : to;
+        if (from >= to) return true;
+        if (bucketBitsShort_ || filledBuckets_.size() * 64 < size_t(to)) {
+            // The buckets outgrew the bits (a target attached anew without
+            // a reset): look at every bucket.
+            for (int32_t b = from; b < to; ++b)
+                if (edgeBuckets[b] && !f(b)) return false;
+            return true;
+        }
+        for (int32_t w = from >> 6, last = (to - 1) >> 6; w <= last; ++w) {
+            uint64_t bits = filledBuckets_[size_t(w)];
+            if (w == from >> 6) bits &= ~uint64_t(0) << (from & 63);
+            if (w == last && (to & 63)) bits &= ~(~uint64_t(0) << (to & 63));
+            for (; bits; bits &= bits - 1)
+                if (!f(w * 64 + __builtin_ctzll(bits))) return false;
+        }
+        return true;
+    }
     // Chunk loop of a banded paint; restartChunk clears what one chunk's rows
     // leave behind before the next one (not the colour instances).
     void paintChunks();

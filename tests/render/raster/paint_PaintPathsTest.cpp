@@ -285,3 +285,37 @@ TEST(PaintPaths, RandomScenesPaintTheSamePixelsInBandsAsOnOneThread) {
         check(render(&staggered, 2), "staggered workers");
     }
 }
+
+// The rows with edges that a banded paint (and the opaque-solid test) take
+// from the bits kept as edges are added are the ones a look at every bucket
+// finds: edges starting on word boundaries of the bits, above the target, on
+// its last row, and after a reset that empties the buckets.
+TEST(PaintPaths, FilledBucketBitsListTheBucketsThatHoldEdges) {
+    Canvas cv(40, 130, 4);
+    const int32_t rows = 130 * 4 + 1;
+    auto same = [&](const char* when) {
+        for (auto [from, to] : std::vector<std::pair<int32_t, int32_t>>{
+                 {0, rows}, {-5, rows + 9}, {63, 64}, {64, 128}, {1, 63}, {127, 129}, {200, 201}, {300, 300}, {517, rows}})
+            EXPECT_EQ(cv.raster.filledBucketsForTest(from, to, false), cv.raster.filledBucketsForTest(from, to, true))
+                << when << ": [" << from << ", " << to << ")";
+    };
+    same("no edges");
+    EXPECT_TRUE(cv.raster.filledBucketsForTest(0, rows, false).empty());
+    // Corners at supersampled rows 63, 64, 127, 128 and 129 (a quarter pixel
+    // is one row at factor 4), above the target and on its last rows.
+    cv.add({{{2, 15.75}, {30, 16}, {20, 31.75}, {5, 32}}}, cv.solid(1, 2, 3, 255));
+    cv.add({{{1, -20}, {38, -3}, {20, 129.5}}}, cv.solid(4, 5, 6, 128));
+    cv.add({{{3, 129.75}, {9, 129.75}, {9, 130}, {3, 130}}}, cv.solid(7, 8, 9, 255));
+    std::mt19937 rng(17);
+    for (int i = 0; i < 30; ++i) {
+        auto at = [&] { return std::uniform_real_distribution<double>(-10, 140)(rng); };
+        cv.add({{{at() / 4, at()}, {at() / 4, at()}, {at() / 4, at()}}}, cv.solid(10, 20, 30, 255));
+    }
+    same("shapes added");
+    EXPECT_GT(cv.raster.filledBucketsForTest(0, rows, true).size(), 20u);
+    cv.raster.reset();
+    same("after a reset");
+    EXPECT_TRUE(cv.raster.filledBucketsForTest(0, rows, false).empty());
+    cv.add({{{2, 40}, {30, 40.25}, {20, 70}}}, cv.solid(1, 2, 3, 255));
+    same("a shape after the reset");
+}
