@@ -69,7 +69,7 @@ bool WorkerThread::awaitTask(uint32_t seen) {
     };
     using Clock = std::chrono::steady_clock;
     const auto idleFrom = Clock::now();
-    const bool inBurst = lastGapMicroseconds < kBurstMicroseconds;
+    const bool inBurst = lastGapMicroseconds < kBurstMicroseconds || previousGapMicroseconds < kBurstMicroseconds;
     if (!(inBurst ? spinFor(ready) : ready())) {
         // Park. The flag is raised before the last look at the count, and the
         // poster raises the count before it looks at the flag: one of the two
@@ -86,6 +86,7 @@ bool WorkerThread::awaitTask(uint32_t seen) {
         }
         parked.store(false, std::memory_order_relaxed);
     }
+    previousGapMicroseconds = lastGapMicroseconds;
     lastGapMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - idleFrom).count();
     return !quit.load(std::memory_order_acquire);
 }

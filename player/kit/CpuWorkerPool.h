@@ -67,8 +67,10 @@ public:
     // sleeps. Splits come in bursts (the bands of one frame's paints, its
     // filters, a video picture): a worker still looking takes the next task
     // without a wake-up, which on a virtual machine costs tens of
-    // microseconds per worker. A worker whose last task came after a longer
-    // pause than kBurstMicroseconds (as between frames) parks at once.
+    // microseconds per worker. A worker whose last two tasks each came after
+    // a longer pause than kBurstMicroseconds (one split a frame, or none)
+    // parks at once; after the first task of a burst it still looks, so
+    // that the burst's second split finds it awake.
     static constexpr int kSpinMicroseconds = 50;
     static constexpr int kBurstMicroseconds = 2000;
     // Posts that found the worker parked and had to wake it (for benchmarks).
@@ -83,7 +85,7 @@ private:
     // Raises the posted count; true when the worker is parked.
     bool raisePosted(int32_t type, void* data);
     // Worker side: the time between its last task's end and the next post.
-    int64_t lastGapMicroseconds = 0;
+    int64_t lastGapMicroseconds = 0, previousGapMicroseconds = 0;
     void finishTask(uint32_t count);
     bool taskFinished(uint32_t count) const { return finished.load(std::memory_order_acquire) == count; }
     // Takes task `count` for whoever asks first, the worker or the caller.

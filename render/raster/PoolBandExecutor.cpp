@@ -25,9 +25,9 @@ void PoolBandExecutor::startPosted() {
 void PoolBandExecutor::wait(int worker) {
     if (worker < 0 || worker >= claimed_) return;
     startPosted();
-    // A band takes its rows from the paint's chunk counter, which the caller
-    // has emptied by now: a worker that has not started its band would find
-    // nothing, and is not waited for.
+    // A band takes its rows from the paint's chunk counters, which the
+    // caller has emptied by now: a worker that has not started its band
+    // would find nothing, and is not waited for.
     workers_[worker]->withdrawOrWait();
 }
 

@@ -118,6 +118,8 @@ bool RRasterizer::intersectsDirtyRects(const SRECT& r) const {
 void RRasterizer::ensureBuckets() {
     if (static_cast<int32_t>(ownBuckets_.size()) < rowCount) ownBuckets_.resize(static_cast<size_t>(rowCount));
     std::fill(ownBuckets_.begin(), ownBuckets_.begin() + rowCount, nullptr);
+    filledBuckets_.assign((static_cast<size_t>(rowCount) + 63) / 64, 0);
+    bucketBitsShort_ = false;
     edgeBuckets = ownBuckets_.data();
 }
 
@@ -153,6 +155,10 @@ void RRasterizer::addEdges(REdge* edges, bool resetInstances) {
         int32_t bucket = std::max(0, e->y1 - clipSuper.ymin);
         e->bucketNext = edgeBuckets[bucket];
         edgeBuckets[bucket] = e;
+        if (static_cast<size_t>(bucket) >> 6 < filledBuckets_.size())
+            filledBuckets_[static_cast<size_t>(bucket) >> 6] |= uint64_t(1) << (bucket & 63);
+        else
+            bucketBitsShort_ = true;
     }
     hasEdges = 1;
     isEmpty = 0;
@@ -293,18 +299,14 @@ void RRasterizer::paint() {
         if (n == 0) {
             paintRows(y0, y0, y1);
         } else {
-            planChunks(y0, y1, n + 1);
-            bucketRows_.clear();
-            for (int32_t y = y0; y < y1; ++y) {
-                int32_t bucket = y - clipSuper.ymin;
-                if (bucket >= 0 && bucket < rowCount && edgeBuckets[bucket]) bucketRows_.push_back(y);
-            }
-            chunkNext_.store(0, std::memory_order_relaxed);
+            const int regions = planChunks(y0, y1, n + 1);
+            listFilledBucketRows(y0, y1);
             auto share = [&](RRasterizer* r) {
                 r->bandRowStart = y0;
                 r->bandY0 = y0;
                 r->bandY1 = y1;
-                r->chunkCounter = &chunkNext_;
+                r->chunkRegions = chunkRegions_;
+                r->chunkRegionCount = regions;
                 r->chunkStarts = &chunkStarts_;
                 r->bucketRows = &bucketRows_;
             };
@@ -337,40 +339,71 @@ void RRasterizer::paint() {
     for (int i = 0; i <= n && n > 0; ++i) bands_[i]->resetAllocators();
 }
 
+void RRasterizer::listFilledBucketRows(int32_t y0, int32_t y1) {
+    bucketRows_.clear();
+    forEachFilledBucket(y0 - clipSuper.ymin, y1 - clipSuper.ymin, [&](int32_t b) {
+        bucketRows_.push_back(clipSuper.ymin + b);
+        return true;
+    });
+}
+
 void RRasterizer::paintBand() {
-    if (chunkCounter)
+    if (chunkRegions)
         paintChunks();
     else
         paintRows(bandRowStart, bandY0, bandY1);
 }
 
-void RRasterizer::planChunks(int32_t y0, int32_t y1, int participants) {
-    // Each chunk takes half a participant's share of the rows still left,
-    // down to a few pixel rows: the first chunks are large (few restarts),
-    // the last ones small, so that the participants run out of rows at nearly
-    // the same time, and one that started late or runs slowly leaves its rows
-    // to the others. Rows do not cost alike (edges crowd in some, a shape
-    // ends in others), and no first chunk is so large that whoever takes it
-    // finishes after everybody else.
+int RRasterizer::planChunks(int32_t y0, int32_t y1, int participants) {
+    // One region of rows per participant, of equal height in whole pixel
+    // rows (the remainder to the last). Within a region the chunks are a
+    // quarter of it while more than half of it is left, then half of what is
+    // left, down to a few pixel rows: the owner restarts a few times only, and
+    // one that started late or was kept off its processor holds at most a
+    // quarter of its rows while the others take the rest of its region in
+    // ever smaller pieces, so that all run out of rows at nearly the same
+    // time. Rows do not cost alike (edges crowd in some, a shape ends in
+    // others): whoever is done early takes chunks of the region with the most
+    // left.
+    participants = std::clamp(participants, 1, int(kBandSlots));
     const int32_t least = 4 * aaFactor;
+    const int32_t pixelRows = (y1 - y0) / aaFactor;
     chunkStarts_.clear();
-    for (int32_t y = y0; y < y1;) {
-        chunkStarts_.push_back(y);
-        const int32_t share = (y1 - y) / (2 * participants) / aaFactor * aaFactor;
-        y = std::min(y1, y + std::max(least, share));
+    for (int r = 0; r < participants; ++r) {
+        const int32_t from = y0 + pixelRows * r / participants * aaFactor;
+        const int32_t to = r + 1 == participants ? y1 : y0 + pixelRows * (r + 1) / participants * aaFactor;
+        const int32_t quarter = std::max(least, (to - from) / 4 / aaFactor * aaFactor);
+        chunkRegions_[r].next.store(int32_t(chunkStarts_.size()), std::memory_order_relaxed);
+        for (int32_t y = from; y < to;) {
+            chunkStarts_.push_back(y);
+            const int32_t half = (to - y) / 2 / aaFactor * aaFactor;
+            y = std::min(to, y + std::max(least, std::min(quarter, half)));
+        }
+        chunkRegions_[r].end = int32_t(chunkStarts_.size());
     }
     chunkStarts_.push_back(y1);
+    return participants;
 }
 
 void RRasterizer::paintChunks() {
-    const int32_t count = static_cast<int32_t>(chunkStarts->size()) - 1;
     bool first = true;
+    int region = bandIndex >= 0 && bandIndex < chunkRegionCount ? bandIndex : 0;
     for (;;) {
-        int32_t c = chunkCounter->fetch_add(1, std::memory_order_relaxed);
-        if (c >= count) break;
-        if (!first) restartChunk();
-        first = false;
-        paintRows(bandRowStart, (*chunkStarts)[c], (*chunkStarts)[c + 1]);
+        const int32_t c = chunkRegions[region].next.fetch_add(1, std::memory_order_relaxed);
+        if (c < chunkRegions[region].end) {
+            if (!first) restartChunk();
+            first = false;
+            paintRows(bandRowStart, (*chunkStarts)[c], (*chunkStarts)[c + 1]);
+            continue;
+        }
+        // This region is done: go on with the one with the most chunks left.
+        int32_t most = 0;
+        region = -1;
+        for (int r = 0; r < chunkRegionCount; ++r) {
+            const int32_t left = chunkRegions[r].end - chunkRegions[r].next.load(std::memory_order_relaxed);
+            if (left > most) most = left, region = r;
+        }
+        if (region < 0) break;
     }
 }
 

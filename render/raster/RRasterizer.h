@@ -183,8 +183,17 @@ public:
     RPaintSampler* paintSampler = nullptr;
     int32_t bandRowStart = 0, bandY0 = 0, bandY1 = 0;
     // The chunks of a banded paint: chunk c covers rows [chunkStarts[c],
-    // chunkStarts[c + 1]); the table ends with bandY1.
-    std::atomic<int32_t>* chunkCounter = nullptr;
+    // chunkStarts[c + 1]); the table ends with bandY1. The chunks are
+    // grouped into one region of rows per band, claimed from the region's
+    // counter: a band takes its own region's chunks first (the same rows
+    // every frame, so they stay in its processor's cache), then those of
+    // the region with the most left.
+    struct ChunkRegion {
+        alignas(64) std::atomic<int32_t> next{0}; // next chunk to hand out
+        int32_t end = 0;                           // one past the region's last chunk
+    };
+    ChunkRegion* chunkRegions = nullptr;
+    int32_t chunkRegionCount = 0;
     const std::vector<int32_t>* chunkStarts = nullptr;
     // Rows in [bandRowStart, bandY1) whose edge bucket is not empty, so a
     // chunk's rasteriser skips to its first row over those alone.
@@ -199,6 +208,21 @@ public:
     // also: step every sub-row of a pixel row on its own (no whole-row
     // crossings of straight edges on the segment rows).
     bool plainWalks = false;
+    // Tests only: the buckets in [from, to) that hold edges, found from the
+    // bits kept as edges are added, or (plain) by looking at every bucket.
+    std::vector<int32_t> filledBucketsForTest(int32_t from, int32_t to, bool plain) const {
+        std::vector<int32_t> out;
+        if (plain) {
+            for (int32_t b = from < 0 ? 0 : from; b < to && b < rowCount; ++b)
+                if (edgeBuckets && edgeBuckets[b]) out.push_back(b);
+        } else {
+            forEachFilledBucket(from, to, [&](int32_t b) {
+                out.push_back(b);
+                return true;
+            });
+        }
+        return out;
+    }
     int32_t alignedRowCount = 0;     // pixel rows painted by the aligned fast path (for tests)
     int32_t segmentRowCount = 0;     // pixel rows painted as solid segments (for tests)
     int32_t repeatedRowCount = 0;    // pixel rows repeated from the walk of the row above (for tests)
@@ -351,6 +375,10 @@ private:
     ActiveEdge* lastInserted_ = nullptr;
     REdge** edgeBuckets = nullptr;          // shared read-only with the bands
     std::vector<REdge*> ownBuckets_;
+    // One bit per bucket that holds edges, so that a banded paint lists
+    // those rows without looking at every bucket.
+    std::vector<uint64_t> filledBuckets_;
+    bool bucketBitsShort_ = false;
     RRun* runList = nullptr;
     RRun* runCursor = nullptr;
     int32_t lastFlushX = 0;
@@ -408,13 +436,40 @@ private:
     std::vector<std::unique_ptr<RColor>> instancePool_; // band colour instances, reused
     size_t instancesUsed_ = 0;
     std::unique_ptr<RRasterizer> bands_[kBandSlots];
-    // Claimed by every band of a paint: on a cache line of its own, so that
-    // the claims do not slow this rasteriser's own rows.
-    alignas(64) std::atomic<int32_t> chunkNext_{0};
-    char chunkNextPad_[64 - sizeof(std::atomic<int32_t>)] = {};
+    // Claimed by the bands of a paint: each region's counter on a cache line
+    // of its own, so that the claims do not slow this rasteriser's own rows
+    // nor one another.
+    ChunkRegion chunkRegions_[kBandSlots];
     std::vector<int32_t> chunkStarts_;
     std::vector<int32_t> bucketRows_;
-    void planChunks(int32_t y0, int32_t y1, int participants);
+    // Plans the chunks of each participant's region; answers the number of
+    // regions.
+    int planChunks(int32_t y0, int32_t y1, int participants);
+    // bucketRows_: the rows in [y0, y1) whose bucket holds edges, in order.
+    void listFilledBucketRows(int32_t y0, int32_t y1);
+    // Calls f(bucket) for each bucket in [from, to) that holds edges, in
+    // order, until f answers false; answers false then, else true.
+    template <typename F>
+    bool forEachFilledBucket(int32_t from, int32_t to, F f) const {
+        from = from < 0 ? 0 : from;
+        to = to > rowCount ? rowCount : to;
+        if (from >= to) return true;
+        if (bucketBitsShort_ || filledBuckets_.size() * 64 < size_t(to)) {
+            // The buckets outgrew the bits (a target attached anew without
+            // a reset): look at every bucket.
+            for (int32_t b = from; b < to; ++b)
+                if (edgeBuckets[b] && !f(b)) return false;
+            return true;
+        }
+        for (int32_t w = from >> 6, last = (to - 1) >> 6; w <= last; ++w) {
+            uint64_t bits = filledBuckets_[size_t(w)];
+            if (w == from >> 6) bits &= ~uint64_t(0) << (from & 63);
+            if (w == last && (to & 63)) bits &= ~(~uint64_t(0) << (to & 63));
+            for (; bits; bits &= bits - 1)
+                if (!f(w * 64 + __builtin_ctzll(bits))) return false;
+        }
+        return true;
+    }
     // Chunk loop of a banded paint; restartChunk clears what one chunk's rows
     // leave behind before the next one (not the colour instances).
     void paintChunks();

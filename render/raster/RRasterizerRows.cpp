@@ -33,12 +33,13 @@ void setSolidSegmentRows(bool on) { solidSegmentRows = on; }
 bool solidSegmentRowsEnabled() { return solidSegmentRows; }
 
 bool RRasterizer::edgesAllOpaqueSolid() const {
-    for (int32_t i = 0; i < rowCount; ++i)
+    return forEachFilledBucket(0, rowCount, [&](int32_t i) {
         for (const REdge* e = edgeBuckets[i]; e; e = e->bucketNext) {
             if (e->colour1 && !opaqueSolid(e->colour1)) return false;
             if (e->fillRule == 0 && e->colour2 && !opaqueSolid(e->colour2)) return false;
         }
-    return true;
+        return true;
+    });
 }
 
 void RRasterizer::setRow(int32_t y) {

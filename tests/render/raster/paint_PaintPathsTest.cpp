@@ -3,6 +3,11 @@
 // bands on pool workers gives what one band gives.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "CountingExecutor.h"
@@ -175,4 +180,142 @@ TEST(PaintPaths, OverlappingClipDrawingsWindTogetherOnEveryPath) {
             EXPECT_EQ(differing, 0) << "first at " << first % 240 << "," << first / 240;
         }
     }
+}
+
+namespace {
+
+// Random scenes: polygons of every fill kind over a background, some tall
+// and thin, some crowding a few rows, on canvases of random height, so that
+// the rows' work differs widely between the participants' regions.
+void addRandomScene(Canvas& cv, TestPixels& bitmap, std::mt19937& rng) {
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+    uint8_t bg[3] = {uint8_t(pick(256)), uint8_t(pick(256)), uint8_t(pick(256))};
+    cv.raster.addBackground(bg, 2, nullptr, 0);
+    const double w = cv.width, h = cv.height;
+    const int shapes = 3 + pick(12);
+    for (int s = 0; s < shapes; ++s) {
+        Polygon p;
+        const double cx = uni(-10, w + 10), cy = uni(-10, h + 10);
+        const double rx = uni(2, w / 2), ry = pick(4) == 0 ? uni(0.3, 3) : uni(2, h / 1.5);
+        const int corners = 3 + pick(9);
+        for (int i = 0; i < corners; ++i) p.push_back({cx + uni(-rx, rx), cy + uni(-ry, ry)});
+        RColor* c = nullptr;
+        switch (pick(5)) {
+        case 0: c = cv.solid(pick(256), pick(256), pick(256), 255); break;
+        case 1: c = cv.solid(pick(256), pick(256), pick(256), 1 + pick(254)); break;
+        case 2:
+            c = gradientColour(cv, 0x10, 4 * pick(3), 0, gradientStops({{0, 0xFF0000FFu}, {255, 0x80FFFF00u}}), cx, cy,
+                               uni(10, 200));
+            break;
+        case 3:
+            c = gradientColour(cv, pick(2) ? 0x12 : 0x13, 4 * pick(3), int16_t(pick(200)),
+                               gradientStops({{0, 0xFFFFFFFFu}, {128, 0x80FF0000u}, {255, 0xFF000000u}}), cx, cy,
+                               uni(10, 150));
+            break;
+        default: c = bitmapColour(cv, bitmap, 0x40 + pick(4), uni(0.5, 9), cx, cy); break;
+        }
+        cv.add({p}, c, uint8_t(1 + pick(2)));
+    }
+}
+
+// Runs each band on a thread of its own; the bands named in `late` start
+// only once the caller has taken every chunk, so the others take their
+// regions, and one named in `slow` starts after a pause, in the middle of
+// the others' work.
+class StaggeredExecutor : public RBandExecutor {
+public:
+    StaggeredExecutor(int workers, uint32_t late, uint32_t slow) : workers_(workers), late_(late), slow_(slow) {}
+    int acquireWorkers(int max) override { return std::min(workers_, max); }
+    void post(int i, RRasterizer* band) override {
+        threads_.emplace_back([this, i, band] {
+            if (late_ >> i & 1) {
+                while (!released_.load()) std::this_thread::yield();
+            } else if (slow_ >> i & 1) {
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+            band->paintBand();
+        });
+    }
+    void wait(int i) override {
+        released_.store(true);
+        threads_[size_t(i)].join();
+        if (size_t(i) + 1 == threads_.size()) threads_.clear(), released_.store(false);
+    }
+
+private:
+    int workers_;
+    uint32_t late_, slow_;
+    std::vector<std::thread> threads_;
+    std::atomic<bool> released_{false};
+};
+
+} // namespace
+
+TEST(PaintPaths, RandomScenesPaintTheSamePixelsInBandsAsOnOneThread) {
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
+    BackgroundThreadManager pool(8);
+    for (uint32_t seed = 1; seed <= 48; ++seed) {
+        std::mt19937 rng(seed);
+        const int aa = std::array<int, 4>{1, 2, 4, 16}[seed % 4];
+        const int height = 60 + int(rng() % 400);
+        auto render = [&](RBandExecutor* executor, int assumed) {
+            TestPixels bitmap{5, 4, checker(5, 4)};
+            std::mt19937 sceneRng(seed * 7919u);
+            Canvas cv(200, height, aa);
+            cv.raster.setProcessorCount(assumed);
+            if (executor) cv.raster.setBandExecutor(executor);
+            addRandomScene(cv, bitmap, sceneRng);
+            cv.raster.paintToSurface();
+            return cv.pixels;
+        };
+        const std::vector<uint32_t> reference = render(nullptr, 1);
+        auto check = [&](const std::vector<uint32_t>& got, const char* how) {
+            size_t differing = 0, first = 0;
+            for (size_t i = 0; i < got.size(); ++i)
+                if (got[i] != reference[i] && !differing++) first = i;
+            EXPECT_EQ(differing, 0u) << "seed " << seed << ", aa " << aa << ", " << how << "; first row " << first / 200;
+        };
+        CountingExecutor onPool(pool);
+        check(render(&onPool, 2), "pool workers");
+        EXPECT_GT(onPool.posted, 0) << "seed " << seed;
+        // Workers 0 and 2 late (their regions go to the others), worker 4 slow.
+        StaggeredExecutor staggered(1 + int(seed % 7), 0x5u, 0x10u);
+        check(render(&staggered, 2), "staggered workers");
+    }
+}
+
+// The rows with edges that a banded paint (and the opaque-solid test) take
+// from the bits kept as edges are added are the ones a look at every bucket
+// finds: edges starting on word boundaries of the bits, above the target, on
+// its last row, and after a reset that empties the buckets.
+TEST(PaintPaths, FilledBucketBitsListTheBucketsThatHoldEdges) {
+    Canvas cv(40, 130, 4);
+    const int32_t rows = 130 * 4 + 1;
+    auto same = [&](const char* when) {
+        for (auto [from, to] : std::vector<std::pair<int32_t, int32_t>>{
+                 {0, rows}, {-5, rows + 9}, {63, 64}, {64, 128}, {1, 63}, {127, 129}, {200, 201}, {300, 300}, {517, rows}})
+            EXPECT_EQ(cv.raster.filledBucketsForTest(from, to, false), cv.raster.filledBucketsForTest(from, to, true))
+                << when << ": [" << from << ", " << to << ")";
+    };
+    same("no edges");
+    EXPECT_TRUE(cv.raster.filledBucketsForTest(0, rows, false).empty());
+    // Corners at supersampled rows 63, 64, 127, 128 and 129 (a quarter pixel
+    // is one row at factor 4), above the target and on its last rows.
+    cv.add({{{2, 15.75}, {30, 16}, {20, 31.75}, {5, 32}}}, cv.solid(1, 2, 3, 255));
+    cv.add({{{1, -20}, {38, -3}, {20, 129.5}}}, cv.solid(4, 5, 6, 128));
+    cv.add({{{3, 129.75}, {9, 129.75}, {9, 130}, {3, 130}}}, cv.solid(7, 8, 9, 255));
+    std::mt19937 rng(17);
+    for (int i = 0; i < 30; ++i) {
+        auto at = [&] { return std::uniform_real_distribution<double>(-10, 140)(rng); };
+        cv.add({{{at() / 4, at()}, {at() / 4, at()}, {at() / 4, at()}}}, cv.solid(10, 20, 30, 255));
+    }
+    same("shapes added");
+    EXPECT_GT(cv.raster.filledBucketsForTest(0, rows, true).size(), 20u);
+    cv.raster.reset();
+    same("after a reset");
+    EXPECT_TRUE(cv.raster.filledBucketsForTest(0, rows, false).empty());
+    cv.add({{{2, 40}, {30, 40.25}, {20, 70}}}, cv.solid(1, 2, 3, 255));
+    same("a shape after the reset");
 }
