@@ -331,8 +331,12 @@ void RRasterizer::paint() {
                 if (i < n) executor_->post(i, b);
             }
             executor_->startPosted();
+            // The calling thread is in the paint until the last band is done,
+            // whether or not chunks were left for it.
+            if (paintSampler) paintSampler->enter();
             bands_[n]->paintChunks();
             for (int i = 0; i < n; ++i) executor_->wait(i);
+            if (paintSampler) paintSampler->leave();
         }
     }
     resetAllocators();

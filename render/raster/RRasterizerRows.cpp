@@ -50,18 +50,22 @@ void RRasterizer::setRow(int32_t y) {
 
 void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow) {
     // The paint shows in the profiler's samples while its rows are painted.
+    // The calling thread's share of a banded paint is painted chunk by chunk:
+    // the paint itself enters the activity once around all of them and the
+    // chunks only tick it.
     struct SamplerScope {
         RPaintSampler* s;
-        explicit SamplerScope(RPaintSampler* sampler) : s(sampler) {
-            if (s) s->enter();
+        bool entered;
+        SamplerScope(RPaintSampler* sampler, bool enter) : s(sampler), entered(sampler && enter) {
+            if (entered) s->enter();
         }
         ~SamplerScope() {
-            if (s) s->leave();
+            if (entered) s->leave();
         }
         void row() const {
             if (s) s->row();
         }
-    } sampler(paintSampler);
+    } sampler(paintSampler, chunkRegions == nullptr);
     needsSort = 1;
     activeEdges = nullptr;
     ++edgeListVersion_;

@@ -84,7 +84,10 @@ TEST(PaintSampler, TickedOncePerPixelRowOnTheCallingThreadOnly) {
             cv.raster.paintToSurface();
             EXPECT_GT(executor.posted, 0);
             EXPECT_EQ(s.elsewhere, 0);
-            EXPECT_EQ(s.entered, s.left);
+            // Once, around the whole paint, even when the workers took every
+            // chunk of rows before the calling thread came to them.
+            EXPECT_EQ(s.entered, 1);
+            EXPECT_EQ(s.left, 1);
             EXPECT_EQ(s.deepest, 1);
             EXPECT_EQ(s.rowsOutside, 0);
             EXPECT_LE(s.rows, 120);
