@@ -1008,6 +1008,23 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
     const std::vector<RenderStrokeLine>& lines = paint.captureStrokes;
     size_t line = 0;
     size_t surface = 0;
+    // The surfaces whose pictures are drawn smoothed (scaled by their
+    // object's transform, as a cacheAsBitmapMatrix picture is): their
+    // pictures sample the surface's pixels, so that over multisampled
+    // targets they are drawn supersampled as filter inputs are; a picture
+    // drawn larger than its pixels shows their edges' coverage enlarged,
+    // and the few rotated samples a pixel give curved and slanted edges
+    // other coverage than the software's.
+    std::unordered_set<const RenderSurfacePicture*> smoothedPictures;
+    if (!paint.captureSurfaces.empty())
+        for (REdge* list : edges) {
+            RColor* c = nullptr;
+            for (REdge* e = list; e && !c; e = e->next)
+                c = e->colour1;
+            if (c && c->kind == RColor::kBitmap && c->bitmapFill() && (c->bitmapFill()->fillType & 2) == 0)
+                if (auto* sp = dynamic_cast<const RenderSurfacePicture*>(c->bitmapFill()->bitmap))
+                    smoothedPictures.insert(sp);
+        }
     for (size_t i = 0; i < edges.size(); ++i) {
         if (!drawKept(i)) {
             frameOK_ = false;
@@ -1034,7 +1051,8 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
                 ++stats_.surfacesDrawn;
                 // What is open below (masks, layers, the clip) stays open
                 // there: the picture is drawn in it.
-                if (!device_->beginSurface(sp.owner, sp.version, sp.x, sp.y, sp.width, sp.height, sp.filters != nullptr)) {
+                if (!device_->beginSurface(sp.owner, sp.version, sp.x, sp.y, sp.width, sp.height,
+                                           sp.filters != nullptr || smoothedPictures.count(&sp) != 0)) {
                     frameOK_ = false;
                     break;
                 }
