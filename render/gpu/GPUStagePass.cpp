@@ -1009,21 +1009,28 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
     size_t line = 0;
     size_t surface = 0;
     // The surfaces whose pictures are drawn smoothed (scaled by their
-    // object's transform, as a cacheAsBitmapMatrix picture is): their
-    // pictures sample the surface's pixels, so that over multisampled
-    // targets they are drawn supersampled as filter inputs are; a picture
-    // drawn larger than its pixels shows their edges' coverage enlarged,
-    // and the few rotated samples a pixel give curved and slanted edges
-    // other coverage than the software's.
-    std::unordered_set<const RenderSurfacePicture*> smoothedPictures;
+    // object's transform, as a cacheAsBitmapMatrix picture is) and larger
+    // than their pixels along either axis (a stage pixel steps less than a
+    // texel): such a picture shows its edges' coverage enlarged, and the
+    // few rotated samples a pixel of a multisampled target give curved and
+    // slanted edges other coverage than the software's; over multisampled
+    // targets these are drawn supersampled as filter inputs are.
+    std::unordered_set<const RenderSurfacePicture*> enlargedPictures;
     if (!paint.captureSurfaces.empty())
         for (REdge* list : edges) {
             RColor* c = nullptr;
             for (REdge* e = list; e && !c; e = e->next)
                 c = e->colour1;
-            if (c && c->kind == RColor::kBitmap && c->bitmapFill() && (c->bitmapFill()->fillType & 2) == 0)
-                if (auto* sp = dynamic_cast<const RenderSurfacePicture*>(c->bitmapFill()->bitmap))
-                    smoothedPictures.insert(sp);
+            if (!c || c->kind != RColor::kBitmap || !c->bitmapFill() || (c->bitmapFill()->fillType & 2) != 0)
+                continue;
+            auto* sp = dynamic_cast<const RenderSurfacePicture*>(c->bitmapFill()->bitmap);
+            if (!sp)
+                continue;
+            // Stage pixels to texels, 16.16 (a 1/1000 margin for rounding).
+            const MATRIX& m = c->bitmapFill()->deviceToBitmap;
+            const double step = 65536.0 * 0.999;
+            if (std::hypot(double(m.a), double(m.b)) < step || std::hypot(double(m.c), double(m.d)) < step)
+                enlargedPictures.insert(sp);
         }
     for (size_t i = 0; i < edges.size(); ++i) {
         if (!drawKept(i)) {
@@ -1052,7 +1059,7 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
                 // What is open below (masks, layers, the clip) stays open
                 // there: the picture is drawn in it.
                 if (!device_->beginSurface(sp.owner, sp.version, sp.x, sp.y, sp.width, sp.height,
-                                           sp.filters != nullptr || smoothedPictures.count(&sp) != 0)) {
+                                           sp.filters != nullptr || enlargedPictures.count(&sp) != 0)) {
                     frameOK_ = false;
                     break;
                 }
