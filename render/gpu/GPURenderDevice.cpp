@@ -3000,8 +3000,8 @@ bool GPURenderDevice::endSurface(const SurfaceFilterList* filters, const Surface
     }
     // A picture drawn smoothed samples the surface's pixels, not its
     // samples: resolved to one texel a pixel (kept as drawn should that
-    // fail).
-    bool ownPixels = !filtering && smoothed && samples_ == 1;
+    // fail). The filters' output is at one texel a pixel.
+    bool ownPixels = smoothed && (filtering || samples_ == 1);
     if (!filtering && smoothed && samples_ != 1) {
         bindTexture(texture);
         resolved = resolveTexture(s.width, s.height);

@@ -1008,6 +1008,30 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
     const std::vector<RenderStrokeLine>& lines = paint.captureStrokes;
     size_t line = 0;
     size_t surface = 0;
+    // The surfaces whose pictures are drawn smoothed (scaled by their
+    // object's transform, as a cacheAsBitmapMatrix picture is) and larger
+    // than their pixels along either axis (a stage pixel steps less than a
+    // texel): such a picture shows its edges' coverage enlarged, and the
+    // few rotated samples a pixel of a multisampled target give curved and
+    // slanted edges other coverage than the software's; over multisampled
+    // targets these are drawn supersampled as filter inputs are.
+    std::unordered_set<const RenderSurfacePicture*> enlargedPictures;
+    if (!paint.captureSurfaces.empty())
+        for (REdge* list : edges) {
+            RColor* c = nullptr;
+            for (REdge* e = list; e && !c; e = e->next)
+                c = e->colour1;
+            if (!c || c->kind != RColor::kBitmap || !c->bitmapFill() || (c->bitmapFill()->fillType & 2) != 0)
+                continue;
+            auto* sp = dynamic_cast<const RenderSurfacePicture*>(c->bitmapFill()->bitmap);
+            if (!sp)
+                continue;
+            // Stage pixels to texels, 16.16 (a 1/1000 margin for rounding).
+            const MATRIX& m = c->bitmapFill()->deviceToBitmap;
+            const double step = 65536.0 * 0.999;
+            if (std::hypot(double(m.a), double(m.b)) < step || std::hypot(double(m.c), double(m.d)) < step)
+                enlargedPictures.insert(sp);
+        }
     for (size_t i = 0; i < edges.size(); ++i) {
         if (!drawKept(i)) {
             frameOK_ = false;
@@ -1034,7 +1058,8 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
                 ++stats_.surfacesDrawn;
                 // What is open below (masks, layers, the clip) stays open
                 // there: the picture is drawn in it.
-                if (!device_->beginSurface(sp.owner, sp.version, sp.x, sp.y, sp.width, sp.height, sp.filters != nullptr)) {
+                if (!device_->beginSurface(sp.owner, sp.version, sp.x, sp.y, sp.width, sp.height,
+                                           sp.filters != nullptr || enlargedPictures.count(&sp) != 0)) {
                     frameOK_ = false;
                     break;
                 }
