@@ -2157,8 +2157,8 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
         ramp = rampTexture(*g);
     } else if (b) {
         // A video picture's fill is drawn from its planes; its ARGB pixels
-        // where they cannot be staged, and for strokes.
-        auto* video = stroke ? nullptr : dynamic_cast<RenderVideoPicture*>(f.bitmap);
+        // where they cannot be staged, for strokes and repeated fills.
+        auto* video = stroke || b->repeat ? nullptr : dynamic_cast<RenderVideoPicture*>(f.bitmap);
         if (video && (videoPlanes = stageVideoPlanes(*video))) {
             videoSize.width = video->width();
             videoSize.height = video->height();

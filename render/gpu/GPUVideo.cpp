@@ -60,33 +60,48 @@ std::string GPURenderDevice::videoFragmentSource()
            "  return o / 255.0;\n"
            "}\n"
            // The picture at t (0 to 1 across it): the texel t lies in, or
-           // the four about it blended, clamped at the picture's edges.
+           // the four about it blended, clamped at the picture's edges. Both
+           // take the same four conversions (the texel itself four times
+           // unsmoothed, its weights 0): a program whose branches all run,
+           // as on a software rasteriser, converts no more than four texels.
            "vec4 videoAt(vec2 t) {\n"
-           "  if (u_videoSmooth < 0.5)\n"
-           "    return videoTexel(clamp(floor(t * u_size), vec2(0.0), u_size - 1.0));\n"
            "  vec2 c = t * u_size - 0.5;\n"
            "  vec2 i0 = floor(c);\n"
            "  vec2 f = c - i0;\n"
+           "  if (u_videoSmooth < 0.5) {\n"
+           "    i0 = floor(t * u_size);\n"
+           "    f = vec2(0.0);\n"
+           "  }\n"
            "  vec2 lo = clamp(i0, vec2(0.0), u_size - 1.0);\n"
-           "  vec2 hi = clamp(i0 + 1.0, vec2(0.0), u_size - 1.0);\n"
+           "  vec2 hi = u_videoSmooth < 0.5 ? lo : clamp(i0 + 1.0, vec2(0.0), u_size - 1.0);\n"
            "  vec4 a = videoTexel(lo);\n"
-           "  vec4 b = f.x > 0.0 ? videoTexel(vec2(hi.x, lo.y)) : a;\n"
-           "  vec4 top = mix(a, b, f.x);\n"
-           "  if (f.y <= 0.0)\n"
-           "    return top;\n"
+           "  vec4 b = videoTexel(vec2(hi.x, lo.y));\n"
            "  vec4 d = videoTexel(vec2(lo.x, hi.y));\n"
-           "  vec4 e = f.x > 0.0 ? videoTexel(hi) : d;\n"
-           "  return mix(top, mix(d, e, f.x), f.y);\n"
+           "  vec4 e = videoTexel(hi);\n"
+           "  return mix(mix(a, b, f.x), mix(d, e, f.x), f.y);\n"
            "}\n";
 }
 
 std::string GPURenderDevice::videoFillSource(int32_t factor)
 {
-    // The bitmap fill, reading the planes where it reads its texture.
+    // The bitmap fill, reading the planes where it reads its texture. A
+    // video fill is never repeated (those draw the picture's pixels), so the
+    // fetches across a repeated bitmap's seam, whose branch never runs
+    // here, read nothing: each would convert four texels more.
     std::string s = fragmentSource(kBitmap, factor);
     const std::string fetch = "texture2D(u_texture, ";
-    for (size_t at = s.find(fetch); at != std::string::npos; at = s.find(fetch, at))
-        s.replace(at, fetch.size(), "videoAt(");
+    bool first = true;
+    for (size_t at = s.find(fetch); at != std::string::npos; at = s.find(fetch, at)) {
+        if (first) {
+            s.replace(at, fetch.size(), "videoAt(");
+            first = false;
+            continue;
+        }
+        size_t close = at + fetch.size();
+        for (int depth = 1; close < s.size() && depth > 0; ++close)
+            depth += s[close] == '(' ? 1 : s[close] == ')' ? -1 : 0;
+        s.replace(at, close - at, "vec4(0.0)");
+    }
     const size_t main = s.find("void main() {");
     if (main != std::string::npos)
         s.insert(main, videoFragmentSource());
