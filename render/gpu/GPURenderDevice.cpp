@@ -553,7 +553,8 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
         s += filterFragmentSource(kind, factor);
         break;
     case kVideoYuv:
-        return videoFillSource(factor);
+    case kVideoYuvNearest:
+        return videoFillSource(factor, kind == kVideoYuv);
     case kResolve: {
         // Each window pixel is the mean of its factor x factor samples,
         // fetched about the middle of its block (v_tex). With an even factor
@@ -2157,8 +2158,8 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
         ramp = rampTexture(*g);
     } else if (b) {
         // A video picture's fill is drawn from its planes; its ARGB pixels
-        // where they cannot be staged, and for strokes.
-        auto* video = stroke ? nullptr : dynamic_cast<RenderVideoPicture*>(f.bitmap);
+        // where they cannot be staged, for strokes and repeated fills.
+        auto* video = stroke || b->repeat ? nullptr : dynamic_cast<RenderVideoPicture*>(f.bitmap);
         if (video && (videoPlanes = stageVideoPlanes(*video))) {
             videoSize.width = video->width();
             videoSize.height = video->height();
@@ -2169,12 +2170,13 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
     } else if (!stroke || program != kSolid) {
         return false; // solid meshes go through appendSolid
     }
-    const int32_t kind = videoPlanes ? kVideoYuv : stroke ? strokeProgram(program) : program;
+    const int32_t kind = videoPlanes ? (b->smooth ? kVideoYuv : kVideoYuvNearest)
+                         : stroke ? strokeProgram(program) : program;
     if (kind < 0 || !useProgram(kind))
         return false;
     GLProgram& p = *programs_[kind];
     if (videoPlanes)
-        videoUniforms(p, *videoPlanes, b->smooth);
+        videoUniforms(p, *videoPlanes);
     StrokeUniforms& u = strokeUniforms_[kind];
     FillUniforms& c = fillUniforms_[kind];
     const bool fillMoved = !stroke && (!c.known || std::memcmp(c.move, move, sizeof c.move) != 0);

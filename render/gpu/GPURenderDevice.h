@@ -58,7 +58,9 @@ public:
         // Strokes with the gradient and bitmap fills (kStroke: solid).
         kStrokeLinear = 15, kStrokeRadial = 16, kStrokeFocal = 17, kStrokeBitmap = 18,
         // Triangle meshes: a solid colour, or a bitmap at (u t, v t) / t.
-        kMesh = 19, kPrograms = 20
+        kMesh = 19,
+        // The video fill of an unsmoothed picture (kVideoYuv: smoothed).
+        kVideoYuvNearest = 20, kPrograms = 21
     };
     // The stroke program of a fill program.
     static int32_t strokeProgram(int32_t fill);
@@ -340,7 +342,7 @@ public:
     static std::string filterFragmentSource(int32_t kind, int32_t variant = 0);
     static std::string videoFragmentSource();
     // The bitmap fill's program drawing a video picture from its planes.
-    static std::string videoFillSource(int32_t factor);
+    static std::string videoFillSource(int32_t factor, bool smooth);
 
 private:
     struct FrameTexture {
@@ -549,7 +551,7 @@ private:
     // units 1 and 2 and its terms on unit 3, or null when that could not
     // be done (the picture's ARGB pixels are drawn then).
     VideoTexture* stageVideoPlanes(const RenderVideoPicture& picture);
-    void videoUniforms(GLProgram& p, const VideoTexture& e, bool smooth);
+    void videoUniforms(GLProgram& p, const VideoTexture& e);
     int32_t videoPlaneDraws_ = 0;
     // keep: the context is gone, names are only forgotten.
     void releaseVideoTexture(VideoTexture& v, bool keep);

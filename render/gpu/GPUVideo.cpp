@@ -30,7 +30,6 @@ std::string GPURenderDevice::videoFragmentSource()
            "uniform vec2 u_lumaSize;\n"
            "uniform vec2 u_chromaSize;\n"
            "uniform float u_hasAlpha;\n"
-           "uniform float u_videoSmooth;\n"
            "float byte8(float v) {\n"
            "  return floor(v * 255.0 + 0.5);\n"
            "}\n"
@@ -58,38 +57,54 @@ std::string GPURenderDevice::videoFragmentSource()
            "    o = vec4(min(o.rgb, vec3(a)), a);\n"
            "  }\n"
            "  return o / 255.0;\n"
-           "}\n"
-           // The picture at t (0 to 1 across it): the texel t lies in, or
-           // the four about it blended, clamped at the picture's edges.
-           "vec4 videoAt(vec2 t) {\n"
-           "  if (u_videoSmooth < 0.5)\n"
-           "    return videoTexel(clamp(floor(t * u_size), vec2(0.0), u_size - 1.0));\n"
-           "  vec2 c = t * u_size - 0.5;\n"
-           "  vec2 i0 = floor(c);\n"
-           "  vec2 f = c - i0;\n"
-           "  vec2 lo = clamp(i0, vec2(0.0), u_size - 1.0);\n"
-           "  vec2 hi = clamp(i0 + 1.0, vec2(0.0), u_size - 1.0);\n"
-           "  vec4 a = videoTexel(lo);\n"
-           "  vec4 b = f.x > 0.0 ? videoTexel(vec2(hi.x, lo.y)) : a;\n"
-           "  vec4 top = mix(a, b, f.x);\n"
-           "  if (f.y <= 0.0)\n"
-           "    return top;\n"
-           "  vec4 d = videoTexel(vec2(lo.x, hi.y));\n"
-           "  vec4 e = f.x > 0.0 ? videoTexel(hi) : d;\n"
-           "  return mix(top, mix(d, e, f.x), f.y);\n"
            "}\n";
 }
 
-std::string GPURenderDevice::videoFillSource(int32_t factor)
+// The picture at t (0 to 1 across it): the texel t lies in, or the four about
+// it blended, clamped at the picture's edges. The smoothed lookup takes its
+// four conversions unconditionally: a program whose branches all run, as on
+// a software rasteriser, converts no more than four texels.
+static const char* const kVideoNearest =
+    "vec4 videoAt(vec2 t) {\n"
+    "  return videoTexel(clamp(floor(t * u_size), vec2(0.0), u_size - 1.0));\n"
+    "}\n";
+static const char* const kVideoSmooth =
+    "vec4 videoAt(vec2 t) {\n"
+    "  vec2 c = t * u_size - 0.5;\n"
+    "  vec2 i0 = floor(c);\n"
+    "  vec2 f = c - i0;\n"
+    "  vec2 lo = clamp(i0, vec2(0.0), u_size - 1.0);\n"
+    "  vec2 hi = clamp(i0 + 1.0, vec2(0.0), u_size - 1.0);\n"
+    "  vec4 a = videoTexel(lo);\n"
+    "  vec4 b = videoTexel(vec2(hi.x, lo.y));\n"
+    "  vec4 d = videoTexel(vec2(lo.x, hi.y));\n"
+    "  vec4 e = videoTexel(hi);\n"
+    "  return mix(mix(a, b, f.x), mix(d, e, f.x), f.y);\n"
+    "}\n";
+
+std::string GPURenderDevice::videoFillSource(int32_t factor, bool smooth)
 {
-    // The bitmap fill, reading the planes where it reads its texture.
+    // The bitmap fill, reading the planes where it reads its texture. A
+    // video fill is never repeated (those draw the picture's pixels), so the
+    // fetches across a repeated bitmap's seam, whose branch never runs
+    // here, read nothing: each would convert four texels more.
     std::string s = fragmentSource(kBitmap, factor);
     const std::string fetch = "texture2D(u_texture, ";
-    for (size_t at = s.find(fetch); at != std::string::npos; at = s.find(fetch, at))
-        s.replace(at, fetch.size(), "videoAt(");
+    bool first = true;
+    for (size_t at = s.find(fetch); at != std::string::npos; at = s.find(fetch, at)) {
+        if (first) {
+            s.replace(at, fetch.size(), "videoAt(");
+            first = false;
+            continue;
+        }
+        size_t close = at + fetch.size();
+        for (int depth = 1; close < s.size() && depth > 0; ++close)
+            depth += s[close] == '(' ? 1 : s[close] == ')' ? -1 : 0;
+        s.replace(at, close - at, "vec4(0.0)");
+    }
     const size_t main = s.find("void main() {");
     if (main != std::string::npos)
-        s.insert(main, videoFragmentSource());
+        s.insert(main, videoFragmentSource() + (smooth ? kVideoSmooth : kVideoNearest));
     return s;
 }
 
@@ -183,7 +198,7 @@ GPURenderDevice::VideoTexture* GPURenderDevice::stageVideoPlanes(const RenderVid
     return &e;
 }
 
-void GPURenderDevice::videoUniforms(GLProgram& p, const VideoTexture& e, bool smooth)
+void GPURenderDevice::videoUniforms(GLProgram& p, const VideoTexture& e)
 {
     p.setUniform1i("u_y", 1);
     p.setUniform1i("u_c", 2);
@@ -191,7 +206,6 @@ void GPURenderDevice::videoUniforms(GLProgram& p, const VideoTexture& e, bool sm
     p.setUniform2f("u_lumaSize", float(e.planes->textureWidth()), float(e.planes->textureHeight()));
     p.setUniform2f("u_chromaSize", float(e.planes->plane(1).width), float(e.planes->plane(1).height));
     p.setUniform1f("u_hasAlpha", e.planes->hasAlpha() ? 1.0f : 0.0f);
-    p.setUniform1f("u_videoSmooth", smooth ? 1.0f : 0.0f);
     ++videoPlaneDraws_;
 }
 

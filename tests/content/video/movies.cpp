@@ -433,6 +433,7 @@ int main(int argc, char** argv) {
          }},
         {"GpuStreamVideo", gpuStreams},
         {"GpuStagePlanes", gpuStreams},
+        {"GpuVideoTransforms", gpuStreams},
         {"GpuStreamShapes", [](Movie& m) {
              // Streams of odd sizes for the GPU frame tests: Sorenson
              // pictures of flat macroblocks that go from 101 x 51 to 1 x 1

@@ -1916,6 +1916,62 @@ TEST_F(RenderGL, VideoPlaneStagingSizesPadsClipsAndUploadsOncePerFrame)
     EXPECT_FALSE(s.uploadYUVFrame(none, 0, 50, yStride, cStride, 0));
 }
 
+// Luma rows copied as one block (an even width whose rows are as long as
+// the plane's) and row by row (an odd width, or other row lengths) stage
+// the same samples: each row the frame's own, one padding sample after the
+// last, and for an odd height the last row once more; chroma of an odd
+// width takes (width + 1) / 2 pairs and its own padding pair; rows past
+// the padding row keep the grey. (Columns past the padding sample are never
+// sampled: a block copy brings the frame's bytes there.)
+TEST_F(RenderGL, VideoPlaneRowsStageAlikeWholeOrRowByRow)
+{
+    struct Case {
+        int32_t w, h, yStride;
+        const char* what;
+    };
+    for (const Case& c : {Case{64, 50, 64, "even width, rows of the plane's length (one block)"},
+                          Case{62, 50, 64, "even width, rows of the plane's length (one block), padded"},
+                          Case{33, 21, 64, "odd width and height, rows of the plane's length"},
+                          Case{62, 21, 70, "even width, longer rows, odd height"},
+                          Case{1, 1, 1, "one sample"}}) {
+        const int32_t cw = (c.w + 1) / 2, ch = (c.h + 1) / 2, cStride = cw + 2;
+        std::vector<uint8_t> y(size_t(c.yStride) * c.h), cb(size_t(cStride) * ch), cr(cb.size());
+        for (size_t i = 0; i < y.size(); ++i)
+            y[i] = uint8_t(i * 7 + 3);
+        for (size_t i = 0; i < cb.size(); ++i) {
+            cb[i] = uint8_t(i * 13 + 1);
+            cr[i] = uint8_t(i * 5 + 9);
+        }
+        const uint8_t* const planes[4] = {y.data(), cb.data(), cr.data(), nullptr};
+        GLVideoTextureSurface s(api, c.w, c.h, GLVideoTextureSurface::kVideoSurface, false);
+        ASSERT_TRUE(s.createPlanes()) << c.what;
+        ASSERT_TRUE(s.uploadYUVFrame(planes, 0, c.h, c.yStride, cStride, 0)) << c.what;
+        const auto& luma = s.plane(0);
+        const auto& chroma = s.plane(1);
+        // What each staged sample must be, from the frame.
+        auto wantLuma = [&](int32_t x, int32_t r) -> int {
+            const int32_t sx = x < c.w ? x : x == c.w ? c.w - 1 : -1;
+            const int32_t sr = r < c.h ? r : (r == c.h && (c.h & 1)) ? c.h - 1 : -1;
+            return sx < 0 || sr < 0 ? 127 : y[size_t(sr) * c.yStride + size_t(sx)];
+        };
+        auto wantChroma = [&](const std::vector<uint8_t>& plane, int32_t x, int32_t r) -> int {
+            const int32_t sx = x < cw ? x : x == cw ? cw - 1 : -1;
+            const int32_t sr = r < ch ? r : (r == ch && (c.h & 1)) ? ch - 1 : -1;
+            return sx < 0 || sr < 0 ? 127 : plane[size_t(sr) * cStride + size_t(sx)];
+        };
+        int wrong = 0;
+        for (int32_t r = 0; r < luma.height; ++r)
+            for (int32_t x = 0; x <= std::min(c.w, luma.width - 1); ++x)
+                wrong += luma.data[size_t(r) * luma.rowBytes + size_t(x)] != wantLuma(x, r);
+        for (int32_t r = 0; r < chroma.height; ++r)
+            for (int32_t x = 0; x <= std::min(cw, chroma.width - 1); ++x) {
+                const uint8_t* p = chroma.data + size_t(r) * chroma.rowBytes + size_t(x) * 2;
+                wrong += (p[0] != wantChroma(cb, x, r)) + (p[1] != wantChroma(cr, x, r));
+            }
+        EXPECT_EQ(wrong, 0) << c.w << "x" << c.h << " (" << c.what << "): staged samples differ";
+    }
+}
+
 // The video surface's other layouts and binds: a surface for luma and alpha
 // pairs given a frame without an alpha plane stages it opaque (never luma
 // bytes read as pairs); the switch to RGB deletes both YUV textures and
