@@ -1207,6 +1207,13 @@ bool RenderPaint::copyOpaquePicture(const SurfacePixels& pixels, int32_t x, int3
 {
     if (capture || captureSink || filingClip_ || clip || layers.depth || target_.empty() || pixels.empty())
         return false;
+    // Where alpha and erase layers act on the target's alpha (a cached
+    // surface without a background), an edge pixel they leave translucent
+    // is composed over the target's pixels: over the copied picture that
+    // would bring back what they took away. Such a target starts clear, so
+    // the picture is filed there instead.
+    if (raster_.layerTarget)
+        return false;
     const SRECT& c = raster_.clip;
     const int64_t x0 = std::max<int64_t>(x, c.xmin), x1 = std::min<int64_t>(int64_t(x) + pixels.width, c.xmax);
     const int64_t y0 = std::max<int64_t>(y, c.ymin), y1 = std::min<int64_t>(int64_t(y) + pixels.height, c.ymax);
