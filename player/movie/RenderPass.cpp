@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayHost.h"
@@ -1203,6 +1206,26 @@ void RenderPaint::finish(RBandExecutor* executor, int processors)
     raster_.paintToSurface();
 }
 
+namespace {
+
+// One row of an opaque picture into the target: an opaque surface holds no
+// alpha, so every word is made opaque on the way. Four words a step where
+// the machine has 128-bit lanes (the same words as the plain loop).
+void copyOpaqueRow(uint32_t* to, const uint32_t* from, int64_t n)
+{
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(int32_t(0xff000000u));
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), opaque));
+#endif
+    for (; i < n; ++i)
+        to[i] = from[i] | 0xff000000u;
+}
+
+} // namespace
+
 bool RenderPaint::copyOpaquePicture(const SurfacePixels& pixels, int32_t x, int32_t y)
 {
     if (capture || captureSink || filingClip_ || clip || layers.depth || target_.empty() || pixels.empty())
@@ -1225,9 +1248,7 @@ bool RenderPaint::copyOpaquePicture(const SurfacePixels& pixels, int32_t x, int3
     for (int64_t row = y0; row < y1; ++row) {
         const uint32_t* from = pixels.row(int32_t(row - y)) + (x0 - x);
         uint32_t* to = target_.row(int32_t(row)) + x0;
-        // An opaque surface holds no alpha.
-        for (int64_t i = 0; i < x1 - x0; ++i)
-            to[i] = from[i] | 0xff000000u;
+        copyOpaqueRow(to, from, x1 - x0);
     }
     // The copied pixels stand in the paint as an opaque fill of their own:
     // what was filed before lies under them, and what comes later composes
