@@ -1640,6 +1640,8 @@ struct SurfaceRender {
     bool hasStage = false;
     bool clipPlanes = true;
     MATRIX stageToBuffer{};
+    // Told of the surface's paint as of the paint it is drawn for.
+    RPaintSampler* sampler = nullptr;
 };
 
 // Renders the node's tree into its surface's cached pixels (p's size), runs
@@ -2148,6 +2150,7 @@ struct Visit {
             MATRIX shift;
             MATRIX::setTranslation(-p.xmin * aa, -p.ymin * aa, shift, t.matrix.isFloat());
             SurfaceRender r(o, aa, filterScale, paint.rampCache());
+            r.sampler = paint.raster().paintSampler;
             r.flatten3D = flatten3D;
             r.hasStage = hasStage;
             r.clipPlanes = clipPlanes;
@@ -2659,6 +2662,7 @@ bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key, bool
         // Without an opaque background the surface keeps its alpha for the
         // composition later, so alpha and erase layers inside it apply.
         sub.raster().layerTarget = (s->mode & 0x04) ? 0 : 1;
+        sub.raster().paintSampler = r.sampler;
         Visit inner(sub, r.aa);
         inner.filterScale = r.filterScale;
         DrawTransformState st;
