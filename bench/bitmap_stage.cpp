@@ -1,6 +1,7 @@
 // A tree of 24 opaque 400x300 Bitmaps at their own size, each under a
-// translucent circle, drawn whole into a 560x420 bitmap as the stage draws
-// it: the movie times 200 draws through qel.
+// translucent circle (and, in the second case, over a translucent
+// rectangle), drawn whole into a 560x420 bitmap as the stage draws it: the
+// movie times 200 draws through qel.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,9 +9,9 @@
 
 namespace {
 
-double runMovie() {
+double runMovie(const char* movie) {
     const std::string command = std::string(QEL_PATH) + " --trace --clock real --frames 1 --log-dir /tmp/qel-bench-logs " +
-                                BITMAP_STAGE_MOVIE + " 2>/dev/null";
+                                movie + " 2>/dev/null";
     FILE* p = popen(command.c_str(), "r");
     if (!p)
         return -1;
@@ -23,9 +24,9 @@ double runMovie() {
     return ms;
 }
 
-void BM_BitmapTreeDraw200(benchmark::State& state) {
+void runCase(benchmark::State& state, const char* movie) {
     for (auto _ : state) {
-        const double ms = runMovie();
+        const double ms = runMovie(movie);
         if (ms < 0) {
             state.SkipWithError("the movie gave no figure");
             return;
@@ -33,6 +34,9 @@ void BM_BitmapTreeDraw200(benchmark::State& state) {
         state.SetIterationTime(ms / 1000.0);
     }
 }
+void BM_BitmapTreeDraw200(benchmark::State& state) { runCase(state, BITMAP_STAGE_MOVIE); }
+void BM_BitmapTreeOverShapesDraw200(benchmark::State& state) { runCase(state, BITMAP_STAGE_UNDER_MOVIE); }
 BENCHMARK(BM_BitmapTreeDraw200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BitmapTreeOverShapesDraw200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

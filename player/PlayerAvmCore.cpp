@@ -221,19 +221,27 @@ class RenderSampling final : public RPaintSampler {
 public:
     explicit RenderSampling(AvmCore* core) : core_(core) {}
     void enter() override {
+        // A paint inside another (a surface made while the outer one's rows
+        // are painted) stays under the outer one's entry.
+        if (depth_++ > 0)
+            return;
         Sampler* s = core_->sampler;
         linked_ = false;
         if (!s)
             return;
         String* name = s->fakeFunctionName("[render]");
+        if (!name)
+            return;
         entry_.initFake(core_, name);
-        linked_ = name != nullptr;
+        linked_ = true;
     }
     void row() override {
         if (linked_ && core_->samplePending.load(std::memory_order_relaxed))
             core_->sampler->sample();
     }
     void leave() override {
+        if (depth_ == 0 || --depth_ > 0)
+            return;
         if (linked_)
             entry_.exit();
         linked_ = false;
@@ -243,6 +251,7 @@ private:
     AvmCore* core_;
     CallStackEntry entry_;
     bool linked_ = false;
+    int depth_ = 0;
 };
 
 } // namespace

@@ -248,6 +248,8 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
         paint.raster().setContentVersion(contentSwfVersion(core));
         paint.raster().qualityFlags = bitmapQuality;
         paint.raster().averageInLinearLight = linear;
+        // The draw shows in the profiler's samples as the activity "[render]".
+        paint.raster().paintSampler = player ? player->paintSampler() : nullptr;
         MATRIX saved = node->matrix;
         node->matrix = MATRIX{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0};
         // Its own 3D matrix is not applied either; 3D objects inside are

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayHost.h"
@@ -1203,9 +1206,36 @@ void RenderPaint::finish(RBandExecutor* executor, int processors)
     raster_.paintToSurface();
 }
 
+namespace {
+
+// One row of an opaque picture into the target: an opaque surface holds no
+// alpha, so every word is made opaque on the way. Four words a step where
+// the machine has 128-bit lanes (the same words as the plain loop).
+void copyOpaqueRow(uint32_t* to, const uint32_t* from, int64_t n)
+{
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(int32_t(0xff000000u));
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), opaque));
+#endif
+    for (; i < n; ++i)
+        to[i] = from[i] | 0xff000000u;
+}
+
+} // namespace
+
 bool RenderPaint::copyOpaquePicture(const SurfacePixels& pixels, int32_t x, int32_t y)
 {
     if (capture || captureSink || filingClip_ || clip || layers.depth || target_.empty() || pixels.empty())
+        return false;
+    // Where alpha and erase layers act on the target's alpha (a cached
+    // surface without a background), an edge pixel they leave translucent
+    // is composed over the target's pixels: over the copied picture that
+    // would bring back what they took away. Such a target starts clear, so
+    // the picture is filed there instead.
+    if (raster_.layerTarget)
         return false;
     const SRECT& c = raster_.clip;
     const int64_t x0 = std::max<int64_t>(x, c.xmin), x1 = std::min<int64_t>(int64_t(x) + pixels.width, c.xmax);
@@ -1218,9 +1248,7 @@ bool RenderPaint::copyOpaquePicture(const SurfacePixels& pixels, int32_t x, int3
     for (int64_t row = y0; row < y1; ++row) {
         const uint32_t* from = pixels.row(int32_t(row - y)) + (x0 - x);
         uint32_t* to = target_.row(int32_t(row)) + x0;
-        // An opaque surface holds no alpha.
-        for (int64_t i = 0; i < x1 - x0; ++i)
-            to[i] = from[i] | 0xff000000u;
+        copyOpaqueRow(to, from, x1 - x0);
     }
     // The copied pixels stand in the paint as an opaque fill of their own:
     // what was filed before lies under them, and what comes later composes
@@ -1612,6 +1640,8 @@ struct SurfaceRender {
     bool hasStage = false;
     bool clipPlanes = true;
     MATRIX stageToBuffer{};
+    // Told of the surface's paint as of the paint it is drawn for.
+    RPaintSampler* sampler = nullptr;
 };
 
 // Renders the node's tree into its surface's cached pixels (p's size), runs
@@ -2120,6 +2150,7 @@ struct Visit {
             MATRIX shift;
             MATRIX::setTranslation(-p.xmin * aa, -p.ymin * aa, shift, t.matrix.isFloat());
             SurfaceRender r(o, aa, filterScale, paint.rampCache());
+            r.sampler = paint.raster().paintSampler;
             r.flatten3D = flatten3D;
             r.hasStage = hasStage;
             r.clipPlanes = clipPlanes;
@@ -2631,6 +2662,7 @@ bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key, bool
         // Without an opaque background the surface keeps its alpha for the
         // composition later, so alpha and erase layers inside it apply.
         sub.raster().layerTarget = (s->mode & 0x04) ? 0 : 1;
+        sub.raster().paintSampler = r.sampler;
         Visit inner(sub, r.aa);
         inner.filterScale = r.filterScale;
         DrawTransformState st;

@@ -261,7 +261,8 @@ public:
     // under them, dropped when the picture hides all of the clip; what is
     // filed after composes over them as over the picture filed). False
     // (nothing done) where the copy would not show what filing shows: inside
-    // a mask, a clip, a blend layer, or while capturing for a sink.
+    // a mask, a clip, a blend layer, a target whose alpha alpha and erase
+    // layers act on, or while capturing for a sink.
     bool copyOpaquePicture(const SurfacePixels& pixels, int32_t x, int32_t y);
     // Keeps a buffer a filed picture reads until the paint is done.
     void keep(std::unique_ptr<std::vector<uint32_t>> pixels) { kept_.push_back(std::move(pixels)); }
