@@ -343,10 +343,9 @@ TEST(PaintPaths, BandsPaintTheSamePixelsOnEveryTargetKindAndFactor) {
     bandsPaintAsOneThread({{2, false, false}, {2, true, false}, {1, false, true}, {2, true, true}, {1, true, false}});
 }
 
-// 16-bit targets: a few pixels of a banded paint differ from one thread's by
-// one step of a channel (the composed spans' ordered dither follows a span's
-// length, so a row cut into spans otherwise than on one thread dithers
-// otherwise). Enable once the two agree.
+// 16-bit targets, bottom-up and clipped: a few pixels of a banded paint
+// differ from one thread's by one step of a channel. Enable once the two
+// agree.
 TEST(PaintPaths, DISABLED_BandsPaintTheSamePixelsOn16BitTargets) {
     bandsPaintAsOneThread({{2, false, false}, {2, true, false}, {1, false, true}, {0, false, false}, {0, true, true}});
 }
