@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -231,4 +233,91 @@ TEST(CpuWorkerPoolNoHeap, TasksOfEndedWorkersStillRunAndEndedWorkersAreNotClaime
             std::exit(same && pool.acquire(4, nullptr, true) == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+struct RunCount final : WorkerTask {
+    std::atomic<int> runs{0};
+    void run() override { runs.fetch_add(1); }
+};
+
+// Waits without sleeping: short gaps must be short, and a long sleep would
+// hide the moment a worker stops looking and parks.
+void idleFor(std::chrono::microseconds gap) {
+    if (gap >= std::chrono::milliseconds(1)) {
+        std::this_thread::sleep_for(gap);
+        return;
+    }
+    const auto until = std::chrono::steady_clock::now() + gap;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+// Posts to every claimable worker, checks each task starts by itself (a lost
+// wake shows as a task that never runs, not as a caller left hanging), then
+// waits for them.
+::testing::AssertionResult postToAllAndSeeThemRun(BackgroundThreadManager& pool, int expectWorkers) {
+    RunCount tasks[BackgroundThreadManager::kMaxWorkers];
+    WorkerThread* workers[BackgroundThreadManager::kMaxWorkers];
+    const int n = pool.acquire(BackgroundThreadManager::kMaxWorkers, workers, true);
+    if (n != expectWorkers) return ::testing::AssertionFailure() << "claimed " << n;
+    for (int i = 0; i < n; ++i) workers[i]->post(WorkerThread::kPaintBand, &tasks[i]);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < n; ++i)
+        while (tasks[i].runs.load() == 0)
+            if (std::chrono::steady_clock::now() > until) return ::testing::AssertionFailure() << "task " << i << " never ran";
+    for (int i = 0; i < n; ++i) workers[i]->wait();
+    for (int i = 0; i < n; ++i)
+        if (tasks[i].runs.load() != 1) return ::testing::AssertionFailure() << "task " << i << " ran " << tasks[i].runs.load();
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+// Posts whose gaps land around the end of a worker's look after a task (where
+// it decides to park) and after long pauses (where it parks at once), mixed
+// so that every worker passes from looking to parking with a post in flight.
+TEST_F(CpuWorkerPool, PostsAroundTheMomentAWorkerParksAreNeverSleptThrough) {
+    using us = std::chrono::microseconds;
+    const us kSpin{WorkerThread::kSpinMicroseconds}, kBurst{WorkerThread::kBurstMicroseconds};
+    const us gaps[] = {us(0),          kSpin - us(10), kSpin - us(2), kSpin,          kSpin + us(3),
+                       kSpin + us(20), kBurst + us(500), kBurst + us(900), kSpin + us(1), kBurst + us(600),
+                       kBurst + us(700), us(0),        kSpin * 2,      kBurst + us(500), kSpin - us(1)};
+    BackgroundThreadManager pool(8);
+    for (int round = 0; round < 12; ++round)
+        for (size_t g = 0; g < std::size(gaps); ++g) {
+            idleFor(gaps[g] + us((round * 7 + int(g) * 3) % 11));
+            ASSERT_TRUE(postToAllAndSeeThemRun(pool, 8)) << "round " << round << " gap " << g;
+        }
+    EXPECT_GT(pool.wakeups(), 0u) << "no post found its worker parked";
+}
+
+// Ending a pool joins every worker whether it is still looking for a task,
+// parked after one pause, or parked at once after several; a worker that
+// missed its quit would hold the end up by the join's whole bound.
+TEST_F(CpuWorkerPool, EndingThePoolStopsLookingAndParkedWorkersAlike) {
+    using namespace std::chrono;
+    enum Last { kJustWorked, kAfterOnePause, kAfterPauses, kHalfAndHalf, kNeverWorked };
+    for (Last last : {kJustWorked, kAfterOnePause, kAfterPauses, kHalfAndHalf, kNeverWorked}) {
+        auto pool = std::make_unique<BackgroundThreadManager>(8);
+        const int pauses = last == kAfterPauses || last == kHalfAndHalf ? 3 : last == kAfterOnePause ? 1 : 0;
+        for (int i = 0; i < pauses; ++i) {
+            std::this_thread::sleep_for(milliseconds(4));
+            ASSERT_TRUE(postToAllAndSeeThemRun(*pool, 8)) << int(last);
+        }
+        if (last == kJustWorked) ASSERT_TRUE(postToAllAndSeeThemRun(*pool, 8));
+        std::this_thread::sleep_for(milliseconds(last == kJustWorked ? 0 : 5));
+        if (last == kHalfAndHalf) {
+            // Half of them work again just before the end and are still looking.
+            RunCount tasks[4];
+            WorkerThread* workers[4];
+            ASSERT_EQ(pool->acquire(4, workers, true), 4);
+            for (int i = 0; i < 4; ++i) workers[i]->post(WorkerThread::kPaintBand, &tasks[i]);
+            for (int i = 0; i < 4; ++i) workers[i]->wait();
+            for (int i = 0; i < 4; ++i) ASSERT_EQ(tasks[i].runs.load(), 1);
+        }
+        const auto from = steady_clock::now();
+        pool.reset();
+        // One missed quit costs a whole join bound (2 s); the end itself takes microseconds.
+        EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - from).count(), 1500) << int(last);
+    }
 }
