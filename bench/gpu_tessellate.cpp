@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -119,17 +120,36 @@ void tessellateEdges(benchmark::State& state, bool regionSweep)
     EdgeTessellator t(limits);
     std::vector<GPUFillMesh> meshes;
     int64_t triangles = 0, pieces = 0;
-    for (auto _ : state)
+    // A checksum of the first pass's meshes (vertices' bits and indices, in
+    // order): two builds of the sweep that differ in speed only show the same.
+    uint64_t checksum = 1469598103934665603ull;
+    bool first = true;
+    for (auto _ : state) {
         for (const ShapeDrawing& d : drawings) {
             t.tessellate(d.edges, 4.0, meshes);
             pieces += int64_t(t.bands());
-            for (const GPUFillMesh& m : meshes)
+            for (const GPUFillMesh& m : meshes) {
                 triangles += int64_t(m.indices.size() / 3);
+                if (!first)
+                    continue;
+                auto mix = [&checksum](uint32_t v) { checksum = (checksum ^ v) * 1099511628211ull; };
+                for (float v : m.vertices) {
+                    uint32_t bits;
+                    std::memcpy(&bits, &v, sizeof bits);
+                    mix(bits);
+                }
+                for (uint16_t i : m.indices)
+                    mix(i);
+                mix(uint32_t(m.batches.size()));
+            }
         }
+        first = false;
+    }
     for (ShapeDrawing& d : drawings)
         d.release(allocator);
     state.SetItemsProcessed(state.iterations() * int64_t(shapes.size()));
     state.counters["triangles"] = benchmark::Counter(double(triangles) / double(state.iterations()));
+    state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007ull));
     state.counters[regionSweep ? "trapezoids" : "bands"] = benchmark::Counter(double(pieces) / double(state.iterations()));
 }
 

@@ -564,7 +564,7 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
         // nothing seen.
         bool changed = false;
         int64_t floorOrder = INT64_MIN;
-        auto set = [&](int32_t c, bool in) {
+        auto set = [&](int32_t c, bool in) __attribute__((always_inline)) {
             if (c < 0)
                 return;
             const int64_t order = order_[size_t(c)];
