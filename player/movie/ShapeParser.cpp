@@ -34,6 +34,10 @@ struct Affine {
                 n.b * c + n.d * d,  n.a * tx + n.c * ty + n.tx, n.b * tx + n.d * ty + n.ty};
     }
     Affine scaled(double s) const { return {a * s, b * s, c * s, d * s, tx * s, ty * s}; }
+    Affine singlePrecisionScale() const {
+        auto f = [](double v) { return double(static_cast<float>(v)); };
+        return {f(a), f(b), f(c), f(d), tx, ty};
+    }
 };
 
 // The inverse of m as a fill mapping: 16.16 elements and a translation
@@ -56,6 +60,18 @@ void setFillMapping(MATRIX& out, const Affine& m, double translationScale) {
 }
 
 void finishBitmapFill(RColor* colour, const Affine& bitmapToDevice);
+
+// A fill's space to device pixels: the fill matrix, then the object's matrix
+// divided by the anti-aliasing factor. A float object matrix gives a float
+// product: the scale elements are rounded to single precision, as the
+// matrix's own are. Kept in double, a scale like 20 x 0.2f (1 + 1.5e-8)
+// moves the inverse's translation by whole 16.16 units on shapes some
+// thousand pixels from their origin, and a sample that falls on a texel
+// edge takes the texel beside the right one.
+Affine fillToDevice(const Affine& fill, const MATRIX& objectToDevice, int32_t aaFactor) {
+    Affine m = fill.then(Affine::of(objectToDevice).scaled(1.0 / (aaFactor > 0 ? aaFactor : 1)));
+    return objectToDevice.isFloat() ? m.singlePrecisionScale() : m;
+}
 
 } // namespace
 
@@ -441,11 +457,10 @@ void ShapeParser::prepareFill(RColor* colour, bool buildNow, const MATRIX* extra
     if (!rasterizer) return;
     if (colour->kind != RColor::kBitmap && colour->kind != RColor::kGradient) return;
     int aa = rasterizer->aaFactor > 0 ? rasterizer->aaFactor : 1;
-    Affine base = Affine::of(matrix).scaled(1.0 / aa); // shape space to device pixels
     bool gradient = colour->kind == RColor::kGradient;
     Affine fill = Affine::of(gradient ? colour->gradientFill()->matrix : colour->bitmapFill()->matrix);
     if (extraMatrix && extraMode == 0) fill = fill.then(Affine::of(*extraMatrix));
-    Affine m = fill.then(base);
+    Affine m = fillToDevice(fill, matrix, aa);
     if (extraMatrix && extraMode == 1) m = m.then(Affine::of(*extraMatrix));
     if (gradient) {
         RGradientFill* g = colour->gradientFill();
@@ -473,14 +488,12 @@ void finishBitmapFill(RColor* colour, const Affine& bitmapToDevice) {
 
 void shapeGradientMapping(MATRIX& deviceToGradient, const MATRIX& fill, const MATRIX& objectToDevice,
                           int32_t aaFactor, bool spreads) {
-    Affine base = Affine::of(objectToDevice).scaled(1.0 / (aaFactor > 0 ? aaFactor : 1));
-    setFillMapping(deviceToGradient, Affine::of(fill).then(base), spreads ? 255.0 : 256.0);
+    setFillMapping(deviceToGradient, fillToDevice(Affine::of(fill), objectToDevice, aaFactor), spreads ? 255.0 : 256.0);
 }
 
 void prepareBitmapFillColour(RColor* colour, const MATRIX& objectToDevice, int32_t aaFactor) {
     if (colour->kind != RColor::kBitmap || !colour->bitmapFill()->bitmap) return;
-    Affine base = Affine::of(objectToDevice).scaled(1.0 / (aaFactor > 0 ? aaFactor : 1));
-    finishBitmapFill(colour, Affine::of(colour->bitmapFill()->matrix).then(base));
+    finishBitmapFill(colour, fillToDevice(Affine::of(colour->bitmapFill()->matrix), objectToDevice, aaFactor));
 }
 
 int ShapeParser::nextRecord(SCURVE& curve) {
