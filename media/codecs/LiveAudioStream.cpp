@@ -201,11 +201,9 @@ void StreamAudioOutput::open() {
 }
 
 void StreamAudioOutput::openOutput() {
-    // Speech stays on the mix, which takes it from the jitter buffer as it
-    // reaches it: a queue fills each buffer before the one playing ends (and
-    // both at once where the host plays a stretch), so it would ask for
-    // packets before they could have arrived and the jitter buffer would
-    // count them late and conceal inside the talk.
+    // Where the host plays streams beside the mix, every stream (speech
+    // too: its buffers are filled as the device reaches them) plays on a
+    // queue of its own; elsewhere it is a channel of the mix.
     if (onHostQueue()) {
         openQueue(*streamSoundHost());
         return;
