@@ -2,7 +2,9 @@
 // (llvmpipe without a GPU): a frame of one picture of 320 x 180 scaled up 3
 // times, and of four pictures of 640 x 360 at 1.5 times one over the other, each
 // smoothed and not, every frame a new picture (its planes uploaded and
-// drawn), and the same picture drawn again. The frame ends with glFinish,
+// drawn), and the same picture drawn again; smoothed pictures through their
+// frames converted into RGBA textures and (Planes) straight from the planes,
+// the plain path the conversion is checked against. The frame ends with glFinish,
 // so the time is the GPU's work too. MESA_GLES_VERSION_OVERRIDE picks the
 // context's version (2.0 when unset).
 #include <benchmark/benchmark.h>
@@ -54,7 +56,7 @@ struct Scene {
     double scale;
 };
 
-void draw(benchmark::State& state, Scene scene, bool smooth, bool newPictures)
+void draw(benchmark::State& state, Scene scene, bool smooth, bool newPictures, bool converted = true)
 {
     if (!std::getenv("MESA_GLES_VERSION_OVERRIDE"))
         setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
@@ -78,6 +80,7 @@ void draw(benchmark::State& state, Scene scene, bool smooth, bool newPictures)
         for (int32_t i = 0; i < scene.count; ++i)
             streams.push_back(std::make_unique<Stream>(scene.w, scene.h));
         GPURenderDevice device(gl, nullptr);
+        device.setConvertSmoothedVideo(converted);
         uint64_t version = 1;
         int64_t frames = 0;
         for (auto _ : state) {
@@ -144,14 +147,18 @@ const Scene kFour{4, 640, 360, 1.5};
 void BM_OneVideoUp3Smoothed(benchmark::State& s) { draw(s, kOneUp, true, true); }
 void BM_OneVideoUp3Nearest(benchmark::State& s) { draw(s, kOneUp, false, true); }
 void BM_OneVideoUp3SmoothedSamePicture(benchmark::State& s) { draw(s, kOneUp, true, false); }
+void BM_OneVideoUp3SmoothedPlanes(benchmark::State& s) { draw(s, kOneUp, true, true, false); }
 void BM_FourVideosSmoothed(benchmark::State& s) { draw(s, kFour, true, true); }
+void BM_FourVideosSmoothedPlanes(benchmark::State& s) { draw(s, kFour, true, true, false); }
 void BM_FourVideosNearest(benchmark::State& s) { draw(s, kFour, false, true); }
 void BM_FourVideosSmoothedSamePicture(benchmark::State& s) { draw(s, kFour, true, false); }
 
 BENCHMARK(BM_OneVideoUp3Smoothed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneVideoUp3Nearest)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneVideoUp3SmoothedSamePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneVideoUp3SmoothedPlanes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FourVideosSmoothed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FourVideosSmoothedPlanes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FourVideosNearest)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FourVideosSmoothedSamePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -175,7 +175,7 @@ public:
 
 std::string GPURenderDevice::vertexSource(int32_t kind)
 {
-    if (kind >= kFilterBlur && kind <= kFilterConvolution)
+    if ((kind >= kFilterBlur && kind <= kFilterConvolution) || kind == kVideoConvert)
         return "attribute vec2 a_position;\n"
                "uniform vec2 u_target;\n"
                "varying vec2 v_pix;\n"
@@ -555,6 +555,11 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
     case kVideoYuv:
     case kVideoYuvNearest:
         return videoFillSource(factor, kind == kVideoYuv);
+    case kVideoConvert:
+        s += kPassPixel;
+        s += videoFragmentSource();
+        s += "void main() {\n  gl_FragColor = videoTexel(floor(v_pix));\n}\n";
+        break;
     case kResolve: {
         // Each window pixel is the mean of its factor x factor samples,
         // fetched about the middle of its block (v_tex). With an even factor
@@ -2164,6 +2169,13 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
             videoSize.width = video->width();
             videoSize.height = video->height();
             t = &videoSize;
+            // A smoothed picture is drawn from its frame converted into an
+            // RGBA texture, as a bitmap.
+            if (b->smooth && convertSmoothedVideo_ && convertVideoFrame(*videoPlanes)) {
+                videoSize.texture = videoPlanes->rgba->texture();
+                videoSize.filter = GL_LINEAR;
+                videoPlanes = nullptr;
+            }
         } else if (!f.bitmap || !(t = bitmapTexture(f.bitmap, b->smooth, halfSizeLevels(f, move)))) {
             return false;
         }

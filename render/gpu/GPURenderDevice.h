@@ -60,7 +60,10 @@ public:
         // Triangle meshes: a solid colour, or a bitmap at (u t, v t) / t.
         kMesh = 19,
         // The video fill of an unsmoothed picture (kVideoYuv: smoothed).
-        kVideoYuvNearest = 20, kPrograms = 21
+        kVideoYuvNearest = 20,
+        // A video picture converted from its planes one texel a pixel (the
+        // RGBA texture a smoothed picture is drawn from).
+        kVideoConvert = 21, kPrograms = 22
     };
     // The stroke program of a fill program.
     static int32_t strokeProgram(int32_t fill);
@@ -329,6 +332,12 @@ public:
     int32_t texturesUploaded() const { return texturesUploaded_; }
     // Video pictures drawn from their planes (converted where drawn).
     int32_t videoPlaneDraws() const { return videoPlaneDraws_; }
+    // Smoothed video pictures' frames converted into their RGBA textures.
+    int32_t videoConversions() const { return videoConversions_; }
+    // Smoothed pictures drawn from a converted RGBA texture (on) or from
+    // their planes as unsmoothed ones are (off: the plain path the
+    // conversion is checked against).
+    void setConvertSmoothedVideo(bool on) { convertSmoothedVideo_ = on; }
     // Textures whose sides must be powers of two (video plane staging).
     void setPowerOfTwoTextures(bool on) { powerOfTwo_ = on; }
     int32_t maxTextureSize() const { return maxTexture_; }
@@ -543,6 +552,10 @@ private:
         uint64_t version = 0;
         uint64_t frame = 0;
         std::vector<int16_t> termValues;
+        // A smoothed picture's frame converted one texel a pixel, built by
+        // the pool's factory, and the frame it holds (0: none).
+        std::unique_ptr<GPURenderTarget> rgba;
+        uint64_t rgbaVersion = 0;
     };
     std::unordered_map<uint64_t, VideoTexture> videoTextures_;
     // The planes of pictures without a source, staged again at each draw.
@@ -553,6 +566,12 @@ private:
     VideoTexture* stageVideoPlanes(const RenderVideoPicture& picture);
     void videoUniforms(GLProgram& p, const VideoTexture& e);
     int32_t videoPlaneDraws_ = 0;
+    // The staged planes of a smoothed picture converted into its RGBA
+    // texture where the frame is new, bound on unit 0 with linear filtering
+    // (false: the conversion failed; the planes are drawn then).
+    bool convertVideoFrame(VideoTexture& e);
+    int32_t videoConversions_ = 0;
+    bool convertSmoothedVideo_ = true;
     // keep: the context is gone, names are only forgotten.
     void releaseVideoTexture(VideoTexture& v, bool keep);
     bool powerOfTwo_ = false;

@@ -9,7 +9,12 @@
 // picture blends the four converted texels about the point, as a bitmap of
 // the decoder's own pixels is blended. A picture source's planes and table
 // are kept: a picture drawn again uploads nothing, a new one replaces each
-// plane with one upload, and no pass converts the whole picture.
+// plane with one upload. An unsmoothed picture is converted where it is
+// drawn, one texel a pixel. A smoothed one would take four conversions a
+// pixel there: each new frame of it is converted once, one texel a pixel
+// with the same terms, into an RGBA texture of the picture kept with its
+// planes, and that texture is drawn as any bitmap (the GL's own linear
+// filtering blends the four texels).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -115,7 +120,68 @@ void GPURenderDevice::releaseVideoTexture(VideoTexture& v, bool keep)
     if (v.terms && !keep)
         deleteTexture(v.terms);
     v.terms = 0;
+    if (v.rgba) {
+        // Built by the pool's factory, given back to it (names only
+        // forgotten when the context went).
+        if (keep)
+            v.rgba->forget();
+        else
+            pool_.factory().releaseRenderTarget(*v.rgba);
+        v.rgba.reset();
+    }
+    v.rgbaVersion = 0;
     boundTexture_ = ~0u;
+}
+
+bool GPURenderDevice::convertVideoFrame(VideoTexture& e)
+{
+    const int32_t w = e.planes->width(), h = e.planes->height();
+    // A picture without a source (version 0) is converted at each draw.
+    const bool current = e.rgba && e.version && e.rgbaVersion == e.version && e.rgba->width() == w &&
+                         e.rgba->height() == h;
+    bool ok = true;
+    if (!current) {
+        flushSolid();
+        if (!e.rgba || e.rgba->width() != w || e.rgba->height() != h) {
+            if (e.rgba)
+                pool_.factory().releaseRenderTarget(*e.rgba);
+            else
+                e.rgba = std::make_unique<GPURenderTarget>();
+            ok = pool_.factory().buildRenderTarget(*e.rgba, w, h, 0, false) && e.rgba->texture();
+        }
+        ok = ok && useProgram(kVideoConvert);
+        if (ok) {
+            // The planes and the table are on units 1 to 3 (staged just now).
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, e.rgba->framebuffer());
+            gl_.Viewport(0, 0, w, h);
+            gl_.Disable(GL_BLEND);
+            gl_.Disable(GL_SCISSOR_TEST);
+            gl_.Disable(GL_STENCIL_TEST);
+            GLProgram& p = *programs_[kVideoConvert];
+            p.setUniform2f("u_target", float(w), float(h));
+            videoUniforms(p, e);
+            --videoPlaneDraws_; // a conversion, not a draw of the planes
+            drawQuad(0, 0, float(w), float(h));
+            ++videoConversions_;
+            // The device's own target and state again.
+            restoreDrawState();
+        }
+        e.rgbaVersion = ok ? e.version : 0;
+    }
+    if (ok) {
+        bindTexture(e.rgba->texture());
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    if (!ok || gl_.GetError() != GL_NO_ERROR) {
+        // Converted again at the next draw; the planes are drawn now.
+        if (e.rgba)
+            pool_.factory().releaseRenderTarget(*e.rgba);
+        e.rgba.reset();
+        e.rgbaVersion = 0;
+        return false;
+    }
+    return true;
 }
 
 GPURenderDevice::VideoTexture* GPURenderDevice::stageVideoPlanes(const RenderVideoPicture& picture)

@@ -2185,19 +2185,34 @@ std::vector<uint32_t> corpusPixels(size_t count)
 }
 
 // The meshes of a w x h picture drawn at the origin, pixel for pixel.
-bool pictureMeshes(EdgeSet& s, RFillBitmap& picture, int32_t w, int32_t h, std::vector<GPUFillMesh>& meshes)
+bool pictureMeshes(EdgeSet& s, RFillBitmap& picture, int32_t w, int32_t h, std::vector<GPUFillMesh>& meshes,
+                   uint8_t fillType = 0x41 | 2, MATRIX deviceToBitmap = MATRIX{65536, 0, 0, 65536, 0, 0, 2})
 {
     RColor* colour = s.colour(1);
     colour->setKind(RColor::kBitmap);
     RBitmapFill* f = colour->bitmapFill();
     f->bitmap = &picture;
-    f->fillType = 0x41 | 2;
+    f->fillType = fillType;
     ColorTransform::setIdentity(f->colorTransform);
-    f->deviceToBitmap = MATRIX{65536, 0, 0, 65536, 0, 0, 2};
+    f->deviceToBitmap = deviceToBitmap;
     colour->blendMode = 1;
     s.polygon({{0, 0}, {w, 0}, {w, h}, {0, h}}, colour, 1);
     EdgeTessellator t;
     return t.tessellate(s.head(), 1.0, meshes);
+}
+
+// Planes of a picture that changes with seed (a fifth of the alpha 0).
+void fillVideoPlanes(std::vector<uint8_t>& y, std::vector<uint8_t>& a, std::vector<uint8_t>& cb,
+                     std::vector<uint8_t>& cr, int seed)
+{
+    for (size_t i = 0; i < y.size(); ++i) {
+        y[i] = uint8_t(i * 7 + seed);
+        a[i] = uint8_t(i % 5 == 0 ? 0 : i * 3 + 40);
+    }
+    for (size_t i = 0; i < cb.size(); ++i) {
+        cb[i] = uint8_t(i * 13 + seed * 3);
+        cr[i] = uint8_t(i * 5 + 200 - seed);
+    }
 }
 
 } // namespace
@@ -2590,16 +2605,7 @@ TEST_F(GPUDeviceTest, VideoSourcePicturesUploadOncePerFrame)
         const int32_t yStride = c.w + 3, cStride = (c.w + 1) / 2 + 1;
         std::vector<uint8_t> y(size_t(yStride) * c.h), cb(size_t(cStride) * ((c.h + 1) / 2)), cr(cb.size()),
             a(y.size());
-        auto fill = [&](int seed) {
-            for (size_t i = 0; i < y.size(); ++i) {
-                y[i] = uint8_t(i * 7 + seed);
-                a[i] = uint8_t(i % 5 == 0 ? 0 : i * 3 + 40);
-            }
-            for (size_t i = 0; i < cb.size(); ++i) {
-                cb[i] = uint8_t(i * 13 + seed * 3);
-                cr[i] = uint8_t(i * 5 + 200 - seed);
-            }
-        };
+        auto fill = [&](int seed) { fillVideoPlanes(y, a, cb, cr, seed); };
         const YuvToRgbTable table(0, false);
         const YuvPlanes planes{y.data(), cb.data(), cr.data(), c.alpha ? a.data() : nullptr, yStride, cStride, yStride};
         std::vector<uint32_t> want(size_t(c.w) * c.h);
@@ -2643,6 +2649,82 @@ TEST_F(GPUDeviceTest, VideoSourcePicturesUploadOncePerFrame)
         EXPECT_EQ(d.texturesUploaded(), 0) << c.what << ": the ARGB pixels were uploaded";
         EXPECT_EQ(g_pixelsMade, 0) << c.what << ": the ARGB pixels were made";
     }
+}
+
+// A smoothed picture is drawn from its frame converted once into an RGBA
+// texture: that draw equals the smoothed draw straight from the planes
+// within 1 a channel (colour and alpha), on odd sizes, with and without
+// alpha, enlarged, reduced and rotated. A frame is converted once however
+// often it is drawn, a new frame (or the same after the device gave back its
+// textures) is converted again and shows the new pixels; a picture without
+// a source is converted at each draw.
+TEST_F(GPUDeviceTest, SmoothedVideoThroughItsConvertedFrameEqualsThePlanes)
+{
+    struct Case {
+        const char* what;
+        int32_t w, h;
+        bool alpha;
+        double scale, degrees;
+        bool keyed;
+    };
+    const Case cases[] = {
+        {"37 x 23 enlarged 1.7", 37, 23, false, 1.7, 0, true},
+        {"33 x 31 with alpha, 1.3 rotated 30", 33, 31, true, 1.3, 30, true},
+        {"45 x 39 with alpha reduced 0.6", 45, 39, true, 0.6, 0, true},
+        {"21 x 15 enlarged 2.9 rotated -50, no source", 21, 15, false, 2.9, -50, false},
+        {"1 x 1 with alpha enlarged 5", 1, 1, true, 5, 0, true},
+    };
+    for (const Case& c : cases) {
+        const int32_t yStride = c.w + 3, cStride = (c.w + 1) / 2 + 1;
+        std::vector<uint8_t> y(size_t(yStride) * c.h), cb(size_t(cStride) * ((c.h + 1) / 2)), cr(cb.size()),
+            a(y.size());
+        auto fill = [&](int seed) { fillVideoPlanes(y, a, cb, cr, seed); };
+        const YuvToRgbTable table(1, false);
+        const YuvPlanes planes{y.data(), cb.data(), cr.data(), c.alpha ? a.data() : nullptr, yStride, cStride, yStride};
+        std::vector<uint32_t> pixels(size_t(c.w) * c.h);
+        const double r = c.degrees * 3.14159265358979 / 180;
+        const MATRIX toBitmap{int32_t(std::lround(65536 * std::cos(r) / c.scale)),
+                              int32_t(std::lround(65536 * -std::sin(r) / c.scale)),
+                              int32_t(std::lround(65536 * std::sin(r) / c.scale)),
+                              int32_t(std::lround(65536 * std::cos(r) / c.scale)), 0, 0, 2};
+        auto frameOf = [&](GPURenderDevice& d, uint64_t version, uint32_t bg) {
+            convertYuvPicture(table, planes, c.w, c.h, pixels.data(), c.w);
+            const RenderVideoPlanes view{planes.y, planes.cb, planes.cr, planes.a, yStride, cStride, yStride,
+                                         table.terms(), c.keyed ? 91u : 0u, c.keyed ? version : 0};
+            RenderVideoPicture picture(SurfacePixels{pixels.data(), c.w, c.h, c.w * 4}, view);
+            EdgeSet s;
+            std::vector<GPUFillMesh> meshes;
+            EXPECT_TRUE(pictureMeshes(s, picture, kSize, kSize, meshes, 0x41, toBitmap)) << c.what;
+            return drawnFrame(d, meshes, bg);
+        };
+        GPURenderDevice planesDevice(gl_, nullptr), converted(gl_, nullptr);
+        planesDevice.setConvertSmoothedVideo(false);
+        auto compare = [&](uint64_t version, const char* when) {
+            for (const uint32_t bg : {0x000000u, 0xffffffu}) {
+                const std::vector<uint8_t> want = frameOf(planesDevice, version, bg);
+                const std::vector<uint8_t> got = frameOf(converted, version, bg);
+                int worst = 0;
+                for (size_t i = 0; i < want.size(); ++i)
+                    worst = std::max(worst, std::abs(int(want[i]) - int(got[i])));
+                // Over black the window shows the blended colour, within 1;
+                // over white colour and alpha each within 1 add up to 2.
+                EXPECT_LE(worst, bg ? 2 : 1) << c.what << ": " << when << (bg ? " over white" : " over black");
+            }
+        };
+        fill(1);
+        compare(1, "first frame");
+        EXPECT_EQ(converted.videoConversions(), c.keyed ? 1 : 2) << c.what;
+        EXPECT_EQ(converted.videoPlaneDraws(), 0) << c.what << ": drawn from the planes";
+        EXPECT_EQ(planesDevice.videoConversions(), 0) << c.what;
+        fill(2);
+        compare(2, "a new frame");
+        EXPECT_EQ(converted.videoConversions(), c.keyed ? 2 : 4) << c.what;
+        converted.releaseGL();
+        compare(2, "after the textures went");
+        EXPECT_EQ(converted.videoConversions(), c.keyed ? 3 : 6) << c.what;
+        EXPECT_EQ(converted.texturesUploaded(), 0) << c.what << ": the ARGB pixels were uploaded";
+    }
+    EXPECT_EQ(gl_.GetError(), GLenum(GL_NO_ERROR));
 }
 
 // The stage's colour samples a pixel by antialiasing factor (quality low 1,
