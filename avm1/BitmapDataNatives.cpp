@@ -345,7 +345,8 @@ void draw(NativeCall& c, BitmapDataImpl& self) {
                 into.drawBitmap(pixels, identity, ct, clip, smooth);
             } else {
                 coreplayer::rasteriseBitmapDraw(into.surface(), pixels, matrix, ct, clip, smooth, factor, useFloat,
-                                                rt.contentVersion(), -1, layerBlend, ramps);
+                                                rt.contentVersion(), -1, layerBlend, ramps,
+                                                player ? player->telemetry() : nullptr);
             }
             return;
         }
@@ -353,6 +354,7 @@ void draw(NativeCall& c, BitmapDataImpl& self) {
         // given is applied, and the blend given stands in for the node's own.
         coreplayer::RenderPaint paint(into.surface(), factor, &clip, ramps);
         paint.raster().setContentVersion(rt.contentVersion());
+        paint.raster().telemetry = player ? player->telemetry() : nullptr;
         const coreplayer::MATRIX saved = node->matrix;
         const uint8_t ownBlend = node->aux().blendMode;
         node->matrix = coreplayer::MATRIX{coreplayer::MATRIX::kFixedOne, 0, 0, coreplayer::MATRIX::kFixedOne, 0, 0, 0};

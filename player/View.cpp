@@ -296,6 +296,7 @@ int View::renderFrame()
         list_.invalidateAll();
     }
     renderer_.setPaintSampler(player_.paintSampler());
+    renderer_.setTelemetry(telemetry);
     int n = renderer_.render(list_, stage, executor_);
     if (passStart != 0 && n > 0) {
         const SRECT* rects = renderer_.drawnRects();

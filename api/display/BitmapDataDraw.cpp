@@ -238,7 +238,7 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
             }
             rasteriseBitmapDraw(into.surface(), pixels, matrix, ct, clip, smoothing || best, factor, useFloat,
                                 contentSwfVersion(core), named ? int32_t(bitmapQuality) : -1,
-                                blendsAsLayer(mode) ? uint8_t(mode) : 0, ramps);
+                                blendsAsLayer(mode) ? uint8_t(mode) : 0, ramps, player ? player->telemetry() : nullptr);
             return;
         }
         // Content is in twips: 20 to a pixel. The node's own matrix is not
@@ -250,6 +250,7 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
         paint.raster().averageInLinearLight = linear;
         // The draw shows in the profiler's samples as the activity "[render]".
         paint.raster().paintSampler = player ? player->paintSampler() : nullptr;
+        paint.raster().telemetry = player ? player->telemetry() : nullptr;
         MATRIX saved = node->matrix;
         node->matrix = MATRIX{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0};
         // Its own 3D matrix is not applied either; 3D objects inside are

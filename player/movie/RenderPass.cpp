@@ -1642,6 +1642,7 @@ struct SurfaceRender {
     MATRIX stageToBuffer{};
     // Told of the surface's paint as of the paint it is drawn for.
     RPaintSampler* sampler = nullptr;
+    TelemetryConnection* telemetry = nullptr;
 };
 
 // Renders the node's tree into its surface's cached pixels (p's size), runs
@@ -2151,6 +2152,7 @@ struct Visit {
             MATRIX::setTranslation(-p.xmin * aa, -p.ymin * aa, shift, t.matrix.isFloat());
             SurfaceRender r(o, aa, filterScale, paint.rampCache());
             r.sampler = paint.raster().paintSampler;
+            r.telemetry = paint.raster().telemetry;
             r.flatten3D = flatten3D;
             r.hasStage = hasStage;
             r.clipPlanes = clipPlanes;
@@ -2521,6 +2523,7 @@ struct Visit {
                                  static_cast<int32_t>(bw * 4)};
             RenderPaint sub(buffer, aa, &planeClip);
             sub.raster().setContentVersion(paint.raster().swfVersion);
+            sub.raster().telemetry = paint.raster().telemetry;
             Visit inner(sub, aa);
             inner.filterScale = filterScale;
             inner.flatten3D = true;
@@ -2663,6 +2666,7 @@ bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key, bool
         // composition later, so alpha and erase layers inside it apply.
         sub.raster().layerTarget = (s->mode & 0x04) ? 0 : 1;
         sub.raster().paintSampler = r.sampler;
+        sub.raster().telemetry = r.telemetry;
         Visit inner(sub, r.aa);
         inner.filterScale = r.filterScale;
         DrawTransformState st;
@@ -2996,6 +3000,7 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     updateCacheMatrixObjects(list, aa, cache);
     RenderPaint paint(target, aa, options.clip, cache);
     paint.raster().paintSampler = options.sampler;
+    paint.raster().telemetry = options.telemetry;
     if (list.getRoot())
         paint.raster().setContentVersion(playerContentVersion(*list.getRoot()));
     std::vector<REdge*> captured;
@@ -3073,7 +3078,8 @@ bool bitmapDrawCopies(const double m[6], const ColorTransform& ct, const SRECT& 
 
 void rasteriseBitmapDraw(const SurfacePixels& target, const SurfacePixels& pixels, const double m[6],
                          const ColorTransform& ct, const SRECT& clip, bool smooth, int32_t aaFactor, bool useFloat,
-                         int contentVersion, int32_t qualityFlags, uint8_t layerBlend, GradRampHashTable* rampCache)
+                         int contentVersion, int32_t qualityFlags, uint8_t layerBlend, GradRampHashTable* rampCache,
+                         TelemetryConnection* telemetry)
 {
     // The matrix given goes to the device as a display object's does; the
     // bitmap's pixels are 20 twips each before it, as a Bitmap's are.
@@ -3095,6 +3101,7 @@ void rasteriseBitmapDraw(const SurfacePixels& target, const SurfacePixels& pixel
     }
     RenderPaint paint(target, aaFactor, &clip, rampCache);
     paint.raster().setContentVersion(contentVersion);
+    paint.raster().telemetry = telemetry;
     if (qualityFlags >= 0)
         paint.raster().qualityFlags = uint32_t(qualityFlags);
     if (layerBlend)

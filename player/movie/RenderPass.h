@@ -491,6 +491,7 @@ struct StageRenderOptions {
     RBandExecutor* executor = nullptr; // worker bands (null: one thread)
     int processors = 0;                // band split (0: the machine's)
     RPaintSampler* sampler = nullptr;  // told of the rows painted (null: nobody)
+    TelemetryConnection* telemetry = nullptr; // measures each paint (null: nobody)
     bool background = true;            // the stage colour first
     bool transparentBackground = false; // with background: cleared to transparent instead
     // The ramp cache of the paint (null: the list's host's).
@@ -627,9 +628,11 @@ bool bitmapDrawCopies(const double m[6], const ColorTransform& ct, const SRECT& 
 // a Bitmap's under the device matrix above, by a rasteriser of the content's
 // SWF version (its edge arithmetic), as the stage's is. qualityFlags: the
 // rasteriser's bitmap sampling (-1 keeps its own); layerBlend: a blend mode
-// composed through a layer (0: painted plainly).
+// composed through a layer (0: painted plainly); telemetry: measures the
+// paint (null: nobody).
 void rasteriseBitmapDraw(const SurfacePixels& target, const SurfacePixels& pixels, const double m[6],
                          const ColorTransform& ct, const SRECT& clip, bool smooth, int32_t aaFactor, bool useFloat,
-                         int contentVersion, int32_t qualityFlags, uint8_t layerBlend, GradRampHashTable* rampCache);
+                         int contentVersion, int32_t qualityFlags, uint8_t layerBlend, GradRampHashTable* rampCache,
+                         TelemetryConnection* telemetry = nullptr);
 
 } // namespace coreplayer

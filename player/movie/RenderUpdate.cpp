@@ -357,6 +357,7 @@ int StageRenderer::update(DisplayList& list, const SurfacePixels& target, RBandE
         o.executor = executor;
         o.processors = processors_;
         o.sampler = paintSampler_;
+        o.telemetry = telemetry_;
         o.planes = &planes_;
         o.transparentBackground = transparent_;
         // The surfaces drawn, with whether their node was told of before.

@@ -11,6 +11,7 @@
 #include "render/raster/GradientFill.h"
 #include "render/raster/RasterTables.h"
 #include "render/raster/SpanProcs.h"
+#include "player/TelemetrySpan.h"
 
 namespace coreplayer {
 
@@ -273,7 +274,9 @@ void RRasterizer::resetAllocators() {
 }
 
 void RRasterizer::paint() {
-    if (!pixelBase || !edgeBuckets) return;
+    if (!pixelBase) return;
+    TelemetrySpan span(telemetry, ".rend.paintbits");
+    if (!edgeBuckets) return;
     prepareAllocators();
     runs_->alloc();
     activeEdges_.alloc();

@@ -32,6 +32,7 @@ namespace coreplayer {
 
 class GradRampHashTable;
 class RRasterizer;
+class TelemetryConnection;
 
 // A CPU-addressable target: format 0 RGB555 (16-bit), 1 opaque 32-bit ARGB,
 // 2 premultiplied 32-bit ARGB (blue in the low byte of a word).
@@ -181,6 +182,10 @@ public:
     // Told of the rows painted on the calling thread (null: nobody). Band
     // rasterisers get it only for the calling thread's own band.
     RPaintSampler* paintSampler = nullptr;
+    // The player's telemetry connection: each paint is measured as a
+    // ".rend.paintbits" span on the calling thread (null: not measured; the
+    // clock is read only while the session runs).
+    TelemetryConnection* telemetry = nullptr;
     int32_t bandRowStart = 0, bandY0 = 0, bandY1 = 0;
     // The chunks of a banded paint: chunk c covers rows [chunkStarts[c],
     // chunkStarts[c + 1]); the table ends with bandY1. The chunks are

@@ -4,7 +4,8 @@ profiler peer on loopback and checks what arrives: the session header, the
 player's records, each frame's spans and metrics, the answers to commands,
 a metric switched off, and the telemetry tag with the right and the wrong
 password digest, and the display mode each render mode reports. Usage:
-telemetry_peer.py QEL MOVIE.swf [QELPACK]"""
+telemetry_peer.py QEL MOVIE.swf [QELPACK], or telemetry_peer.py QEL --paint MOVIE.swf
+for the rasteriser's paint spans alone."""
 import hashlib
 import os
 import re
@@ -89,6 +90,68 @@ def run(movie_bytes, extra_cfg="", on_record=None, frames=48, stays_connected=Tr
 def values(records, name):
     return [r.get("value") for r in records if isinstance(r, Obj) and r.cls == ".value" and name_of(r) == name]
 
+
+def timed_spans(records):
+    """The spans as (name, start, end) in the session's microseconds: each
+    span's delta is the time since the span written before it ended."""
+    out, now = [], 0
+    for r in records:
+        if isinstance(r, Obj) and r.cls in (".span", ".spanValue"):
+            now += r.get("delta")
+            out.append((name_of(r), now - r.get("span"), now))
+    return out
+
+
+def paint_spans(paint_movie):
+    """The rasteriser's paints, each a ".rend.paintbits" span inside the
+    span of the work it paints for: a render pass (".rend.update", written
+    with display-object capture on) or a BitmapData.draw."""
+    def every_span(prof, rec):
+        if isinstance(rec, Obj) and name_of(rec) == ".tlm.date":
+            prof.send(".spanThreshold.set", 0, 1)
+
+    records = run(with_telemetry_tag(paint_movie, hashlib.sha256(PASSWORD.encode()).digest()),
+                  extra_cfg="DisplayObjectCapture=on\n", frames=24, on_record=every_span, stays_connected=False,
+                  extra_args=("--png-every", "1", "@WORK@"))
+    check("drawn ffff0000 0" in run.trace, "the draws painted what they hold (%r)" % run.trace[:200])
+    spans = timed_spans(records)
+    paints = [s for s in spans if s[0] == ".rend.paintbits"]
+    passes = [s for s in spans if s[0] == ".rend.update"]
+    draws = [s for s in spans if s[0] == ".rend.bitmapdata.draw"]
+
+    def inside(outer):
+        return [p for p in paints if outer[1] <= p[1] and p[2] <= outer[2]]
+
+    check(paints and all(any(p in inside(o) for o in passes + draws) for p in paints),
+          "every paint lies inside a render pass or a draw (%d paints, %d passes, %d draws)"
+          % (len(paints), len(passes), len(draws)))
+    check(passes and all(inside(o) for o in passes), "every render pass holds its paints")
+    # The kept picture's surface is painted once, inside the pass that
+    # reports it rebuilt, just before that report.
+    last, before_rebuilt = None, []
+    for r in records:
+        if isinstance(r, Obj) and r.cls in (".span", ".spanValue"):
+            last = r
+        elif isinstance(r, Obj) and name_of(r) == ".rend.update.surface":
+            before_rebuilt.append(name_of(last))
+    check(before_rebuilt == [".rend.paintbits"], "the surface's rebuild is a paint of its own (%r)" % before_rebuilt)
+    check(any(len(inside(o)) >= 2 for o in passes), "the pass of the rebuild paints the surface and the stage")
+    # The empty shape's draw has nothing to paint.
+    check([len(inside(d)) for d in draws] == [1, 0], "a shape's draw is one paint, an empty shape's none (%r)"
+          % [len(inside(d)) for d in draws])
+    # Once nothing changes, the frames paint nothing.
+    exits_after = [s for s in spans if s[0] == ".exit" and passes and s[1] > passes[-1][2]]
+    check(len(exits_after) >= 10 and not [p for p in paints if p[1] > max(o[2] for o in passes + draws)],
+          "the frames after the last change paint nothing (%d frames)" % len(exits_after))
+
+
+if MOVIE == "--paint":
+    paint_spans(open(sys.argv[3], "rb").read())
+    if failures:
+        print("%d failure(s)" % len(failures))
+        sys.exit(1)
+    print("telemetry paint spans: all checks passed")
+    sys.exit(0)
 
 movie = open(MOVIE, "rb").read()
 
