@@ -482,14 +482,13 @@ TEST_F(LegacyBitmapDrawing, AttachBitmapSnapsOnEachDraw) {
 }
 
 // An opaque attached picture at its own size on a whole pixel is copied
-// into the target, as a Bitmap is: an edge drawn over it then composes over
-// its pixels, s + ((d x (256 - sa)) >> 8) for the edge's summed samples,
-// where a picture that is filed (scaled) is a colour under the edge's
-// samples, (c x v + (16 - c) x d) >> 4 a channel. 0x2040C0 at coverage c
+// into the target, as a Bitmap is, and the copy stands in the paint as the
+// colour under the edge's samples, exactly as a picture that is filed
+// (scaled): (c x v + (16 - c) x d) >> 4 a channel. 0x2040C0 at coverage c
 // of 16 samples (factor 4):
-//   over white, copied:  c 4 0xC8D0F0, c 8 0x90A0E0, c 12 0x5870D0
-//   over 0x336699, copied: c 8 0x2953AD
-//   over white, filed:   c 8 0x8F9FDF
+//   over white:    c 4 0xC7CFEF, c 8 0x8F9FDF, c 12 0x576FCF
+//   over 0x336699: c 8 0x2953AC
+//   over white, filed (scaled): c 8 0x8F9FDF
 TEST_F(LegacyBitmapDrawing, AttachBitmapOpaqueUnitPictureIsCopied) {
     rt().setMember(root, "_quality", str("HIGH"));
     player->layoutStageView(200, 100);
@@ -499,8 +498,8 @@ TEST_F(LegacyBitmapDrawing, AttachBitmapOpaqueUnitPictureIsCopied) {
         double scale, left; // the picture's scale (percent); where the edge starts
         uint32_t expected;
     } cases[] = {
-        {0xFFFFFF, 100, 10.75, 0xC8D0F0}, {0xFFFFFF, 100, 10.5, 0x90A0E0}, {0xFFFFFF, 100, 10.25, 0x5870D0},
-        {0x336699, 100, 10.5, 0x2953AD},  {0xFFFFFF, 200, 10.5, 0x8F9FDF},
+        {0xFFFFFF, 100, 10.75, 0xC7CFEF}, {0xFFFFFF, 100, 10.5, 0x8F9FDF}, {0xFFFFFF, 100, 10.25, 0x576FCF},
+        {0x336699, 100, 10.5, 0x2953AC},  {0xFFFFFF, 200, 10.5, 0x8F9FDF},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE("backing " + std::to_string(k.backing) + " scale " + std::to_string(k.scale) + " edge at " +
