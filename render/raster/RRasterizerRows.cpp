@@ -901,7 +901,7 @@ void RRasterizer::flushRun(int32_t x) {
             b = std::min(x >> shift, clip.xmax);
             if (a >= b) return;
         }
-        RColor* list[256];
+        RColor** list = flushList();
         int limit = shift ? maxStackColours : 255;
         int count = 0;
         for (RColor* c = colourStackHead; c; c = c->stackNext) {
@@ -927,7 +927,7 @@ void RRasterizer::flushRun(int32_t x) {
         pushSegment(a, b, colourStackHead);
         return;
     }
-    RColor* list[RRun::kColoursPerSubRow];
+    RColor** list = flushList();
     uint8_t flags = 0;
     int count = collectSubRow(list, flags);
     if (record) keepFlushList(*record, list, count, flags);
@@ -936,22 +936,21 @@ void RRasterizer::flushRun(int32_t x) {
 
 void RRasterizer::addInterval(int32_t a, int32_t b, RColor* const* list, int count, uint8_t flags) {
     if (pending_.open && pending_.b == a && pending_.count == count && pending_.flags == flags &&
-        std::equal(list, list + count, pendingColours_.data())) {
+        std::equal(list, list + count, pending_.colours)) {
         pending_.b = b;
         return;
     }
     endIntervals();
-    pending_ = PendingInterval{a, b, count, flags, true};
-    pendingColours_.assign(list, list + count);
+    pending_ = PendingInterval{a, b, list, count, flags, true};
 }
 
 void RRasterizer::endIntervals() {
     if (!pending_.open) return;
     pending_.open = false;
     if (aaFactor == 1)
-        paintAliasedList(pending_.a, pending_.b, pendingColours_.data(), pending_.count);
+        paintAliasedList(pending_.a, pending_.b, pending_.colours, pending_.count);
     else
-        recordInterval(pending_.a, pending_.b, pendingColours_.data(), pending_.count, pending_.flags);
+        recordInterval(pending_.a, pending_.b, pending_.colours, pending_.count, pending_.flags);
 }
 
 void RRasterizer::paintAliasedList(int32_t a, int32_t b, RColor* const* list, int count) {
