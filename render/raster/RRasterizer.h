@@ -372,6 +372,28 @@ private:
     void keepFlushList(FlushRecord& r, RColor* const* list, int count, uint8_t flags);
     bool replayFlushes();
     void paintAliasedList(int32_t a, int32_t b, RColor* const* list, int count);
+    // A walk hands its intervals here: the next one with the same colours
+    // and flags that starts where the last ended extends it. Edges of equal
+    // x meet the walk in the order the active list happens to keep them,
+    // which depends on the rows walked before (a band or chunk activates its
+    // list afresh at its first row): a colour that leaves and comes back at
+    // one x splits an interval that another order leaves whole. The split
+    // is seen where spans dither by their length and partly covered pixels
+    // are written apart (16-bit targets). endIntervals paints (factor 1) or
+    // records (the runs) the last one; every walk calls it before it ends.
+    // The list must stay as it is until the next call: a walk collects its
+    // lists into flushList(), which is never the pending interval's.
+    void addInterval(int32_t a, int32_t b, RColor* const* list, int count, uint8_t flags);
+    void endIntervals();
+    struct PendingInterval {
+        int32_t a = 0, b = 0;
+        RColor* const* colours = nullptr;
+        int count = 0;
+        uint8_t flags = 0;
+        bool open = false;
+    } pending_;
+    RColor* flushLists_[2][256]; // a walk's lists hold at most 256 colours
+    RColor** flushList() { return pending_.open && pending_.colours == flushLists_[0] ? flushLists_[1] : flushLists_[0]; }
     bool repeatsKeptRow(uint32_t version, int32_t rows) const;
     void releaseKeptRuns();
     void paintAliasedSpan(int32_t a, int32_t b, RColor* const* list, int count);

@@ -240,6 +240,7 @@ void RRasterizer::stepRowAligned(int mode, int32_t yNext) {
         if (ae->yEnd <= yNext) retire(ae);
         ae = nextEdge;
     }
+    endIntervals();
     emptyColourStack();
 }
 
@@ -485,6 +486,7 @@ void RRasterizer::stepRow() {
             if (keep) replayEdge_ = ae;
             applyFillRule(ae);
         }
+        endIntervals();
         emptyColourStack();
         flushEdge_ = replayEdge_ = nullptr;
         flushRecordsValid_ = keep && recordingOk_;
@@ -899,7 +901,7 @@ void RRasterizer::flushRun(int32_t x) {
             b = std::min(x >> shift, clip.xmax);
             if (a >= b) return;
         }
-        RColor* list[256];
+        RColor** list = flushList();
         int limit = shift ? maxStackColours : 255;
         int count = 0;
         for (RColor* c = colourStackHead; c; c = c->stackNext) {
@@ -917,7 +919,7 @@ void RRasterizer::flushRun(int32_t x) {
             if (c->blendMode == 0) break;
         }
         if (record) keepFlushList(*record, list, count, 0);
-        paintAliasedList(a, b, list, count);
+        addInterval(a, b, list, count, 0);
         return;
     }
     if (solidSegments_) {
@@ -925,11 +927,30 @@ void RRasterizer::flushRun(int32_t x) {
         pushSegment(a, b, colourStackHead);
         return;
     }
-    RColor* list[RRun::kColoursPerSubRow];
+    RColor** list = flushList();
     uint8_t flags = 0;
     int count = collectSubRow(list, flags);
     if (record) keepFlushList(*record, list, count, flags);
-    recordInterval(a, b, list, count, flags);
+    addInterval(a, b, list, count, flags);
+}
+
+void RRasterizer::addInterval(int32_t a, int32_t b, RColor* const* list, int count, uint8_t flags) {
+    if (pending_.open && pending_.b == a && pending_.count == count && pending_.flags == flags &&
+        std::equal(list, list + count, pending_.colours)) {
+        pending_.b = b;
+        return;
+    }
+    endIntervals();
+    pending_ = PendingInterval{a, b, list, count, flags, true};
+}
+
+void RRasterizer::endIntervals() {
+    if (!pending_.open) return;
+    pending_.open = false;
+    if (aaFactor == 1)
+        paintAliasedList(pending_.a, pending_.b, pending_.colours, pending_.count);
+    else
+        recordInterval(pending_.a, pending_.b, pending_.colours, pending_.count, pending_.flags);
 }
 
 void RRasterizer::paintAliasedList(int32_t a, int32_t b, RColor* const* list, int count) {
@@ -1066,12 +1087,9 @@ bool RRasterizer::replayFlushes() {
         const int32_t a = std::max(prev, clipSuper.xmin), b = std::min(x, clipSuper.xmax);
         prev = x;
         if (r.count <= 0 || a >= b) continue;
-        RColor* const* list = recordedColours_.data() + r.first;
-        if (aaFactor == 1)
-            paintAliasedList(a, b, list, r.count);
-        else
-            recordInterval(a, b, list, r.count, r.flags);
+        addInterval(a, b, recordedColours_.data() + r.first, r.count, r.flags);
     }
+    endIntervals();
     return true;
 }
 

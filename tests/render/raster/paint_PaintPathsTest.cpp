@@ -343,11 +343,45 @@ TEST(PaintPaths, BandsPaintTheSamePixelsOnEveryTargetKindAndFactor) {
     bandsPaintAsOneThread({{2, false, false}, {2, true, false}, {1, false, true}, {2, true, true}, {1, true, false}});
 }
 
-// 16-bit targets, bottom-up and clipped: a few pixels of a banded paint
-// differ from one thread's by one step of a channel. Enable once the two
-// agree.
-TEST(PaintPaths, DISABLED_BandsPaintTheSamePixelsOn16BitTargets) {
+// 16-bit targets, bottom-up and clipped: spans dither by their length and
+// partly covered pixels are written apart, so a chunk that starts its edge
+// list afresh (edges of equal x in another order) must still split the row
+// into the same spans and runs as one thread.
+TEST(PaintPaths, BandsPaintTheSamePixelsOn16BitTargets) {
     bandsPaintAsOneThread({{2, false, false}, {2, true, false}, {1, false, true}, {0, false, false}, {0, true, true}});
+}
+
+// Two parts of one transparent fill that meet along a slanted edge paint
+// the pixels of the whole outline on a 16-bit target, whichever part's edge
+// the walk meets first at their common crossings: the colour leaving and
+// coming back at one x splits no span (a span's length picks its dither)
+// and no run (a pixel covered by two runs is resolved on its own).
+TEST(PaintPaths, AFillLeavingAndComingBackAtOneXPaintsAsOneSpanOn16BitTargets) {
+    const Polygon left{{4, 0}, {24, 0}, {30.5, 20}, {4, 20}}, right{{24, 0}, {44, 0}, {44, 20}, {30.5, 20}};
+    const Polygon whole{{4, 0}, {44, 0}, {44, 20}, {4, 20}};
+    for (int aa : {1, 2, 4, 8, 16})
+        for (uint8_t rule : {uint8_t(1), uint8_t(2)}) {
+            auto render = [&](const std::vector<Polygon>& parts) {
+                Canvas cv(48, 20, aa);
+                cv.surface.format = 0;
+                cv.surface.rowBytes = 48 * 2;
+                cv.raster.attach(&cv.surface, nullptr, aa);
+                cv.raster.reset();
+                cv.add(parts, cv.solid(180, 90, 40, 128), rule);
+                cv.raster.paintToSurface();
+                return cv.pixels;
+            };
+            const std::vector<uint32_t> reference = render({whole});
+            for (bool leftFirst : {true, false}) {
+                const std::vector<uint32_t> got = render(leftFirst ? std::vector<Polygon>{left, right}
+                                                                   : std::vector<Polygon>{right, left});
+                int differing = 0, first = -1;
+                for (size_t i = 0; i < got.size(); ++i)
+                    if (got[i] != reference[i] && !differing++) first = int(i);
+                EXPECT_EQ(differing, 0) << "aa " << aa << ", rule " << int(rule) << (leftFirst ? ", left" : ", right")
+                                        << " part first; first word " << first;
+            }
+        }
 }
 
 // The rows with edges that a banded paint (and the opaque-solid test) take
