@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render/raster/RPaintTelemetry.h"
+
 namespace coreplayer {
 
 class SObject;
@@ -46,9 +48,15 @@ protected:
 
 // What the player asks of its telemetry connection; the diagnostics layer
 // implements it. Without one, spans and metrics go nowhere.
-class TelemetryConnection {
+class TelemetryConnection : public RPaintTelemetry {
 public:
     virtual ~TelemetryConnection() = default;
+    // A rasteriser's paint: a ".rend.paintbits" span (the clock read only
+    // while the session runs).
+    int64_t paintBegins() override { return isConnected() ? nowMicros() : 0; }
+    void paintEnds(int64_t startMicros) override {
+        if (isConnected()) writeSpan(".rend.paintbits", startMicros, false);
+    }
     // The session runs: spans and metrics are written (and go out once a
     // profiler is reached).
     virtual bool isConnected() const = 0;

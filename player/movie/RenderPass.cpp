@@ -1642,7 +1642,7 @@ struct SurfaceRender {
     MATRIX stageToBuffer{};
     // Told of the surface's paint as of the paint it is drawn for.
     RPaintSampler* sampler = nullptr;
-    TelemetryConnection* telemetry = nullptr;
+    RPaintTelemetry* telemetry = nullptr;
 };
 
 // Renders the node's tree into its surface's cached pixels (p's size), runs
@@ -3079,7 +3079,7 @@ bool bitmapDrawCopies(const double m[6], const ColorTransform& ct, const SRECT& 
 void rasteriseBitmapDraw(const SurfacePixels& target, const SurfacePixels& pixels, const double m[6],
                          const ColorTransform& ct, const SRECT& clip, bool smooth, int32_t aaFactor, bool useFloat,
                          int contentVersion, int32_t qualityFlags, uint8_t layerBlend, GradRampHashTable* rampCache,
-                         TelemetryConnection* telemetry)
+                         RPaintTelemetry* telemetry)
 {
     // The matrix given goes to the device as a display object's does; the
     // bitmap's pixels are 20 twips each before it, as a Bitmap's are.

@@ -491,7 +491,7 @@ struct StageRenderOptions {
     RBandExecutor* executor = nullptr; // worker bands (null: one thread)
     int processors = 0;                // band split (0: the machine's)
     RPaintSampler* sampler = nullptr;  // told of the rows painted (null: nobody)
-    TelemetryConnection* telemetry = nullptr; // measures each paint (null: nobody)
+    RPaintTelemetry* telemetry = nullptr; // measures each paint (null: nobody)
     bool background = true;            // the stage colour first
     bool transparentBackground = false; // with background: cleared to transparent instead
     // The ramp cache of the paint (null: the list's host's).
@@ -633,6 +633,6 @@ bool bitmapDrawCopies(const double m[6], const ColorTransform& ct, const SRECT& 
 void rasteriseBitmapDraw(const SurfacePixels& target, const SurfacePixels& pixels, const double m[6],
                          const ColorTransform& ct, const SRECT& clip, bool smooth, int32_t aaFactor, bool useFloat,
                          int contentVersion, int32_t qualityFlags, uint8_t layerBlend, GradRampHashTable* rampCache,
-                         TelemetryConnection* telemetry = nullptr);
+                         RPaintTelemetry* telemetry = nullptr);
 
 } // namespace coreplayer

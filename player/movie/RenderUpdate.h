@@ -49,7 +49,7 @@ public:
     // Told of the rows each paint of an update paints (null: nobody; not owned).
     void setPaintSampler(RPaintSampler* sampler) { paintSampler_ = sampler; }
     // Measures each paint of an update (null: nobody; not owned).
-    void setTelemetry(TelemetryConnection* telemetry) { telemetry_ = telemetry; }
+    void setTelemetry(RPaintTelemetry* telemetry) { telemetry_ = telemetry; }
 
 private:
     struct Record {
@@ -63,7 +63,7 @@ private:
     int32_t aaFactor_;
     int processors_ = 0;
     RPaintSampler* paintSampler_ = nullptr;
-    TelemetryConnection* telemetry_ = nullptr;
+    RPaintTelemetry* telemetry_ = nullptr;
     bool transparent_ = false;
     uint32_t generation_ = 0;
     int32_t width_ = 0, height_ = 0;

@@ -11,7 +11,6 @@
 #include "render/raster/GradientFill.h"
 #include "render/raster/RasterTables.h"
 #include "render/raster/SpanProcs.h"
-#include "player/TelemetrySpan.h"
 
 namespace coreplayer {
 
@@ -275,7 +274,15 @@ void RRasterizer::resetAllocators() {
 
 void RRasterizer::paint() {
     if (!pixelBase) return;
-    TelemetrySpan span(telemetry, ".rend.paintbits");
+    struct PaintSpan {
+        RPaintTelemetry* t;
+        int64_t start;
+        explicit PaintSpan(RPaintTelemetry* telemetry)
+            : t(telemetry), start(telemetry ? telemetry->paintBegins() : 0) {}
+        ~PaintSpan() {
+            if (t) t->paintEnds(start);
+        }
+    } span(telemetry);
     if (!edgeBuckets) return;
     prepareAllocators();
     runs_->alloc();

@@ -13,6 +13,7 @@
 // as an RBandExecutor; band rasteriser i is handed to worker i and the worker
 // calls paintBand() on it. The pixels do not depend on the number of bands
 // or on which of them paints which chunk.
+#include "render/raster/RPaintTelemetry.h"
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -32,7 +33,6 @@ namespace coreplayer {
 
 class GradRampHashTable;
 class RRasterizer;
-class TelemetryConnection;
 
 // A CPU-addressable target: format 0 RGB555 (16-bit), 1 opaque 32-bit ARGB,
 // 2 premultiplied 32-bit ARGB (blue in the low byte of a word).
@@ -185,7 +185,7 @@ public:
     // The player's telemetry connection: each paint is measured as a
     // ".rend.paintbits" span on the calling thread (null: not measured; the
     // clock is read only while the session runs).
-    TelemetryConnection* telemetry = nullptr;
+    RPaintTelemetry* telemetry = nullptr;
     int32_t bandRowStart = 0, bandY0 = 0, bandY1 = 0;
     // The chunks of a banded paint: chunk c covers rows [chunkStarts[c],
     // chunkStarts[c + 1]); the table ends with bandY1. The chunks are
