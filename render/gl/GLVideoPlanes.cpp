@@ -201,8 +201,7 @@ bool GLVideoPlanes::makeTextures(int32_t unit)
 {
     if (!count_)
         return false;
-    while (gl_.GetError() != GL_NO_ERROR) {
-    }
+    readGLErrors(gl_); // errors others left are not the textures'
     bool ok = true;
     for (int32_t i = 0; ok && i < count_; ++i) {
         Plane& p = planes_[i];
@@ -223,7 +222,7 @@ bool GLVideoPlanes::makeTextures(int32_t unit)
         gl_.TexImage2D(GL_TEXTURE_2D, 0, GLint(p.format), p.width, p.height, 0, p.format, GL_UNSIGNED_BYTE, p.data);
     }
     gl_.ActiveTexture(GL_TEXTURE0);
-    return ok && gl_.GetError() == GL_NO_ERROR;
+    return readGLErrors(gl_).last == GL_NO_ERROR && ok;
 }
 
 void GLVideoPlanes::uploadTextures(int32_t unit, bool parameters)

@@ -2187,8 +2187,10 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
     if (kind < 0 || !useProgram(kind))
         return false;
     GLProgram& p = *programs_[kind];
-    if (videoPlanes)
+    if (videoPlanes) {
         videoUniforms(p, *videoPlanes);
+        ++videoPlaneDraws_;
+    }
     StrokeUniforms& u = strokeUniforms_[kind];
     FillUniforms& c = fillUniforms_[kind];
     const bool fillMoved = !stroke && (!c.known || std::memcmp(c.move, move, sizeof c.move) != 0);

@@ -160,7 +160,6 @@ bool GPURenderDevice::convertVideoFrame(VideoTexture& e)
             GLProgram& p = *programs_[kVideoConvert];
             p.setUniform2f("u_target", float(w), float(h));
             videoUniforms(p, e);
-            --videoPlaneDraws_; // a conversion, not a draw of the planes
             drawQuad(0, 0, float(w), float(h));
             ++videoConversions_;
             // The device's own target and state again.
@@ -272,7 +271,6 @@ void GPURenderDevice::videoUniforms(GLProgram& p, const VideoTexture& e)
     p.setUniform2f("u_lumaSize", float(e.planes->textureWidth()), float(e.planes->textureHeight()));
     p.setUniform2f("u_chromaSize", float(e.planes->plane(1).width), float(e.planes->plane(1).height));
     p.setUniform1f("u_hasAlpha", e.planes->hasAlpha() ? 1.0f : 0.0f);
-    ++videoPlaneDraws_;
 }
 
 } // namespace coreplayer
