@@ -157,28 +157,37 @@ void GLRenderTargetSurface::endDrawing(const SRECT* rect)
 bool GLRenderTargetSurface::readPixels(uint32_t* dest, int32_t destRowBytes, int32_t x, int32_t y, int32_t w,
                                        int32_t h)
 {
-    if (!dest || w <= 0 || h <= 0 || destRowBytes < w * 4)
+    if (!dest || w <= 0 || h <= 0 || int64_t(destRowBytes) < int64_t(w) * 4)
         return false;
+    // The rectangle's part on the surface, in GL's rows.
+    const int32_t x0 = int32_t(std::max<int64_t>(x, 0)), x1 = int32_t(std::min<int64_t>(int64_t(x) + w, width_));
+    const int32_t y0 = int32_t(std::max<int64_t>(y, 0)), y1 = int32_t(std::min<int64_t>(int64_t(y) + h, height_));
+    if (x0 >= x1 || y0 >= y1)
+        return false;
+    const int32_t rw = x1 - x0, rh = y1 - y0;
     // Drawing under way stays under way: the caller ends it.
     const bool held = offscreen_ != nullptr;
     if (!bindForDrawing(nullptr, held ? offscreenMode_ : 1))
         return false;
     const GLApi& gl = display_.gl();
-    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    std::vector<uint8_t> rgba(size_t(rw) * size_t(rh) * 4);
     // An error left by someone else is not the read's.
     display_.drainGLErrors();
     gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.ReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    gl.ReadPixels(x0, y0, rw, rh, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     if (display_.drainGLErrors() != 0) {
         if (!held)
             endDrawing(nullptr);
         return false;
     }
-    // GL's rows run bottom up; red and blue change places.
-    for (int32_t i = 0; i < h; i++) {
-        const uint8_t* s = rgba.data() + size_t(i) * size_t(w) * 4;
-        auto* d = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dest) + size_t(h - 1 - i) * size_t(destRowBytes));
-        for (int32_t k = 0; k < w; k++, s += 4)
+    // GL's rows run bottom up; red and blue change places. GL row y0 + i
+    // is destination row h - 1 - (y0 + i - y), from column x0 - x.
+    for (int32_t i = 0; i < rh; i++) {
+        const uint8_t* s = rgba.data() + size_t(i) * size_t(rw) * 4;
+        const size_t row = size_t(int64_t(h) - 1 - (int64_t(y0) + i - y));
+        auto* d = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dest) + row * size_t(destRowBytes)) +
+                  (int64_t(x0) - x);
+        for (int32_t k = 0; k < rw; k++, s += 4)
             d[k] = uint32_t(s[3]) << 24 | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2];
     }
     if (!held)
@@ -305,21 +314,32 @@ bool GLRenderTargetSurface::copyToBitmap(SBitmapCore& bitmap)
     const bool holds = bitmap.holdsPixels() && bitmap.format() == kBitmapARGB32;
     if (holds && !dirty_)
         return true;
+    // A bitmap marked transparent that keeps pixels of its own beyond the
+    // surface stays transparent whatever it receives.
+    const bool keptAlpha = holds && bitmap.hasAlpha() && (bitmap.width() > width_ || bitmap.height() > height_);
     if (!holds) {
         const int32_t w = bitmap.width() > 0 ? bitmap.width() : width_;
         const int32_t h = bitmap.height() > 0 ? bitmap.height() : height_;
         if (!bitmap.allocate(kBitmapARGB32, w, h, nullptr, false, false))
             return false;
-        bitmap.setHasAlpha(true);
     }
     bitmap.lockBits(1);
     uint8_t* data = bitmap.ensureDecoded();
     // The bitmap's top-left part the surface covers; GL's rows run bottom up.
     const int32_t w = std::min(bitmap.width(), width_), h = std::min(bitmap.height(), height_);
     const bool read = data && readPixels(reinterpret_cast<uint32_t*>(data), bitmap.rowBytes(), 0, height_ - h, w, h);
+    // The mark says what the pixels are: transparent when one received is
+    // not opaque.
+    bool alpha = keptAlpha;
+    for (int32_t y = 0; read && !alpha && y < h; y++) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(bitmap.rowBytes()));
+        for (int32_t x = 0; x < w && !alpha; x++)
+            alpha = (row[x] >> 24) != 0xff;
+    }
     bitmap.unlockBits();
     if (!read)
         return false;
+    bitmap.setHasAlpha(alpha);
     dirty_ = false;
     return true;
 }

@@ -45,7 +45,10 @@ public:
     // it) and gives the target back.
     void endDrawing(const SRECT* rect);
     // w x h pixels at (x, y) of GL's bottom-up rows into dest (row 0 the
-    // top), 0xAARRGGBB words. False: nothing could be read.
+    // top), 0xAARRGGBB words. Only the part of the rectangle on the surface
+    // is read; dest keeps its words where the rectangle lies outside. False:
+    // nothing could be read (the rectangle misses the surface, or dest
+    // cannot hold w words a row).
     bool readPixels(uint32_t* dest, int32_t destRowBytes, int32_t x, int32_t y, int32_t w, int32_t h);
     // Rectangles below are in surface pixels, row 0 the top; each is
     // clipped to the surface first, and one that misses it does nothing
@@ -68,7 +71,10 @@ public:
     // The surface's pixels into bitmap (premultiplied 32-bit): made of the
     // bitmap's size (the surface's when it has none) when it holds none or
     // holds another format; a bitmap that holds pixels already is left alone
-    // unless the surface is dirty. Clears dirty.
+    // unless the surface is dirty. Clears dirty. The bitmap is marked
+    // transparent when a pixel it received is not opaque or when it was
+    // marked so and keeps pixels of its own beyond the surface; otherwise
+    // opaque: an opaque bitmap stays opaque over opaque content.
     bool copyToBitmap(SBitmapCore& bitmap);
     // Starts drawing without a render device: the projection maps rect (null:
     // the whole surface) onto clip space, row 0 at the top, and the surface

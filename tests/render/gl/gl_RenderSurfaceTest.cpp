@@ -511,3 +511,98 @@ TEST_F(RenderSurfaceGL, ContextLossReleasesASurfaceBeingDrawnInto)
         for (int x = 0; x < kW; x++)
             ASSERT_EQ(got[size_t(y) * kW + x], pattern(x == 0 ? 0 : x - 1, y)) << x << "," << y;
 }
+
+// A read is clipped to the surface: the words of the destination that lie
+// outside it keep what they held, nothing is written past the rectangle,
+// and a rectangle that misses the surface (or a destination too narrow for
+// its width) reads nothing. Destination word (i, j), row 0 the top, is GL
+// pixel (x + i, y + h - 1 - j), which is surface pixel (x + i, kH - 1 - (y
+// + h - 1 - j)) when it lies on the surface.
+TEST_F(RenderSurfaceGL, ReadsTakeOnlyThePartOfTheRectangleOnTheSurface)
+{
+    std::unique_ptr<BitmapSurface> b = make(0x4000);
+    auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+    ASSERT_NE(s, nullptr);
+    paint(*s);
+    struct Case {
+        const char* what;
+        int32_t x, y, w, h;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"the whole surface", 0, 0, kW, kH, true},
+        {"past the left and the bottom", -3, -2, 6, 5, true},
+        {"past the right and the top", 10, 5, 6, 4, true},
+        {"over all of it", -2, -3, kW + 5, kH + 6, true},
+        {"one pixel at the far corner", kW - 1, kH - 1, 1, 1, true},
+        {"beside it", kW, 0, 2, 2, false},
+        {"below it", 0, -4, 3, 4, false},
+        {"far out", INT32_MIN, INT32_MIN, 4, 4, false},
+    };
+    constexpr uint32_t kUntouched = 0xdeadbeef;
+    for (const Case& c : cases) {
+        const int32_t stride = c.w + 2; // two guard words a row
+        std::vector<uint32_t> dest(size_t(stride) * (c.h + 1), kUntouched);
+        EXPECT_EQ(s->readPixels(dest.data(), stride * 4, c.x, c.y, c.w, c.h), c.reads) << c.what;
+        for (int32_t j = 0; j <= c.h; j++)
+            for (int32_t i = 0; i < stride; i++) {
+                const int64_t gx = int64_t(c.x) + i, gy = int64_t(c.y) + c.h - 1 - j;
+                const bool on = i < c.w && j < c.h && gx >= 0 && gx < kW && gy >= 0 && gy < kH;
+                const uint32_t want = on ? pattern(int(gx), int(kH - 1 - gy)) : kUntouched;
+                ASSERT_EQ(dest[size_t(j) * stride + i], want) << c.what << ": word " << i << "," << j;
+            }
+    }
+    // A destination that cannot hold the width's words is not written.
+    uint32_t one[2] = {kUntouched, kUntouched};
+    EXPECT_FALSE(s->readPixels(one, 4, 0, 0, 2, 1));
+    EXPECT_FALSE(s->readPixels(one, 4, 0, 0, INT32_MAX, 1));
+    EXPECT_EQ(one[0], kUntouched);
+    EXPECT_EQ(one[1], kUntouched);
+}
+
+// A bitmap's transparency mark follows the pixels it receives: transparent
+// when one is not opaque, opaque when all are, whatever it was marked
+// before; a bitmap marked transparent that keeps pixels of its own beyond
+// the surface stays transparent.
+TEST_F(RenderSurfaceGL, CopiesToBitmapsMarkThemByThePixelsTheyReceive)
+{
+    std::unique_ptr<BitmapSurface> b = make(0x4000);
+    auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+    ASSERT_NE(s, nullptr);
+    struct Case {
+        const char* what;
+        int32_t extra;  // pixels the bitmap has beyond the surface each way; -1: none held
+        bool marked;    // the bitmap's mark before (transparent)
+        bool translucent; // the surface has a pixel that is not opaque
+        bool want;
+    };
+    const Case cases[] = {
+        {"a new bitmap over opaque pixels", -1, false, false, false},
+        {"a new bitmap over a translucent pixel", -1, false, true, true},
+        {"an opaque bitmap over a translucent pixel", 0, false, true, true},
+        {"a transparent bitmap over opaque pixels", 0, true, false, false},
+        {"a larger transparent bitmap over opaque pixels", 2, true, false, true},
+        {"a larger opaque bitmap over opaque pixels", 2, false, false, false},
+        {"a larger opaque bitmap over a translucent pixel", 2, false, true, true},
+    };
+    for (const Case& c : cases) {
+        paint(*s);
+        if (c.translucent) {
+            const SRECT corner{kW - 1, kW, kH - 1, kH};
+            ASSERT_TRUE(s->fillRect(&corner, 0x80ffffff));
+        }
+        SBitmapCore bitmap;
+        if (c.extra >= 0) {
+            ASSERT_TRUE(bitmap.allocate(kBitmapARGB32, kW + c.extra, kH + c.extra, nullptr, false, false));
+            for (int y = 0; y < kH + c.extra; y++)
+                for (int x = 0; x < kW + c.extra; x++)
+                    reinterpret_cast<uint32_t*>(bitmap.row(y))[x] = c.marked ? 0x40102030u : 0xff102030u;
+        }
+        bitmap.setHasAlpha(c.marked);
+        ASSERT_TRUE(s->copyToBitmap(bitmap)) << c.what;
+        EXPECT_EQ(bitmap.hasAlpha(), c.want) << c.what;
+        EXPECT_EQ(reinterpret_cast<const uint32_t*>(bitmap.row(kH - 1))[kW - 1],
+                  c.translucent ? 0x80808080u : pattern(kW - 1, kH - 1))
+            << c.what;
+    }
+}
