@@ -1,5 +1,6 @@
 #include "render/gl/GLQuadBlitter.h"
 
+#include "player/movie/RenderPass.h"
 #include "render/gl/GLApi.h"
 
 #include <cstdio>
@@ -238,6 +239,36 @@ bool GLQuadBlitter::drawLayer(GLLayer& layer, const float projection[4])
     draw(projection, vertices, &matrix, false, kind);
     source->unbind(0);
     return true;
+}
+
+const RenderVideoPicture* videoCurrentFrame(const RenderVideoPicture* source)
+{
+    return source && source->planes.y ? source : nullptr;
+}
+
+int32_t videoFrameWidth(const RenderVideoPicture* source)
+{
+    const RenderVideoPicture* frame = videoCurrentFrame(source);
+    return frame ? frame->width() : 0;
+}
+
+int32_t videoFrameHeight(const RenderVideoPicture* source)
+{
+    const RenderVideoPicture* frame = videoCurrentFrame(source);
+    return frame ? frame->height() : 0;
+}
+
+bool isDecodableVideoFrame(int32_t codec, const uint8_t* data, size_t length)
+{
+    constexpr int32_t kSorenson = 2, kVp6 = 4;
+    if (codec == kVp6)
+        return length != 0 && data && (data[0] & 0x80) == 0;
+    if (codec != kSorenson)
+        return true;
+    if (length <= 4 || !data)
+        return false;
+    const size_t at = data[3] < 32 ? 3 : (data[3] >> 5) == 1 ? 5 : 1;
+    return at + 1 < length && data[at] == 0 && data[at + 1] < 32;
 }
 
 } // namespace coreplayer

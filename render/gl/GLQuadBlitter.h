@@ -3,6 +3,7 @@
 // pixel layout: RGBA, BGRA, or YUV video in one, two or three planes through
 // a colour matrix. Every GL display owns one; it draws the composited
 // layers and, in direct mode, the rasterised stage texture.
+#include <cstddef>
 #include <cstdint>
 
 #include "player/DisplayContext.h"
@@ -10,6 +11,23 @@
 namespace coreplayer {
 
 struct GLApi;
+class RenderVideoPicture;
+
+// What a video source shows, as the video output hands it to the renderer:
+// the picture it shows now (null: none yet). A picture is a frame to show
+// when its first plane (the luma) holds data; a picture whose planes went
+// (a refused frame) is not.
+const RenderVideoPicture* videoCurrentFrame(const RenderVideoPicture* source);
+// The size of the source's current frame; 0 without one.
+int32_t videoFrameWidth(const RenderVideoPicture* source);
+int32_t videoFrameHeight(const RenderVideoPicture* source);
+// Whether a compressed frame of a stream of that codec id can start
+// decoding: VP6 (4) when its first byte's top bit is clear; Sorenson (2)
+// when, after the bytes its fourth byte says to skip (3 when it is below
+// 32, 5 when its top three bits are 001, else 1), a zero byte comes and a
+// byte below 32 after it. Every other codec: true. Reads no byte past
+// length.
+bool isDecodableVideoFrame(int32_t codec, const uint8_t* data, size_t length);
 
 // What a composited layer's texture answers the blitter.
 class GLLayerTextureSource {

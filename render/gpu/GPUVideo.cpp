@@ -23,6 +23,7 @@
 #include "player/movie/RenderPass.h"
 #include "render/gl/GLApi.h"
 #include "render/gl/GLProgram.h"
+#include "render/gl/GLQuadBlitter.h"
 #include "render/gpu/GPURenderDevice.h"
 
 namespace coreplayer {
@@ -185,8 +186,13 @@ bool GPURenderDevice::convertVideoFrame(VideoTexture& e)
 
 GPURenderDevice::VideoTexture* GPURenderDevice::stageVideoPlanes(const RenderVideoPicture& picture)
 {
-    const RenderVideoPlanes& v = picture.planes;
-    const int32_t w = picture.width(), h = picture.height();
+    // No frame to show (its planes went with a refused frame): drawn from
+    // its pixels.
+    const RenderVideoPicture* frame = videoCurrentFrame(&picture);
+    if (!frame)
+        return nullptr;
+    const RenderVideoPlanes& v = frame->planes;
+    const int32_t w = videoFrameWidth(frame), h = videoFrameHeight(frame);
     if (!v.valid() || w <= 0 || h <= 0 || w > maxTexture_ || h > maxTexture_ || v.yStride < w ||
         v.cStride < (w + 1) / 2 || (v.a && v.aStride < w))
         return nullptr;

@@ -2589,6 +2589,32 @@ TEST_F(GPUDeviceTest, VideoPlanesConvertAsTheDecoderDoes)
     }
 }
 
+// A video source whose current picture has no frame to show (its luma plane
+// went with a refused frame) is drawn from the pixels it kept, as a bitmap;
+// one with its planes is drawn from them. Both show the same pixels.
+TEST_F(GPUDeviceTest, VideoPicturesWithoutAFrameAreDrawnFromTheirPixels)
+{
+    constexpr int32_t w = 19, h = 11, yStride = w + 1, cStride = (w + 1) / 2;
+    std::vector<uint8_t> y(size_t(yStride) * h), a(y.size()), cb(size_t(cStride) * ((h + 1) / 2)), cr(cb.size());
+    fillVideoPlanes(y, a, cb, cr, 3);
+    const YuvToRgbTable table(0, false);
+    const YuvPlanes planes{y.data(), cb.data(), cr.data(), nullptr, yStride, cStride, 0};
+    std::vector<uint32_t> want(size_t(w) * h);
+    convertYuvPicture(table, planes, w, h, want.data(), w);
+    for (const bool luma : {true, false}) {
+        const RenderVideoPlanes view{luma ? planes.y : nullptr, planes.cb, planes.cr, nullptr, yStride, cStride, 0,
+                                     table.terms()};
+        RenderVideoPicture picture(SurfacePixels{want.data(), w, h, w * 4}, view);
+        EdgeSet s;
+        std::vector<GPUFillMesh> meshes;
+        ASSERT_TRUE(pictureMeshes(s, picture, w, h, meshes));
+        GPURenderDevice d(gl_, nullptr);
+        EXPECT_EQ(drawnAgainst(d, meshes, want, w, h, 0), 0) << (luma ? "from the planes" : "from the pixels");
+        EXPECT_EQ(d.videoPlaneDraws(), luma ? 1 : 0);
+        EXPECT_EQ(d.texturesUploaded() > 0, !luma);
+    }
+}
+
 // A picture source's planes are uploaded once a frame it presents: drawn
 // again, the same picture uploads nothing; a new picture replaces each
 // plane with one upload, takes no draw more than the same picture drawn
