@@ -155,7 +155,7 @@ void GLRenderTargetSurface::endDrawing(const SRECT* rect)
 }
 
 bool GLRenderTargetSurface::readPixels(uint32_t* dest, int32_t destRowBytes, int32_t x, int32_t y, int32_t w,
-                                       int32_t h)
+                                       int32_t h, bool* translucent)
 {
     if (!dest || w <= 0 || h <= 0 || int64_t(destRowBytes) < int64_t(w) * 4)
         return false;
@@ -182,14 +182,19 @@ bool GLRenderTargetSurface::readPixels(uint32_t* dest, int32_t destRowBytes, int
     }
     // GL's rows run bottom up; red and blue change places. GL row y0 + i
     // is destination row h - 1 - (y0 + i - y), from column x0 - x.
+    uint8_t alphas = 0xff;
     for (int32_t i = 0; i < rh; i++) {
         const uint8_t* s = rgba.data() + size_t(i) * size_t(rw) * 4;
         const size_t row = size_t(int64_t(h) - 1 - (int64_t(y0) + i - y));
         auto* d = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dest) + row * size_t(destRowBytes)) +
                   (int64_t(x0) - x);
-        for (int32_t k = 0; k < rw; k++, s += 4)
+        for (int32_t k = 0; k < rw; k++, s += 4) {
             d[k] = uint32_t(s[3]) << 24 | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2];
+            alphas &= s[3];
+        }
     }
+    if (translucent)
+        *translucent = alphas != 0xff;
     if (!held)
         endDrawing(nullptr);
     return true;
@@ -327,19 +332,15 @@ bool GLRenderTargetSurface::copyToBitmap(SBitmapCore& bitmap)
     uint8_t* data = bitmap.ensureDecoded();
     // The bitmap's top-left part the surface covers; GL's rows run bottom up.
     const int32_t w = std::min(bitmap.width(), width_), h = std::min(bitmap.height(), height_);
-    const bool read = data && readPixels(reinterpret_cast<uint32_t*>(data), bitmap.rowBytes(), 0, height_ - h, w, h);
-    // The mark says what the pixels are: transparent when one received is
-    // not opaque.
-    bool alpha = keptAlpha;
-    for (int32_t y = 0; read && !alpha && y < h; y++) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(bitmap.rowBytes()));
-        for (int32_t x = 0; x < w && !alpha; x++)
-            alpha = (row[x] >> 24) != 0xff;
-    }
+    bool translucent = false;
+    const bool read = data && readPixels(reinterpret_cast<uint32_t*>(data), bitmap.rowBytes(), 0, height_ - h, w, h,
+                                         &translucent);
     bitmap.unlockBits();
     if (!read)
         return false;
-    bitmap.setHasAlpha(alpha);
+    // The mark says what the pixels are: transparent when one received is
+    // not opaque.
+    bitmap.setHasAlpha(keptAlpha || translucent);
     dirty_ = false;
     return true;
 }

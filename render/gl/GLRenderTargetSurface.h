@@ -48,8 +48,10 @@ public:
     // top), 0xAARRGGBB words. Only the part of the rectangle on the surface
     // is read; dest keeps its words where the rectangle lies outside. False:
     // nothing could be read (the rectangle misses the surface, or dest
-    // cannot hold w words a row).
-    bool readPixels(uint32_t* dest, int32_t destRowBytes, int32_t x, int32_t y, int32_t w, int32_t h);
+    // cannot hold w words a row). translucent, when given, tells whether a
+    // pixel read was not opaque.
+    bool readPixels(uint32_t* dest, int32_t destRowBytes, int32_t x, int32_t y, int32_t w, int32_t h,
+                    bool* translucent = nullptr);
     // Rectangles below are in surface pixels, row 0 the top; each is
     // clipped to the surface first, and one that misses it does nothing
     // (true). False: nothing to draw into or read from, or the GL raised an
