@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "gc/GCHeap.h"
+#include "platform/base/PlatformProcess.h"
 #include "platform/qel/app/EGLDevice.h"
 #include "player/View.h"
 #include "render/gl/GLApi.h"
@@ -291,8 +292,10 @@ void cacheTimeline(DisplayList& list)
 // view keeps it, so that a frame draws only what changed.
 // cached: the timeline is cached as a bitmap (2: with its bounds kept, the
 // shapes at its sides still).
+// shown: the window is read back after each frame, as the host's window
+// shows a frame drawn in gpu mode.
 void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every = 1, int cached = 0, int sides = 3,
-            int shapes = kShapes, bool stroked = false)
+            int shapes = kShapes, bool stroked = false, bool shown = false)
 {
     Heap heap;
     LoadedStage stage(state, opaque, sides, shapes, stroked);
@@ -333,6 +336,7 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every
     const double cpuStart = processCpuMs();
     g_glObjects = g_glBytes = 0;
     g_glArmed = true;
+    std::vector<uint32_t> window;
     for (auto _ : state) {
         moveShapes(list, ++frame, every, cached == 2);
         if (every > 1)
@@ -343,6 +347,10 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every
         }
         if (every > 1)
             list.stageSurface().clearDirty();
+        if (shown && !display.readWindow(window)) {
+            state.SkipWithError("the window cannot be read back");
+            break;
+        }
         display.gl().Finish();
     }
     g_glArmed = false;
@@ -374,6 +382,7 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every
 }
 
 void BM_AllShapesMoveGPU(benchmark::State& state) { gpuRun(state, false); }
+void BM_AllShapesMoveShownGPU(benchmark::State& state) { gpuRun(state, false, false, 1, 0, 3, kShapes, false, true); }
 void BM_MaskedShapesMoveGPU(benchmark::State& state) { gpuRun(state, true); }
 void BM_MaskedShapesMove(benchmark::State& state) { run(state, 1, 1, true); }
 void BM_OpaqueShapesMoveGPU(benchmark::State& state) { gpuRun(state, false, true); }
@@ -401,8 +410,21 @@ void BM_StrokedShapesMoveGPU(benchmark::State& state) { gpuRun(state, false, fal
 
 } // namespace
 
-BENCHMARK(BM_AllShapesMove)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The threads of the runtime's default cpu mode too: one a processor (the
+// player's processor count).
+BENCHMARK(BM_AllShapesMove)
+    ->ArgName("threads")
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        const int processors = int(getProcessorCount());
+        for (int threads : {1, 2, 4, 8})
+            b->Arg(threads);
+        if (processors > 2 && processors != 4 && processors != 8)
+            b->Arg(processors);
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_AllShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AllShapesMoveShownGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaskedShapesMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaskedShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CachedMaskedShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();

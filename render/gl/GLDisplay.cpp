@@ -929,6 +929,48 @@ void GLDisplay::returnOffscreenTarget(std::unique_ptr<GLOffscreenTarget> target)
 
 // ---- Read back --------------------------------------------------------------
 
+namespace {
+
+// GL's RGBA bytes of one pixel, read as a word, as 0xAARRGGBB.
+template <typename Word>
+inline Word argbOfRGBA(Word v)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The bytes R, G, B, A are the word A << 24 | B << 16 | G << 8 | R: red
+    // and blue change places.
+    return (v & 0xff00ff00u) | (v >> 16 & 0xffu) | (v & 0xffu) << 16;
+#else
+    // They are R << 24 | G << 16 | B << 8 | A: alpha comes to the top.
+    return v >> 8 | v << 24;
+#endif
+}
+
+// Rows a and b of width words change places, each turned into 0xAARRGGBB
+// (four words a step where the compiler has vector words).
+void swapRowsAsARGB(uint32_t* a, uint32_t* b, size_t width)
+{
+    size_t x = 0;
+#if defined(__GNUC__)
+    typedef uint32_t Words __attribute__((vector_size(16)));
+    for (; x + 4 <= width; x += 4) {
+        Words u, v;
+        std::memcpy(&u, a + x, sizeof u);
+        std::memcpy(&v, b + x, sizeof v);
+        u = argbOfRGBA(u);
+        v = argbOfRGBA(v);
+        std::memcpy(a + x, &v, sizeof v);
+        std::memcpy(b + x, &u, sizeof u);
+    }
+#endif
+    for (; x < width; x++) {
+        const uint32_t t = a[x];
+        a[x] = argbOfRGBA(b[x]);
+        b[x] = argbOfRGBA(t);
+    }
+}
+
+} // namespace
+
 bool GLDisplay::readWindow(std::vector<uint32_t>& out)
 {
     if (!device_ || width_ <= 0 || height_ <= 0)
@@ -937,18 +979,24 @@ bool GLDisplay::readWindow(std::vector<uint32_t>& out)
     if (!device_->makeCurrent())
         return false;
     bindFramebuffer(device_->windowFramebuffer());
-    std::vector<uint8_t> rgba(size_t(width_) * size_t(height_) * 4);
+    const size_t width = size_t(width_), height = size_t(height_);
+    // Read straight into the caller's words (4 bytes a pixel: rows need no
+    // padding), then turned top row first and into 0xAARRGGBB in place.
+    out.resize(width * height);
     gl().PixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl().ReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    if (drainGLErrors() != 0)
+    gl().ReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    if (drainGLErrors() != 0) {
+        out.clear();
         return false;
-    out.resize(size_t(width_) * size_t(height_));
-    // GL's rows run bottom up.
-    for (int32_t y = 0; y < height_; y++) {
-        const uint8_t* s = rgba.data() + size_t(height_ - 1 - y) * size_t(width_) * 4;
-        uint32_t* d = out.data() + size_t(y) * size_t(width_);
-        for (int32_t x = 0; x < width_; x++, s += 4)
-            d[x] = uint32_t(s[3]) << 24 | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2];
+    }
+    // GL's rows run bottom up: rows y and height - 1 - y change places (in
+    // one pass that converts both).
+    for (size_t y = 0; y < height / 2; y++)
+        swapRowsAsARGB(out.data() + y * width, out.data() + (height - 1 - y) * width, width);
+    if (height % 2) {
+        uint32_t* middle = out.data() + height / 2 * width;
+        for (size_t x = 0; x < width; x++)
+            middle[x] = argbOfRGBA(middle[x]);
     }
     return true;
 }
