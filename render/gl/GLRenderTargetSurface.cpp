@@ -1,6 +1,7 @@
 #include "render/gl/GLRenderTargetSurface.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "render/bitmap/SBitmapCore.h"
@@ -321,7 +322,8 @@ bool GLRenderTargetSurface::copyToBitmap(SBitmapCore& bitmap)
         return true;
     // A bitmap marked transparent that keeps pixels of its own beyond the
     // surface stays transparent whatever it receives.
-    const bool keptAlpha = holds && bitmap.hasAlpha() && (bitmap.width() > width_ || bitmap.height() > height_);
+    const bool beyond = bitmap.width() > width_ || bitmap.height() > height_;
+    bool keptAlpha = holds && bitmap.hasAlpha() && beyond;
     if (!holds) {
         const int32_t w = bitmap.width() > 0 ? bitmap.width() : width_;
         const int32_t h = bitmap.height() > 0 ? bitmap.height() : height_;
@@ -330,6 +332,12 @@ bool GLRenderTargetSurface::copyToBitmap(SBitmapCore& bitmap)
     }
     bitmap.lockBits(1);
     uint8_t* data = bitmap.ensureDecoded();
+    // New pixels the surface does not reach are transparent, not whatever
+    // the allocation held.
+    if (!holds && beyond && data) {
+        std::memset(data, 0, size_t(bitmap.rowBytes()) * size_t(bitmap.height()));
+        keptAlpha = true;
+    }
     // The bitmap's top-left part the surface covers; GL's rows run bottom up.
     const int32_t w = std::min(bitmap.width(), width_), h = std::min(bitmap.height(), height_);
     bool translucent = false;

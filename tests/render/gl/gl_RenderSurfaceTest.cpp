@@ -606,3 +606,39 @@ TEST_F(RenderSurfaceGL, CopiesToBitmapsMarkThemByThePixelsTheyReceive)
             << c.what;
     }
 }
+
+// A bitmap made for the copy (one with a size but no pixels, one of another
+// format) larger than the surface: the surface's pixels at its top left,
+// transparent black beyond, which the new pixels' mark tells; the
+// allocation's leftovers never show.
+TEST_F(RenderSurfaceGL, BitmapsMadeLargerThanTheSurfaceAreTransparentBeyondIt)
+{
+    std::unique_ptr<BitmapSurface> b = make(0x4000);
+    auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+    ASSERT_NE(s, nullptr);
+    constexpr int32_t w = kW + 3, h = kH + 2;
+    for (const bool header : {true, false}) {
+        const char* what = header ? "a size without pixels" : "a 16-bit bitmap";
+        paint(*s); // opaque everywhere
+        SBitmapCore bitmap;
+        if (header) {
+            bitmap.setHeader(kBitmapARGB32, w, h, false);
+        } else {
+            ASSERT_TRUE(bitmap.allocate(kBitmapRGB555, w, h, nullptr, false, false));
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++)
+                    reinterpret_cast<uint16_t*>(bitmap.row(y))[x] = 0x7fff;
+            bitmap.setHasAlpha(false);
+        }
+        ASSERT_TRUE(s->copyToBitmap(bitmap)) << what;
+        ASSERT_EQ(bitmap.format(), kBitmapARGB32) << what;
+        ASSERT_EQ(bitmap.width(), w) << what;
+        ASSERT_EQ(bitmap.height(), h) << what;
+        EXPECT_TRUE(bitmap.hasAlpha()) << what;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                ASSERT_EQ(reinterpret_cast<const uint32_t*>(bitmap.row(y))[x],
+                          x < kW && y < kH ? pattern(x, y) : 0u)
+                    << what << ": " << x << "," << y;
+    }
+}
