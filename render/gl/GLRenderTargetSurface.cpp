@@ -127,8 +127,11 @@ bool GLRenderTargetSurface::bindForDrawing(const SRECT* rect, int32_t mode)
 {
     if (!owner())
         return false;
-    if (flags_ & kSurfaceFramebuffer)
+    if (flags_ & kSurfaceFramebuffer) {
+        // The window's pixels change under what is drawn as a texture's do.
+        dirty_ = true;
         return display_.bindTarget(false, rect, true);
+    }
     if (!(flags_ & kSurfaceRenderTarget) || !texture_)
         return false;
     mode &= 1;

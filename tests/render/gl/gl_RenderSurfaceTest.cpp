@@ -642,3 +642,30 @@ TEST_F(RenderSurfaceGL, BitmapsMadeLargerThanTheSurfaceAreTransparentBeyondIt)
                     << what << ": " << x << "," << y;
     }
 }
+
+// Whatever draws into a surface, its own texture or the window's
+// framebuffer, makes it dirty: a bitmap that holds the pixels of an earlier
+// copy receives the new ones, for a fill as for a scroll.
+TEST_F(RenderSurfaceGL, DrawingMakesEverySurfaceDirtyAgain)
+{
+    for (uint32_t flags : {0x4000u, 0x4010u, 0x4800u})
+        for (const bool scrolls : {false, true}) {
+            SCOPED_TRACE(testing::Message() << flags << (scrolls ? " scroll" : " fill"));
+            std::unique_ptr<BitmapSurface> b = make(flags);
+            auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+            ASSERT_NE(s, nullptr);
+            paint(*s);
+            SBitmapCore bitmap;
+            ASSERT_TRUE(s->copyToBitmap(bitmap));
+            ASSERT_FALSE(s->dirty());
+            const SRECT corner{0, 1, 0, 1};
+            if (scrolls)
+                ASSERT_TRUE(s->scroll(1, 0, kH, kW)); // column x shows column x - 1
+            else
+                ASSERT_TRUE(s->fillRect(&corner, 0xff0000ff));
+            EXPECT_TRUE(s->dirty());
+            ASSERT_TRUE(s->copyToBitmap(bitmap));
+            EXPECT_EQ(reinterpret_cast<const uint32_t*>(bitmap.row(0))[scrolls ? 1 : 0],
+                      scrolls ? pattern(0, 0) : 0xff0000ffu);
+        }
+}
