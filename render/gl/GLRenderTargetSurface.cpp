@@ -335,11 +335,12 @@ bool GLRenderTargetSurface::copyToBitmap(SBitmapCore& bitmap)
     }
     bitmap.lockBits(1);
     uint8_t* data = bitmap.ensureDecoded();
-    // New pixels the surface does not reach are transparent, not whatever
-    // the allocation held.
-    if (!holds && beyond && data) {
+    // New pixels start transparent black, not whatever the allocation held:
+    // those the surface does not reach, or all of them when the read fails,
+    // stay so.
+    if (!holds && data) {
         std::memset(data, 0, size_t(bitmap.rowBytes()) * size_t(bitmap.height()));
-        keptAlpha = true;
+        keptAlpha = beyond;
     }
     // The bitmap's top-left part the surface covers; GL's rows run bottom up.
     const int32_t w = std::min(bitmap.width(), width_), h = std::min(bitmap.height(), height_);
@@ -347,8 +348,11 @@ bool GLRenderTargetSurface::copyToBitmap(SBitmapCore& bitmap)
     const bool read = data && readPixels(reinterpret_cast<uint32_t*>(data), bitmap.rowBytes(), 0, height_ - h, w, h,
                                          &translucent);
     bitmap.unlockBits();
-    if (!read)
+    if (!read) {
+        if (!holds)
+            bitmap.setHasAlpha(true);
         return false;
+    }
     // The mark says what the pixels are: transparent when one received is
     // not opaque.
     bitmap.setHasAlpha(keptAlpha || translucent);

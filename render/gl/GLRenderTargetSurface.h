@@ -73,8 +73,9 @@ public:
     // The surface's pixels into bitmap (premultiplied 32-bit): made of the
     // bitmap's size (the surface's when it has none) when it holds none or
     // holds another format; a bitmap that holds pixels already is left alone
-    // unless the surface is dirty. Clears dirty. Pixels made for it beyond
-    // the surface are transparent black. The bitmap is marked transparent
+    // unless the surface is dirty. Clears dirty. Pixels made for it start
+    // transparent black: those beyond the surface stay so, and all of them
+    // when the read fails (false). The bitmap is marked transparent
     // when a pixel it received is not opaque, when pixels were made for it
     // beyond the surface, or when it was marked so and keeps pixels of its
     // own beyond the surface; otherwise opaque: an opaque bitmap stays
