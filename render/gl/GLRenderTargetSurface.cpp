@@ -1,6 +1,7 @@
 #include "render/gl/GLRenderTargetSurface.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "render/bitmap/SBitmapCore.h"
@@ -126,8 +127,11 @@ bool GLRenderTargetSurface::bindForDrawing(const SRECT* rect, int32_t mode)
 {
     if (!owner())
         return false;
-    if (flags_ & kSurfaceFramebuffer)
+    if (flags_ & kSurfaceFramebuffer) {
+        // The window's pixels change under what is drawn as a texture's do.
+        dirty_ = true;
         return display_.bindTarget(false, rect, true);
+    }
     if (!(flags_ & kSurfaceRenderTarget) || !texture_)
         return false;
     mode &= 1;
@@ -321,7 +325,8 @@ bool GLRenderTargetSurface::copyToBitmap(SBitmapCore& bitmap)
         return true;
     // A bitmap marked transparent that keeps pixels of its own beyond the
     // surface stays transparent whatever it receives.
-    const bool keptAlpha = holds && bitmap.hasAlpha() && (bitmap.width() > width_ || bitmap.height() > height_);
+    const bool beyond = bitmap.width() > width_ || bitmap.height() > height_;
+    bool keptAlpha = holds && bitmap.hasAlpha() && beyond;
     if (!holds) {
         const int32_t w = bitmap.width() > 0 ? bitmap.width() : width_;
         const int32_t h = bitmap.height() > 0 ? bitmap.height() : height_;
@@ -330,14 +335,24 @@ bool GLRenderTargetSurface::copyToBitmap(SBitmapCore& bitmap)
     }
     bitmap.lockBits(1);
     uint8_t* data = bitmap.ensureDecoded();
+    // New pixels start transparent black, not whatever the allocation held:
+    // those the surface does not reach, or all of them when the read fails,
+    // stay so.
+    if (!holds && data) {
+        std::memset(data, 0, size_t(bitmap.rowBytes()) * size_t(bitmap.height()));
+        keptAlpha = beyond;
+    }
     // The bitmap's top-left part the surface covers; GL's rows run bottom up.
     const int32_t w = std::min(bitmap.width(), width_), h = std::min(bitmap.height(), height_);
     bool translucent = false;
     const bool read = data && readPixels(reinterpret_cast<uint32_t*>(data), bitmap.rowBytes(), 0, height_ - h, w, h,
                                          &translucent);
     bitmap.unlockBits();
-    if (!read)
+    if (!read) {
+        if (!holds)
+            bitmap.setHasAlpha(true);
         return false;
+    }
     // The mark says what the pixels are: transparent when one received is
     // not opaque.
     bitmap.setHasAlpha(keptAlpha || translucent);

@@ -73,10 +73,13 @@ public:
     // The surface's pixels into bitmap (premultiplied 32-bit): made of the
     // bitmap's size (the surface's when it has none) when it holds none or
     // holds another format; a bitmap that holds pixels already is left alone
-    // unless the surface is dirty. Clears dirty. The bitmap is marked
-    // transparent when a pixel it received is not opaque or when it was
-    // marked so and keeps pixels of its own beyond the surface; otherwise
-    // opaque: an opaque bitmap stays opaque over opaque content.
+    // unless the surface is dirty. Clears dirty. Pixels made for it start
+    // transparent black: those beyond the surface stay so, and all of them
+    // when the read fails (false). The bitmap is marked transparent
+    // when a pixel it received is not opaque, when pixels were made for it
+    // beyond the surface, or when it was marked so and keeps pixels of its
+    // own beyond the surface; otherwise opaque: an opaque bitmap stays
+    // opaque over opaque content.
     bool copyToBitmap(SBitmapCore& bitmap);
     // Starts drawing without a render device: the projection maps rect (null:
     // the whole surface) onto clip space, row 0 at the top, and the surface

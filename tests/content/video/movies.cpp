@@ -434,6 +434,41 @@ int main(int argc, char** argv) {
         {"GpuStreamVideo", gpuStreams},
         {"GpuStagePlanes", gpuStreams},
         {"GpuVideoTransforms", gpuStreams},
+        {"GpuStreamDropped", [](Movie& m) {
+             // Streams with pictures refused on the way, for the GPU frame
+             // tests: VP6 with alpha whose fourth message is cut inside its
+             // alpha picture and whose sixth is a bare header; Sorenson
+             // pictures whose fourth is cut inside its macroblocks and whose
+             // sixth holds no picture at all; each followed by whole key
+             // pictures. A refused picture leaves the one before it shown.
+             std::mt19937 rng(9071);
+             const vp6writer::Picture key = gpuPicture(0.3);
+             vp6writer::Picture shape = key;
+             shape.density = 0.05;
+             const int kFrames = 9;
+             std::vector<Bytes> alpha, sorenson;
+             for (int f = 0; f < kFrames; ++f) {
+                 const Bytes c = vp6writer::picture(key, rng), a = vp6writer::picture(shape, rng);
+                 Bytes ma = vp6writer::message(true, c, &a);
+                 if (f == 3) ma.resize(ma.size() - a.size() / 2);
+                 if (f == 5) ma.resize(2);
+                 alpha.push_back(ma);
+                 std::vector<std::array<uint8_t, 3>> row;
+                 for (int k = 0; k < 4; ++k)
+                     row.push_back({uint8_t(30 + 41 * ((f + k) % 5)), uint8_t(70 + 23 * ((f * 3 + k) % 6)),
+                                    uint8_t(190 - 27 * ((f + 2 * k) % 6))});
+                 Bytes s = {0x12};
+                 Bytes picture = flatKeyRow(row);
+                 if (f == 3) picture.resize(picture.size() / 2);
+                 if (f == 5) picture.clear();
+                 s.insert(s.end(), picture.begin(), picture.end());
+                 sorenson.push_back(s);
+             }
+             m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(1, vp6writer::flv(alpha)));
+             m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(2, vp6writer::flv(sorenson)));
+             m.script({{1, "Vp6AlphaFlv"}, {2, "SorensonFlv"}}).showFrame();
+             return m.swf.build();
+         }},
         {"GpuStreamShapes", [](Movie& m) {
              // Streams of odd sizes for the GPU frame tests: Sorenson
              // pictures of flat macroblocks that go from 101 x 51 to 1 x 1

@@ -2350,6 +2350,12 @@ TEST_F(RenderGL, RenderTargetSurfaceFillsAndCopiesFailCleanlyOnGLErrors)
         uint32_t one = 0;
         EXPECT_FALSE(fs->readPixels(&one, 4, 0, 0, 1, 1));
         EXPECT_FALSE(fs->copyToBitmap(bitmap));
+        // The pixels made for it are transparent black, and marked so.
+        ASSERT_TRUE(bitmap.holdsPixels());
+        EXPECT_TRUE(bitmap.hasAlpha());
+        for (int32_t y = 0; y < bitmap.height(); y++)
+            for (int32_t x = 0; x < bitmap.width(); x++)
+                ASSERT_EQ(reinterpret_cast<const uint32_t*>(bitmap.row(y))[x], 0u) << x << "," << y;
         recorder.readError = 0;
         EXPECT_TRUE(fs->dirty());
         EXPECT_FALSE(fs->holdsTarget());

@@ -606,3 +606,66 @@ TEST_F(RenderSurfaceGL, CopiesToBitmapsMarkThemByThePixelsTheyReceive)
             << c.what;
     }
 }
+
+// A bitmap made for the copy (one with a size but no pixels, one of another
+// format) larger than the surface: the surface's pixels at its top left,
+// transparent black beyond, which the new pixels' mark tells; the
+// allocation's leftovers never show.
+TEST_F(RenderSurfaceGL, BitmapsMadeLargerThanTheSurfaceAreTransparentBeyondIt)
+{
+    std::unique_ptr<BitmapSurface> b = make(0x4000);
+    auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+    ASSERT_NE(s, nullptr);
+    constexpr int32_t w = kW + 3, h = kH + 2;
+    for (const bool header : {true, false}) {
+        const char* what = header ? "a size without pixels" : "a 16-bit bitmap";
+        paint(*s); // opaque everywhere
+        SBitmapCore bitmap;
+        if (header) {
+            bitmap.setHeader(kBitmapARGB32, w, h, false);
+        } else {
+            ASSERT_TRUE(bitmap.allocate(kBitmapRGB555, w, h, nullptr, false, false));
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++)
+                    reinterpret_cast<uint16_t*>(bitmap.row(y))[x] = 0x7fff;
+            bitmap.setHasAlpha(false);
+        }
+        ASSERT_TRUE(s->copyToBitmap(bitmap)) << what;
+        ASSERT_EQ(bitmap.format(), kBitmapARGB32) << what;
+        ASSERT_EQ(bitmap.width(), w) << what;
+        ASSERT_EQ(bitmap.height(), h) << what;
+        EXPECT_TRUE(bitmap.hasAlpha()) << what;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                ASSERT_EQ(reinterpret_cast<const uint32_t*>(bitmap.row(y))[x],
+                          x < kW && y < kH ? pattern(x, y) : 0u)
+                    << what << ": " << x << "," << y;
+    }
+}
+
+// Whatever draws into a surface, its own texture or the window's
+// framebuffer, makes it dirty: a bitmap that holds the pixels of an earlier
+// copy receives the new ones, for a fill as for a scroll.
+TEST_F(RenderSurfaceGL, DrawingMakesEverySurfaceDirtyAgain)
+{
+    for (uint32_t flags : {0x4000u, 0x4010u, 0x4800u})
+        for (const bool scrolls : {false, true}) {
+            SCOPED_TRACE(testing::Message() << flags << (scrolls ? " scroll" : " fill"));
+            std::unique_ptr<BitmapSurface> b = make(flags);
+            auto* s = dynamic_cast<GLRenderTargetSurface*>(b.get());
+            ASSERT_NE(s, nullptr);
+            paint(*s);
+            SBitmapCore bitmap;
+            ASSERT_TRUE(s->copyToBitmap(bitmap));
+            ASSERT_FALSE(s->dirty());
+            const SRECT corner{0, 1, 0, 1};
+            if (scrolls)
+                ASSERT_TRUE(s->scroll(1, 0, kH, kW)); // column x shows column x - 1
+            else
+                ASSERT_TRUE(s->fillRect(&corner, 0xff0000ff));
+            EXPECT_TRUE(s->dirty());
+            ASSERT_TRUE(s->copyToBitmap(bitmap));
+            EXPECT_EQ(reinterpret_cast<const uint32_t*>(bitmap.row(0))[scrolls ? 1 : 0],
+                      scrolls ? pattern(0, 0) : 0xff0000ffu);
+        }
+}
