@@ -117,7 +117,21 @@ bool RRasterizer::intersectsDirtyRects(const SRECT& r) const {
 
 void RRasterizer::ensureBuckets() {
     if (static_cast<int32_t>(ownBuckets_.size()) < rowCount) ownBuckets_.resize(static_cast<size_t>(rowCount));
-    std::fill(ownBuckets_.begin(), ownBuckets_.begin() + rowCount, nullptr);
+    if (bucketBitsShort_ || !bucketBitsTrack_) {
+        std::fill(ownBuckets_.begin(), ownBuckets_.end(), nullptr);
+    } else {
+        // Only the buckets the bits mark hold edges. The others are left
+        // unwritten: the bands of a paint read every bucket of their rows,
+        // and storing into lines other processors hold costs each line a
+        // round trip, which on a banded paint adds more than the rest of the
+        // reset.
+        for (size_t w = 0; w < filledBuckets_.size(); ++w)
+            for (uint64_t bits = filledBuckets_[w]; bits; bits &= bits - 1) {
+                const size_t b = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+                if (b < ownBuckets_.size()) ownBuckets_[b] = nullptr;
+            }
+    }
+    bucketBitsTrack_ = true;
     filledBuckets_.assign((static_cast<size_t>(rowCount) + 63) / 64, 0);
     bucketBitsShort_ = false;
     edgeBuckets = ownBuckets_.data();

@@ -406,6 +406,9 @@ private:
     // those rows without looking at every bucket.
     std::vector<uint64_t> filledBuckets_;
     bool bucketBitsShort_ = false;
+    // Every bucket that holds edges is marked in filledBuckets_ (false until
+    // the buckets are first cleared whole).
+    bool bucketBitsTrack_ = false;
     RRun* runList = nullptr;
     RRun* runCursor = nullptr;
     int32_t lastFlushX = 0;
