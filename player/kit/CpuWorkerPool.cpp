@@ -38,12 +38,12 @@ inline void spinPause() {
 #endif
 }
 
-// Spins until done() or kSpinMicroseconds have passed; the clock is read
-// every few dozen pauses only.
+// Spins until done() or the given time has passed; the clock is read every
+// few dozen pauses only.
 template <typename Done>
-bool spinFor(Done done) {
+bool spinFor(Done done, int64_t microseconds = WorkerThread::kSpinMicroseconds) {
     using Clock = std::chrono::steady_clock;
-    const auto until = Clock::now() + std::chrono::microseconds(WorkerThread::kSpinMicroseconds);
+    const auto until = Clock::now() + std::chrono::microseconds(microseconds);
     for (uint32_t i = 1;; ++i) {
         if (done()) return true;
         spinPause();
@@ -70,7 +70,8 @@ bool WorkerThread::awaitTask(uint32_t seen) {
     using Clock = std::chrono::steady_clock;
     const auto idleFrom = Clock::now();
     const bool inBurst = lastGapMicroseconds < kBurstMicroseconds || previousGapMicroseconds < kBurstMicroseconds;
-    if (!(inBurst ? spinFor(ready) : ready())) {
+    const int64_t spin = std::clamp<int64_t>(lastRunMicroseconds / 2, kSpinMicroseconds, kLongSpinMicroseconds);
+    if (!(inBurst ? spinFor(ready, spin) : ready())) {
         // Park. The flag is raised before the last look at the count, and the
         // poster raises the count before it looks at the flag: one of the two
         // sees the other, so no post is slept through. A signal that comes
@@ -108,7 +109,10 @@ void WorkerThread::body(void* self) {
         // A task the caller took back is not run; the caller has finished it.
         if (!w->claimTask(seen)) continue;
         w->busy.store(true, std::memory_order_release);
+        const auto started = std::chrono::steady_clock::now();
         runTask(w->taskType, w->taskData);
+        w->lastRunMicroseconds =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
         w->finishTask(seen);
     }
 }

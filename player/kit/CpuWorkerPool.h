@@ -71,7 +71,14 @@ public:
     // a longer pause than kBurstMicroseconds (one split a frame, or none)
     // parks at once; after the first task of a burst it still looks, so
     // that the burst's second split finds it awake.
+    // Within a burst a worker looks for at least kSpinMicroseconds, and for
+    // half as long as its last task ran, up to kLongSpinMicroseconds: the
+    // participants of a long split end at times further apart (a region
+    // costs more than another, a participant is kept off its processor for
+    // a while), and one that ended early would otherwise park just before
+    // the next split, which then pays for waking it.
     static constexpr int kSpinMicroseconds = 50;
+    static constexpr int kLongSpinMicroseconds = 1000;
     static constexpr int kBurstMicroseconds = 2000;
     // Posts that found the worker parked and had to wake it (for benchmarks).
     uint32_t wakeups() const { return wakeups_.load(std::memory_order_relaxed); }
@@ -86,6 +93,8 @@ private:
     bool raisePosted(int32_t type, void* data);
     // Worker side: the time between its last task's end and the next post.
     int64_t lastGapMicroseconds = 0, previousGapMicroseconds = 0;
+    // Worker side: how long its last task ran.
+    int64_t lastRunMicroseconds = 0;
     void finishTask(uint32_t count);
     bool taskFinished(uint32_t count) const { return finished.load(std::memory_order_acquire) == count; }
     // Takes task `count` for whoever asks first, the worker or the caller.

@@ -117,7 +117,21 @@ bool RRasterizer::intersectsDirtyRects(const SRECT& r) const {
 
 void RRasterizer::ensureBuckets() {
     if (static_cast<int32_t>(ownBuckets_.size()) < rowCount) ownBuckets_.resize(static_cast<size_t>(rowCount));
-    std::fill(ownBuckets_.begin(), ownBuckets_.begin() + rowCount, nullptr);
+    if (bucketBitsShort_ || !bucketBitsTrack_) {
+        std::fill(ownBuckets_.begin(), ownBuckets_.end(), nullptr);
+    } else {
+        // Only the buckets the bits mark hold edges. The others are left
+        // unwritten: the bands of a paint read every bucket of their rows,
+        // and storing into lines other processors hold costs each line a
+        // round trip, which on a banded paint adds more than the rest of the
+        // reset.
+        for (size_t w = 0; w < filledBuckets_.size(); ++w)
+            for (uint64_t bits = filledBuckets_[w]; bits; bits &= bits - 1) {
+                const size_t b = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+                if (b < ownBuckets_.size()) ownBuckets_[b] = nullptr;
+            }
+    }
+    bucketBitsTrack_ = true;
     filledBuckets_.assign((static_cast<size_t>(rowCount) + 63) / 64, 0);
     bucketBitsShort_ = false;
     edgeBuckets = ownBuckets_.data();
@@ -309,17 +323,10 @@ void RRasterizer::paint() {
         if (n == 0) {
             paintRows(y0, y0, y1);
         } else {
-            const int regions = planChunks(y0, y1, n + 1);
+            bandedRegions_ = planChunks(y0, y1, n + 1);
+            bandedY0_ = y0;
+            bandedY1_ = y1;
             listFilledBucketRows(y0, y1);
-            auto share = [&](RRasterizer* r) {
-                r->bandRowStart = y0;
-                r->bandY0 = y0;
-                r->bandY1 = y1;
-                r->chunkRegions = chunkRegions_;
-                r->chunkRegionCount = regions;
-                r->chunkStarts = &chunkStarts_;
-                r->bucketRows = &bucketRows_;
-            };
             // The calling thread paints its chunks through band rasteriser n
             // rather than this one: painting a colour changes it for a while
             // (layered fills swap their blend mode, gradients keep the last
@@ -330,20 +337,16 @@ void RRasterizer::paint() {
                 if (!bands_[i]) {
                     bands_[i] = std::make_unique<RRasterizer>(aaFactor);
                     bands_[i]->bandIndex = i;
+                    bands_[i]->bandOwner_ = this;
                 }
-                RRasterizer* b = bands_[i].get();
-                b->copyBandSettings(*this);
-                b->paintSampler = i == n ? paintSampler : nullptr;
-                share(b);
-                b->prepareAllocators();
-                b->runs_->alloc();
-                b->activeEdges_.alloc();
-                if (i < n) executor_->post(i, b);
+                if (i < n) executor_->post(i, bands_[i].get());
             }
             executor_->startPosted();
             // The calling thread is in the paint until the last band is done,
             // whether or not chunks were left for it.
             if (paintSampler) paintSampler->enter();
+            bands_[n]->prepareBand();
+            bands_[n]->paintSampler = paintSampler;
             bands_[n]->paintChunks();
             for (int i = 0; i < n; ++i) executor_->wait(i);
             if (paintSampler) paintSampler->leave();
@@ -362,10 +365,26 @@ void RRasterizer::listFilledBucketRows(int32_t y0, int32_t y1) {
 }
 
 void RRasterizer::paintBand() {
+    if (bandOwner_) prepareBand();
     if (chunkRegions)
         paintChunks();
     else
         paintRows(bandRowStart, bandY0, bandY1);
+}
+
+void RRasterizer::prepareBand() {
+    RRasterizer& o = const_cast<RRasterizer&>(*bandOwner_);
+    copyBandSettings(o);
+    paintSampler = nullptr;
+    bandRowStart = bandY0 = o.bandedY0_;
+    bandY1 = o.bandedY1_;
+    chunkRegions = o.chunkRegions_;
+    chunkRegionCount = o.bandedRegions_;
+    chunkStarts = &o.chunkStarts_;
+    bucketRows = &o.bucketRows_;
+    prepareAllocators();
+    runs_->alloc();
+    activeEdges_.alloc();
 }
 
 int RRasterizer::planChunks(int32_t y0, int32_t y1, int participants) {

@@ -304,6 +304,12 @@ private:
     void evaluate(RColor* c, int32_t x);
     // paint driver
     void copyBandSettings(const RRasterizer& owner);
+    // Makes a band rasteriser ready for its owner's paint: the owner's
+    // settings, the paint's rows and chunks, allocators with a first block.
+    // Each band does it on the thread that paints it, so the caller hands
+    // out every band at once and its stores stay off the lines a worker's
+    // band keeps in that worker's cache.
+    void prepareBand();
     void ensureBuckets();
     void prepareAllocators();
     void resetAllocators();
@@ -406,6 +412,9 @@ private:
     // those rows without looking at every bucket.
     std::vector<uint64_t> filledBuckets_;
     bool bucketBitsShort_ = false;
+    // Every bucket that holds edges is marked in filledBuckets_ (false until
+    // the buckets are first cleared whole).
+    bool bucketBitsTrack_ = false;
     RRun* runList = nullptr;
     RRun* runCursor = nullptr;
     int32_t lastFlushX = 0;
@@ -468,6 +477,11 @@ private:
     // nor one another.
     ChunkRegion chunkRegions_[kBandSlots];
     std::vector<int32_t> chunkStarts_;
+    // The banded paint under way, for prepareBand: its rows [y0, y1) and
+    // the number of chunk regions. A band's owner never changes.
+    int32_t bandedY0_ = 0, bandedY1_ = 0;
+    int bandedRegions_ = 0;
+    const RRasterizer* bandOwner_ = nullptr;
     std::vector<int32_t> bucketRows_;
     // Plans the chunks of each participant's region; answers the number of
     // regions.

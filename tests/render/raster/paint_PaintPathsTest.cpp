@@ -286,6 +286,82 @@ TEST(PaintPaths, RandomScenesPaintTheSamePixelsInBandsAsOnOneThread) {
     }
 }
 
+namespace {
+// Runs the bands named in `run` on threads of their own; the others never
+// start, as a pool worker's band taken back once the caller has painted
+// every chunk.
+class SomeBandsExecutor : public RBandExecutor {
+public:
+    SomeBandsExecutor(int workers, uint32_t run) : workers_(workers), run_(run) {}
+    int acquireWorkers(int max) override { return std::min(workers_, max); }
+    void post(int i, RRasterizer* band) override {
+        if (run_ >> i & 1) threads_[size_t(i)] = std::thread([band] { band->paintBand(); });
+    }
+    void wait(int i) override {
+        released_ = true;
+        if (threads_[size_t(i)].joinable()) threads_[size_t(i)].join();
+    }
+    bool released_ = false;
+
+private:
+    int workers_;
+    uint32_t run_;
+    std::thread threads_[RRasterizer::kMaxBands];
+};
+} // namespace
+
+// One rasteriser painting frame after frame, over targets of other heights
+// and widths, with bands that start in one frame and are never started in the
+// next: a band readies itself for each paint it takes part in, so what an
+// earlier frame left in it never shows, and buckets emptied after a taller
+// target hold nothing of it.
+TEST(PaintPaths, ReusedBandsPaintEveryFrameAsOneThreadWhicheverStarted) {
+    struct Frame {
+        int width, height;
+        int workers;
+        uint32_t run;
+    };
+    const Frame frames[] = {{200, 420, 5, 0x1fu}, {200, 90, 3, 0x2u}, {160, 300, 7, 0x55u},
+                            {200, 420, 7, 0x0u},  {90, 200, 2, 0x3u}, {200, 420, 4, 0xau}};
+    for (int aa : {2, 4, 16}) {
+        std::vector<uint32_t> pixels;
+        Canvas cv(1, 1, aa);
+        TestPixels bitmap{5, 4, checker(5, 4)};
+        for (size_t f = 0; f < std::size(frames); ++f) {
+            const Frame& fr = frames[f];
+            const uint32_t seed = uint32_t(aa * 100 + int(f));
+            auto reference = [&] {
+                TestPixels own{5, 4, checker(5, 4)};
+                std::mt19937 rng(seed);
+                Canvas one(fr.width, fr.height, aa);
+                one.raster.setProcessorCount(1);
+                addRandomScene(one, own, rng);
+                one.raster.paintToSurface();
+                return one.pixels;
+            }();
+            cv.pixels.assign(size_t(fr.width) * size_t(fr.height), 0);
+            cv.width = fr.width;
+            cv.height = fr.height;
+            cv.surface.pixels = reinterpret_cast<uint8_t*>(cv.pixels.data());
+            cv.surface.rowBytes = fr.width * 4;
+            cv.surface.width = fr.width;
+            cv.surface.height = fr.height;
+            cv.raster.attach(&cv.surface, nullptr, aa);
+            cv.raster.reset();
+            cv.raster.setProcessorCount(2);
+            SomeBandsExecutor executor(fr.workers, fr.run);
+            cv.raster.setBandExecutor(&executor);
+            std::mt19937 rng(seed);
+            addRandomScene(cv, bitmap, rng);
+            cv.raster.paintToSurface();
+            EXPECT_TRUE(executor.released_) << "aa " << aa << ", frame " << f << ": not banded";
+            size_t differing = 0;
+            for (size_t i = 0; i < reference.size(); ++i) differing += cv.pixels[i] != reference[i];
+            EXPECT_EQ(differing, 0u) << "aa " << aa << ", frame " << f;
+        }
+    }
+}
+
 // Every kind of target a chunk boundary can cut, at every factor: 32-bit
 // premultiplied and opaque, 16-bit, bottom-up rows, and a clip that starts
 // and ends off the pixel rows of a region. The bands take the same pixels as
