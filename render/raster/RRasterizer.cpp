@@ -96,6 +96,9 @@ void RRasterizer::attach(RSurface* s, const SRECT* clipRect, int aa) {
     dirtyRects[0] = clipSuper;
     int64_t rows = int64_t(clipSuper.ymax) - clipSuper.ymin + 1;
     rowCount = rows < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(rows, INT32_MAX));
+    // The buckets are sized by reset(): edges added to a taller target before
+    // it would land past them, so none are taken until then.
+    if (static_cast<int64_t>(ownBuckets_.size()) < rowCount) edgeBuckets = nullptr;
     // Colours prepared for another target or factor are prepared again.
     backgroundColour->freeCache();
     if (clearColour_) clearColour_->freeCache();
