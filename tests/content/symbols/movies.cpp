@@ -365,6 +365,16 @@ int main(int argc, char** argv) {
                  m.tag(tags::kDefineShape3, defineShapeBody(uint16_t(47 + i), {0, 800, 0, 800}, shape));
                  classes.push_back({uint16_t(47 + i), "GradCase" + std::to_string(i)});
              }
+             // Shape 50 (GradRepeating): the bands repeated.
+             {
+                 ShapeWriter shape(3);
+                 const int fill = shape.addFill(FillStyle::linear(Matrix::scale(1600, 1600, 359, 397), bands, 2));
+                 shape.startRecords();
+                 shape.styleChange().moveTo(0, 0).fill1(fill).end();
+                 shape.lineTo(800, 0).lineTo(0, 800).lineTo(-800, 0).lineTo(0, -800).endShape();
+                 m.tag(tags::kDefineShape3, defineShapeBody(50, {0, 800, 0, 800}, shape));
+                 classes.push_back({50, "GradRepeating"});
+             }
              m.script(classes);
              m.showFrame();
              return m.swf.build();

@@ -22,19 +22,22 @@ def near(v):
     return int(round(v))
 
 
-def fill_mapping(fill, aa, shift):
+def fill_mapping(fill, aa, fill_scale, base_scale, at=(0, 0)):
     """Device pixels to the fill's space: the fill matrix and the object's
-    (at the identity: twips to device units, float elements) with their
-    translations shifted left by `shift` (16 for bitmaps, 8 for padded
-    gradients), multiplied in single precision, divided by the
+    (twips to device units, float elements, its origin at the pixel `at`)
+    with their translations times fill_scale and base_scale (65536 and
+    65536 for bitmaps; 256 and 256 for padded gradients, 255 and 256 for
+    spread ones), multiplied in single precision, divided by the
     anti-aliasing factor and inverted in single precision; the elements
-    taken to 16.16, the translation keeping the shift."""
+    taken to 16.16, the translation keeping its scale."""
     a, b, c, d, tx, ty = fill
     assert tx < 0x8000 and ty < 0x8000
     oa = od = f32(aa / 20.0)
+    otx, oty = at[0] * aa * base_scale, at[1] * aa * base_scale
     fa, fb, fc, fd = (f32(v / 65536.0) for v in (a, b, c, d))
     pa, pb, pc, pd = f32(oa * fa), f32(od * fb), f32(oa * fc), f32(od * fd)
-    ptx, pty = near(f32(oa * (tx << shift))), near(f32(od * (ty << shift)))
+    ptx = near(f32(oa * (tx * fill_scale))) + otx
+    pty = near(f32(od * (ty * fill_scale))) + oty
     s = f32(1.0 / aa)
     pa, pb, pc, pd = f32(s * pa), f32(s * pb), f32(s * pc), f32(s * pd)
     ptx, pty = near(f32(s * ptx)), near(f32(s * pty))
@@ -89,10 +92,11 @@ GRADIENTS = [
 ]
 
 
-def bands(m):
+def bands(m, repeat=False):
     """The band (four of 64 ramp entries each) at each grid pixel: a pixel
     shows the ratio at its corner, (u >> 15) + 128 with u the corner's
-    mapping; the grid lies clear of the band edges."""
+    mapping, clamped (pad) or wrapped to 0 .. 255 (repeat); the grid lies
+    clear of the band edges."""
     a, b, c, d, tx, ty = m
     rows = []
     for y in YS:
@@ -100,22 +104,38 @@ def bands(m):
         for x in XS:
             u = (a * x + c * y) / 256.0 + tx
             r = u / 32768.0 + 128
-            assert min(abs(r - e) for e in (64, 128, 192)) > 1.0, (m, x, y, r)
+            if repeat:
+                r %= 256
+            edges = (0, 64, 128, 192, 256) if repeat else (64, 128, 192)
+            assert min(abs(r - e) for e in edges) > 1.0, (m, x, y, r)
             row.append(str(min(3, max(0, int(math.floor(r)) // 64))))
         rows.append(" ".join(row))
     return "\n".join(rows)
 
 
+# A repeating gradient (the library shape's, then the drawing's: a 40-pixel
+# box at (-3, 0)), drawn with its object at these pixels.
+REPEATING = (1600, 0, 0, 1600, 359, 397)
+DRAWN = (1600, 0, 0, 1600, 340, 400)
+PLACES = [(0, 0), (1000, 0)]
+
+
 lines = []
 for i, fill in enumerate(FILLS):
-    shown = {aa: texels(fill_mapping(fill, aa, 16)) for aa in (1, 2, 4, 8, 16)}
+    shown = {aa: texels(fill_mapping(fill, aa, 65536, 65536)) for aa in (1, 2, 4, 8, 16)}
     assert len(set(shown.values())) == 1
     for how in ("direct", "cached"):
         lines.append("case %d %s\n%s" % (i, how, shown[4]))
 for i, fill in enumerate(GRADIENTS):
-    shown = {aa: bands(fill_mapping(fill, aa, 8)) for aa in (1, 2, 4, 8, 16)}
+    shown = {aa: bands(fill_mapping(fill, aa, 256, 256)) for aa in (1, 2, 4, 8, 16)}
     assert len(set(shown.values())) == 1
     for how in ("direct", "cached"):
         lines.append("gradient %d %s\n%s" % (i, how, shown[4]))
+for name, fill in (("repeating", REPEATING), ("drawn repeating", DRAWN)):
+    for x0, y0 in PLACES:
+        shown = {aa: bands(fill_mapping(fill, aa, 255, 256, (x0, y0)), True) for aa in (1, 2, 4, 8, 16)}
+        assert len(set(shown.values())) == 1
+        for how in ("direct", "cached"):
+            lines.append("%s at %d %s\n%s" % (name, x0, how, shown[4]))
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "ShapeBitmapFillMapping.expected"), "w") as f:
     f.write("\n".join(lines) + "\n")
