@@ -29,7 +29,12 @@ void setGradientDeviceMatrix(MATRIX& out, const MATRIX& fill, const MATRIX& obje
     double s = 1.0 / aaFactor;
     double a = (f[0] * o[0] + f[1] * o[2]) * s, b = (f[0] * o[1] + f[1] * o[3]) * s;
     double c = (f[2] * o[0] + f[3] * o[2]) * s, d = (f[2] * o[1] + f[3] * o[3]) * s;
-    double tx = (f[4] * o[0] + f[5] * o[2] + o[4]) * s, ty = (f[4] * o[1] + f[5] * o[3] + o[5]) * s;
+    // The translation in 1/256 gradient units: the fill's own is taken 255
+    // times when the gradient spreads, the object's always 256 times, so
+    // that the ramp moves with the object wherever it is drawn.
+    const double fs = spreads ? 255 : 256;
+    double tx = ((f[4] * o[0] + f[5] * o[2]) * fs + o[4] * 256) * s;
+    double ty = ((f[4] * o[1] + f[5] * o[3]) * fs + o[5] * 256) * s;
     double det = a * d - b * c;
     if (det == 0 || !std::isfinite(det)) {
         // A degenerate gradient still gets an invertible matrix: a flat axis
@@ -46,8 +51,7 @@ void setGradientDeviceMatrix(MATRIX& out, const MATRIX& fill, const MATRIX& obje
         }
     }
     double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
-    const double scale = spreads ? 255 : 256;
-    double itx = -(ia * tx + ic * ty) * scale, ity = -(ib * tx + id * ty) * scale;
+    double itx = -(ia * tx + ic * ty), ity = -(ib * tx + id * ty);
     out = MATRIX{roundToInt32(ia * 65536), roundToInt32(ib * 65536), roundToInt32(ic * 65536), roundToInt32(id * 65536),
                  roundToInt32(itx), roundToInt32(ity), 2};
 }

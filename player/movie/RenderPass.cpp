@@ -1659,8 +1659,10 @@ bool surfaceCurrent(const RasterTarget& s, uint64_t key, int32_t w, int32_t h)
 
 bool cacheMatrixPictureCurrent(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale);
 uint64_t cacheMatrixKey(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale);
+// The paint of the picture tells sampler and telemetry (either null: nobody)
+// as the paint it is drawn for would.
 bool renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
-                              GradRampHashTable* rampCache);
+                              GradRampHashTable* rampCache, RPaintSampler* sampler, RPaintTelemetry* telemetry);
 
 struct Visit {
     Visit(RenderPaint& p, int32_t factor) : paint(p), aa(factor) {}
@@ -1671,6 +1673,8 @@ struct Visit {
     RenderPlaneCache* planes = nullptr;
     bool clipPlanes = true;
     RenderRegionObserver* regions = nullptr; // the stage's paint only
+    // The cacheAsBitmapMatrix pictures rendered before the walk this frame.
+    const std::vector<SObject*>* rebuiltBefore = nullptr;
     // The nine-slice mapping of the node being drawn (its own grid's, or
     // its sliced parent's for a shape); its children are given it.
     const Scale9Mapping* scale9 = nullptr;
@@ -2253,11 +2257,25 @@ struct Visit {
                                      t.colorTransform, sinkFilters ? s->filters.get() : nullptr, filterScale);
             return true;
         }
-        if (!cacheMatrixPictureCurrent(o, l, aa, filterScale) &&
-            !renderCacheMatrixPicture(o, l, aa, filterScale, paint.rampCache()))
-            return false;
+        bool rebuilt = false;
+        if (!cacheMatrixPictureCurrent(o, l, aa, filterScale)) {
+            if (!renderCacheMatrixPicture(o, l, aa, filterScale, paint.rampCache(), paint.raster().paintSampler,
+                                          paint.raster().telemetry))
+                return false;
+            rebuilt = true;
+        }
         SurfacePixels shown{s->cachePixels.data(), w, h, w * 4};
         paint.filePicture(shown, l.pixelToDevice, true, t.colorTransform);
+        if (regions) {
+            // Rendered again here or before the walk this frame.
+            if (rebuiltBefore && std::find(rebuiltBefore->begin(), rebuiltBefore->end(), &o) != rebuiltBefore->end())
+                rebuilt = true;
+            const SRECT& d = l.deviceBounds;
+            auto down = [this](int32_t v) { return int32_t((int64_t(v) - (v < 0 ? aa - 1 : 0)) / aa); };
+            auto up = [this](int32_t v) { return int32_t((int64_t(v) + (v > 0 ? aa - 1 : 0)) / aa); };
+            const SRECT pixels{down(d.xmin), up(d.xmax), down(d.ymin), up(d.ymax)};
+            regions->surfaceDrawn(o, pixels, rebuilt, false);
+        }
         return true;
     }
 
@@ -2736,9 +2754,11 @@ bool cacheMatrixPictureCurrent(const SObject& o, const CacheMatrixLayout& l, int
 }
 
 bool renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
-                              GradRampHashTable* rampCache)
+                              GradRampHashTable* rampCache, RPaintSampler* sampler, RPaintTelemetry* telemetry)
 {
     SurfaceRender r(o, aa, scale, rampCache);
+    r.sampler = sampler;
+    r.telemetry = telemetry;
     MATRIX shift, render = l.render;
     MATRIX::setTranslation(-l.pixels.xmin * aa, -l.pixels.ymin * aa, shift, true);
     MATRIX::concat(render, shift, r.objectToBuffer);
@@ -2854,8 +2874,10 @@ bool renderCacheMatrixLayout(const SObject& node, const MATRIX& cacheMatrix, con
     return true;
 }
 
-void updateCacheMatrixObjects(DisplayList& list, int32_t aa, GradRampHashTable* rampCache)
+void updateCacheMatrixObjects(DisplayList& list, int32_t aa, GradRampHashTable* rampCache, const CacheMatrixPaint& told)
 {
+    if (told.rebuilt)
+        told.rebuilt->clear();
     const SurfaceFilterScale scale = renderFilterScale(list);
     const double sx = scale.x * aa, sy = scale.y * aa;
     if (sx != list.deviceScaleX || sy != list.deviceScaleY) {
@@ -2884,8 +2906,9 @@ void updateCacheMatrixObjects(DisplayList& list, int32_t aa, GradRampHashTable* 
         MATRIX identity;
         MATRIX::setIdentity(identity, true);
         CacheMatrixLayout l;
-        if (renderCacheMatrixLayout(*o, *c, identity, aa, scale, l) && !SRECT::isEmpty(l.pixels))
-            renderCacheMatrixPicture(*o, l, aa, scale, rampCache);
+        if (renderCacheMatrixLayout(*o, *c, identity, aa, scale, l) && !SRECT::isEmpty(l.pixels) &&
+            renderCacheMatrixPicture(*o, l, aa, scale, rampCache, told.sampler, told.telemetry) && told.rebuilt)
+            told.rebuilt->push_back(o);
     }
 }
 
@@ -2997,7 +3020,9 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
 {
     int32_t aa = options.aaFactor > 0 ? options.aaFactor : list.getAntialiasFactor();
     GradRampHashTable* cache = options.rampCache ? options.rampCache : list.host() ? list.host()->rampCache : nullptr;
-    updateCacheMatrixObjects(list, aa, cache);
+    std::vector<SObject*> rebuiltBefore;
+    updateCacheMatrixObjects(list, aa, cache,
+                             CacheMatrixPaint{options.sampler, options.telemetry, options.regions ? &rebuiltBefore : nullptr});
     RenderPaint paint(target, aa, options.clip, cache);
     paint.raster().paintSampler = options.sampler;
     paint.raster().telemetry = options.telemetry;
@@ -3014,6 +3039,7 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     SObject* root = list.getRoot();
     Visit v(paint, aa);
     v.regions = options.regions;
+    v.rebuiltBefore = &rebuiltBefore;
     DrawTransformState t;
     t.setIdentity(false);
     t.matrix = list.viewMatrix();

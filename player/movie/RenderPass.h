@@ -584,8 +584,15 @@ int playerContentVersion(const SObject& o);
 // Before a frame is drawn: when the device scale changed since the last
 // frame, every object of the list's cacheMatrixCurrent becomes due; then the
 // cached bitmaps of the due objects are rendered again and the objects
-// become current.
-void updateCacheMatrixObjects(DisplayList& list, int32_t aaFactor, GradRampHashTable* rampCache);
+// become current. Their paints tell `sampler` and `telemetry` (null:
+// nobody); `rebuilt` (when given) receives the objects rendered.
+struct CacheMatrixPaint {
+    RPaintSampler* sampler = nullptr;
+    RPaintTelemetry* telemetry = nullptr;
+    std::vector<SObject*>* rebuilt = nullptr;
+};
+void updateCacheMatrixObjects(DisplayList& list, int32_t aaFactor, GradRampHashTable* rampCache,
+                              const CacheMatrixPaint& told = {});
 
 // Draws the list's stage into target at the list's view matrix (stage twips
 // to device units of the list's anti-aliasing factor).

@@ -34,6 +34,7 @@ struct Affine {
                 n.b * c + n.d * d,  n.a * tx + n.c * ty + n.tx, n.b * tx + n.d * ty + n.ty};
     }
     Affine scaled(double s) const { return {a * s, b * s, c * s, d * s, tx * s, ty * s}; }
+    Affine translationScaled(double s) const { return {a, b, c, d, tx * s, ty * s}; }
     Affine singlePrecisionScale() const {
         auto f = [](double v) { return double(static_cast<float>(v)); };
         return {f(a), f(b), f(c), f(d), tx, ty};
@@ -67,10 +68,22 @@ void finishBitmapFill(RColor* colour, const Affine& bitmapToDevice);
 // matrix's own are. Kept in double, a scale like 20 x 0.2f (1 + 1.5e-8)
 // moves the inverse's translation by whole 16.16 units on shapes some
 // thousand pixels from their origin, and a sample that falls on a texel
-// edge takes the texel beside the right one.
-Affine fillToDevice(const Affine& fill, const MATRIX& objectToDevice, int32_t aaFactor) {
-    Affine m = fill.then(Affine::of(objectToDevice).scaled(1.0 / (aaFactor > 0 ? aaFactor : 1)));
+// edge takes the texel beside the right one. The translations of the fill
+// and of the object are first multiplied by fillScale and objectScale.
+Affine fillToDevice(const Affine& fill, const MATRIX& objectToDevice, int32_t aaFactor, double fillScale = 1,
+                    double objectScale = 1) {
+    const Affine o = Affine::of(objectToDevice).translationScaled(objectScale);
+    Affine m = fill.translationScaled(fillScale).then(o.scaled(1.0 / (aaFactor > 0 ? aaFactor : 1)));
     return objectToDevice.isFloat() ? m.singlePrecisionScale() : m;
+}
+
+// A gradient's mapping carries its translation in 1/256 gradient units. The
+// fill's own translation is taken 255 times (not 256) when the gradient
+// spreads, the object's always 256 times: the ramp moves with the object
+// wherever it is drawn, whether the device origin is the stage's or a
+// cached surface's.
+Affine gradientToDevice(const Affine& fill, const MATRIX& objectToDevice, int32_t aaFactor, bool spreads) {
+    return fillToDevice(fill, objectToDevice, aaFactor, spreads ? 255.0 : 256.0, 256.0);
 }
 
 } // namespace
@@ -460,13 +473,15 @@ void ShapeParser::prepareFill(RColor* colour, bool buildNow, const MATRIX* extra
     bool gradient = colour->kind == RColor::kGradient;
     Affine fill = Affine::of(gradient ? colour->gradientFill()->matrix : colour->bitmapFill()->matrix);
     if (extraMatrix && extraMode == 0) fill = fill.then(Affine::of(*extraMatrix));
-    Affine m = fillToDevice(fill, matrix, aa);
-    if (extraMatrix && extraMode == 1) m = m.then(Affine::of(*extraMatrix));
     if (gradient) {
         RGradientFill* g = colour->gradientFill();
-        setFillMapping(g->deviceToGradient, m, g->spreadMode() != 0 ? 255.0 : 256.0);
+        Affine m = gradientToDevice(fill, matrix, aa, g->spreadMode() != 0);
+        if (extraMatrix && extraMode == 1) m = m.then(Affine::of(*extraMatrix).translationScaled(256.0));
+        setFillMapping(g->deviceToGradient, m, 1.0);
         return;
     }
+    Affine m = fillToDevice(fill, matrix, aa);
+    if (extraMatrix && extraMode == 1) m = m.then(Affine::of(*extraMatrix));
     finishBitmapFill(colour, m);
 }
 
@@ -488,7 +503,7 @@ void finishBitmapFill(RColor* colour, const Affine& bitmapToDevice) {
 
 void shapeGradientMapping(MATRIX& deviceToGradient, const MATRIX& fill, const MATRIX& objectToDevice,
                           int32_t aaFactor, bool spreads) {
-    setFillMapping(deviceToGradient, fillToDevice(Affine::of(fill), objectToDevice, aaFactor), spreads ? 255.0 : 256.0);
+    setFillMapping(deviceToGradient, gradientToDevice(Affine::of(fill), objectToDevice, aaFactor, spreads), 1.0);
 }
 
 void prepareBitmapFillColour(RColor* colour, const MATRIX& objectToDevice, int32_t aaFactor) {

@@ -3,13 +3,17 @@ import tevix.display.BitmapData;
 import tevix.display.Shape;
 import tevix.display.Sprite;
 import tevix.events.Event;
+import tevix.geom.Matrix;
 // The stage's paints, a kept surface's and BitmapData.draw's, each measured
 // on its own: a shape moves for four frames past a picture kept as a bitmap;
-// in the fifth a shape is drawn into a bitmap, and so is an empty one; then
-// nothing changes, and nothing more is painted.
+// in the fifth a shape is drawn into a bitmap, and so is an empty one; in the
+// sixth a sprite kept in the space of its cacheAsBitmapMatrix is added, and in
+// the seventh a child of it moves; then nothing changes, and nothing more is
+// painted.
 public class TelemetryPaint extends Sprite {
   private var frames:int = 0;
   private var mover:Shape = new Shape();
+  private var inMatrix:Sprite = new Sprite();
   public function TelemetryPaint() {
     var kept:Sprite = new Sprite();
     kept.graphics.beginFill(0x993366);
@@ -38,6 +42,19 @@ public class TelemetryPaint extends Sprite {
       bd.draw(new Shape());
       trace("drawn " + bd.getPixel32(5, 5).toString(16) + " " + bd.getPixel32(12, 12).toString(16));
     }
+    if (frames == 6) {
+      var part:Shape = new Shape();
+      part.graphics.beginFill(0x669933);
+      part.graphics.drawRect(0, 0, 20, 10);
+      part.graphics.endFill();
+      inMatrix.addChild(part);
+      inMatrix.cacheAsBitmap = true;
+      inMatrix.cacheAsBitmapMatrix = new Matrix(2, 0, 0, 2);
+      inMatrix.x = 100;
+      inMatrix.y = 20;
+      addChild(inMatrix);
+    }
+    if (frames == 7) inMatrix.getChildAt(0).x = 5;
     if (frames % 12 == 0) trace("frame " + frames);
   }
 }

@@ -127,14 +127,16 @@ def paint_spans(paint_movie):
           % (len(paints), len(passes), len(draws)))
     check(passes and all(inside(o) for o in passes), "every render pass holds its paints")
     # The kept picture's surface is painted once, inside the pass that
-    # reports it rebuilt, just before that report.
+    # reports it rebuilt, just before that report; so is the picture in its
+    # cacheAsBitmapMatrix space, once rendered before the walk when it is
+    # added and once by the walk when its child moves.
     last, before_rebuilt = None, []
     for r in records:
         if isinstance(r, Obj) and r.cls in (".span", ".spanValue"):
             last = r
         elif isinstance(r, Obj) and name_of(r) == ".rend.update.surface":
             before_rebuilt.append(name_of(last))
-    check(before_rebuilt == [".rend.paintbits"], "the surface's rebuild is a paint of its own (%r)" % before_rebuilt)
+    check(before_rebuilt == [".rend.paintbits"] * 3, "each surface's rebuild is a paint of its own (%r)" % before_rebuilt)
     check(any(len(inside(o)) >= 2 for o in passes), "the pass of the rebuild paints the surface and the stage")
     # The empty shape's draw has nothing to paint.
     check([len(inside(d)) for d in draws] == [1, 0], "a shape's draw is one paint, an empty shape's none (%r)"

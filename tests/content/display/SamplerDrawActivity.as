@@ -8,13 +8,14 @@ import tevix.geom.Matrix;
 import tevix.geom.Rectangle;
 import tevix.sampler.*;
 
-// The paints of BitmapData.draw, and of a cacheAsBitmap surface made anew
-// for it, show in the sampler's samples as the activity "[render]" over the
-// script that called draw: a sample taken while their rows are painted has
+// The paints of BitmapData.draw, and of a cacheAsBitmap surface (or a
+// picture in its cacheAsBitmapMatrix space) made anew for it, show in the
+// sampler's samples as the activity "[render]" over the script that called
+// draw: a sample taken while their rows are painted has
 // "[render]" innermost and the calling method below it. Overlapping
 // gradients are drawn 60 times (many milliseconds of sampling).
 public class SamplerDrawActivity extends Sprite {
-  private function tree(cached:Boolean):Sprite {
+  private function tree(cached:Boolean, inMatrix:Boolean = false):Sprite {
     var t:Sprite = new Sprite();
     for (var i:int = 0; i < 6; i++) {
       var m:Matrix = new Matrix();
@@ -29,15 +30,17 @@ public class SamplerDrawActivity extends Sprite {
     if (cached) {
       var outer:Sprite = new Sprite();
       t.cacheAsBitmap = true;
+      if (inMatrix)
+        t.cacheAsBitmapMatrix = new Matrix();
       outer.addChild(t);
       return outer;
     }
     return t;
   }
 
-  private function drawFor(times:int, cached:Boolean):void {
+  private function drawFor(times:int, cached:Boolean, inMatrix:Boolean = false):void {
     var into:BitmapData = new BitmapData(400, 300, true, 0);
-    var t:Sprite = tree(cached);
+    var t:Sprite = tree(cached, inMatrix);
     for (var k:int = 0; k < times; k++) {
       // A changed child makes the cached surface again for each draw.
       if (cached)
@@ -76,6 +79,11 @@ public class SamplerDrawActivity extends Sprite {
     drawFor(60, true);
     pauseSampling();
     trace("cached draw: " + count("drawFor"));
+    clearSamples();
+    startSampling();
+    drawFor(60, true, true);
+    pauseSampling();
+    trace("cacheAsBitmapMatrix draw: " + count("drawFor"));
     stopSampling();
   }
 }

@@ -312,6 +312,73 @@ int main(int argc, char** argv) {
              m.showFrame();
              return m.swf.build();
          }},
+        {"ShapeBitmapFillMapping", [](Movie& m) {
+             // Bitmap 40: 8 x 8 texels, texel (x, y) of red x * 32, green
+             // y * 32 and blue 0x40. Shapes 41 to 46 (bound to FillCase0 to
+             // FillCase5): a 40-pixel square filled with it repeated and
+             // unsmoothed, by bitmap matrices whose translations are all
+             // below 0x8000 twips.
+             std::vector<uint32_t> texels;
+             for (int y = 0; y < 8; y++)
+                 for (int x = 0; x < 8; x++)
+                     texels.push_back(0xFF000040u | uint32_t(x * 32) << 16 | uint32_t(y * 32) << 8);
+             m.tag(36, lossless32WithId(40, 8, 8, texels));
+             const Matrix fills[] = {
+                 Matrix::scale(1310720, 1310720, 7, 3),
+                 Matrix::scale(1350042, 1350042, -13, -29),
+                 Matrix::scale(3932160, 3932160, -257, 131),
+                 Matrix::general(1702675, 983040, -983040, 1702675, 100, -50),
+                 Matrix::general(1271398, 65536, -144179, 1336934, 51, -7),
+                 Matrix::scale(-1966080, 1638400, 797, -43),
+             };
+             contentMovie::Symbols classes;
+             for (int i = 0; i < 6; i++) {
+                 ShapeWriter shape(3);
+                 const int fill = shape.addFill(FillStyle::bitmap(40, fills[i], 0x42));
+                 shape.startRecords();
+                 shape.styleChange().moveTo(0, 0).fill1(fill).end();
+                 shape.lineTo(800, 0).lineTo(0, 800).lineTo(-800, 0).lineTo(0, -800).endShape();
+                 m.tag(tags::kDefineShape3, defineShapeBody(uint16_t(41 + i), {0, 800, 0, 800}, shape));
+                 classes.push_back({uint16_t(41 + i), "FillCase" + std::to_string(i)});
+             }
+             // Shapes 47 to 49 (GradCase0 to GradCase2): the square filled
+             // with a padded linear gradient of four flat bands, red 32,
+             // 64, 96 and 128 (blue 0x40), by gradient matrices with small
+             // translations.
+             std::vector<GradientRecord> bands;
+             for (int k = 0; k < 4; k++) {
+                 const uint32_t colour = 0xFF000040u | uint32_t(32 * (k + 1)) << 16;
+                 bands.push_back({uint8_t(64 * k), colour});
+                 bands.push_back({uint8_t(64 * k + 63), colour});
+             }
+             const Matrix gradients[] = {
+                 Matrix::scale(1600, 1600, 407, 397),
+                 Matrix::general(1524, 880, -880, 1524, 469, 410),
+                 Matrix::scale(-1440, 1600, 380, -13),
+             };
+             for (int i = 0; i < 3; i++) {
+                 ShapeWriter shape(3);
+                 const int fill = shape.addFill(FillStyle::linear(gradients[i], bands));
+                 shape.startRecords();
+                 shape.styleChange().moveTo(0, 0).fill1(fill).end();
+                 shape.lineTo(800, 0).lineTo(0, 800).lineTo(-800, 0).lineTo(0, -800).endShape();
+                 m.tag(tags::kDefineShape3, defineShapeBody(uint16_t(47 + i), {0, 800, 0, 800}, shape));
+                 classes.push_back({uint16_t(47 + i), "GradCase" + std::to_string(i)});
+             }
+             // Shape 50 (GradRepeating): the bands repeated.
+             {
+                 ShapeWriter shape(3);
+                 const int fill = shape.addFill(FillStyle::linear(Matrix::scale(1600, 1600, 359, 397), bands, 2));
+                 shape.startRecords();
+                 shape.styleChange().moveTo(0, 0).fill1(fill).end();
+                 shape.lineTo(800, 0).lineTo(0, 800).lineTo(-800, 0).lineTo(0, -800).endShape();
+                 m.tag(tags::kDefineShape3, defineShapeBody(50, {0, 800, 0, 800}, shape));
+                 classes.push_back({50, "GradRepeating"});
+             }
+             m.script(classes);
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"BitmapSymbols", [](Movie& m) {
              // Bitmap 14 (4 x 3 green) bound to a Bitmap class, bitmap 15
              // (2 x 2 blue) to a BitmapData class, bitmap 16 (3 x 1 red) to
