@@ -493,3 +493,121 @@ TEST(PaintPaths, FilledBucketBitsListTheBucketsThatHoldEdges) {
     cv.add({{{2, 40}, {30, 40.25}, {20, 70}}}, cv.solid(1, 2, 3, 255));
     same("a shape after the reset");
 }
+
+// A rasteriser attached to another target without the reset that should
+// follow. A target with more supersampled rows than the buckets hold (taller,
+// or a higher factor) takes no edges until a reset sizes them: the paint
+// writes nothing, in the target or around it, and after the reset the same
+// rasteriser paints as a new one. A target the buckets cover paints as a new
+// rasteriser at once. Edges filed for the first target and never painted
+// (left in buckets past the new target's) are dropped by the reset.
+TEST(PaintPaths, APaintAfterAttachWithoutResetStaysInsideTheBucketsAndTheTarget) {
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
+    BackgroundThreadManager pool(8);
+    struct Target {
+        int width, height, aa;
+        bool clipped;
+    };
+    struct Case {
+        Target first, second;
+        bool filedBefore; // shapes added for the first target, not painted
+    };
+    const Case cases[] = {
+        {{200, 60, 4, false}, {200, 300, 4, false}, false},  // taller
+        {{200, 60, 1, false}, {150, 120, 16, false}, true},  // more rows through the factor
+        {{160, 90, 8, false}, {200, 91, 8, false}, true},    // one pixel row more
+        {{120, 400, 2, false}, {200, 90, 8, false}, false},  // covered: 721 of 801 rows
+        {{200, 300, 16, false}, {200, 300, 2, true}, false}, // covered, a lower factor
+        {{200, 300, 4, true}, {200, 300, 4, false}, false},  // the clip had made the buckets shorter
+    };
+    constexpr uint32_t kFill = 0x80402010u, kMargin = 0xDEADBEEFu;
+    constexpr int kMarginRows = 3;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(testing::Message() << "case " << k);
+        auto clipOf = [](const Target& t) { return SRECT{5, t.width - 7, 9, t.height - 11}; };
+        auto rowsOf = [&](const Target& t) {
+            const SRECT clip = clipOf(t);
+            return t.clipped ? (clip.ymax - clip.ymin) * t.aa + 1 : t.height * t.aa + 1;
+        };
+        // The canvas is made unclipped, then attached to the first target.
+        const Target whole{c.first.width, c.first.height, c.first.aa, false};
+        const bool covered = rowsOf(c.second) <= std::max(rowsOf(c.first), rowsOf(whole));
+        const uint32_t seed = 900 + uint32_t(k);
+        const Target& t = c.second;
+        const SRECT clip2 = clipOf(t);
+        auto reference = [&] {
+            TestPixels own{5, 4, checker(5, 4)};
+            std::mt19937 rng(seed);
+            Canvas one(t.width, t.height, t.aa, kFill);
+            one.raster.attach(&one.surface, t.clipped ? &clip2 : nullptr, t.aa);
+            one.raster.reset();
+            one.raster.setProcessorCount(1);
+            addRandomScene(one, own, rng);
+            one.raster.paintToSurface();
+            return one.pixels;
+        }();
+
+        // The first target, painted once in bands, then given shapes it never paints.
+        TestPixels bitmap{5, 4, checker(5, 4)};
+        Canvas cv(c.first.width, c.first.height, c.first.aa, kFill);
+        const SRECT clip1 = clipOf(c.first);
+        cv.raster.attach(&cv.surface, c.first.clipped ? &clip1 : nullptr, c.first.aa);
+        cv.raster.reset();
+        cv.raster.setProcessorCount(2);
+        CountingExecutor executor(pool);
+        cv.raster.setBandExecutor(&executor);
+        std::mt19937 firstRng(seed + 50);
+        addRandomScene(cv, bitmap, firstRng);
+        cv.raster.paintToSurface();
+        if (c.filedBefore) {
+            cv.add({rect(0, 0, c.first.width, c.first.height)}, cv.solid(255, 0, 0, 255));
+            cv.add({rect(3, c.first.height - 9.5, c.first.width - 3, c.first.height)}, cv.solid(0, 255, 0, 255));
+        }
+
+        // The second target inside a buffer whose rows above and below must stay as they are.
+        std::vector<uint32_t> buffer(size_t(t.width) * size_t(t.height + 2 * kMarginRows), kMargin);
+        uint32_t* target = buffer.data() + size_t(t.width) * kMarginRows;
+        std::fill(target, target + size_t(t.width) * t.height, kFill);
+        RSurface surface;
+        surface.pixels = reinterpret_cast<uint8_t*>(target);
+        surface.rowBytes = t.width * 4;
+        surface.width = t.width;
+        surface.height = t.height;
+        surface.format = 2;
+        auto marginsKept = [&] {
+            size_t changed = 0;
+            for (size_t i = 0; i < size_t(t.width) * kMarginRows; ++i)
+                changed += (buffer[i] != kMargin) + (buffer[buffer.size() - 1 - i] != kMargin);
+            return changed;
+        };
+        auto differing = [&] {
+            size_t n = 0;
+            for (size_t i = 0; i < reference.size(); ++i) n += target[i] != reference[i];
+            return n;
+        };
+        auto paintScene = [&] {
+            cv.width = t.width;
+            cv.height = t.height;
+            std::mt19937 rng(seed);
+            addRandomScene(cv, bitmap, rng);
+            cv.raster.paintToSurface();
+        };
+        cv.raster.attach(&surface, t.clipped ? &clip2 : nullptr, t.aa);
+        paintScene();
+        EXPECT_EQ(marginsKept(), 0u) << "written around the target";
+        if (covered) {
+            EXPECT_EQ(differing(), 0u) << "covered target";
+        } else {
+            size_t written = 0;
+            for (size_t i = 0; i < reference.size(); ++i) written += target[i] != kFill;
+            EXPECT_EQ(written, 0u) << "taller target painted before its reset";
+            cv.raster.reset();
+            paintScene();
+            EXPECT_EQ(marginsKept(), 0u) << "written around the target after the reset";
+            EXPECT_EQ(differing(), 0u) << "after the reset";
+        }
+        EXPECT_GT(executor.posted, 0) << "never banded";
+    }
+}
