@@ -611,3 +611,99 @@ TEST(PaintPaths, APaintAfterAttachWithoutResetStaysInsideTheBucketsAndTheTarget)
         EXPECT_GT(executor.posted, 0) << "never banded";
     }
 }
+
+// One rasteriser painting frame after frame at another factor, size, pixel
+// format and row order each time, some frames clipped, some with only a few
+// shapes that lie outside the clip, one with nothing to paint, each split
+// over bands of which some never start, some start late and the others take
+// their rows: every frame gives the pixels a new rasteriser paints on one
+// thread.
+TEST(PaintPaths, ARasteriserReusedAcrossFactorsAndTargetsPaintsEveryFrameAsANewOne) {
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
+    enum Scene { kRandom, kOutsideClip, kNothing };
+    enum Bands { kSome, kStaggered, kPool };
+    struct Frame {
+        int width, height, aa, format;
+        bool bottomUp, clipped;
+        Scene scene;
+        Bands bands;
+        int workers;
+        uint32_t run; // kSome: the bands that start
+    };
+    const Frame frames[] = {
+        {200, 330, 16, 2, false, false, kRandom, kSome, 5, 0x15u},
+        {180, 260, 1, 1, true, true, kRandom, kStaggered, 6, 0},
+        {200, 300, 8, 0, false, true, kRandom, kSome, 7, 0x0u},
+        {120, 500, 2, 2, true, false, kRandom, kPool, 0, 0},
+        {200, 300, 4, 0, true, true, kOutsideClip, kSome, 3, 0x7u},
+        {200, 420, 16, 1, false, true, kRandom, kStaggered, 4, 0},
+        {200, 420, 16, 2, false, false, kNothing, kSome, 4, 0xfu},
+        {90, 200, 1, 2, false, false, kRandom, kSome, 2, 0x2u},
+        {200, 330, 4, 2, false, true, kRandom, kPool, 0, 0},
+        {160, 260, 8, 2, true, false, kRandom, kSome, 6, 0x2au},
+    };
+    BackgroundThreadManager pool(8);
+    TestPixels bitmap{5, 4, checker(5, 4)};
+    Canvas cv(1, 1, 4);
+    for (size_t f = 0; f < std::size(frames); ++f) {
+        const Frame& fr = frames[f];
+        SCOPED_TRACE(testing::Message() << "frame " << f << ", aa " << fr.aa << ", format " << fr.format);
+        const SRECT clip{9, fr.width - 13, 17, fr.height - 23};
+        auto target = [&](Canvas& c) {
+            c.width = fr.width;
+            c.height = fr.height;
+            c.pixels.assign(size_t(fr.width) * size_t(fr.height), 0x80402010u);
+            c.surface.pixels = reinterpret_cast<uint8_t*>(c.pixels.data());
+            c.surface.rowBytes = fr.format == 0 ? fr.width * 2 : fr.width * 4;
+            c.surface.width = fr.width;
+            c.surface.height = fr.height;
+            c.surface.format = fr.format;
+            c.surface.bottomUp = fr.bottomUp;
+            c.raster.attach(&c.surface, fr.clipped ? &clip : nullptr, fr.aa);
+            c.raster.reset();
+        };
+        auto scene = [&](Canvas& c, TestPixels& bm) {
+            std::mt19937 rng(uint32_t(7000 + f));
+            if (fr.scene == kRandom) {
+                addRandomScene(c, bm, rng);
+            } else if (fr.scene == kOutsideClip) {
+                // Beside, above and below the clip, and one shape inside it.
+                uint8_t bg[3] = {70, 80, 90};
+                c.raster.addBackground(bg, 2, nullptr, 0);
+                c.add({rect(0, 30, clip.xmin, fr.height - 30)}, c.solid(200, 10, 10, 255));
+                c.add({rect(clip.xmax + 0.5, 0, fr.width, fr.height)}, c.solid(10, 200, 10, 160));
+                c.add({rect(20, 0, 150, clip.ymin - 0.25)}, bitmapColour(c, bm, 0x41, 4, 20, 0));
+                c.add({rect(15, clip.ymax + 0.75, 170, fr.height)}, c.solid(10, 10, 200, 255));
+                c.add({circle(100, 150, 40)}, c.solid(240, 200, 20, 200));
+            }
+        };
+        Canvas one(1, 1, fr.aa);
+        TestPixels own{5, 4, checker(5, 4)};
+        target(one);
+        one.raster.setProcessorCount(1);
+        scene(one, own);
+        one.raster.paintToSurface();
+
+        target(cv);
+        cv.raster.setProcessorCount(2);
+        SomeBandsExecutor some(fr.workers, fr.run);
+        StaggeredExecutor staggered(fr.workers, 0x5u, 0x2u);
+        CountingExecutor onPool(pool);
+        cv.raster.setBandExecutor(fr.bands == kSome ? static_cast<RBandExecutor*>(&some)
+                                  : fr.bands == kStaggered ? static_cast<RBandExecutor*>(&staggered)
+                                                           : &onPool);
+        scene(cv, bitmap);
+        cv.raster.paintToSurface();
+        if (fr.scene != kNothing && fr.bands == kSome) {
+            EXPECT_TRUE(some.released_) << "not banded";
+        }
+        if (fr.bands == kPool) {
+            EXPECT_GT(onPool.posted, 0) << "not banded";
+        }
+        size_t differing = 0, first = 0;
+        for (size_t i = 0; i < one.pixels.size(); ++i)
+            if (cv.pixels[i] != one.pixels[i] && !differing++) first = i;
+        EXPECT_EQ(differing, 0u) << "first word " << first;
+    }
+}
