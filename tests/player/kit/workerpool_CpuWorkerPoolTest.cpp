@@ -237,11 +237,6 @@ TEST(CpuWorkerPoolNoHeap, TasksOfEndedWorkersStillRunAndEndedWorkersAreNotClaime
 }
 
 namespace {
-struct RunCount final : WorkerTask {
-    std::atomic<int> runs{0};
-    void run() override { runs.fetch_add(1); }
-};
-
 // Waits without sleeping: short gaps must be short, and a long sleep would
 // hide the moment a worker stops looking and parks.
 void idleFor(std::chrono::microseconds gap) {
@@ -254,15 +249,27 @@ void idleFor(std::chrono::microseconds gap) {
     }
 }
 
+// A task that keeps its worker for the given time (a band of a long split
+// when it is long).
+struct RunCount final : WorkerTask {
+    std::chrono::microseconds length{0};
+    std::atomic<int> runs{0};
+    void run() override {
+        if (length.count() > 0) idleFor(length);
+        runs.fetch_add(1);
+    }
+};
+
 // Posts to every claimable worker, checks each task starts by itself (a lost
 // wake shows as a task that never runs, not as a caller left hanging), then
 // waits for them.
-::testing::AssertionResult postToAllAndSeeThemRun(BackgroundThreadManager& pool, int expectWorkers) {
+::testing::AssertionResult postToAllAndSeeThemRun(BackgroundThreadManager& pool, int expectWorkers,
+                                                  std::chrono::microseconds length = {}) {
     RunCount tasks[BackgroundThreadManager::kMaxWorkers];
     WorkerThread* workers[BackgroundThreadManager::kMaxWorkers];
     const int n = pool.acquire(BackgroundThreadManager::kMaxWorkers, workers, true);
     if (n != expectWorkers) return ::testing::AssertionFailure() << "claimed " << n;
-    for (int i = 0; i < n; ++i) workers[i]->post(WorkerThread::kPaintBand, &tasks[i]);
+    for (int i = 0; i < n; ++i) tasks[i].length = length, workers[i]->post(WorkerThread::kPaintBand, &tasks[i]);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (int i = 0; i < n; ++i)
         while (tasks[i].runs.load() == 0)
@@ -323,30 +330,6 @@ TEST_F(CpuWorkerPool, EndingThePoolStopsLookingAndParkedWorkersAlike) {
     }
 }
 
-namespace {
-// A task that keeps its worker for a given time (a band of a long split).
-struct TimedTask final : WorkerTask {
-    std::chrono::microseconds length{0};
-    std::atomic<int> runs{0};
-    void run() override {
-        idleFor(length);
-        runs.fetch_add(1);
-    }
-};
-
-::testing::AssertionResult runTimedOnAll(BackgroundThreadManager& pool, int expectWorkers, std::chrono::microseconds length) {
-    TimedTask tasks[BackgroundThreadManager::kMaxWorkers];
-    WorkerThread* workers[BackgroundThreadManager::kMaxWorkers];
-    const int n = pool.acquire(BackgroundThreadManager::kMaxWorkers, workers, true);
-    if (n != expectWorkers) return ::testing::AssertionFailure() << "claimed " << n;
-    for (int i = 0; i < n; ++i) tasks[i].length = length, workers[i]->post(WorkerThread::kPaintBand, &tasks[i]);
-    for (int i = 0; i < n; ++i) workers[i]->wait();
-    for (int i = 0; i < n; ++i)
-        if (tasks[i].runs.load() != 1) return ::testing::AssertionFailure() << "task " << i << " ran " << tasks[i].runs.load();
-    return ::testing::AssertionSuccess();
-}
-} // namespace
-
 // After a long task a worker within a burst looks for the next one for half
 // as long as that task ran (within its bounds) before it parks. Posts whose
 // gaps land around the end of that longer look, and around the shortest and
@@ -369,7 +352,7 @@ TEST_F(CpuWorkerPool, PostsAroundTheEndOfALongLookAfterALongTaskAreNeverSleptThr
             for (int64_t off : offsets) {
                 // A short gap first, so that the worker is within a burst.
                 ASSERT_TRUE(postToAllAndSeeThemRun(pool, 8));
-                ASSERT_TRUE(runTimedOnAll(pool, 8, us(c.taskUs))) << c.taskUs;
+                ASSERT_TRUE(postToAllAndSeeThemRun(pool, 8, us(c.taskUs))) << c.taskUs;
                 idleFor(us(std::max<int64_t>(0, c.lookUs + off + round)));
                 ASSERT_TRUE(postToAllAndSeeThemRun(pool, 8)) << "task " << c.taskUs << " us, gap " << c.lookUs + off;
             }
@@ -379,7 +362,7 @@ TEST_F(CpuWorkerPool, PostsAroundTheEndOfALongLookAfterALongTaskAreNeverSleptThr
     for (int64_t at : {int64_t(0), kLongest / 2, kLongest - 5}) {
         auto ending = std::make_unique<BackgroundThreadManager>(8);
         ASSERT_TRUE(postToAllAndSeeThemRun(*ending, 8));
-        ASSERT_TRUE(runTimedOnAll(*ending, 8, us(3 * kLongest)));
+        ASSERT_TRUE(postToAllAndSeeThemRun(*ending, 8, us(3 * kLongest)));
         idleFor(us(at));
         const auto from = std::chrono::steady_clock::now();
         ending.reset();
