@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -236,11 +237,6 @@ TEST(CpuWorkerPoolNoHeap, TasksOfEndedWorkersStillRunAndEndedWorkersAreNotClaime
 }
 
 namespace {
-struct RunCount final : WorkerTask {
-    std::atomic<int> runs{0};
-    void run() override { runs.fetch_add(1); }
-};
-
 // Waits without sleeping: short gaps must be short, and a long sleep would
 // hide the moment a worker stops looking and parks.
 void idleFor(std::chrono::microseconds gap) {
@@ -253,15 +249,27 @@ void idleFor(std::chrono::microseconds gap) {
     }
 }
 
+// A task that keeps its worker for the given time (a band of a long split
+// when it is long).
+struct RunCount final : WorkerTask {
+    std::chrono::microseconds length{0};
+    std::atomic<int> runs{0};
+    void run() override {
+        if (length.count() > 0) idleFor(length);
+        runs.fetch_add(1);
+    }
+};
+
 // Posts to every claimable worker, checks each task starts by itself (a lost
 // wake shows as a task that never runs, not as a caller left hanging), then
 // waits for them.
-::testing::AssertionResult postToAllAndSeeThemRun(BackgroundThreadManager& pool, int expectWorkers) {
+::testing::AssertionResult postToAllAndSeeThemRun(BackgroundThreadManager& pool, int expectWorkers,
+                                                  std::chrono::microseconds length = {}) {
     RunCount tasks[BackgroundThreadManager::kMaxWorkers];
     WorkerThread* workers[BackgroundThreadManager::kMaxWorkers];
     const int n = pool.acquire(BackgroundThreadManager::kMaxWorkers, workers, true);
     if (n != expectWorkers) return ::testing::AssertionFailure() << "claimed " << n;
-    for (int i = 0; i < n; ++i) workers[i]->post(WorkerThread::kPaintBand, &tasks[i]);
+    for (int i = 0; i < n; ++i) tasks[i].length = length, workers[i]->post(WorkerThread::kPaintBand, &tasks[i]);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (int i = 0; i < n; ++i)
         while (tasks[i].runs.load() == 0)
@@ -319,5 +327,48 @@ TEST_F(CpuWorkerPool, EndingThePoolStopsLookingAndParkedWorkersAlike) {
         pool.reset();
         // One missed quit costs a whole join bound (2 s); the end itself takes microseconds.
         EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - from).count(), 1500) << int(last);
+    }
+}
+
+// After a long task a worker within a burst looks for the next one for half
+// as long as that task ran (within its bounds) before it parks. Posts whose
+// gaps land around the end of that longer look, and around the shortest and
+// longest looks, start by themselves; and a pool ended while its workers are
+// still in a long look ends at once.
+TEST_F(CpuWorkerPool, PostsAroundTheEndOfALongLookAfterALongTaskAreNeverSleptThrough) {
+    using us = std::chrono::microseconds;
+    const int64_t kShortest = WorkerThread::kSpinMicroseconds, kLongest = WorkerThread::kLongSpinMicroseconds;
+    struct Case {
+        int64_t taskUs; // how long the task before the gap runs
+        int64_t lookUs; // the look that follows it
+    };
+    const Case cases[] = {{0, kShortest}, {2 * kShortest - 10, kShortest}, {700, 350}, {1400, 700},
+                          {2 * kLongest, kLongest}, {5000, kLongest}};
+    const int64_t offsets[] = {-40, -6, -1, 0, 2, 9, 60};
+    BackgroundThreadManager pool(8);
+    for (const Case& c : cases) {
+        ASSERT_EQ(std::clamp<int64_t>(c.taskUs / 2, kShortest, kLongest), c.lookUs);
+        for (int round = 0; round < 3; ++round)
+            for (int64_t off : offsets) {
+                // A short gap first, so that the worker is within a burst.
+                ASSERT_TRUE(postToAllAndSeeThemRun(pool, 8));
+                ASSERT_TRUE(postToAllAndSeeThemRun(pool, 8, us(c.taskUs))) << c.taskUs;
+                idleFor(us(std::max<int64_t>(0, c.lookUs + off + round)));
+                ASSERT_TRUE(postToAllAndSeeThemRun(pool, 8)) << "task " << c.taskUs << " us, gap " << c.lookUs + off;
+            }
+    }
+    EXPECT_GT(pool.wakeups(), 0u) << "no post found its worker parked";
+    // Ended in the middle of the longest look.
+    for (int64_t at : {int64_t(0), kLongest / 2, kLongest - 5}) {
+        auto ending = std::make_unique<BackgroundThreadManager>(8);
+        ASSERT_TRUE(postToAllAndSeeThemRun(*ending, 8));
+        ASSERT_TRUE(postToAllAndSeeThemRun(*ending, 8, us(3 * kLongest)));
+        idleFor(us(at));
+        const auto from = std::chrono::steady_clock::now();
+        ending.reset();
+        // One missed quit costs a whole join bound (2 s).
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from).count(),
+                  1500)
+            << "ended " << at << " us into the look";
     }
 }

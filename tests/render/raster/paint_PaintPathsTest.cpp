@@ -493,3 +493,217 @@ TEST(PaintPaths, FilledBucketBitsListTheBucketsThatHoldEdges) {
     cv.add({{{2, 40}, {30, 40.25}, {20, 70}}}, cv.solid(1, 2, 3, 255));
     same("a shape after the reset");
 }
+
+// A rasteriser attached to another target without the reset that should
+// follow. A target with more supersampled rows than the buckets hold (taller,
+// or a higher factor) takes no edges until a reset sizes them: the paint
+// writes nothing, in the target or around it, and after the reset the same
+// rasteriser paints as a new one. A target the buckets cover paints as a new
+// rasteriser at once. Edges filed for the first target and never painted
+// (left in buckets past the new target's) are dropped by the reset.
+TEST(PaintPaths, APaintAfterAttachWithoutResetStaysInsideTheBucketsAndTheTarget) {
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
+    BackgroundThreadManager pool(8);
+    struct Target {
+        int width, height, aa;
+        bool clipped;
+    };
+    struct Case {
+        Target first, second;
+        bool filedBefore; // shapes added for the first target, not painted
+    };
+    const Case cases[] = {
+        {{200, 60, 4, false}, {200, 300, 4, false}, false},  // taller
+        {{200, 60, 1, false}, {150, 120, 16, false}, true},  // more rows through the factor
+        {{160, 90, 8, false}, {200, 91, 8, false}, true},    // one pixel row more
+        {{120, 400, 2, false}, {200, 90, 8, false}, false},  // covered: 721 of 801 rows
+        {{200, 300, 16, false}, {200, 300, 2, true}, false}, // covered, a lower factor
+        {{200, 300, 4, true}, {200, 300, 4, false}, false},  // the clip had made the buckets shorter
+    };
+    constexpr uint32_t kFill = 0x80402010u, kMargin = 0xDEADBEEFu;
+    constexpr int kMarginRows = 3;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(testing::Message() << "case " << k);
+        auto clipOf = [](const Target& t) { return SRECT{5, t.width - 7, 9, t.height - 11}; };
+        auto rowsOf = [&](const Target& t) {
+            const SRECT clip = clipOf(t);
+            return t.clipped ? (clip.ymax - clip.ymin) * t.aa + 1 : t.height * t.aa + 1;
+        };
+        // The canvas is made unclipped, then attached to the first target.
+        const Target whole{c.first.width, c.first.height, c.first.aa, false};
+        const bool covered = rowsOf(c.second) <= std::max(rowsOf(c.first), rowsOf(whole));
+        const uint32_t seed = 900 + uint32_t(k);
+        const Target& t = c.second;
+        const SRECT clip2 = clipOf(t);
+        auto reference = [&] {
+            TestPixels own{5, 4, checker(5, 4)};
+            std::mt19937 rng(seed);
+            Canvas one(t.width, t.height, t.aa, kFill);
+            one.raster.attach(&one.surface, t.clipped ? &clip2 : nullptr, t.aa);
+            one.raster.reset();
+            one.raster.setProcessorCount(1);
+            addRandomScene(one, own, rng);
+            one.raster.paintToSurface();
+            return one.pixels;
+        }();
+
+        // The first target, painted once in bands, then given shapes it never paints.
+        TestPixels bitmap{5, 4, checker(5, 4)};
+        Canvas cv(c.first.width, c.first.height, c.first.aa, kFill);
+        const SRECT clip1 = clipOf(c.first);
+        cv.raster.attach(&cv.surface, c.first.clipped ? &clip1 : nullptr, c.first.aa);
+        cv.raster.reset();
+        cv.raster.setProcessorCount(2);
+        CountingExecutor executor(pool);
+        cv.raster.setBandExecutor(&executor);
+        std::mt19937 firstRng(seed + 50);
+        addRandomScene(cv, bitmap, firstRng);
+        cv.raster.paintToSurface();
+        if (c.filedBefore) {
+            cv.add({rect(0, 0, c.first.width, c.first.height)}, cv.solid(255, 0, 0, 255));
+            cv.add({rect(3, c.first.height - 9.5, c.first.width - 3, c.first.height)}, cv.solid(0, 255, 0, 255));
+        }
+
+        // The second target inside a buffer whose rows above and below must stay as they are.
+        std::vector<uint32_t> buffer(size_t(t.width) * size_t(t.height + 2 * kMarginRows), kMargin);
+        uint32_t* target = buffer.data() + size_t(t.width) * kMarginRows;
+        std::fill(target, target + size_t(t.width) * t.height, kFill);
+        RSurface surface;
+        surface.pixels = reinterpret_cast<uint8_t*>(target);
+        surface.rowBytes = t.width * 4;
+        surface.width = t.width;
+        surface.height = t.height;
+        surface.format = 2;
+        auto marginsKept = [&] {
+            size_t changed = 0;
+            for (size_t i = 0; i < size_t(t.width) * kMarginRows; ++i)
+                changed += (buffer[i] != kMargin) + (buffer[buffer.size() - 1 - i] != kMargin);
+            return changed;
+        };
+        auto differing = [&] {
+            size_t n = 0;
+            for (size_t i = 0; i < reference.size(); ++i) n += target[i] != reference[i];
+            return n;
+        };
+        auto paintScene = [&] {
+            cv.width = t.width;
+            cv.height = t.height;
+            std::mt19937 rng(seed);
+            addRandomScene(cv, bitmap, rng);
+            cv.raster.paintToSurface();
+        };
+        cv.raster.attach(&surface, t.clipped ? &clip2 : nullptr, t.aa);
+        paintScene();
+        EXPECT_EQ(marginsKept(), 0u) << "written around the target";
+        if (covered) {
+            EXPECT_EQ(differing(), 0u) << "covered target";
+        } else {
+            size_t written = 0;
+            for (size_t i = 0; i < reference.size(); ++i) written += target[i] != kFill;
+            EXPECT_EQ(written, 0u) << "taller target painted before its reset";
+            cv.raster.reset();
+            paintScene();
+            EXPECT_EQ(marginsKept(), 0u) << "written around the target after the reset";
+            EXPECT_EQ(differing(), 0u) << "after the reset";
+        }
+        EXPECT_GT(executor.posted, 0) << "never banded";
+    }
+}
+
+// One rasteriser painting frame after frame at another factor, size, pixel
+// format and row order each time, some frames clipped, some with only a few
+// shapes that lie outside the clip, one with nothing to paint, each split
+// over bands of which some never start, some start late and the others take
+// their rows: every frame gives the pixels a new rasteriser paints on one
+// thread.
+TEST(PaintPaths, ARasteriserReusedAcrossFactorsAndTargetsPaintsEveryFrameAsANewOne) {
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
+    enum Scene { kRandom, kOutsideClip, kNothing };
+    enum Bands { kSome, kStaggered, kPool };
+    struct Frame {
+        int width, height, aa, format;
+        bool bottomUp, clipped;
+        Scene scene;
+        Bands bands;
+        int workers;
+        uint32_t run; // kSome: the bands that start
+    };
+    const Frame frames[] = {
+        {200, 330, 16, 2, false, false, kRandom, kSome, 5, 0x15u},
+        {180, 260, 1, 1, true, true, kRandom, kStaggered, 6, 0},
+        {200, 300, 8, 0, false, true, kRandom, kSome, 7, 0x0u},
+        {120, 500, 2, 2, true, false, kRandom, kPool, 0, 0},
+        {200, 300, 4, 0, true, true, kOutsideClip, kSome, 3, 0x7u},
+        {200, 420, 16, 1, false, true, kRandom, kStaggered, 4, 0},
+        {200, 420, 16, 2, false, false, kNothing, kSome, 4, 0xfu},
+        {90, 200, 1, 2, false, false, kRandom, kSome, 2, 0x2u},
+        {200, 330, 4, 2, false, true, kRandom, kPool, 0, 0},
+        {160, 260, 8, 2, true, false, kRandom, kSome, 6, 0x2au},
+    };
+    BackgroundThreadManager pool(8);
+    TestPixels bitmap{5, 4, checker(5, 4)};
+    Canvas cv(1, 1, 4);
+    for (size_t f = 0; f < std::size(frames); ++f) {
+        const Frame& fr = frames[f];
+        SCOPED_TRACE(testing::Message() << "frame " << f << ", aa " << fr.aa << ", format " << fr.format);
+        const SRECT clip{9, fr.width - 13, 17, fr.height - 23};
+        auto target = [&](Canvas& c) {
+            c.width = fr.width;
+            c.height = fr.height;
+            c.pixels.assign(size_t(fr.width) * size_t(fr.height), 0x80402010u);
+            c.surface.pixels = reinterpret_cast<uint8_t*>(c.pixels.data());
+            c.surface.rowBytes = fr.format == 0 ? fr.width * 2 : fr.width * 4;
+            c.surface.width = fr.width;
+            c.surface.height = fr.height;
+            c.surface.format = fr.format;
+            c.surface.bottomUp = fr.bottomUp;
+            c.raster.attach(&c.surface, fr.clipped ? &clip : nullptr, fr.aa);
+            c.raster.reset();
+        };
+        auto scene = [&](Canvas& c, TestPixels& bm) {
+            std::mt19937 rng(uint32_t(7000 + f));
+            if (fr.scene == kRandom) {
+                addRandomScene(c, bm, rng);
+            } else if (fr.scene == kOutsideClip) {
+                // Beside, above and below the clip, and one shape inside it.
+                uint8_t bg[3] = {70, 80, 90};
+                c.raster.addBackground(bg, 2, nullptr, 0);
+                c.add({rect(0, 30, clip.xmin, fr.height - 30)}, c.solid(200, 10, 10, 255));
+                c.add({rect(clip.xmax + 0.5, 0, fr.width, fr.height)}, c.solid(10, 200, 10, 160));
+                c.add({rect(20, 0, 150, clip.ymin - 0.25)}, bitmapColour(c, bm, 0x41, 4, 20, 0));
+                c.add({rect(15, clip.ymax + 0.75, 170, fr.height)}, c.solid(10, 10, 200, 255));
+                c.add({circle(100, 150, 40)}, c.solid(240, 200, 20, 200));
+            }
+        };
+        Canvas one(1, 1, fr.aa);
+        TestPixels own{5, 4, checker(5, 4)};
+        target(one);
+        one.raster.setProcessorCount(1);
+        scene(one, own);
+        one.raster.paintToSurface();
+
+        target(cv);
+        cv.raster.setProcessorCount(2);
+        SomeBandsExecutor some(fr.workers, fr.run);
+        StaggeredExecutor staggered(fr.workers, 0x5u, 0x2u);
+        CountingExecutor onPool(pool);
+        cv.raster.setBandExecutor(fr.bands == kSome ? static_cast<RBandExecutor*>(&some)
+                                  : fr.bands == kStaggered ? static_cast<RBandExecutor*>(&staggered)
+                                                           : &onPool);
+        scene(cv, bitmap);
+        cv.raster.paintToSurface();
+        if (fr.scene != kNothing && fr.bands == kSome) {
+            EXPECT_TRUE(some.released_) << "not banded";
+        }
+        if (fr.bands == kPool) {
+            EXPECT_GT(onPool.posted, 0) << "not banded";
+        }
+        size_t differing = 0, first = 0;
+        for (size_t i = 0; i < one.pixels.size(); ++i)
+            if (cv.pixels[i] != one.pixels[i] && !differing++) first = i;
+        EXPECT_EQ(differing, 0u) << "first word " << first;
+    }
+}
