@@ -10,12 +10,12 @@ namespace coreplayer {
 
 namespace {
 
-// The heap's order: smaller y first, ends before crossings.
+// The crossing heap's order: smaller y first.
 struct Later {
     template <typename E>
     bool operator()(const E& a, const E& b) const
     {
-        return a.y != b.y ? a.y > b.y : a.kind > b.kind;
+        return a.y > b.y;
     }
 };
 
@@ -143,7 +143,7 @@ void EdgeSweep::scheduleCrossing(int32_t l, int32_t r)
         yc = y_;
     if (yc >= std::min(a.y1, b.y1))
         return;
-    heap_.push_back(Event{yc, uint32_t(l), uint32_t(r), 1});
+    heap_.push_back(Event{yc, uint32_t(l), uint32_t(r)});
     std::push_heap(heap_.begin(), heap_.end(), Later{});
 }
 
@@ -190,25 +190,30 @@ void EdgeSweep::link(int32_t p, uint32_t s, int32_t q)
         prev_[size_t(q)] = int32_t(s);
 }
 
+void EdgeSweep::corner(int32_t gap, bool right, double x)
+{
+    // A gap where nothing is seen needs no polygon.
+    if (gap < 0 || !visible_[size_t(gap)] || !(y_ > top_[size_t(gap)]))
+        return;
+    Sides& sd = sides_[size_t(slot_[size_t(gap)])];
+    // Polygons as long as a batch takes close.
+    if (sd.left.size() >= 2 * longest_ || sd.right.size() >= 2 * longest_) {
+        closeGap(gap);
+        return;
+    }
+    ensureTop(gap);
+    std::vector<double>& side = right ? sd.right : sd.left;
+    if (side.back() < y_)
+        side.insert(side.end(), {x, y_});
+}
+
 void EdgeSweep::replace(uint32_t n, uint32_t s)
 {
     const int32_t p = prev_[n], q = next_[n];
+    // The gaps on both sides go on with a corner here.
     const double x = t_.segments_[s].x0;
-    // The gaps on both sides go on with a corner here (or close, when
-    // their polygon is as long as a batch takes).
-    for (const auto& [gap, right] : {std::pair<int32_t, bool>{p, true}, std::pair<int32_t, bool>{int32_t(n), false}}) {
-        if (gap < 0 || !(y_ > top_[size_t(gap)]))
-            continue;
-        Sides& sd = sides_[size_t(slot_[size_t(gap)])];
-        if (sd.left.size() >= 2 * longest_ || sd.right.size() >= 2 * longest_) {
-            closeGap(gap);
-            continue;
-        }
-        ensureTop(gap);
-        std::vector<double>& side = right ? sd.right : sd.left;
-        if (side.back() < y_)
-            side.insert(side.end(), {x, y_});
-    }
+    corner(p, true, x);
+    corner(int32_t(n), false, x);
     link(p, s, q);
     active_[n] = 0;
     active_[s] = 1;
@@ -246,9 +251,11 @@ void EdgeSweep::swapWithNext(uint32_t l)
 {
     const int32_t r = next_[l];
     const int32_t p = prev_[l], q = next_[size_t(r)];
-    closeGap(p);
+    // The gap between the two ends in the crossing; the gaps beside them
+    // go on with a corner there, the right one now l's.
     closeGap(int32_t(l));
-    closeGap(r);
+    corner(p, true, xAt(l, y_));
+    corner(r, false, xAt(uint32_t(r), y_));
     if (p >= 0)
         next_[size_t(p)] = r;
     else
@@ -259,8 +266,12 @@ void EdgeSweep::swapWithNext(uint32_t l)
     next_[l] = q;
     if (q >= 0)
         prev_[size_t(q)] = int32_t(l);
+    std::swap(slot_[l], slot_[size_t(r)]);
+    std::swap(top_[l], top_[size_t(r)]);
+    std::swap(visible_[l], visible_[size_t(r)]);
+    // The new gap between them has p's winding and r's toggle; l's is
+    // the one r had.
     markDirty(r);
-    markDirty(int32_t(l));
     scheduleCrossing(p, r);
     scheduleCrossing(int32_t(l), q);
 }
@@ -318,7 +329,7 @@ bool EdgeSweep::crossings()
         const Event ev = heap_.front();
         std::pop_heap(heap_.begin(), heap_.end(), Later{});
         heap_.pop_back();
-        if (ev.kind == 1 && active_[ev.a] && active_[ev.b] && next_[ev.a] == int32_t(ev.b)) {
+        if (active_[ev.a] && active_[ev.b] && next_[ev.a] == int32_t(ev.b)) {
             if (++events_ > t_.limits_.maxBands)
                 return false;
             swapWithNext(ev.a);
@@ -353,18 +364,23 @@ bool EdgeSweep::run()
     std::vector<uint32_t> alone;                      // starts without an end
     std::vector<uint32_t> gone;                       // ends without a start
     size_t nextStart = 0;
-    while (nextStart < n || !heap_.empty()) {
-        y_ = nextStart < n ? segs[nextStart].y0 : heap_.front().y;
+    // The ends in their order (the starts are the segments' order).
+    byEnd_.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        byEnd_[i] = {segs[i].y1, uint32_t(i)};
+    std::sort(byEnd_.begin(), byEnd_.end());
+    size_t nextEnd = 0;
+    while (nextEnd < n) {
+        y_ = byEnd_[nextEnd].first;
+        if (nextStart < n && segs[nextStart].y0 < y_)
+            y_ = segs[nextStart].y0;
         if (!heap_.empty() && heap_.front().y < y_)
             y_ = heap_.front().y;
         // Ends first, then crossings, then starts; then crossings found
         // now (neighbours a rounding put the wrong way).
         ends.clear();
-        while (!heap_.empty() && heap_.front().y == y_ && heap_.front().kind == 0) {
-            ends.push_back(heap_.front().a);
-            std::pop_heap(heap_.begin(), heap_.end(), Later{});
-            heap_.pop_back();
-        }
+        while (nextEnd < n && byEnd_[nextEnd].first == y_)
+            ends.push_back(byEnd_[nextEnd++].second);
         starts.clear();
         while (nextStart < n && segs[nextStart].y0 == y_)
             starts.push_back(uint32_t(nextStart++));
@@ -411,10 +427,6 @@ bool EdgeSweep::run()
             }
             insertAfter(at, s);
             at = int32_t(s);
-        }
-        for (uint32_t s : starts) {
-            heap_.push_back(Event{segs[s].y1, s, s, 0});
-            std::push_heap(heap_.begin(), heap_.end(), Later{});
         }
         if (!crossings())
             return false;

@@ -44,8 +44,7 @@ public:
 private:
     struct Event {
         double y;
-        uint32_t a, b;
-        uint8_t kind; // 0 end, 1 crossing of a (left) and b
+        uint32_t a, b; // a crossing of a (left) and b
     };
     double xAt(uint32_t s, double y) const;
     void closeGap(int32_t a);
@@ -54,6 +53,8 @@ private:
     // Segment n's place goes to s, which starts where n ends.
     void replace(uint32_t n, uint32_t s);
     void allocate(uint32_t s);
+    // The gap's side (right or left) turns at x on the sweep line.
+    void corner(int32_t gap, bool right, double x);
     // s between p and q (either -1 at an end of the list).
     void link(int32_t p, uint32_t s, int32_t q);
     void markDirty(int32_t a);
@@ -85,6 +86,7 @@ private:
     std::vector<uint32_t> dirtyList_;
     std::vector<int32_t> scratch_;
     std::vector<Event> heap_;
+    std::vector<std::pair<double, uint32_t>> byEnd_;
     size_t events_ = 0;
 };
 
