@@ -23,7 +23,7 @@ struct Later {
 
 double EdgeSweep::xAt(uint32_t i, double y) const
 {
-    const EdgeTessellator::Segment& s = t_.segments_[i];
+    const EdgeTessellator::Segment& s = tess().segments_[i];
     if (y <= s.y0)
         return s.x0;
     if (y >= s.y1)
@@ -38,14 +38,14 @@ uint64_t EdgeSweep::visibleOf(const int32_t* wind) const
     for (size_t c = 0; c < colours_; ++c)
         if (wind[c] != 0) {
             inside |= uint64_t(1) << c;
-            if (t_.opaque_[c] && t_.order_[c] > floorOrder)
-                floorOrder = t_.order_[c];
+            if (tess().opaque_[c] && tess().order_[c] > floorOrder)
+                floorOrder = tess().order_[c];
         }
     // What lies under the topmost opaque colour is not seen.
     uint64_t seen = 0;
     for (uint64_t m = inside; m; m &= m - 1) {
         const int c = __builtin_ctzll(m);
-        if (t_.order_[size_t(c)] >= floorOrder)
+        if (tess().order_[size_t(c)] >= floorOrder)
             seen |= uint64_t(1) << c;
     }
     return seen;
@@ -87,18 +87,18 @@ void EdgeSweep::closeGap(int32_t a)
             sd.right.resize(sd.right.size() - 2);
         if (sd.left.size() == 2 && sd.right.size() == 2) {
             for (uint64_t m = visible_[size_t(a)]; m; m &= m - 1)
-                t_.emit(int32_t(__builtin_ctzll(m)), sd.left[0], sd.right[0], xlb, xrb, yt, yb);
+                tess().emit(int32_t(__builtin_ctzll(m)), sd.left[0], sd.right[0], xlb, xrb, yt, yb);
         } else {
             for (uint64_t m = visible_[size_t(a)]; m; m &= m - 1) {
                 uint32_t id;
-                if (!t_.freeChains_.empty()) {
-                    id = t_.freeChains_.back();
-                    t_.freeChains_.pop_back();
+                if (!tess().freeChains_.empty()) {
+                    id = tess().freeChains_.back();
+                    tess().freeChains_.pop_back();
                 } else {
-                    id = uint32_t(t_.chains_.size());
-                    t_.chains_.emplace_back();
+                    id = uint32_t(tess().chains_.size());
+                    tess().chains_.emplace_back();
                 }
-                EdgeTessellator::Chain& ch = t_.chains_[id];
+                EdgeTessellator::Chain& ch = tess().chains_[id];
                 ch.colour = int32_t(__builtin_ctzll(m));
                 // The last colour takes the sides (their buffers come back
                 // cleared below).
@@ -110,7 +110,7 @@ void EdgeSweep::closeGap(int32_t a)
                     ch.right = sd.right;
                 }
                 ch.xlb = xlb, ch.xrb = xrb, ch.yb = yb;
-                t_.closeChain(id);
+                tess().closeChain(id);
             }
         }
     }
@@ -134,7 +134,7 @@ void EdgeSweep::scheduleCrossing(int32_t l, int32_t r)
 {
     if (l < 0 || r < 0)
         return;
-    const EdgeTessellator::Segment &a = t_.segments_[size_t(l)], &b = t_.segments_[size_t(r)];
+    const EdgeTessellator::Segment &a = tess().segments_[size_t(l)], &b = tess().segments_[size_t(r)];
     if (!(a.slope > b.slope))
         return;
     const double xl = xAt(uint32_t(l), y_), xr = xAt(uint32_t(r), y_);
@@ -211,7 +211,7 @@ void EdgeSweep::replace(uint32_t n, uint32_t s)
 {
     const int32_t p = prev_[n], q = next_[n];
     // The gaps on both sides go on with a corner here.
-    const double x = t_.segments_[s].x0;
+    const double x = tess().segments_[s].x0;
     corner(p, true, x);
     corner(int32_t(n), false, x);
     link(p, s, q);
@@ -222,7 +222,7 @@ void EdgeSweep::replace(uint32_t n, uint32_t s)
     visible_[s] = visible_[n];
     // Its winding is n's unless it toggles otherwise (most often it goes on
     // with n's outline: same colours, rule and direction).
-    const EdgeTessellator::Segment &a = t_.segments_[n], &b = t_.segments_[s];
+    const EdgeTessellator::Segment &a = tess().segments_[n], &b = tess().segments_[s];
     if (a.colour1 != b.colour1 || a.colour2 != b.colour2 || a.rule != b.rule ||
         (a.rule == 2 && a.direction != b.direction))
         markDirty(int32_t(s));
@@ -297,7 +297,7 @@ void EdgeSweep::recompute()
         else
             std::fill(scratch_.begin(), scratch_.end(), 0);
         for (; n >= 0; n = next_[size_t(n)]) {
-            const EdgeTessellator::Segment& s = t_.segments_[size_t(n)];
+            const EdgeTessellator::Segment& s = tess().segments_[size_t(n)];
             if (s.rule == 2) {
                 scratch_[size_t(s.colour1)] += s.direction;
             } else {
@@ -330,7 +330,7 @@ bool EdgeSweep::crossings()
         std::pop_heap(heap_.begin(), heap_.end(), Later{});
         heap_.pop_back();
         if (active_[ev.a] && active_[ev.b] && next_[ev.a] == int32_t(ev.b)) {
-            if (++events_ > t_.limits_.maxBands)
+            if (++events_ > tess().limits_.maxBands)
                 return false;
             swapWithNext(ev.a);
         }
@@ -338,11 +338,12 @@ bool EdgeSweep::crossings()
     return true;
 }
 
-bool EdgeSweep::run()
+bool EdgeSweep::run(EdgeTessellator& t)
 {
-    const std::vector<EdgeTessellator::Segment>& segs = t_.segments_;
+    tess_ = &t;
+    const std::vector<EdgeTessellator::Segment>& segs = tess().segments_;
     const size_t n = segs.size();
-    colours_ = t_.colours_.size();
+    colours_ = tess().colours_.size();
     prev_.assign(n, -1);
     next_.assign(n, -1);
     slot_.assign(n, -1);
@@ -353,7 +354,7 @@ bool EdgeSweep::run()
     pool_.clear();
     sides_.clear();
     // Polygons longer than this close, so that one always fits a batch.
-    longest_ = std::max<size_t>(2, std::min<size_t>(1024, (t_.limits_.batchVertices - 4) / 2));
+    longest_ = std::max<size_t>(2, std::min<size_t>(1024, (tess().limits_.batchVertices - 4) / 2));
     freeSlots_.clear();
     dirtyList_.clear();
     heap_.clear();
@@ -384,7 +385,7 @@ bool EdgeSweep::run()
         starts.clear();
         while (nextStart < n && segs[nextStart].y0 == y_)
             starts.push_back(uint32_t(nextStart++));
-        if (++events_ > t_.limits_.maxBands)
+        if (++events_ > tess().limits_.maxBands)
             return false;
         // A start where an end is takes its place in the order.
         auto byEnd = [&](uint32_t a, uint32_t b) { return segs[a].x1 < segs[b].x1; };

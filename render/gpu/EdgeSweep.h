@@ -35,10 +35,10 @@ public:
     // colour and a mask of the colours seen).
     static constexpr size_t kMaxColours = 64;
 
-    explicit EdgeSweep(EdgeTessellator& t) : t_(t) {}
-    // Emits the trapezoids of the tessellator's segments (sorted by their
-    // upper end) into its meshes. False: over the event limit.
-    bool run();
+    // Emits the pieces of the tessellator's segments (sorted by their
+    // upper end) into its meshes. False: over the event limit. The
+    // sweep's buffers are kept for the next drawing.
+    bool run(EdgeTessellator& t);
     size_t events() const { return events_; }
 
 private:
@@ -66,7 +66,8 @@ private:
     bool crossings();
     uint64_t visibleOf(const int32_t* wind) const;
 
-    EdgeTessellator& t_;
+    EdgeTessellator* tess_ = nullptr;
+    EdgeTessellator& tess() const { return *tess_; }
     size_t colours_ = 0;
     double y_ = 0;
     int32_t head_ = -1;

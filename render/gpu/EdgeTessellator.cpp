@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 
-#include "render/gpu/EdgeSweep.h"
 #include "render/gpu/GPUShape.h"
 #include "render/raster/RColor.h"
 #include "render/raster/REdge.h"
@@ -425,9 +424,8 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
 
     std::sort(segments_.begin(), segments_.end(), [](const Segment& a, const Segment& b) { return a.y0 < b.y0; });
     if (limits_.eventSweep && colours_.size() <= EdgeSweep::kMaxColours) {
-        EdgeSweep sweep(*this);
-        const bool done = sweep.run();
-        bandCount_ = sweep.events();
+        const bool done = sweep_.run(*this);
+        bandCount_ = sweep_.events();
         if (!done) {
             meshes_.clear();
             return false;

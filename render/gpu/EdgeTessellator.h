@@ -28,6 +28,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "render/gpu/EdgeSweep.h"
+
 namespace coreplayer {
 
 struct REdge;
@@ -181,6 +183,7 @@ private:
     std::vector<GPUFillMesh> meshes_;
     size_t segmentCount_ = 0, bandCount_ = 0;
     bool overLimit_ = false;
+    EdgeSweep sweep_;
 };
 
 } // namespace coreplayer
