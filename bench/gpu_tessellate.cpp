@@ -17,6 +17,7 @@
 #include "render/gpu/EdgeTessellator.h"
 #include "render/gpu/GPUShape.h"
 #include "tests/render/gpu/GpuMovieShapes.h"
+#include "tests/render/gpu/GpuRingShape.h"
 #include "tests/render/gpu/GpuShapeRecords.h"
 
 using namespace coreplayer;
@@ -26,45 +27,10 @@ namespace {
 using gputest::ShapeData;
 using gputest::shapesOfMovie;
 
-// Outlines of the kind movies hold: 500 closed contours, each a ring of 40
-// lines and curves around its own centre (glyph- and blob-like), in eight
-// fills that overlap one another.
-ShapeData generatedShape()
-{
-    qeltest::ShapeWriter w(3);
-    for (int i = 0; i < 8; ++i)
-        w.addFill(qeltest::FillStyle::solid(0xFF000000u | uint32_t(i * 0x1F1F1F)));
-    w.startRecords();
-    std::mt19937 rng(42);
-    std::uniform_int_distribution<int32_t> centre(-4000, 4000), radius(200, 900);
-    std::uniform_real_distribution<double> jitter(0.8, 1.2);
-    for (int contour = 0; contour < 500; ++contour) {
-        const int32_t cx = centre(rng), cy = centre(rng), r = radius(rng);
-        int32_t px = cx + r, py = cy;
-        w.styleChange().moveTo(px, py).fill1(1 + contour % 8).end();
-        for (int i = 1; i <= 40; ++i) {
-            const double a = 2 * 3.14159265358979 * i / 40;
-            const double k = i == 40 ? 1.0 : jitter(rng);
-            const int32_t x = i == 40 ? cx + r : cx + int32_t(r * k * std::cos(a));
-            const int32_t y = i == 40 ? cy : cy + int32_t(r * k * std::sin(a));
-            if (i % 3 == 0) {
-                const int32_t mx = (px + x) / 2 + (x - px) / 4, my = (py + y) / 2 - (y - py) / 4;
-                w.curveTo(mx - px, my - py, x - mx, y - my);
-            } else {
-                w.lineTo(x - px, y - py);
-            }
-            px = x;
-            py = y;
-        }
-    }
-    w.endShape();
-    return ShapeData{w.data(), 3};
-}
-
 const std::vector<ShapeData>& shapeSet(int which)
 {
     static const std::vector<ShapeData> sample = shapesOfMovie(QEL_BENCH_SAMPLES "/shapes.swf");
-    static const std::vector<ShapeData> generated = {generatedShape()};
+    static const std::vector<ShapeData> generated = {gputest::ringShape()};
     static const std::vector<ShapeData> tests = [] {
         std::vector<ShapeData> all;
         for (const char* dir : {QEL_BENCH_TESTS "/content/content/gpu", QEL_BENCH_TESTS "/render/gpu"}) {
@@ -104,10 +70,12 @@ void BM_SoftwareEdges(benchmark::State& state)
 }
 BENCHMARK(BM_SoftwareEdges)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// The tessellation alone, of edges built once: the band sweep, or with
+// The tessellation alone, of edges built once: the band sweep, with
 // `regionSweep` the fill-region sweep (regions, monotone chains, then
-// triangles in pixels, batched); "pieces" counts its bands or trapezoids.
-void tessellateEdges(benchmark::State& state, bool regionSweep)
+// triangles in pixels, batched), with `eventSweep` the band sweep's work
+// done by events; "pieces" counts its bands, trapezoids or events.
+enum class Sweep { band, region, event };
+void tessellateEdges(benchmark::State& state, Sweep sweep)
 {
     const std::vector<ShapeData>& shapes = shapeSet(int(state.range(0)));
     RRasterizer rasterizer(4);
@@ -116,7 +84,8 @@ void tessellateEdges(benchmark::State& state, bool regionSweep)
     for (size_t i = 0; i < shapes.size(); ++i)
         build(shapes[i], allocator, rasterizer, drawings[i]);
     TessellationLimits limits;
-    limits.regionSweep = regionSweep;
+    limits.regionSweep = sweep == Sweep::region;
+    limits.eventSweep = sweep == Sweep::event;
     EdgeTessellator t(limits);
     std::vector<GPUFillMesh> meshes;
     int64_t triangles = 0, pieces = 0;
@@ -150,14 +119,17 @@ void tessellateEdges(benchmark::State& state, bool regionSweep)
     state.SetItemsProcessed(state.iterations() * int64_t(shapes.size()));
     state.counters["triangles"] = benchmark::Counter(double(triangles) / double(state.iterations()));
     state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007ull));
-    state.counters[regionSweep ? "trapezoids" : "bands"] = benchmark::Counter(double(pieces) / double(state.iterations()));
+    state.counters[sweep == Sweep::region ? "trapezoids" : sweep == Sweep::event ? "events" : "bands"] = benchmark::Counter(double(pieces) / double(state.iterations()));
 }
 
-void BM_GPUTessellation(benchmark::State& state) { tessellateEdges(state, false); }
+void BM_GPUTessellation(benchmark::State& state) { tessellateEdges(state, Sweep::band); }
 BENCHMARK(BM_GPUTessellation)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-void BM_GPURegionSweep(benchmark::State& state) { tessellateEdges(state, true); }
+void BM_GPURegionSweep(benchmark::State& state) { tessellateEdges(state, Sweep::region); }
 BENCHMARK(BM_GPURegionSweep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_GPUEventSweep(benchmark::State& state) { tessellateEdges(state, Sweep::event); }
+BENCHMARK(BM_GPUEventSweep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The shape builder straight from the shape records (twips), its vertices
 // made for a draw at the stage's scale: what a shape definition costs once.

@@ -423,6 +423,19 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
         return true;
 
     std::sort(segments_.begin(), segments_.end(), [](const Segment& a, const Segment& b) { return a.y0 < b.y0; });
+    if (limits_.eventSweep && colours_.size() <= EdgeSweep::kMaxColours) {
+        const bool done = sweep_.run(*this);
+        bandCount_ = sweep_.events();
+        if (!done) {
+            meshes_.clear();
+            return false;
+        }
+        for (GPUFillMesh& m : meshes_)
+            if (!m.indices.empty())
+                out.push_back(std::move(m));
+        std::stable_sort(out.begin(), out.end(), [](const GPUFillMesh& a, const GPUFillMesh& b) { return a.order < b.order; });
+        return true;
+    }
     std::vector<double> ys;
     ys.reserve(segments_.size() * 2);
     for (const Segment& s : segments_) {

@@ -28,6 +28,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "render/gpu/EdgeSweep.h"
+
 namespace coreplayer {
 
 struct REdge;
@@ -77,6 +79,11 @@ struct TessellationLimits {
     // The region sweep's work on one colour at most (active edges at each
     // slab boundary, crossings); past it the band sweep takes the drawing.
     uint64_t maxSweepWork = uint64_t(1) << 24;
+    // The band sweep's work done by events instead (EdgeSweep): the same
+    // trapezoids' coverage, found locally at each segment start, end and
+    // crossing; maxBands bounds its events. Drawings of more colours than
+    // it keeps a gap take the band sweep.
+    bool eventSweep = false;
 
     // What the stage pass draws with: the region sweep.
     static TessellationLimits regionSweeping()
@@ -102,6 +109,7 @@ public:
     size_t bands() const { return bandCount_; }
 
 private:
+    friend class EdgeSweep;
     // The region sweep: the edges scaled to a 16th of a unit, x and y
     // swapped (a sweep down the rows), one builder edge each, the regions'
     // triangles back in pixels.
@@ -175,6 +183,7 @@ private:
     std::vector<GPUFillMesh> meshes_;
     size_t segmentCount_ = 0, bandCount_ = 0;
     bool overLimit_ = false;
+    EdgeSweep sweep_;
 };
 
 } // namespace coreplayer

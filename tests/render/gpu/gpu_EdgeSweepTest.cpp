@@ -1,0 +1,356 @@
+// The event sweep against the band sweep it stands in for: both meshes of
+// a drawing sampled on a dense grid, every colour covering each point as
+// often in one as in the other, and never twice. Points within a
+// millionth of a pixel (relative to the coordinates) of a triangle side of
+// either mesh are not compared: there the two may round either way. The
+// band sweep is run with crossings taken one by one (no least band height),
+// so that it is exact too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "tests/render/gpu/GpuMovieShapes.h"
+#include "tests/render/gpu/GpuRingShape.h"
+#include "tests/render/gpu/GpuTestEdges.h"
+
+using namespace coreplayer;
+using namespace gputest;
+
+namespace {
+
+struct Grid {
+    double x0 = 0, y0 = 0, step = 1; // pixels
+    int n = 0;
+    // By colour, how often each point is covered; points near a side.
+    std::vector<std::vector<uint8_t>> count;
+    std::vector<uint8_t> near;
+};
+
+double px(const Grid& g, int i) { return g.x0 + (i + 0.31830988) * g.step; }
+double py(const Grid& g, int j) { return g.y0 + (j + 0.27182818) * g.step; }
+
+// Adds the mesh's triangles to the grid's counts of colour c.
+void sample(Grid& g, size_t c, const GPUFillMesh& m)
+{
+    if (g.count.size() <= c)
+        g.count.resize(c + 1);
+    std::vector<uint8_t>& count = g.count[c];
+    count.resize(size_t(g.n) * size_t(g.n), 0);
+    forEachTriangle(m, [&](const float* v) {
+        const double ax = v[0], ay = v[1], bx = v[2], by = v[3], cx = v[4], cy = v[5];
+        const double area = (bx - ax) * (cy - ay) - (cx - ax) * (by - ay);
+        const double scale = std::max({1.0, std::fabs(ax), std::fabs(ay), std::fabs(bx), std::fabs(by),
+                                       std::fabs(cx), std::fabs(cy)});
+        const double eps = 1e-6 * scale;
+        const double lo[2] = {std::min({ax, bx, cx}) - eps, std::min({ay, by, cy}) - eps};
+        const double hi[2] = {std::max({ax, bx, cx}) + eps, std::max({ay, by, cy}) + eps};
+        const int i0 = std::max(0, int(std::floor((lo[0] - g.x0) / g.step - 0.31830988)));
+        const int i1 = std::min(g.n - 1, int(std::ceil((hi[0] - g.x0) / g.step)));
+        const int j0 = std::max(0, int(std::floor((lo[1] - g.y0) / g.step - 0.27182818)));
+        const int j1 = std::min(g.n - 1, int(std::ceil((hi[1] - g.y0) / g.step)));
+        const double sign = area < 0 ? -1 : 1;
+        // Signed distance of (x, y) from the side p->q, positive inside.
+        auto dist = [&](double x, double y, double pxx, double pyy, double qx, double qy) {
+            const double len = std::hypot(qx - pxx, qy - pyy);
+            const double cross = (qx - pxx) * (y - pyy) - (qy - pyy) * (x - pxx);
+            return len > 0 ? sign * cross / len : 0.0;
+        };
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i) {
+                const double x = px(g, i), y = py(g, j);
+                if (x < lo[0] || x > hi[0] || y < lo[1] || y > hi[1])
+                    continue;
+                const double d = std::min({dist(x, y, ax, ay, bx, by), dist(x, y, bx, by, cx, cy),
+                                           dist(x, y, cx, cy, ax, ay)});
+                const size_t at = size_t(j) * size_t(g.n) + size_t(i);
+                if (d < -eps)
+                    continue;
+                if (d <= eps || area == 0) {
+                    // On a side, or a triangle of no area through the point.
+                    if (area != 0 || d >= -eps)
+                        g.near[at] = 1;
+                    continue;
+                }
+                count[at] = uint8_t(std::min(255, count[at] + 1));
+            }
+    });
+}
+
+struct Outcome {
+    bool ok = false;
+    std::vector<GPUFillMesh> meshes;
+    size_t bands = 0;
+};
+
+Outcome tessellate(const REdge* edges, double unitsPerPixel, bool events, uint32_t batchVertices)
+{
+    TessellationLimits limits;
+    limits.eventSweep = events;
+    limits.minBandHeight = events ? limits.minBandHeight : 0;
+    limits.batchVertices = batchVertices;
+    EdgeTessellator t(limits);
+    Outcome o;
+    o.ok = t.tessellate(edges, unitsPerPixel, o.meshes);
+    o.bands = t.bands();
+    return o;
+}
+
+// Both sweeps' coverage on a grid of n x n points over the edges' bounds.
+// Returns the points compared.
+size_t expectSameCoverage(const REdge* edges, double unitsPerPixel, int n, const std::string& name,
+                          uint32_t batchVertices = TessellationLimits::kMaxBatchVertices)
+{
+    const Outcome plain = tessellate(edges, unitsPerPixel, false, batchVertices);
+    const Outcome fast = tessellate(edges, unitsPerPixel, true, batchVertices);
+    EXPECT_EQ(plain.ok, fast.ok) << name;
+    if (!plain.ok || !fast.ok)
+        return 0;
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (const REdge* e = edges; e; e = e->next) {
+        x0 = std::min({x0, double(e->x1), double(e->x2), double(e->cx)});
+        x1 = std::max({x1, double(e->x1), double(e->x2), double(e->cx)});
+        y0 = std::min({y0, double(e->y1), double(e->y2)});
+        y1 = std::max({y1, double(e->y1), double(e->y2)});
+    }
+    if (x0 > x1)
+        return 0;
+    Grid g;
+    g.n = n;
+    g.step = std::max(x1 - x0, y1 - y0) / unitsPerPixel / n;
+    g.x0 = x0 / unitsPerPixel;
+    g.y0 = y0 / unitsPerPixel;
+    g.near.assign(size_t(n) * size_t(n), 0);
+    // Colours by their RColor, in the order either met them.
+    std::vector<const RColor*> colours;
+    auto index = [&](const RColor* c) {
+        auto at = std::find(colours.begin(), colours.end(), c);
+        if (at == colours.end()) {
+            colours.push_back(c);
+            return colours.size() - 1;
+        }
+        return size_t(at - colours.begin());
+    };
+    Grid h = g;
+    for (const GPUFillMesh& m : plain.meshes)
+        sample(g, index(m.colour), m);
+    for (const GPUFillMesh& m : fast.meshes) {
+        sample(h, index(m.colour), m);
+        for (const GPUTriangleBatch& b : m.batches)
+            EXPECT_LE(b.vertexCount, batchVertices) << name;
+    }
+    // Both meshes come in the colours' stacking order.
+    for (const auto* list : {&plain.meshes, &fast.meshes})
+        for (size_t i = 1; i < list->size(); ++i)
+            EXPECT_LE((*list)[i - 1].order, (*list)[i].order) << name;
+    g.count.resize(colours.size());
+    h.count.resize(colours.size());
+    size_t compared = 0, wrong = 0, twice = 0;
+    std::string first;
+    for (size_t at = 0; at < g.near.size(); ++at) {
+        if (g.near[at] || h.near[at])
+            continue;
+        ++compared;
+        for (size_t c = 0; c < colours.size(); ++c) {
+            const int a = g.count[c].empty() ? 0 : g.count[c][at], b = h.count[c].empty() ? 0 : h.count[c][at];
+            if (a != b && wrong++ == 0)
+                first = "colour " + std::to_string(c) + " at (" + std::to_string(px(g, int(at % size_t(n)))) + ", " +
+                        std::to_string(py(g, int(at / size_t(n)))) + "): band sweep " + std::to_string(a) +
+                        ", event sweep " + std::to_string(b);
+            twice += b > 1;
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << name << ": " << first << " (" << compared << " points compared)";
+    EXPECT_EQ(twice, 0u) << name;
+    return compared;
+}
+
+RColor* translucent(EdgeSet& s, int order)
+{
+    RColor* c = s.colour(order);
+    c->blendMode = 1;
+    return c;
+}
+
+TEST(EdgeSweepTest, RingsOfManyOverlappingFills)
+{
+    for (uint32_t seed : {42u, 7u}) {
+        RRasterizer rasterizer(4);
+        REdgeAllocator allocator;
+        ShapeDrawing drawing;
+        buildShapeEdges(ringShape(seed, seed == 42 ? 500 : 120), allocator, rasterizer, drawing);
+        EXPECT_GT(expectSameCoverage(drawing.edges, 4.0, 700, "rings " + std::to_string(seed)), 100000u);
+        drawing.release(allocator);
+    }
+}
+
+// Random polygons of many overlapping fills: self-crossing, some sharing
+// sides (coincident edges), flat sides, both rules, opaque and translucent.
+TEST(EdgeSweepTest, RandomOverlappingFills)
+{
+    std::mt19937 rng(2026);
+    for (int round = 0; round < 40; ++round) {
+        EdgeSet s;
+        std::uniform_int_distribution<int32_t> coord(0, round % 2 ? 60 : 4000), count(3, 12);
+        std::vector<std::pair<int32_t, int32_t>> last;
+        const int fills = 1 + round % 7;
+        for (int f = 0; f < fills; ++f) {
+            RColor* c = (f + round) % 3 == 0 ? translucent(s, f) : s.colour(f);
+            std::vector<std::pair<int32_t, int32_t>> p;
+            if (f > 0 && round % 4 == 0) {
+                p = last; // the same outline again, in another fill
+            } else {
+                const int k = count(rng);
+                for (int i = 0; i < k; ++i) {
+                    const int32_t x = coord(rng);
+                    // Every third vertex level with the one before: flat sides.
+                    const int32_t y = i % 3 == 2 ? p.back().second : coord(rng);
+                    p.emplace_back(x, y);
+                }
+            }
+            s.polygon(p, c, uint8_t(1 + (f + round) % 2));
+            last = p;
+        }
+        // Two colours toggled by the same edges.
+        if (round % 5 == 0) {
+            RColor* a = s.colour(20);
+            RColor* b = translucent(s, 21);
+            s.line(10, 0, 3000, 2900, a, b, 0);
+            s.line(3000, 2900, 50, 3500, a, b, 0);
+            s.line(50, 3500, 10, 0, a, b, 0);
+        }
+        expectSameCoverage(s.head(), round % 3 ? 1.0 : 4.0, 300, "round " + std::to_string(round));
+    }
+}
+
+// Fans of lines through nearly one point: crossings packed closer than a
+// float can tell apart; slivers one or two pixels thin; a star whose
+// points meet.
+TEST(EdgeSweepTest, PackedCrossingsAndThinParts)
+{
+    struct Case {
+        const char* name;
+        double unitsPerPixel;
+        void (*build)(EdgeSet&);
+    };
+    const Case cases[] = {
+        {"fan through one point", 1.0,
+         [](EdgeSet& s) {
+             RColor* a = translucent(s, 1);
+             RColor* b = s.colour(2);
+             for (int i = 0; i < 40; ++i) {
+                 s.polygon({{0, 1000 + i}, {2000, 1000 - i}, {2000, 1003 - i}}, i % 2 ? a : b, uint8_t(1 + i % 2));
+             }
+         }},
+        {"long near-parallel lines", 4.0,
+         [](EdgeSet& s) {
+             RColor* a = translucent(s, 1);
+             for (int i = 0; i < 30; ++i)
+                 s.polygon({{0, i * 3}, {4000000, 4000000 + i * 5}, {4000000, 4000008 + i * 5}}, a, 1);
+         }},
+        {"slivers a pixel or two thin", 1.0,
+         [](EdgeSet& s) {
+             RColor* a = translucent(s, 1);
+             RColor* b = s.colour(2);
+             for (int i = 0; i < 20; ++i)
+                 s.polygon({{i * 50, 0}, {i * 50 + 1 + i % 2, 0}, {1000 - i * 40, 2000}, {999 - i * 40, 2000}},
+                           i % 3 ? a : b, 2);
+         }},
+        {"star with touching points", 1.0,
+         [](EdgeSet& s) {
+             RColor* a = translucent(s, 1);
+             s.polygon({{500, 0}, {800, 1000}, {0, 350}, {1000, 350}, {200, 1000}}, a, 2);
+             s.polygon({{500, 0}, {800, 1000}, {0, 350}, {1000, 350}, {200, 1000}}, a, 1);
+             s.polygon({{1000, 350}, {1400, 0}, {1400, 700}}, a, 1);
+         }},
+        {"lines of no outline (the windings right of them change)", 1.0,
+         [](EdgeSet& s) {
+             RColor* a = translucent(s, 1);
+             RColor* b = s.colour(2);
+             for (int i = 0; i < 12; ++i)
+                 s.line(i * 70, i * 13, 900 - i * 50, 1000 + i * 7, i % 3 ? a : b, nullptr, uint8_t(1 + i % 2));
+             s.polygon({{0, 0}, {1000, 100}, {400, 1200}}, b, 1);
+         }},
+        {"curves", 4.0,
+         [](EdgeSet& s) {
+             RColor* a = translucent(s, 1);
+             RColor* b = s.colour(2);
+             s.curve(0, 0, 4000, 2000, 0, 4000, a, 1);
+             s.curve(0, 0, -3000, 2000, 0, 4000, a, 1);
+             s.curve(-1000, 100, 6000, 2100, -1000, 4100, b, 1);
+             s.line(-1000, 100, -1000, 4100, b, nullptr, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        EdgeSet s;
+        c.build(s);
+        expectSameCoverage(s.head(), c.unitsPerPixel, 500, c.name);
+    }
+}
+
+// An outline of more vertices than 16-bit indices reach: the meshes come
+// in batches, each within the limit.
+TEST(EdgeSweepTest, OutlineBeyondSixteenBitIndices)
+{
+    EdgeSet s;
+    RColor* a = translucent(s, 1);
+    std::vector<std::pair<int32_t, int32_t>> p;
+    const int teeth = 40000;
+    for (int i = 0; i < teeth; ++i) {
+        p.emplace_back(i * 4, 0);
+        p.emplace_back(i * 4 + 2, 300 + (i % 7));
+    }
+    p.emplace_back(teeth * 4, -50);
+    p.emplace_back(0, -50);
+    s.polygon(p, a, 1);
+    expectSameCoverage(s.head(), 4.0, 600, "teeth");
+    EXPECT_GT(tessellate(s.head(), 4.0, true, TessellationLimits::kMaxBatchVertices).meshes.at(0).vertices.size() / 2,
+              size_t(65535));
+}
+
+TEST(EdgeSweepTest, TheGpuTestMoviesShapes)
+{
+    size_t shapes = 0;
+    const std::filesystem::path built(QEL_GPU_TEST_MOVIES);
+    for (const std::string& movie : moviesIn({built, built.parent_path().parent_path() / "content/content/gpu"})) {
+        const std::vector<ShapeData> tags = shapesOfMovie(movie);
+        for (size_t i = 0; i < tags.size(); ++i) {
+            RRasterizer rasterizer(4);
+            REdgeAllocator allocator;
+            ShapeDrawing drawing;
+            buildShapeEdges(tags[i], allocator, rasterizer, drawing);
+            if (drawing.edges) {
+                expectSameCoverage(drawing.edges, 4.0, 200, movie + " shape " + std::to_string(i));
+                ++shapes;
+            }
+            drawing.release(allocator);
+        }
+    }
+    if (shapes == 0)
+        GTEST_SKIP() << "no GPU test movies";
+}
+
+// The limits hold for the events as they do for the bands.
+TEST(EdgeSweepTest, EventLimitRefusesInsteadOfGrowing)
+{
+    EdgeSet s;
+    RColor* a = s.colour(1);
+    for (int i = 0; i < 200; ++i)
+        s.line(i * 10, 0, 2000 - i * 10, 2000, a, nullptr, 1);
+    TessellationLimits limits;
+    limits.eventSweep = true;
+    limits.maxBands = 1000;
+    EdgeTessellator t(limits);
+    std::vector<GPUFillMesh> meshes;
+    EXPECT_FALSE(t.tessellate(s.head(), 1.0, meshes));
+    EXPECT_TRUE(meshes.empty());
+    limits.maxBands = 1u << 22;
+    EdgeTessellator u(limits);
+    EXPECT_TRUE(u.tessellate(s.head(), 1.0, meshes));
+    EXPECT_GT(u.bands(), 200u * 199u / 2); // every pair crosses once
+}
+
+} // namespace
