@@ -379,6 +379,55 @@ int main(int argc, char** argv) {
              m.showFrame();
              return m.swf.build();
          }},
+        {"ShapeFillWideTranslation", [](Movie& m) {
+             // Bitmap 40: 8 x 8 texels, texel (x, y) of red x * 32, green
+             // y * 32 and blue 0x40. Shapes 41 to 44 (WideFill0 to
+             // WideFill3): a 40-pixel square filled with it repeated and
+             // unsmoothed, by bitmap matrices with translations of 0x8000
+             // twips or more (or below -0x8000). Shapes 45 to 47 (WideGrad0
+             // to WideGrad2): the square filled with four flat bands (red
+             // 32, 64, 96 and 128, blue 0x40) spread by gradient matrices
+             // translated as far (40-pixel linear squares, a 160-pixel
+             // radial one).
+             std::vector<uint32_t> texels;
+             for (int y = 0; y < 8; y++)
+                 for (int x = 0; x < 8; x++)
+                     texels.push_back(0xFF000040u | uint32_t(x * 32) << 16 | uint32_t(y * 32) << 8);
+             m.tag(36, lossless32WithId(40, 8, 8, texels));
+             const Matrix fills[] = {
+                 Matrix::scale(1310720, 1310720, 40020, 60),
+                 Matrix::scale(1310720, 1310720, -40060, 65540),
+                 Matrix::scale(2621440, 2621440, 32780, 40000),
+                 Matrix::general(0, 1310720, -1310720, 0, 50000, -36000),
+             };
+             contentMovie::Symbols classes;
+             auto square = [&](uint16_t id, const FillStyle& style) {
+                 ShapeWriter shape(3);
+                 const int fill = shape.addFill(style);
+                 shape.startRecords();
+                 shape.styleChange().moveTo(0, 0).fill1(fill).end();
+                 shape.lineTo(800, 0).lineTo(0, 800).lineTo(-800, 0).lineTo(0, -800).endShape();
+                 m.tag(tags::kDefineShape3, defineShapeBody(id, {0, 800, 0, 800}, shape));
+             };
+             for (int i = 0; i < 4; i++) {
+                 square(uint16_t(41 + i), FillStyle::bitmap(40, fills[i], 0x42));
+                 classes.push_back({uint16_t(41 + i), "WideFill" + std::to_string(i)});
+             }
+             std::vector<GradientRecord> bands;
+             for (int k = 0; k < 4; k++) {
+                 const uint32_t colour = 0xFF000040u | uint32_t(32 * (k + 1)) << 16;
+                 bands.push_back({uint8_t(64 * k), colour});
+                 bands.push_back({uint8_t(64 * k + 63), colour});
+             }
+             square(45, FillStyle::linear(Matrix::scale(1600, 1600, 40000, 400), bands, 1));
+             square(46, FillStyle::linear(Matrix::scale(1600, 1600, -60400, 400), bands, 2));
+             square(47, FillStyle::radial(Matrix::scale(6400, 6400, 40154, -19846), bands, 1));
+             for (int i = 0; i < 3; i++)
+                 classes.push_back({uint16_t(45 + i), "WideGrad" + std::to_string(i)});
+             m.script(classes);
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"BitmapSymbols", [](Movie& m) {
              // Bitmap 14 (4 x 3 green) bound to a Bitmap class, bitmap 15
              // (2 x 2 blue) to a BitmapData class, bitmap 16 (3 x 1 red) to
