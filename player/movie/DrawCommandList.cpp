@@ -16,7 +16,8 @@
 
 namespace coreplayer {
 
-void setGradientDeviceMatrix(MATRIX& out, const MATRIX& fill, const MATRIX& object, int32_t aaFactor, bool spreads)
+void setGradientDeviceMatrix(MATRIX& out, const MATRIX& fill, const MATRIX& object, int32_t aaFactor, bool spreads,
+                             int gradientType)
 {
     // P: gradient square (twips) to device pixels, in double.
     auto el = [](const MATRIX& m, double v[6]) {
@@ -37,14 +38,20 @@ void setGradientDeviceMatrix(MATRIX& out, const MATRIX& fill, const MATRIX& obje
     double ty = ((f[4] * o[1] + f[5] * o[3]) * fs + o[5] * 256) * s;
     double det = a * d - b * c;
     if (det == 0 || !std::isfinite(det)) {
-        // A degenerate gradient still gets an invertible matrix: a flat axis
-        // becomes one unit wide.
-        if (d == 0 && b == 0)
-            d = 1e-6;
-        if (a == 0 && c == 0)
-            a = 1e-6;
+        // A degenerate gradient is tried again with its flat axis opened: a
+        // linear one's vertical scale (which it does not read) as 1, a
+        // plain radial one's zero scales as 0.000001; any other takes the
+        // identity.
+        if (gradientType == 0x10 && d == 0) {
+            d = 1.0;
+        } else if (gradientType == 0x12 && b == 0 && c == 0) {
+            if (a == 0)
+                a = 1e-6;
+            if (d == 0)
+                d = 1e-6;
+        }
         det = a * d - b * c;
-        if (det == 0) {
+        if (det == 0 || !std::isfinite(det)) {
             MATRIX::setIdentity(out, false);
             out.mode = 2;
             return;
@@ -641,7 +648,7 @@ private:
         g->flags = static_cast<uint8_t>(spread | ((gflags & 0x200) ? 1 : 0));
         g->type = type == 1 ? 0x10 : ((focal9 || spread) ? 0x13 : 0x12);
         g->matrix = cmds_.gradientMatrix(r);
-        setGradientDeviceMatrix(g->deviceToGradient, g->matrix, fillMatrix_, o_.aaFactor, spread != 0);
+        setGradientDeviceMatrix(g->deviceToGradient, g->matrix, fillMatrix_, o_.aaFactor, spread != 0, g->type);
         bool opaque = true;
         for (int i = 0; i < g->gradient.stopCount; ++i)
             opaque = opaque && (g->gradient.stopColours[i] >> 24) == 255;

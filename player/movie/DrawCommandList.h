@@ -54,8 +54,9 @@ bool computeTriangleMapping(const double x[3], const double y[3], const double U
 // The pixel matrix of a gradient fill: device pixels x 256 to the gradient
 // square x 256, from the fill's matrix and the object's matrix. A gradient
 // that spreads (reflect, repeat) carries its translation x 255, as shape
-// fills do.
+// fills do. A singular mapping is mended by the gradient's type (0x10
+// linear, 0x12 radial, 0x13 focal).
 void setGradientDeviceMatrix(MATRIX& deviceToGradient, const MATRIX& fill, const MATRIX& object, int32_t aaFactor,
-                             bool spreads = false);
+                             bool spreads, int gradientType);
 
 } // namespace coreplayer

@@ -1673,8 +1673,9 @@ struct Visit {
     RenderPlaneCache* planes = nullptr;
     bool clipPlanes = true;
     RenderRegionObserver* regions = nullptr; // the stage's paint only
-    // The cacheAsBitmapMatrix pictures rendered before the walk this frame.
-    const std::vector<SObject*>* rebuiltBefore = nullptr;
+    // The cacheAsBitmapMatrix pictures rendered before the walk this frame
+    // and not yet told drawn.
+    std::vector<SObject*>* rebuiltBefore = nullptr;
     // The nine-slice mapping of the node being drawn (its own grid's, or
     // its sliced parent's for a shape); its children are given it.
     const Scale9Mapping* scale9 = nullptr;
@@ -2267,9 +2268,15 @@ struct Visit {
         SurfacePixels shown{s->cachePixels.data(), w, h, w * 4};
         paint.filePicture(shown, l.pixelToDevice, true, t.colorTransform);
         if (regions) {
-            // Rendered again here or before the walk this frame.
-            if (rebuiltBefore && std::find(rebuiltBefore->begin(), rebuiltBefore->end(), &o) != rebuiltBefore->end())
-                rebuilt = true;
+            // Rendered again here or before the walk this frame (told once:
+            // a later pass of the update draws it from the cache).
+            if (rebuiltBefore) {
+                auto before = std::find(rebuiltBefore->begin(), rebuiltBefore->end(), &o);
+                if (before != rebuiltBefore->end()) {
+                    rebuiltBefore->erase(before);
+                    rebuilt = true;
+                }
+            }
             const SRECT& d = l.deviceBounds;
             auto down = [this](int32_t v) { return int32_t((int64_t(v) - (v < 0 ? aa - 1 : 0)) / aa); };
             auto up = [this](int32_t v) { return int32_t((int64_t(v) + (v > 0 ? aa - 1 : 0)) / aa); };
@@ -2876,8 +2883,6 @@ bool renderCacheMatrixLayout(const SObject& node, const MATRIX& cacheMatrix, con
 
 void updateCacheMatrixObjects(DisplayList& list, int32_t aa, GradRampHashTable* rampCache, const CacheMatrixPaint& told)
 {
-    if (told.rebuilt)
-        told.rebuilt->clear();
     const SurfaceFilterScale scale = renderFilterScale(list);
     const double sx = scale.x * aa, sy = scale.y * aa;
     if (sx != list.deviceScaleX || sy != list.deviceScaleY) {
@@ -3020,7 +3025,8 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
 {
     int32_t aa = options.aaFactor > 0 ? options.aaFactor : list.getAntialiasFactor();
     GradRampHashTable* cache = options.rampCache ? options.rampCache : list.host() ? list.host()->rampCache : nullptr;
-    std::vector<SObject*> rebuiltBefore;
+    std::vector<SObject*> ownRebuilt;
+    std::vector<SObject*>& rebuiltBefore = options.cacheMatrixRebuilt ? *options.cacheMatrixRebuilt : ownRebuilt;
     updateCacheMatrixObjects(list, aa, cache,
                              CacheMatrixPaint{options.sampler, options.telemetry, options.regions ? &rebuiltBefore : nullptr});
     RenderPaint paint(target, aa, options.clip, cache);

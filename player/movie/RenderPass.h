@@ -505,6 +505,11 @@ struct StageRenderOptions {
     RenderCaptureSink* capture = nullptr;
     // Given: told of the surfaces drawn on the stage.
     RenderRegionObserver* regions = nullptr;
+    // With regions: the pictures in their cacheAsBitmapMatrix space rendered
+    // before the walk, kept over the passes of one update (one a dirty
+    // rectangle), so a later pass that draws one tells it rebuilt too (null:
+    // the pass's own).
+    std::vector<SObject*>* cacheMatrixRebuilt = nullptr;
 };
 
 // ---- shared with the render calculation -------------------------------------
@@ -585,7 +590,8 @@ int playerContentVersion(const SObject& o);
 // frame, every object of the list's cacheMatrixCurrent becomes due; then the
 // cached bitmaps of the due objects are rendered again and the objects
 // become current. Their paints tell `sampler` and `telemetry` (null:
-// nobody); `rebuilt` (when given) receives the objects rendered.
+// nobody); `rebuilt` (when given) receives the objects rendered, after
+// those already in it.
 struct CacheMatrixPaint {
     RPaintSampler* sampler = nullptr;
     RPaintTelemetry* telemetry = nullptr;

@@ -339,6 +339,9 @@ int StageRenderer::update(DisplayList& list, const SurfacePixels& target, RBandE
     SRECTSet set = surface.dirty;
     makeDirtyRectsDisjoint(set);
     drawnCount_ = 0;
+    // Pictures rendered before the walk of the first pass, which may show in
+    // a later one.
+    std::vector<SObject*> cacheMatrixRebuilt;
     planes_.beginUpdate();
     SRECT::setEmpty(planes_.area);
     for (int i = 0; i < set.count; ++i) {
@@ -372,6 +375,7 @@ int StageRenderer::update(DisplayList& list, const SurfacePixels& target, RBandE
             StageRenderer& self;
         } surfaces(*this);
         o.regions = regionObserver_ ? &surfaces : nullptr;
+        o.cacheMatrixRebuilt = &cacheMatrixRebuilt;
         renderStage(list, target, o);
         drawn_[drawnCount_++] = p;
     }

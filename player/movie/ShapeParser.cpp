@@ -42,12 +42,13 @@ struct Affine {
 };
 
 // The inverse of m as a fill mapping: 16.16 elements and a translation
-// carrying translationScale; mode 2. A singular matrix maps everything to 0.
+// carrying translationScale; mode 2. A singular matrix has the identity.
 void setFillMapping(MATRIX& out, const Affine& m, double translationScale) {
     double det = m.a * m.d - m.b * m.c;
     out.mode = 2;
     if (det == 0 || !std::isfinite(det)) {
-        out.a = out.b = out.c = out.d = out.tx = out.ty = 0;
+        out.a = out.d = 65536;
+        out.b = out.c = out.tx = out.ty = 0;
         return;
     }
     double ia = m.d / det, ib = -m.b / det, ic = -m.c / det, id = m.a / det;

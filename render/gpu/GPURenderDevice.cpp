@@ -1991,6 +1991,7 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         std::memcpy(out.madeX, out.mapX, sizeof out.madeX);
         std::memcpy(out.madeY, out.mapY, sizeof out.madeY);
         out.gradientMatrix = g->matrix;
+        out.gradientType = g->type;
         // Opaque stops give an opaque ramp.
         const bool opaque = gradient.count > 0 && !gradient.translucent;
         // A gradient without stops counts as opaque where it was filed (no

@@ -81,6 +81,7 @@ struct GPUMeshFill {
     // Gradients: the program's spread code (1 reflect, 2 repeat) and focal
     // ratio; perspective bitmaps: the last texel's position.
     float spread = 0, focal = 0;
+    int32_t gradientType = 0x10; // the gradient's (0x10 linear, 0x12 radial, 0x13 focal)
     bool blend = false;
     // Bitmaps, of this frame only.
     RFillBitmap* bitmap = nullptr;

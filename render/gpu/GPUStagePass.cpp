@@ -561,7 +561,8 @@ void GPUStagePass::lendBitmaps(GPUKeptShape& shape, const Pending* p)
             MATRIX m{};
             const bool spreads = fill.spread != 0;
             if (p->drawing)
-                setGradientDeviceMatrix(m, fill.gradientMatrix, p->objectToDevice, p->aaFactor, spreads);
+                setGradientDeviceMatrix(m, fill.gradientMatrix, p->objectToDevice, p->aaFactor, spreads,
+                                        fill.gradientType);
             else
                 shapeGradientMapping(m, fill.gradientMatrix, p->objectToDevice, p->aaFactor, spreads);
             GPURenderDevice::lendGradientRows(fill, &m, p->move);

@@ -134,9 +134,16 @@ def paint_spans(paint_movie):
     for r in records:
         if isinstance(r, Obj) and r.cls in (".span", ".spanValue"):
             last = r
-        elif isinstance(r, Obj) and name_of(r) == ".rend.update.surface":
+        elif isinstance(r, Obj) and name_of(r) == ".rend.update.surface" and r.get("value").get("name") != "farMatrix":
             before_rebuilt.append(name_of(last))
     check(before_rebuilt == [".rend.paintbits"] * 3, "each surface's rebuild is a paint of its own (%r)" % before_rebuilt)
+    # The second picture added with it, rendered before the walk too, is
+    # drawn in a pass of its own (another dirty rectangle): told rebuilt
+    # there, once.
+    far = [name_of(r) for r in records if isinstance(r, Obj) and name_of(r) in
+           (".rend.update.surface", ".rend.update.cached.surface") and r.get("value").get("name") == "farMatrix"]
+    check(far[:1] == [".rend.update.surface"] and far.count(".rend.update.surface") == 1,
+          "a picture rendered before the walk and drawn in a later pass is told rebuilt, once (%r)" % far)
     check(any(len(inside(o)) >= 2 for o in passes), "the pass of the rebuild paints the surface and the stage")
     # The empty shape's draw has nothing to paint.
     check([len(inside(d)) for d in draws] == [1, 0], "a shape's draw is one paint, an empty shape's none (%r)"

@@ -27,6 +27,37 @@ Bytes place(uint16_t depth, int id, const std::string& name = "") {
     return tag(tags::kPlaceObject2, placeObject2Body(p));
 }
 
+// Bitmap 40 of the fill-mapping movies: 8 x 8 texels, texel (x, y) of red
+// x * 32, green y * 32 and blue 0x40.
+Bytes texelBitmap() {
+    std::vector<uint32_t> texels;
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++)
+            texels.push_back(0xFF000040u | uint32_t(x * 32) << 16 | uint32_t(y * 32) << 8);
+    return lossless32WithId(40, 8, 8, texels);
+}
+
+// Four flat bands of 64 ratios each: red 32, 64, 96 and 128, blue 0x40.
+std::vector<GradientRecord> flatBands() {
+    std::vector<GradientRecord> bands;
+    for (int k = 0; k < 4; k++) {
+        const uint32_t colour = 0xFF000040u | uint32_t(32 * (k + 1)) << 16;
+        bands.push_back({uint8_t(64 * k), colour});
+        bands.push_back({uint8_t(64 * k + 63), colour});
+    }
+    return bands;
+}
+
+// The body of a 40-pixel square shape filled with style.
+Bytes filledSquare(uint16_t id, const FillStyle& style) {
+    ShapeWriter shape(3);
+    const int fill = shape.addFill(style);
+    shape.startRecords();
+    shape.styleChange().moveTo(0, 0).fill1(fill).end();
+    shape.lineTo(800, 0).lineTo(0, 800).lineTo(-800, 0).lineTo(0, -800).endShape();
+    return defineShapeBody(id, {0, 800, 0, 800}, shape);
+}
+
 // A block of one script whose entry traces `text`.
 Bytes traceBlock(const std::string& text) {
     AbcBuilder b;
@@ -318,11 +349,7 @@ int main(int argc, char** argv) {
              // FillCase5): a 40-pixel square filled with it repeated and
              // unsmoothed, by bitmap matrices whose translations are all
              // below 0x8000 twips.
-             std::vector<uint32_t> texels;
-             for (int y = 0; y < 8; y++)
-                 for (int x = 0; x < 8; x++)
-                     texels.push_back(0xFF000040u | uint32_t(x * 32) << 16 | uint32_t(y * 32) << 8);
-             m.tag(36, lossless32WithId(40, 8, 8, texels));
+             m.tag(36, texelBitmap());
              const Matrix fills[] = {
                  Matrix::scale(1310720, 1310720, 7, 3),
                  Matrix::scale(1350042, 1350042, -13, -29),
@@ -333,48 +360,59 @@ int main(int argc, char** argv) {
              };
              contentMovie::Symbols classes;
              for (int i = 0; i < 6; i++) {
-                 ShapeWriter shape(3);
-                 const int fill = shape.addFill(FillStyle::bitmap(40, fills[i], 0x42));
-                 shape.startRecords();
-                 shape.styleChange().moveTo(0, 0).fill1(fill).end();
-                 shape.lineTo(800, 0).lineTo(0, 800).lineTo(-800, 0).lineTo(0, -800).endShape();
-                 m.tag(tags::kDefineShape3, defineShapeBody(uint16_t(41 + i), {0, 800, 0, 800}, shape));
+                 m.tag(tags::kDefineShape3, filledSquare(uint16_t(41 + i), FillStyle::bitmap(40, fills[i], 0x42)));
                  classes.push_back({uint16_t(41 + i), "FillCase" + std::to_string(i)});
              }
              // Shapes 47 to 49 (GradCase0 to GradCase2): the square filled
              // with a padded linear gradient of four flat bands, red 32,
              // 64, 96 and 128 (blue 0x40), by gradient matrices with small
              // translations.
-             std::vector<GradientRecord> bands;
-             for (int k = 0; k < 4; k++) {
-                 const uint32_t colour = 0xFF000040u | uint32_t(32 * (k + 1)) << 16;
-                 bands.push_back({uint8_t(64 * k), colour});
-                 bands.push_back({uint8_t(64 * k + 63), colour});
-             }
+             const std::vector<GradientRecord> bands = flatBands();
              const Matrix gradients[] = {
                  Matrix::scale(1600, 1600, 407, 397),
                  Matrix::general(1524, 880, -880, 1524, 469, 410),
                  Matrix::scale(-1440, 1600, 380, -13),
              };
              for (int i = 0; i < 3; i++) {
-                 ShapeWriter shape(3);
-                 const int fill = shape.addFill(FillStyle::linear(gradients[i], bands));
-                 shape.startRecords();
-                 shape.styleChange().moveTo(0, 0).fill1(fill).end();
-                 shape.lineTo(800, 0).lineTo(0, 800).lineTo(-800, 0).lineTo(0, -800).endShape();
-                 m.tag(tags::kDefineShape3, defineShapeBody(uint16_t(47 + i), {0, 800, 0, 800}, shape));
+                 m.tag(tags::kDefineShape3, filledSquare(uint16_t(47 + i), FillStyle::linear(gradients[i], bands)));
                  classes.push_back({uint16_t(47 + i), "GradCase" + std::to_string(i)});
              }
              // Shape 50 (GradRepeating): the bands repeated.
-             {
-                 ShapeWriter shape(3);
-                 const int fill = shape.addFill(FillStyle::linear(Matrix::scale(1600, 1600, 359, 397), bands, 2));
-                 shape.startRecords();
-                 shape.styleChange().moveTo(0, 0).fill1(fill).end();
-                 shape.lineTo(800, 0).lineTo(0, 800).lineTo(-800, 0).lineTo(0, -800).endShape();
-                 m.tag(tags::kDefineShape3, defineShapeBody(50, {0, 800, 0, 800}, shape));
-                 classes.push_back({50, "GradRepeating"});
+             m.tag(tags::kDefineShape3, filledSquare(50, FillStyle::linear(Matrix::scale(1600, 1600, 359, 397), bands, 2)));
+             classes.push_back({50, "GradRepeating"});
+             m.script(classes);
+             m.showFrame();
+             return m.swf.build();
+         }},
+        {"ShapeFillWideTranslation", [](Movie& m) {
+             // Bitmap 40: 8 x 8 texels, texel (x, y) of red x * 32, green
+             // y * 32 and blue 0x40. Shapes 41 to 44 (WideFill0 to
+             // WideFill3): a 40-pixel square filled with it repeated and
+             // unsmoothed, by bitmap matrices with translations of 0x8000
+             // twips or more (or below -0x8000). Shapes 45 to 47 (WideGrad0
+             // to WideGrad2): the square filled with four flat bands (red
+             // 32, 64, 96 and 128, blue 0x40) spread by gradient matrices
+             // translated as far (40-pixel linear squares, a 160-pixel
+             // radial one).
+             m.tag(36, texelBitmap());
+             const Matrix fills[] = {
+                 Matrix::scale(1310720, 1310720, 40020, 60),
+                 Matrix::scale(1310720, 1310720, -40060, 65540),
+                 Matrix::scale(2621440, 2621440, 32780, 40000),
+                 Matrix::general(0, 1310720, -1310720, 0, 50000, -36000),
+             };
+             contentMovie::Symbols classes;
+             auto square = [&](uint16_t id, const FillStyle& style) { m.tag(tags::kDefineShape3, filledSquare(id, style)); };
+             for (int i = 0; i < 4; i++) {
+                 square(uint16_t(41 + i), FillStyle::bitmap(40, fills[i], 0x42));
+                 classes.push_back({uint16_t(41 + i), "WideFill" + std::to_string(i)});
              }
+             const std::vector<GradientRecord> bands = flatBands();
+             square(45, FillStyle::linear(Matrix::scale(1600, 1600, 40000, 400), bands, 1));
+             square(46, FillStyle::linear(Matrix::scale(1600, 1600, -60400, 400), bands, 2));
+             square(47, FillStyle::radial(Matrix::scale(6400, 6400, 40154, -19846), bands, 1));
+             for (int i = 0; i < 3; i++)
+                 classes.push_back({uint16_t(45 + i), "WideGrad" + std::to_string(i)});
              m.script(classes);
              m.showFrame();
              return m.swf.build();
