@@ -3,6 +3,7 @@
 // and the plain answer to "which colour covers this point" that the
 // tessellation's triangles are checked against: the crossing count (or
 // winding) of a ray from the point over the flattened segments.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -18,6 +19,23 @@ namespace gputest {
 using coreplayer::GPUFillMesh;
 using coreplayer::RColor;
 using coreplayer::REdge;
+
+// The bounds of an edge list in its own units, control points included
+// (x0 > x1 when the list is empty).
+struct EdgeBounds {
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+};
+inline EdgeBounds edgeBounds(const REdge* edges)
+{
+    EdgeBounds b;
+    for (const REdge* e = edges; e; e = e->next) {
+        b.x0 = std::min({b.x0, double(e->x1), double(e->x2), double(e->cx)});
+        b.x1 = std::max({b.x1, double(e->x1), double(e->x2), double(e->cx)});
+        b.y0 = std::min({b.y0, double(e->y1), double(e->y2)});
+        b.y1 = std::max({b.y1, double(e->y1), double(e->y2)});
+    }
+    return b;
+}
 
 struct EdgeSet {
     std::deque<REdge> edges;

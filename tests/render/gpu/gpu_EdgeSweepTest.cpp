@@ -109,13 +109,7 @@ size_t expectSameCoverage(const REdge* edges, double unitsPerPixel, int n, const
     EXPECT_EQ(plain.ok, fast.ok) << name;
     if (!plain.ok || !fast.ok)
         return 0;
-    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-    for (const REdge* e = edges; e; e = e->next) {
-        x0 = std::min({x0, double(e->x1), double(e->x2), double(e->cx)});
-        x1 = std::max({x1, double(e->x1), double(e->x2), double(e->cx)});
-        y0 = std::min({y0, double(e->y1), double(e->y2)});
-        y1 = std::max({y1, double(e->y1), double(e->y2)});
-    }
+    const auto [x0, x1, y0, y1] = gputest::edgeBounds(edges);
     if (x0 > x1)
         return 0;
     Grid g;

@@ -33,13 +33,7 @@ void expectMatchesRules(const REdge* edges, const std::vector<const RColor*>& co
     EdgeTessellator t(limits);
     std::vector<GPUFillMesh> meshes;
     ASSERT_TRUE(t.tessellate(edges, unitsPerPixel, meshes)) << name;
-    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-    for (const REdge* e = edges; e; e = e->next) {
-        x0 = std::min({x0, double(e->x1), double(e->x2), double(e->cx)});
-        x1 = std::max({x1, double(e->x1), double(e->x2), double(e->cx)});
-        y0 = std::min({y0, double(e->y1), double(e->y2)});
-        y1 = std::max({y1, double(e->y1), double(e->y2)});
-    }
+    const auto [x0, x1, y0, y1] = gputest::edgeBounds(edges);
     for (const GPUFillMesh& m : meshes) {
         for (size_t i = 0; i < m.vertices.size(); i += 2) {
             ASSERT_GE(m.vertices[i] * unitsPerPixel, x0 - 1e-3 * std::fabs(x0) - 1) << name;
