@@ -274,7 +274,24 @@ int View::renderFrame()
         // The stage is drawn whole; what changed is the union of the dirty
         // rectangles (the painted bounds the redraw regions outline).
         const SRECT painted = renderer_.dirtyPixelBounds(list_, stage.width, stage.height);
-        if (stageDrawer_->drawStage(list_, *context_)) {
+        // The cached surfaces it draws, told once the frame is drawn (a
+        // frame it declines is drawn again by the software renderer).
+        struct SurfacesDrawn final : RenderRegionObserver {
+            void nodeRedrawn(const SObject&, const SRECT&, int32_t, bool) override {}
+            void surfaceDrawn(const SObject& node, const SRECT& pixels, bool rebuilt, bool) override {
+                drawn.push_back({&node, pixels, rebuilt, nullptr});
+            }
+            void nestedSurfaceDrawn(const SObject& node, const SRECT& pixels, bool rebuilt,
+                                    const SObject& outer) override {
+                drawn.push_back({&node, pixels, rebuilt, &outer});
+            }
+            std::vector<StageRenderer::SurfaceDrawn> drawn;
+        } surfacesDrawn;
+        stageDrawer_->setSurfaceObserver(passStart != 0 ? &surfacesDrawn : nullptr);
+        const bool drawn = stageDrawer_->drawStage(list_, *context_);
+        stageDrawer_->setSurfaceObserver(nullptr);
+        if (drawn) {
+            renderer_.tellSurfacesDrawn(list_, stage.width, stage.height, surfacesDrawn.drawn);
             surface.clearDirty();
             stageDrawn_ = softwareStale_ = true;
             stageRect_ = painted;

@@ -98,6 +98,9 @@ class ViewStageDrawer {
 public:
     virtual ~ViewStageDrawer() = default;
     virtual bool drawStage(DisplayList& list, DisplayContext& context) = 0;
+    // Told of the cached surfaces the next drawStage draws (null: nobody;
+    // not owned).
+    virtual void setSurfaceObserver(RenderRegionObserver* /*observer*/) {}
     // Gives back what the drawer keeps on the context between frames (the
     // next frame makes it again).
     virtual void releaseResources(DisplayContext& /*context*/) {}

@@ -1643,6 +1643,10 @@ struct SurfaceRender {
     // Told of the surface's paint as of the paint it is drawn for.
     RPaintSampler* sampler = nullptr;
     RPaintTelemetry* telemetry = nullptr;
+    // Told of the surfaces nested inside, in the pixels of the surface the
+    // node is drawn into, the buffer's (0, 0) at `at` there (null: nobody).
+    RenderRegionObserver* regions = nullptr;
+    int32_t atX = 0, atY = 0;
 };
 
 // Renders the node's tree into its surface's cached pixels (p's size), runs
@@ -1664,6 +1668,29 @@ uint64_t cacheMatrixKey(const SObject& o, const CacheMatrixLayout& l, int32_t aa
 bool renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
                               GradRampHashTable* rampCache, RPaintSampler* sampler, RPaintTelemetry* telemetry);
 
+// Tells the observer below of the surfaces drawn while the surface of
+// `outer` is rendered, as nested in it, moved to where they lie in the
+// surface below (the buffer's (0, 0) at (x, y) there).
+struct NestedSurfaces final : RenderRegionObserver {
+    NestedSurfaces(RenderRegionObserver* b, const SObject& o, int32_t atX, int32_t atY)
+        : below(b), outer(o), x(atX), y(atY)
+    {
+    }
+    void nodeRedrawn(const SObject&, const SRECT&, int32_t, bool) override {}
+    void surfaceDrawn(const SObject& node, const SRECT& pixels, bool rebuilt, bool) override
+    {
+        nestedSurfaceDrawn(node, pixels, rebuilt, outer);
+    }
+    void nestedSurfaceDrawn(const SObject& node, const SRECT& pixels, bool rebuilt, const SObject&) override
+    {
+        below->nestedSurfaceDrawn(node, SRECT{pixels.xmin + x, pixels.xmax + x, pixels.ymin + y, pixels.ymax + y},
+                                  rebuilt, outer);
+    }
+    RenderRegionObserver* below;
+    const SObject& outer;
+    int32_t x, y;
+};
+
 struct Visit {
     Visit(RenderPaint& p, int32_t factor) : paint(p), aa(factor) {}
     RenderPaint& paint;
@@ -1672,7 +1699,7 @@ struct Visit {
     std::vector<std::pair<uint16_t, RFillBitmap*>> keyBitmaps; // the bitmaps its fills draw
     RenderPlaneCache* planes = nullptr;
     bool clipPlanes = true;
-    RenderRegionObserver* regions = nullptr; // the stage's paint only
+    RenderRegionObserver* regions = nullptr; // the stage's paint and the surfaces drawn in it
     // The cacheAsBitmapMatrix pictures rendered before the walk this frame
     // and not yet told drawn.
     std::vector<SObject*>* rebuiltBefore = nullptr;
@@ -2141,7 +2168,12 @@ struct Visit {
             if (!kept) {
                 DrawTransformState inner = t;
                 ColorTransform::setIdentity(inner.colorTransform);
+                // Drawn where it lies: surfaces inside tell stage pixels.
+                RenderRegionObserver* const below = regions;
+                NestedSurfaces nested(below, o, 0, 0);
+                regions = below ? &nested : nullptr;
                 contentUnclipped(o, inner, int64_t(w) * h);
+                regions = below;
             }
             double m[6];
             toDoubles(place, m);
@@ -2161,6 +2193,9 @@ struct Visit {
             r.flatten3D = flatten3D;
             r.hasStage = hasStage;
             r.clipPlanes = clipPlanes;
+            r.regions = regions;
+            r.atX = p.xmin;
+            r.atY = p.ymin;
             r.objectToBuffer = t.matrix;
             MATRIX::concat(r.objectToBuffer, shift, r.objectToBuffer);
             r.root = o.parent;
@@ -2243,12 +2278,17 @@ struct Visit {
                     rootState.matrix = toBuffer;
                 }
                 const MATRIX savedStage = stageToDevice;
+                // Surfaces inside lie in the matrix's space, not the
+                // stage's: not told, as in the software picture.
+                RenderRegionObserver* const savedRegions = regions;
+                regions = nullptr;
                 flatten3D = !l.projects;
                 if (l.projects) {
                     MATRIX stage = l.stageToRender;
                     MATRIX::concat(stage, shift, stageToDevice);
                 }
                 contentUnclipped(o, inner, int64_t(w) * h);
+                regions = savedRegions;
                 stageToDevice = savedStage;
                 flatten3D = savedFlatten;
                 rootState = savedRootState;
@@ -2256,6 +2296,7 @@ struct Visit {
             }
             paint.fileSurfacePicture(surface, s, key, SRECT{0, w, 0, h}, kept, l.pixelToDevice, true,
                                      t.colorTransform, sinkFilters ? s->filters.get() : nullptr, filterScale);
+            tellCacheMatrixDrawn(o, l, !kept);
             return true;
         }
         bool rebuilt = false;
@@ -2267,23 +2308,30 @@ struct Visit {
         }
         SurfacePixels shown{s->cachePixels.data(), w, h, w * 4};
         paint.filePicture(shown, l.pixelToDevice, true, t.colorTransform);
-        if (regions) {
-            // Rendered again here or before the walk this frame (told once:
-            // a later pass of the update draws it from the cache).
-            if (rebuiltBefore) {
-                auto before = std::find(rebuiltBefore->begin(), rebuiltBefore->end(), &o);
-                if (before != rebuiltBefore->end()) {
-                    rebuiltBefore->erase(before);
-                    rebuilt = true;
-                }
-            }
-            const SRECT& d = l.deviceBounds;
-            auto down = [this](int32_t v) { return int32_t((int64_t(v) - (v < 0 ? aa - 1 : 0)) / aa); };
-            auto up = [this](int32_t v) { return int32_t((int64_t(v) + (v > 0 ? aa - 1 : 0)) / aa); };
-            const SRECT pixels{down(d.xmin), up(d.xmax), down(d.ymin), up(d.ymax)};
-            regions->surfaceDrawn(o, pixels, rebuilt, false);
-        }
+        tellCacheMatrixDrawn(o, l, rebuilt);
         return true;
+    }
+
+    // Tells the region observer of a picture in its cacheAsBitmapMatrix
+    // space drawn, over the stage pixels it covers.
+    void tellCacheMatrixDrawn(SObject& o, const CacheMatrixLayout& l, bool rebuilt)
+    {
+        if (!regions)
+            return;
+        // Rendered again here or before the walk this frame (told once:
+        // a later pass of the update draws it from the cache).
+        if (rebuiltBefore) {
+            auto before = std::find(rebuiltBefore->begin(), rebuiltBefore->end(), &o);
+            if (before != rebuiltBefore->end()) {
+                rebuiltBefore->erase(before);
+                rebuilt = true;
+            }
+        }
+        const SRECT& d = l.deviceBounds;
+        auto down = [this](int32_t v) { return int32_t((int64_t(v) - (v < 0 ? aa - 1 : 0)) / aa); };
+        auto up = [this](int32_t v) { return int32_t((int64_t(v) + (v > 0 ? aa - 1 : 0)) / aa); };
+        const SRECT pixels{down(d.xmin), up(d.xmax), down(d.ymin), up(d.ymax)};
+        regions->surfaceDrawn(o, pixels, rebuilt, false);
     }
 
     bool outsideCullPixels(const SRECT& p) const
@@ -2693,6 +2741,8 @@ bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key, bool
         sub.raster().paintSampler = r.sampler;
         sub.raster().telemetry = r.telemetry;
         Visit inner(sub, r.aa);
+        NestedSurfaces nested(r.regions, r.node, r.atX, r.atY);
+        inner.regions = r.regions ? &nested : nullptr;
         inner.filterScale = r.filterScale;
         DrawTransformState st;
         st.setIdentity(false);

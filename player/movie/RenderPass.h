@@ -483,6 +483,13 @@ public:
     // (`toldBefore`: the node was told of before, as either).
     virtual void surfaceDrawn(const SObject& /*node*/, const SRECT& /*pixels*/, bool /*rebuilt*/,
                               bool /*toldBefore*/) {}
+    // A node drawn through its own surface into the surface of `outer` (the
+    // outermost one, drawn on the stage) while that is rendered; pixels as
+    // above.
+    virtual void nestedSurfaceDrawn(const SObject& node, const SRECT& pixels, bool rebuilt, const SObject& /*outer*/)
+    {
+        surfaceDrawn(node, pixels, rebuilt, false);
+    }
 };
 
 struct StageRenderOptions {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "player/movie/Display3D.h"
@@ -368,9 +369,10 @@ int StageRenderer::update(DisplayList& list, const SurfacePixels& target, RBandE
             Surfaces(StageRenderer& r) : self(r) {}
             void nodeRedrawn(const SObject&, const SRECT&, int32_t, bool) override {}
             void surfaceDrawn(const SObject& node, const SRECT& pixels, bool rebuilt, bool) override {
-                Record& r = self.records_[&node];
-                self.regionObserver_->surfaceDrawn(node, pixels, rebuilt, r.told);
-                r.told = true;
+                self.regionObserver_->surfaceDrawn(node, pixels, rebuilt, self.toldSurface(node, false));
+            }
+            void nestedSurfaceDrawn(const SObject& node, const SRECT& pixels, bool rebuilt, const SObject&) override {
+                self.regionObserver_->surfaceDrawn(node, pixels, rebuilt, self.toldSurface(node, true));
             }
             StageRenderer& self;
         } surfaces(*this);
@@ -398,6 +400,62 @@ SRECT StageRenderer::dirtyPixelBounds(DisplayList& list, int32_t width, int32_t 
             rectUnion(all, all, p);
     }
     return all;
+}
+
+bool StageRenderer::toldSurface(const SObject& node, bool nested)
+{
+    // A node inside another's surface is kept with the nodes told inside.
+    if (nested) {
+        auto [it, fresh] = toldInside_.try_emplace(&node, generation_);
+        return !fresh;
+    }
+    Record& r = records_[&node];
+    const bool told = r.told;
+    r.told = true;
+    return told;
+}
+
+void StageRenderer::tellSurfacesDrawn(DisplayList& list, int32_t width, int32_t height,
+                                      const std::vector<SurfaceDrawn>& drawn)
+{
+    if (!regionObserver_ || drawn.empty())
+        return;
+    SRECTSet set = list.stageSurface().dirty;
+    makeDirtyRectsDisjoint(set);
+    const int32_t units = list.getAntialiasFactor();
+    std::unordered_set<const SObject*> shown;
+    for (int i = 0; i < set.count; ++i) {
+        SRECT p = renderPixelRect(set.rects[i], units);
+        const SRECT all{0, width, 0, height};
+        rectIntersect(p, p, all);
+        if (SRECT::isEmpty(p) || p.xmin >= p.xmax || p.ymin >= p.ymax)
+            continue;
+        auto meets = [&p](const SRECT& q) {
+            return q.xmax > p.xmin && q.xmin < p.xmax && q.ymax > p.ymin && q.ymin < p.ymax;
+        };
+        // The surfaces on the stage this pass meets (those drawn within
+        // them come before them).
+        std::unordered_set<const SObject*> met;
+        for (const SurfaceDrawn& d : drawn)
+            if (!d.within && meets(d.pixels) && !shown.count(d.node))
+                met.insert(d.node);
+        for (const SurfaceDrawn& d : drawn) {
+            bool first = true;
+            if (d.within) {
+                // Rendered with the surface it lies in, in the first pass
+                // that draws that.
+                if (!met.count(d.within))
+                    continue;
+            } else {
+                if (!meets(d.pixels))
+                    continue;
+                // Drawn from its picture in the passes after the one that
+                // rendered it.
+                first = shown.insert(d.node).second;
+            }
+            regionObserver_->surfaceDrawn(*d.node, d.pixels, d.rebuilt && first, toldSurface(*d.node, d.within != nullptr));
+        }
+    }
 }
 
 int StageRenderer::render(DisplayList& list, const SurfacePixels& target, RBandExecutor* executor)

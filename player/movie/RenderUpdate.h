@@ -9,6 +9,7 @@
 // pixels as drawing the whole stage again.
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "player/movie/RenderPass.h"
 
@@ -30,6 +31,21 @@ public:
     // The union of the list's dirty rectangles in pixels of a target of
     // width x height (empty when nothing is dirty).
     SRECT dirtyPixelBounds(DisplayList& list, int32_t width, int32_t height) const;
+    // A cached surface a pass over the whole stage drew, in stage pixels.
+    struct SurfaceDrawn {
+        const SObject* node;
+        SRECT pixels;
+        bool rebuilt;
+        // Drawn into this surface on the stage while it was rendered (null:
+        // on the stage).
+        const SObject* within;
+    };
+    // Tells the region observer of the surfaces such a pass drew as the
+    // update's passes (one a dirty rectangle) would: once for each dirty
+    // rectangle a surface meets, rebuilt the first time only; one drawn
+    // within another once, with the first time that one is told. Before the
+    // list's dirty set is cleared.
+    void tellSurfacesDrawn(DisplayList& list, int32_t width, int32_t height, const std::vector<SurfaceDrawn>& drawn);
     // calculate and update in one step.
     int render(DisplayList& list, const SurfacePixels& target, RBandExecutor* executor = nullptr);
 
@@ -59,6 +75,9 @@ private:
         bool told = false; // the region observer heard of it
     };
     struct Walk;
+    // Whether the region observer heard of the node before (as drawn on the
+    // stage, or nested in another's surface), marking it heard of.
+    bool toldSurface(const SObject& node, bool nested);
 
     int32_t aaFactor_;
     int processors_ = 0;

@@ -123,6 +123,7 @@ bool GPUStagePass::drawStageInto(DisplayList& list, GLDisplay& display)
     frameOK_ = true;
     pending_.clear();
     o.capture = this;
+    o.regions = surfaceObserver_;
     renderStage(list, *stage, o);
     // The display's cached bindings no longer hold after the device's.
     display.markAllDirty();

@@ -76,6 +76,7 @@ public:
     ~GPUStagePass() override;
 
     bool drawStage(DisplayList& list, DisplayContext& context) override;
+    void setSurfaceObserver(RenderRegionObserver* observer) override { surfaceObserver_ = observer; }
     // Kept shapes, ramps, textures, layers and programs go (a memory
     // warning); the next frame makes what it draws again.
     void releaseResources(DisplayContext& context) override;
@@ -238,6 +239,7 @@ private:
     std::vector<GPUFillMesh> meshes_;
     GPUStageStatistics stats_;
     int32_t maxSupersample_ = 4;
+    RenderRegionObserver* surfaceObserver_ = nullptr; // the surfaces drawn (not owned)
     // The last frame was this pass's (its picture is in the device's target).
     bool lastFrameDrawn_ = false;
     int32_t partialBefore_ = 0;

@@ -5,7 +5,8 @@ player's records, each frame's spans and metrics, the answers to commands,
 a metric switched off, and the telemetry tag with the right and the wrong
 password digest, and the display mode each render mode reports. Usage:
 telemetry_peer.py QEL MOVIE.swf [QELPACK], or telemetry_peer.py QEL --paint MOVIE.swf
-for the rasteriser's paint spans alone."""
+for the rasteriser's paint spans alone, or telemetry_peer.py QEL --surfaces
+MOVIE.swf QELPACK for the cached surfaces' regions in render modes cpu and gpu."""
 import hashlib
 import os
 import re
@@ -154,13 +155,78 @@ def paint_spans(paint_movie):
           "the frames after the last change paint nothing (%d frames)" % len(exits_after))
 
 
-if MOVIE == "--paint":
-    paint_spans(open(sys.argv[3], "rb").read())
+SURFACE_NAMES = (".rend.update.surface", ".rend.update.cached.surface")
+
+
+def surface_regions(movie_bytes, render_mode):
+    """The cached surfaces' region records of a run in that render mode, in
+    order: (record, object name, xmin, xmax, ymin, ymax, modified)."""
+    def every_span(prof, rec):
+        if isinstance(rec, Obj) and name_of(rec) == ".tlm.date":
+            prof.send(".spanThreshold.set", 0, 1)
+
+    records = run(with_telemetry_tag(movie_bytes, hashlib.sha256(PASSWORD.encode()).digest()),
+                  extra_cfg="DisplayObjectCapture=on\n", frames=24, on_record=every_span, stays_connected=False,
+                  render_mode=render_mode, extra_args=("--png-every", "1", "@WORK@"))
+    out = []
+    for r in records:
+        if isinstance(r, Obj) and name_of(r) in SURFACE_NAMES:
+            v = r.get("value")
+            out.append((name_of(r), v.get("name")) + tuple(v.get(k) for k in ("xmin", "xmax", "ymin", "ymax"))
+                       + (v.get("modified"),))
+    return out
+
+
+def surfaces(movie_bytes):
+    cpu = surface_regions(movie_bytes, "cpu")
+    gpu = surface_regions(movie_bytes, "gpu")
+    check(gpu == cpu, "render mode gpu reports the cached surfaces as cpu does (cpu %r, gpu %r)" % (cpu, gpu))
+    rebuilt, cached = SURFACE_NAMES
+    for mode, regions in (("cpu", cpu), ("gpu", gpu)):
+        def of(name):
+            return [(r[0],) + r[2:6] for r in regions if r[1] == name]
+        # Drawn first, then from its picture while the shape passes over it.
+        check(of("kept") == [(rebuilt, 20, 40, 20, 40)] + [(cached, 20, 40, 20, 40)] * 3,
+              "%s: a cached sprite reports its rebuild, then a draw for each frame a shape crosses it (%r)"
+              % (mode, of("kept")))
+        # The blur of 4 pixels spreads 2 a side; the fade draws the
+        # filtered picture again.
+        check(of("filtered") == [(rebuilt, 118, 142, 18, 42), (rebuilt, 118, 142, 20, 44), (cached, 118, 142, 20, 44)],
+              "%s: a filtered sprite reports its filtered bounds, rebuilt and drawn faded (%r)" % (mode, of("filtered")))
+        # Nested: each rebuild of the outer sprite draws the inner one into
+        # it first, rebuilt when its child moved and from its picture when
+        # only the outer one's shape changed.
+        check(of("outer") == [(rebuilt, 60, 90, 60, 90)] * 3
+              and of("nested") == [(rebuilt, 65, 75, 65, 75), (rebuilt, 67, 77, 65, 75), (cached, 67, 77, 65, 75)],
+              "%s: a cached sprite nested in another reports where it lies on the stage (%r, %r)"
+              % (mode, of("outer"), of("nested")))
+        order = [r[1] for r in regions if r[1] in ("outer", "nested")]
+        check(order == ["nested", "outer"] * 3, "%s: the nested surface is told before the one it is drawn in (%r)"
+              % (mode, order))
+        # Kept in its matrix's space: rebuilt when its child moves 3 pixels.
+        m = of("inMatrix")
+        check(len(m) == 2 and all(r[0] == rebuilt for r in m) and m[1][1] - m[0][1] == 3 and m[1][2] - m[0][2] == 3
+              and m[0][3:] == m[1][3:], "%s: a sprite kept in its cacheAsBitmapMatrix space reports its rebuilds (%r)"
+              % (mode, m))
+        check(all(r[6] is True for r in regions), "%s: each surface's object was told of before (%r)"
+              % (mode, [r for r in regions if r[6] is not True][:2]))
+
+
+def only(label, checks, movie_path):
+    """Runs one part of the checks on its own movie and ends the script."""
+    checks(open(movie_path, "rb").read())
     if failures:
         print("%d failure(s)" % len(failures))
         sys.exit(1)
-    print("telemetry paint spans: all checks passed")
+    print("telemetry %s: all checks passed" % label)
     sys.exit(0)
+
+
+if MOVIE == "--surfaces":
+    QELPACK = sys.argv[4]
+    only("surface regions", surfaces, sys.argv[3])
+if MOVIE == "--paint":
+    only("paint spans", paint_spans, sys.argv[3])
 
 movie = open(MOVIE, "rb").read()
 
