@@ -430,10 +430,7 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
             meshes_.clear();
             return false;
         }
-        for (GPUFillMesh& m : meshes_)
-            if (!m.indices.empty())
-                out.push_back(std::move(m));
-        std::stable_sort(out.begin(), out.end(), [](const GPUFillMesh& a, const GPUFillMesh& b) { return a.order < b.order; });
+        takeMeshes(out);
         return true;
     }
     std::vector<double> ys;
@@ -664,12 +661,17 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
             ++k;
     }
     closeAllChains();
+    takeMeshes(out);
+    return true;
+}
+
+void EdgeTessellator::takeMeshes(std::vector<GPUFillMesh>& out)
+{
     std::stable_sort(meshes_.begin(), meshes_.end(),
                      [](const GPUFillMesh& a, const GPUFillMesh& b) { return a.order < b.order; });
     for (GPUFillMesh& m : meshes_)
         if (!m.indices.empty())
             out.push_back(std::move(m));
-    return true;
 }
 
 } // namespace coreplayer

@@ -155,6 +155,8 @@ private:
     // Ends the chains of the band above that no span of this band continued.
     void endBand();
     void closeAllChains();
+    // The meshes that hold triangles, moved to out in stacking order.
+    void takeMeshes(std::vector<GPUFillMesh>& out);
     std::vector<Chain> chains_;
     std::vector<uint32_t> freeChains_;
     // By colour: the open chains of the band above, the ones of this band
