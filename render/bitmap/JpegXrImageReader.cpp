@@ -50,6 +50,16 @@ double halfToFloat(uint16_t h) {
 
 uint32_t premultiply(uint32_t c, uint32_t a) { return (c * a + 127) / 255; }
 
+// Integer Y, Cb, Cr (chroma about 128) to an opaque red, green, blue word.
+uint32_t yccWord(int y, int cb, int cr) {
+    const int u = 128 - cb, v = cr - 128;
+    const int g = y - (u >> 1); // floor
+    const int r = g + u - ((v + 1) >> 1); // ceil
+    const int b = r + v; // from red before clamping
+    return 0xFF000000u | uint32_t(std::clamp(r, 0, 255)) << 16 | uint32_t(std::clamp(g, 0, 255)) << 8 |
+           uint32_t(std::clamp(b, 0, 255));
+}
+
 uint16_t load16(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
 uint32_t load32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
 
@@ -130,7 +140,10 @@ bool JpegXrImageReader::readHeader(bool* hasAlphaPlane) {
     d->GetPixelFormat(d, &guid);
     PKPixelInfo info{};
     info.pGUIDPixFmt = &guid;
-    if (Failed(jxrLib()->pixelFormatLookup(&info, LOOKUP_FORWARD))) return fail("an unknown JPEG XR pixel format");
+    // The codec's table lacks some formats (indexed colour, CMYK-direct,
+    // YCC with alpha or above 8 bits subsampled): it cannot decode them.
+    if (Failed(jxrLib()->pixelFormatLookup(&info, LOOKUP_FORWARD)))
+        return fail("JPEG XR pixel format " + std::to_string(guid.Data4[7]) + " is not known to the codec");
     format_ = guid.Data4[7];
     colourFormat_ = info.cfColorFormat;
     bitDepth_ = info.bdBitDepth;
@@ -153,8 +166,10 @@ bool JpegXrImageReader::readHeader(bool* hasAlphaPlane) {
     case NCOMPONENT: supported = channels_ >= 1 && channels_ <= 8; break;
     // Y, Cb, Cr of each pixel (4:4:4), integers.
     case YUV_444: supported = channels_ == 3 && (bitDepth_ == BD_8 || bitDepth_ == BD_16); break;
-    // Subsampled chroma comes in macroblock layouts of its own; the codec
-    // here has no CMYK-direct data.
+    // Y, Cb, Cr with one chroma pair per 2 x 2 pixels (4:2:0) or per two
+    // pixels of a row (4:2:2); the codec knows them in 8 bits only.
+    case YUV_420:
+    case YUV_422: supported = channels_ == 3 && bitDepth_ == BD_8 && !hasAlpha_; break;
     default: supported = false;
     }
     // One-bit images are grey only.
@@ -244,15 +259,68 @@ bool JpegXrImageReader::decode(ImagePixels& out) {
     return true;
 }
 
+// The codec reads past its tables of unit addresses (and writes the units
+// wherever those reads point) when a subsampled image has an odd width, or a
+// 4:2:0 one an odd height. The coded macroblocks are the same for the next
+// even size (an odd size is never a whole number of macroblocks), so such an
+// image is decoded from a copy whose coded header says that size, and the
+// extra column or row is dropped. False when the header cannot be rewritten.
+bool JpegXrImageReader::evenSizedCopy(std::vector<uint8_t>& copy) const {
+    const bool oddWidth = width_ & 1, oddHeight = (height_ & 1) && colourFormat_ == YUV_420;
+    if (!oddWidth && !oddHeight) return true;
+    const size_t at = codec(decoder_)->WMP.wmiDEMisc.uImageOffset;
+    // "WMPHOTO", a zero, three bytes of flags, the output format, then width
+    // and height less one, each 16 bits with the short-header flag, else 32,
+    // most significant byte first. Windowed images carry their margins in the
+    // size; they are not rewritten.
+    if (at > length_ || length_ - at < 20 || std::memcmp(data_ + at, "WMPHOTO", 8) != 0) return false;
+    const uint8_t flags = data_[at + 10];
+    if (flags & 0x20) return false;
+    const size_t bytes = (flags & 0x80) ? 2 : 4;
+    copy.assign(data_, data_ + length_);
+    auto bump = [&](size_t field) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < bytes; ++i) v = v << 8 | copy[field + i];
+        ++v;
+        for (size_t i = bytes; i-- > 0; v >>= 8) copy[field + i] = uint8_t(v);
+    };
+    if (oddWidth) bump(at + 12);
+    if (oddHeight) bump(at + 12 + bytes);
+    return true;
+}
+
 bool JpegXrImageReader::decodeInto(uint32_t* pixels) {
+    // This runs in the child: the decoder may be replaced there freely.
+    std::vector<uint8_t> even;
+    if (colourFormat_ == YUV_420 || colourFormat_ == YUV_422) {
+        if (!evenSizedCopy(even)) return false;
+        if (!even.empty()) {
+            release();
+            data_ = even.data();
+            length_ = even.size();
+            if (!openContainer()) return false;
+            codec(decoder_)->WMP.wmiSCP.uAlphaMode = 0;
+        }
+    }
     PKImageDecode* d = codec(decoder_);
+    I32 codedWidth = width_, codedHeight = height_;
+    d->GetSize(d, &codedWidth, &codedHeight);
+    if (codedWidth < width_ || codedHeight < height_) return false;
     // One band of sixteen rows in the native format, rows padded to whole
     // macroblocks so the codec never writes past it.
     const size_t paddedWidth = (size_t(width_) + 15) & ~size_t(15);
-    const size_t stride = ((paddedWidth * size_t(bitsPerPixel_) + 7) / 8 + 15) & ~size_t(15);
+    const size_t paddedHeight = (size_t(height_) + 15) & ~size_t(15);
+    // 4:2:0 comes in units of 2 x 2 pixels (the format's unit size), one row
+    // of units a stride. The codec places the units of a band after the
+    // first at the wrong address (past the buffer), so that format is copied
+    // whole in one band.
+    const bool quarter = colourFormat_ == YUV_420;
+    const size_t stride = quarter ? (paddedWidth / 2 * 6 + 15) & ~size_t(15)
+                                  : ((paddedWidth * size_t(bitsPerPixel_) + 7) / 8 + 15) & ~size_t(15);
+    const int32_t bandRows = quarter ? int32_t(paddedHeight) : 16;
     std::vector<uint8_t> band;
     try {
-        band.resize(stride * 16);
+        band.resize(quarter ? stride * paddedHeight / 2 : stride * 16);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -274,10 +342,31 @@ bool JpegXrImageReader::decodeInto(uint32_t* pixels) {
         }
     };
 
-    for (int32_t top = 0; top < height_; top += 16) {
-        const int32_t rows = std::min<int32_t>(16, height_ - top);
-        PKRect rect{0, top, width_, rows};
+    for (int32_t top = 0; top < height_; top += bandRows) {
+        const int32_t rows = std::min<int32_t>(bandRows, height_ - top);
+        // The codec's own size (one more column or row for a rewritten copy).
+        PKRect rect{0, top, codedWidth, std::min<int32_t>(bandRows, codedHeight - top)};
         if (Failed(d->Copy(d, &rect, band.data(), static_cast<U32>(stride)))) return false;
+        if (colourFormat_ == YUV_420 || colourFormat_ == YUV_422) {
+            // The codec's layouts: 4:2:0 in units of 2 x 2 pixels, six bytes
+            // (the top row's two lumas, the bottom row's, Cb, Cr), one row of
+            // units per stride; 4:2:2 in units of two pixels of a row, four
+            // bytes (Cb, left luma, Cr, right luma).
+            for (int32_t y = 0; y < rows; ++y) {
+                uint32_t* dst = pixels + size_t(top + y) * size_t(width_);
+                const uint8_t* units = band.data() + size_t(quarter ? y >> 1 : y) * stride;
+                for (int32_t x = 0; x < width_; ++x) {
+                    if (quarter) {
+                        const uint8_t* u = units + 6 * size_t(x >> 1);
+                        dst[x] = yccWord(u[(y & 1) * 2 + (x & 1)], u[4], u[5]);
+                    } else {
+                        const uint8_t* u = units + 4 * size_t(x >> 1);
+                        dst[x] = yccWord(u[1 + 2 * (x & 1)], u[0], u[2]);
+                    }
+                }
+            }
+            continue;
+        }
         for (int32_t y = 0; y < rows; ++y) {
             const uint8_t* row = band.data() + size_t(y) * stride;
             uint32_t* dst = pixels + size_t(top + y) * size_t(width_);
@@ -314,12 +403,8 @@ bool JpegXrImageReader::decodeInto(uint32_t* pixels) {
                         alpha = 0;
                     }
                     if (colourFormat_ == YUV_444 && !floating) {
-                        // Y, Cb, Cr (chroma about 128) to red, green, blue.
-                        const int y = int(c[0]), u = 128 - int(c[1]), v = int(c[2]) - 128;
-                        const int gg = y - (u >> 1); // floor
-                        const int rr = gg + u - ((v + 1) >> 1); // ceil
-                        const int bb = rr + v;
-                        c[0] = std::clamp(rr, 0, 255), c[1] = std::clamp(gg, 0, 255), c[2] = std::clamp(bb, 0, 255);
+                        const uint32_t w = yccWord(int(c[0]), int(c[1]), int(c[2]));
+                        c[0] = w >> 16 & 255, c[1] = w >> 8 & 255, c[2] = w & 255;
                     } else if (colourFormat_ == CMYK) {
                         // Integers only (8 and 16 bits): subtractive with black.
                         const double k = c[3];

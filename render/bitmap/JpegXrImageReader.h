@@ -3,11 +3,13 @@
 // decoded by jxrlib into premultiplied ARGB words. The codec hands over its
 // native samples sixteen rows at a time; each band is converted straight into
 // the output, whatever the pixel format's bit depth: integers scaled to 8 bits,
-// floating-point and fixed-point colour sRGB-encoded, CMYK turned into RGB,
+// floating-point and fixed-point colour sRGB-encoded, CMYK and Y, Cb, Cr
+// (4:4:4, 4:2:2, 4:2:0) turned into RGB,
 // alpha (interleaved or a separate plane) premultiplied.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "render/bitmap/ImagePixels.h"
 
@@ -51,6 +53,9 @@ private:
     bool fail(std::string message);
     // The conversion of every band into pixels (width x height words).
     bool decodeInto(uint32_t* pixels);
+    // An odd-sized subsampled image as a copy whose coded size is even
+    // (copy left empty when the size is even already); false when it cannot be.
+    bool evenSizedCopy(std::vector<uint8_t>& copy) const;
     // Opens the codec on the container (decoder_ set when it succeeds).
     bool openContainer();
     // Runs work in a child process and waits up to limitUs for it; true

@@ -28,6 +28,9 @@ inline const std::vector<JxrCase>& jxrCases() {
         {"bgr24_lossy", 37, 21, false, true}, {"bgra_planar_lossy", 37, 21, true, true},
         {"bgr24_16x16", 16, 16, false, false}, {"bgr24_wide", 300, 40, false, false},
         {"bgr24_4000", 4000, 16, false, false},
+        // Raw Y, Cb, Cr planes: the tool reads them at 176 x 144 only.
+        {"ycc420", 176, 144, false, false},   {"ycc420_tiles", 176, 144, false, false},
+        {"ycc422", 176, 144, false, false},
     };
     return cases;
 }
@@ -83,6 +86,34 @@ dec(d + '/bgra_planar_lossy.jxr', d + '/bgra_planar_lossy.tif', 22); ref('bgra_p
 s = rgb(16, 16); s.save(d + '/s.bmp'); enc(d + '/s.bmp', d + '/bgr24_16x16.jxr', 0); ref('bgr24_16x16', s)
 w = rgb(300, 40); w.save(d + '/w.bmp'); enc(d + '/w.bmp', d + '/bgr24_wide.jxr', 0); ref('bgr24_wide', w)
 w = rgb(4000, 16); w.save(d + '/x.bmp'); enc(d + '/x.bmp', d + '/bgr24_4000.jxr', 0); ref('bgr24_4000', w)
+# Y, Cb, Cr with subsampled chroma. The reference is the integer transform
+# of the format (chroma about 128; green from Y less half of 128 - Cb,
+# floored; red from green, Cb and half of Cr - 128, ceiled; blue from
+# unclamped red), each clamped, one chroma pair per 2 x 2 pixels (4:2:0) or
+# per two pixels of a row (4:2:2).
+def ycc(name, ext, rows_per_chroma, *extra):
+    w, h = 176, 144
+    cw, ch = w // 2, h // rows_per_chroma
+    Y = [(x * 7 + y * 3 + x * y) % 256 for y in range(h) for x in range(w)]
+    U = [(x * 41 + y * 9) % 256 for y in range(ch) for x in range(cw)]
+    V = [(x * 5 + y * 67 + 100) % 256 for y in range(ch) for x in range(cw)]
+    src = d + '/' + name + ext
+    open(src, 'wb').write(bytes(Y + U + V))
+    subprocess.run(['JxrEncApp', '-i', src, '-o', d + '/' + name + '.jxr'] + list(extra), check=True, stdout=subprocess.DEVNULL)
+    cl = lambda z: max(0, min(255, z))
+    out = bytearray()
+    for y in range(h):
+        for x in range(w):
+            k = (y // rows_per_chroma) * cw + x // 2
+            u, v = 128 - U[k], V[k] - 128
+            g = Y[y * w + x] - u // 2
+            r = g + u - -(-v // 2)
+            b = r + v
+            out += bytes((cl(r), cl(g), cl(b), 255))
+    open(d + '/' + name + '.rgba', 'wb').write(out)
+ycc('ycc420', '.iyuv', 2)
+ycc('ycc420_tiles', '.iyuv', 2, '-U', '2', '3')
+ycc('ycc422', '.yuv422', 1)
 )PY";
 
 // The folder holding every case, or empty with the reason in problem.

@@ -76,7 +76,8 @@ TEST(JpegXrImageReader, FormatsAndAlphaFromTheHeader) {
         const char* name;
         uint8_t format;
     } cases[] = {{"bgr24", 0x0C}, {"rgb24", 0x0D}, {"gray8", 0x08},
-                 {"gray16", 0x0B}, {"rgb48", 0x15}, {"bgra_planar", 0x0F}, {"bgra_interleaved", 0x0F}};
+                 {"gray16", 0x0B}, {"rgb48", 0x15}, {"bgra_planar", 0x0F}, {"bgra_interleaved", 0x0F},
+                 {"ycc420", 0x44}, {"ycc422", 0x45}};
     for (const Case& c : cases) {
         Bytes file = caseFile(c.name, ".jxr");
         JpegXrImageReader reader(file.data(), file.size());
@@ -259,5 +260,121 @@ TEST(JpegXrImageReader, OneBitTenBitNChannelAndYccFormatsDecodeByTheirDefinition
                     ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << out.argb[size_t(y) * size_t(c.width) + size_t(x)]
                                   << " want " << c.want(x, y);
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Y, Cb, Cr with subsampled chroma at sizes the command-line tool cannot
+// make (odd, one pixel, taller than a macroblock), written through the
+// codec's encoder in its unit layouts: 4:2:0 in units of 2 x 2 pixels (top
+// row's two lumas, bottom row's, Cb, Cr), 4:2:2 in units of two pixels of a
+// row (Cb, left luma, Cr, right luma). Each pixel takes the chroma of its
+// unit through the format's integer transform.
+TEST(JpegXrImageReader, SubsampledYccOfAnySizeDecodeByTheirDefinitions) {
+    auto luma = [](int x, int y) { return (x * 29 + y * 13 + x * y * 3) & 255; };
+    auto cb = [](int ux, int uy) { return (ux * 53 + uy * 17 + 40) & 255; };
+    auto cr = [](int ux, int uy) { return (ux * 11 + uy * 71 + 200) & 255; };
+    auto want = [](int y, int b, int r) {
+        const int u = 128 - b, v = r - 128;
+        const int g = y - int(std::floor(u / 2.0)), rr = g + u - int(std::ceil(v / 2.0)), bb = rr + v;
+        auto c = [](int z) { return uint32_t(std::clamp(z, 0, 255)); };
+        return 0xFF000000u | c(rr) << 16 | c(g) << 8 | c(bb);
+    };
+    struct Case {
+        bool quarter; // 4:2:0, else 4:2:2
+        int width, height;
+    } cases[] = {{true, 37, 21}, {true, 1, 1}, {true, 3, 33}, {true, 64, 18},
+                 {false, 37, 21}, {false, 1, 1}, {false, 2, 35}, {false, 48, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.quarter ? "4:2:0 " : "4:2:2 ") + std::to_string(c.width) + "x" + std::to_string(c.height));
+        const int units = (c.width + 1) / 2, unitRows = c.quarter ? (c.height + 1) / 2 : c.height;
+        const size_t stride = size_t(units) * (c.quarter ? 6 : 4);
+        Bytes rows(stride * size_t(unitRows));
+        for (int uy = 0; uy < unitRows; ++uy)
+            for (int ux = 0; ux < units; ++ux) {
+                uint8_t* u = &rows[size_t(uy) * stride + size_t(ux) * (c.quarter ? 6 : 4)];
+                if (c.quarter) {
+                    for (int k = 0; k < 4; ++k) u[k] = uint8_t(luma(2 * ux + (k & 1), 2 * uy + (k >> 1)));
+                    u[4] = uint8_t(cb(ux, uy)), u[5] = uint8_t(cr(ux, uy));
+                } else {
+                    u[0] = uint8_t(cb(ux, uy)), u[1] = uint8_t(luma(2 * ux, uy));
+                    u[2] = uint8_t(cr(ux, uy)), u[3] = uint8_t(luma(2 * ux + 1, uy));
+                }
+            }
+        const Bytes file = qeltest::writeJxrPixels(c.width, c.height,
+                                                   c.quarter ? GUID_PKPixelFormat12bppYCC420 : GUID_PKPixelFormat16bppYCC422,
+                                                   c.quarter ? YUV_420 : YUV_422, 0, 1, rows, stride);
+        ASSERT_FALSE(file.empty());
+        JpegXrImageReader reader(file.data(), file.size());
+        ASSERT_TRUE(reader.readHeader()) << reader.error();
+        EXPECT_EQ(reader.pixelFormat(), c.quarter ? 0x44 : 0x45);
+        EXPECT_FALSE(reader.hasAlpha());
+        ImagePixels out;
+        ASSERT_TRUE(reader.decode(out)) << reader.error();
+        ASSERT_EQ(out.argb.size(), size_t(c.width) * size_t(c.height));
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const int ux = x / 2, uy = c.quarter ? y / 2 : y;
+                const uint32_t w = want(luma(x, y), cb(ux, uy), cr(ux, uy)), got = out.argb[size_t(y) * size_t(c.width) + size_t(x)];
+                if (got != w && wrong++ < 3) ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << " want " << w;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// The codec's table has no indexed, CMYK-direct, YCC-with-alpha or deeper
+// subsampled formats, so nothing can write or decode them; a file naming
+// one (its pixel format patched by hand) is refused with the format's
+// number, as are the subsampled files cut short or with flipped bytes
+// decoded to an image of the header's size or refused, never more.
+TEST(JpegXrImageReader, FormatsTheCodecLacksAreRefusedAndDamagedSubsampledFilesStayBounded) {
+    ASSERT_FALSE(casesDir().empty());
+    const Bytes good = caseFile("ycc422", ".jxr");
+    // The pixel format tag (0xBC01) holds the GUID's 16 bytes at an offset.
+    auto formatAt = [](const Bytes& f) -> size_t {
+        auto u16 = [&](size_t at) { return size_t(f[at] | f[at + 1] << 8); };
+        auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+        const size_t ifd = u32(4);
+        for (size_t i = 0, n = u16(ifd); i < n; ++i)
+            if (u16(ifd + 2 + 12 * i) == 0xBC01) return u32(ifd + 2 + 12 * i + 8);
+        return 0;
+    };
+    const size_t at = formatAt(good);
+    ASSERT_GT(at, 0u);
+    ASSERT_EQ(good[at + 15], 0x45);
+    for (uint8_t format : {0x01, 0x02, 0x03, 0x04, 0x46, 0x47, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F, 0x50, 0x51,
+                           0x52, 0x53, 0x54, 0x55, 0x56, 0x43}) {
+        Bytes f = good;
+        f[at + 15] = format;
+        JpegXrImageReader reader(f.data(), f.size());
+        EXPECT_FALSE(reader.readHeader()) << int(format);
+        EXPECT_NE(reader.error().find("pixel format " + std::to_string(format) + " is not known"), std::string::npos)
+            << int(format) << ": " << reader.error();
+        ImagePixels out;
+        EXPECT_FALSE(reader.decode(out));
+        EXPECT_TRUE(out.argb.empty());
+    }
+    for (const char* name : {"ycc420", "ycc422", "ycc420_tiles"}) {
+        SCOPED_TRACE(name);
+        const Bytes file = caseFile(name, ".jxr");
+        std::vector<Bytes> damaged;
+        for (size_t cut : {file.size() - 1, file.size() * 3 / 4, file.size() / 2, size_t(300)})
+            damaged.emplace_back(file.begin(), file.begin() + long(cut));
+        for (size_t i = 200; i < file.size(); i += file.size() / 23) {
+            Bytes f = file;
+            f[i] ^= 0xA5;
+            f[(i * 7) % f.size()] ^= 0x3C;
+            damaged.push_back(f);
+        }
+        for (const Bytes& bad : damaged) {
+            JpegXrImageReader reader(bad.data(), bad.size());
+            if (!reader.readHeader()) {
+                EXPECT_FALSE(reader.error().empty());
+                continue;
+            }
+            ImagePixels out;
+            if (reader.decode(out)) EXPECT_EQ(out.argb.size(), size_t(reader.width()) * size_t(reader.height()));
+            else EXPECT_FALSE(reader.error().empty());
+        }
     }
 }
