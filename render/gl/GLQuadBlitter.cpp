@@ -265,10 +265,39 @@ bool isDecodableVideoFrame(int32_t codec, const uint8_t* data, size_t length)
         return length != 0 && data && (data[0] & 0x80) == 0;
     if (codec != kSorenson)
         return true;
-    if (length <= 4 || !data)
+    if (!data)
         return false;
-    const size_t at = data[3] < 32 ? 3 : (data[3] >> 5) == 1 ? 5 : 1;
-    return at + 1 < length && data[at] == 0 && data[at + 1] < 32;
+    // The picture header, most significant bit first: a 17-bit start code
+    // (1), a 5-bit version, an 8-bit temporal reference, a 3-bit size code
+    // (0 and 1 followed by an 8- or 16-bit width and height), then the
+    // 2-bit picture type. A header cut short reads as not decodable.
+    size_t bit = 0;
+    bool whole = true;
+    auto read = [&](unsigned n) {
+        uint32_t v = 0;
+        for (unsigned i = 0; i < n; ++i, ++bit) {
+            if (bit / 8 >= length) {
+                whole = false;
+                return 0u;
+            }
+            v = v << 1 | (data[bit / 8] >> (7 - bit % 8) & 1);
+        }
+        return v;
+    };
+    if (read(17) != 1 || read(5) > 1)
+        return false;
+    read(8);
+    const uint32_t size = read(3);
+    if (size == 7)
+        return false;
+    if (size <= 1) {
+        const unsigned bits = size == 0 ? 8 : 16;
+        const uint32_t width = read(bits), height = read(bits);
+        if (width == 0 || height == 0)
+            return false;
+    }
+    const uint32_t type = read(2);
+    return whole && type == 0;
 }
 
 } // namespace coreplayer

@@ -22,11 +22,11 @@ const RenderVideoPicture* videoCurrentFrame(const RenderVideoPicture* source);
 int32_t videoFrameWidth(const RenderVideoPicture* source);
 int32_t videoFrameHeight(const RenderVideoPicture* source);
 // Whether a compressed frame of a stream of that codec id can start
-// decoding: VP6 (4) when its first byte's top bit is clear; Sorenson (2)
-// when, after the bytes its fourth byte says to skip (3 when it is below
-// 32, 5 when its top three bits are 001, else 1), a zero byte comes and a
-// byte below 32 after it. Every other codec: true. Reads no byte past
-// length.
+// decoding, i.e. is a key frame: VP6 (4) when its first byte's top bit is
+// clear; Sorenson (2) when its picture header (the picture itself, without
+// the FLV frame byte) is whole and sound (start code, version 0 or 1, a
+// size code other than 7, no zero width or height) and gives picture type
+// 0, intra. Every other codec: true. Reads no byte past length.
 bool isDecodableVideoFrame(int32_t codec, const uint8_t* data, size_t length);
 
 // What a composited layer's texture answers the blitter.

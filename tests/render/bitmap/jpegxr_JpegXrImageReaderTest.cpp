@@ -44,6 +44,37 @@ int maxDifference(const std::vector<uint32_t>& words, const Bytes& rgba) {
     return worst;
 }
 
+// Y, Cb, Cr to red, green, blue by the formats' integer transform (chroma
+// about 128; green floors half of 128 - Cb, red ceils half of Cr - 128),
+// clamped.
+uint32_t yccToRgb(int y, int cb, int cr) {
+    const int u = 128 - cb, v = cr - 128;
+    const int g = y - int(std::floor(u / 2.0)), r = g + u - int(std::ceil(v / 2.0)), b = r + v;
+    auto c = [](int z) { return uint32_t(std::clamp(z, 0, 255)); };
+    return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
+}
+
+// The file reads as an opaque image of that format and size whose every
+// pixel is want(x, y).
+void expectOpaquePixels(const Bytes& file, uint8_t format, int width, int height,
+                        const std::function<uint32_t(int, int)>& want) {
+    ASSERT_FALSE(file.empty());
+    JpegXrImageReader reader(file.data(), file.size());
+    ASSERT_TRUE(reader.readHeader()) << reader.error();
+    EXPECT_EQ(reader.pixelFormat(), format);
+    EXPECT_FALSE(reader.hasAlpha());
+    ImagePixels out;
+    ASSERT_TRUE(reader.decode(out)) << reader.error();
+    ASSERT_EQ(out.argb.size(), size_t(width) * size_t(height));
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t got = out.argb[size_t(y) * size_t(width) + size_t(x)], w = want(x, y);
+            if (got != w && wrong++ < 3) ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << " want " << w;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 } // namespace
 
 TEST(JpegXrImageReader, FilesDecodeToTheirReferencePixels) {
@@ -205,12 +236,6 @@ TEST(JpegXrImageReader, OneBitTenBitNChannelAndYccFormatsDecodeByTheirDefinition
     };
     auto bit = [](int x, int y) { return (x * 7 + y * 3 + x * y) % 5 < 2; };
     auto s = [](int x, int y, int c) { return uint8_t((x * 37 + y * 11 + c * 71) & 255); };
-    auto yccToRgb = [](int y, int cb, int cr) {
-        const int u = 128 - cb, v = cr - 128;
-        const int g = y - int(std::floor(u / 2.0)), r = g + u - int(std::ceil(v / 2.0)), b = r + v;
-        auto c = [](int z) { return uint32_t(std::clamp(z, 0, 255)); };
-        return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
-    };
     auto ten = [](int x, int y, int field) { return uint32_t((x * 97 + y * 211 + field * 333) % 1024); };
     const std::vector<Case> cases = {
         {"black and white", &GUID_PKPixelFormatBlackWhite, Y_ONLY, 21, 10, 0,
@@ -244,22 +269,8 @@ TEST(JpegXrImageReader, OneBitTenBitNChannelAndYccFormatsDecodeByTheirDefinition
                 for (int b = 0; b < c.bytesPerPixel; ++b)
                     rows[size_t(y) * stride + size_t(x) * size_t(c.bytesPerPixel) + size_t(b)] = c.source(x, y, b);
             }
-        const Bytes file = qeltest::writeJxrPixels(c.width, c.height, *c.format, c.cf, 0, 1, rows, stride);
-        ASSERT_FALSE(file.empty());
-        JpegXrImageReader reader(file.data(), file.size());
-        ASSERT_TRUE(reader.readHeader()) << reader.error();
-        EXPECT_EQ(reader.pixelFormat(), c.format->Data4[7]);
-        EXPECT_FALSE(reader.hasAlpha());
-        ImagePixels out;
-        ASSERT_TRUE(reader.decode(out)) << reader.error();
-        ASSERT_EQ(out.argb.size(), size_t(c.width) * size_t(c.height));
-        int wrong = 0;
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x)
-                if (out.argb[size_t(y) * size_t(c.width) + size_t(x)] != c.want(x, y) && wrong++ < 3)
-                    ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << out.argb[size_t(y) * size_t(c.width) + size_t(x)]
-                                  << " want " << c.want(x, y);
-        EXPECT_EQ(wrong, 0);
+        expectOpaquePixels(qeltest::writeJxrPixels(c.width, c.height, *c.format, c.cf, 0, 1, rows, stride),
+                           c.format->Data4[7], c.width, c.height, c.want);
     }
 }
 
@@ -273,12 +284,6 @@ TEST(JpegXrImageReader, SubsampledYccOfAnySizeDecodeByTheirDefinitions) {
     auto luma = [](int x, int y) { return (x * 29 + y * 13 + x * y * 3) & 255; };
     auto cb = [](int ux, int uy) { return (ux * 53 + uy * 17 + 40) & 255; };
     auto cr = [](int ux, int uy) { return (ux * 11 + uy * 71 + 200) & 255; };
-    auto want = [](int y, int b, int r) {
-        const int u = 128 - b, v = r - 128;
-        const int g = y - int(std::floor(u / 2.0)), rr = g + u - int(std::ceil(v / 2.0)), bb = rr + v;
-        auto c = [](int z) { return uint32_t(std::clamp(z, 0, 255)); };
-        return 0xFF000000u | c(rr) << 16 | c(g) << 8 | c(bb);
-    };
     struct Case {
         bool quarter; // 4:2:0, else 4:2:2
         int width, height;
@@ -300,25 +305,13 @@ TEST(JpegXrImageReader, SubsampledYccOfAnySizeDecodeByTheirDefinitions) {
                     u[2] = uint8_t(cr(ux, uy)), u[3] = uint8_t(luma(2 * ux + 1, uy));
                 }
             }
-        const Bytes file = qeltest::writeJxrPixels(c.width, c.height,
+        expectOpaquePixels(qeltest::writeJxrPixels(c.width, c.height,
                                                    c.quarter ? GUID_PKPixelFormat12bppYCC420 : GUID_PKPixelFormat16bppYCC422,
-                                                   c.quarter ? YUV_420 : YUV_422, 0, 1, rows, stride);
-        ASSERT_FALSE(file.empty());
-        JpegXrImageReader reader(file.data(), file.size());
-        ASSERT_TRUE(reader.readHeader()) << reader.error();
-        EXPECT_EQ(reader.pixelFormat(), c.quarter ? 0x44 : 0x45);
-        EXPECT_FALSE(reader.hasAlpha());
-        ImagePixels out;
-        ASSERT_TRUE(reader.decode(out)) << reader.error();
-        ASSERT_EQ(out.argb.size(), size_t(c.width) * size_t(c.height));
-        int wrong = 0;
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) {
-                const int ux = x / 2, uy = c.quarter ? y / 2 : y;
-                const uint32_t w = want(luma(x, y), cb(ux, uy), cr(ux, uy)), got = out.argb[size_t(y) * size_t(c.width) + size_t(x)];
-                if (got != w && wrong++ < 3) ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << " want " << w;
-            }
-        EXPECT_EQ(wrong, 0);
+                                                   c.quarter ? YUV_420 : YUV_422, 0, 1, rows, stride),
+                           c.quarter ? 0x44 : 0x45, c.width, c.height, [&](int x, int y) {
+                               const int ux = x / 2, uy = c.quarter ? y / 2 : y;
+                               return yccToRgb(luma(x, y), cb(ux, uy), cr(ux, uy));
+                           });
     }
 }
 
