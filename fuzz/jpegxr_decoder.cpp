@@ -1,7 +1,7 @@
 // Decodes damaged JPEG XR files through the reader and the JPEG bitmap tags:
 // no crash, hang or unbounded memory, and an image that decodes has the size
 // its header gave. Inputs edit a small valid file (opaque, alpha interleaved
-// or as a plane, grey; bytes set, the end cut), so the damage lands inside
+// or as a plane, grey, Y, Cb, Cr 4:2:0 and 4:2:2; bytes set, the end cut), so the damage lands inside
 // the container's tags and the coded image, or are the file themselves.
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +21,18 @@ std::vector<uint8_t> makeImage(qeltest::JxrPixels kind, int quantisation) {
     return qeltest::writeJxr(23, 19, kind, quantisation, [](int x, int y, int c) { return (x * 3 + c) * 13 + y * 29; });
 }
 
+// Y, Cb, Cr with subsampled chroma at an odd size (the reader decodes those
+// through a copy with a rewritten size): units of 2 x 2 pixels of six bytes
+// (4:2:0) or two pixels of four (4:2:2).
+std::vector<uint8_t> makeSubsampled(bool quarter) {
+    const int width = 23, height = 19, units = (width + 1) / 2, rows = quarter ? (height + 1) / 2 : height;
+    const size_t stride = size_t(units) * (quarter ? 6 : 4);
+    std::vector<uint8_t> pixels(stride * size_t(rows));
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 37 + i / stride * 11);
+    return qeltest::writeJxrPixels(width, height, quarter ? GUID_PKPixelFormat12bppYCC420 : GUID_PKPixelFormat16bppYCC422,
+                                   quarter ? YUV_420 : YUV_422, 0, 1, pixels, stride);
+}
+
 void check(bool ok) {
     if (!ok) std::abort();
 }
@@ -28,16 +40,18 @@ void check(bool ok) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::vector<uint8_t> seeds[4] = {makeImage(qeltest::JxrPixels::Bgr24, 1),
+    static const std::vector<uint8_t> seeds[6] = {makeImage(qeltest::JxrPixels::Bgr24, 1),
                                                   makeImage(qeltest::JxrPixels::Bgra32Interleaved, 20),
                                                   makeImage(qeltest::JxrPixels::Bgra32Planar, 1),
-                                                  makeImage(qeltest::JxrPixels::Gray8, 40)};
+                                                  makeImage(qeltest::JxrPixels::Gray8, 40),
+                                                  makeSubsampled(true),
+                                                  makeSubsampled(false)};
     if (size < 2 || size > 16384) return 0;
     std::vector<uint8_t> file;
     if (data[0] == 0xFF) {
         file.assign(data + 1, data + size);
     } else {
-        file = seeds[data[0] & 3];
+        file = seeds[data[0] % 6];
         check(!file.empty());
         // Pairs of (position, value); a position byte of 0xFF cuts the file there.
         for (size_t i = 1; i + 2 < size; i += 3) {
