@@ -269,8 +269,10 @@ bool isDecodableVideoFrame(int32_t codec, const uint8_t* data, size_t length)
         return false;
     // The picture header, most significant bit first: a 17-bit start code
     // (1), a 5-bit version, an 8-bit temporal reference, a 3-bit size code
-    // (0 and 1 followed by an 8- or 16-bit width and height), then the
-    // 2-bit picture type. A header cut short reads as not decodable.
+    // (0 and 1 followed by an 8- or 16-bit width and height), the 2-bit
+    // picture type, a deblocking bit, the 5-bit quantiser (0 has no
+    // reconstruction) and extra bytes each behind a 1 bit, up to a 0 bit.
+    // A header cut short reads as not decodable.
     size_t bit = 0;
     bool whole = true;
     auto read = [&](unsigned n) {
@@ -297,6 +299,11 @@ bool isDecodableVideoFrame(int32_t codec, const uint8_t* data, size_t length)
             return false;
     }
     const uint32_t type = read(2);
+    read(1);
+    if (read(5) == 0)
+        return false;
+    while (whole && read(1))
+        read(8);
     return whole && type == 0;
 }
 

@@ -25,8 +25,10 @@ int32_t videoFrameHeight(const RenderVideoPicture* source);
 // decoding, i.e. is a key frame: VP6 (4) when its first byte's top bit is
 // clear; Sorenson (2) when its picture header (the picture itself, without
 // the FLV frame byte) is whole and sound (start code, version 0 or 1, a
-// size code other than 7, no zero width or height) and gives picture type
-// 0, intra. Every other codec: true. Reads no byte past length.
+// size code other than 7, no zero width or height, a quantiser other than
+// 0, its extra bytes ended) and gives picture type 0, intra: what the
+// Sorenson decoder's key-frame test answers. Every other codec: true.
+// Reads no byte past length.
 bool isDecodableVideoFrame(int32_t codec, const uint8_t* data, size_t length);
 
 // What a composited layer's texture answers the blitter.

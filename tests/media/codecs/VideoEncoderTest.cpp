@@ -4,7 +4,10 @@
 
 #include "media/codecs/H263Decoder.h"
 #include "media/codecs/H263Encoder.h"
+#include "media/codecs/VideoDecoder.h"
 #include "media/codecs/YuvToRgb.h"
+#include "render/gl/GLQuadBlitter.h"
+#include "tests/support/FlvVideoTags.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,9 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <random>
+#include <string>
 
 using namespace coreplayer;
 
@@ -415,4 +421,52 @@ TEST(VideoSorensonMotion, ZoomTakesFourVectors) {
     ASSERT_EQ(ref.size(), frameBytes * frames);
     for (int i = 0; i < frames; ++i)
         EXPECT_GE(videoref::psnr(ref.data() + i * frameBytes, lumas[i].data(), size_t(w) * h), 32.0) << "frame " << i;
+}
+
+// The renderer's key-frame rule for Sorenson frames (render/gl) reads the
+// picture header by itself; it must answer what the decoder's key-frame test
+// answers, on frames of ffmpeg's FLV encoder and of ours (every size code
+// kind, intra, inter and disposable pictures), cut at every length through
+// the header and with bits of the header flipped.
+TEST(VideoSorensonEncoder, TheRenderersKeyFrameRuleAgreesWithTheDecoder) {
+    std::vector<std::vector<uint8_t>> frames;
+    for (const char* name : {"sorenson-64x48.flv", "sorenson-400x16.flv", "sorenson-176x144.flv"}) {
+        const std::vector<qeltest::FlvVideoTag> tags = qeltest::flvVideoTags(std::string(QEL_GL_TEST_DATA) + "/" + name);
+        ASSERT_GE(tags.size(), 3u) << name;
+        for (const qeltest::FlvVideoTag& t : tags) frames.push_back(t.payload);
+    }
+    for (const int side : {200, 320, 176}) {
+        H263Encoder enc;
+        ASSERT_TRUE(enc.create(side, side * 3 / 4));
+        enc.setDisposableInterval(1);
+        std::vector<uint32_t> rgb(size_t(side) * size_t(side * 3 / 4));
+        for (int i = 0; i < 4; ++i) {
+            for (size_t p = 0; p < rgb.size(); ++p) rgb[p] = 0xFF000000u | uint32_t(p * 2654435761u >> 8 & 0xFFFFFF) * uint32_t(i + 1);
+            std::vector<uint8_t> out;
+            ASSERT_GE(enc.encode(rgb.data(), side, i == 0, 8, out), 0); // the picture type
+            frames.push_back(out);
+        }
+    }
+    std::unique_ptr<VideoFrameDecoder> decoder = createVideoFrameDecoder(kVideoCodecSorenson);
+    ASSERT_NE(decoder, nullptr);
+    std::mt19937 random(7);
+    int keys = 0, others = 0, checked = 0;
+    for (const std::vector<uint8_t>& frame : frames) {
+        const bool key = decoder->isKeyFrame(frame.data(), frame.size());
+        (key ? keys : others)++;
+        std::vector<std::vector<uint8_t>> variants = {frame};
+        for (int i = 0; i < 40; ++i) {
+            std::vector<uint8_t> bad = frame;
+            bad[random() % std::min<size_t>(bad.size(), 10)] ^= uint8_t(1u << (random() % 8));
+            variants.push_back(bad);
+        }
+        for (const std::vector<uint8_t>& v : variants)
+            for (size_t n = 0; n <= std::min<size_t>(v.size(), 12); ++n, ++checked)
+                ASSERT_EQ(isDecodableVideoFrame(kVideoCodecSorenson, v.data(), n), decoder->isKeyFrame(v.data(), n))
+                    << n << " bytes of a frame starting " << std::hex << int(v[0]) << " " << int(v[1]) << " " << int(v[2])
+                    << " " << int(v[3]) << " " << int(v[4]);
+    }
+    EXPECT_GT(keys, 5);
+    EXPECT_GT(others, 10);
+    EXPECT_GT(checked, 10000);
 }

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "player/movie/RenderPass.h"
 #include "render/gl/GLQuadBlitter.h"
+#include "tests/support/FlvVideoTags.h"
 
 using namespace coreplayer;
 
@@ -59,18 +58,23 @@ TEST(VideoFrameHelpers, DecodableFramesByCodec)
         {"VP6: top bit set", 4, {0x80, 0x00}, false},
         // Sorenson pictures by hand: 00 00 8x starts the picture (start code,
         // version in the low bits of the third byte and the next), then the
-        // temporal reference, the size code and the picture type.
-        {"Sorenson: 176 x 144 intra (size 3, type 00)", 2, {0x00, 0x00, 0x84, 0x01, 0x80}, true},
-        {"Sorenson: 176 x 144 inter (type 01)", 2, {0x00, 0x00, 0x84, 0x01, 0xA0}, false},
-        {"Sorenson: 176 x 144 disposable inter (type 10)", 2, {0x00, 0x00, 0x84, 0x01, 0xC0}, false},
-        {"Sorenson: version 0 intra", 2, {0x00, 0x00, 0x80, 0x01, 0x80}, true},
-        {"Sorenson: version 2", 2, {0x00, 0x00, 0x88, 0x01, 0x80}, false},
-        {"Sorenson: start code 0", 2, {0x00, 0x00, 0x04, 0x01, 0x80}, false},
-        {"Sorenson: size code 7", 2, {0x00, 0x00, 0x84, 0x03, 0x80}, false},
-        {"Sorenson: 8-bit size 0 x 48", 2, {0x00, 0x00, 0x84, 0x00, 0x00, 0x18, 0x00}, false},
-        {"Sorenson: 8-bit size 64 x 48 intra", 2, {0x00, 0x00, 0x84, 0x00, 0x20, 0x18, 0x00}, true},
+        // temporal reference, the size code, the picture type, a deblocking
+        // bit, the quantiser (8 here) and a 0 bit ending the extra bytes.
+        {"Sorenson: 176 x 144 intra (size 3, type 00)", 2, {0x00, 0x00, 0x84, 0x01, 0x84, 0x00}, true},
+        {"Sorenson: 176 x 144 inter (type 01)", 2, {0x00, 0x00, 0x84, 0x01, 0xA4, 0x00}, false},
+        {"Sorenson: 176 x 144 disposable inter (type 10)", 2, {0x00, 0x00, 0x84, 0x01, 0xC4, 0x00}, false},
+        {"Sorenson: version 0 intra", 2, {0x00, 0x00, 0x80, 0x01, 0x84, 0x00}, true},
+        {"Sorenson: version 2", 2, {0x00, 0x00, 0x88, 0x01, 0x84, 0x00}, false},
+        {"Sorenson: start code 0", 2, {0x00, 0x00, 0x04, 0x01, 0x84, 0x00}, false},
+        {"Sorenson: size code 7", 2, {0x00, 0x00, 0x84, 0x03, 0x84, 0x00}, false},
+        {"Sorenson: quantiser 0", 2, {0x00, 0x00, 0x84, 0x01, 0x80, 0x00}, false},
+        {"Sorenson: one extra byte, then its end", 2, {0x00, 0x00, 0x84, 0x01, 0x84, 0x7F, 0xC0}, true},
+        {"Sorenson: one extra byte, its end cut off", 2, {0x00, 0x00, 0x84, 0x01, 0x84, 0x7F}, false},
+        {"Sorenson: 8-bit size 0 x 48", 2, {0x00, 0x00, 0x84, 0x00, 0x00, 0x18, 0x04, 0x00}, false},
+        {"Sorenson: 8-bit size 64 x 48 intra", 2, {0x00, 0x00, 0x84, 0x00, 0x20, 0x18, 0x04, 0x00}, true},
         {"Sorenson: the type bits cut off", 2, {0x00, 0x00, 0x84, 0x00, 0x20, 0x18}, false},
-        {"Sorenson: the FLV frame byte left in front", 2, {0x12, 0x00, 0x00, 0x84, 0x01, 0x80}, false},
+        {"Sorenson: the quantiser cut off", 2, {0x00, 0x00, 0x84, 0x00, 0x20, 0x18, 0x04}, false},
+        {"Sorenson: the FLV frame byte left in front", 2, {0x12, 0x00, 0x00, 0x84, 0x01, 0x84, 0x00}, false},
         {"screen video: anything", 3, {0xff}, true},
         {"VP6 with alpha: empty", 5, {}, true},
         {"H.264: anything", 7, {0x80}, true},
@@ -82,43 +86,14 @@ TEST(VideoFrameHelpers, DecodableFramesByCodec)
     EXPECT_FALSE(isDecodableVideoFrame(4, nullptr, 10)) << "no data";
 }
 
-namespace {
-
-struct FlvVideoTag {
-    int frameType; // 1 key, 2 inter
-    std::vector<uint8_t> picture; // the payload after the frame byte
-};
-
-// The video tags of an FLV file (header, then tags each followed by the
-// previous tag's size).
-std::vector<FlvVideoTag> flvVideoTags(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<FlvVideoTag> tags;
-    if (d.size() < 9)
-        return tags;
-    size_t at = (size_t(d[5]) << 24 | size_t(d[6]) << 16 | size_t(d[7]) << 8 | d[8]) + 4;
-    while (at + 11 <= d.size()) {
-        const size_t size = size_t(d[at + 1]) << 16 | size_t(d[at + 2]) << 8 | d[at + 3];
-        if (at + 11 + size > d.size())
-            break;
-        if (d[at] == 9 && size > 1)
-            tags.push_back({d[at + 11] >> 4, std::vector<uint8_t>(d.begin() + long(at) + 12, d.begin() + long(at + 11 + size))});
-        at += 11 + size + 4;
-    }
-    return tags;
-}
-
-} // namespace
-
 // Frames that ffmpeg's FLV encoder wrote (testsrc, -c:v flv, a key frame
 // every second frame) at the three kinds of picture size: 64 x 48 (8-bit
 // size fields), 400 x 16 (16-bit), 176 x 144 (a size code of its own). The
 // frame byte of each tag says key (1) or inter (2); the picture alone must
-// agree. A key picture cut before its type bits (17 + 5 + 8 + 3 bits, the
-// size fields, then 2) or with its start code or version damaged is not
-// decodable.
+// agree. A key picture cut before the end of its header (17 + 5 + 8 + 3
+// bits, the size fields, then 2 + 1 + 5 and the 0 bit ending the extra
+// bytes, which these frames have none of) or with its start code or version
+// damaged is not decodable.
 TEST(VideoFrameHelpers, RealSorensonFramesAreDecodableExactlyWhenKeyFrames)
 {
     struct File {
@@ -127,19 +102,19 @@ TEST(VideoFrameHelpers, RealSorensonFramesAreDecodableExactlyWhenKeyFrames)
     } files[] = {{"sorenson-64x48.flv", 16}, {"sorenson-400x16.flv", 32}, {"sorenson-176x144.flv", 0}};
     for (const File& f : files) {
         SCOPED_TRACE(f.name);
-        const std::vector<FlvVideoTag> tags = flvVideoTags(std::string(QEL_GL_TEST_DATA) + "/" + f.name);
+        const std::vector<qeltest::FlvVideoTag> tags = qeltest::flvVideoTags(std::string(QEL_GL_TEST_DATA) + "/" + f.name);
         ASSERT_GE(tags.size(), 3u);
         int keys = 0, inters = 0;
-        for (const FlvVideoTag& t : tags) {
+        for (const qeltest::FlvVideoTag& t : tags) {
             ASSERT_TRUE(t.frameType == 1 || t.frameType == 2);
             (t.frameType == 1 ? keys : inters)++;
-            EXPECT_EQ(isDecodableVideoFrame(2, t.picture.data(), t.picture.size()), t.frameType == 1);
+            EXPECT_EQ(isDecodableVideoFrame(2, t.payload.data(), t.payload.size()), t.frameType == 1);
         }
         EXPECT_GT(keys, 0);
         EXPECT_GT(inters, 0);
-        const std::vector<uint8_t>& key = tags[0].picture;
+        const std::vector<uint8_t>& key = tags[0].payload;
         ASSERT_EQ(tags[0].frameType, 1);
-        const size_t need = (17 + 5 + 8 + 3 + f.sizeBits + 2 + 7) / 8;
+        const size_t need = (17 + 5 + 8 + 3 + f.sizeBits + 2 + 1 + 5 + 1 + 7) / 8;
         for (size_t n = 0; n <= need; ++n)
             EXPECT_EQ(isDecodableVideoFrame(2, key.data(), n), n == need) << n << " bytes";
         std::vector<uint8_t> bad = key;
