@@ -178,6 +178,8 @@ bool JpegXrImageReader::readHeader(bool* hasAlphaPlane) {
         return fail("JPEG XR pixel format " + std::to_string(format_) + " is not supported");
     width_ = w;
     height_ = h;
+    if ((colourFormat_ == YUV_420 || colourFormat_ == YUV_422) && !evenSizedCopy(nullptr))
+        return fail("a JPEG XR image of odd size with subsampled chroma whose coded size cannot be made even");
     if (hasAlphaPlane && misc.uAlphaOffset != 0) *hasAlphaPlane = true;
     return true;
 }
@@ -264,28 +266,45 @@ bool JpegXrImageReader::decode(ImagePixels& out) {
 // 4:2:0 one an odd height. The coded macroblocks are the same for the next
 // even size (an odd size is never a whole number of macroblocks), so such an
 // image is decoded from a copy whose coded header says that size, and the
-// extra column or row is dropped. False when the header cannot be rewritten.
-bool JpegXrImageReader::evenSizedCopy(std::vector<uint8_t>& copy) const {
+// extra column or row is dropped. False when the header cannot be rewritten;
+// without copy, only whether it can.
+bool JpegXrImageReader::evenSizedCopy(std::vector<uint8_t>* copy) const {
     const bool oddWidth = width_ & 1, oddHeight = (height_ & 1) && colourFormat_ == YUV_420;
     if (!oddWidth && !oddHeight) return true;
     const size_t at = codec(decoder_)->WMP.wmiDEMisc.uImageOffset;
     // "WMPHOTO", a zero, three bytes of flags, the output format, then width
     // and height less one, each 16 bits with the short-header flag, else 32,
-    // most significant byte first. Windowed images carry their margins in the
-    // size; they are not rewritten.
-    if (at > length_ || length_ - at < 20 || std::memcmp(data_ + at, "WMPHOTO", 8) != 0) return false;
+    // most significant byte first. A windowed image follows them with its
+    // four 6-bit margins (top, left, bottom, right; the macroblocks cover
+    // the image and its margins): there the right or bottom margin gives up
+    // the pixel, so it must not be 0. A tiled one has its tile sizes before
+    // the margins; such a header is not rewritten.
+    if (at > length_ || length_ - at < 24 || std::memcmp(data_ + at, "WMPHOTO", 8) != 0) return false;
     const uint8_t flags = data_[at + 10];
-    if (flags & 0x20) return false;
-    const size_t bytes = (flags & 0x80) ? 2 : 4;
-    copy.assign(data_, data_ + length_);
+    const bool windowed = flags & 0x20, tiled = data_[at + 9] & 0x80;
+    const size_t bytes = (flags & 0x80) ? 2 : 4, margins = at + 12 + 2 * bytes;
+    uint32_t bottom = 0, right = 0;
+    if (windowed) {
+        if (tiled) return false;
+        const uint32_t m = uint32_t(data_[margins]) << 16 | uint32_t(data_[margins + 1]) << 8 | data_[margins + 2];
+        bottom = m >> 6 & 63, right = m & 63;
+        if ((oddWidth && right == 0) || (oddHeight && bottom == 0)) return false;
+    }
+    if (!copy) return true;
+    copy->assign(data_, data_ + length_);
     auto bump = [&](size_t field) {
         uint64_t v = 0;
-        for (size_t i = 0; i < bytes; ++i) v = v << 8 | copy[field + i];
+        for (size_t i = 0; i < bytes; ++i) v = v << 8 | (*copy)[field + i];
         ++v;
-        for (size_t i = bytes; i-- > 0; v >>= 8) copy[field + i] = uint8_t(v);
+        for (size_t i = bytes; i-- > 0; v >>= 8) (*copy)[field + i] = uint8_t(v);
     };
-    if (oddWidth) bump(at + 12);
-    if (oddHeight) bump(at + 12 + bytes);
+    if (oddWidth) bump(at + 12), right -= windowed ? 1 : 0;
+    if (oddHeight) bump(at + 12 + bytes), bottom -= windowed ? 1 : 0;
+    if (windowed) {
+        const uint32_t m = (uint32_t((*copy)[margins]) << 16 | uint32_t((*copy)[margins + 1]) << 8) & ~uint32_t(0xFFF);
+        const uint32_t v = m | bottom << 6 | right;
+        (*copy)[margins + 1] = uint8_t(v >> 8), (*copy)[margins + 2] = uint8_t(v);
+    }
     return true;
 }
 
@@ -293,7 +312,7 @@ bool JpegXrImageReader::decodeInto(uint32_t* pixels) {
     // This runs in the child: the decoder may be replaced there freely.
     std::vector<uint8_t> even;
     if (colourFormat_ == YUV_420 || colourFormat_ == YUV_422) {
-        if (!evenSizedCopy(even)) return false;
+        if (!evenSizedCopy(&even)) return false;
         if (!even.empty()) {
             release();
             data_ = even.data();

@@ -54,8 +54,9 @@ private:
     // The conversion of every band into pixels (width x height words).
     bool decodeInto(uint32_t* pixels);
     // An odd-sized subsampled image as a copy whose coded size is even
-    // (copy left empty when the size is even already); false when it cannot be.
-    bool evenSizedCopy(std::vector<uint8_t>& copy) const;
+    // (copy left empty when the size is even already); false when it cannot
+    // be. Without copy, only the answer.
+    bool evenSizedCopy(std::vector<uint8_t>* copy) const;
     // Opens the codec on the container (decoder_ set when it succeeds).
     bool openContainer();
     // Runs work in a child process and waits up to limitUs for it; true

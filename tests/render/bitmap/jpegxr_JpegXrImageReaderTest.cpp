@@ -347,6 +347,56 @@ TEST(JpegXrImageReader, FormatsTheCodecLacksAreRefusedAndDamagedSubsampledFilesS
         EXPECT_FALSE(reader.decode(out));
         EXPECT_TRUE(out.argb.empty());
     }
+    // An odd-sized subsampled image decodes through a copy with an even
+    // coded size. A windowed one (made by hand: the windowing flag, and the
+    // four 6-bit margins top, left, bottom, right after the size, which the
+    // image and its margins fill whole macroblocks with) gives the pixel from
+    // its right and bottom margins: it decodes as the plain file does. With
+    // those margins 0 (the left and top ones taking the padding) there is no
+    // pixel to give and the image is refused at once.
+    {
+        Bytes rows(size_t(19) * 6 * 11);
+        for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i * 29 + i / 114 * 7);
+        const Bytes plain = qeltest::writeJxrPixels(37, 21, GUID_PKPixelFormat12bppYCC420, YUV_420, 0, 1, rows, 19 * 6);
+        ASSERT_FALSE(plain.empty());
+        auto u32 = [](const Bytes& f, size_t a) { return size_t(f[a] | f[a + 1] << 8 | f[a + 2] << 16 | size_t(f[a + 3]) << 24); };
+        auto windowed = [&](uint32_t top, uint32_t left, uint32_t bottom, uint32_t right) {
+            Bytes f = plain;
+            const size_t ifd = u32(f, 4);
+            size_t image = 0, count = 0;
+            for (size_t i = 0, n = f[ifd] | f[ifd + 1] << 8; i < n; ++i) {
+                const size_t e = ifd + 2 + 12 * i, tag = f[e] | f[e + 1] << 8;
+                if (tag == 0xBCC0) image = u32(f, e + 8);
+                if (tag == 0xBCC1) count = e + 8;
+            }
+            EXPECT_EQ(std::string(f.begin() + long(image), f.begin() + long(image) + 7), "WMPHOTO");
+            EXPECT_TRUE(f[image + 10] & 0x80) << "a short header: 16-bit sizes";
+            EXPECT_LT(ifd, image) << "the directory does not move";
+            f[image + 10] |= 0x20;
+            const uint32_t m = top << 18 | left << 12 | bottom << 6 | right;
+            f.insert(f.begin() + long(image) + 16, {uint8_t(m >> 16), uint8_t(m >> 8), uint8_t(m)});
+            const size_t n = u32(f, count) + 3;
+            for (int i = 0; i < 4; ++i) f[count + size_t(i)] = uint8_t(n >> (8 * i));
+            return f;
+        };
+        JpegXrImageReader a(plain.data(), plain.size());
+        ASSERT_TRUE(a.readHeader()) << a.error();
+        ImagePixels want;
+        ASSERT_TRUE(a.decode(want)) << a.error();
+        const Bytes f = windowed(0, 0, 11, 11);
+        JpegXrImageReader b(f.data(), f.size());
+        ASSERT_TRUE(b.readHeader()) << b.error();
+        ImagePixels got;
+        ASSERT_TRUE(b.decode(got)) << b.error();
+        EXPECT_EQ(got.width, 37);
+        EXPECT_EQ(got.height, 21);
+        EXPECT_EQ(got.argb, want.argb);
+        for (const Bytes& g : {windowed(0, 11, 11, 0), windowed(11, 0, 0, 11)}) {
+            JpegXrImageReader c(g.data(), g.size());
+            EXPECT_FALSE(c.readHeader());
+            EXPECT_NE(c.error().find("cannot be made even"), std::string::npos) << c.error();
+        }
+    }
     for (const char* name : {"ycc420", "ycc422", "ycc420_tiles"}) {
         SCOPED_TRACE(name);
         const Bytes file = caseFile(name, ".jxr");
