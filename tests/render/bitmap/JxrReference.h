@@ -30,7 +30,7 @@ inline const std::vector<JxrCase>& jxrCases() {
         {"bgr24_4000", 4000, 16, false, false},
         // Raw Y, Cb, Cr planes: the tool reads them at 176 x 144 only.
         {"ycc420", 176, 144, false, false},   {"ycc420_tiles", 176, 144, false, false},
-        {"ycc422", 176, 144, false, false},
+        {"ycc422", 176, 144, false, false},   {"ycc444", 176, 144, false, false},
     };
     return cases;
 }
@@ -90,10 +90,10 @@ w = rgb(4000, 16); w.save(d + '/x.bmp'); enc(d + '/x.bmp', d + '/bgr24_4000.jxr'
 # of the format (chroma about 128; green from Y less half of 128 - Cb,
 # floored; red from green, Cb and half of Cr - 128, ceiled; blue from
 # unclamped red), each clamped, one chroma pair per 2 x 2 pixels (4:2:0) or
-# per two pixels of a row (4:2:2).
-def ycc(name, ext, rows_per_chroma, *extra):
+# per two pixels of a row (4:2:2), or per pixel (4:4:4).
+def ycc(name, ext, rows_per_chroma, *extra, cols_per_chroma=2):
     w, h = 176, 144
-    cw, ch = w // 2, h // rows_per_chroma
+    cw, ch = w // cols_per_chroma, h // rows_per_chroma
     Y = [(x * 7 + y * 3 + x * y) % 256 for y in range(h) for x in range(w)]
     U = [(x * 41 + y * 9) % 256 for y in range(ch) for x in range(cw)]
     V = [(x * 5 + y * 67 + 100) % 256 for y in range(ch) for x in range(cw)]
@@ -104,7 +104,7 @@ def ycc(name, ext, rows_per_chroma, *extra):
     out = bytearray()
     for y in range(h):
         for x in range(w):
-            k = (y // rows_per_chroma) * cw + x // 2
+            k = (y // rows_per_chroma) * cw + x // cols_per_chroma
             u, v = 128 - U[k], V[k] - 128
             g = Y[y * w + x] - u // 2
             r = g + u - -(-v // 2)
@@ -114,6 +114,7 @@ def ycc(name, ext, rows_per_chroma, *extra):
 ycc('ycc420', '.iyuv', 2)
 ycc('ycc420_tiles', '.iyuv', 2, '-U', '2', '3')
 ycc('ycc422', '.yuv422', 1)
+ycc('ycc444', '.yuv444', 1, cols_per_chroma=1)
 )PY";
 
 // The folder holding every case, or empty with the reason in problem.

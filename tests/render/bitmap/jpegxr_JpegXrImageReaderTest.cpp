@@ -108,7 +108,7 @@ TEST(JpegXrImageReader, FormatsAndAlphaFromTheHeader) {
         uint8_t format;
     } cases[] = {{"bgr24", 0x0C}, {"rgb24", 0x0D}, {"gray8", 0x08},
                  {"gray16", 0x0B}, {"rgb48", 0x15}, {"bgra_planar", 0x0F}, {"bgra_interleaved", 0x0F},
-                 {"ycc420", 0x44}, {"ycc422", 0x45}};
+                 {"ycc420", 0x44}, {"ycc422", 0x45}, {"ycc444", 0x48}};
     for (const Case& c : cases) {
         Bytes file = caseFile(c.name, ".jxr");
         JpegXrImageReader reader(file.data(), file.size());
