@@ -18,6 +18,7 @@
 // their kept meshes are drawn from GL buffers of their own.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <sys/resource.h>
@@ -47,6 +48,12 @@
 using namespace coreplayer;
 
 namespace {
+
+// The monotonic clock in ms.
+double wallMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // User and system CPU of all the process's threads so far, in ms.
 double processCpuMs()
@@ -337,7 +344,11 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every
     g_glObjects = g_glBytes = 0;
     g_glArmed = true;
     std::vector<uint32_t> window;
+    // The frame's wall time on the calling thread (the stage drawn and the
+    // GL calls issued), and then waiting for the GL to finish it.
+    double issueMs = 0, waitMs = 0;
     for (auto _ : state) {
+        const double t0 = wallMs();
         moveShapes(list, ++frame, every, cached == 2);
         if (every > 1)
             changes.calculate(list, kWidth, kHeight);
@@ -351,7 +362,10 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every
             state.SkipWithError("the window cannot be read back");
             break;
         }
+        const double t1 = wallMs();
         display.gl().Finish();
+        issueMs += t1 - t0;
+        waitMs += wallMs() - t1;
     }
     g_glArmed = false;
     state.counters["shapes"] = shapes;
@@ -361,6 +375,8 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every
     // (llvmpipe draws on threads of its own): less moved by the machine's
     // load than the frame's wall time.
     state.counters["processCpuMs"] = (processCpuMs() - cpuStart) / double(frame > 0 ? frame : 1);
+    state.counters["issueMs"] = issueMs / double(frame > 0 ? frame : 1);
+    state.counters["waitMs"] = waitMs / double(frame > 0 ? frame : 1);
     // Per frame: drawings tessellated, and shapes drawn from the shape cache.
     const double frames = frame > 0 ? frame : 1;
     state.counters["tessellated"] = double(pass.statistics().tessellations - start.tessellations) / frames;
