@@ -234,9 +234,15 @@ void BM_OursBands(benchmark::State& state) {
 
 // One thread and `threads` side by side: blocks of frames alternate between
 // a rasteriser painting alone and one banded over the pool, so that the load
-// of a shared machine falls on both alike, while the banded frames of a block
-// follow each other as those of BM_OursBands do. Reports the median frame
-// time of each and their ratio; fails when the two pictures differ.
+// of a shared machine falls on both alike, while the frames of a block follow
+// each other as an animation's do. A block lasts at least kBlockMs (and
+// kBlockFrames frames): the first banded frames after the single-thread
+// block run slower for a few milliseconds while the workers' processors come
+// back from idle (up to twice the steady time in the first frame here), and
+// blocks of eight frames mixed those with the steady ones. Reports the median frame time
+// of each side over all its frames and their ratio, and apart from it the
+// ratio for the first banded frame of each block (after the workers parked);
+// fails when the two pictures differ.
 void BM_OursBandScaling(benchmark::State& state) {
     QzGC::GCHeap::initGlobalLock();
     if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
@@ -250,18 +256,23 @@ void BM_OursBandScaling(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) one.frame(), banded.frame();
     const uint32_t wakeups = pool.wakeups();
     using Clock = std::chrono::steady_clock;
-    constexpr int kBlock = 8;
-    std::vector<double> oneMs, bandedMs;
-    auto timed = [](Ours& o, std::vector<double>& into) {
-        for (int i = 0; i < kBlock; ++i) {
+    constexpr int kBlockFrames = 8;
+    constexpr double kBlockMs = 20;
+    std::vector<double> oneMs, bandedMs, firstBandedMs;
+    auto timed = [](Ours& o, std::vector<double>& into, std::vector<double>* first) {
+        double spent = 0;
+        for (int i = 0; i < kBlockFrames || spent < kBlockMs; ++i) {
             const auto t0 = Clock::now();
             o.frame();
-            into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            into.push_back(ms);
+            if (first && i == 0) first->push_back(ms);
+            spent += ms;
         }
     };
     for (auto _ : state) {
-        timed(one, oneMs);
-        timed(banded, bandedMs);
+        timed(one, oneMs, nullptr);
+        timed(banded, bandedMs, &firstBandedMs);
     }
     if (one.pixels != banded.pixels) {
         state.SkipWithError("the banded picture differs from the single-thread one");
@@ -271,10 +282,12 @@ void BM_OursBandScaling(benchmark::State& state) {
         std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
-    const double a = median(oneMs), b = median(bandedMs);
+    const double a = median(oneMs), b = median(bandedMs), first = median(firstBandedMs);
     state.counters["one_ms"] = a;
     state.counters["banded_ms"] = b;
     state.counters["speedup"] = b > 0 ? a / b : 0;
+    state.counters["first_speedup"] = first > 0 ? a / first : 0;
+    state.counters["frames"] = double(bandedMs.size());
     // Workers found parked at a post, per banded frame: about threads - 1
     // over the block's length when only a block's first frame finds them
     // parked (after the single-thread frames), more when they park between

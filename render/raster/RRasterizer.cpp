@@ -383,7 +383,6 @@ void RRasterizer::prepareBand() {
     bandY1 = o.bandedY1_;
     chunkRegions = o.chunkRegions_;
     chunkRegionCount = o.bandedRegions_;
-    chunkStarts = &o.chunkStarts_;
     bucketRows = &o.bucketRows_;
     prepareAllocators();
     runs_->alloc();
@@ -392,51 +391,55 @@ void RRasterizer::prepareBand() {
 
 int RRasterizer::planChunks(int32_t y0, int32_t y1, int participants) {
     // One region of rows per participant, of equal height in whole pixel
-    // rows (the remainder to the last). Within a region the chunks are a
-    // quarter of it while more than half of it is left, then half of what is
-    // left, down to a few pixel rows: the owner restarts a few times only, and
-    // one that started late or was kept off its processor holds at most a
-    // quarter of its rows while the others take the rest of its region in
-    // ever smaller pieces, so that all run out of rows at nearly the same
-    // time. Rows do not cost alike (edges crowd in some, a shape ends in
-    // others): whoever is done early takes chunks of the region with the most
-    // left.
+    // rows (the remainder to the last). Rows do not cost alike (edges crowd
+    // in some, a shape ends in others) nor do the participants paint alike
+    // (one starts late or is kept off its processor for a while): whoever is
+    // done early takes chunks of the region with the most left, and as the
+    // chunks shrink all run out of rows at nearly the same time.
     participants = std::clamp(participants, 1, int(kBandSlots));
-    const int32_t least = 4 * aaFactor;
     const int32_t pixelRows = (y1 - y0) / aaFactor;
-    chunkStarts_.clear();
     for (int r = 0; r < participants; ++r) {
         const int32_t from = y0 + pixelRows * r / participants * aaFactor;
         const int32_t to = r + 1 == participants ? y1 : y0 + pixelRows * (r + 1) / participants * aaFactor;
-        const int32_t quarter = std::max(least, (to - from) / 4 / aaFactor * aaFactor);
-        chunkRegions_[r].next.store(int32_t(chunkStarts_.size()), std::memory_order_relaxed);
-        for (int32_t y = from; y < to;) {
-            chunkStarts_.push_back(y);
-            const int32_t half = (to - y) / 2 / aaFactor * aaFactor;
-            y = std::min(to, y + std::max(least, std::min(quarter, half)));
-        }
-        chunkRegions_[r].end = int32_t(chunkStarts_.size());
+        chunkRegions_[r].next.store(from, std::memory_order_relaxed);
+        chunkRegions_[r].end = to;
     }
-    chunkStarts_.push_back(y1);
     return participants;
+}
+
+bool RRasterizer::ChunkRegion::claim(int32_t factor, int32_t least, int32_t& from, int32_t& to) {
+    int32_t at = next.load(std::memory_order_relaxed);
+    for (;;) {
+        const int32_t left = end - at;
+        if (left <= 0) return false;
+        // A quarter of what is left, in whole pixel rows; the last pixel row
+        // of the region may be cut short by the paint's end.
+        const int32_t take = std::min(left, std::max(least, left / 4 / factor * factor));
+        if (next.compare_exchange_weak(at, at + take, std::memory_order_relaxed)) {
+            from = at;
+            to = at + take;
+            return true;
+        }
+    }
 }
 
 void RRasterizer::paintChunks() {
     bool first = true;
+    const int32_t least = 4 * aaFactor;
     int region = bandIndex >= 0 && bandIndex < chunkRegionCount ? bandIndex : 0;
     for (;;) {
-        const int32_t c = chunkRegions[region].next.fetch_add(1, std::memory_order_relaxed);
-        if (c < chunkRegions[region].end) {
+        int32_t from, to;
+        if (chunkRegions[region].claim(aaFactor, least, from, to)) {
             if (!first) restartChunk();
             first = false;
-            paintRows(bandRowStart, (*chunkStarts)[c], (*chunkStarts)[c + 1]);
+            paintRows(bandRowStart, from, to);
             continue;
         }
-        // This region is done: go on with the one with the most chunks left.
+        // This region is done: go on with the one with the most rows left.
         int32_t most = 0;
         region = -1;
         for (int r = 0; r < chunkRegionCount; ++r) {
-            const int32_t left = chunkRegions[r].end - chunkRegions[r].next.load(std::memory_order_relaxed);
+            const int32_t left = chunkRegions[r].left();
             if (left > most) most = left, region = r;
         }
         if (region < 0) break;

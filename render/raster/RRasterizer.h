@@ -187,19 +187,23 @@ public:
     // clock is read only while the session runs).
     RPaintTelemetry* telemetry = nullptr;
     int32_t bandRowStart = 0, bandY0 = 0, bandY1 = 0;
-    // The chunks of a banded paint: chunk c covers rows [chunkStarts[c],
-    // chunkStarts[c + 1]); the table ends with bandY1. The chunks are
-    // grouped into one region of rows per band, claimed from the region's
-    // counter: a band takes its own region's chunks first (the same rows
-    // every frame, so they stay in its processor's cache), then those of
-    // the region with the most left.
+    // The rows of a banded paint are grouped into one region per band. A
+    // band claims chunks of rows from its own region first (the same rows
+    // every frame, so they stay in its processor's cache), then from the
+    // region with the most rows left. Each claim takes a quarter of what its
+    // region has left (at least a few pixel rows), so that the chunks shrink
+    // as the rows run out and whoever is still painting when they do holds
+    // only a short chunk.
     struct ChunkRegion {
-        alignas(64) std::atomic<int32_t> next{0}; // next chunk to hand out
-        int32_t end = 0;                           // one past the region's last chunk
+        alignas(64) std::atomic<int32_t> next{0}; // first row not yet claimed
+        int32_t end = 0;                           // one past the region's last row
+        // Claims the rows [from, to) (whole pixel rows of factor rows, at
+        // least `least` rows while as many are left); false when none are left.
+        bool claim(int32_t factor, int32_t least, int32_t& from, int32_t& to);
+        int32_t left() const { return end - next.load(std::memory_order_relaxed); }
     };
     ChunkRegion* chunkRegions = nullptr;
     int32_t chunkRegionCount = 0;
-    const std::vector<int32_t>* chunkStarts = nullptr;
     // Rows in [bandRowStart, bandY1) whose edge bucket is not empty, so a
     // chunk's rasteriser skips to its first row over those alone.
     const std::vector<int32_t>* bucketRows = nullptr;
@@ -476,14 +480,13 @@ private:
     // of its own, so that the claims do not slow this rasteriser's own rows
     // nor one another.
     ChunkRegion chunkRegions_[kBandSlots];
-    std::vector<int32_t> chunkStarts_;
     // The banded paint under way, for prepareBand: its rows [y0, y1) and
     // the number of chunk regions. A band's owner never changes.
     int32_t bandedY0_ = 0, bandedY1_ = 0;
     int bandedRegions_ = 0;
     const RRasterizer* bandOwner_ = nullptr;
     std::vector<int32_t> bucketRows_;
-    // Plans the chunks of each participant's region; answers the number of
+    // Gives each participant its region of rows; answers the number of
     // regions.
     int planChunks(int32_t y0, int32_t y1, int participants);
     // bucketRows_: the rows in [y0, y1) whose bucket holds edges, in order.

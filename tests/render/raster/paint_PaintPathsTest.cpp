@@ -3,6 +3,7 @@
 // bands on pool workers gives what one band gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -705,5 +706,61 @@ TEST(PaintPaths, ARasteriserReusedAcrossFactorsAndTargetsPaintsEveryFrameAsANewO
         for (size_t i = 0; i < one.pixels.size(); ++i)
             if (cv.pixels[i] != one.pixels[i] && !differing++) first = i;
         EXPECT_EQ(differing, 0u) << "first word " << first;
+    }
+}
+
+// The claims of a region, by one participant or several at once, hand out
+// each of its rows once, in chunks that start on pixel rows, are whole
+// pixel rows but where the region ends, and shrink as the rows run out: no
+// chunk is shorter than the least unless fewer rows were left.
+TEST(PaintPaths, RegionClaimsHandOutEveryRowOnceInShrinkingPixelRowChunks) {
+    struct Case {
+        int32_t from, to, factor, least;
+        int claimers;
+    };
+    const Case cases[] = {{0, 4320, 4, 16, 1},  {12, 4332, 4, 16, 8}, {3, 1003, 16, 64, 1}, {40, 41, 1, 4, 3},
+                          {100, 100, 2, 8, 2},  {0, 1067, 1, 4, 5},   {8, 8 + 16 * 7 + 5, 16, 64, 4}};
+    for (const Case& c : cases) {
+        RRasterizer::ChunkRegion region;
+        region.next.store(c.from);
+        region.end = c.to;
+        std::vector<std::vector<std::pair<int32_t, int32_t>>> got(size_t(c.claimers));
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < c.claimers; ++t)
+            threads.emplace_back([&, t] {
+                while (!go.load()) std::this_thread::yield();
+                int32_t from, to;
+                while (region.claim(c.factor, c.least, from, to)) got[size_t(t)].push_back({from, to});
+            });
+        go.store(true);
+        for (std::thread& t : threads) t.join();
+        std::vector<std::pair<int32_t, int32_t>> all;
+        for (const auto& mine : got) {
+            all.insert(all.end(), mine.begin(), mine.end());
+            if (c.claimers == 1)
+                for (size_t i = 1; i < mine.size(); ++i)
+                    EXPECT_LE(mine[i].second - mine[i].first, mine[i - 1].second - mine[i - 1].first)
+                        << "rows " << c.from << ".." << c.to << ": chunk " << i << " grew";
+        }
+        std::sort(all.begin(), all.end());
+        int32_t at = c.from;
+        for (const auto& [from, to] : all) {
+            EXPECT_EQ(from, at) << "rows " << c.from << ".." << c.to << ": a gap or an overlap";
+            EXPECT_GT(to, from);
+            EXPECT_EQ((from - c.from) % c.factor, 0) << "chunk at " << from << " starts inside a pixel row";
+            if (to != c.to) {
+                EXPECT_EQ((to - from) % c.factor, 0) << "chunk at " << from << " ends inside a pixel row";
+                EXPECT_GE(to - from, c.least) << "chunk at " << from;
+            }
+            at = to;
+        }
+        EXPECT_EQ(at, std::max(c.from, c.to)) << "rows " << c.from << ".." << c.to << " not all handed out";
+        EXPECT_EQ(region.left(), 0) << "rows " << c.from << ".." << c.to;
+        // The first chunk of a region is at most a quarter of it (or the least).
+        if (c.claimers == 1 && !all.empty()) {
+            const int32_t first = got[0][0].second - got[0][0].first;
+            EXPECT_LE(first, std::max(c.least, (c.to - c.from) / 4 + c.factor)) << "rows " << c.from << ".." << c.to;
+        }
     }
 }
