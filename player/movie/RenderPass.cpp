@@ -1691,6 +1691,26 @@ struct NestedSurfaces final : RenderRegionObserver {
     int32_t x, y;
 };
 
+// True when the picture of the node's surface is the same wherever a move
+// by whole pixels puts it: nothing in it is projected from the stage, it
+// has no scale-9 grid of its own (sliced in its parent's space) and no
+// node in it is masked by one outside it.
+bool pictureFollowsMoves(const SObject& o, bool projects)
+{
+    if (!SRECT::isEmpty(o.aux().scale9Grid) || (projects && has3DInTree(o)))
+        return false;
+    bool follows = true;
+    walkSubtree(&o, [&](const SObject* n) {
+        if (!follows || (n != &o && n->has(SObject::kRemoved)))
+            return false;
+        const SObject* mask = n->aux().maskPartner;
+        if (n != &o && mask && !n->has(SObject::kIsMask) && !o.contains(mask))
+            follows = false;
+        return follows;
+    });
+    return follows;
+}
+
 struct Visit {
     Visit(RenderPaint& p, int32_t factor) : paint(p), aa(factor) {}
     RenderPaint& paint;
@@ -2142,11 +2162,21 @@ struct Visit {
             return false;
         }
         s->sizeWarned = false;
-        // The cached picture, while nothing it shows has changed.
+        // The cached picture, while nothing it shows has changed. Where
+        // the picture does not depend on its place, it is keyed in its own
+        // pixels: moved by whole pixels it is the same picture, drawn at
+        // the new place without being rendered again.
+        const bool placeFree = pictureFollowsMoves(o, projects);
         DrawTransformState keyState = t;
         ColorTransform::setIdentity(keyState.colorTransform);
+        if (placeFree) {
+            MATRIX shift;
+            MATRIX::setTranslation(-p.xmin * aa, -p.ymin * aa, shift, t.matrix.isFloat());
+            MATRIX::concat(keyState.matrix, shift, keyState.matrix);
+        }
         RenderHash key;
-        key.add(renderSubtreeSignature(o, keyState)).add(p).add(static_cast<uint32_t>(aa));
+        key.add(renderSubtreeSignature(o, keyState)).add(placeFree ? SRECT{0, w, 0, h} : p);
+        key.add(static_cast<uint32_t>(aa));
         key.add(static_cast<uint64_t>(filterScale.x * 65536)).add(static_cast<uint64_t>(filterScale.y * 65536));
         // Where 3D objects inside show also follows the projections above.
         if (projects)
@@ -2184,6 +2214,7 @@ struct Visit {
             return true;
         }
         const bool rebuilt = !surfaceCurrent(*s, key.h, w, h);
+        s->cacheRect = p;
         if (rebuilt) {
             MATRIX shift;
             MATRIX::setTranslation(-p.xmin * aa, -p.ymin * aa, shift, t.matrix.isFloat());
