@@ -15,7 +15,9 @@
 // and bytes a frame allocates are counted: the render device's target pool
 // lends the surface's framebuffer, its blend layers and read-back copies).
 // Also 100 opaque shapes of 2,500 corners moving in both modes: on the GPU
-// their kept meshes are drawn from GL buffers of their own.
+// their kept meshes are drawn from GL buffers of their own. And every shape
+// cached as a bitmap of its own, moved by whole pixels, in both modes: the
+// pictures kept are drawn at the new places.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -126,8 +128,8 @@ SObject* firstShape(DisplayList& list)
 }
 
 // inside: the shapes within 2000 twips of the stage's sides stay, so the
-// bounds of them all stay too.
-void moveShapes(DisplayList& list, int frame, int every, bool inside = false)
+// bounds of them all stay too. whole: moved by whole pixels (up to two).
+void moveShapes(DisplayList& list, int frame, int every, bool inside = false, bool whole = false)
 {
     int i = 0;
     for (SObject* o = firstShape(list); o; o = o->nextSibling, ++i) {
@@ -135,8 +137,13 @@ void moveShapes(DisplayList& list, int frame, int every, bool inside = false)
         MATRIX m = o->matrix;
         if (inside && (m.tx < 2000 || m.ty < 2000 || m.tx > kWidth * 20 - 2000 || m.ty > kHeight * 20 - 2000))
             continue;
-        m.tx += int32_t(20 * std::sin(frame * 0.1 + i));
-        m.ty += int32_t(20 * std::cos(frame * 0.13 + i));
+        if (whole) {
+            m.tx += 20 * int32_t(std::lround(2 * std::sin(frame * 0.1 + i)));
+            m.ty += 20 * int32_t(std::lround(2 * std::cos(frame * 0.13 + i)));
+        } else {
+            m.tx += int32_t(20 * std::sin(frame * 0.1 + i));
+            m.ty += int32_t(20 * std::cos(frame * 0.13 + i));
+        }
         o->setMatrix(m);
         o->markChanged(SObject::kChangePosition);
     }
@@ -196,11 +203,24 @@ struct LoadedStage {
     }
 };
 
+// Every shape cached as a bitmap of its own.
+void cacheShapes(DisplayList& list)
+{
+    for (SObject* o = firstShape(list); o; o = o->nextSibling) {
+        auto* surface = new RasterTarget(&list, list.getAntialiasFactor());
+        o->setCacheSurface(surface);
+        surface->release();
+        surface->mode |= 0x02;
+        o->markChanged(SObject::kChangeGeneral);
+    }
+}
+
 // threads: the calling thread plus threads - 1 pool workers; every: one
 // shape in every moves (0: one turns in 3D).
-// sides, shapes: as writeMovie.
+// sides, shapes: as writeMovie. cachedWhole: every shape cached as a bitmap
+// and moved by whole pixels.
 void run(benchmark::State& state, int threads, int every, bool masked = false, bool opaque = false, int sides = 3,
-         int shapes = kShapes)
+         int shapes = kShapes, bool cachedWhole = false)
 {
     Heap heap;
     LoadedStage stage(state, opaque, sides, shapes);
@@ -209,6 +229,8 @@ void run(benchmark::State& state, int threads, int every, bool masked = false, b
     DisplayList& list = *stage.list;
     if (masked)
         maskAndBlend(list);
+    if (cachedWhole)
+        cacheShapes(list);
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
     SurfacePixels target{pixels.data(), kWidth, kHeight, kWidth * 4};
     BackgroundThreadManager pool(threads);
@@ -220,7 +242,7 @@ void run(benchmark::State& state, int threads, int every, bool masked = false, b
     int frame = 0;
     for (auto _ : state) {
         if (every)
-            moveShapes(list, ++frame, every);
+            moveShapes(list, ++frame, every, false, cachedWhole);
         else
             turnCard(list, ++frame);
         renderer.render(list, target, bands);
@@ -298,7 +320,8 @@ void cacheTimeline(DisplayList& list)
 // every: one shape in every moves; the stage's dirty set is then kept as the
 // view keeps it, so that a frame draws only what changed.
 // cached: the timeline is cached as a bitmap (2: with its bounds kept, the
-// shapes at its sides still).
+// shapes at its sides still; 3: every shape cached instead, moved by whole
+// pixels).
 // shown: the window is read back after each frame, as the host's window
 // shows a frame drawn in gpu mode.
 void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every = 1, int cached = 0, int sides = 3,
@@ -323,7 +346,9 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every
         state.SkipWithError(("no GL device: " + error).c_str());
         return;
     }
-    if (cached)
+    if (cached == 3)
+        cacheShapes(list);
+    else if (cached)
         cacheTimeline(list);
     View view(player, list);
     GLGPUDisplay display(view, kWidth, kHeight, std::move(device));
@@ -349,7 +374,7 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every
     double issueMs = 0, waitMs = 0;
     for (auto _ : state) {
         const double t0 = wallMs();
-        moveShapes(list, ++frame, every, cached == 2);
+        moveShapes(list, ++frame, every, cached == 2, cached == 3);
         if (every > 1)
             changes.calculate(list, kWidth, kHeight);
         if (!pass.drawStageInto(list, display)) {
@@ -388,6 +413,7 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every
     // Frames that put only their dirty rectangle into the window.
     state.counters["partialWindow"] = pass.device() ? double(pass.device()->partialWindowFrames()) / frames : 0;
     state.counters["surfaces"] = double(pass.statistics().surfacesDrawn - start.surfacesDrawn) / frames;
+    state.counters["surfacesKept"] = double(pass.statistics().surfacesKept - start.surfacesKept) / frames;
     // GL objects and storage (MB) allocated a frame, and the process's
     // peak resident memory (MB; llvmpipe's GL storage is the process's).
     state.counters["glObjects"] = g_glObjects / frames;
@@ -404,6 +430,10 @@ void BM_MaskedShapesMove(benchmark::State& state) { run(state, 1, 1, true); }
 void BM_OpaqueShapesMoveGPU(benchmark::State& state) { gpuRun(state, false, true); }
 void BM_CachedMaskedShapesMoveGPU(benchmark::State& state) { gpuRun(state, true, false, 1, 1); }
 void BM_CachedMaskedShapesMoveInsideGPU(benchmark::State& state) { gpuRun(state, true, false, 1, 2); }
+// Every shape cached as a bitmap, moved by whole pixels: drawn from the
+// pictures kept, none rendered again.
+void BM_CachedShapesMoveWholePixels(benchmark::State& state) { run(state, 1, 1, false, false, 3, kShapes, true); }
+void BM_CachedShapesMoveWholePixelsGPU(benchmark::State& state) { gpuRun(state, false, false, 1, 3); }
 void BM_OpaqueShapesMove(benchmark::State& state) { run(state, 1, 1, false, true); }
 
 void BM_AllShapesMove(benchmark::State& state) { run(state, int(state.range(0)), 1); }
@@ -445,6 +475,8 @@ BENCHMARK(BM_MaskedShapesMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaskedShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CachedMaskedShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CachedMaskedShapesMoveInsideGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CachedShapesMoveWholePixels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CachedShapesMoveWholePixelsGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpaqueShapesMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpaqueShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneShapeMoves)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -1665,8 +1666,29 @@ bool cacheMatrixPictureCurrent(const SObject& o, const CacheMatrixLayout& l, int
 uint64_t cacheMatrixKey(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale);
 // The paint of the picture tells sampler and telemetry (either null: nobody)
 // as the paint it is drawn for would.
+// nested (null: not wanted) receives the cached surfaces drawn into it.
 bool renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
-                              GradRampHashTable* rampCache, RPaintSampler* sampler, RPaintTelemetry* telemetry);
+                              GradRampHashTable* rampCache, RPaintSampler* sampler, RPaintTelemetry* telemetry,
+                              std::vector<CacheMatrixRebuild::Nested>* nested = nullptr);
+// Transparent pixels a picture in its cacheAsBitmapMatrix space has around
+// its content.
+constexpr int32_t kCacheMatrixBorder = 2;
+
+// Keeps what is told of the surfaces drawn into a picture as it is
+// rendered, to be told where the picture is drawn.
+struct CollectedSurfaces final : RenderRegionObserver {
+    explicit CollectedSurfaces(std::vector<CacheMatrixRebuild::Nested>& to) : out(to) {}
+    void nodeRedrawn(const SObject&, const SRECT&, int32_t, bool) override {}
+    void surfaceDrawn(const SObject& node, const SRECT& pixels, bool rebuilt, bool) override
+    {
+        out.push_back({&node, pixels, rebuilt});
+    }
+    void nestedSurfaceDrawn(const SObject& node, const SRECT& pixels, bool rebuilt, const SObject&) override
+    {
+        out.push_back({&node, pixels, rebuilt});
+    }
+    std::vector<CacheMatrixRebuild::Nested>& out;
+};
 
 // Tells the observer below of the surfaces drawn while the surface of
 // `outer` is rendered, as nested in it, moved to where they lie in the
@@ -1691,6 +1713,26 @@ struct NestedSurfaces final : RenderRegionObserver {
     int32_t x, y;
 };
 
+// True when the picture of the node's surface is the same wherever a move
+// by whole pixels puts it: nothing in it is projected from the stage, it
+// has no scale-9 grid of its own (sliced in its parent's space) and no
+// node in it is masked by one outside it.
+bool pictureFollowsMoves(const SObject& o, bool projects)
+{
+    if (!SRECT::isEmpty(o.aux().scale9Grid) || (projects && has3DInTree(o)))
+        return false;
+    bool follows = true;
+    walkSubtree(&o, [&](const SObject* n) {
+        if (!follows || (n != &o && n->has(SObject::kRemoved)))
+            return false;
+        const SObject* mask = n->aux().maskPartner;
+        if (n != &o && mask && !n->has(SObject::kIsMask) && !o.contains(mask))
+            follows = false;
+        return follows;
+    });
+    return follows;
+}
+
 struct Visit {
     Visit(RenderPaint& p, int32_t factor) : paint(p), aa(factor) {}
     RenderPaint& paint;
@@ -1702,7 +1744,7 @@ struct Visit {
     RenderRegionObserver* regions = nullptr; // the stage's paint and the surfaces drawn in it
     // The cacheAsBitmapMatrix pictures rendered before the walk this frame
     // and not yet told drawn.
-    std::vector<SObject*>* rebuiltBefore = nullptr;
+    std::vector<CacheMatrixRebuild>* rebuiltBefore = nullptr;
     // The nine-slice mapping of the node being drawn (its own grid's, or
     // its sliced parent's for a shape); its children are given it.
     const Scale9Mapping* scale9 = nullptr;
@@ -2142,11 +2184,21 @@ struct Visit {
             return false;
         }
         s->sizeWarned = false;
-        // The cached picture, while nothing it shows has changed.
+        // The cached picture, while nothing it shows has changed. Where
+        // the picture does not depend on its place, it is keyed in its own
+        // pixels: moved by whole pixels it is the same picture, drawn at
+        // the new place without being rendered again.
+        const bool placeFree = pictureFollowsMoves(o, projects);
         DrawTransformState keyState = t;
         ColorTransform::setIdentity(keyState.colorTransform);
+        if (placeFree) {
+            MATRIX shift;
+            MATRIX::setTranslation(-p.xmin * aa, -p.ymin * aa, shift, t.matrix.isFloat());
+            MATRIX::concat(keyState.matrix, shift, keyState.matrix);
+        }
         RenderHash key;
-        key.add(renderSubtreeSignature(o, keyState)).add(p).add(static_cast<uint32_t>(aa));
+        key.add(renderSubtreeSignature(o, keyState)).add(placeFree ? SRECT{0, w, 0, h} : p);
+        key.add(static_cast<uint32_t>(aa));
         key.add(static_cast<uint64_t>(filterScale.x * 65536)).add(static_cast<uint64_t>(filterScale.y * 65536));
         // Where 3D objects inside show also follows the projections above.
         if (projects)
@@ -2184,6 +2236,7 @@ struct Visit {
             return true;
         }
         const bool rebuilt = !surfaceCurrent(*s, key.h, w, h);
+        s->cacheRect = p;
         if (rebuilt) {
             MATRIX shift;
             MATRIX::setTranslation(-p.xmin * aa, -p.ymin * aa, shift, t.matrix.isFloat());
@@ -2278,10 +2331,13 @@ struct Visit {
                     rootState.matrix = toBuffer;
                 }
                 const MATRIX savedStage = stageToDevice;
-                // Surfaces inside lie in the matrix's space, not the
-                // stage's: not told, as in the software picture.
+                // Surfaces inside lie in the matrix's space: told from
+                // where the picture's content lies on the stage.
                 RenderRegionObserver* const savedRegions = regions;
-                regions = nullptr;
+                int32_t originX = 0, originY = 0;
+                cacheMatrixOrigin(l, originX, originY);
+                NestedSurfaces nested(savedRegions, o, originX - kCacheMatrixBorder, originY - kCacheMatrixBorder);
+                regions = savedRegions ? &nested : nullptr;
                 flatten3D = !l.projects;
                 if (l.projects) {
                     MATRIX stage = l.stageToRender;
@@ -2296,36 +2352,68 @@ struct Visit {
             }
             paint.fileSurfacePicture(surface, s, key, SRECT{0, w, 0, h}, kept, l.pixelToDevice, true,
                                      t.colorTransform, sinkFilters ? s->filters.get() : nullptr, filterScale);
-            tellCacheMatrixDrawn(o, l, !kept);
+            // Drawn by the sink: the surfaces inside were told as drawn.
+            tellCacheMatrixDrawn(o, l, !kept, nullptr, !kept);
             return true;
         }
         bool rebuilt = false;
+        std::vector<CacheMatrixRebuild::Nested> nested;
         if (!cacheMatrixPictureCurrent(o, l, aa, filterScale)) {
             if (!renderCacheMatrixPicture(o, l, aa, filterScale, paint.rampCache(), paint.raster().paintSampler,
-                                          paint.raster().telemetry))
+                                          paint.raster().telemetry, regions ? &nested : nullptr))
                 return false;
             rebuilt = true;
         }
         SurfacePixels shown{s->cachePixels.data(), w, h, w * 4};
         paint.filePicture(shown, l.pixelToDevice, true, t.colorTransform);
-        tellCacheMatrixDrawn(o, l, rebuilt);
+        tellCacheMatrixDrawn(o, l, rebuilt, rebuilt ? &nested : nullptr, false);
         return true;
     }
 
+    // Where the content of a picture in its cacheAsBitmapMatrix space lies
+    // on the stage (the pixel its corner falls in).
+    void cacheMatrixOrigin(const CacheMatrixLayout& l, int32_t& x, int32_t& y) const
+    {
+        const double* k = l.pixelToDevice;
+        const double b = kCacheMatrixBorder;
+        auto pixel = [this](double v) {
+            return static_cast<int32_t>(std::clamp(std::floor(v / aa), -1073741823.0, 1073741823.0));
+        };
+        x = pixel(k[0] * b + k[2] * b + k[4]);
+        y = pixel(k[1] * b + k[3] * b + k[5]);
+    }
+
     // Tells the region observer of a picture in its cacheAsBitmapMatrix
-    // space drawn, over the stage pixels it covers.
-    void tellCacheMatrixDrawn(SObject& o, const CacheMatrixLayout& l, bool rebuilt)
+    // space drawn, over the stage pixels it covers, after the cached
+    // surfaces drawn into it as it was rendered (nested, those rendered
+    // before the walk, or none when nestedTold: they were told as drawn),
+    // offset by where its content lies on the stage.
+    void tellCacheMatrixDrawn(SObject& o, const CacheMatrixLayout& l, bool rebuilt,
+                              const std::vector<CacheMatrixRebuild::Nested>* nested, bool nestedTold)
     {
         if (!regions)
             return;
         // Rendered again here or before the walk this frame (told once:
         // a later pass of the update draws it from the cache).
+        std::vector<CacheMatrixRebuild::Nested> renderedBefore;
         if (rebuiltBefore) {
-            auto before = std::find(rebuiltBefore->begin(), rebuiltBefore->end(), &o);
+            auto before = std::find_if(rebuiltBefore->begin(), rebuiltBefore->end(),
+                                       [&o](const CacheMatrixRebuild& r) { return r.node == &o; });
             if (before != rebuiltBefore->end()) {
+                renderedBefore = std::move(before->nested);
                 rebuiltBefore->erase(before);
                 rebuilt = true;
             }
+        }
+        const std::vector<CacheMatrixRebuild::Nested>* inside = nested ? nested : &renderedBefore;
+        if (!nestedTold && !inside->empty()) {
+            int32_t x = 0, y = 0;
+            cacheMatrixOrigin(l, x, y);
+            for (const CacheMatrixRebuild::Nested& n : *inside)
+                regions->nestedSurfaceDrawn(*n.node,
+                                            SRECT{n.pixels.xmin + x, n.pixels.xmax + x, n.pixels.ymin + y,
+                                                  n.pixels.ymax + y},
+                                            n.rebuilt, o);
         }
         const SRECT& d = l.deviceBounds;
         auto down = [this](int32_t v) { return int32_t((int64_t(v) - (v < 0 ? aa - 1 : 0)) / aa); };
@@ -2811,11 +2899,19 @@ bool cacheMatrixPictureCurrent(const SObject& o, const CacheMatrixLayout& l, int
 }
 
 bool renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
-                              GradRampHashTable* rampCache, RPaintSampler* sampler, RPaintTelemetry* telemetry)
+                              GradRampHashTable* rampCache, RPaintSampler* sampler, RPaintTelemetry* telemetry,
+                              std::vector<CacheMatrixRebuild::Nested>* nested)
 {
     SurfaceRender r(o, aa, scale, rampCache);
     r.sampler = sampler;
     r.telemetry = telemetry;
+    // The surfaces drawn into it, from its content's corner.
+    std::optional<CollectedSurfaces> collected;
+    if (nested) {
+        collected.emplace(*nested);
+        r.regions = &*collected;
+        r.atX = r.atY = -kCacheMatrixBorder;
+    }
     MATRIX shift, render = l.render;
     MATRIX::setTranslation(-l.pixels.xmin * aa, -l.pixels.ymin * aa, shift, true);
     MATRIX::concat(render, shift, r.objectToBuffer);
@@ -2909,7 +3005,7 @@ bool renderCacheMatrixLayout(const SObject& node, const MATRIX& cacheMatrix, con
     if (SRECT::isEmpty(p) || p.xmax <= p.xmin || p.ymax <= p.ymin)
         return true;
     // A clear border, so that the smoothed picture fades out at its edges.
-    constexpr int32_t kBorder = 2;
+    constexpr int32_t kBorder = kCacheMatrixBorder;
     out.pixels = SRECT{p.xmin - kBorder, p.xmax + kBorder, p.ymin - kBorder, p.ymax + kBorder};
     if (!ownSurfaceFits(out.pixels))
         return false;
@@ -2961,9 +3057,12 @@ void updateCacheMatrixObjects(DisplayList& list, int32_t aa, GradRampHashTable* 
         MATRIX identity;
         MATRIX::setIdentity(identity, true);
         CacheMatrixLayout l;
+        CacheMatrixRebuild rebuilt{o, {}};
         if (renderCacheMatrixLayout(*o, *c, identity, aa, scale, l) && !SRECT::isEmpty(l.pixels) &&
-            renderCacheMatrixPicture(*o, l, aa, scale, rampCache, told.sampler, told.telemetry) && told.rebuilt)
-            told.rebuilt->push_back(o);
+            renderCacheMatrixPicture(*o, l, aa, scale, rampCache, told.sampler, told.telemetry,
+                                     told.rebuilt ? &rebuilt.nested : nullptr) &&
+            told.rebuilt)
+            told.rebuilt->push_back(std::move(rebuilt));
     }
 }
 
@@ -3075,8 +3174,8 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
 {
     int32_t aa = options.aaFactor > 0 ? options.aaFactor : list.getAntialiasFactor();
     GradRampHashTable* cache = options.rampCache ? options.rampCache : list.host() ? list.host()->rampCache : nullptr;
-    std::vector<SObject*> ownRebuilt;
-    std::vector<SObject*>& rebuiltBefore = options.cacheMatrixRebuilt ? *options.cacheMatrixRebuilt : ownRebuilt;
+    std::vector<CacheMatrixRebuild> ownRebuilt;
+    std::vector<CacheMatrixRebuild>& rebuiltBefore = options.cacheMatrixRebuilt ? *options.cacheMatrixRebuilt : ownRebuilt;
     updateCacheMatrixObjects(list, aa, cache,
                              CacheMatrixPaint{options.sampler, options.telemetry, options.regions ? &rebuiltBefore : nullptr});
     RenderPaint paint(target, aa, options.clip, cache);

@@ -492,6 +492,20 @@ public:
     }
 };
 
+// A picture in its cacheAsBitmapMatrix space rendered before it is drawn,
+// with the cached surfaces drawn into it as it was: their pixels in the
+// picture's, (0, 0) at its content's corner (where it lies on the stage is
+// known when it is drawn).
+struct CacheMatrixRebuild {
+    struct Nested {
+        const SObject* node;
+        SRECT pixels;
+        bool rebuilt;
+    };
+    SObject* node = nullptr;
+    std::vector<Nested> nested;
+};
+
 struct StageRenderOptions {
     int32_t aaFactor = 0;              // 0: the display list's
     const SRECT* clip = nullptr;       // pixel rectangle to paint (null: all)
@@ -514,9 +528,9 @@ struct StageRenderOptions {
     RenderRegionObserver* regions = nullptr;
     // With regions: the pictures in their cacheAsBitmapMatrix space rendered
     // before the walk, kept over the passes of one update (one a dirty
-    // rectangle), so a later pass that draws one tells it rebuilt too (null:
-    // the pass's own).
-    std::vector<SObject*>* cacheMatrixRebuilt = nullptr;
+    // rectangle), so a later pass that draws one tells it rebuilt too, and
+    // the surfaces drawn into it (null: the pass's own).
+    std::vector<CacheMatrixRebuild>* cacheMatrixRebuilt = nullptr;
 };
 
 // ---- shared with the render calculation -------------------------------------
@@ -602,7 +616,7 @@ int playerContentVersion(const SObject& o);
 struct CacheMatrixPaint {
     RPaintSampler* sampler = nullptr;
     RPaintTelemetry* telemetry = nullptr;
-    std::vector<SObject*>* rebuilt = nullptr;
+    std::vector<CacheMatrixRebuild>* rebuilt = nullptr;
 };
 void updateCacheMatrixObjects(DisplayList& list, int32_t aaFactor, GradRampHashTable* rampCache,
                               const CacheMatrixPaint& told = {});

@@ -342,7 +342,7 @@ int StageRenderer::update(DisplayList& list, const SurfacePixels& target, RBandE
     drawnCount_ = 0;
     // Pictures rendered before the walk of the first pass, which may show in
     // a later one.
-    std::vector<SObject*> cacheMatrixRebuilt;
+    std::vector<CacheMatrixRebuild> cacheMatrixRebuilt;
     planes_.beginUpdate();
     SRECT::setEmpty(planes_.area);
     for (int i = 0; i < set.count; ++i) {

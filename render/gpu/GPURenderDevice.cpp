@@ -3124,15 +3124,40 @@ void GPURenderDevice::dropKeptBitmaps()
 
 void GPURenderDevice::dropFilteredTextures(bool all)
 {
-    for (auto* kept : {&surfaceTextures_, &filteredTextures_})
+    // Textures this frame did not draw stay for the owners still cached,
+    // within kKeptSurfaceBytes (those drawn longest ago go first).
+    auto textureBytes = [](const FilteredTexture& k) {
+        const int64_t texels = k.drawnWidth > 0 ? int64_t(k.drawnWidth) * k.drawnHeight : int64_t(k.width) * k.height;
+        return uint64_t(std::max<int64_t>(texels, 0)) * 4;
+    };
+    std::vector<std::pair<uint64_t, std::pair<int, const void*>>> byAge; // last frame drawn, map and owner
+    uint64_t bytes = 0;
+    int map = 0;
+    for (auto* kept : {&surfaceTextures_, &filteredTextures_}) {
         for (auto it = kept->begin(); it != kept->end();) {
-            if (all || it->second.frame != frame_) {
+            if (all || (it->second.frame != frame_ && !keptOwners_.count(it->first))) {
                 deleteTexture(it->second.texture);
                 it = kept->erase(it);
-            } else {
-                ++it;
+                continue;
             }
+            if (it->second.frame != frame_) {
+                bytes += textureBytes(it->second);
+                byAge.push_back({it->second.frame, {map, it->first}});
+            }
+            ++it;
         }
+        ++map;
+    }
+    if (bytes <= kKeptSurfaceBytes)
+        return;
+    std::sort(byAge.begin(), byAge.end());
+    for (size_t i = 0; i < byAge.size() && bytes > kKeptSurfaceBytes; ++i) {
+        auto& kept = byAge[i].second.first == 0 ? surfaceTextures_ : filteredTextures_;
+        auto it = kept.find(byAge[i].second.second);
+        bytes -= textureBytes(it->second);
+        deleteTexture(it->second.texture);
+        kept.erase(it);
+    }
 }
 
 void GPURenderDevice::deleteTexture(uint32_t name)
@@ -3172,6 +3197,7 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer, bool windowKept)
         clearPendingColour(0);
     dropFrameTextures();
     dropFilteredTextures(false);
+    keptOwners_.clear();
     dropKeptBitmaps();
     // The window holds the last frame but this one's dirty rectangle: only
     // that is put into it (the target's rectangle in stage pixels).

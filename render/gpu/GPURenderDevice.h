@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "player/kit/ListenerList.h"
@@ -233,9 +234,16 @@ public:
     // a target of its own while it is drawn: its stencil (masks), depth
     // (stroke layers) and blend layers are of its size, and what was open
     // on the target below (masks, layers, the clip) is so again after
-    // endSurface. Surfaces nest. A texture no frame drew is dropped at the
-    // frame's end.
+    // endSurface. Surfaces nest. A texture the frame did not draw is
+    // dropped at the frame's end unless its owner is named still cached
+    // (keepSurfaces).
     bool hasSurface(const void* owner, uint64_t version, int32_t width, int32_t height) const;
+    // The owners whose surfaces live on past this frame though it did not
+    // draw them (an object still cached, inside a surface drawn from its
+    // texture or outside the frame's clip): their textures, filtered ones
+    // too, stay until a frame's end finds them neither drawn nor named.
+    // Holds for the frame's end only.
+    void keepSurfaces(std::unordered_set<const void*> owners) { keptOwners_ = std::move(owners); }
     // True when a surface of that size fits a texture at the frame's
     // supersampling, inside surfaces open of pixelsOpen stage pixels
     // together within kMaxSurfaceBytes (a larger one is drawn as a
@@ -385,6 +393,10 @@ private:
     };
     std::unordered_map<const void*, FilteredTexture> filteredTextures_;
     std::unordered_map<const void*, FilteredTexture> surfaceTextures_;
+    std::unordered_set<const void*> keptOwners_; // keepSurfaces
+    // The most the surface textures kept past a frame that did not draw
+    // them may take.
+    static constexpr uint64_t kKeptSurfaceBytes = uint64_t(128) << 20;
     // Bitmaps whose pixels stay as they are, by serial: their versions and
     // textures, dropped some frames after their last draw or beyond the
     // budget.

@@ -8,6 +8,7 @@
 
 #include "player/movie/DisplayList.h"
 #include "player/movie/DrawCommandList.h"
+#include "player/movie/SObject.h"
 #include "player/movie/ShapeParser.h"
 #include "render/gl/GLDisplay.h"
 #include "render/gl/GPULock.h"
@@ -125,6 +126,8 @@ bool GPUStagePass::drawStageInto(DisplayList& list, GLDisplay& display)
     o.capture = this;
     o.regions = surfaceObserver_;
     renderStage(list, *stage, o);
+    // A surface is kept while its object is cached, drawn this frame or not.
+    device_->keepSurfaces(cachedSurfaceOwners(list));
     // The display's cached bindings no longer hold after the device's.
     display.markAllDirty();
     // The window still holds this pass's last frame when nobody but this
@@ -144,6 +147,20 @@ bool GPUStagePass::drawStageInto(DisplayList& list, GLDisplay& display)
     ++stats_.framesDrawn;
     lastFrameDrawn_ = true;
     return true;
+}
+
+std::unordered_set<const void*> GPUStagePass::cachedSurfaceOwners(DisplayList& list)
+{
+    std::unordered_set<const void*> owners;
+    if (SObject* root = list.getRoot())
+        walkSubtree(static_cast<const SObject*>(root), [&](const SObject* n) {
+            if (n != root && n->has(SObject::kRemoved))
+                return false;
+            if (usesOwnSurface(*n))
+                owners.insert(n->aux().cacheSurface);
+            return true;
+        });
+    return owners;
 }
 
 namespace {

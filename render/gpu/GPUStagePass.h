@@ -92,6 +92,8 @@ public:
     void setShaderStrokes(bool on) { shaderStrokes_ = on; }
 
 private:
+    // The surfaces of the list's objects that are cached now (by owner).
+    static std::unordered_set<const void*> cachedSurfaceOwners(DisplayList& list);
     void drawings(RenderPaint& paint, const std::vector<REdge*>& edges, bool complete) override;
     bool keptShape(const KeptShapeQuery& shape, size_t position) override;
     void filedShape(const KeptShapeQuery& shape, size_t position) override;

@@ -9,7 +9,10 @@ import tevix.geom.Matrix;
 // cached sprite nested in another changes; in the sixth the outer sprite's
 // own shape changes colour, and a filtered sprite's child and a sprite kept
 // in its cacheAsBitmapMatrix space move; in the seventh the filtered sprite
-// fades; then nothing changes.
+// fades; in the eighth a cached sprite moves by whole pixels; in the ninth
+// the shape of a cached sprite changes whose nested cached sprite was drawn
+// only in the first; then nothing changes. The sprite kept in its matrix's
+// space holds a cached sprite too.
 public class TelemetrySurfaces extends Sprite {
   private var frames:int = 0;
   private var mover:Shape = new Shape();
@@ -18,6 +21,10 @@ public class TelemetrySurfaces extends Sprite {
   private var nested:Sprite = new Sprite();
   private var filtered:Sprite = new Sprite();
   private var inMatrix:Sprite = new Sprite();
+  private var inner:Sprite = new Sprite();
+  private var moved:Sprite = new Sprite();
+  private var host:Sprite = new Sprite();
+  private var guest:Sprite = new Sprite();
   private static function square(into:Sprite, colour:uint, size:int):void {
     var s:Shape = new Shape();
     s.graphics.beginFill(colour);
@@ -46,9 +53,21 @@ public class TelemetrySurfaces extends Sprite {
     filtered.filters = [new BlurFilter(4, 4, 1)];
     addChild(filtered);
     square(inMatrix, 0x669933, 10);
+    square(inner, 0x996699, 4);
+    place(inner, "inner", 6, 6);
+    inMatrix.addChild(inner);
     place(inMatrix, "inMatrix", 160, 60);
     inMatrix.cacheAsBitmapMatrix = new Matrix(2, 0, 0, 2);
     addChild(inMatrix);
+    square(moved, 0x339999, 20);
+    place(moved, "moved", 20, 120);
+    addChild(moved);
+    square(host, 0x993333, 30);
+    square(guest, 0x333399, 10);
+    place(guest, "guest", 5, 5);
+    host.addChild(guest);
+    place(host, "host", 20, 200);
+    addChild(host);
     mover.graphics.beginFill(0x336699);
     mover.graphics.drawRect(0, 0, 10, 10);
     mover.graphics.endFill();
@@ -70,6 +89,14 @@ public class TelemetrySurfaces extends Sprite {
       inMatrix.getChildAt(0).x = 3;
     }
     if (frames == 7) filtered.alpha = 0.5;
+    if (frames == 8) moved.x = 80;
+    if (frames == 9) {
+      var hostBack:Shape = Shape(host.getChildAt(0));
+      hostBack.graphics.clear();
+      hostBack.graphics.beginFill(0x996666);
+      hostBack.graphics.drawRect(0, 0, 30, 30);
+      hostBack.graphics.endFill();
+    }
     if (frames % 12 == 0) trace("frame " + frames);
   }
 }

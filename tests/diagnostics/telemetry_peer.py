@@ -208,6 +208,27 @@ def surfaces(movie_bytes):
         check(len(m) == 2 and all(r[0] == rebuilt for r in m) and m[1][1] - m[0][1] == 3 and m[1][2] - m[0][2] == 3
               and m[0][3:] == m[1][3:], "%s: a sprite kept in its cacheAsBitmapMatrix space reports its rebuilds (%r)"
               % (mode, m))
+        # The cached sprite inside it lies in the matrix's space (twice the
+        # stage's): its 4-pixel square at (6, 6) covers (12, 20) there, from
+        # the corner of the content; the content's corner lies at (160, 60)
+        # on the stage, then, with the square beside it moved 3 pixels
+        # right, (6, 0) there and (163, 60) on the stage. Moved by whole
+        # pixels in that space, its picture is drawn again unchanged.
+        check(of("inner") == [(rebuilt, 172, 180, 72, 80), (cached, 169, 177, 72, 80)],
+              "%s: a cached sprite inside one kept in its cacheAsBitmapMatrix space reports where its pixels lie"
+              " from that one's place on the stage (%r)" % (mode, of("inner")))
+        order = [r[1] for r in regions if r[1] in ("inMatrix", "inner")]
+        check(order == ["inner", "inMatrix"] * 2, "%s: the surface inside the matrix's picture is told before it (%r)"
+              % (mode, order))
+        # Moved 60 whole pixels: drawn from its picture at the new place.
+        check(of("moved") == [(rebuilt, 20, 40, 120, 140), (cached, 80, 100, 120, 140)],
+              "%s: a cached sprite moved by whole pixels is drawn from its picture (%r)" % (mode, of("moved")))
+        # The nested sprite was drawn in the first frame only; when the
+        # outer one is rebuilt in the ninth, its picture is still there.
+        check(of("host") == [(rebuilt, 20, 50, 200, 230)] * 2
+              and of("guest") == [(rebuilt, 25, 35, 205, 215), (cached, 25, 35, 205, 215)],
+              "%s: a nested cached sprite keeps its picture while the one it lies in is drawn from its own (%r, %r)"
+              % (mode, of("host"), of("guest")))
         check(all(r[6] is True for r in regions), "%s: each surface's object was told of before (%r)"
               % (mode, [r for r in regions if r[6] is not True][:2]))
 

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/qel/app/EGLDevice.h"
@@ -478,6 +479,46 @@ TEST_F(GPUDeviceTest, DrawsFillsAndKeepsWhatItBuilt)
     EXPECT_EQ(d.programsBuilt(), programs);
     EXPECT_EQ(d.rampsUploaded(), ramps);
     EXPECT_LE(calls, int64_t(12 * meshes.size()));
+}
+
+// Cached surfaces' textures by owner: one frame draws three; the frames
+// after draw none of them. A texture stays while its owner is named still
+// cached (keepSurfaces) at each frame's end, and goes at the first end that
+// finds it neither drawn nor named; naming holds for one frame's end only.
+TEST_F(GPUDeviceTest, SurfaceTexturesStayWhileTheirOwnersAreCached)
+{
+    EdgeSet s;
+    std::vector<GPUFillMesh> meshes;
+    ASSERT_TRUE(tessellated(s, meshes));
+    GPURenderDevice d(gl_, nullptr);
+    const int owners[3] = {0, 0, 0};
+    ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x808080));
+    for (const int& o : owners) {
+        ASSERT_TRUE(d.beginSurface(&o, 7, 4, 4, 24, 24));
+        for (const GPUFillMesh& m : meshes)
+            EXPECT_TRUE(d.drawMesh(m));
+        EXPECT_TRUE(d.endSurface());
+    }
+    d.keepSurfaces({&owners[0], &owners[1]});
+    ASSERT_TRUE(d.endFrame(window_));
+    struct Frame {
+        std::unordered_set<const void*> named;
+        bool kept[3];
+    } frames[] = {
+        {{&owners[0], &owners[1]}, {true, true, false}}, // the third, not named, goes at the next end
+        {{&owners[0]}, {true, false, false}},
+        {{}, {false, false, false}},
+    };
+    for (const Frame& f : frames) {
+        ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x808080));
+        d.keepSurfaces(f.named);
+        ASSERT_TRUE(d.endFrame(window_));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(d.hasSurface(&owners[i], 7, 24, 24), f.kept[i]) << "owner " << i << " of " << f.named.size();
+        // Another version or size is not the texture kept.
+        EXPECT_FALSE(d.hasSurface(&owners[0], 8, 24, 24));
+        EXPECT_FALSE(d.hasSurface(&owners[0], 7, 23, 24));
+    }
 }
 
 // A shape the cache keeps: drawn where it was made, then moved by whole
