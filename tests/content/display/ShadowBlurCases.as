@@ -1,0 +1,50 @@
+package {
+import tevix.display.*;
+import tevix.filters.*;
+import tevix.geom.*;
+// Drop shadows and glows with their blurs, sub-pixel offsets, strengths,
+// alphas and modes over a source of varied alpha, whole and with the result
+// cut by a smaller destination above and left of it, every pixel read back:
+// the source alpha (inverted inside for inner kinds) blurred as bytes, the
+// offset sample's weights, strength times the sample coloured by the
+// premultiplied colour, then composed by mode (outer with the object over
+// it or hidden, knockout cutting the object's alpha out, inner tinting the
+// object or masked by its alpha). Where the destination cuts the result,
+// content of version 10 on takes the object's pixels from the cut source
+// rectangle; earlier content from the uncut one.
+public class ShadowBlurCases {
+  private static function line(b:BitmapData, label:String):void {
+    var s:Array = [];
+    for (var y:int = 0; y < b.height; y++) for (var x:int = 0; x < b.width; x++) s.push(b.getPixel32(x, y).toString(16));
+    trace(label + ": " + s.join(" "));
+  }
+  public static function run():void {
+    var src:BitmapData = new BitmapData(9, 7, true, 0);
+    var k:uint = 4242;
+    for (var y:int = 1; y < 6; y++) for (var x:int = 1; x < 8; x++) {
+      k = (k * 69069 + 1) >>> 0;
+      src.setPixel32(x, y, (k & 7) == 0 ? 0 : (k >>> 4));
+    }
+    // distance, angle, colour, alpha, blurX, blurY, strength, quality, inner, knockout, hideObject
+    var shadows:Array = [[4, 45, 0x102030, 0.8, 3, 2, 1, 1, false, false, false], [2.6, 160, 0xFF8000, 1, 2, 4.5, 2.5, 2, false, false, false],
+      [3, 300, 0x00FF00, 0.5, 5, 3, 1.7, 1, false, true, false], [3.3, 20, 0x0000FF, 1, 2, 2, 3, 1, true, false, false],
+      [1.5, 250, 0xFFFFFF, 0.9, 4, 4, 1, 3, true, true, false], [5, 90, 0x800080, 1, 1, 1, 1, 1, false, false, true],
+      [2, 200, 0x336699, 0.7, 3, 3, 0.5, 2, true, false, true], [0, 0, 0xFF0000, 1, 6, 6, 2, 1, false, true, true]];
+    // colour, alpha, blurX, blurY, strength, quality, inner, knockout
+    var glows:Array = [[0xFF00FF, 1, 4, 3, 2, 1, false, false], [0x00FFFF, 0.6, 3, 5, 1.5, 2, true, false], [0xFFFF00, 1, 2, 2, 4, 1, false, true]];
+    for each (var place:Array in [[20, 18, 4, 5], [8, 6, -3, -2]]) {
+      for each (var c:Array in shadows) {
+        var d:BitmapData = new BitmapData(place[0], place[1], true, 0xFF0000FF);
+        d.applyFilter(src, src.rect, new Point(place[2], place[3]),
+                      new DropShadowFilter(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10]));
+        line(d, place.join(",") + " shadow " + c.join(","));
+      }
+      for each (var g:Array in glows) {
+        var e:BitmapData = new BitmapData(place[0], place[1], true, 0x40FF0000);
+        e.applyFilter(src, src.rect, new Point(place[2], place[3]), new GlowFilter(g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7]));
+        line(e, place.join(",") + " glow " + g.join(","));
+      }
+    }
+  }
+}
+}
