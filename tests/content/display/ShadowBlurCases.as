@@ -11,7 +11,9 @@ import tevix.geom.*;
 // it or hidden, knockout cutting the object's alpha out, inner tinting the
 // object or masked by its alpha). Where the destination cuts the result,
 // content of version 10 on takes the object's pixels from the cut source
-// rectangle; earlier content from the uncut one.
+// rectangle; earlier content from the uncut one. Gradient glows take their
+// colour from the ramp of their stops at strength times the sample, their
+// mask not inverted inside, "full" drawing the effect over the object.
 public class ShadowBlurCases {
   private static function line(b:BitmapData, label:String):void {
     var s:Array = [];
@@ -32,6 +34,11 @@ public class ShadowBlurCases {
       [2, 200, 0x336699, 0.7, 3, 3, 0.5, 2, true, false, true], [0, 0, 0xFF0000, 1, 6, 6, 2, 1, false, true, true]];
     // colour, alpha, blurX, blurY, strength, quality, inner, knockout
     var glows:Array = [[0xFF00FF, 1, 4, 3, 2, 1, false, false], [0x00FFFF, 0.6, 3, 5, 1.5, 2, true, false], [0xFFFF00, 1, 2, 2, 4, 1, false, true]];
+    var stops:Array = [0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF], alphas:Array = [0, 0.2, 0.6, 1], ratios:Array = [0, 60, 190, 255];
+    // distance, angle, blurX, blurY, strength, quality, type, knockout
+    var gradients:Array = [[3, 30, 3, 3, 1, 1, "outer", false], [2.5, 120, 4, 2, 2, 2, "inner", false],
+      [0, 0, 5, 5, 1.5, 1, "full", false], [2, 300, 2, 3, 1, 1, "outer", true], [3, 45, 3, 3, 3, 1, "inner", true],
+      [1, 200, 3, 3, 1, 1, "full", true]];
     for each (var place:Array in [[20, 18, 4, 5], [8, 6, -3, -2]]) {
       for each (var c:Array in shadows) {
         var d:BitmapData = new BitmapData(place[0], place[1], true, 0xFF0000FF);
@@ -43,6 +50,12 @@ public class ShadowBlurCases {
         var e:BitmapData = new BitmapData(place[0], place[1], true, 0x40FF0000);
         e.applyFilter(src, src.rect, new Point(place[2], place[3]), new GlowFilter(g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7]));
         line(e, place.join(",") + " glow " + g.join(","));
+      }
+      for each (var r:Array in gradients) {
+        var f:BitmapData = new BitmapData(place[0], place[1], true, 0xFF0000FF);
+        f.applyFilter(src, src.rect, new Point(place[2], place[3]),
+                      new GradientGlowFilter(r[0], r[1], stops, alphas, ratios, r[2], r[3], r[4], r[5], r[6], r[7]));
+        line(f, place.join(",") + " gradient " + r.join(","));
       }
     }
   }
