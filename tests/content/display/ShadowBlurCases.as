@@ -14,6 +14,9 @@ import tevix.geom.*;
 // rectangle; earlier content from the uncut one. Gradient glows take their
 // colour from the ramp of their stops at strength times the sample, their
 // mask not inverted inside, "full" drawing the effect over the object.
+// Bevels take the sample ahead of each pixel less the one behind it, the
+// highlight for a positive difference and the shadow colour for a negative
+// one; gradient bevels the ramp at half the difference above its middle.
 public class ShadowBlurCases {
   private static function line(b:BitmapData, label:String):void {
     var s:Array = [];
@@ -39,6 +42,14 @@ public class ShadowBlurCases {
     var gradients:Array = [[3, 30, 3, 3, 1, 1, "outer", false], [2.5, 120, 4, 2, 2, 2, "inner", false],
       [0, 0, 5, 5, 1.5, 1, "full", false], [2, 300, 2, 3, 1, 1, "outer", true], [3, 45, 3, 3, 3, 1, "inner", true],
       [1, 200, 3, 3, 1, 1, "full", true]];
+    // distance, angle, highlight, its alpha, shadow, its alpha, blurX, blurY, strength, quality, type, knockout
+    var bevels:Array = [[4, 45, 0xFFFFFF, 1, 0x000000, 1, 3, 3, 1, 1, "inner", false],
+      [2.6, 160, 0xFF8000, 0.7, 0x0000FF, 0.9, 2, 4.5, 2.5, 2, "outer", false],
+      [3, 300, 0x00FF00, 1, 0xFF00FF, 0.5, 5, 3, 1.7, 1, "full", false], [1.5, 20, 0xFFFF00, 1, 0x008080, 1, 2, 2, 3, 1, "inner", true],
+      [2, 250, 0xFFFFFF, 0.9, 0x400000, 1, 4, 4, 1, 3, "outer", true], [3.5, 110, 0x80FF80, 1, 0x101010, 1, 1, 1, 1, 1, "full", true]];
+    var bevelAlphas:Array = [1, 0.2, 0.6, 1];
+    var gradientBevels:Array = [[3, 30, 3, 3, 1, 1, "inner", false], [2.5, 120, 4, 2, 2, 2, "outer", false],
+      [2, 0, 5, 5, 1.5, 1, "full", false], [2, 300, 2, 3, 1, 1, "outer", true]];
     for each (var place:Array in [[20, 18, 4, 5], [8, 6, -3, -2]]) {
       for each (var c:Array in shadows) {
         var d:BitmapData = new BitmapData(place[0], place[1], true, 0xFF0000FF);
@@ -56,6 +67,18 @@ public class ShadowBlurCases {
         f.applyFilter(src, src.rect, new Point(place[2], place[3]),
                       new GradientGlowFilter(r[0], r[1], stops, alphas, ratios, r[2], r[3], r[4], r[5], r[6], r[7]));
         line(f, place.join(",") + " gradient " + r.join(","));
+      }
+      for each (var v:Array in bevels) {
+        var h:BitmapData = new BitmapData(place[0], place[1], true, 0xFF0000FF);
+        h.applyFilter(src, src.rect, new Point(place[2], place[3]),
+                      new BevelFilter(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]));
+        line(h, place.join(",") + " bevel " + v.join(","));
+      }
+      for each (var w:Array in gradientBevels) {
+        var j:BitmapData = new BitmapData(place[0], place[1], true, 0xFF0000FF);
+        j.applyFilter(src, src.rect, new Point(place[2], place[3]),
+                      new GradientBevelFilter(w[0], w[1], stops, bevelAlphas, ratios, w[2], w[3], w[4], w[5], w[6], w[7]));
+        line(j, place.join(",") + " gradient bevel " + w.join(","));
       }
     }
   }
