@@ -276,6 +276,13 @@ void runSplit(BackgroundThreadManager* pool, int32_t rows, int32_t want, bool in
 
 } // namespace
 
+int32_t idleFilterWorkers(const FilterEnv& env)
+{
+    if (!env.pool || env.pool->disabled())
+        return 0;
+    return env.pool->acquire(BackgroundThreadManager::kMaxWorkers, nullptr, true);
+}
+
 void runFilterBands(const FilterEnv& env, int32_t rows, int64_t pixels, int64_t minPixels,
                     const std::function<void(int32_t, int32_t)>& body)
 {

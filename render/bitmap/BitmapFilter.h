@@ -121,6 +121,8 @@ void runFilterBands(const FilterEnv& env, int32_t rows, int64_t pixels, int64_t 
 // lines or without a pool, one call on the calling thread. The result must
 // not depend on how the lines are split.
 void runFilterLines(const FilterEnv& env, int32_t lines, const std::function<void(int32_t, int32_t)>& body);
+// The number of the pool's workers idle now (0 without a pool).
+int32_t idleFilterWorkers(const FilterEnv& env);
 // The same for a body that sets up once per thread: each thread that takes
 // part calls body once, which takes chunks with next(first, end) until it
 // answers false.

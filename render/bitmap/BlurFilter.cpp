@@ -392,12 +392,18 @@ void blurPass(const typename Lanes::Pixel* src, intptr_t srcStride, typename Lan
 }
 
 bool fusedApply = true;
+bool inPlaceWay = true;
 
 } // namespace
 
 void setBlurVectorLines(bool on)
 {
     vectorLines = on;
+}
+
+void setBlurInPlaceWay(bool on)
+{
+    inPlaceWay = on;
 }
 
 void setBlurFusedApply(bool on)
@@ -477,6 +483,25 @@ bool BlurFilter::blurRect(const FilterSurface& src, const SRECT& srcRect, const 
     return true;
 }
 
+bool BlurFilter::blursInPlace(const SRECT& t, const FilterSurface& dst, const SRECT& srcRect, double bx, double by,
+                              const FilterScale& scale, const FilterEnv& env) const
+{
+    // Only where the blurred rectangle covers the whole destination.
+    if (!inPlaceWay || t.xmin > 0 || t.ymin > 0 || t.xmax < dst.width || t.ymax < dst.height)
+        return false;
+    if (env.swfVersion < 10)
+        return true;
+    if (bx > rectWidth(t) * 0.5 || by > rectHeight(t) * 0.5)
+        return false;
+    const bool exact = t.xmin == 0 && t.ymin == 0 && t.xmax == dst.width && t.ymax == dst.height;
+    const int64_t pixels = int64_t(rectWidth(srcRect)) * rectHeight(srcRect);
+    if (!exact || pixels <= 4000)
+        return true;
+    // A large source that fills the destination exactly: in place only while
+    // its rows split over the idle workers are fewer than the blur is tall.
+    return double(rectHeight(srcRect)) / (idleFilterWorkers(env) + 1) < filterBlurSize(blurY) * scale.y;
+}
+
 bool BlurFilter::apply(const FilterSurface& src, const SRECT& srcRect, const FilterSurface& dst, const SRECT& dstRect,
                        const SRECT& sourceBounds, const FilterScale& scale, const FilterEnv& env)
 {
@@ -488,9 +513,27 @@ bool BlurFilter::apply(const FilterSurface& src, const SRECT& srcRect, const Fil
     // lands on it.
     SRECT t = rectOffset(dstRect, rx, ry);
     SRECT w{srcRect.xmin - rx, srcRect.xmin - rx + rectWidth(t), srcRect.ymin - ry, srcRect.ymin - ry + rectHeight(t)};
-    // The blur always runs in a temporary buffer padded by the reach, with
-    // transparent pixels outside the source bounds, so the result never
-    // depends on the destination's size or on how busy the pool is.
+    const int32_t passes = filterQuality(quality);
+    const double bx = scaledBlurSize(blurX, scale.x), by = scaledBlurSize(blurY, scale.y);
+    if (blursInPlace(t, dst, srcRect, bx, by, scale, env)) {
+        // The window goes into the destination first (transparent where it
+        // leaves the source bounds) and is blurred there: the lines end at
+        // the destination's edges and repeat their end pixels outward, so a
+        // bitmap blurred whole keeps its edges.
+        const int32_t ox = t.xmin - w.xmin, oy = t.ymin - w.ymin;
+        SRECT parts[4];
+        const int n = rectSubtract(sourceBounds, w, parts);
+        for (int i = 0; i < n; ++i)
+            if (rectHasArea(parts[i]))
+                fillPixels(dst, rectOffset(parts[i], ox, oy), 0u);
+        SRECT inside;
+        rectIntersect(inside, w, sourceBounds);
+        if (rectHasArea(inside))
+            copyPixels(src, inside, dst, inside.xmin + ox, inside.ymin + oy);
+        return blurRect(dst, t, dst, t.xmin, t.ymin, scale, env);
+    }
+    // Otherwise the blur runs in a temporary buffer padded by the reach,
+    // with transparent pixels outside the source bounds.
     SRECT g{w.xmin - rx - 1, w.xmax + rx + 1, w.ymin - ry - 1, w.ymax + ry + 1};
     const int32_t gw = rectWidth(g), gh = rectHeight(g);
     if (!filterSizeAllowed(gw, gh))
@@ -499,8 +542,6 @@ bool BlurFilter::apply(const FilterSurface& src, const SRECT& srcRect, const Fil
     rectIntersect(inside, g, sourceBounds);
     rectIntersect(inside, inside, srcAll);
     const bool any = rectHasArea(inside);
-    const int32_t passes = filterQuality(quality);
-    const double bx = scaledBlurSize(blurX, scale.x), by = scaledBlurSize(blurY, scale.y);
     if (fusedApply && dst.is32Bit() && passes > 0 && !(bx <= 1.00001 && by <= 1.00001)) {
         // The same two passes as below without the padded copy and the copy
         // out: the row pass reads the source with its transparent margins

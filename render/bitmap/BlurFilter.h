@@ -46,6 +46,9 @@ void setBlurWideLines(bool on);
 // by default); off, it pads a copy of the source, blurs it in place and
 // copies the result out, the reference of the differential check.
 void setBlurFusedApply(bool on);
+// Off: apply never blurs inside the destination (tests of the padded forms
+// on destinations the result covers). On by default.
+void setBlurInPlaceWay(bool on);
 void blurPassAlpha(const uint8_t* src, intptr_t srcStride, uint8_t* dst, intptr_t dstStride, int32_t n,
                    int32_t lines, int32_t passes, double b, const FilterEnv& env);
 
@@ -68,6 +71,10 @@ public:
     bool blurRect(const FilterSurface& src, const SRECT& srcRect, const FilterSurface& dst, int32_t dx, int32_t dy,
                   const FilterScale& scale, const FilterEnv& env) const;
     void reach(const FilterScale& scale, int32_t& rx, int32_t& ry) const;
+    // Whether apply blurs the window inside the destination itself (t: where
+    // the blurred source lands there) rather than in a padded buffer.
+    bool blursInPlace(const SRECT& t, const FilterSurface& dst, const SRECT& srcRect, double bx, double by,
+                      const FilterScale& scale, const FilterEnv& env) const;
 };
 
 } // namespace coreplayer

@@ -27,9 +27,12 @@ struct Case {
 std::vector<uint32_t> applied(BlurFilter& f, const Image& src, const Case& c, const FilterEnv& env, bool fused,
                               bool& ok)
 {
+    // Both padded forms, also where the result covers the destination.
     setBlurFusedApply(fused);
+    setBlurInPlaceWay(false);
     Image dst(c.dw, c.dh, 0x12345678u);
     ok = f.apply(src.s, c.srcRect, dst.s, c.dstRect, c.bounds, c.scale, env);
+    setBlurInPlaceWay(true);
     setBlurFusedApply(true);
     return dst.px;
 }
