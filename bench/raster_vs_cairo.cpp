@@ -1,7 +1,11 @@
 // Fill rate at 1920 x 1080 of each fill kind, the rasteriser (factor 4, one
 // band) beside cairo drawing the same slanted quadrilateral in the same run;
 // band scaling of the rasteriser over 1..all cores, and one thread beside
-// eight in the same run; allocations per frame after warm-up.
+// eight in the same run; allocations per frame after warm-up. The targets
+// come from the pixel memory the player's stage and bitmaps come from; cairo
+// also on its own surface. What the bare stores of such a target cost (the
+// C library's word fill, a string store, streaming stores; heap or pixel
+// memory; alone or followed by a read of the whole target) beside them.
 #include <benchmark/benchmark.h>
 
 #include "bench/CountingAllocator.h"
@@ -12,14 +16,18 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <thread>
 #include <vector>
 
+#include <emmintrin.h>
 #include <time.h>
+#include <cwchar>
 
 #include "gc/GCHeap.h"
+#include "platform/base/PixelMemory.h"
 #include "player/kit/CpuWorkerPool.h"
 #include "render/raster/PoolBandExecutor.h"
 #include "render/raster/RRasterizer.h"
@@ -61,9 +69,20 @@ private:
     SamplerBitmap bm_;
 };
 
+// A 1920 x 1080 target of the player's pixel memory, cleared.
+PixelMemory target() {
+    PixelMemory m;
+    if (!m.allocate(size_t(kWidth) * kHeight * 4)) throw std::bad_alloc();
+    return m;
+}
+
+bool samePicture(const PixelMemory& a, const PixelMemory& b) {
+    return std::memcmp(a.data(), b.data(), size_t(kWidth) * kHeight * 4) == 0;
+}
+
 struct Ours {
-    explicit Ours(Kind kind) : pixels(size_t(kWidth) * kHeight), raster(4), colour(&raster) {
-        surface.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    explicit Ours(Kind kind) : pixels(target()), raster(4), colour(&raster) {
+        surface.pixels = pixels.data();
         surface.rowBytes = kWidth * 4;
         surface.width = kWidth;
         surface.height = kHeight;
@@ -116,7 +135,7 @@ struct Ours {
         raster.addShape(edges, &colour, nullptr);
         raster.paintToSurface();
     }
-    std::vector<uint32_t> pixels;
+    PixelMemory pixels;
     RSurface surface;
     RRasterizer raster;
     Texture texture;
@@ -124,10 +143,25 @@ struct Ours {
     REdge edges[4];
 };
 
+// Where cairo draws: a heap vector, the player's pixel memory, or a surface
+// cairo allocates itself.
+enum CairoTarget { kCairoVector, kCairoPixelMemory, kCairoOwn };
+
 struct Cairo {
-    explicit Cairo(Kind kind) : pixels(size_t(kWidth) * kHeight), tex(texture()) {
-        surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_RGB24,
-                                                      kWidth, kHeight, kWidth * 4);
+    explicit Cairo(Kind kind, CairoTarget where = kCairoVector) : tex(texture()) {
+        if (where == kCairoOwn) {
+            surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+        } else {
+            unsigned char* data;
+            if (where == kCairoPixelMemory) {
+                memory = target();
+                data = memory.data();
+            } else {
+                pixels.assign(size_t(kWidth) * kHeight, 0);
+                data = reinterpret_cast<unsigned char*>(pixels.data());
+            }
+            surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, kWidth, kHeight, kWidth * 4);
+        }
         cr = cairo_create(surface);
         if (kind == kSolid || kind == kTransparent) {
             pattern = cairo_pattern_create_rgba(90 / 255.0, 40 / 255.0, 200 / 255.0, kind == kSolid ? 1.0 : 0.5);
@@ -169,6 +203,7 @@ struct Cairo {
         cairo_surface_flush(surface);
     }
     std::vector<uint32_t> pixels, tex;
+    PixelMemory memory;
     cairo_surface_t* surface;
     cairo_surface_t* image = nullptr;
     cairo_t* cr;
@@ -211,9 +246,73 @@ void BM_OursRunRows(benchmark::State& state) {
     setSolidSegmentRows(true);
 }
 
+// The transparent solid fill (over the background) through the coverage-run
+// rows, as it was painted before its stacks were shown as segment rows.
+void BM_OursTransparentRunRows(benchmark::State& state) {
+    setSolidSegmentRows(false);
+    Ours o(kTransparent);
+    run(state, o);
+    setSolidSegmentRows(true);
+}
+
 void BM_Cairo(benchmark::State& state) {
     Cairo c(Kind(state.range(0)));
     run(state, c);
+}
+
+// Cairo on the player's pixel memory and on a surface of its own making.
+void BM_CairoPixelMemory(benchmark::State& state) {
+    Cairo c(Kind(state.range(0)), kCairoPixelMemory);
+    run(state, c);
+}
+
+void BM_CairoOwnSurface(benchmark::State& state) {
+    Cairo c(Kind(state.range(0)), kCairoOwn);
+    run(state, c);
+}
+
+// The bare stores of a frame: every row of the target filled with one word.
+// store: 0 the C library's word fill, 1 a string store, 2 streaming (non-
+// temporal) 16-byte stores and a fence; memory: 0 heap, 1 pixel memory;
+// read: 1 the whole target read after the fill (as the present reads it).
+void BM_StoreRows(benchmark::State& state) {
+    const int store = int(state.range(0));
+    std::vector<uint32_t> heap;
+    PixelMemory memory;
+    uint32_t* base;
+    if (state.range(1)) {
+        memory = target();
+        base = memory.words();
+    } else {
+        heap.assign(size_t(kWidth) * kHeight, 0);
+        base = heap.data();
+    }
+    uint32_t word = 0xFFC8285Au;
+    uint32_t sum = 0;
+    for (auto _ : state) {
+        for (int y = 0; y < kHeight; ++y) {
+            uint32_t* row = base + size_t(y) * kWidth;
+            if (store == 0) {
+                std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(word), kWidth);
+            } else if (store == 1) {
+                size_t n = kWidth;
+                asm volatile("rep stosl" : "+D"(row), "+c"(n) : "a"(word) : "memory");
+            } else {
+                int x = 0;
+                for (; x < kWidth && (reinterpret_cast<uintptr_t>(row + x) & 15); ++x) row[x] = word;
+                const __m128i v = _mm_set1_epi32(int(word));
+                for (; x + 4 <= kWidth; x += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(row + x), v);
+                for (; x < kWidth; ++x) row[x] = word;
+            }
+        }
+        if (store == 2) _mm_sfence();
+        if (state.range(2))
+            for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i) sum += base[i];
+        benchmark::DoNotOptimize(sum);
+        benchmark::ClobberMemory();
+        word ^= 1;
+    }
+    state.counters["mapped"] = memory.mapped();
 }
 
 // Band scaling: the calling thread plus up to threads - 1 pool workers.
@@ -274,7 +373,7 @@ void BM_OursBandScaling(benchmark::State& state) {
         timed(one, oneMs, nullptr);
         timed(banded, bandedMs, &firstBandedMs);
     }
-    if (one.pixels != banded.pixels) {
+    if (!samePicture(one.pixels, banded.pixels)) {
         state.SkipWithError("the banded picture differs from the single-thread one");
         return;
     }
@@ -314,7 +413,14 @@ void bands(benchmark::internal::Benchmark* b) {
 // turned by 30 degrees (repeat).
 BENCHMARK(BM_Ours)->Apply(kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursRunRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursTransparentRunRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cairo)->Apply(kinds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoPixelMemory)->Apply(kinds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoOwnSurface)->Apply(kinds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreRows)
+    ->ArgNames({"store", "memory", "read"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursBands)->Apply(bands)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OursBandScaling)
     ->Apply([](benchmark::internal::Benchmark* b) {

@@ -19,11 +19,9 @@ std::unique_ptr<BitmapSurface> CPUBitmapSurface::create(int32_t width, int32_t h
     const int32_t bytesPerPixel = format == 0 ? 2 : 4;
     const int32_t rowBytes = width * bytesPerPixel;
     std::unique_ptr<CPUBitmapSurface> s(new CPUBitmapSurface(format, flags));
-    s->raw_.reset(new (std::nothrow) uint8_t[size_t(rowBytes) * size_t(height) + 15]());
-    if (!s->raw_)
+    if (!s->raw_.allocate(size_t(rowBytes) * size_t(height)))
         return nullptr;
-    const uintptr_t base = (reinterpret_cast<uintptr_t>(s->raw_.get()) + 15) & ~uintptr_t(15);
-    s->surface_ = SurfacePixels{reinterpret_cast<uint32_t*>(base), width, height, rowBytes};
+    s->surface_ = SurfacePixels{s->raw_.words(), width, height, rowBytes};
     return s;
 }
 

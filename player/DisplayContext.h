@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/base/PixelMemory.h"
 #include "platform/base/PlatformCriticalSection.h"
 #include "player/kit/ListenerList.h"
 #include "render/bitmap/SurfacePixels.h"
@@ -75,7 +76,7 @@ public:
 
 private:
     CPUBitmapSurface(int32_t format, uint32_t flags) : format_(format), flags_(flags) {}
-    std::unique_ptr<uint8_t[]> raw_;
+    PixelMemory raw_;
     SurfacePixels surface_;
     int32_t format_;
     uint32_t flags_;

@@ -46,8 +46,9 @@ bool MemoryDisplay::resize(int32_t width, int32_t height)
 {
     if (!drawableSize(width, height))
         return false;
-    pixels_.assign(size_t(width) * size_t(height), 0u);
-    surface_ = SurfacePixels{pixels_.data(), width, height, width * 4};
+    if (!pixels_.allocate(size_t(width) * size_t(height) * 4))
+        return false;
+    surface_ = SurfacePixels{pixels_.words(), width, height, width * 4};
     return true;
 }
 

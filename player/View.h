@@ -86,7 +86,7 @@ public:
 
 private:
     ViewClient& client_;
-    std::vector<uint32_t> pixels_;
+    PixelMemory pixels_;
     SurfacePixels surface_;
     std::vector<SRECT> drawn_;
 };

@@ -161,9 +161,9 @@ bool SBitmapCore::allocate(int32_t format, int32_t width, int32_t height, const 
     int64_t bytes = int64_t(rowBytes_) * height;
     if (rowBytes_ <= 0 || height <= 0 || bytes <= 0 || bytes > INT32_MAX)
         return false;
-    memory_ = static_cast<uint8_t*>(std::malloc(size_t(bytes)));
-    if (!memory_)
+    if (!store_.allocate(size_t(bytes), false))
         throw std::bad_alloc();
+    memory_ = store_.data();
     releaseGpuCopy();
     return true;
 }
@@ -187,7 +187,7 @@ void SBitmapCore::attachSurface(const SurfacePixels& surface, bool hasAlpha) {
 }
 
 void SBitmapCore::freeMemory() {
-    std::free(memory_);
+    store_.release();
     memory_ = nullptr;
 }
 

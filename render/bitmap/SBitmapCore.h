@@ -4,6 +4,7 @@
 // its pixel memory, knows its format and palette, and hands out pixels under
 // a lock count. A bitmap whose pixels can be rebuilt (a decoded image that
 // the cache purged) carries a rebuilder the first lock calls.
+#include "platform/base/PixelMemory.h"
 #include "render/bitmap/SurfacePixels.h"
 
 #include <condition_variable>
@@ -135,7 +136,8 @@ private:
     friend class SBitmapCoreHandle;
     void freeMemory();
 
-    uint8_t* memory_ = nullptr;
+    PixelMemory store_;
+    uint8_t* memory_ = nullptr; // store_'s pixels while it holds them
     uint8_t* exposed_ = nullptr;
     uint32_t* palette_ = nullptr; // 257 words: count, entries
     int32_t format_ = 0;

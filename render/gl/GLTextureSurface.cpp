@@ -64,19 +64,15 @@ bool GLShadowTextureSurface::createTexture()
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    try {
-        shadow_.assign(size_t(width_) * size_t(height_), 0u);
-    } catch (const std::bad_alloc&) {
+    if (!shadow_.allocate(size_t(width_) * size_t(height_) * 4))
         return false;
-    }
-    surface_ = SurfacePixels{shadow_.data(), width_, height_, width_ * 4};
+    surface_ = SurfacePixels{shadow_.words(), width_, height_, width_ * 4};
     return true;
 }
 
 void GLShadowTextureSurface::releaseTexture()
 {
-    shadow_.clear();
-    shadow_.shrink_to_fit();
+    shadow_.release();
     surface_ = SurfacePixels{};
     if (texture_) {
         GLDisplayEvents* events = display_.events();

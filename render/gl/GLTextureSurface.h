@@ -82,7 +82,7 @@ private:
     int32_t textureWidth_ = 0, textureHeight_ = 0;
     uint32_t glFormat_;
     uint32_t filter_;
-    std::vector<uint32_t> shadow_;
+    PixelMemory shadow_;
     SurfacePixels surface_;
 };
 

@@ -38,16 +38,10 @@ bool CGUploadSurface::createContext()
     if (width_ <= 0 || height_ <= 0)
         return false;
     const int64_t rowBytes = int64_t(width_) * 4;
-    const int64_t total = rowBytes * height_ + 15;
-    try {
-        raw_.assign(size_t(total), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
     // 16-byte aligned for the renderer's blitters.
-    auto base = reinterpret_cast<uintptr_t>(raw_.data());
-    auto* aligned = reinterpret_cast<uint32_t*>((base + 15) & ~uintptr_t(15));
-    surface_ = SurfacePixels{aligned, width_, height_, int32_t(rowBytes)};
+    if (!raw_.allocate(size_t(rowBytes * height_)))
+        return false;
+    surface_ = SurfacePixels{raw_.words(), width_, height_, int32_t(rowBytes)};
     return true;
 }
 

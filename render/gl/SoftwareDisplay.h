@@ -51,7 +51,7 @@ private:
     int32_t width_, height_, format_;
     uint32_t flags_;
     int32_t bitsPerComponent_ = 8;
-    std::vector<uint8_t> raw_;
+    PixelMemory raw_;
     SurfacePixels surface_;
 };
 

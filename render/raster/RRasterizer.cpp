@@ -307,8 +307,8 @@ void RRasterizer::paint() {
     readSpan = composeOverExisting ? (pixelFormat == 0 ? readSpan555 : readSpan32) : readSpanOpaqueWhite;
     gradientPixel = aaFactor >= 8 ? GradientFill::pixelHQ : GradientFill::pixel;
     floatEdges = swfVersion > 12 ? 1 : 0;
-    solidSegments_ = solidSegmentRowsEnabled() && pixelFormat != 0 && aaFactor > 1 && !linearSamples() &&
-                     edgesAllOpaqueSolid();
+    solidSegments_ = solidSegmentRowsEnabled() && pixelFormat != 0 && aaFactor > 1 && !linearSamples() ? segmentRowKind() : 0;
+    resetFoldedStacks();
 
     int32_t mask = -aaFactor;
     int32_t y0 = std::max(edgeYMin & mask, clipSuper.ymin);
@@ -482,6 +482,7 @@ void RRasterizer::copyBandSettings(const RRasterizer& o) {
     writeSpan = o.writeSpan;
     readSpan = o.readSpan;
     solidSegments_ = o.solidSegments_;
+    resetFoldedStacks();
     gradientPixel = o.gradientPixel;
     floatEdges = o.floatEdges;
     rampCache = o.rampCache;

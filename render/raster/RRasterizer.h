@@ -284,7 +284,10 @@ private:
     bool linearSamples() const { return averageInLinearLight && aaFactor >= 8; }
     // The segment form of flushRow for rows of opaque solid colours.
     void flushSolidRow();
-    bool edgesAllOpaqueSolid() const;
+    // 0: some colour is not a plain solid (or too many are transparent);
+    // 1: every colour is an opaque solid; 2: the colours are solids and the
+    // opaque background lies under all of them.
+    uint8_t segmentRowKind() const;
     void emitCoverage();
     void retire(ActiveEdge* ae);
     void emptyColourStack();
@@ -469,6 +472,20 @@ private:
     size_t segmentStart_[17] = {};
     int segmentSubRow_ = 0;
     uint8_t solidSegments_ = 0;
+    // Segment rows of kind 2: what a stack of solids shows, from its head
+    // down to its first opaque colour, made once per paint as one opaque
+    // colour (the transparent ones composed over it as the run rows compose
+    // them), found again by the colours of the stack.
+    static constexpr int kMaxFoldedTransparent = 8;
+    struct FoldedStack {
+        RColor* chain[kMaxFoldedTransparent + 1];
+        int count;
+    };
+    std::vector<FoldedStack> foldedStacks_;
+    std::vector<int32_t> foldedSlots_; // open hash of foldedStacks_ indices, -1 empty
+    std::vector<std::unique_ptr<RColor>> foldedColours_; // by index, reused over paints
+    RColor* shownColour();
+    void resetFoldedStacks();
 
     std::unique_ptr<RBlockAllocator> runs_;
     int runsFactor_ = 0;

@@ -32,14 +32,101 @@ bool opaqueSolid(const RColor* c) {
 void setSolidSegmentRows(bool on) { solidSegmentRows = on; }
 bool solidSegmentRowsEnabled() { return solidSegmentRows; }
 
-bool RRasterizer::edgesAllOpaqueSolid() const {
-    return forEachFilledBucket(0, rowCount, [&](int32_t i) {
+uint8_t RRasterizer::segmentRowKind() const {
+    // Transparent solids are shown through their composition over the first
+    // opaque colour below them, which the background guarantees at every x.
+    // Their stacks stay short enough never to fill a sub-row's colour list.
+    const int limit = std::min({maxStackColours, int(RRun::kColoursPerSubRow), kMaxFoldedTransparent + 1}) - 1;
+    const RColor* transparent[kMaxFoldedTransparent];
+    int count = 0;
+    bool background = false;
+    auto admit = [&](const RColor* c) {
+        if (opaqueSolid(c)) return true;
+        if (c->kind != RColor::kSolid || c->blendMode != 1 || c->layerStack || c->clipParent ||
+            c->paintSolid != solidSpanDirect32)
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (transparent[i] == c) return true;
+        if (count >= limit) return false;
+        transparent[count++] = c;
+        return true;
+    };
+    const bool solids = forEachFilledBucket(0, rowCount, [&](int32_t i) {
         for (const REdge* e = edgeBuckets[i]; e; e = e->bucketNext) {
-            if (e->colour1 && !opaqueSolid(e->colour1)) return false;
-            if (e->fillRule == 0 && e->colour2 && !opaqueSolid(e->colour2)) return false;
+            if (e == &backgroundEdges_[0]) background = true;
+            if (e->colour1 && !admit(e->colour1)) return false;
+            if (e->fillRule == 0 && e->colour2 && !admit(e->colour2)) return false;
         }
         return true;
     });
+    if (!solids) return 0;
+    if (count == 0) return 1;
+    return background && opaqueSolid(backgroundColour) ? 2 : 0;
+}
+
+void RRasterizer::resetFoldedStacks() {
+    foldedStacks_.clear();
+    std::fill(foldedSlots_.begin(), foldedSlots_.end(), -1);
+}
+
+namespace {
+
+uint64_t chainHash(RColor* const* chain, int count) {
+    uint64_t h = 0x9e3779b97f4a7c15ull;
+    for (int k = 0; k < count; ++k) h = (h ^ reinterpret_cast<uintptr_t>(chain[k])) * 0x100000001b3ull;
+    return h;
+}
+
+} // namespace
+
+RColor* RRasterizer::shownColour() {
+    RColor* head = colourStackHead;
+    if (solidSegments_ != 2 || !head || head->blendMode == 0) return head;
+    FoldedStack key;
+    key.count = 0;
+    for (RColor* c = head; c && key.count <= kMaxFoldedTransparent; c = c->stackNext) {
+        key.chain[key.count++] = c;
+        if (c->blendMode == 0) break;
+    }
+    const uint64_t h = chainHash(key.chain, key.count);
+    auto same = [&](const FoldedStack& f) {
+        return f.count == key.count && std::equal(key.chain, key.chain + key.count, f.chain);
+    };
+    size_t mask = foldedSlots_.size() - 1;
+    if (!foldedSlots_.empty()) {
+        for (size_t i = (h >> 32) & mask;; i = (i + 1) & mask) {
+            const int32_t at = foldedSlots_[i];
+            if (at < 0) break;
+            if (same(foldedStacks_[size_t(at)])) return foldedColours_[size_t(at)].get();
+        }
+    }
+    // A new stack: kept at half load at most.
+    const size_t index = foldedStacks_.size();
+    if (2 * (index + 1) > foldedSlots_.size()) {
+        foldedSlots_.assign(std::max<size_t>(16, foldedSlots_.size() * 2), -1);
+        mask = foldedSlots_.size() - 1;
+        for (size_t j = 0; j < index; ++j) {
+            const FoldedStack& f = foldedStacks_[j];
+            size_t i = (chainHash(f.chain, f.count) >> 32) & mask;
+            while (foldedSlots_[i] >= 0) i = (i + 1) & mask;
+            foldedSlots_[i] = int32_t(j);
+        }
+    }
+    size_t i = (h >> 32) & mask;
+    while (foldedSlots_[i] >= 0) i = (i + 1) & mask;
+    foldedSlots_[i] = int32_t(index);
+    foldedStacks_.push_back(key);
+    if (foldedColours_.size() <= index) foldedColours_.push_back(std::make_unique<RColor>(this, RColor::InstanceTag{}));
+    // As resolveRunColour and paintColourStack compose a run's colours.
+    WideColor v = key.chain[key.count - 1]->colour;
+    for (int k = key.count - 2; k >= 0; --k) overInto(key.chain[k]->colour, v);
+    RColor* shown = foldedColours_[index].get();
+    shown->kind = RColor::kSolid;
+    shown->blendMode = 0;
+    shown->colour = v;
+    packPixels32(&shown->solidWord, &v, 1);
+    shown->paintSolid = solidSpanDirect32;
+    return shown;
 }
 
 void RRasterizer::setRow(int32_t y) {
@@ -881,7 +968,14 @@ bool clippedOut(const RColor* c) {
 void RRasterizer::flushRun(int32_t x) {
     int32_t prev = lastFlushX;
     lastFlushX = x;
-    if (flushEdge_) flushOps_.push_back(FlushOp{flushEdge_, colourStackHead});
+    if (solidSegments_ && aaFactor != 1) {
+        RColor* shown = shownColour();
+        if (flushEdge_) flushOps_.push_back(FlushOp{flushEdge_, shown});
+        int32_t a = std::max(prev, clipSuper.xmin), b = std::min(x, clipSuper.xmax);
+        // The colour shown hides everything below it.
+        if (shown && a < b) pushSegment(a, b, shown);
+        return;
+    }
     FlushRecord* record = nullptr;
     if (replayEdge_) {
         flushRecords_.push_back(FlushRecord{replayEdge_, 0, -1, 0});
@@ -920,11 +1014,6 @@ void RRasterizer::flushRun(int32_t x) {
         }
         if (record) keepFlushList(*record, list, count, 0);
         addInterval(a, b, list, count, 0);
-        return;
-    }
-    if (solidSegments_) {
-        // Every colour is opaque: the head of the stack is what shows.
-        pushSegment(a, b, colourStackHead);
         return;
     }
     RColor** list = flushList();

@@ -25,6 +25,8 @@ struct Case {
     bool longEdges = false; // also quadrilaterals across the whole target
     const std::vector<uint8_t>* bytes = nullptr; // vertices from these bytes, not the generator
     bool plainWalks = false; // every sub-row stepped on its own
+    int translucent = 0;     // of the first paint's shapes, up to this many are transparent (all when as many)
+    int shapeCount = 0;      // the first paint's shapes (0: 1 to 6)
 };
 
 class ThreadBands : public RBandExecutor {
@@ -41,7 +43,7 @@ private:
 // Two paints: a scene (over a background or the canvas' pixels), then more
 // shapes over its result. transparent: one colour of the second paint is not opaque.
 std::vector<uint32_t> paint(const Case& k, bool segments, int bands, bool transparent = false, int* segmentRows = nullptr,
-                            int* wholeRowSteps = nullptr) {
+                            int* wholeRowSteps = nullptr, int* firstSegmentRows = nullptr) {
     setSolidSegmentRows(segments);
     Canvas cv(k.width, k.height, k.aa, 0x80306090u);
     cv.surface.format = k.format;
@@ -65,6 +67,7 @@ std::vector<uint32_t> paint(const Case& k, bool segments, int bands, bool transp
         }
         return std::uniform_real_distribution<double>(-3, limit + 3)(rng);
     };
+    int transparentLeft = k.translucent;
     auto shapes = [&](int count, bool lastTransparent) {
         for (int i = 0; i < count; ++i) {
             std::vector<Polygon> polys;
@@ -95,6 +98,10 @@ std::vector<uint32_t> paint(const Case& k, bool segments, int bands, bool transp
                 polys.push_back(p);
             }
             int alpha = lastTransparent && i == count - 1 ? 128 : 255;
+            if (transparentLeft > 0 && (k.translucent >= count || rng() % 2 == 0)) {
+                --transparentLeft;
+                alpha = int(rng() % 255); // 0 (invisible) .. 254
+            }
             RColor* c = cv.solid(int(rng() % 256), int(rng() % 256), int(rng() % 256), alpha);
             cv.add(polys, c, uint8_t(1 + rng() % 2));
         }
@@ -103,8 +110,10 @@ std::vector<uint32_t> paint(const Case& k, bool segments, int bands, bool transp
         uint8_t bg[3] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
         cv.raster.addBackground(bg, 2, nullptr, 0);
     }
-    shapes(1 + int(rng() % 6), false);
+    shapes(k.shapeCount ? k.shapeCount : 1 + int(rng() % 6), false);
     cv.raster.paintToSurface();
+    if (firstSegmentRows) *firstSegmentRows = cv.raster.segmentRowCount;
+    transparentLeft = 0;
     shapes(1 + int(rng() % 4), transparent);
     cv.raster.paintToSurface();
     if (segmentRows) *segmentRows = cv.raster.segmentRowCount;
@@ -188,6 +197,39 @@ TEST(FastSolidSegments, ThirdPartyBytesAsPolygons) {
                 k.bytes = &movies[m];
                 ASSERT_EQ(paint(k, true, 0), paint(k, false, 0)) << "movie " << m << " aa " << aa << " background " << background;
             }
+}
+
+TEST(FastSolidSegments, TransparentColoursOverTheBackgroundMatchTheRunRows) {
+    // Transparent solids (alpha 0 to 254) among opaque ones over the opaque
+    // background: each stack is shown as its composition over its first
+    // opaque colour. Without the background, or with more transparent
+    // colours than a stack may fold, the scene keeps to the run rows.
+    struct Scene {
+        bool background;
+        int translucent, shapeCount;
+        int segments; // the first paint goes through segment rows: 1 yes, 0 no, -1 by what reaches the buckets
+    };
+    const Scene scenes[] = {{true, 3, 6, 1}, {true, 8, 12, 1}, {false, 6, 6, 0}, {true, 12, 12, -1}};
+    uint32_t seed = 1300;
+    for (const Scene& sc : scenes)
+        for (int aa : {2, 4, 8, 16})
+            for (int format : {1, 2})
+                for (bool longEdges : {false, true})
+                    for (auto [w, h] : {std::pair{1, 1}, {37, 23}, {211, 150}})
+                        for (int bands : {0, 3}) {
+                            Case k{w, h, aa, format, sc.background, seed++, longEdges};
+                            k.translucent = sc.translucent;
+                            k.shapeCount = sc.shapeCount;
+                            int segmentRows = 0;
+                            const auto fast = paint(k, true, bands, false, nullptr, nullptr, bands ? nullptr : &segmentRows);
+                            ASSERT_EQ(fast, paint(k, false, bands))
+                                << w << "x" << h << " aa " << aa << " format " << format << " long " << longEdges
+                                << " background " << sc.background << " translucent " << sc.translucent << " seed "
+                                << k.seed << " bands " << bands;
+                            if (!bands && w > 1 && sc.segments >= 0) {
+                                EXPECT_EQ(segmentRows > 0, sc.segments == 1) << "seed " << k.seed;
+                            }
+                        }
 }
 
 TEST(FastSolidSegments, TransparentColoursKeepToTheRunRows) {
