@@ -295,12 +295,14 @@ public class Context3D extends EventDispatcher {
     }
     public function createTexture(width:int, height:int, format:String, optimizeForRenderToTexture:Boolean,
                                   streamingLevels:int = 0):tevix.display3D.textures.Texture {
-        var f:int = lookUp(TEXTURE_FORMATS, format, "format");
+        live();
+        var f:int = lookUp(TEXTURE_FORMATS, format, "textureFormat");
         return new tevix.display3D.textures.Texture(this, create(1, width, height, f, optimizeForRenderToTexture, streamingLevels), width, height);
     }
     public function createCubeTexture(size:int, format:String, optimizeForRenderToTexture:Boolean,
                                       streamingLevels:int = 0):tevix.display3D.textures.CubeTexture {
-        var f:int = lookUp(TEXTURE_FORMATS, format, "format");
+        live();
+        var f:int = lookUp(TEXTURE_FORMATS, format, "textureFormat");
         return new tevix.display3D.textures.CubeTexture(this, create(2, size, size, f, optimizeForRenderToTexture, streamingLevels), size);
     }
     private function create(kind:int, a:int, b:int, c:int, d:Boolean, streamingLevels:int = 0):int {
@@ -417,16 +419,18 @@ public class Context3D extends EventDispatcher {
         if (!m_disposed) nativeSetProgram(m_handle, program == null ? 0 : program.m_handle);
     }
     // A null or disposed buffer clears the stream whatever the format says.
+    // Streams, samplers and constant registers out of range are refused
+    // even once the context is disposed (the call then changes nothing).
     public function setVertexBufferAt(index:int, buffer:VertexBuffer3D, bufferOffset:int = 0, format:String = "float4"):void {
         var handle:int = buffer == null ? 0 : buffer.m_handle;
         var f:int = handle == 0 ? 0 : lookUp(FORMATS, format, "vertexStreamFormat");
         if (handle == 0) bufferOffset = 0;
         m_bound["v" + index] = buffer;
-        if (!m_disposed) check(nativeSetVertexStream(m_handle, index, handle, bufferOffset, f));
+        check(nativeSetVertexStream(m_handle, index, handle, bufferOffset, f));
     }
     public function setTextureAt(sampler:int, texture:tevix.display3D.textures.TextureBase):void {
         m_bound["t" + sampler] = texture;
-        if (!m_disposed) check(nativeSetTexture(m_handle, sampler, texture == null ? 0 : texture.handle));
+        check(nativeSetTexture(m_handle, sampler, texture == null ? 0 : texture.handle));
     }
     public function setProgramConstantsFromVector(programType:String, firstRegister:int, data:Vector.<Number>, numRegisters:int = -1):void {
         if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
@@ -436,7 +440,7 @@ public class Context3D extends EventDispatcher {
             n = numRegisters;
         }
         var stage:int = programStage(programType);
-        if (!m_disposed) check(nativeSetConstants(m_handle, stage, firstRegister, doubles(data, 0, n * 4), n, true));
+        check(nativeSetConstants(m_handle, stage, firstRegister, doubles(data, 0, n * 4), n, true));
     }
     // The matrix's values in rawData order (transposed: by rows of it).
     public function setProgramConstantsFromMatrix(programType:String, firstRegister:int, matrix:Matrix3D, transposedMatrix:Boolean = false):void {
@@ -445,7 +449,7 @@ public class Context3D extends EventDispatcher {
         var raw:Vector.<Number> = matrix.rawData;
         var values:Vector.<Number> = new Vector.<Number>(16);
         for (var i:int = 0; i < 16; i++) values[i] = transposedMatrix ? raw[(i & 3) * 4 + (i >> 2)] : raw[i];
-        if (!m_disposed) check(nativeSetConstants(m_handle, stage, firstRegister, floats(values, 0, 16), 4, false));
+        check(nativeSetConstants(m_handle, stage, firstRegister, floats(values, 0, 16), 4, false));
     }
     // The bytes are little-endian floats whatever the array's endian says.
     public function setProgramConstantsFromByteArray(programType:String, firstRegister:int, numRegisters:int, data:ByteArray, byteArrayOffset:uint):void {
@@ -455,7 +459,7 @@ public class Context3D extends EventDispatcher {
             PlayerGlue.throwError(RangeError, 3669);
         var bytes:ByteArray = new ByteArray();
         if (numRegisters > 0) bytes.writeBytes(data, byteArrayOffset, numRegisters * 16);
-        if (!m_disposed) check(nativeSetConstants(m_handle, stage, firstRegister, bytes, numRegisters, false));
+        check(nativeSetConstants(m_handle, stage, firstRegister, bytes, numRegisters, false));
     }
     private static function programStage(programType:String):int {
         if (programType == null) PlayerGlue.throwError(TypeError, 2007, "programType");
@@ -694,15 +698,21 @@ public class TextureBase extends Resource3DBase {
         if (!live()) return;
         cancelUpload();
         if (face > 5) PlayerGlue.throwError(ArgumentError, 3673);
+        checkLevel(miplevel);
+        m_context.uploadBitmap(m_handle, source, int(miplevel), int(face));
+    }
+    // A level past the chain (the level count of the larger side) is
+    // refused before the data is looked at.
+    private function checkLevel(miplevel:uint):void {
         if (miplevel >= 32 || (m_width >> miplevel) == 0 && (m_height >> miplevel) == 0)
             PlayerGlue.throwError(ArgumentError, 3674);
-        m_context.uploadBitmap(m_handle, source, int(miplevel), int(face));
     }
     player_internal function uploadBytes(data:ByteArray, byteArrayOffset:uint, face:uint, miplevel:uint):void {
         if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
         if (!live()) return;
         cancelUpload();
         if (face > 5) PlayerGlue.throwError(ArgumentError, 3673);
+        checkLevel(miplevel);
         if (byteArrayOffset >= data.length) PlayerGlue.throwError(RangeError, 3669);
         var bytes:ByteArray = new ByteArray();
         bytes.writeBytes(data, byteArrayOffset);

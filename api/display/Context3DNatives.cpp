@@ -6,6 +6,7 @@
 #include "player/PlayerAvmCore.h"
 #include "player/TelemetrySpan.h"
 #include "render/stage3d/Context3DCore.h"
+#include "render/stage3d/NullContext3D.h"
 #include "render/stage3d/Stage3DCallRecords.h"
 #include "render/stage3d/Stage3DLayers.h"
 #include "render/stage3d/Stage3DService.h"
@@ -158,6 +159,16 @@ template <typename Fill>
 void record(MethodEnv* env, Stage3DCall call, Fill&& fill)
 {
     recordStage3DCall(telemetryOf(env), call, fill);
+}
+
+// What the slot and register setters of a disposed context reach: a back
+// end that keeps nothing of use but still refuses slots and registers out
+// of range (it never sees a resource: a disposed context's handles name
+// none).
+Context3DCore& disposedCore()
+{
+    static NullContext3D core(true, 0);
+    return core;
 }
 
 std::string driverTextOf(ScriptContext& c)
@@ -622,12 +633,12 @@ int32_t stage3d_setVertexStream(MethodEnv* env, int32_t context, int32_t index, 
                                 int32_t format)
 {
     ScriptContext* c = contextOf(env, context);
-    if (!c)
-        return 0;
     Stage3DError e;
     auto* vb = resourceOf<VertexBufferResource>(c, buffer);
-    if (!c->core().setVertexStream(index, vb, offset, format, &e))
+    if (!(c ? c->core() : disposedCore()).setVertexStream(index, vb, offset, format, &e))
         return e.id ? failed(e) : rangeFailure(2006);
+    if (!c)
+        return 0;
     // A stream cleared (no buffer, or a disposed one) reports zeros.
     record(env, Stage3DCall::SetVertexBufferAt, [&](Stage3DCallRecord& r) {
         r.integer(index).id(vb ? identityOf(context, buffer) : 0).integer(vb ? offset : 0).integer(vb ? format : 0);
@@ -638,12 +649,12 @@ int32_t stage3d_setVertexStream(MethodEnv* env, int32_t context, int32_t index, 
 int32_t stage3d_setTexture(MethodEnv* env, int32_t context, int32_t sampler, int32_t texture)
 {
     ScriptContext* c = contextOf(env, context);
-    if (!c)
-        return 0;
     Stage3DError e;
     auto* t = resourceOf<TextureResource>(c, texture);
-    if (!c->core().setTexture(sampler, t, &e))
+    if (!(c ? c->core() : disposedCore()).setTexture(sampler, t, &e))
         return e.id ? failed(e) : rangeFailure(2006);
+    if (!c)
+        return 0;
     record(env, Stage3DCall::SetTextureAt,
            [&](Stage3DCallRecord& r) { r.integer(sampler).id(t ? identityOf(context, texture) : 0); });
     return 0;
@@ -653,8 +664,6 @@ int32_t stage3d_setConstants(MethodEnv* env, int32_t context, int32_t stage, int
                              int32_t registers, bool doubles)
 {
     ScriptContext* c = contextOf(env, context);
-    if (!c)
-        return 0;
     std::vector<float> values;
     if (doubles) {
         std::vector<double> given;
@@ -665,8 +674,10 @@ int32_t stage3d_setConstants(MethodEnv* env, int32_t context, int32_t stage, int
         return rangeFailure(2006);
     }
     Stage3DError e;
-    if (!c->core().setProgramConstants(stage, first, registers, values.data(), &e))
+    if (!(c ? c->core() : disposedCore()).setProgramConstants(stage, first, registers, values.data(), &e))
         return e.id ? failed(e) : rangeFailure(2006);
+    if (!c)
+        return 0;
     const Bytes b = bytesOf(data);
     record(env, doubles ? Stage3DCall::SetProgramConstantsDouble : Stage3DCall::SetProgramConstants,
            [&](Stage3DCallRecord& r) {
