@@ -230,6 +230,12 @@ public class Context3D extends EventDispatcher {
         PlayerGlue.throwError(type, id);
     }
     private function live():void { if (m_disposed) PlayerGlue.throwError(Error, 3694); }
+    // A resource's handle for this context: 0 for none or a disposed one,
+    // -1 for one another context made (refused by the draw checks as such).
+    private function handleOf(r:Resource3DBase):int {
+        if (r == null || r.m_handle == 0) return 0;
+        return r.m_context == this ? r.m_handle : -1;
+    }
     private static function lookUp(table:Object, name:String, argument:String):int {
         if (name == null) PlayerGlue.throwError(TypeError, 2007, argument);
         if (!table.hasOwnProperty(name)) PlayerGlue.throwError(ArgumentError, 2008, argument);
@@ -257,7 +263,7 @@ public class Context3D extends EventDispatcher {
     public function drawTriangles(indexBuffer:IndexBuffer3D, firstIndex:int = 0, numTriangles:int = -1):void {
         if (m_disposed) { if (m_errorChecking) live(); return; }
         if (indexBuffer == null) PlayerGlue.throwError(TypeError, 2007, "indexBuffer");
-        check(nativeDraw(m_handle, indexBuffer.m_handle, firstIndex, numTriangles, m_errorChecking));
+        check(nativeDraw(m_handle, handleOf(indexBuffer), firstIndex, numTriangles, m_errorChecking));
     }
     public function present():void {
         if (m_disposed) { if (m_errorChecking) live(); return; }
@@ -416,13 +422,13 @@ public class Context3D extends EventDispatcher {
     private var m_bound:Object = {};
     public function setProgram(program:Program3D):void {
         m_bound.p = program;
-        if (!m_disposed) nativeSetProgram(m_handle, program == null ? 0 : program.m_handle);
+        if (!m_disposed) nativeSetProgram(m_handle, handleOf(program));
     }
     // A null or disposed buffer clears the stream whatever the format says.
     // Streams, samplers and constant registers out of range are refused
     // even once the context is disposed (the call then changes nothing).
     public function setVertexBufferAt(index:int, buffer:VertexBuffer3D, bufferOffset:int = 0, format:String = "float4"):void {
-        var handle:int = buffer == null ? 0 : buffer.m_handle;
+        var handle:int = handleOf(buffer);
         var f:int = handle == 0 ? 0 : lookUp(FORMATS, format, "vertexStreamFormat");
         if (handle == 0) bufferOffset = 0;
         m_bound["v" + index] = buffer;
@@ -430,7 +436,7 @@ public class Context3D extends EventDispatcher {
     }
     public function setTextureAt(sampler:int, texture:tevix.display3D.textures.TextureBase):void {
         m_bound["t" + sampler] = texture;
-        check(nativeSetTexture(m_handle, sampler, texture == null ? 0 : texture.handle));
+        check(nativeSetTexture(m_handle, sampler, handleOf(texture)));
     }
     public function setProgramConstantsFromVector(programType:String, firstRegister:int, data:Vector.<Number>, numRegisters:int = -1):void {
         if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
@@ -537,7 +543,7 @@ public class Context3D extends EventDispatcher {
             throw new ArgumentError("texture argument not derived from TextureBase (can be Texture, CubeTexture, or if supported, RectangleTexture)");
         }
         m_bound.r = texture;
-        if (!m_disposed) nativeSetRenderTarget(m_handle, texture.handle, enableDepthAndStencil, antiAlias, surfaceSelector);
+        if (!m_disposed) nativeSetRenderTarget(m_handle, handleOf(texture), enableDepthAndStencil, antiAlias, surfaceSelector);
     }
     public function setRenderToBackBuffer():void {
         m_bound.r = null;

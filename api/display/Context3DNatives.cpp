@@ -165,10 +165,46 @@ void record(MethodEnv* env, Stage3DCall call, Fill&& fill)
 // end that keeps nothing of use but still refuses slots and registers out
 // of range (it never sees a resource: a disposed context's handles name
 // none).
-Context3DCore& disposedCore()
+NullContext3D& disposedCore()
 {
-    static NullContext3D core(true, 0);
-    return core;
+    static NullContext3D* core = new NullContext3D(true, 0); // kept to the end: the stand-ins below live in it
+    return *core;
+}
+
+// What script binds in place of a resource of another context (it passes
+// kForeign for one): a stand-in of no live context, which the draw checks
+// refuse as the resource of another context it stands for, where looking
+// the handle up here would find this context's resource of that number.
+constexpr int32_t kForeign = -1;
+struct ForeignStandIns {
+    TextureResource* texture;
+    ProgramResource* program;
+    IndexBufferResource* indices;
+    VertexBufferResource* vertices;
+};
+const ForeignStandIns& foreignStandIns()
+{
+    static const ForeignStandIns s{disposedCore().backendCreateTexture(1, 1, kFormatBGRA, false, 0),
+                                   disposedCore().backendCreateProgram(), disposedCore().backendCreateIndexBuffer(3),
+                                   disposedCore().backendCreateVertexBuffer(1, 1)};
+    return s;
+}
+template <typename T>
+T* standInFor();
+template <>
+TextureResource* standInFor<TextureResource>() { return foreignStandIns().texture; }
+template <>
+ProgramResource* standInFor<ProgramResource>() { return foreignStandIns().program; }
+template <>
+IndexBufferResource* standInFor<IndexBufferResource>() { return foreignStandIns().indices; }
+template <>
+VertexBufferResource* standInFor<VertexBufferResource>() { return foreignStandIns().vertices; }
+
+// The resource a state setter or a draw binds by handle.
+template <typename T>
+T* boundResource(ScriptContext* c, int32_t handle)
+{
+    return handle == kForeign && c ? standInFor<T>() : resourceOf<T>(c, handle);
 }
 
 std::string driverTextOf(ScriptContext& c)
@@ -623,7 +659,7 @@ int32_t stage3d_setProgram(MethodEnv* env, int32_t context, int32_t program)
     ScriptContext* c = contextOf(env, context);
     if (!c)
         return 0;
-    auto* p = resourceOf<ProgramResource>(c, program);
+    auto* p = boundResource<ProgramResource>(c, program);
     c->core().setProgram(p);
     record(env, Stage3DCall::SetProgram, [&](Stage3DCallRecord& r) { r.id(p ? identityOf(context, program) : 0); });
     return 0;
@@ -634,7 +670,7 @@ int32_t stage3d_setVertexStream(MethodEnv* env, int32_t context, int32_t index, 
 {
     ScriptContext* c = contextOf(env, context);
     Stage3DError e;
-    auto* vb = resourceOf<VertexBufferResource>(c, buffer);
+    auto* vb = boundResource<VertexBufferResource>(c, buffer);
     if (!(c ? c->core() : disposedCore()).setVertexStream(index, vb, offset, format, &e))
         return e.id ? failed(e) : rangeFailure(2006);
     if (!c)
@@ -650,7 +686,7 @@ int32_t stage3d_setTexture(MethodEnv* env, int32_t context, int32_t sampler, int
 {
     ScriptContext* c = contextOf(env, context);
     Stage3DError e;
-    auto* t = resourceOf<TextureResource>(c, texture);
+    auto* t = boundResource<TextureResource>(c, texture);
     if (!(c ? c->core() : disposedCore()).setTexture(sampler, t, &e))
         return e.id ? failed(e) : rangeFailure(2006);
     if (!c)
@@ -749,7 +785,7 @@ void stage3d_setRenderTarget(MethodEnv* env, int32_t context, int32_t texture, b
     ScriptContext* c = contextOf(env, context);
     if (!c)
         return;
-    auto* t = resourceOf<TextureResource>(c, texture);
+    auto* t = boundResource<TextureResource>(c, texture);
     antiAlias = std::clamp(antiAlias, 0, 8);
     c->core().setRenderToTexture(t, depthAndStencil, face, antiAlias, 0);
     record(env, Stage3DCall::SetRenderToTexture, [&](Stage3DCallRecord& r) {
@@ -769,7 +805,7 @@ int32_t stage3d_drawTriangles(MethodEnv* env, int32_t context, int32_t indices, 
         return errorChecking ? failedWith(3694) : 0;
     if (!c->core().admitDrawCall())
         return errorChecking ? failedWith(3690) : 0;
-    auto* ib = resourceOf<IndexBufferResource>(c, indices);
+    auto* ib = boundResource<IndexBufferResource>(c, indices);
     record(env, Stage3DCall::DrawTriangles, [&](Stage3DCallRecord& r) {
         r.id(ib ? identityOf(context, indices) : 0).integer(first).integer(triangles);
     });

@@ -5,8 +5,11 @@
 // Render targets made without the render-to-texture hint, a streaming
 // texture as a target, the order of the texture checks (the context's
 // disposal before the format's name, the mip level before the data's
-// size), a second request dropping the live context at once, and the slot
-// and register checks that still hold after a context's dispose.
+// size), a second request dropping the live context at once, the slot
+// and register checks that still hold after a context's dispose, and the
+// first context's resources bound into the second one, made in the same
+// order (refused as resources of another context, not taken for the
+// second one's of the same rank).
 package {
 import tevix.display.BitmapData;
 import tevix.display.Sprite;
@@ -21,6 +24,7 @@ public class TargetsAndDisposal extends Sprite {
     private var s3:Stage3D;
     private var n:int = 0;
     private var first:Context3D;
+    private var old:Array;
     public function TargetsAndDisposal() {
         s3 = stage.stage3Ds[0];
         s3.addEventListener("context3DCreate", created);
@@ -91,6 +95,7 @@ public class TargetsAndDisposal extends Sprite {
         c.setRenderToBackBuffer();
         c.clear(0, 0, 0, 1);
         c.present();
+        old = [big, program, vertices, indices, target];
 
         // A second request drops the live context at once.
         s3.requestContext3D();
@@ -114,6 +119,44 @@ public class TargetsAndDisposal extends Sprite {
         attempt("disposed fragment bytes 26, 2", function ():void { first.setProgramConstantsFromByteArray("fragment", 26, 2, bytes, 0); });
         attempt("disposed culling", function ():void { first.setCulling("back"); });
         attempt("disposed culling bad", function ():void { first.setCulling("sides"); });
+
+        // The second context's own: a green texture, a cube, the quad.
+        c.enableErrorChecking = true;
+        c.configureBackBuffer(32, 32, 0, false);
+        var green:Texture = c.createTexture(4, 4, "bgra", false);
+        green.uploadFromBitmapData(new BitmapData(4, 4, false, 0x00ff00));
+        c.createCubeTexture(4, "bgra", false);
+        var program:Program3D = c.createProgram();
+        program.upload(ShaderBytes.vertexProgram(), ShaderBytes.fragmentProgram());
+        var vertices:VertexBuffer3D = c.createVertexBuffer(4, 4);
+        vertices.uploadFromVector(Vector.<Number>([-1, 1, 0, 0,  1, 1, 1, 0,  -1, -1, 0, 1,  1, -1, 1, 1]), 0, 4);
+        var indices:IndexBuffer3D = c.createIndexBuffer(6);
+        indices.uploadFromVector(Vector.<uint>([0, 1, 2, 1, 3, 2]), 0, 6);
+        c.setProgramConstantsFromVector("fragment", 0, Vector.<Number>([1, 1, 1, 1]));
+        var own:Function = function ():void {
+            c.setProgram(program);
+            c.setVertexBufferAt(0, vertices, 0, "float2");
+            c.setVertexBufferAt(1, vertices, 2, "float2");
+            c.setTextureAt(0, green);
+        };
+        own();
+        c.clear(0, 0, 0, 1);
+        attempt("own resources", function ():void { c.drawTriangles(indices); });
+        attempt("the first context's texture", function ():void { c.setTextureAt(0, old[0]); c.drawTriangles(indices); });
+        own();
+        attempt("the first context's program", function ():void { c.setProgram(old[1]); c.drawTriangles(indices); });
+        own();
+        attempt("the first context's vertices", function ():void {
+            c.setVertexBufferAt(0, old[2], 0, "float2"); c.drawTriangles(indices);
+        });
+        own();
+        attempt("the first context's indices", function ():void { c.drawTriangles(old[3]); });
+        // Its texture as a target is refused: the clear goes to the back buffer.
+        c.setRenderToTexture(old[4]);
+        c.clear(1, 0, 0, 1);
+        var out:BitmapData = new BitmapData(32, 32, true, 0);
+        c.drawToBitmapData(out);
+        trace("after a clear with the first context's target " + hex(out.getPixel32(5, 5)));
     }
 }
 }
