@@ -3,7 +3,7 @@
 // debug-mode
 // with: ShaderBytes.as
 // Under the constrained profile: a pair of two fragment programs, 33
-// texture reads (the profile takes 32), a back buffer with depth and
+// texture reads (the profile takes 32), three chained reads, a back buffer with depth and
 // stencil cleared in colour only, one texture on two samplers of unlike
 // filters, indices written big-endian (taken little-endian: 0x100, 0x200,
 // ... past the 4 vertices), and the sum of two lookups of 0x336699.
@@ -39,6 +39,12 @@ public class SamplersAndLimits extends Sprite {
         for (var i:int = 0; i < 33; i++) many.op(ShaderBytes.TEX, ShaderBytes.TEMPORARY, 0, [ShaderBytes.VARYING, 0], [ShaderBytes.SAMPLER, 0, 0]);
         many.op(ShaderBytes.MOV, ShaderBytes.OUTPUT, 0, [ShaderBytes.TEMPORARY, 0]);
         attempt("33 tex", function ():void { c.createProgram().upload(vp, many.bytes); });
+        // Each read from t0 into t0 counts twice (its coordinates and its
+        // result are a temporary read before): 0, 2 and 4 of at most 3.
+        var chained:ShaderBytes = new ShaderBytes(1).op(ShaderBytes.TEX, ShaderBytes.TEMPORARY, 0, [ShaderBytes.VARYING, 0], [ShaderBytes.SAMPLER, 0, 0]);
+        for (i = 0; i < 2; i++) chained.op(ShaderBytes.TEX, ShaderBytes.TEMPORARY, 0, [ShaderBytes.TEMPORARY, 0], [ShaderBytes.SAMPLER, 0, 0]);
+        chained.op(ShaderBytes.MOV, ShaderBytes.OUTPUT, 0, [ShaderBytes.TEMPORARY, 0]);
+        attempt("three chained reads", function ():void { c.createProgram().upload(vp, chained.bytes); });
         var two:ByteArray = new ShaderBytes(1).op(ShaderBytes.TEX, ShaderBytes.TEMPORARY, 0, [ShaderBytes.VARYING, 0], [ShaderBytes.SAMPLER, 0, 0])
             .op(ShaderBytes.TEX, ShaderBytes.TEMPORARY, 1, [ShaderBytes.VARYING, 0], [ShaderBytes.SAMPLER, 1, 1])
             .op(1, ShaderBytes.OUTPUT, 0, [ShaderBytes.TEMPORARY, 0], [ShaderBytes.TEMPORARY, 1]).bytes;
