@@ -174,7 +174,7 @@ public class Context3D extends EventDispatcher {
                                                    "invert": 4, "incrementWrap": 5, "decrementWrap": 6, "set": 7};
     private static const FORMATS:Object = {"float1": 16, "float2": 32, "float3": 48, "float4": 64, "rgba": 65, "bytes4": 65};
     // "bgra_float_16" is a known name (Context3DTextureFormat has no constant
-    // for it); no device here can store it, so creating one fails with 3684.
+    // for it): such a texture takes four half floats a pixel from bytes.
     private static const TEXTURE_FORMATS:Object = {"bgra": 1, "bgra_float_16": 2, "compressed": 6, "compressedAlpha": 8};
     private static var s_making:Boolean = false;
 

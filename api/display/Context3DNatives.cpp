@@ -528,6 +528,19 @@ int32_t uploadFailure(MethodEnv* env, int32_t context)
 }
 } // namespace
 
+namespace {
+// A half float (sign, 5 exponent bits, 10 mantissa bits) as a byte of the
+// range 0 to 1: negative values and NaN give 0, values above 1 give 255.
+uint8_t unitByteOfHalf(uint16_t h)
+{
+    const int32_t exponent = (h >> 10) & 31, mantissa = h & 1023;
+    if ((h & 0x8000) || (exponent == 31 && mantissa))
+        return 0;
+    const double v = exponent == 0 ? std::ldexp(double(mantissa), -24) : std::ldexp(double(mantissa | 1024), exponent - 25);
+    return uint8_t(std::lround(std::min(v, 1.0) * 255));
+}
+} // namespace
+
 int32_t stage3d_uploadTexture(MethodEnv* env, int32_t context, int32_t texture, ScriptObject* data, int32_t level,
                               int32_t face)
 {
@@ -537,11 +550,20 @@ int32_t stage3d_uploadTexture(MethodEnv* env, int32_t context, int32_t texture, 
         return error;
     const int32_t w = std::max(1, t->width() >> level), h = std::max(1, t->height() >> level);
     const Bytes b = bytesOf(data);
-    if (uint64_t(w) * h * 4 > b.length)
+    // Half-float texels (B, G, R, A, little-endian) are stored as bytes.
+    const bool halves = t->format() == kFormatBGRAFloat16;
+    if (uint64_t(w) * h * (halves ? 8 : 4) > b.length)
         return rangeFailure(3669);
-    const bool uploaded = t->uploadLevel(level, b.data, w * 4, w, h, face);
-    recordTextureUpload(env, identityOf(context, texture), t->isCube(), b.data, size_t(w) * size_t(h) * 4, w * 4, 1, w, h,
-                        level, face);
+    std::vector<uint8_t> converted;
+    if (halves) {
+        converted.resize(size_t(w) * size_t(h) * 4);
+        for (size_t i = 0; i < converted.size(); i++)
+            converted[i] = unitByteOfHalf(uint16_t(b.data[2 * i] | b.data[2 * i + 1] << 8));
+    }
+    const bool uploaded = t->uploadLevel(level, halves ? converted.data() : b.data, w * 4, w, h, face);
+    const int32_t pixelBytes = halves ? 8 : 4;
+    recordTextureUpload(env, identityOf(context, texture), t->isCube(), b.data, size_t(w) * size_t(h) * pixelBytes,
+                        w * pixelBytes, halves ? kFormatBGRAFloat16 : kFormatBGRA, w, h, level, face);
     return uploaded ? 0 : uploadFailure(env, context);
 }
 

@@ -3,10 +3,11 @@
 // debug-mode
 // with: ShaderBytes.as
 // Under the constrained profile: a pair of two fragment programs, 33
-// texture reads (the profile takes 32), three chained reads, a back buffer with depth and
-// stencil cleared in colour only, one texture on two samplers of unlike
-// filters, indices written big-endian (taken little-endian: 0x100, 0x200,
-// ... past the 4 vertices), and the sum of two lookups of 0x336699.
+// texture reads (the profile takes 32), three chained reads, a back buffer
+// with depth and stencil cleared in colour only, one texture on two
+// samplers of unlike filters, indices written big-endian (taken little-
+// endian: 0x100, 0x200, ... past the 4 vertices), and the sum of two
+// lookups of 0x336699.
 package {
 import tevix.display.BitmapData;
 import tevix.display.Sprite;

@@ -2,14 +2,14 @@
 // qel: --frames 8
 // debug-mode
 // with: ShaderBytes.as
-// Render targets made without the render-to-texture hint, a streaming
-// texture as a target, the order of the texture checks (the context's
-// disposal before the format's name, the mip level before the data's
-// size), a second request dropping the live context at once, the slot
-// and register checks that still hold after a context's dispose, and the
-// first context's resources bound into the second one, made in the same
-// order (refused as resources of another context, not taken for the
-// second one's of the same rank).
+// Render targets made without the render-to-texture hint, half-float
+// texels, a streaming texture as a target, the order of the texture checks
+// (the context's disposal before the format's name, the mip level before
+// the data's size), a second request dropping the live context at once, the
+// slot and register checks that still hold after a context's dispose, and
+// the first context's resources bound into the second one, made in the same
+// order (refused as resources of another context, not taken for the second
+// one's of the same rank).
 package {
 import tevix.display.BitmapData;
 import tevix.display.Sprite;
@@ -88,6 +88,21 @@ public class TargetsAndDisposal extends Sprite {
             c.drawToBitmapData(out);
             trace("pixel " + hex(out.getPixel32(5, 5)) + " " + hex(out.getPixel32(30, 30)));
         }
+        // Half floats a texel (B, G, R, A): 0, 0.5, 1 and 1 (0x3800 is 0.5,
+        // 0x3C00 is 1), then 2, -1, 0.25 (0x3400) and 1: stored as bytes of
+        // the range 0 to 1, 0.5 as 128 and 0.25 as 64.
+        var halves:Texture = c.createTexture(2, 1, "bgra_float_16", false);
+        var texels:ByteArray = new ByteArray();
+        texels.endian = "littleEndian";
+        for each (var half:int in [0, 0x3800, 0x3C00, 0x3C00, 0x4000, 0xBC00, 0x3400, 0x3C00]) texels.writeShort(half);
+        attempt("half-float texels, too few", function ():void { halves.uploadFromByteArray(texels, 1); });
+        halves.uploadFromByteArray(texels, 0);
+        c.setTextureAt(0, halves);
+        c.clear(0, 0, 0, 1);
+        c.drawTriangles(indices);
+        c.drawToBitmapData(out);
+        trace("half-float texels " + hex(out.getPixel32(5, 5)) + " " + hex(out.getPixel32(30, 30)));
+        c.setTextureAt(0, null);
         var streaming:Texture = c.createTexture(32, 32, "bgra", true, 2);
         c.setRenderToTexture(streaming);
         c.clear(1, 0, 0, 1);
