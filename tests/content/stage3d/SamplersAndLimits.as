@@ -7,7 +7,8 @@
 // with depth and stencil cleared in colour only, one texture on two
 // samplers of unlike filters, indices written big-endian (taken little-
 // endian: 0x100, 0x200, ... past the 4 vertices), and the sum of two
-// lookups of 0x336699.
+// lookups of 0x336699. Reading that back buffer back before its depth and
+// stencil are cleared leaves the bitmap as it was.
 package {
 import tevix.display.BitmapData;
 import tevix.display.Sprite;
@@ -64,6 +65,9 @@ public class SamplersAndLimits extends Sprite {
         c.setTextureAt(1, t);
         c.clear(0, 0, 0, 1, 1, 0, 1);
         attempt("colour cleared only", function ():void { c.drawTriangles(indices); });
+        var unread:BitmapData = new BitmapData(32, 32, true, 0xff345678);
+        c.drawToBitmapData(unread);
+        trace("read back of colour only " + unread.getPixel32(3, 3).toString(16));
         c.clear();
         attempt("one texture on two samplers unlike", function ():void { c.drawTriangles(indices); });
         var be:ByteArray = new ByteArray();

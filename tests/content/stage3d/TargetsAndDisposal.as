@@ -9,7 +9,8 @@
 // slot and register checks that still hold after a context's dispose, and
 // the first context's resources bound into the second one, made in the same
 // order (refused as resources of another context, not taken for the second
-// one's of the same rank).
+// one's of the same rank). A read-back finds nothing to read after a
+// present, before the next clear.
 package {
 import tevix.display.BitmapData;
 import tevix.display.Sprite;
@@ -110,6 +111,13 @@ public class TargetsAndDisposal extends Sprite {
         c.setRenderToBackBuffer();
         c.clear(0, 0, 0, 1);
         c.present();
+        // Not cleared since the present: nothing to read back.
+        var unread:BitmapData = new BitmapData(32, 32, true, 0xff345678);
+        c.drawToBitmapData(unread);
+        trace("read back after the present " + hex(unread.getPixel32(5, 5)));
+        c.clear(0, 0, 1, 1);
+        c.drawToBitmapData(unread);
+        trace("read back after a clear " + hex(unread.getPixel32(5, 5)));
         old = [big, program, vertices, indices, target];
 
         // A second request drops the live context at once.
