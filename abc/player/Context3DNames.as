@@ -268,7 +268,11 @@ public class Context3D extends EventDispatcher {
     public function present():void {
         if (m_disposed) { if (m_errorChecking) live(); return; }
         releaseCollected();
-        check(nativePresent(m_handle, m_errorChecking));
+        var presented:int = nativePresent(m_handle, m_errorChecking);
+        // The GPU context behind this one was lost: it is disposed, and its
+        // Stage3D asks for a new one.
+        if (presented == -1) { dispose(); return; }
+        check(presented);
     }
     public function drawToBitmapData(destination:BitmapData):void {
         live();

@@ -859,6 +859,10 @@ int32_t stage3d_present(MethodEnv* env, int32_t context, bool errorChecking)
     if (!presented)
         return failed(e);
     record(env, Stage3DCall::Present, [](Stage3DCallRecord&) {});
+    // A back end whose GPU context was lost shows nothing more: script
+    // disposes the context (its Stage3D then asks for a new one).
+    if (c->width > 0 && c->height > 0 && c->core().backendDeviceLost())
+        return -1;
     // The presented frame is what the stage shows of the slot (opaque: the
     // back buffer's alpha does not see through to the stage colour): the
     // back end's own texture where the window's display can sample it, else
