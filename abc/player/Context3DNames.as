@@ -174,7 +174,7 @@ public class Context3D extends EventDispatcher {
                                                    "invert": 4, "incrementWrap": 5, "decrementWrap": 6, "set": 7};
     private static const FORMATS:Object = {"float1": 16, "float2": 32, "float3": 48, "float4": 64, "rgba": 65, "bytes4": 65};
     // "bgra_float_16" is a known name (Context3DTextureFormat has no constant
-    // for it); no device here can store it, so creating one fails with 3684.
+    // for it): such a texture takes four half floats a pixel from bytes.
     private static const TEXTURE_FORMATS:Object = {"bgra": 1, "bgra_float_16": 2, "compressed": 6, "compressedAlpha": 8};
     private static var s_making:Boolean = false;
 
@@ -230,6 +230,12 @@ public class Context3D extends EventDispatcher {
         PlayerGlue.throwError(type, id);
     }
     private function live():void { if (m_disposed) PlayerGlue.throwError(Error, 3694); }
+    // A resource's handle for this context: 0 for none or a disposed one,
+    // -1 for one another context made (refused by the draw checks as such).
+    private function handleOf(r:Resource3DBase):int {
+        if (r == null || r.m_handle == 0) return 0;
+        return r.m_context == this ? r.m_handle : -1;
+    }
     private static function lookUp(table:Object, name:String, argument:String):int {
         if (name == null) PlayerGlue.throwError(TypeError, 2007, argument);
         if (!table.hasOwnProperty(name)) PlayerGlue.throwError(ArgumentError, 2008, argument);
@@ -257,12 +263,16 @@ public class Context3D extends EventDispatcher {
     public function drawTriangles(indexBuffer:IndexBuffer3D, firstIndex:int = 0, numTriangles:int = -1):void {
         if (m_disposed) { if (m_errorChecking) live(); return; }
         if (indexBuffer == null) PlayerGlue.throwError(TypeError, 2007, "indexBuffer");
-        check(nativeDraw(m_handle, indexBuffer.m_handle, firstIndex, numTriangles, m_errorChecking));
+        check(nativeDraw(m_handle, handleOf(indexBuffer), firstIndex, numTriangles, m_errorChecking));
     }
     public function present():void {
         if (m_disposed) { if (m_errorChecking) live(); return; }
         releaseCollected();
-        check(nativePresent(m_handle, m_errorChecking));
+        var presented:int = nativePresent(m_handle, m_errorChecking);
+        // The GPU context behind this one was lost: it is disposed, and its
+        // Stage3D asks for a new one.
+        if (presented == -1) { dispose(); return; }
+        check(presented);
     }
     public function drawToBitmapData(destination:BitmapData):void {
         live();
@@ -295,12 +305,14 @@ public class Context3D extends EventDispatcher {
     }
     public function createTexture(width:int, height:int, format:String, optimizeForRenderToTexture:Boolean,
                                   streamingLevels:int = 0):tevix.display3D.textures.Texture {
-        var f:int = lookUp(TEXTURE_FORMATS, format, "format");
+        live();
+        var f:int = lookUp(TEXTURE_FORMATS, format, "textureFormat");
         return new tevix.display3D.textures.Texture(this, create(1, width, height, f, optimizeForRenderToTexture, streamingLevels), width, height);
     }
     public function createCubeTexture(size:int, format:String, optimizeForRenderToTexture:Boolean,
                                       streamingLevels:int = 0):tevix.display3D.textures.CubeTexture {
-        var f:int = lookUp(TEXTURE_FORMATS, format, "format");
+        live();
+        var f:int = lookUp(TEXTURE_FORMATS, format, "textureFormat");
         return new tevix.display3D.textures.CubeTexture(this, create(2, size, size, f, optimizeForRenderToTexture, streamingLevels), size);
     }
     private function create(kind:int, a:int, b:int, c:int, d:Boolean, streamingLevels:int = 0):int {
@@ -414,19 +426,21 @@ public class Context3D extends EventDispatcher {
     private var m_bound:Object = {};
     public function setProgram(program:Program3D):void {
         m_bound.p = program;
-        if (!m_disposed) nativeSetProgram(m_handle, program == null ? 0 : program.m_handle);
+        if (!m_disposed) nativeSetProgram(m_handle, handleOf(program));
     }
     // A null or disposed buffer clears the stream whatever the format says.
+    // Streams, samplers and constant registers out of range are refused
+    // even once the context is disposed (the call then changes nothing).
     public function setVertexBufferAt(index:int, buffer:VertexBuffer3D, bufferOffset:int = 0, format:String = "float4"):void {
-        var handle:int = buffer == null ? 0 : buffer.m_handle;
+        var handle:int = handleOf(buffer);
         var f:int = handle == 0 ? 0 : lookUp(FORMATS, format, "vertexStreamFormat");
         if (handle == 0) bufferOffset = 0;
         m_bound["v" + index] = buffer;
-        if (!m_disposed) check(nativeSetVertexStream(m_handle, index, handle, bufferOffset, f));
+        check(nativeSetVertexStream(m_handle, index, handle, bufferOffset, f));
     }
     public function setTextureAt(sampler:int, texture:tevix.display3D.textures.TextureBase):void {
         m_bound["t" + sampler] = texture;
-        if (!m_disposed) check(nativeSetTexture(m_handle, sampler, texture == null ? 0 : texture.handle));
+        check(nativeSetTexture(m_handle, sampler, handleOf(texture)));
     }
     public function setProgramConstantsFromVector(programType:String, firstRegister:int, data:Vector.<Number>, numRegisters:int = -1):void {
         if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
@@ -436,7 +450,7 @@ public class Context3D extends EventDispatcher {
             n = numRegisters;
         }
         var stage:int = programStage(programType);
-        if (!m_disposed) check(nativeSetConstants(m_handle, stage, firstRegister, doubles(data, 0, n * 4), n, true));
+        check(nativeSetConstants(m_handle, stage, firstRegister, doubles(data, 0, n * 4), n, true));
     }
     // The matrix's values in rawData order (transposed: by rows of it).
     public function setProgramConstantsFromMatrix(programType:String, firstRegister:int, matrix:Matrix3D, transposedMatrix:Boolean = false):void {
@@ -445,7 +459,7 @@ public class Context3D extends EventDispatcher {
         var raw:Vector.<Number> = matrix.rawData;
         var values:Vector.<Number> = new Vector.<Number>(16);
         for (var i:int = 0; i < 16; i++) values[i] = transposedMatrix ? raw[(i & 3) * 4 + (i >> 2)] : raw[i];
-        if (!m_disposed) check(nativeSetConstants(m_handle, stage, firstRegister, floats(values, 0, 16), 4, false));
+        check(nativeSetConstants(m_handle, stage, firstRegister, floats(values, 0, 16), 4, false));
     }
     // The bytes are little-endian floats whatever the array's endian says.
     public function setProgramConstantsFromByteArray(programType:String, firstRegister:int, numRegisters:int, data:ByteArray, byteArrayOffset:uint):void {
@@ -455,7 +469,7 @@ public class Context3D extends EventDispatcher {
             PlayerGlue.throwError(RangeError, 3669);
         var bytes:ByteArray = new ByteArray();
         if (numRegisters > 0) bytes.writeBytes(data, byteArrayOffset, numRegisters * 16);
-        if (!m_disposed) check(nativeSetConstants(m_handle, stage, firstRegister, bytes, numRegisters, false));
+        check(nativeSetConstants(m_handle, stage, firstRegister, bytes, numRegisters, false));
     }
     private static function programStage(programType:String):int {
         if (programType == null) PlayerGlue.throwError(TypeError, 2007, "programType");
@@ -533,7 +547,7 @@ public class Context3D extends EventDispatcher {
             throw new ArgumentError("texture argument not derived from TextureBase (can be Texture, CubeTexture, or if supported, RectangleTexture)");
         }
         m_bound.r = texture;
-        if (!m_disposed) nativeSetRenderTarget(m_handle, texture.handle, enableDepthAndStencil, antiAlias, surfaceSelector);
+        if (!m_disposed) nativeSetRenderTarget(m_handle, handleOf(texture), enableDepthAndStencil, antiAlias, surfaceSelector);
     }
     public function setRenderToBackBuffer():void {
         m_bound.r = null;
@@ -694,15 +708,21 @@ public class TextureBase extends Resource3DBase {
         if (!live()) return;
         cancelUpload();
         if (face > 5) PlayerGlue.throwError(ArgumentError, 3673);
+        checkLevel(miplevel);
+        m_context.uploadBitmap(m_handle, source, int(miplevel), int(face));
+    }
+    // A level past the chain (the level count of the larger side) is
+    // refused before the data is looked at.
+    private function checkLevel(miplevel:uint):void {
         if (miplevel >= 32 || (m_width >> miplevel) == 0 && (m_height >> miplevel) == 0)
             PlayerGlue.throwError(ArgumentError, 3674);
-        m_context.uploadBitmap(m_handle, source, int(miplevel), int(face));
     }
     player_internal function uploadBytes(data:ByteArray, byteArrayOffset:uint, face:uint, miplevel:uint):void {
         if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
         if (!live()) return;
         cancelUpload();
         if (face > 5) PlayerGlue.throwError(ArgumentError, 3673);
+        checkLevel(miplevel);
         if (byteArrayOffset >= data.length) PlayerGlue.throwError(RangeError, 3669);
         var bytes:ByteArray = new ByteArray();
         bytes.writeBytes(data, byteArrayOffset);

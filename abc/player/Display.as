@@ -2061,6 +2061,12 @@ public class Stage3D extends EventDispatcher {
         m_profile = level;
         m_requester = requester;
         startService();
+        // A live context goes at once: the new one comes with the service.
+        if (m_context != null) {
+            m_context.player_internal::onDisposed = null;
+            m_context.dispose();
+            m_context = null;
+        }
         Context3D.player_internal::recordRequest(mode, level);
     }
     private function startService():void {

@@ -6,6 +6,7 @@
 #include "player/PlayerAvmCore.h"
 #include "player/TelemetrySpan.h"
 #include "render/stage3d/Context3DCore.h"
+#include "render/stage3d/NullContext3D.h"
 #include "render/stage3d/Stage3DCallRecords.h"
 #include "render/stage3d/Stage3DLayers.h"
 #include "render/stage3d/Stage3DService.h"
@@ -158,6 +159,52 @@ template <typename Fill>
 void record(MethodEnv* env, Stage3DCall call, Fill&& fill)
 {
     recordStage3DCall(telemetryOf(env), call, fill);
+}
+
+// What the slot and register setters of a disposed context reach: a back
+// end that keeps nothing of use but still refuses slots and registers out
+// of range (it never sees a resource: a disposed context's handles name
+// none).
+NullContext3D& disposedCore()
+{
+    static NullContext3D* core = new NullContext3D(true, 0); // kept to the end: the stand-ins below live in it
+    return *core;
+}
+
+// What script binds in place of a resource of another context (it passes
+// kForeign for one): a stand-in of no live context, which the draw checks
+// refuse as the resource of another context it stands for, where looking
+// the handle up here would find this context's resource of that number.
+constexpr int32_t kForeign = -1;
+struct ForeignStandIns {
+    TextureResource* texture;
+    ProgramResource* program;
+    IndexBufferResource* indices;
+    VertexBufferResource* vertices;
+};
+const ForeignStandIns& foreignStandIns()
+{
+    static const ForeignStandIns s{disposedCore().backendCreateTexture(1, 1, kFormatBGRA, false, 0),
+                                   disposedCore().backendCreateProgram(), disposedCore().backendCreateIndexBuffer(3),
+                                   disposedCore().backendCreateVertexBuffer(1, 1)};
+    return s;
+}
+template <typename T>
+T* standInFor();
+template <>
+TextureResource* standInFor<TextureResource>() { return foreignStandIns().texture; }
+template <>
+ProgramResource* standInFor<ProgramResource>() { return foreignStandIns().program; }
+template <>
+IndexBufferResource* standInFor<IndexBufferResource>() { return foreignStandIns().indices; }
+template <>
+VertexBufferResource* standInFor<VertexBufferResource>() { return foreignStandIns().vertices; }
+
+// The resource a state setter or a draw binds by handle.
+template <typename T>
+T* boundResource(ScriptContext* c, int32_t handle)
+{
+    return handle == kForeign && c ? standInFor<T>() : resourceOf<T>(c, handle);
 }
 
 std::string driverTextOf(ScriptContext& c)
@@ -481,6 +528,19 @@ int32_t uploadFailure(MethodEnv* env, int32_t context)
 }
 } // namespace
 
+namespace {
+// A half float (sign, 5 exponent bits, 10 mantissa bits) as a byte of the
+// range 0 to 1: negative values and NaN give 0, values above 1 give 255.
+uint8_t unitByteOfHalf(uint16_t h)
+{
+    const int32_t exponent = (h >> 10) & 31, mantissa = h & 1023;
+    if ((h & 0x8000) || (exponent == 31 && mantissa))
+        return 0;
+    const double v = exponent == 0 ? std::ldexp(double(mantissa), -24) : std::ldexp(double(mantissa | 1024), exponent - 25);
+    return uint8_t(std::lround(std::min(v, 1.0) * 255));
+}
+} // namespace
+
 int32_t stage3d_uploadTexture(MethodEnv* env, int32_t context, int32_t texture, ScriptObject* data, int32_t level,
                               int32_t face)
 {
@@ -490,11 +550,20 @@ int32_t stage3d_uploadTexture(MethodEnv* env, int32_t context, int32_t texture, 
         return error;
     const int32_t w = std::max(1, t->width() >> level), h = std::max(1, t->height() >> level);
     const Bytes b = bytesOf(data);
-    if (uint64_t(w) * h * 4 > b.length)
+    // Half-float texels (B, G, R, A, little-endian) are stored as bytes.
+    const bool halves = t->format() == kFormatBGRAFloat16;
+    if (uint64_t(w) * h * (halves ? 8 : 4) > b.length)
         return rangeFailure(3669);
-    const bool uploaded = t->uploadLevel(level, b.data, w * 4, w, h, face);
-    recordTextureUpload(env, identityOf(context, texture), t->isCube(), b.data, size_t(w) * size_t(h) * 4, w * 4, 1, w, h,
-                        level, face);
+    std::vector<uint8_t> converted;
+    if (halves) {
+        converted.resize(size_t(w) * size_t(h) * 4);
+        for (size_t i = 0; i < converted.size(); i++)
+            converted[i] = unitByteOfHalf(uint16_t(b.data[2 * i] | b.data[2 * i + 1] << 8));
+    }
+    const bool uploaded = t->uploadLevel(level, halves ? converted.data() : b.data, w * 4, w, h, face);
+    const int32_t pixelBytes = halves ? 8 : 4;
+    recordTextureUpload(env, identityOf(context, texture), t->isCube(), b.data, size_t(w) * size_t(h) * pixelBytes,
+                        w * pixelBytes, halves ? kFormatBGRAFloat16 : kFormatBGRA, w, h, level, face);
     return uploaded ? 0 : uploadFailure(env, context);
 }
 
@@ -612,7 +681,7 @@ int32_t stage3d_setProgram(MethodEnv* env, int32_t context, int32_t program)
     ScriptContext* c = contextOf(env, context);
     if (!c)
         return 0;
-    auto* p = resourceOf<ProgramResource>(c, program);
+    auto* p = boundResource<ProgramResource>(c, program);
     c->core().setProgram(p);
     record(env, Stage3DCall::SetProgram, [&](Stage3DCallRecord& r) { r.id(p ? identityOf(context, program) : 0); });
     return 0;
@@ -622,12 +691,12 @@ int32_t stage3d_setVertexStream(MethodEnv* env, int32_t context, int32_t index, 
                                 int32_t format)
 {
     ScriptContext* c = contextOf(env, context);
+    Stage3DError e;
+    auto* vb = boundResource<VertexBufferResource>(c, buffer);
+    if (!(c ? c->core() : disposedCore()).setVertexStream(index, vb, offset, format, &e))
+        return e.id ? failed(e) : rangeFailure(2006);
     if (!c)
         return 0;
-    Stage3DError e;
-    auto* vb = resourceOf<VertexBufferResource>(c, buffer);
-    if (!c->core().setVertexStream(index, vb, offset, format, &e))
-        return e.id ? failed(e) : rangeFailure(2006);
     // A stream cleared (no buffer, or a disposed one) reports zeros.
     record(env, Stage3DCall::SetVertexBufferAt, [&](Stage3DCallRecord& r) {
         r.integer(index).id(vb ? identityOf(context, buffer) : 0).integer(vb ? offset : 0).integer(vb ? format : 0);
@@ -638,12 +707,12 @@ int32_t stage3d_setVertexStream(MethodEnv* env, int32_t context, int32_t index, 
 int32_t stage3d_setTexture(MethodEnv* env, int32_t context, int32_t sampler, int32_t texture)
 {
     ScriptContext* c = contextOf(env, context);
+    Stage3DError e;
+    auto* t = boundResource<TextureResource>(c, texture);
+    if (!(c ? c->core() : disposedCore()).setTexture(sampler, t, &e))
+        return e.id ? failed(e) : rangeFailure(2006);
     if (!c)
         return 0;
-    Stage3DError e;
-    auto* t = resourceOf<TextureResource>(c, texture);
-    if (!c->core().setTexture(sampler, t, &e))
-        return e.id ? failed(e) : rangeFailure(2006);
     record(env, Stage3DCall::SetTextureAt,
            [&](Stage3DCallRecord& r) { r.integer(sampler).id(t ? identityOf(context, texture) : 0); });
     return 0;
@@ -653,8 +722,6 @@ int32_t stage3d_setConstants(MethodEnv* env, int32_t context, int32_t stage, int
                              int32_t registers, bool doubles)
 {
     ScriptContext* c = contextOf(env, context);
-    if (!c)
-        return 0;
     std::vector<float> values;
     if (doubles) {
         std::vector<double> given;
@@ -665,8 +732,10 @@ int32_t stage3d_setConstants(MethodEnv* env, int32_t context, int32_t stage, int
         return rangeFailure(2006);
     }
     Stage3DError e;
-    if (!c->core().setProgramConstants(stage, first, registers, values.data(), &e))
+    if (!(c ? c->core() : disposedCore()).setProgramConstants(stage, first, registers, values.data(), &e))
         return e.id ? failed(e) : rangeFailure(2006);
+    if (!c)
+        return 0;
     const Bytes b = bytesOf(data);
     record(env, doubles ? Stage3DCall::SetProgramConstantsDouble : Stage3DCall::SetProgramConstants,
            [&](Stage3DCallRecord& r) {
@@ -738,7 +807,7 @@ void stage3d_setRenderTarget(MethodEnv* env, int32_t context, int32_t texture, b
     ScriptContext* c = contextOf(env, context);
     if (!c)
         return;
-    auto* t = resourceOf<TextureResource>(c, texture);
+    auto* t = boundResource<TextureResource>(c, texture);
     antiAlias = std::clamp(antiAlias, 0, 8);
     c->core().setRenderToTexture(t, depthAndStencil, face, antiAlias, 0);
     record(env, Stage3DCall::SetRenderToTexture, [&](Stage3DCallRecord& r) {
@@ -758,7 +827,7 @@ int32_t stage3d_drawTriangles(MethodEnv* env, int32_t context, int32_t indices, 
         return errorChecking ? failedWith(3694) : 0;
     if (!c->core().admitDrawCall())
         return errorChecking ? failedWith(3690) : 0;
-    auto* ib = resourceOf<IndexBufferResource>(c, indices);
+    auto* ib = boundResource<IndexBufferResource>(c, indices);
     record(env, Stage3DCall::DrawTriangles, [&](Stage3DCallRecord& r) {
         r.id(ib ? identityOf(context, indices) : 0).integer(first).integer(triangles);
     });
@@ -790,6 +859,10 @@ int32_t stage3d_present(MethodEnv* env, int32_t context, bool errorChecking)
     if (!presented)
         return failed(e);
     record(env, Stage3DCall::Present, [](Stage3DCallRecord&) {});
+    // A back end whose GPU context was lost shows nothing more: script
+    // disposes the context (its Stage3D then asks for a new one).
+    if (c->width > 0 && c->height > 0 && c->core().backendDeviceLost())
+        return -1;
     // The presented frame is what the stage shows of the slot (opaque: the
     // back buffer's alpha does not see through to the stage colour): the
     // back end's own texture where the window's display can sample it, else

@@ -40,6 +40,7 @@ const char* hostUsageText() {
            "                          paste TEXT                  alert BUTTON\n"
            "                          resize WIDTH HEIGHT         picture FILE (the stage now)\n"
            "                          openURL URL (the system asks the application to open it)\n"
+           "                          gpu lose (the Stage3D contexts lose their GPU contexts)\n"
            "                        gestures: twoFingerTap swipe zoom rotate pan pressAndTap;\n"
            "                        orientations: default rotatedLeft rotatedRight upsideDown;\n"
            "                        resize: the window's size in points (a change between\n"

@@ -96,6 +96,7 @@ std::string InputEvent::describe() const {
         if (name == "delete") return t + "stagetext delete " + std::to_string(id);
         return t + "stagetext " + name;
     case InputKind::WebView: return t + "webview follow " + std::to_string(id);
+    case InputKind::Gpu: return t + "gpu " + name;
     case InputKind::Accelerometer:
     case InputKind::Location: {
         std::string out = t + (kind == InputKind::Accelerometer ? "accel" : "geo");
@@ -315,6 +316,10 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
             e.name = argc > 0 ? arg(0) : "";
             if (argc != 2 || e.name != "follow" || !integer(arg(1), e.id, 1, 1 << 20))
                 return fail("webview takes follow N (the N-th link of the page, 1 the first)");
+        } else if (cmd == "gpu") {
+            e.kind = InputKind::Gpu;
+            e.name = argc > 0 ? arg(0) : "";
+            if (argc != 1 || e.name != "lose") return fail("gpu takes lose (the Stage3D contexts lose their GPU contexts)");
         } else {
             return fail("unknown command '" + cmd + "'");
         }

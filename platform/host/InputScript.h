@@ -34,6 +34,7 @@ enum class InputKind {
     StageText, // name "tap" (x y), "type" (text), "delete" (id: how many), "return", "hide":
                // the user at the StageText's native view
     WebView,   // name "follow", id the link (1 the first) of the page the StageWebView shows
+    Gpu,       // name "lose": the Stage3D contexts' GPU contexts are lost (they cannot be made current again)
 };
 
 enum class InputPhase { None, Down, Move, Up };

@@ -45,8 +45,10 @@ public:
         }
     }
     ~GLTextureOf() override { detachGL(); }
-    // Half-float BGRA has no GL format here: such a texture cannot be made.
-    bool isValid() const override { return Base::isValid() && this->format() != kFormatBGRAFloat16; }
+    // Every texture of the device can take a framebuffer: optimising for
+    // render to texture is only a hint, and what may not be drawn into
+    // (streaming and compressed textures) is refused by the draw checks.
+    bool canBeRenderTarget() const override { return true; }
     void detach() override
     {
         detachGL();

@@ -310,7 +310,7 @@ bool Context3DCore::commandHasNoEffect(const RenderState3D& s) const
     return s.culling == 3 || s.triangles == 0 || ((s.writeMask & 0x1F) == 0 && stencilMode(s) == 0);
 }
 
-bool Context3DCore::validateForReadback(Stage3DError* error) const
+bool Context3DCore::validateFramebuffer(Stage3DError* error) const
 {
     const RenderState3D& s = state_;
     if (!s.bbWidth || !s.bbHeight)
@@ -320,16 +320,29 @@ bool Context3DCore::validateForReadback(Stage3DError* error) const
     return true;
 }
 
+bool Context3DCore::validateCleared(Stage3DError* error) const
+{
+    const RenderState3D& s = state_;
+    const uint8_t cleared = s.renderTarget ? targetCleared_ : backBufferCleared_;
+    if (!(cleared & 1) || (s.fbDepthStencil && (cleared & 6) != 6))
+        return fail(error, makeError(3692));
+    return true;
+}
+
+bool Context3DCore::validateForReadback(Stage3DError* error) const
+{
+    return validateFramebuffer(error) && validateCleared(error);
+}
+
 bool Context3DCore::validateDraw(Stage3DError* error) const
 {
     const RenderState3D& s = state_;
-    if (!validateForReadback(error))
+    if (!validateFramebuffer(error))
         return false;
-    const uint8_t cleared = s.renderTarget ? targetCleared_ : backBufferCleared_;
     if (s.command == RenderState3D::kClear)
         return true;
-    if (!(cleared & 1) || (s.fbDepthStencil && (cleared & 6) != 6))
-        return fail(error, makeError(3692));
+    if (!validateCleared(error))
+        return false;
     const ProgramResource* program = s.program.get();
     if (!program || program->core() != this || !program->isValid())
         return fail(error, makeError(3600));

@@ -206,6 +206,8 @@ public:
     // The full check of the pending command: 0 errors found (valid), else
     // the first error.
     bool validateDraw(Stage3DError* error) const;
+    // What a read-back needs: a configured back buffer, no compressed
+    // target, and the current framebuffer cleared since the last present.
     bool validateForReadback(Stage3DError* error) const;
     bool commandHasNoEffect(const RenderState3D& s) const;
     // 0 no stencil, 1 the back-face set, 2 the front-face set, 3 both.
@@ -284,6 +286,11 @@ protected:
 private:
     bool execute();
     void destroyWaiting(bool force);
+    // The back buffer configured and no compressed target (3698, 3746);
+    // the current framebuffer cleared in colour, and in depth and stencil
+    // when it has them (3692).
+    bool validateFramebuffer(Stage3DError* error) const;
+    bool validateCleared(Stage3DError* error) const;
 
     RenderState3D state_;
     const RenderState3D* executing_ = nullptr;

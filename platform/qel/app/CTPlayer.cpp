@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <set>
 
 namespace qelapp {
 
@@ -75,13 +76,24 @@ namespace {
 class EGLStage3DHost final : public coreplayer::Stage3DContextHost, public coreplayer::Stage3DTarget {
 public:
     EGLStage3DHost(std::unique_ptr<EGLDevice> device, int32_t profile)
-        : device_(std::move(device)), backend_(std::make_unique<coreplayer::Context3DBackend>(*this, profile)) {}
-    ~EGLStage3DHost() override { backend_.reset(); }
+        : device_(std::move(device)), backend_(std::make_unique<coreplayer::Context3DBackend>(*this, profile)) {
+        live().insert(this);
+    }
+    ~EGLStage3DHost() override {
+        backend_.reset();
+        live().erase(this);
+    }
+    // The hosts alive now (main thread only).
+    static std::set<EGLStage3DHost*>& live() {
+        static std::set<EGLStage3DHost*> hosts;
+        return hosts;
+    }
+    void lose() { lost_ = true; }
     bool initialise() { return backend_->backendInitialise(); }
     coreplayer::Context3DCore& core() override { return *backend_; }
     const coreplayer::GLApi& gl() const override { return device_->gl(); }
     void* entryPoint(const char* name) override { return device_->entryPoint(name); }
-    bool enter() override { return device_->makeCurrent(); }
+    bool enter() override { return !lost_ && device_->makeCurrent(); }
     // The presented frame is handed to the stage's Stage3D layer
     // (Stage3DLayers) by the script side: as the back end's texture, which
     // the window's display samples, when the two contexts share objects;
@@ -94,6 +106,7 @@ public:
 private:
     std::unique_ptr<EGLDevice> device_;
     std::unique_ptr<coreplayer::Context3DBackend> backend_;
+    bool lost_ = false;
 };
 
 // Contexts for a view in the direct render mode.
@@ -116,6 +129,10 @@ public:
 EGLStage3DService g_stage3DService;
 
 } // namespace
+
+void loseStage3DContexts() {
+    for (EGLStage3DHost* host : EGLStage3DHost::live()) host->lose();
+}
 
 int CTPlayer::chooseRenderer(const std::string& renderMode, int32_t width, int32_t height) {
     int wanted = renderMode == "direct" ? 4 : renderMode == "gpu" ? 3 : 1;

@@ -265,4 +265,8 @@ private:
     CTGlobals* globals_ = nullptr;
 };
 
+// The GPU contexts of the live Stage3D contexts are lost: none can be made
+// current again (their back ends report a lost device). For tests.
+void loseStage3DContexts();
+
 } // namespace qelapp

@@ -513,6 +513,10 @@ void HostSession::handle(const qelhost::InputEvent& e) {
         events.add("input " + e.describe());
         coreplayer::queueWebViewFollow(e.id);
         break;
+    case qelhost::InputKind::Gpu:
+        events.add("input " + e.describe());
+        loseStage3DContexts();
+        break;
     case qelhost::InputKind::Push: {
         events.add("input " + e.describe());
         auto& push = qeldevice::PushNotifications::instance();

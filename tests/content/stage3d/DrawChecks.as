@@ -104,12 +104,13 @@ public class DrawChecks extends Sprite {
         var ct:Texture = c.createTexture(32, 32, "compressed", true);
         attempt("render to a compressed texture", function ():void { c.setRenderToTexture(ct); c.clear(); c.drawTriangles(ib); });
         var st:Texture = c.createTexture(32, 32, "bgra", true, 2);
-        // A streaming texture cannot be a target: the back buffer stays.
         c.setRenderToBackBuffer();
         attempt("render to a streaming texture", function ():void { c.setRenderToTexture(st); c.clear(); c.drawTriangles(ib); });
         c.setRenderToBackBuffer();
         c.clear();
-        attempt("streaming texture without its base level", function ():void { c.setTextureAt(0, st); c.drawTriangles(ib); });
+        // One never drawn into (a target cleared counts as having its levels).
+        var unfilled:Texture = c.createTexture(32, 32, "bgra", true, 2);
+        attempt("streaming texture without its base level", function ():void { c.setTextureAt(0, unfilled); c.drawTriangles(ib); });
         c.setTextureAt(0, t);
         c.present();
 

@@ -121,6 +121,14 @@ TEST(InputScript, WebViewLinkClicks) {
     EXPECT_EQ(s->events[0].describe(), "5 webview follow 3");
 }
 
+TEST(InputScript, GpuContextLoss) {
+    std::string error;
+    auto s = InputScript::parse("200 gpu lose\n", error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->events[0].kind, InputKind::Gpu);
+    EXPECT_EQ(s->events[0].describe(), "200 gpu lose");
+}
+
 TEST(InputScript, BadLinesNameTheirLine) {
     struct Case {
         const char* text;
@@ -162,6 +170,8 @@ TEST(InputScript, BadLinesNameTheirLine) {
         {"0 webview follow 0", "webview takes follow N"},
         {"0 webview click 1", "webview takes follow N"},
         {"0 webview follow 1 2", "webview takes follow N"},
+        {"0 gpu", "gpu takes lose"},
+        {"0 gpu reset", "gpu takes lose"},
         {"0 stagetext tap 1", "stagetext tap takes"},
         {"0 stagetext tap 1 y", "stagetext tap takes"},
         {"0 stagetext type", "stagetext type takes"},
