@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "render/gpu/EdgeTessellator.h"
@@ -51,45 +52,73 @@ uint64_t EdgeSweep::visibleOf(const int32_t* wind) const
     return seen;
 }
 
-void EdgeSweep::ensureTop(int32_t a)
+uint64_t EdgeSweep::shown(int32_t n) const
 {
-    Sides& sd = sides_[size_t(slot_[size_t(a)])];
-    if (!sd.left.empty())
+    // Right of the last segment nothing is drawn.
+    return next_[size_t(n)] >= 0 ? visible_[size_t(n)] : 0;
+}
+
+bool EdgeSweep::boundary(int32_t n) const
+{
+    const int32_t p = prev_[size_t(n)];
+    return shown(n) != (p >= 0 ? shown(p) : 0);
+}
+
+int32_t EdgeSweep::openPiece(int32_t left, int32_t right)
+{
+    int32_t id;
+    if (!freePieces_.empty()) {
+        id = freePieces_.back();
+        freePieces_.pop_back();
+    } else {
+        id = int32_t(pieces_.size());
+        pieces_.emplace_back();
+    }
+    Piece& p = pieces_[size_t(id)];
+    p.left = left;
+    p.right = right;
+    p.top = y_;
+    p.visible = shown(left);
+    p.stamp = stamp_;
+    p.leftSide.clear();
+    p.rightSide.clear();
+    ownLeft_[size_t(left)] = id;
+    ownRight_[size_t(right)] = id;
+    return id;
+}
+
+void EdgeSweep::ensureTop(Piece& p)
+{
+    if (!p.leftSide.empty())
         return;
-    const int32_t b = next_[size_t(a)];
-    const double yt = top_[size_t(a)];
-    double xl = xAt(uint32_t(a), yt), xr = b >= 0 ? xAt(uint32_t(b), yt) : xl;
+    const double yt = p.top;
+    double xl = xAt(uint32_t(p.left), yt), xr = xAt(uint32_t(p.right), yt);
     // Sides that met at a crossing may be apart the wrong way by a
     // rounding: they meet instead of twisting.
     if (xl > xr)
         xl = xr = 0.5 * (xl + xr);
-    sd.left.assign({xl, yt});
-    sd.right.assign({xr, yt});
+    p.leftSide.assign({xl, yt});
+    p.rightSide.assign({xr, yt});
 }
 
-// Ends the open piece of a's gap at the sweep line; the gap reopens there.
-void EdgeSweep::closeGap(int32_t a)
+void EdgeSweep::emitPiece(Piece& p)
 {
-    if (a < 0)
-        return;
-    const int32_t b = next_[size_t(a)];
-    const double yt = top_[size_t(a)], yb = y_;
-    Sides& sd = sides_[size_t(slot_[size_t(a)])];
-    if (b >= 0 && visible_[size_t(a)] && yb > yt) {
-        ensureTop(a);
-        double xlb = xAt(uint32_t(a), yb), xrb = xAt(uint32_t(b), yb);
+    const double yt = p.top, yb = y_;
+    if (p.visible && yb > yt) {
+        ensureTop(p);
+        double xlb = xAt(uint32_t(p.left), yb), xrb = xAt(uint32_t(p.right), yb);
         if (xlb > xrb)
             xlb = xrb = 0.5 * (xlb + xrb);
         // A corner at the bottom is the bottom.
-        if (sd.left.size() > 2 && sd.left.back() == yb)
-            sd.left.resize(sd.left.size() - 2);
-        if (sd.right.size() > 2 && sd.right.back() == yb)
-            sd.right.resize(sd.right.size() - 2);
-        if (sd.left.size() == 2 && sd.right.size() == 2) {
-            for (uint64_t m = visible_[size_t(a)]; m; m &= m - 1)
-                tess().emit(int32_t(__builtin_ctzll(m)), sd.left[0], sd.right[0], xlb, xrb, yt, yb);
+        if (p.leftSide.size() > 2 && p.leftSide.back() == yb)
+            p.leftSide.resize(p.leftSide.size() - 2);
+        if (p.rightSide.size() > 2 && p.rightSide.back() == yb)
+            p.rightSide.resize(p.rightSide.size() - 2);
+        if (p.leftSide.size() == 2 && p.rightSide.size() == 2) {
+            for (uint64_t m = p.visible; m; m &= m - 1)
+                tess().emit(int32_t(__builtin_ctzll(m)), p.leftSide[0], p.rightSide[0], xlb, xrb, yt, yb);
         } else {
-            for (uint64_t m = visible_[size_t(a)]; m; m &= m - 1) {
+            for (uint64_t m = p.visible; m; m &= m - 1) {
                 uint32_t id;
                 if (!tess().freeChains_.empty()) {
                     id = tess().freeChains_.back();
@@ -103,20 +132,70 @@ void EdgeSweep::closeGap(int32_t a)
                 // The last colour takes the sides (their buffers come back
                 // cleared below).
                 if ((m & (m - 1)) == 0) {
-                    ch.left.swap(sd.left);
-                    ch.right.swap(sd.right);
+                    ch.left.swap(p.leftSide);
+                    ch.right.swap(p.rightSide);
                 } else {
-                    ch.left = sd.left;
-                    ch.right = sd.right;
+                    ch.left = p.leftSide;
+                    ch.right = p.rightSide;
                 }
                 ch.xlb = xlb, ch.xrb = xrb, ch.yb = yb;
                 tess().closeChain(id);
             }
         }
     }
-    sd.left.clear();
-    sd.right.clear();
-    top_[size_t(a)] = yb;
+    p.leftSide.clear();
+    p.rightSide.clear();
+    p.top = yb;
+}
+
+void EdgeSweep::closePiece(int32_t id)
+{
+    Piece& p = pieces_[size_t(id)];
+    emitPiece(p);
+    if (ownLeft_[size_t(p.left)] == id)
+        ownLeft_[size_t(p.left)] = -1;
+    if (ownRight_[size_t(p.right)] == id)
+        ownRight_[size_t(p.right)] = -1;
+    p.left = p.right = -1;
+    freePieces_.push_back(id);
+}
+
+bool EdgeSweep::corner(Piece& p, bool right, double x)
+{
+    if (!(y_ > p.top)) {
+        // No height yet: the piece begins here with its new side.
+        p.leftSide.clear();
+        p.rightSide.clear();
+        return true;
+    }
+    // Polygons as long as a batch takes close.
+    if (p.leftSide.size() >= 2 * longest_ || p.rightSide.size() >= 2 * longest_) {
+        emitPiece(p);
+        return false;
+    }
+    ensureTop(p);
+    std::vector<double>& side = right ? p.rightSide : p.leftSide;
+    if (side.back() < y_)
+        side.insert(side.end(), {x, y_});
+    return true;
+}
+
+void EdgeSweep::setRight(int32_t id, int32_t right)
+{
+    Piece& p = pieces_[size_t(id)];
+    if (ownRight_[size_t(p.right)] == id)
+        ownRight_[size_t(p.right)] = -1;
+    p.right = right;
+    ownRight_[size_t(right)] = id;
+}
+
+void EdgeSweep::setLeft(int32_t id, int32_t left)
+{
+    Piece& p = pieces_[size_t(id)];
+    if (ownLeft_[size_t(p.left)] == id)
+        ownLeft_[size_t(p.left)] = -1;
+    p.left = left;
+    ownLeft_[size_t(left)] = id;
 }
 
 void EdgeSweep::markDirty(int32_t a)
@@ -125,6 +204,33 @@ void EdgeSweep::markDirty(int32_t a)
         dirty_[size_t(a)] = 1;
         dirtyList_.push_back(uint32_t(a));
     }
+}
+
+void EdgeSweep::touch(int32_t a)
+{
+    if (a < 0)
+        return;
+    if (!touched_[size_t(a)])
+        touchedList_.push_back(uint32_t(a));
+    touched_[size_t(a)] = 1;
+}
+
+void EdgeSweep::quiet(int32_t a, uint64_t seen)
+{
+    if (a < 0)
+        return;
+    if (!touched_[size_t(a)]) {
+        touchedList_.push_back(uint32_t(a));
+        touched_[size_t(a)] = 2;
+        quietSeen_[size_t(a)] = seen;
+    } else if (touched_[size_t(a)] == 2 && quietSeen_[size_t(a)] != seen) {
+        touched_[size_t(a)] = 1;
+    }
+}
+
+bool EdgeSweep::hidden(int32_t n) const
+{
+    return ownLeft_[size_t(n)] < 0 && ownRight_[size_t(n)] < 0;
 }
 
 // Neighbours l, r (l left) that close in on each other cross where they
@@ -150,8 +256,10 @@ void EdgeSweep::scheduleCrossing(int32_t l, int32_t r)
 void EdgeSweep::unlink(uint32_t n)
 {
     const int32_t p = prev_[n], q = next_[n];
-    closeGap(p);
-    closeGap(int32_t(n));
+    // Inside a run (the same colours on both sides, not the last) n's end
+    // changes no run unless the windings from q on change.
+    const bool inside = p >= 0 && q >= 0 && shown(p) == shown(int32_t(n)) && hidden(int32_t(n));
+    const uint64_t seen = p >= 0 ? shown(p) : 0;
     if (p >= 0)
         next_[size_t(p)] = q;
     else
@@ -161,6 +269,14 @@ void EdgeSweep::unlink(uint32_t n)
     active_[n] = 0;
     freeSlots_.push_back(slot_[n]);
     // The gap left of n now reaches q; the gaps from q on are checked.
+    if (inside) {
+        quiet(p, seen);
+        quiet(q, seen);
+    } else {
+        touch(int32_t(n));
+        touch(p);
+        touch(q);
+    }
     markDirty(p);
     markDirty(q);
     scheduleCrossing(p, q);
@@ -169,9 +285,8 @@ void EdgeSweep::unlink(uint32_t n)
 void EdgeSweep::allocate(uint32_t s)
 {
     if (freeSlots_.empty()) {
-        slot_[s] = int32_t(sides_.size());
-        sides_.emplace_back();
-        pool_.resize(pool_.size() + colours_, 0);
+        slot_[s] = int32_t(pool_.size() / std::max<size_t>(1, colours_));
+        pool_.resize(pool_.size() + std::max<size_t>(1, colours_), 0);
     } else {
         slot_[s] = freeSlots_.back();
         freeSlots_.pop_back();
@@ -190,36 +305,32 @@ void EdgeSweep::link(int32_t p, uint32_t s, int32_t q)
         prev_[size_t(q)] = int32_t(s);
 }
 
-void EdgeSweep::corner(int32_t gap, bool right, double x)
-{
-    // A gap where nothing is seen needs no polygon.
-    if (gap < 0 || !visible_[size_t(gap)] || !(y_ > top_[size_t(gap)]))
-        return;
-    Sides& sd = sides_[size_t(slot_[size_t(gap)])];
-    // Polygons as long as a batch takes close.
-    if (sd.left.size() >= 2 * longest_ || sd.right.size() >= 2 * longest_) {
-        closeGap(gap);
-        return;
-    }
-    ensureTop(gap);
-    std::vector<double>& side = right ? sd.right : sd.left;
-    if (side.back() < y_)
-        side.insert(side.end(), {x, y_});
-}
-
 void EdgeSweep::replace(uint32_t n, uint32_t s)
 {
     const int32_t p = prev_[n], q = next_[n];
-    // The gaps on both sides go on with a corner here.
-    const double x = tess().segments_[s].x0;
-    corner(p, true, x);
-    corner(int32_t(n), false, x);
     link(p, s, q);
     active_[n] = 0;
     active_[s] = 1;
     slot_[s] = slot_[n];
-    top_[s] = top_[n];
     visible_[s] = visible_[n];
+    // The pieces on both sides go on with a corner here.
+    const double x = tess().segments_[s].x0;
+    for (int32_t id : {ownRight_[n], ownLeft_[n]}) {
+        if (id < 0)
+            continue;
+        Piece& pc = pieces_[size_t(id)];
+        const bool right = pc.right == int32_t(n);
+        corner(pc, right, x);
+        if (right)
+            setRight(id, int32_t(s));
+        else
+            setLeft(id, int32_t(s));
+    }
+    // What was to be looked at again around n is around s.
+    if (touched_[n] == 1)
+        touch(int32_t(s));
+    else if (touched_[n] == 2)
+        quiet(int32_t(s), quietSeen_[n]);
     // Its winding is n's unless it toggles otherwise (most often it goes on
     // with n's outline: same colours, rule and direction).
     const EdgeTessellator::Segment &a = tess().segments_[n], &b = tess().segments_[s];
@@ -232,15 +343,30 @@ void EdgeSweep::replace(uint32_t n, uint32_t s)
 
 void EdgeSweep::insertAfter(int32_t p, uint32_t s)
 {
-    closeGap(p);
     const int32_t q = p >= 0 ? next_[size_t(p)] : head_;
+    // Inside a gap (not at an end of the list) s changes no run unless the
+    // windings from s on change.
+    const bool inside = p >= 0 && q >= 0;
+    const uint64_t seen = p >= 0 ? shown(p) : 0;
     link(p, s, q);
     active_[s] = 1;
     allocate(s);
-    // Its winding comes with the recomputation.
-    std::memset(&pool_[size_t(slot_[s]) * colours_], 0, colours_ * sizeof(int32_t));
-    visible_[s] = 0;
-    top_[s] = y_;
+    // Its winding comes with the recomputation, from p's.
+    int32_t* w = &pool_[size_t(slot_[s]) * colours_];
+    if (p >= 0)
+        std::memcpy(w, &pool_[size_t(slot_[size_t(p)]) * colours_], colours_ * sizeof(int32_t));
+    else
+        std::memset(w, 0, colours_ * sizeof(int32_t));
+    visible_[s] = p >= 0 ? visible_[size_t(p)] : 0;
+    if (inside) {
+        quiet(p, seen);
+        quiet(int32_t(s), seen);
+        quiet(q, seen);
+    } else {
+        touch(p);
+        touch(int32_t(s));
+        touch(q);
+    }
     markDirty(int32_t(s));
     markDirty(q);
     scheduleCrossing(p, int32_t(s));
@@ -251,11 +377,11 @@ void EdgeSweep::swapWithNext(uint32_t l)
 {
     const int32_t r = next_[l];
     const int32_t p = prev_[l], q = next_[size_t(r)];
-    // The gap between the two ends in the crossing; the gaps beside them
-    // go on with a corner there, the right one now l's.
-    closeGap(int32_t(l));
-    corner(p, true, xAt(l, y_));
-    corner(r, false, xAt(uint32_t(r), y_));
+    // Two segments inside a run swap without changing it unless the gap
+    // between them shows other colours.
+    const uint64_t seen = p >= 0 ? shown(p) : 0;
+    const bool inside = p >= 0 && q >= 0 && shown(int32_t(l)) == seen && shown(r) == seen && hidden(int32_t(l)) &&
+                        hidden(r);
     if (p >= 0)
         next_[size_t(p)] = r;
     else
@@ -267,10 +393,16 @@ void EdgeSweep::swapWithNext(uint32_t l)
     if (q >= 0)
         prev_[size_t(q)] = int32_t(l);
     std::swap(slot_[l], slot_[size_t(r)]);
-    std::swap(top_[l], top_[size_t(r)]);
     std::swap(visible_[l], visible_[size_t(r)]);
     // The new gap between them has p's winding and r's toggle; l's is
     // the one r had.
+    if (inside) {
+        quiet(int32_t(l), seen);
+        quiet(r, seen);
+    } else {
+        touch(int32_t(l));
+        touch(r);
+    }
     markDirty(r);
     scheduleCrossing(p, r);
     scheduleCrossing(int32_t(l), q);
@@ -310,9 +442,12 @@ void EdgeSweep::recompute()
             for (size_t c = 0; c < colours_; ++c)
                 same &= w[c] == scratch_[c];
             if (!same) {
-                closeGap(n);
                 std::memcpy(w, scratch_.data(), colours_ * sizeof(int32_t));
-                visible_[size_t(n)] = visibleOf(w);
+                const uint64_t seen = visibleOf(w);
+                if (seen != visible_[size_t(n)]) {
+                    visible_[size_t(n)] = seen;
+                    touch(n);
+                }
             } else if (!dirty_[size_t(n)]) {
                 break;
             }
@@ -320,6 +455,119 @@ void EdgeSweep::recompute()
         }
     }
     dirtyList_.clear();
+}
+
+void EdgeSweep::candidate(int32_t id)
+{
+    if (id >= 0 && pieces_[size_t(id)].stamp != stamp_)
+        candidates_.push_back(id);
+}
+
+// The run from segment left up to segment right (-1: none) against the
+// piece open there.
+void EdgeSweep::matchRun(int32_t left, int32_t right)
+{
+    const uint64_t seen = shown(left);
+    int32_t id = ownLeft_[size_t(left)];
+    if (id >= 0 && (pieces_[size_t(id)].visible != seen || right < 0)) {
+        closePiece(id);
+        id = -1;
+    }
+    if (!seen || right < 0)
+        return;
+    // Another piece ending at this run's right side is over.
+    const int32_t other = ownRight_[size_t(right)];
+    if (id >= 0) {
+        Piece& p = pieces_[size_t(id)];
+        p.stamp = stamp_;
+        if (p.right == right)
+            return;
+        if (other >= 0)
+            closePiece(other);
+        // The right side moves to another segment: at a crossing that is a
+        // corner, elsewhere the piece ends.
+        const double xo = xAt(uint32_t(p.right), y_), xn = xAt(uint32_t(right), y_);
+        if (!(y_ > p.top)) {
+            corner(p, true, xo);
+        } else if (std::fabs(xo - xn) <= 1e-9 * std::max(1.0, std::fabs(xn))) {
+            if (!corner(p, true, xo))
+                p.top = y_;
+        } else {
+            emitPiece(p);
+        }
+        setRight(id, right);
+        return;
+    }
+    if (other >= 0) {
+        Piece& p = pieces_[size_t(other)];
+        if (p.visible == seen && p.stamp != stamp_) {
+            // The left side moves to another segment.
+            const double xo = xAt(uint32_t(p.left), y_), xn = xAt(uint32_t(left), y_);
+            p.stamp = stamp_;
+            if (!(y_ > p.top)) {
+                corner(p, false, xo);
+            } else if (std::fabs(xo - xn) <= 1e-9 * std::max(1.0, std::fabs(xn))) {
+                corner(p, false, xo);
+            } else {
+                emitPiece(p);
+            }
+            setLeft(other, left);
+            return;
+        }
+        closePiece(other);
+    }
+    openPiece(left, right);
+}
+
+void EdgeSweep::restructure()
+{
+    ++stamp_;
+    candidates_.clear();
+    for (uint32_t t : touchedList_) {
+        const uint8_t how = touched_[t];
+        touched_[t] = 0;
+        // Still inside a run of the colours it was in: nothing changed.
+        if (how == 2 && active_[t] && shown(int32_t(t)) == quietSeen_[t] &&
+            (prev_[t] >= 0 ? shown(prev_[t]) : 0) == quietSeen_[t])
+            continue;
+        candidate(ownLeft_[t]);
+        candidate(ownRight_[t]);
+        if (!active_[t])
+            continue;
+        // From the run holding the gap left of t to the one after the run
+        // holding t's (whether it begins there depends on t's gap).
+        int32_t left = prev_[t] >= 0 ? prev_[t] : int32_t(t);
+        while (prev_[size_t(left)] >= 0 && !boundary(left))
+            left = prev_[size_t(left)];
+        bool passed = false;
+        int more = -1;
+        while (left >= 0 && more != 0) {
+            int32_t right = next_[size_t(left)];
+            passed = left == int32_t(t);
+            while (right >= 0 && !boundary(right)) {
+                candidate(ownLeft_[size_t(right)]);
+                candidate(ownRight_[size_t(right)]);
+                passed |= right == int32_t(t);
+                right = next_[size_t(right)];
+            }
+            if (runStamp_[size_t(left)] != stamp_) {
+                runStamp_[size_t(left)] = stamp_;
+                matchRun(left, right);
+            }
+            left = right;
+            if (more > 0)
+                --more;
+            else if (passed)
+                more = 1;
+        }
+    }
+    touchedList_.clear();
+    // Pieces no run took are over.
+    for (int32_t id : candidates_) {
+        const Piece& p = pieces_[size_t(id)];
+        if (p.left >= 0 && p.stamp != stamp_)
+            closePiece(id);
+    }
 }
 
 // The crossings at the sweep line, with those they lead to there.
@@ -349,10 +597,17 @@ bool EdgeSweep::run(EdgeTessellator& t)
     slot_.assign(n, -1);
     active_.assign(n, 0);
     dirty_.assign(n, 0);
-    top_.assign(n, 0);
+    touched_.assign(n, 0);
+    quietSeen_.assign(n, 0);
     visible_.assign(n, 0);
+    ownLeft_.assign(n, -1);
+    ownRight_.assign(n, -1);
+    runStamp_.assign(n, 0);
+    stamp_ = 0;
+    pieces_.clear();
+    freePieces_.clear();
+    touchedList_.clear();
     pool_.clear();
-    sides_.clear();
     // Polygons longer than this close, so that one always fits a batch.
     longest_ = std::max<size_t>(2, std::min<size_t>(1024, (tess().limits_.batchVertices - 4) / 2));
     freeSlots_.clear();
@@ -432,7 +687,11 @@ bool EdgeSweep::run(EdgeTessellator& t)
         if (!crossings())
             return false;
         recompute();
+        restructure();
     }
+    for (size_t id = 0; id < pieces_.size(); ++id)
+        if (pieces_[id].left >= 0)
+            closePiece(int32_t(id));
     return true;
 }
 
