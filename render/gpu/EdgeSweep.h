@@ -25,6 +25,7 @@
 //
 // Each pair of segments swaps at most once (straight segments cross once),
 // so the sweep ends; the tessellator's band limit bounds its events.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -40,10 +41,23 @@ public:
     static constexpr size_t kMaxColours = 64;
 
     // Emits the pieces of the tessellator's segments (sorted by their
-    // upper end) into its meshes. False: over the event limit. The
+    // upper end) into its meshes. False: over the event limit (budget). The
     // sweep's buffers are kept for the next drawing.
     bool run(EdgeTessellator& t);
     size_t events() const { return events_; }
+    // The events a drawing of n segments may take: outlines that cross one
+    // another everywhere (scribbles) cost crossings in proportion to the
+    // square of their segments, past this the band sweep takes them.
+    static size_t budget(size_t segments, size_t maxBands)
+    {
+        return std::min(maxBands, 64 * segments + 65536);
+    }
+
+    // Sorts (key, index) pairs by key, keeping the order of equal keys (a
+    // radix sort); orderKey gives a double's key in its order.
+    using Keyed = std::pair<uint64_t, uint32_t>;
+    static void sortKeyed(std::vector<Keyed>& items, std::vector<Keyed>& scratch);
+    static uint64_t orderKey(double v);
 
 private:
     struct Event {
@@ -73,8 +87,8 @@ private:
     // The piece's side (right or left) turns at x on the sweep line.
     // False: it was closed instead (as long as a batch takes).
     bool corner(Piece& p, bool right, double x);
-    void setRight(int32_t id, int32_t right);
-    void setLeft(int32_t id, int32_t left);
+    // The piece's right (left) side becomes the segment.
+    void setSide(int32_t id, bool right, int32_t segment);
     // Segment n's place goes to s, which starts where n ends.
     void replace(uint32_t n, uint32_t s);
     void allocate(uint32_t s);
@@ -104,14 +118,18 @@ private:
     size_t colours_ = 0;
     double y_ = 0;
     int32_t head_ = -1;
-    std::vector<int32_t> prev_, next_, slot_;
-    std::vector<uint8_t> active_, dirty_, touched_;
-    std::vector<uint64_t> visible_, quietSeen_;
+    // By segment: its neighbours in the list, the slot of its gap's
+    // windings, the colours its gap shows, the pieces it is the left
+    // (right) side of (or -1), and the marks of the current event.
+    struct State {
+        int32_t prev = -1, next = -1, slot = -1;
+        int32_t ownLeft = -1, ownRight = -1;
+        uint32_t runStamp = 0; // the restructure that last looked at the run it begins
+        uint64_t visible = 0, quietSeen = 0;
+        uint8_t active = 0, dirty = 0, touched = 0;
+    };
+    std::vector<State> st_;
     std::vector<int32_t> pool_; // colours_ windings a slot
-    // By segment: the piece whose left (right) side it is, or -1.
-    std::vector<int32_t> ownLeft_, ownRight_;
-    // By segment: the restructure that last looked at the run it begins.
-    std::vector<uint32_t> runStamp_;
     std::vector<Piece> pieces_;
     std::vector<int32_t> freePieces_;
     std::vector<uint32_t> touchedList_;
@@ -122,8 +140,10 @@ private:
     std::vector<uint32_t> dirtyList_;
     std::vector<int32_t> scratch_;
     std::vector<Event> heap_;
-    std::vector<std::pair<double, uint32_t>> byEnd_;
-    size_t events_ = 0;
+    std::vector<Keyed> byEnd_, scratchKeyed_;
+    size_t events_ = 0, budget_ = 0;
+    uint64_t opaqueMask_ = 0;
+    std::vector<uint64_t> notBelow_;
 };
 
 } // namespace coreplayer

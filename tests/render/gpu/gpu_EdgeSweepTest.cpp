@@ -285,6 +285,33 @@ TEST(EdgeSweepTest, PackedCrossingsAndThinParts)
     }
 }
 
+// Closed outlines going round seven times, their radius swinging, so that
+// every turn crosses the others all the way round: where a segment of one
+// turn ends beside a segment that ends too, the gap beside the segment that
+// goes on must have its winding recomputed.
+TEST(EdgeSweepTest, OutlinesGoingRoundSevenTimes)
+{
+    struct Case {
+        uint8_t rule;
+        int points;
+        double unitsPerPixel;
+    };
+    const Case cases[] = {{1, 5000, 4.0}, {2, 2000, 4.0}, {1, 5000, 20.0}, {2, 2000, 20.0}};
+    for (const Case& c : cases) {
+        EdgeSet s;
+        RColor* a = translucent(s, 1);
+        std::vector<std::pair<int32_t, int32_t>> p;
+        for (int i = 0; i < c.points; ++i) {
+            const double t = i * 2 * M_PI * 7 / c.points, r = 80 + 25 * std::sin(i * 0.05);
+            p.emplace_back(int32_t(std::lround((400 + r * std::cos(t)) * c.unitsPerPixel)),
+                           int32_t(std::lround((130 + r * std::sin(t) * 0.9) * c.unitsPerPixel)));
+        }
+        s.polygon(p, a, c.rule);
+        expectSameCoverage(s.head(), c.unitsPerPixel, 1200,
+                           "rule " + std::to_string(c.rule) + ", " + std::to_string(c.unitsPerPixel) + " units a pixel");
+    }
+}
+
 // An outline of more vertices than 16-bit indices reach: the meshes come
 // in batches, each within the limit.
 TEST(EdgeSweepTest, OutlineBeyondSixteenBitIndices)
