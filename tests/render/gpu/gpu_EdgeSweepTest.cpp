@@ -372,6 +372,19 @@ TEST(EdgeSweepTest, EventLimitRefusesInsteadOfGrowing)
     EdgeTessellator u(limits);
     EXPECT_TRUE(u.tessellate(s.head(), 1.0, meshes));
     EXPECT_GT(u.bands(), 200u * 199u / 2); // every pair crosses once
+    // Past the sweep's budget (crossings in proportion to the square of the
+    // segments) the band sweep takes the drawing: bands in proportion to
+    // its height.
+    EdgeSet many;
+    RColor* b = many.colour(1);
+    const int lines = 1000;
+    for (int i = 0; i < lines; ++i)
+        many.line(i * 2, 0, 2000 - i * 2, 2000, b, nullptr, 1);
+    EdgeTessellator v;
+    EXPECT_TRUE(v.tessellate(many.head(), 1.0, meshes));
+    EXPECT_FALSE(meshes.empty());
+    EXPECT_GT(size_t(lines) * (lines - 1) / 2, EdgeSweep::budget(lines, TessellationLimits{}.maxBands));
+    EXPECT_LT(v.bands(), 2000u * 16 + 2 * lines);
 }
 
 } // namespace
