@@ -563,22 +563,37 @@ void EdgeSweep::restructure()
             continue;
         // From the run holding the gap left of t to the one after the run
         // holding t's (whether it begins there depends on t's gap).
+        // (Runs already walked here are known by their segments.)
         int32_t left = st_[t].prev >= 0 ? st_[t].prev : int32_t(t);
-        while (st_[size_t(left)].prev >= 0 && !boundary(left))
+        while (st_[size_t(left)].prev >= 0 && !boundary(left)) {
+            if (st_[size_t(left)].walked == stamp_) {
+                left = st_[size_t(left)].runLeft;
+                break;
+            }
             left = st_[size_t(left)].prev;
+        }
         bool passed = false;
         int more = -1;
         while (left >= 0 && more != 0) {
-            int32_t right = st_[size_t(left)].next;
-            passed = left == int32_t(t);
-            while (right >= 0 && !boundary(right)) {
-                candidate(st_[size_t(right)].ownLeft);
-                candidate(st_[size_t(right)].ownRight);
-                passed |= right == int32_t(t);
-                right = st_[size_t(right)].next;
-            }
-            if (st_[size_t(left)].runStamp != stamp_) {
-                st_[size_t(left)].runStamp = stamp_;
+            int32_t right;
+            State& l = st_[size_t(left)];
+            if (l.runStamp == stamp_) {
+                right = l.runRight;
+                passed = left == int32_t(t) || (st_[t].walked == stamp_ && st_[t].runLeft == left);
+            } else {
+                right = l.next;
+                passed = left == int32_t(t);
+                while (right >= 0 && !boundary(right)) {
+                    State& r = st_[size_t(right)];
+                    candidate(r.ownLeft);
+                    candidate(r.ownRight);
+                    r.walked = stamp_;
+                    r.runLeft = left;
+                    passed |= right == int32_t(t);
+                    right = r.next;
+                }
+                l.runStamp = stamp_;
+                l.runRight = right;
                 matchRun(left, right);
             }
             left = right;

@@ -125,6 +125,9 @@ private:
         int32_t prev = -1, next = -1, slot = -1;
         int32_t ownLeft = -1, ownRight = -1;
         uint32_t runStamp = 0; // the restructure that last looked at the run it begins
+        int32_t runRight = -1; // that run's right end then
+        uint32_t walked = 0;   // the restructure that last walked over it inside a run
+        int32_t runLeft = -1;  // that run's left end then
         uint64_t visible = 0, quietSeen = 0;
         uint8_t active = 0, dirty = 0, touched = 0;
     };
