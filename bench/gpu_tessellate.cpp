@@ -88,7 +88,7 @@ void tessellateEdges(benchmark::State& state, Sweep sweep)
     limits.eventSweep = sweep == Sweep::event;
     EdgeTessellator t(limits);
     std::vector<GPUFillMesh> meshes;
-    int64_t triangles = 0, pieces = 0;
+    int64_t triangles = 0, pieces = 0, bytes = 0;
     // A checksum of the first pass's meshes (vertices' bits and indices, in
     // order): two builds of the sweep that differ in speed only show the same.
     uint64_t checksum = 1469598103934665603ull;
@@ -99,6 +99,7 @@ void tessellateEdges(benchmark::State& state, Sweep sweep)
             pieces += int64_t(t.bands());
             for (const GPUFillMesh& m : meshes) {
                 triangles += int64_t(m.indices.size() / 3);
+                bytes += int64_t(m.vertices.size() * sizeof(float) + m.indices.size() * sizeof(uint16_t));
                 if (!first)
                     continue;
                 auto mix = [&checksum](uint32_t v) { checksum = (checksum ^ v) * 1099511628211ull; };
@@ -119,6 +120,8 @@ void tessellateEdges(benchmark::State& state, Sweep sweep)
     state.SetItemsProcessed(state.iterations() * int64_t(shapes.size()));
     state.counters["triangles"] = benchmark::Counter(double(triangles) / double(state.iterations()));
     state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007ull));
+    // The meshes' vertex and index bytes (what a draw uploads).
+    state.counters["bytes"] = benchmark::Counter(double(bytes) / double(state.iterations()));
     state.counters[sweep == Sweep::region ? "trapezoids" : sweep == Sweep::event ? "events" : "bands"] = benchmark::Counter(double(pieces) / double(state.iterations()));
 }
 
@@ -139,7 +142,7 @@ void BM_GPUShapeBuilder(benchmark::State& state)
 {
     const std::vector<ShapeData>& shapes = shapeSet(int(state.range(0)));
     const bool band = state.range(1) > 0, hide = state.range(1) > 1;
-    int64_t triangles = 0, trapezoids = 0;
+    int64_t triangles = 0, trapezoids = 0, bytes = 0;
     for (auto _ : state)
         for (const ShapeData& s : shapes) {
             std::vector<gputest::BuiltPiece> pieces;
@@ -147,6 +150,7 @@ void BM_GPUShapeBuilder(benchmark::State& state)
             for (gputest::BuiltPiece& p : pieces) {
                 bool rebuilt = false;
                 p.shape->prepare(GPUShape::toleranceFor(1, 0, 0, 1, 20), rebuilt);
+                bytes += int64_t(p.shape->memorySize());
                 for (const auto& r : p.shape->regions()) {
                     triangles += int64_t(r->indices().size() / 3);
                     trapezoids += int64_t(r->trapezoids().size());
@@ -156,6 +160,8 @@ void BM_GPUShapeBuilder(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(shapes.size()));
     state.counters["triangles"] = benchmark::Counter(double(triangles) / double(state.iterations()));
     state.counters["trapezoids"] = benchmark::Counter(double(trapezoids) / double(state.iterations()));
+    // What the shapes keep (their own count of it).
+    state.counters["bytes"] = benchmark::Counter(double(bytes) / double(state.iterations()));
 }
 BENCHMARK(BM_GPUShapeBuilder)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 

@@ -152,20 +152,24 @@ void EdgeTessellator::span(int32_t colour, const Active& l, const Active& r, dou
             return;
         }
     }
-    uint32_t id;
-    if (!freeChains_.empty()) {
-        id = freeChains_.back();
-        freeChains_.pop_back();
-    } else {
-        id = uint32_t(chains_.size());
-        chains_.emplace_back();
-    }
+    const uint32_t id = newChain();
     Chain& ch = chains_[id];
     ch.colour = colour;
     ch.left.assign({xlt, yt});
     ch.right.assign({xrt, yt});
     ch.l = l.s, ch.r = r.s, ch.xlb = xlb, ch.xrb = xrb, ch.yb = yb, ch.band = band_;
     current_[c].push_back(id);
+}
+
+uint32_t EdgeTessellator::newChain()
+{
+    if (!freeChains_.empty()) {
+        const uint32_t id = freeChains_.back();
+        freeChains_.pop_back();
+        return id;
+    }
+    chains_.emplace_back();
+    return uint32_t(chains_.size() - 1);
 }
 
 void EdgeTessellator::closeChain(uint32_t id)
@@ -422,17 +426,35 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
     if (segments_.empty())
         return true;
 
-    std::sort(segments_.begin(), segments_.end(), [](const Segment& a, const Segment& b) { return a.y0 < b.y0; });
     if (limits_.eventSweep && colours_.size() <= EdgeSweep::kMaxColours) {
-        const bool done = sweep_.run(*this);
-        bandCount_ = sweep_.events();
-        if (!done) {
+        // The segments by their upper end, through the keys.
+        std::vector<EdgeSweep::Keyed>& keys = sortKeys_;
+        keys.resize(segments_.size());
+        for (size_t i = 0; i < segments_.size(); ++i)
+            keys[i] = {EdgeSweep::orderKey(segments_[i].y0), uint32_t(i)};
+        EdgeSweep::sortKeyed(keys, sortScratch_);
+        sorted_.resize(segments_.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+            sorted_[i] = segments_[keys[i].second];
+        segments_.swap(sorted_);
+        if (sweep_.run(*this)) {
+            bandCount_ = sweep_.events();
+            takeMeshes(out);
+            return true;
+        }
+        if (EdgeSweep::budget(segments_.size(), limits_.maxBands) >= limits_.maxBands) {
+            bandCount_ = sweep_.events();
             meshes_.clear();
             return false;
         }
-        takeMeshes(out);
-        return true;
+        // Over its budget: the band sweep takes the drawing.
+        for (GPUFillMesh& m : meshes_) {
+            m.vertices.clear();
+            m.indices.clear();
+            m.batches.clear();
+        }
     }
+    std::sort(segments_.begin(), segments_.end(), [](const Segment& a, const Segment& b) { return a.y0 < b.y0; });
     std::vector<double> ys;
     ys.reserve(segments_.size() * 2);
     for (const Segment& s : segments_) {

@@ -80,10 +80,11 @@ struct TessellationLimits {
     // slab boundary, crossings); past it the band sweep takes the drawing.
     uint64_t maxSweepWork = uint64_t(1) << 24;
     // The band sweep's work done by events instead (EdgeSweep): the same
-    // trapezoids' coverage, found locally at each segment start, end and
-    // crossing; maxBands bounds its events. Drawings of more colours than
-    // it keeps a gap take the band sweep.
-    bool eventSweep = false;
+    // coverage, found locally at each segment start, end and crossing, each
+    // run of what is seen one monotone polygon; maxBands bounds its events.
+    // Drawings of more colours than it keeps a gap, and those whose
+    // crossings go past its budget (EdgeSweep::budget), take the band sweep.
+    bool eventSweep = true;
 
     // What the stage pass draws with: the region sweep.
     static TessellationLimits regionSweeping()
@@ -150,6 +151,8 @@ private:
         double xlb = 0, xrb = 0, yb = 0;
         size_t band = 0;
     };
+    // A free chain (one that ended, or a new one).
+    uint32_t newChain();
     // Ends the chain: its monotone polygon becomes triangles of its colour.
     void closeChain(uint32_t id);
     // Ends the chains of the band above that no span of this band continued.
@@ -175,7 +178,8 @@ private:
     std::vector<uint32_t> stack_;
 
     TessellationLimits limits_;
-    std::vector<Segment> segments_;
+    std::vector<Segment> segments_, sorted_;
+    std::vector<EdgeSweep::Keyed> sortKeys_, sortScratch_;
     std::vector<RColor*> colours_;
     // Beyond a handful of colours (a textured triangle mesh has one a
     // triangle) they are found by a map.

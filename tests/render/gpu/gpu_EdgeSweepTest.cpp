@@ -285,6 +285,33 @@ TEST(EdgeSweepTest, PackedCrossingsAndThinParts)
     }
 }
 
+// Closed outlines going round seven times, their radius swinging, so that
+// every turn crosses the others all the way round: where a segment of one
+// turn ends beside a segment that ends too, the gap beside the segment that
+// goes on must have its winding recomputed.
+TEST(EdgeSweepTest, OutlinesGoingRoundSevenTimes)
+{
+    struct Case {
+        uint8_t rule;
+        int points;
+        double unitsPerPixel;
+    };
+    const Case cases[] = {{1, 5000, 4.0}, {2, 2000, 4.0}, {1, 5000, 20.0}, {2, 2000, 20.0}};
+    for (const Case& c : cases) {
+        EdgeSet s;
+        RColor* a = translucent(s, 1);
+        std::vector<std::pair<int32_t, int32_t>> p;
+        for (int i = 0; i < c.points; ++i) {
+            const double t = i * 2 * M_PI * 7 / c.points, r = 80 + 25 * std::sin(i * 0.05);
+            p.emplace_back(int32_t(std::lround((400 + r * std::cos(t)) * c.unitsPerPixel)),
+                           int32_t(std::lround((130 + r * std::sin(t) * 0.9) * c.unitsPerPixel)));
+        }
+        s.polygon(p, a, c.rule);
+        expectSameCoverage(s.head(), c.unitsPerPixel, 1200,
+                           "rule " + std::to_string(c.rule) + ", " + std::to_string(c.unitsPerPixel) + " units a pixel");
+    }
+}
+
 // An outline of more vertices than 16-bit indices reach: the meshes come
 // in batches, each within the limit.
 TEST(EdgeSweepTest, OutlineBeyondSixteenBitIndices)
@@ -345,6 +372,19 @@ TEST(EdgeSweepTest, EventLimitRefusesInsteadOfGrowing)
     EdgeTessellator u(limits);
     EXPECT_TRUE(u.tessellate(s.head(), 1.0, meshes));
     EXPECT_GT(u.bands(), 200u * 199u / 2); // every pair crosses once
+    // Past the sweep's budget (crossings in proportion to the square of the
+    // segments) the band sweep takes the drawing: bands in proportion to
+    // its height.
+    EdgeSet many;
+    RColor* b = many.colour(1);
+    const int lines = 1000;
+    for (int i = 0; i < lines; ++i)
+        many.line(i * 2, 0, 2000 - i * 2, 2000, b, nullptr, 1);
+    EdgeTessellator v;
+    EXPECT_TRUE(v.tessellate(many.head(), 1.0, meshes));
+    EXPECT_FALSE(meshes.empty());
+    EXPECT_GT(size_t(lines) * (lines - 1) / 2, EdgeSweep::budget(lines, TessellationLimits{}.maxBands));
+    EXPECT_LT(v.bands(), 2000u * 16 + 2 * lines);
 }
 
 } // namespace

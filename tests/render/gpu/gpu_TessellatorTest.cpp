@@ -369,10 +369,23 @@ TEST(EdgeTessellatorTest, MeshesComeInStackingOrderAndOpaqueFillsHideWhatIsBelow
 
 TEST(EdgeTessellatorTest, AnOpaqueOutlineIsTriangulatedWhole)
 {
+    // One colour's mesh through the event sweep or the band sweep.
+    auto tessellateWith = [](bool events, EdgeSet& s, size_t& bands) {
+        TessellationLimits limits;
+        limits.eventSweep = events;
+        EdgeTessellator t(limits);
+        std::vector<GPUFillMesh> meshes;
+        EXPECT_TRUE(t.tessellate(s.head(), 1.0, meshes));
+        EXPECT_EQ(meshes.size(), 1u);
+        bands = t.bands();
+        return meshes.empty() ? GPUFillMesh{} : std::move(meshes[0]);
+    };
     // A 40-gon and a comb (a monotone polygon with reflex corners on one
     // side): an opaque solid colour gets as many triangles as corners less
-    // two, covering the area exactly once; under a translucent colour the
-    // 40-gon stays a trapezoid a band.
+    // two, covering the area exactly once. The event sweep (the default)
+    // does the same for a translucent colour; the band sweep leaves its
+    // 40-gon a trapezoid a band.
+    for (const bool events : {true, false})
     for (bool translucent : {false, true}) {
         EdgeSet s;
         RColor* c = s.colour(1);
@@ -391,15 +404,13 @@ TEST(EdgeTessellatorTest, AnOpaqueOutlineIsTriangulatedWhole)
         }
         area = std::fabs(area) / 2;
         s.polygon(gon, c, 1);
-        EdgeTessellator t;
-        std::vector<GPUFillMesh> meshes;
-        ASSERT_TRUE(t.tessellate(s.head(), 1.0, meshes));
-        ASSERT_EQ(meshes.size(), 1u);
-        EXPECT_NEAR(meshArea(meshes[0]), area, 1e-3 * area);
-        if (translucent)
-            EXPECT_EQ(meshes[0].indices.size() / 3, 2 * (t.bands() - 0)) << "a trapezoid a band";
+        size_t bands = 0;
+        const GPUFillMesh mesh = tessellateWith(events, s, bands);
+        EXPECT_NEAR(meshArea(mesh), area, 1e-3 * area);
+        if (translucent && !events)
+            EXPECT_EQ(mesh.indices.size() / 3, 2 * bands) << "a trapezoid a band";
         else
-            EXPECT_EQ(meshes[0].indices.size() / 3, 38u);
+            EXPECT_EQ(mesh.indices.size() / 3, 38u) << (events ? "event sweep" : "band sweep");
         expectMatchesRules(s, 1.0, 40, translucent ? "translucent 40-gon" : "opaque 40-gon");
     }
     // The comb: a straight left side and teeth on the right, each tooth's
@@ -414,11 +425,11 @@ TEST(EdgeTessellatorTest, AnOpaqueOutlineIsTriangulatedWhole)
     comb.emplace_back(100, 410);
     comb.emplace_back(0, 420);
     s.polygon(comb, c, 1);
-    EdgeTessellator t;
-    std::vector<GPUFillMesh> meshes;
-    ASSERT_TRUE(t.tessellate(s.head(), 1.0, meshes));
-    ASSERT_EQ(meshes.size(), 1u);
-    EXPECT_EQ(meshes[0].indices.size() / 3, comb.size() - 2);
+    for (const bool events : {true, false}) {
+        size_t bands = 0;
+        EXPECT_EQ(tessellateWith(events, s, bands).indices.size() / 3, comb.size() - 2)
+            << (events ? "event sweep" : "band sweep");
+    }
     expectMatchesRules(s, 1.0, 64, "comb");
 }
 
