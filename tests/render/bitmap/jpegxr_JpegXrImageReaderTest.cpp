@@ -33,6 +33,33 @@ const std::string& casesDir() {
 
 Bytes caseFile(const std::string& name, const char* ext) { return qeltest::readFile(casesDir() + "/" + name + ext); }
 
+// A file of the codec's encoder (short header, untiled, no window) made
+// windowed by hand: the windowing flag, and the four 6-bit margins top,
+// left, bottom, right after the size, which the image and its margins fill
+// whole macroblocks with. The coded macroblocks stay as they were, so the
+// image is the plain file's from (left, top) on.
+Bytes withWindow(const Bytes& plain, uint32_t top, uint32_t left, uint32_t bottom, uint32_t right) {
+    auto u32 = [](const Bytes& f, size_t a) { return size_t(f[a] | f[a + 1] << 8 | f[a + 2] << 16 | size_t(f[a + 3]) << 24); };
+    Bytes f = plain;
+    const size_t ifd = u32(f, 4);
+    size_t image = 0, count = 0;
+    for (size_t i = 0, n = f[ifd] | f[ifd + 1] << 8; i < n; ++i) {
+        const size_t e = ifd + 2 + 12 * i, tag = f[e] | f[e + 1] << 8;
+        if (tag == 0xBCC0) image = u32(f, e + 8);
+        if (tag == 0xBCC1) count = e + 8;
+    }
+    EXPECT_EQ(std::string(f.begin() + long(image), f.begin() + long(image) + 7), "WMPHOTO");
+    EXPECT_TRUE(f[image + 10] & 0x80) << "a short header: 16-bit sizes";
+    EXPECT_FALSE(f[image + 9] & 0x80) << "untiled";
+    EXPECT_LT(ifd, image) << "the directory does not move";
+    f[image + 10] |= 0x20;
+    const uint32_t m = top << 18 | left << 12 | bottom << 6 | right;
+    f.insert(f.begin() + long(image) + 16, {uint8_t(m >> 16), uint8_t(m >> 8), uint8_t(m)});
+    const size_t n = u32(f, count) + 3;
+    for (int i = 0; i < 4; ++i) f[count + size_t(i)] = uint8_t(n >> (8 * i));
+    return f;
+}
+
 // Largest channel difference between the decoded words and the reference.
 int maxDifference(const std::vector<uint32_t>& words, const Bytes& rgba) {
     int worst = 0;
@@ -347,56 +374,6 @@ TEST(JpegXrImageReader, FormatsTheCodecLacksAreRefusedAndDamagedSubsampledFilesS
         EXPECT_FALSE(reader.decode(out));
         EXPECT_TRUE(out.argb.empty());
     }
-    // An odd-sized subsampled image decodes through a copy with an even
-    // coded size. A windowed one (made by hand: the windowing flag, and the
-    // four 6-bit margins top, left, bottom, right after the size, which the
-    // image and its margins fill whole macroblocks with) gives the pixel from
-    // its right and bottom margins: it decodes as the plain file does. With
-    // those margins 0 (the left and top ones taking the padding) there is no
-    // pixel to give and the image is refused at once.
-    {
-        Bytes rows(size_t(19) * 6 * 11);
-        for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i * 29 + i / 114 * 7);
-        const Bytes plain = qeltest::writeJxrPixels(37, 21, GUID_PKPixelFormat12bppYCC420, YUV_420, 0, 1, rows, 19 * 6);
-        ASSERT_FALSE(plain.empty());
-        auto u32 = [](const Bytes& f, size_t a) { return size_t(f[a] | f[a + 1] << 8 | f[a + 2] << 16 | size_t(f[a + 3]) << 24); };
-        auto windowed = [&](uint32_t top, uint32_t left, uint32_t bottom, uint32_t right) {
-            Bytes f = plain;
-            const size_t ifd = u32(f, 4);
-            size_t image = 0, count = 0;
-            for (size_t i = 0, n = f[ifd] | f[ifd + 1] << 8; i < n; ++i) {
-                const size_t e = ifd + 2 + 12 * i, tag = f[e] | f[e + 1] << 8;
-                if (tag == 0xBCC0) image = u32(f, e + 8);
-                if (tag == 0xBCC1) count = e + 8;
-            }
-            EXPECT_EQ(std::string(f.begin() + long(image), f.begin() + long(image) + 7), "WMPHOTO");
-            EXPECT_TRUE(f[image + 10] & 0x80) << "a short header: 16-bit sizes";
-            EXPECT_LT(ifd, image) << "the directory does not move";
-            f[image + 10] |= 0x20;
-            const uint32_t m = top << 18 | left << 12 | bottom << 6 | right;
-            f.insert(f.begin() + long(image) + 16, {uint8_t(m >> 16), uint8_t(m >> 8), uint8_t(m)});
-            const size_t n = u32(f, count) + 3;
-            for (int i = 0; i < 4; ++i) f[count + size_t(i)] = uint8_t(n >> (8 * i));
-            return f;
-        };
-        JpegXrImageReader a(plain.data(), plain.size());
-        ASSERT_TRUE(a.readHeader()) << a.error();
-        ImagePixels want;
-        ASSERT_TRUE(a.decode(want)) << a.error();
-        const Bytes f = windowed(0, 0, 11, 11);
-        JpegXrImageReader b(f.data(), f.size());
-        ASSERT_TRUE(b.readHeader()) << b.error();
-        ImagePixels got;
-        ASSERT_TRUE(b.decode(got)) << b.error();
-        EXPECT_EQ(got.width, 37);
-        EXPECT_EQ(got.height, 21);
-        EXPECT_EQ(got.argb, want.argb);
-        for (const Bytes& g : {windowed(0, 11, 11, 0), windowed(11, 0, 0, 11)}) {
-            JpegXrImageReader c(g.data(), g.size());
-            EXPECT_FALSE(c.readHeader());
-            EXPECT_NE(c.error().find("cannot be made even"), std::string::npos) << c.error();
-        }
-    }
     for (const char* name : {"ycc420", "ycc422", "ycc420_tiles"}) {
         SCOPED_TRACE(name);
         const Bytes file = caseFile(name, ".jxr");
@@ -420,4 +397,67 @@ TEST(JpegXrImageReader, FormatsTheCodecLacksAreRefusedAndDamagedSubsampledFilesS
             else EXPECT_FALSE(reader.error().empty());
         }
     }
+}
+
+
+// Windowed images (margins on any side; their macroblocks cover the image
+// and the margins) decode as the same macroblocks without the window show
+// from (left, top) on: Y, Cb, Cr 4:2:0 and 4:2:2 of odd and even width (the
+// chroma of a pixel is that of its coded position, so an odd left or top
+// margin pairs the first column or row with the margin's), and 24bppBGR,
+// whose top margin once failed its decoding. Margins that do not fill
+// whole macroblocks are refused at once.
+TEST(JpegXrImageReader, WindowedImagesShowTheirMacroblocksFromTheMargins) {
+    struct Kind {
+        const char* name;
+        const PKPixelFormatGUID* format;
+        COLORFORMAT internal;
+        int unitWidth, unitHeight, unitBytes;
+    } kinds[] = {{"4:2:0", &GUID_PKPixelFormat12bppYCC420, YUV_420, 2, 2, 6},
+                 {"4:2:2", &GUID_PKPixelFormat16bppYCC422, YUV_422, 2, 1, 4},
+                 {"24bppBGR", &GUID_PKPixelFormat24bppBGR, YUV_444, 1, 1, 3}};
+    const int height = 21;
+    for (const Kind& k : kinds)
+        for (const int width : {37, 38}) {
+            const size_t stride = size_t((width + k.unitWidth - 1) / k.unitWidth) * size_t(k.unitBytes);
+            Bytes rows(stride * size_t((height + k.unitHeight - 1) / k.unitHeight));
+            for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i * 29 + i / 114 * 7);
+            const Bytes plain = qeltest::writeJxrPixels(width, height, *k.format, k.internal, 0, 1, rows, stride);
+            ASSERT_FALSE(plain.empty());
+            JpegXrImageReader a(plain.data(), plain.size());
+            ASSERT_TRUE(a.readHeader()) << a.error();
+            ImagePixels whole;
+            ASSERT_TRUE(a.decode(whole)) << a.error();
+            // Coded 48 x 32: the image and its margins.
+            const uint32_t across = uint32_t(48 - width), down = uint32_t(32 - height);
+            struct Window {
+                uint32_t top, left;
+            } windows[] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {2, 0}, {3, 5}, {0, across}, {down, 0}};
+            for (const Window& w : windows) {
+                SCOPED_TRACE(std::string(k.name) + " " + std::to_string(width) + "x21, margins top " + std::to_string(w.top) +
+                             " left " + std::to_string(w.left));
+                const Bytes f = withWindow(plain, w.top, w.left, down - w.top, across - w.left);
+                JpegXrImageReader b(f.data(), f.size());
+                ASSERT_TRUE(b.readHeader()) << b.error();
+                ImagePixels got;
+                ASSERT_TRUE(b.decode(got)) << b.error();
+                ASSERT_EQ(got.width, width);
+                ASSERT_EQ(got.height, height);
+                int wrong = 0;
+                for (int y = 0; y + int(w.top) < height; ++y)
+                    for (int x = 0; x + int(w.left) < width; ++x) {
+                        const uint32_t g = got.argb[size_t(y) * size_t(width) + size_t(x)];
+                        const uint32_t want = whole.argb[size_t(y + int(w.top)) * size_t(width) + size_t(x + int(w.left))];
+                        if (g != want && wrong++ < 3) ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << g << " want " << want;
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
+            // One column or one row short of whole macroblocks.
+            for (const Window& w : {Window{0, across - 1}, Window{down - 1, 0}}) {
+                const Bytes f = withWindow(plain, w.top, w.left, w.top ? 0 : down, w.top ? across : 0);
+                JpegXrImageReader c(f.data(), f.size());
+                EXPECT_FALSE(c.readHeader()) << k.name << " margins top " << w.top << " left " << w.left;
+                EXPECT_FALSE(c.error().empty());
+            }
+        }
 }
