@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -400,13 +401,41 @@ TEST(JpegXrImageReader, FormatsTheCodecLacksAreRefusedAndDamagedSubsampledFilesS
 }
 
 
+// A 24bppBGR file as JxrDecApp decodes it, as straight RGBA bytes read back
+// by PIL (empty when it fails).
+Bytes jxrDecAppRgb(const Bytes& file) {
+    std::string problem;
+    const std::string dir = qeltest::pilScratch(problem);
+    if (dir.empty()) {
+        ADD_FAILURE() << problem;
+        return {};
+    }
+    FILE* out = std::fopen((dir + "/in.jxr").c_str(), "wb");
+    if (!out) return {};
+    std::fwrite(file.data(), 1, file.size(), out);
+    std::fclose(out);
+    static const char* script = R"PY(
+import subprocess, sys
+from PIL import Image
+d = sys.argv[1]
+subprocess.run(['JxrDecApp', '-i', d + '/in.jxr', '-o', d + '/out.bmp', '-c', '0'], check=True, stdout=subprocess.DEVNULL)
+open(d + '/out.rgba', 'wb').write(Image.open(d + '/out.bmp').convert('RGBA').tobytes())
+)PY";
+    if (!qeltest::runPil(dir, script, problem)) {
+        ADD_FAILURE() << problem;
+        return {};
+    }
+    return qeltest::readFile(dir + "/out.rgba");
+}
+
 // Windowed images (margins on any side; their macroblocks cover the image
 // and the margins) decode as the same macroblocks without the window show
 // from (left, top) on: Y, Cb, Cr 4:2:0 and 4:2:2 of odd and even width (the
 // chroma of a pixel is that of its coded position, so an odd left or top
 // margin pairs the first column or row with the margin's), and 24bppBGR,
 // whose top margin once failed its decoding. Margins that do not fill
-// whole macroblocks are refused at once.
+// whole macroblocks are refused at once. The RGB ones are also checked
+// against JxrDecApp's decoding of the same files.
 TEST(JpegXrImageReader, WindowedImagesShowTheirMacroblocksFromTheMargins) {
     struct Kind {
         const char* name;
@@ -451,6 +480,15 @@ TEST(JpegXrImageReader, WindowedImagesShowTheirMacroblocksFromTheMargins) {
                         if (g != want && wrong++ < 3) ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << g << " want " << want;
                     }
                 EXPECT_EQ(wrong, 0);
+                // The reference tools' decoder reads the RGB ones alike.
+                if (k.internal == YUV_444) {
+                    const Bytes peer = jxrDecAppRgb(f);
+                    ASSERT_EQ(peer.size(), size_t(width) * size_t(height) * 4);
+                    for (size_t i = 0; i < got.argb.size(); ++i)
+                        if (qeltest::premultipliedWord(&peer[4 * i]) != got.argb[i] && wrong++ < 3)
+                            ADD_FAILURE() << "pixel " << i << ": " << std::hex << got.argb[i] << " the tools' "
+                                          << qeltest::premultipliedWord(&peer[4 * i]);
+                }
             }
             // One column or one row short of whole macroblocks.
             for (const Window& w : {Window{0, across - 1}, Window{down - 1, 0}}) {
