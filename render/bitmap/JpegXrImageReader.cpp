@@ -264,10 +264,12 @@ bool JpegXrImageReader::decode(ImagePixels& out) {
 // Where the coded image header's size fields and margins lie: "WMPHOTO", a
 // zero, three bytes of flags, the output format, then width and height less
 // one, each 16 bits with the short-header flag, else 32, most significant
-// byte first. An untiled windowed image follows them with its four 6-bit
+// byte first. A tiled image follows them with its 12-bit vertical and
+// horizontal tile counts less one and the widths and heights in macroblocks
+// less one of its tiles but the last across and down (8 bits each with the
+// short-header flag, else 16); a windowed one then with its four 6-bit
 // margins (top, left, bottom, right; the macroblocks cover the image and
-// its margins); a tiled one has its tile sizes before them, which are not
-// read here (its margins are left unknown, all 0).
+// its margins).
 bool JpegXrImageReader::codedHeader(CodedHeader& h) const {
     const size_t at = codec(decoder_)->WMP.wmiDEMisc.uImageOffset;
     if (at > length_ || length_ - at < 24 || std::memcmp(data_ + at, "WMPHOTO", 8) != 0) return false;
@@ -278,8 +280,13 @@ bool JpegXrImageReader::codedHeader(CodedHeader& h) const {
     h.width = at + 12;
     h.height = h.width + h.sizeBytes;
     h.margins = h.height + h.sizeBytes;
+    if (h.tiled) {
+        const uint32_t counts = uint32_t(data_[h.margins]) << 16 | uint32_t(data_[h.margins + 1]) << 8 | data_[h.margins + 2];
+        h.margins += 3 + ((counts >> 12) + (counts & 0xFFF)) * (h.sizeBytes / 2);
+    }
     h.top = h.left = h.bottom = h.right = 0;
-    if (h.windowed && !h.tiled) {
+    if (h.windowed) {
+        if (h.margins > length_ || length_ - h.margins < 3) return false;
         const uint32_t m = uint32_t(data_[h.margins]) << 16 | uint32_t(data_[h.margins + 1]) << 8 | data_[h.margins + 2];
         h.top = m >> 18, h.left = m >> 12 & 63, h.bottom = m >> 6 & 63, h.right = m & 63;
     }
@@ -296,11 +303,10 @@ bool JpegXrImageReader::codedHeader(CodedHeader& h) const {
 // macroblock (an odd size is never a whole number of macroblocks): the
 // macroblocks stay the same and the chroma of each pixel that of its coded
 // position. The image is then the copy's from (cropX, cropY). False when the
-// header cannot be rewritten (a tiled windowed one is not); without copy,
-// only whether it can.
+// header cannot be rewritten; without copy, only whether it can.
 bool JpegXrImageReader::subsampledCopy(std::vector<uint8_t>* copy, int32_t* cropX, int32_t* cropY) const {
     CodedHeader h;
-    if (!codedHeader(h) || (h.windowed && h.tiled)) return false;
+    if (!codedHeader(h)) return false;
     uint64_t width = uint64_t(width_) + h.left, height = uint64_t(height_) + h.top;
     uint32_t right = h.right, bottom = h.bottom;
     if (width & 1) {
@@ -361,7 +367,7 @@ bool JpegXrImageReader::decodeInto(uint32_t* pixels) {
     // on bands of it, aligned to its macroblocks or not) and one decoded
     // from a copy (the image lies at an offset in it).
     const bool quarter = colourFormat_ == YUV_420;
-    const bool whole = quarter || (header.windowed && (header.tiled || header.top)) || cropX || cropY;
+    const bool whole = quarter || header.top || cropX || cropY;
     const size_t stride = quarter ? (paddedWidth / 2 * 6 + 15) & ~size_t(15)
                                   : ((paddedWidth * size_t(bitsPerPixel_) + 7) / 8 + 15) & ~size_t(15);
     const int32_t bandRows = whole ? int32_t(paddedHeight) : 16;

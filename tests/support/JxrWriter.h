@@ -21,10 +21,12 @@ enum class JxrPixels { Bgr24, Bgra32Interleaved, Bgra32Planar, Gray8, Bgr565, Bg
 // Rows of pixels already in the layout of the pixel format (stride bytes a
 // row), encoded losslessly or quantised with the codec's colour format cf
 // (Y_ONLY, YUV_444, NCOMPONENT, ...); alphaMode 2 planar, 3 interleaved.
-// Empty when the encoder fails.
+// With tiles, the image is two tiles across and two down, the first column
+// and row of tiles one macroblock wide and high. Empty when the encoder
+// fails.
 inline std::vector<uint8_t> writeJxrPixels(int width, int height, const PKPixelFormatGUID& format, COLORFORMAT cf,
                                            int alphaMode, int quantisation, const std::vector<uint8_t>& pixels,
-                                           size_t stride) {
+                                           size_t stride, bool tiles = false) {
     std::vector<uint8_t> out(pixels.size() * 2 + 65536);
     struct WMPStream* stream = nullptr;
     PKImageEncode* encoder = nullptr;
@@ -36,7 +38,8 @@ inline std::vector<uint8_t> writeJxrPixels(int width, int height, const PKPixelF
     params.bfBitstreamFormat = FREQUENCY;
     params.bProgressiveMode = 1;
     params.olOverlap = OL_ONE;
-    params.cNumOfSliceMinus1H = params.cNumOfSliceMinus1V = 0;
+    params.cNumOfSliceMinus1H = params.cNumOfSliceMinus1V = tiles ? 1 : 0;
+    params.uiTileX[0] = params.uiTileY[0] = 1;
     params.sbSubband = SB_ALL;
     params.uAlphaMode = uint8_t(alphaMode);
     params.uiDefaultQPIndex = uint8_t(quantisation);

@@ -34,28 +34,36 @@ const std::string& casesDir() {
 
 Bytes caseFile(const std::string& name, const char* ext) { return qeltest::readFile(casesDir() + "/" + name + ext); }
 
-// A file of the codec's encoder (short header, untiled, no window) made
+// A file of the codec's encoder (short header, no window) made
 // windowed by hand: the windowing flag, and the four 6-bit margins top,
 // left, bottom, right after the size, which the image and its margins fill
 // whole macroblocks with. The coded macroblocks stay as they were, so the
 // image is the plain file's from (left, top) on.
+size_t le32(const Bytes& f, size_t a) { return size_t(f[a] | f[a + 1] << 8 | f[a + 2] << 16 | size_t(f[a + 3]) << 24); }
+
+// Where a file's directory entry of the tag holds its value.
+size_t tagValueAt(const Bytes& f, uint16_t tag) {
+    const size_t ifd = le32(f, 4);
+    for (size_t i = 0, n = f[ifd] | f[ifd + 1] << 8; i < n; ++i)
+        if ((f[ifd + 2 + 12 * i] | f[ifd + 3 + 12 * i] << 8) == tag) return ifd + 2 + 12 * i + 8;
+    return 0;
+}
+
 Bytes withWindow(const Bytes& plain, uint32_t top, uint32_t left, uint32_t bottom, uint32_t right) {
-    auto u32 = [](const Bytes& f, size_t a) { return size_t(f[a] | f[a + 1] << 8 | f[a + 2] << 16 | size_t(f[a + 3]) << 24); };
+    auto u32 = le32;
     Bytes f = plain;
     const size_t ifd = u32(f, 4);
-    size_t image = 0, count = 0;
-    for (size_t i = 0, n = f[ifd] | f[ifd + 1] << 8; i < n; ++i) {
-        const size_t e = ifd + 2 + 12 * i, tag = f[e] | f[e + 1] << 8;
-        if (tag == 0xBCC0) image = u32(f, e + 8);
-        if (tag == 0xBCC1) count = e + 8;
-    }
+    const size_t image = u32(f, tagValueAt(f, 0xBCC0)), count = tagValueAt(f, 0xBCC1);
     EXPECT_EQ(std::string(f.begin() + long(image), f.begin() + long(image) + 7), "WMPHOTO");
     EXPECT_TRUE(f[image + 10] & 0x80) << "a short header: 16-bit sizes";
-    EXPECT_FALSE(f[image + 9] & 0x80) << "untiled";
     EXPECT_LT(ifd, image) << "the directory does not move";
     f[image + 10] |= 0x20;
     const uint32_t m = top << 18 | left << 12 | bottom << 6 | right;
-    f.insert(f.begin() + long(image) + 16, {uint8_t(m >> 16), uint8_t(m >> 8), uint8_t(m)});
+    // After a tiled image's tile counts (12 bits each, less one) and the
+    // sizes of its tiles but the last across and down (a byte each).
+    size_t at = image + 16;
+    if (f[image + 9] & 0x80) at += 3 + (f[at] << 4 | f[at + 1] >> 4) + ((f[at + 1] & 15) << 8 | f[at + 2]);
+    f.insert(f.begin() + long(at), {uint8_t(m >> 16), uint8_t(m >> 8), uint8_t(m)});
     const size_t n = u32(f, count) + 3;
     for (int i = 0; i < 4; ++i) f[count + size_t(i)] = uint8_t(n >> (8 * i));
     return f;
@@ -315,10 +323,12 @@ TEST(JpegXrImageReader, SubsampledYccOfAnySizeDecodeByTheirDefinitions) {
     struct Case {
         bool quarter; // 4:2:0, else 4:2:2
         int width, height;
-    } cases[] = {{true, 37, 21}, {true, 1, 1}, {true, 3, 33}, {true, 64, 18},
-                 {false, 37, 21}, {false, 1, 1}, {false, 2, 35}, {false, 48, 16}};
+        bool tiles = false;
+    } cases[] = {{true, 37, 21}, {true, 1, 1}, {true, 3, 33}, {true, 64, 18}, {true, 37, 21, true}, {true, 18, 33, true},
+                 {false, 37, 21}, {false, 1, 1}, {false, 2, 35}, {false, 48, 16}, {false, 37, 21, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.quarter ? "4:2:0 " : "4:2:2 ") + std::to_string(c.width) + "x" + std::to_string(c.height));
+        SCOPED_TRACE(std::string(c.quarter ? "4:2:0 " : "4:2:2 ") + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                     (c.tiles ? " in tiles" : ""));
         const int units = (c.width + 1) / 2, unitRows = c.quarter ? (c.height + 1) / 2 : c.height;
         const size_t stride = size_t(units) * (c.quarter ? 6 : 4);
         Bytes rows(stride * size_t(unitRows));
@@ -333,9 +343,12 @@ TEST(JpegXrImageReader, SubsampledYccOfAnySizeDecodeByTheirDefinitions) {
                     u[2] = uint8_t(cr(ux, uy)), u[3] = uint8_t(luma(2 * ux + 1, uy));
                 }
             }
-        expectOpaquePixels(qeltest::writeJxrPixels(c.width, c.height,
+        const Bytes file = qeltest::writeJxrPixels(c.width, c.height,
                                                    c.quarter ? GUID_PKPixelFormat12bppYCC420 : GUID_PKPixelFormat16bppYCC422,
-                                                   c.quarter ? YUV_420 : YUV_422, 0, 1, rows, stride),
+                                                   c.quarter ? YUV_420 : YUV_422, 0, 1, rows, stride, c.tiles);
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ((file[le32(file, tagValueAt(file, 0xBCC0)) + 9] & 0x80) != 0, c.tiles) << "the tiling flag";
+        expectOpaquePixels(file,
                            c.quarter ? 0x44 : 0x45, c.width, c.height, [&](int x, int y) {
                                const int ux = x / 2, uy = c.quarter ? y / 2 : y;
                                return yccToRgb(luma(x, y), cb(ux, uy), cr(ux, uy));
@@ -447,11 +460,12 @@ TEST(JpegXrImageReader, WindowedImagesShowTheirMacroblocksFromTheMargins) {
                  {"24bppBGR", &GUID_PKPixelFormat24bppBGR, YUV_444, 1, 1, 3}};
     const int height = 21;
     for (const Kind& k : kinds)
-        for (const int width : {37, 38}) {
+        for (const int width : {37, 38})
+            for (const bool tiles : {false, true}) {
             const size_t stride = size_t((width + k.unitWidth - 1) / k.unitWidth) * size_t(k.unitBytes);
             Bytes rows(stride * size_t((height + k.unitHeight - 1) / k.unitHeight));
             for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i * 29 + i / 114 * 7);
-            const Bytes plain = qeltest::writeJxrPixels(width, height, *k.format, k.internal, 0, 1, rows, stride);
+            const Bytes plain = qeltest::writeJxrPixels(width, height, *k.format, k.internal, 0, 1, rows, stride, tiles);
             ASSERT_FALSE(plain.empty());
             JpegXrImageReader a(plain.data(), plain.size());
             ASSERT_TRUE(a.readHeader()) << a.error();
@@ -463,8 +477,8 @@ TEST(JpegXrImageReader, WindowedImagesShowTheirMacroblocksFromTheMargins) {
                 uint32_t top, left;
             } windows[] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {2, 0}, {3, 5}, {0, across}, {down, 0}};
             for (const Window& w : windows) {
-                SCOPED_TRACE(std::string(k.name) + " " + std::to_string(width) + "x21, margins top " + std::to_string(w.top) +
-                             " left " + std::to_string(w.left));
+                SCOPED_TRACE(std::string(k.name) + " " + std::to_string(width) + "x21" + (tiles ? " in tiles" : "") +
+                             ", margins top " + std::to_string(w.top) + " left " + std::to_string(w.left));
                 const Bytes f = withWindow(plain, w.top, w.left, down - w.top, across - w.left);
                 JpegXrImageReader b(f.data(), f.size());
                 ASSERT_TRUE(b.readHeader()) << b.error();
