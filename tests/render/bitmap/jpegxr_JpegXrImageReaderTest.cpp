@@ -35,10 +35,11 @@ const std::string& casesDir() {
 Bytes caseFile(const std::string& name, const char* ext) { return qeltest::readFile(casesDir() + "/" + name + ext); }
 
 // A file of the codec's encoder (short header, no window) made
-// windowed by hand: the windowing flag, and the four 6-bit margins top,
-// left, bottom, right after the size, which the image and its margins fill
-// whole macroblocks with. The coded macroblocks stay as they were, so the
-// image is the plain file's from (left, top) on.
+// windowed by hand: in the image plane and any alpha plane, the windowing
+// flag, and the four 6-bit margins top, left, bottom, right after the size,
+// which the image and its margins fill whole macroblocks with. The coded
+// macroblocks stay as they were, so the image is the plain file's from
+// (left, top) on.
 size_t le32(const Bytes& f, size_t a) { return size_t(f[a] | f[a + 1] << 8 | f[a + 2] << 16 | size_t(f[a + 3]) << 24); }
 
 // Where a file's directory entry of the tag holds its value.
@@ -50,22 +51,30 @@ size_t tagValueAt(const Bytes& f, uint16_t tag) {
 }
 
 Bytes withWindow(const Bytes& plain, uint32_t top, uint32_t left, uint32_t bottom, uint32_t right) {
-    auto u32 = le32;
     Bytes f = plain;
-    const size_t ifd = u32(f, 4);
-    const size_t image = u32(f, tagValueAt(f, 0xBCC0)), count = tagValueAt(f, 0xBCC1);
-    EXPECT_EQ(std::string(f.begin() + long(image), f.begin() + long(image) + 7), "WMPHOTO");
-    EXPECT_TRUE(f[image + 10] & 0x80) << "a short header: 16-bit sizes";
+    const size_t ifd = le32(f, 4);
+    const size_t image = le32(f, tagValueAt(f, 0xBCC0)), alphaTag = tagValueAt(f, 0xBCC2);
+    const size_t alpha = alphaTag ? le32(f, alphaTag) : 0;
     EXPECT_LT(ifd, image) << "the directory does not move";
-    f[image + 10] |= 0x20;
     const uint32_t m = top << 18 | left << 12 | bottom << 6 | right;
-    // After a tiled image's tile counts (12 bits each, less one) and the
-    // sizes of its tiles but the last across and down (a byte each).
-    size_t at = image + 16;
-    if (f[image + 9] & 0x80) at += 3 + (f[at] << 4 | f[at + 1] >> 4) + ((f[at + 1] & 15) << 8 | f[at + 2]);
-    f.insert(f.begin() + long(at), {uint8_t(m >> 16), uint8_t(m >> 8), uint8_t(m)});
-    const size_t n = u32(f, count) + 3;
-    for (int i = 0; i < 4; ++i) f[count + size_t(i)] = uint8_t(n >> (8 * i));
+    // Each plane (the alpha plane, which follows the image, first): after a
+    // tiled plane's tile counts (12 bits each, less one) and the sizes of its
+    // tiles but the last across and down (a byte each).
+    for (size_t plane : {alpha, image}) {
+        if (!plane) continue;
+        EXPECT_EQ(std::string(f.begin() + long(plane), f.begin() + long(plane) + 7), "WMPHOTO");
+        EXPECT_TRUE(f[plane + 10] & 0x80) << "a short header: 16-bit sizes";
+        f[plane + 10] |= 0x20;
+        size_t at = plane + 16;
+        if (f[plane + 9] & 0x80) at += 3 + (f[at] << 4 | f[at + 1] >> 4) + ((f[at + 1] & 15) << 8 | f[at + 2]);
+        f.insert(f.begin() + long(at), {uint8_t(m >> 16), uint8_t(m >> 8), uint8_t(m)});
+    }
+    auto grow = [&](uint16_t tag) {
+        const size_t at = tagValueAt(f, tag), v = le32(f, at) + 3;
+        for (int i = 0; i < 4; ++i) f[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    grow(0xBCC1);
+    if (alpha) grow(0xBCC2), grow(0xBCC3);
     return f;
 }
 
@@ -445,8 +454,9 @@ open(d + '/out.rgba', 'wb').write(Image.open(d + '/out.bmp').convert('RGBA').tob
 // and the margins) decode as the same macroblocks without the window show
 // from (left, top) on: Y, Cb, Cr 4:2:0 and 4:2:2 of odd and even width (the
 // chroma of a pixel is that of its coded position, so an odd left or top
-// margin pairs the first column or row with the margin's), and 24bppBGR,
-// whose top margin once failed its decoding. Margins that do not fill
+// margin pairs the first column or row with the margin's), and 24bppBGR and
+// 32bppBGRA (alpha in a plane of its own and interleaved), whose top margin
+// once failed their decoding. Margins that do not fill
 // whole macroblocks are refused at once. The RGB ones are also checked
 // against JxrDecApp's decoding of the same files.
 TEST(JpegXrImageReader, WindowedImagesShowTheirMacroblocksFromTheMargins) {
@@ -455,9 +465,12 @@ TEST(JpegXrImageReader, WindowedImagesShowTheirMacroblocksFromTheMargins) {
         const PKPixelFormatGUID* format;
         COLORFORMAT internal;
         int unitWidth, unitHeight, unitBytes;
+        int alphaMode = 0;
     } kinds[] = {{"4:2:0", &GUID_PKPixelFormat12bppYCC420, YUV_420, 2, 2, 6},
                  {"4:2:2", &GUID_PKPixelFormat16bppYCC422, YUV_422, 2, 1, 4},
-                 {"24bppBGR", &GUID_PKPixelFormat24bppBGR, YUV_444, 1, 1, 3}};
+                 {"24bppBGR", &GUID_PKPixelFormat24bppBGR, YUV_444, 1, 1, 3},
+                 {"32bppBGRA, alpha in a plane", &GUID_PKPixelFormat32bppBGRA, YUV_444, 1, 1, 4, 2},
+                 {"32bppBGRA, alpha interleaved", &GUID_PKPixelFormat32bppBGRA, YUV_444, 1, 1, 4, 3}};
     const int height = 21;
     for (const Kind& k : kinds)
         for (const int width : {37, 38})
@@ -465,7 +478,7 @@ TEST(JpegXrImageReader, WindowedImagesShowTheirMacroblocksFromTheMargins) {
             const size_t stride = size_t((width + k.unitWidth - 1) / k.unitWidth) * size_t(k.unitBytes);
             Bytes rows(stride * size_t((height + k.unitHeight - 1) / k.unitHeight));
             for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i * 29 + i / 114 * 7);
-            const Bytes plain = qeltest::writeJxrPixels(width, height, *k.format, k.internal, 0, 1, rows, stride, tiles);
+            const Bytes plain = qeltest::writeJxrPixels(width, height, *k.format, k.internal, k.alphaMode, 1, rows, stride, tiles);
             ASSERT_FALSE(plain.empty());
             JpegXrImageReader a(plain.data(), plain.size());
             ASSERT_TRUE(a.readHeader()) << a.error();
@@ -495,7 +508,7 @@ TEST(JpegXrImageReader, WindowedImagesShowTheirMacroblocksFromTheMargins) {
                     }
                 EXPECT_EQ(wrong, 0);
                 // The reference tools' decoder reads the RGB ones alike.
-                if (k.internal == YUV_444) {
+                if (k.internal == YUV_444 && k.alphaMode == 0) {
                     const Bytes peer = jxrDecAppRgb(f);
                     ASSERT_EQ(peer.size(), size_t(width) * size_t(height) * 4);
                     for (size_t i = 0; i < got.argb.size(); ++i)
