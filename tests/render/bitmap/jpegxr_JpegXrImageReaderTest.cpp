@@ -368,8 +368,9 @@ TEST(JpegXrImageReader, SubsampledYccOfAnySizeDecodeByTheirDefinitions) {
 // The codec's table has no indexed, CMYK-direct, YCC-with-alpha or deeper
 // subsampled formats, so nothing can write or decode them; a file naming
 // one (its pixel format patched by hand) is refused with the format's
-// number, as are the subsampled files cut short or with flipped bytes
-// decoded to an image of the header's size or refused, never more.
+// number, as are the subsampled files (windowed, tiled ones too) cut short
+// or with flipped bytes decoded to an image of the header's size or
+// refused, never more.
 TEST(JpegXrImageReader, FormatsTheCodecLacksAreRefusedAndDamagedSubsampledFilesStayBounded) {
     ASSERT_FALSE(casesDir().empty());
     const Bytes good = caseFile("ycc422", ".jxr");
@@ -397,10 +398,25 @@ TEST(JpegXrImageReader, FormatsTheCodecLacksAreRefusedAndDamagedSubsampledFilesS
         EXPECT_FALSE(reader.decode(out));
         EXPECT_TRUE(out.argb.empty());
     }
-    for (const char* name : {"ycc420", "ycc422", "ycc420_tiles"}) {
+    // And a windowed, tiled, odd-sized 4:2:0 file (decoded through a copy
+    // whose header is rewritten) with each byte of its coded header (sizes,
+    // tile counts and sizes, margins) flipped.
+    Bytes rows(size_t(19) * 6 * 11);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i * 29 + i / 114 * 7);
+    const Bytes windowed =
+        withWindow(qeltest::writeJxrPixels(37, 21, GUID_PKPixelFormat12bppYCC420, YUV_420, 0, 1, rows, 19 * 6, true), 3, 5, 8, 6);
+    const size_t header = le32(windowed, tagValueAt(windowed, 0xBCC0));
+    for (const char* name : {"ycc420", "ycc422", "ycc420_tiles", "windowed"}) {
         SCOPED_TRACE(name);
-        const Bytes file = caseFile(name, ".jxr");
+        const bool handMade = std::string(name) == "windowed";
+        const Bytes file = handMade ? windowed : caseFile(name, ".jxr");
         std::vector<Bytes> damaged;
+        for (size_t i = header + 8; handMade && i < header + 32; ++i)
+            for (uint8_t mask : {0x01, 0x10, 0x80, 0xFF}) {
+                Bytes f = file;
+                f[i] ^= mask;
+                damaged.push_back(f);
+            }
         for (size_t cut : {file.size() - 1, file.size() * 3 / 4, file.size() / 2, size_t(300)})
             damaged.emplace_back(file.begin(), file.begin() + long(cut));
         for (size_t i = 200; i < file.size(); i += file.size() / 23) {
