@@ -271,6 +271,10 @@ TEST(JpegXrImageReader, FilesInsideTheJpegBitmapTags) {
 // grey) and Y, Cb, Cr 4:4:4 (to red, green, blue by the format's integer
 // transform, clamped).
 TEST(JpegXrImageReader, OneBitTenBitNChannelAndYccFormatsDecodeByTheirDefinitions) {
+    auto cmykToRgb = [](int c, int m, int y, int k) {
+        auto ink = [k](int v) { return uint32_t(std::max(0, 255 - v - k)); };
+        return 0xFF000000u | ink(c) << 16 | ink(m) << 8 | ink(y);
+    };
     struct Case {
         const char* name;
         const PKPixelFormatGUID* format;
@@ -300,6 +304,12 @@ TEST(JpegXrImageReader, OneBitTenBitNChannelAndYccFormatsDecodeByTheirDefinition
          [&](int x, int y) { return 0xFF000000u | uint32_t(s(x, y, 0)) << 16 | uint32_t(s(x, y, 1)) << 8 | s(x, y, 2); }},
         {"YCC 4:4:4", &GUID_PKPixelFormat24bppYCC444, YUV_444, 18, 11, 3, s,
          [&](int x, int y) { return yccToRgb(s(x, y, 0), s(x, y, 1), s(x, y, 2)); }},
+        // Cyan, magenta, yellow, black: each colour 255 less its ink and the
+        // black, at least 0 (16-bit samples by their high bytes).
+        {"CMYK", &GUID_PKPixelFormat32bppCMYK, CMYK, 19, 13, 4, s,
+         [&](int x, int y) { return cmykToRgb(s(x, y, 0), s(x, y, 1), s(x, y, 2), s(x, y, 3)); }},
+        {"CMYK 16-bit", &GUID_PKPixelFormat64bppCMYK, CMYK, 19, 13, 8, s,
+         [&](int x, int y) { return cmykToRgb(s(x, y, 1), s(x, y, 3), s(x, y, 5), s(x, y, 7)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
