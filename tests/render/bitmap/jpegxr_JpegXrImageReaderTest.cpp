@@ -7,6 +7,8 @@
 #include "tests/support/JxrWriter.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -551,4 +553,138 @@ TEST(JpegXrImageReader, WindowedImagesShowTheirMacroblocksFromTheMargins) {
                 EXPECT_FALSE(c.error().empty());
             }
         }
+}
+
+// Floating-point and fixed-point colour (32-bit floats, halves, 16-bit
+// samples of 13 fraction bits, 32-bit ones of 24, shared-exponent RGBE) is
+// linear light: each colour sample x becomes round(255 e(x)), e the sRGB
+// curve (1.055 x^(1/2.4) - 0.055 above 0.003130805, else 12.92 x), clamped
+// to 0..255, grey alike; alpha (interleaved) is scaled linearly and the
+// colour premultiplied by it. Premultiplied 8-bit BGRA
+// keeps its colour, but never above its alpha.
+TEST(JpegXrImageReader, FloatingAndFixedPointColourIsSrgbEncoded) {
+    auto srgb = [](double x) -> uint32_t {
+        const double e = x > 0.003130805 ? 1.055 * std::pow(x, 1 / 2.4) - 0.055 : 12.92 * x;
+        return uint32_t(std::lround(std::clamp(e * 255, 0.0, 255.0)));
+    };
+    // Values exact in every coding: sixteenths from -2/16 to 19/16.
+    auto value = [](int x, int y, int c) { return ((x * 3 + y * 5 + c * 7) % 22 - 2) / 16.0; };
+    auto opaque = [&](int x, int y) {
+        return 0xFF000000u | srgb(value(x, y, 0)) << 16 | srgb(value(x, y, 1)) << 8 | srgb(value(x, y, 2));
+    };
+    auto grey = [&](int x, int y) { return 0xFF000000u | srgb(value(x, y, 0)) * 0x010101u; };
+    // The fourth sample as alpha, the colour premultiplied by it.
+    auto withAlpha = [&](int x, int y) {
+        const uint32_t a = uint32_t(std::lround(std::clamp(value(x, y, 3), 0.0, 1.0) * 255));
+        auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+        return a << 24 | mul(srgb(value(x, y, 0))) << 16 | mul(srgb(value(x, y, 1))) << 8 | mul(srgb(value(x, y, 2)));
+    };
+    auto half = [](double v) { // exact for these values
+        if (v == 0) return uint16_t(0);
+        int e = 0;
+        const double m = std::frexp(std::fabs(v), &e); // v = m 2^e, m in [0.5, 1)
+        return uint16_t((v < 0 ? 0x8000 : 0) | (e - 1 + 15) << 10 | int(std::lround((m * 2 - 1) * 1024)));
+    };
+    using Put = std::function<void(uint8_t*, int x, int y)>;
+    auto floats = [&](int n) {
+        return Put([&, n](uint8_t* p, int x, int y) {
+            for (int c = 0; c < n; ++c) {
+                const float f = float(value(x, y, c));
+                std::memcpy(p + 4 * c, &f, 4);
+            }
+        });
+    };
+    auto halves = [&](int n) {
+        return Put([&, n](uint8_t* p, int x, int y) {
+            for (int c = 0; c < n; ++c) {
+                const uint16_t h = half(value(x, y, c));
+                std::memcpy(p + 2 * c, &h, 2);
+            }
+        });
+    };
+    auto fixed16 = [&](int n) {
+        return Put([&, n](uint8_t* p, int x, int y) {
+            for (int c = 0; c < n; ++c) {
+                const int16_t s = int16_t(std::lround(value(x, y, c) * 8192));
+                std::memcpy(p + 2 * c, &s, 2);
+            }
+        });
+    };
+    auto fixed32 = [&](int n) {
+        return Put([&, n](uint8_t* p, int x, int y) {
+            for (int c = 0; c < n; ++c) {
+                const int32_t s = int32_t(std::lround(value(x, y, c) * 16777216));
+                std::memcpy(p + 4 * c, &s, 4);
+            }
+        });
+    };
+    // RGBE: mantissas m and an exponent E of m 2^(E - 136).
+    auto rgbeM = [](int x, int y, int c) { return (x * 41 + y * 23 + c * 67) % 256; };
+    auto rgbeE = [](int x, int y) { return std::array<int, 4>{0, 128, 136, 137}[size_t((x + y) % 4)]; };
+    // Premultiplied BGRA with colour above alpha now and then.
+    auto pb = [](int x, int y, int c) { return (x * 53 + y * 29 + c * 91) % 256; };
+    struct Case {
+        const char* name;
+        const PKPixelFormatGUID* format;
+        uint8_t last;
+        COLORFORMAT cf;
+        int bytesPerPixel;
+        Put put;
+        std::function<uint32_t(int x, int y)> want;
+    };
+    const std::vector<Case> cases = {
+        {"128bppRGBFloat", &GUID_PKPixelFormat128bppRGBFloat, 0x1B, YUV_444, 16, floats(3), opaque},
+        {"48bppRGBHalf", &GUID_PKPixelFormat48bppRGBHalf, 0x3B, YUV_444, 6, halves(3), opaque},
+        {"64bppRGBHalf", &GUID_PKPixelFormat64bppRGBHalf, 0x42, YUV_444, 8, halves(3), opaque},
+        {"48bppRGBFixedPoint", &GUID_PKPixelFormat48bppRGBFixedPoint, 0x12, YUV_444, 6, fixed16(3), opaque},
+        {"96bppRGBFixedPoint", &GUID_PKPixelFormat96bppRGBFixedPoint, 0x18, YUV_444, 12, fixed32(3), opaque},
+        {"32bppGrayFloat", &GUID_PKPixelFormat32bppGrayFloat, 0x11, Y_ONLY, 4, floats(1), grey},
+        {"16bppGrayHalf", &GUID_PKPixelFormat16bppGrayHalf, 0x3E, Y_ONLY, 2, halves(1), grey},
+        {"16bppGrayFixedPoint", &GUID_PKPixelFormat16bppGrayFixedPoint, 0x13, Y_ONLY, 2, fixed16(1), grey},
+        {"128bppRGBAFloat", &GUID_PKPixelFormat128bppRGBAFloat, 0x19, YUV_444, 16, floats(4), withAlpha},
+        {"64bppRGBAHalf", &GUID_PKPixelFormat64bppRGBAHalf, 0x3A, YUV_444, 8, halves(4), withAlpha},
+        {"64bppRGBAFixedPoint", &GUID_PKPixelFormat64bppRGBAFixedPoint, 0x1D, YUV_444, 8, fixed16(4), withAlpha},
+        {"32bppRGBE", &GUID_PKPixelFormat32bppRGBE, 0x3D, YUV_444, 4,
+         [&](uint8_t* p, int x, int y) {
+             for (int c = 0; c < 3; ++c) p[c] = uint8_t(rgbeM(x, y, c));
+             p[3] = uint8_t(rgbeE(x, y));
+         },
+         [&](int x, int y) {
+             uint32_t w = 0xFF000000u;
+             for (int c = 0; c < 3; ++c) w |= srgb(std::ldexp(rgbeM(x, y, c), rgbeE(x, y) - 136)) << (16 - 8 * c);
+             return w;
+         }},
+        {"32bppPBGRA", &GUID_PKPixelFormat32bppPBGRA, 0x10, YUV_444, 4,
+         [&](uint8_t* p, int x, int y) {
+             for (int c = 0; c < 4; ++c) p[c] = uint8_t(pb(x, y, c));
+         },
+         [&](int x, int y) {
+             const uint32_t a = uint32_t(pb(x, y, 3));
+             auto at = [&](int c) { return std::min(uint32_t(pb(x, y, c)), a); };
+             return a << 24 | at(2) << 16 | at(1) << 8 | at(0);
+         }},
+    };
+    const int width = 19, height = 11;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t stride = size_t(width) * size_t(c.bytesPerPixel);
+        Bytes rows(stride * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) c.put(&rows[size_t(y) * stride + size_t(x) * size_t(c.bytesPerPixel)], x, y);
+        const Bytes file = qeltest::writeJxrPixels(width, height, *c.format, c.cf, c.last == 0x10 || c.last == 0x19 || c.last == 0x3A || c.last == 0x1D ? 3 : 0, 1, rows, stride);
+        ASSERT_FALSE(file.empty());
+        JpegXrImageReader reader(file.data(), file.size());
+        ASSERT_TRUE(reader.readHeader()) << reader.error();
+        EXPECT_EQ(reader.pixelFormat(), c.last);
+        ImagePixels out;
+        ASSERT_TRUE(reader.decode(out)) << reader.error();
+        ASSERT_EQ(out.argb.size(), size_t(width) * size_t(height));
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint32_t got = out.argb[size_t(y) * size_t(width) + size_t(x)], w = c.want(x, y);
+                if (got != w && wrong++ < 3) ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << " want " << w;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
