@@ -101,15 +101,8 @@ uint32_t yccToRgb(int y, int cb, int cr) {
     return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
 }
 
-// The file reads as an opaque image of that format and size whose every
-// pixel is want(x, y).
-void expectOpaquePixels(const Bytes& file, uint8_t format, int width, int height,
-                        const std::function<uint32_t(int, int)>& want) {
-    ASSERT_FALSE(file.empty());
-    JpegXrImageReader reader(file.data(), file.size());
-    ASSERT_TRUE(reader.readHeader()) << reader.error();
-    EXPECT_EQ(reader.pixelFormat(), format);
-    EXPECT_FALSE(reader.hasAlpha());
+// Decodes (after the header) and checks every pixel against want.
+void expectDecodedPixels(JpegXrImageReader& reader, int width, int height, const std::function<uint32_t(int, int)>& want) {
     ImagePixels out;
     ASSERT_TRUE(reader.decode(out)) << reader.error();
     ASSERT_EQ(out.argb.size(), size_t(width) * size_t(height));
@@ -120,6 +113,18 @@ void expectOpaquePixels(const Bytes& file, uint8_t format, int width, int height
             if (got != w && wrong++ < 3) ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << " want " << w;
         }
     EXPECT_EQ(wrong, 0);
+}
+
+// The file reads as an opaque image of that format and size whose every
+// pixel is want(x, y).
+void expectOpaquePixels(const Bytes& file, uint8_t format, int width, int height,
+                        const std::function<uint32_t(int, int)>& want) {
+    ASSERT_FALSE(file.empty());
+    JpegXrImageReader reader(file.data(), file.size());
+    ASSERT_TRUE(reader.readHeader()) << reader.error();
+    EXPECT_EQ(reader.pixelFormat(), format);
+    EXPECT_FALSE(reader.hasAlpha());
+    expectDecodedPixels(reader, width, height, want);
 }
 
 } // namespace
@@ -676,15 +681,6 @@ TEST(JpegXrImageReader, FloatingAndFixedPointColourIsSrgbEncoded) {
         JpegXrImageReader reader(file.data(), file.size());
         ASSERT_TRUE(reader.readHeader()) << reader.error();
         EXPECT_EQ(reader.pixelFormat(), c.last);
-        ImagePixels out;
-        ASSERT_TRUE(reader.decode(out)) << reader.error();
-        ASSERT_EQ(out.argb.size(), size_t(width) * size_t(height));
-        int wrong = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const uint32_t got = out.argb[size_t(y) * size_t(width) + size_t(x)], w = c.want(x, y);
-                if (got != w && wrong++ < 3) ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << " want " << w;
-            }
-        EXPECT_EQ(wrong, 0);
+        expectDecodedPixels(reader, width, height, c.want);
     }
 }
