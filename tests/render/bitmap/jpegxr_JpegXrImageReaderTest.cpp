@@ -36,49 +36,9 @@ const std::string& casesDir() {
 
 Bytes caseFile(const std::string& name, const char* ext) { return qeltest::readFile(casesDir() + "/" + name + ext); }
 
-// A file of the codec's encoder (short header, no window) made
-// windowed by hand: in the image plane and any alpha plane, the windowing
-// flag, and the four 6-bit margins top, left, bottom, right after the size,
-// which the image and its margins fill whole macroblocks with. The coded
-// macroblocks stay as they were, so the image is the plain file's from
-// (left, top) on.
-size_t le32(const Bytes& f, size_t a) { return size_t(f[a] | f[a + 1] << 8 | f[a + 2] << 16 | size_t(f[a + 3]) << 24); }
-
-// Where a file's directory entry of the tag holds its value.
-size_t tagValueAt(const Bytes& f, uint16_t tag) {
-    const size_t ifd = le32(f, 4);
-    for (size_t i = 0, n = f[ifd] | f[ifd + 1] << 8; i < n; ++i)
-        if ((f[ifd + 2 + 12 * i] | f[ifd + 3 + 12 * i] << 8) == tag) return ifd + 2 + 12 * i + 8;
-    return 0;
-}
-
-Bytes withWindow(const Bytes& plain, uint32_t top, uint32_t left, uint32_t bottom, uint32_t right) {
-    Bytes f = plain;
-    const size_t ifd = le32(f, 4);
-    const size_t image = le32(f, tagValueAt(f, 0xBCC0)), alphaTag = tagValueAt(f, 0xBCC2);
-    const size_t alpha = alphaTag ? le32(f, alphaTag) : 0;
-    EXPECT_LT(ifd, image) << "the directory does not move";
-    const uint32_t m = top << 18 | left << 12 | bottom << 6 | right;
-    // Each plane (the alpha plane, which follows the image, first): after a
-    // tiled plane's tile counts (12 bits each, less one) and the sizes of its
-    // tiles but the last across and down (a byte each).
-    for (size_t plane : {alpha, image}) {
-        if (!plane) continue;
-        EXPECT_EQ(std::string(f.begin() + long(plane), f.begin() + long(plane) + 7), "WMPHOTO");
-        EXPECT_TRUE(f[plane + 10] & 0x80) << "a short header: 16-bit sizes";
-        f[plane + 10] |= 0x20;
-        size_t at = plane + 16;
-        if (f[plane + 9] & 0x80) at += 3 + (f[at] << 4 | f[at + 1] >> 4) + ((f[at + 1] & 15) << 8 | f[at + 2]);
-        f.insert(f.begin() + long(at), {uint8_t(m >> 16), uint8_t(m >> 8), uint8_t(m)});
-    }
-    auto grow = [&](uint16_t tag) {
-        const size_t at = tagValueAt(f, tag), v = le32(f, at) + 3;
-        for (int i = 0; i < 4; ++i) f[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    grow(0xBCC1);
-    if (alpha) grow(0xBCC2), grow(0xBCC3);
-    return f;
-}
+using qeltest::le32;
+using qeltest::tagValueAt;
+using qeltest::withWindow;
 
 // Largest channel difference between the decoded words and the reference.
 int maxDifference(const std::vector<uint32_t>& words, const Bytes& rgba) {
