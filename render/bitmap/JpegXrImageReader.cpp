@@ -178,8 +178,8 @@ bool JpegXrImageReader::readHeader(bool* hasAlphaPlane) {
         return fail("JPEG XR pixel format " + std::to_string(format_) + " is not supported");
     width_ = w;
     height_ = h;
-    if ((colourFormat_ == YUV_420 || colourFormat_ == YUV_422) && !evenSizedCopy(nullptr))
-        return fail("a JPEG XR image of odd size with subsampled chroma whose coded size cannot be made even");
+    if ((colourFormat_ == YUV_420 || colourFormat_ == YUV_422) && !subsampledCopy(nullptr, nullptr, nullptr))
+        return fail("a JPEG XR image with subsampled chroma whose coded size cannot be made even");
     if (hasAlphaPlane && misc.uAlphaOffset != 0) *hasAlphaPlane = true;
     return true;
 }
@@ -261,49 +261,75 @@ bool JpegXrImageReader::decode(ImagePixels& out) {
     return true;
 }
 
-// The codec reads past its tables of unit addresses (and writes the units
-// wherever those reads point) when a subsampled image has an odd width, or a
-// 4:2:0 one an odd height. The coded macroblocks are the same for the next
-// even size (an odd size is never a whole number of macroblocks), so such an
-// image is decoded from a copy whose coded header says that size, and the
-// extra column or row is dropped. False when the header cannot be rewritten;
-// without copy, only whether it can.
-bool JpegXrImageReader::evenSizedCopy(std::vector<uint8_t>* copy) const {
-    const bool oddWidth = width_ & 1, oddHeight = (height_ & 1) && colourFormat_ == YUV_420;
-    if (!oddWidth && !oddHeight) return true;
+// Where the coded image header's size fields and margins lie: "WMPHOTO", a
+// zero, three bytes of flags, the output format, then width and height less
+// one, each 16 bits with the short-header flag, else 32, most significant
+// byte first. A tiled image follows them with its 12-bit vertical and
+// horizontal tile counts less one and the widths and heights in macroblocks
+// less one of its tiles but the last across and down (8 bits each with the
+// short-header flag, else 16); a windowed one then with its four 6-bit
+// margins (top, left, bottom, right; the macroblocks cover the image and
+// its margins).
+bool JpegXrImageReader::codedHeader(CodedHeader& h) const {
     const size_t at = codec(decoder_)->WMP.wmiDEMisc.uImageOffset;
-    // "WMPHOTO", a zero, three bytes of flags, the output format, then width
-    // and height less one, each 16 bits with the short-header flag, else 32,
-    // most significant byte first. A windowed image follows them with its
-    // four 6-bit margins (top, left, bottom, right; the macroblocks cover
-    // the image and its margins): there the right or bottom margin gives up
-    // the pixel, so it must not be 0. A tiled one has its tile sizes before
-    // the margins; such a header is not rewritten.
     if (at > length_ || length_ - at < 24 || std::memcmp(data_ + at, "WMPHOTO", 8) != 0) return false;
     const uint8_t flags = data_[at + 10];
-    const bool windowed = flags & 0x20, tiled = data_[at + 9] & 0x80;
-    const size_t bytes = (flags & 0x80) ? 2 : 4, margins = at + 12 + 2 * bytes;
-    uint32_t bottom = 0, right = 0;
-    if (windowed) {
-        if (tiled) return false;
-        const uint32_t m = uint32_t(data_[margins]) << 16 | uint32_t(data_[margins + 1]) << 8 | data_[margins + 2];
-        bottom = m >> 6 & 63, right = m & 63;
-        if ((oddWidth && right == 0) || (oddHeight && bottom == 0)) return false;
+    h.windowed = flags & 0x20;
+    h.tiled = data_[at + 9] & 0x80;
+    h.sizeBytes = (flags & 0x80) ? 2 : 4;
+    h.width = at + 12;
+    h.height = h.width + h.sizeBytes;
+    h.margins = h.height + h.sizeBytes;
+    if (h.tiled) {
+        const uint32_t counts = uint32_t(data_[h.margins]) << 16 | uint32_t(data_[h.margins + 1]) << 8 | data_[h.margins + 2];
+        h.margins += 3 + ((counts >> 12) + (counts & 0xFFF)) * (h.sizeBytes / 2);
     }
-    if (!copy) return true;
+    h.top = h.left = h.bottom = h.right = 0;
+    if (h.windowed) {
+        if (h.margins > length_ || length_ - h.margins < 3) return false;
+        const uint32_t m = uint32_t(data_[h.margins]) << 16 | uint32_t(data_[h.margins + 1]) << 8 | data_[h.margins + 2];
+        h.top = m >> 18, h.left = m >> 12 & 63, h.bottom = m >> 6 & 63, h.right = m & 63;
+    }
+    return true;
+}
+
+// The codec reads past its tables of unit addresses (and writes the units
+// wherever those reads point) when a subsampled image has an odd width, or a
+// 4:2:0 one an odd height; it fails on a left margin of a window and places
+// a 4:2:0 image's rows by twice its top margin. So such an image is decoded
+// from a copy whose coded header has the left and top margins taken into
+// the image, and an odd width (4:2:0: or height) one more, from the right
+// (bottom) margin or, without a window, from the padding of the last
+// macroblock (an odd size is never a whole number of macroblocks): the
+// macroblocks stay the same and the chroma of each pixel that of its coded
+// position. The image is then the copy's from (cropX, cropY). False when the
+// header cannot be rewritten; without copy, only whether it can.
+bool JpegXrImageReader::subsampledCopy(std::vector<uint8_t>* copy, int32_t* cropX, int32_t* cropY) const {
+    CodedHeader h;
+    if (!codedHeader(h)) return false;
+    uint64_t width = uint64_t(width_) + h.left, height = uint64_t(height_) + h.top;
+    uint32_t right = h.right, bottom = h.bottom;
+    if (width & 1) {
+        if (h.windowed && right-- == 0) return false; // margins not filling whole macroblocks
+        ++width;
+    }
+    if ((height & 1) && colourFormat_ == YUV_420) {
+        if (h.windowed && bottom-- == 0) return false;
+        ++height;
+    }
+    if (h.sizeBytes == 2 && (width > 0x10000 || height > 0x10000)) return false;
+    if (cropX) *cropX = int32_t(h.left);
+    if (cropY) *cropY = int32_t(h.top);
+    if (!copy || (width == uint64_t(width_) && height == uint64_t(height_))) return true;
     copy->assign(data_, data_ + length_);
-    auto bump = [&](size_t field) {
-        uint64_t v = 0;
-        for (size_t i = 0; i < bytes; ++i) v = v << 8 | (*copy)[field + i];
-        ++v;
-        for (size_t i = bytes; i-- > 0; v >>= 8) (*copy)[field + i] = uint8_t(v);
+    auto put = [&](size_t field, uint64_t v) {
+        for (size_t i = h.sizeBytes; i-- > 0; v >>= 8) (*copy)[field + i] = uint8_t(v);
     };
-    if (oddWidth) bump(at + 12), right -= windowed ? 1 : 0;
-    if (oddHeight) bump(at + 12 + bytes), bottom -= windowed ? 1 : 0;
-    if (windowed) {
-        const uint32_t m = (uint32_t((*copy)[margins]) << 16 | uint32_t((*copy)[margins + 1]) << 8) & ~uint32_t(0xFFF);
-        const uint32_t v = m | bottom << 6 | right;
-        (*copy)[margins + 1] = uint8_t(v >> 8), (*copy)[margins + 2] = uint8_t(v);
+    put(h.width, width - 1);
+    put(h.height, height - 1);
+    if (h.windowed) {
+        const uint32_t m = bottom << 6 | right;
+        (*copy)[h.margins] = 0, (*copy)[h.margins + 1] = uint8_t(m >> 8), (*copy)[h.margins + 2] = uint8_t(m);
     }
     return true;
 }
@@ -311,8 +337,13 @@ bool JpegXrImageReader::evenSizedCopy(std::vector<uint8_t>* copy) const {
 bool JpegXrImageReader::decodeInto(uint32_t* pixels) {
     // This runs in the child: the decoder may be replaced there freely.
     std::vector<uint8_t> even;
-    if (colourFormat_ == YUV_420 || colourFormat_ == YUV_422) {
-        if (!evenSizedCopy(&even)) return false;
+    int32_t cropX = 0, cropY = 0;
+    const bool subsampled = colourFormat_ == YUV_420 || colourFormat_ == YUV_422;
+    // A header this cannot read is the codec's to refuse.
+    CodedHeader header{};
+    if (!codedHeader(header)) header = CodedHeader{};
+    if (subsampled) {
+        if (!subsampledCopy(&even, &cropX, &cropY)) return false;
         if (!even.empty()) {
             release();
             data_ = even.data();
@@ -324,22 +355,25 @@ bool JpegXrImageReader::decodeInto(uint32_t* pixels) {
     PKImageDecode* d = codec(decoder_);
     I32 codedWidth = width_, codedHeight = height_;
     d->GetSize(d, &codedWidth, &codedHeight);
-    if (codedWidth < width_ || codedHeight < height_) return false;
+    if (codedWidth < width_ + cropX || codedHeight < height_ + cropY) return false;
     // One band of sixteen rows in the native format, rows padded to whole
     // macroblocks so the codec never writes past it.
-    const size_t paddedWidth = (size_t(width_) + 15) & ~size_t(15);
-    const size_t paddedHeight = (size_t(height_) + 15) & ~size_t(15);
+    const size_t paddedWidth = (size_t(codedWidth) + 15) & ~size_t(15);
+    const size_t paddedHeight = (size_t(codedHeight) + 15) & ~size_t(15);
     // 4:2:0 comes in units of 2 x 2 pixels (the format's unit size), one row
     // of units a stride. The codec places the units of a band after the
     // first at the wrong address (past the buffer), so that format is copied
-    // whole in one band.
+    // whole in one band; so is an image with a top margin (the codec fails
+    // on bands of it, aligned to its macroblocks or not) and one decoded
+    // from a copy (the image lies at an offset in it).
     const bool quarter = colourFormat_ == YUV_420;
+    const bool whole = quarter || header.top || cropX || cropY;
     const size_t stride = quarter ? (paddedWidth / 2 * 6 + 15) & ~size_t(15)
                                   : ((paddedWidth * size_t(bitsPerPixel_) + 7) / 8 + 15) & ~size_t(15);
-    const int32_t bandRows = quarter ? int32_t(paddedHeight) : 16;
+    const int32_t bandRows = whole ? int32_t(paddedHeight) : 16;
     std::vector<uint8_t> band;
     try {
-        band.resize(quarter ? stride * paddedHeight / 2 : stride * 16);
+        band.resize(quarter ? stride * paddedHeight / 2 : stride * size_t(bandRows));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -373,14 +407,16 @@ bool JpegXrImageReader::decodeInto(uint32_t* pixels) {
             // bytes (Cb, left luma, Cr, right luma).
             for (int32_t y = 0; y < rows; ++y) {
                 uint32_t* dst = pixels + size_t(top + y) * size_t(width_);
-                const uint8_t* units = band.data() + size_t(quarter ? y >> 1 : y) * stride;
+                const int32_t sy = y + cropY;
+                const uint8_t* units = band.data() + size_t(quarter ? sy >> 1 : sy) * stride;
                 for (int32_t x = 0; x < width_; ++x) {
+                    const int32_t sx = x + cropX;
                     if (quarter) {
-                        const uint8_t* u = units + 6 * size_t(x >> 1);
-                        dst[x] = yccWord(u[(y & 1) * 2 + (x & 1)], u[4], u[5]);
+                        const uint8_t* u = units + 6 * size_t(sx >> 1);
+                        dst[x] = yccWord(u[(sy & 1) * 2 + (sx & 1)], u[4], u[5]);
                     } else {
-                        const uint8_t* u = units + 4 * size_t(x >> 1);
-                        dst[x] = yccWord(u[1 + 2 * (x & 1)], u[0], u[2]);
+                        const uint8_t* u = units + 4 * size_t(sx >> 1);
+                        dst[x] = yccWord(u[1 + 2 * (sx & 1)], u[0], u[2]);
                     }
                 }
             }

@@ -53,10 +53,18 @@ private:
     bool fail(std::string message);
     // The conversion of every band into pixels (width x height words).
     bool decodeInto(uint32_t* pixels);
-    // An odd-sized subsampled image as a copy whose coded size is even
-    // (copy left empty when the size is even already); false when it cannot
-    // be. Without copy, only the answer.
-    bool evenSizedCopy(std::vector<uint8_t>* copy) const;
+    // The coded image header: where its size fields and margins lie.
+    struct CodedHeader {
+        bool windowed, tiled;
+        size_t sizeBytes, width, height, margins; // field offsets in the file
+        uint32_t top, left, bottom, right;
+    };
+    bool codedHeader(CodedHeader& h) const;
+    // A subsampled image as a copy the codec decodes whole: no left or top
+    // margin, an even coded size (copy left empty when the file is so
+    // already), the image at (cropX, cropY) of it; false when it cannot be.
+    // Without copy, only the answer.
+    bool subsampledCopy(std::vector<uint8_t>* copy, int32_t* cropX, int32_t* cropY) const;
     // Opens the codec on the container (decoder_ set when it succeeds).
     bool openContainer();
     // Runs work in a child process and waits up to limitUs for it; true

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -21,10 +22,12 @@ enum class JxrPixels { Bgr24, Bgra32Interleaved, Bgra32Planar, Gray8, Bgr565, Bg
 // Rows of pixels already in the layout of the pixel format (stride bytes a
 // row), encoded losslessly or quantised with the codec's colour format cf
 // (Y_ONLY, YUV_444, NCOMPONENT, ...); alphaMode 2 planar, 3 interleaved.
-// Empty when the encoder fails.
+// With tiles, the image is two tiles across and two down, the first column
+// and row of tiles one macroblock wide and high. Empty when the encoder
+// fails.
 inline std::vector<uint8_t> writeJxrPixels(int width, int height, const PKPixelFormatGUID& format, COLORFORMAT cf,
                                            int alphaMode, int quantisation, const std::vector<uint8_t>& pixels,
-                                           size_t stride) {
+                                           size_t stride, bool tiles = false) {
     std::vector<uint8_t> out(pixels.size() * 2 + 65536);
     struct WMPStream* stream = nullptr;
     PKImageEncode* encoder = nullptr;
@@ -36,7 +39,8 @@ inline std::vector<uint8_t> writeJxrPixels(int width, int height, const PKPixelF
     params.bfBitstreamFormat = FREQUENCY;
     params.bProgressiveMode = 1;
     params.olOverlap = OL_ONE;
-    params.cNumOfSliceMinus1H = params.cNumOfSliceMinus1V = 0;
+    params.cNumOfSliceMinus1H = params.cNumOfSliceMinus1V = tiles ? 1 : 0;
+    params.uiTileX[0] = params.uiTileY[0] = 1;
     params.sbSubband = SB_ALL;
     params.uAlphaMode = uint8_t(alphaMode);
     params.uiDefaultQPIndex = uint8_t(quantisation);
@@ -87,6 +91,51 @@ inline std::vector<uint8_t> writeJxr(int width, int height, JxrPixels kind, int 
     const int alphaMode = kind == JxrPixels::Bgra32Planar ? 2 : kind == JxrPixels::Bgra32Interleaved ? 3 : 0;
     return writeJxrPixels(width, height, format, kind == JxrPixels::Gray8 ? Y_ONLY : YUV_444, alphaMode, quantisation,
                           pixels, stride);
+}
+
+// Files of the codec as written above, read and edited by hand.
+inline size_t le32(const std::vector<uint8_t>& f, size_t a) { return size_t(f[a] | f[a + 1] << 8 | f[a + 2] << 16 | size_t(f[a + 3]) << 24); }
+
+// Where a file's directory entry of the tag holds its value.
+inline size_t tagValueAt(const std::vector<uint8_t>& f, uint16_t tag) {
+    const size_t ifd = le32(f, 4);
+    for (size_t i = 0, n = f[ifd] | f[ifd + 1] << 8; i < n; ++i)
+        if ((f[ifd + 2 + 12 * i] | f[ifd + 3 + 12 * i] << 8) == tag) return ifd + 2 + 12 * i + 8;
+    return 0;
+}
+
+// A file of the codec's encoder (short header, no window) made
+// windowed by hand: in the image plane and any alpha plane, the windowing
+// flag, and the four 6-bit margins top, left, bottom, right after the size,
+// which the image and its margins fill whole macroblocks with. The coded
+// macroblocks stay as they were, so the image is the plain file's from
+// (left, top) on. Empty when the file is not of that kind.
+inline std::vector<uint8_t> withWindow(const std::vector<uint8_t>& plain, uint32_t top, uint32_t left, uint32_t bottom, uint32_t right) {
+    std::vector<uint8_t> f = plain;
+    const size_t ifd = le32(f, 4);
+    const size_t image = le32(f, tagValueAt(f, 0xBCC0)), alphaTag = tagValueAt(f, 0xBCC2);
+    const size_t alpha = alphaTag ? le32(f, alphaTag) : 0;
+    if (!image || ifd >= image) return {}; // the directory must not move
+    const uint32_t m = top << 18 | left << 12 | bottom << 6 | right;
+    // Each plane (the alpha plane, which follows the image, first): after a
+    // tiled plane's tile counts (12 bits each, less one) and the sizes of its
+    // tiles but the last across and down (a byte each).
+    for (size_t plane : {alpha, image}) {
+        if (!plane) continue;
+        if (f.size() < plane + 24 || std::memcmp(&f[plane], "WMPHOTO", 7) != 0 || !(f[plane + 10] & 0x80))
+            return {}; // a short header (16-bit sizes) is wanted
+        f[plane + 10] |= 0x20;
+        size_t at = plane + 16;
+        if (f[plane + 9] & 0x80) at += 3 + (f[at] << 4 | f[at + 1] >> 4) + ((f[at + 1] & 15) << 8 | f[at + 2]);
+        f.insert(f.begin() + long(at), {uint8_t(m >> 16), uint8_t(m >> 8), uint8_t(m)});
+    }
+    auto grow = [&](uint16_t tag) {
+        const size_t at = tagValueAt(f, tag), v = le32(f, at) + 3;
+        for (int i = 0; i < 4; ++i) f[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    grow(0xBCC1);
+    if (alpha) grow(0xBCC2), grow(0xBCC3);
+    return f;
 }
 
 } // namespace qeltest

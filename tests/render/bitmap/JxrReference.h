@@ -31,6 +31,8 @@ inline const std::vector<JxrCase>& jxrCases() {
         // Raw Y, Cb, Cr planes: the tool reads them at 176 x 144 only.
         {"ycc420", 176, 144, false, false},   {"ycc420_tiles", 176, 144, false, false},
         {"ycc422", 176, 144, false, false},   {"ycc444", 176, 144, false, false},
+        // Cyan, magenta, yellow, black and alpha, from a TIFF written below.
+        {"cmyka_planar", 19, 13, true, false}, {"cmyka_interleaved", 19, 13, true, false},
     };
     return cases;
 }
@@ -111,6 +113,27 @@ def ycc(name, ext, rows_per_chroma, *extra, cols_per_chroma=2):
             b = r + v
             out += bytes((cl(r), cl(g), cl(b), 255))
     open(d + '/' + name + '.rgba', 'wb').write(out)
+# An uncompressed TIFF of one strip (the tool reads CMYK with an extra alpha
+# sample so): 8-bit C, M, Y, K, A samples; the reference colour is each of
+# 255 less its ink and the black, at least 0.
+def cmyka(name, *extra):
+    w, h = 19, 13
+    px = [((x * 13) % 256, (y * 19) % 256, (x * y * 3) % 256, (x * 5 + y * 7) % 256, 255 if x < 2 else (x * 29 + y * 17) % 256)
+          for y in range(h) for x in range(w)]
+    data = bytes(v for p in px for v in p)
+    tags = [(256, 4, 1, w), (257, 4, 1, h), (258, 3, 5, 8 + 2 + 11 * 12 + 4), (259, 3, 1, 1), (262, 3, 1, 5),
+            (273, 4, 1, 8 + 2 + 11 * 12 + 4 + 10), (277, 3, 1, 5), (278, 4, 1, h), (279, 4, 1, len(data)), (284, 3, 1, 1),
+            (338, 3, 1, 2)]
+    out = b'II*\x00' + struct.pack('<IH', 8, len(tags))
+    for tag, kind, count, value in tags:
+        out += struct.pack('<HHIHH', tag, kind, count, value, 0) if kind == 3 and count == 1 else struct.pack('<HHII', tag, kind, count, value)
+    out += struct.pack('<I', 0) + struct.pack('<5H', 8, 8, 8, 8, 8) + data
+    open(d + '/cmyka.tif', 'wb').write(out)
+    enc(d + '/cmyka.tif', d + '/' + name + '.jxr', 32, *extra)
+    open(d + '/' + name + '.rgba', 'wb').write(bytes(v for c, m, y, k, a in px for v in
+                                                     (max(0, 255 - c - k), max(0, 255 - m - k), max(0, 255 - y - k), a)))
+cmyka('cmyka_planar', '-a', '2')
+cmyka('cmyka_interleaved', '-a', '3')
 ycc('ycc420', '.iyuv', 2)
 ycc('ycc420_tiles', '.iyuv', 2, '-U', '2', '3')
 ycc('ycc422', '.yuv422', 1)
