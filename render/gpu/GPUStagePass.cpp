@@ -780,7 +780,7 @@ bool GPUStagePass::syncLayers(const std::vector<LayerLevel>& path)
         ++stats_.layers;
     }
     for (; k < path.size(); ++k) {
-        if (!device_->pushLayer())
+        if (!device_->pushLayer(path[k].mode))
             return false;
         layers_.push_back(path[k]);
     }
