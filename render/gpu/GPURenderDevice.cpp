@@ -77,8 +77,10 @@ const char* const kGradientHead = "uniform vec3 u_mapX;\n"
 
 // A colour transform of the premultiplied cur_color (u_transform set), as
 // the layers' composite takes it: multipliers and offsets on the straight
-// colour.
-const char* const kLayerColourTransformOp = "  if (u_transform > 0.5) {\n"
+// colour. A transparent pixel stays transparent, as in the rasteriser's
+// group tables (its offsets do not reach the pixels a group's drawings
+// left clear, nor those they cover with alpha 0).
+const char* const kLayerColourTransformOp = "  if (u_transform > 0.5 && cur_color.a > 0.0) {\n"
                                             "    vec3 c = cur_color.a > 0.0 ? cur_color.rgb / cur_color.a : vec3(0.0);\n"
                                             "    vec4 o = clamp(vec4(c, cur_color.a) * u_mul / 256.0 + u_add / 255.0, 0.0, 1.0);\n"
                                             "    cur_color = vec4(o.rgb * o.a, o.a);\n"
