@@ -77,8 +77,10 @@ const char* const kGradientHead = "uniform vec3 u_mapX;\n"
 
 // A colour transform of the premultiplied cur_color (u_transform set), as
 // the layers' composite takes it: multipliers and offsets on the straight
-// colour.
-const char* const kLayerColourTransformOp = "  if (u_transform > 0.5) {\n"
+// colour. A transparent pixel stays transparent, as in the rasteriser's
+// group tables (its offsets do not reach the pixels a group's drawings
+// left clear, nor those they cover with alpha 0).
+const char* const kLayerColourTransformOp = "  if (u_transform > 0.5 && cur_color.a > 0.0) {\n"
                                             "    vec3 c = cur_color.a > 0.0 ? cur_color.rgb / cur_color.a : vec3(0.0);\n"
                                             "    vec4 o = clamp(vec4(c, cur_color.a) * u_mul / 256.0 + u_add / 255.0, 0.0, 1.0);\n"
                                             "    cur_color = vec4(o.rgb * o.a, o.a);\n"
@@ -600,16 +602,20 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "uniform vec2 u_texel;\n"
              "uniform float u_mode;\n"
              "uniform float u_readBack;\n"
+             "uniform float u_coverage;\n"
+             "uniform float u_alphaTarget;\n"
              "uniform float u_transform;\n"
              "uniform vec4 u_mul;\n"
              "uniform vec4 u_add;\n"
              "varying vec2 v_pos;\n"
              "void main() {\n"
              "  vec2 t = gl_FragCoord.xy * u_texel;\n"
-             "  vec4 cur_color = texture2D(u_texture, t);\n";
+             "  vec4 cur_color = texture2D(u_texture, t);\n"
+             // The pixels of an alpha layer (or one in it) no drawing
+             // covered (red 1, alpha 0) leave what lies below.
+             "  if (u_coverage > 0.5 && cur_color.a <= 0.0 && cur_color.r > 0.5) discard;\n";
         s += kLayerColourTransformOp;
-        s += "  if (u_mode == 11.0 && cur_color.a <= 0.0) discard;\n"
-             "  if (u_mode == 10.0) cur_color.rgb = cur_color.aaa;\n"
+        s += "  if (u_mode == 10.0) cur_color.rgb = cur_color.aaa;\n"
              "  if (u_readBack > 0.5) {\n"
              "    vec4 d = texture2D(u_dest, t);\n"
              "    vec3 sc = cur_color.rgb, dc = d.rgb;\n"
@@ -627,6 +633,8 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "    }\n"
              "    cur_color = vec4(min(r, vec3(1.0)), min(1.0, sa + da * (1.0 - sa)));\n"
              "  }\n"
+             // Into an alpha layer: covered.
+             "  if (u_alphaTarget > 0.5) cur_color.r = 0.0;\n"
              "  gl_FragColor = cur_color;\n}\n";
         break;
     default:
@@ -886,10 +894,14 @@ void GPURenderDevice::setDrawBlendMode(int32_t mode)
 
 void GPURenderDevice::setBlendState(int32_t state)
 {
-    if (blend_ == state)
+    // Into an alpha layer every blended draw writes red 0: the pixel was
+    // covered (its alpha blends as the state says).
+    const bool coverage = state != 0 && !layers_.empty() && layers_.back().alpha;
+    const int32_t key = coverage ? state | 0x100 : state;
+    if (blend_ == key)
         return;
     const int32_t was = blend_;
-    blend_ = state;
+    blend_ = key;
     if (state == 0) {
         gl_.Disable(GL_BLEND);
         return;
@@ -897,19 +909,26 @@ void GPURenderDevice::setBlendState(int32_t state)
     if (was <= 0)
         gl_.Enable(GL_BLEND);
     gl_.BlendEquationSeparate(state == 4 ? GL_FUNC_REVERSE_SUBTRACT : GL_FUNC_ADD, GL_FUNC_ADD);
+    GLenum f[4];
     switch (state) {
-    case 2: gl_.BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_COLOR, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
+    case 2: f[0] = GL_ONE, f[1] = GL_ONE_MINUS_SRC_COLOR, f[2] = GL_ONE, f[3] = GL_ONE_MINUS_SRC_ALPHA; break;
     case 3:
-    case 4: gl_.BlendFunc(GL_ONE, GL_ONE); break;
-    case 5: gl_.BlendFuncSeparate(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
-    case 6: gl_.BlendFunc(GL_ZERO, GL_SRC_ALPHA); break;
-    case 7: gl_.BlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA); break;
-    case 8: gl_.BlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
+    case 4: f[0] = f[1] = f[2] = f[3] = GL_ONE; break;
+    case 5: f[0] = GL_ONE_MINUS_DST_COLOR, f[1] = GL_ONE_MINUS_SRC_ALPHA, f[2] = GL_ONE, f[3] = GL_ONE_MINUS_SRC_ALPHA; break;
+    case 6: f[0] = f[2] = GL_ZERO, f[1] = f[3] = GL_SRC_ALPHA; break;
+    case 7: f[0] = f[2] = GL_ZERO, f[1] = f[3] = GL_ONE_MINUS_SRC_ALPHA; break;
+    case 8: f[0] = GL_DST_COLOR, f[1] = GL_ONE_MINUS_SRC_ALPHA, f[2] = GL_ONE, f[3] = GL_ONE_MINUS_SRC_ALPHA; break;
     default:
         // Premultiplied colours over what is there.
-        gl_.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        f[0] = f[2] = GL_ONE, f[1] = f[3] = GL_ONE_MINUS_SRC_ALPHA;
         break;
     }
+    if (coverage)
+        f[0] = f[1] = GL_ZERO;
+    if (f[0] == f[2] && f[1] == f[3])
+        gl_.BlendFunc(f[0], f[1]);
+    else
+        gl_.BlendFuncSeparate(f[0], f[1], f[2], f[3]);
 }
 
 void GPURenderDevice::bindTexture(uint32_t name)
@@ -1286,7 +1305,7 @@ void GPURenderDevice::clearMask(uint32_t bit, const float bounds[4])
     applyStencil();
 }
 
-bool GPURenderDevice::pushLayer()
+bool GPURenderDevice::pushLayer(int32_t mode)
 {
     // What is pending goes where it was drawn, before a new layer's
     // framebuffer is made (and bound).
@@ -1301,8 +1320,19 @@ bool GPURenderDevice::pushLayer()
     l.bounds[2] = l.bounds[3] = -1e30f;
     GPURenderTarget& t = *layerTargets_[l.target];
     l.clearPending = t.dirtyAll || (t.dirty[2] > 0 && t.dirty[3] > 0);
+    l.alpha = mode == 11 || (!layers_.empty() && layers_.back().alpha);
     layers_.push_back(l);
     bindDrawTarget();
+    if (l.alpha) {
+        // Every pixel to "not covered"; the next user clears it all again.
+        gl_.Disable(GL_SCISSOR_TEST);
+        gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl_.ClearColor(1, 0, 0, 0);
+        gl_.Clear(GL_COLOR_BUFFER_BIT);
+        layers_.back().clearPending = false;
+        t.dirtyAll = true;
+        ++layerClears_;
+    }
     applyScissor();
     stencilState_[0] = stencilState_[1] = -1;
     applyStencil();
@@ -1403,6 +1433,8 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
         p.setUniform2f("u_texel", 1.0f / float(targetWidth_), 1.0f / float(targetHeight_));
         p.setUniform1f("u_mode", float(mode));
         p.setUniform1f("u_readBack", readBack ? 1.0f : 0.0f);
+        p.setUniform1f("u_coverage", top.alpha ? 1.0f : 0.0f);
+        p.setUniform1f("u_alphaTarget", !layers_.empty() && layers_.back().alpha ? 1.0f : 0.0f);
         const bool transform = ct && ct->flags != 0;
         p.setUniform1f("u_transform", transform ? 1.0f : 0.0f);
         if (transform) {

@@ -282,7 +282,10 @@ public:
     // ---- blend layers --------------------------------------------------
     // What is drawn next goes into a transparent layer of the target's size
     // (false: none can be had).
-    bool pushLayer();
+    // mode: the one it will be composited with (11, alpha: the layer, and
+    // those opened in it, also keep which pixels were covered, see
+    // OpenLayer).
+    bool pushLayer(int32_t mode = 0);
     // The top layer is composited into what lies below it with the blend
     // mode (1 normal ... 14 hardlight, as the rasteriser numbers them) and
     // the colour transform when given. Modes the GL blend equations give
@@ -606,6 +609,12 @@ private:
         // What the target last held is cleared before the first draw into
         // it: a layer nothing draws into costs no clear.
         bool clearPending = false;
+        // An alpha layer, or one inside it (where only alpha counts): cleared
+        // to red 1 where nothing is drawn, and every draw into it writes red
+        // 0, so its composite tells a pixel a drawing covered with alpha 0
+        // (which an alpha layer's clears below it) from one none covered
+        // (which leaves what lies below).
+        bool alpha = false;
     };
     // Runs the clear the framebuffer bound for drawing awaits (the top
     // layer's, else the target's own), just before a draw into it or a

@@ -797,7 +797,7 @@ bool GPUStagePass::syncLayers(const std::vector<LayerLevel>& path)
         ++stats_.layers;
     }
     for (; k < path.size(); ++k) {
-        if (!device_->pushLayer())
+        if (!device_->pushLayer(path[k].mode))
             return false;
         layers_.push_back(path[k]);
     }
@@ -822,6 +822,11 @@ void GPUStagePass::findDirectBlends(const std::vector<REdge*>& edges, const std:
     groups_.assign(n, 0);
     std::vector<int64_t>& group = groups_;
     std::vector<uint8_t> isMask(n, 0);
+    // The drawings of each group, by every level they lie in, and the
+    // innermost group of each drawing.
+    std::unordered_map<int64_t, int32_t> members;
+    std::vector<int64_t> inner(n, 0);
+    auto groupKey = [](const LayerLevel& l) { return (int64_t(l.level) << 16 | uint16_t(l.id)) + 1; };
     // The first centre line of each drawing (a stroke of its own colour:
     // such drawings are not of one colour).
     std::vector<RColor*> lineColour(n, nullptr);
@@ -841,33 +846,33 @@ void GPUStagePass::findDirectBlends(const std::vector<REdge*>& edges, const std:
         }
         if (!first->layerStack || !layerPath(first->layerStack, path_, hidden) || path_.empty())
             continue;
-        group[i] = (int64_t(path_[0].level) << 16 | uint16_t(path_[0].id)) + 1;
-        if (path_.size() != 1 || hidden || path_[0].hasTransform || !GPURenderDevice::blendsDirectly(path_[0].mode))
+        group[i] = groupKey(path_[0]);
+        for (const LayerLevel& l : path_)
+            ++members[groupKey(l)];
+        inner[i] = groupKey(path_.back());
+        // Straight in: a drawing alone in a group of one level that blends
+        // directly; or alone in an alpha level, drawn into the layer below
+        // (or the cached surface: on the stage such a level is not drawn)
+        // with the alpha blend, which touches only the pixels it covers,
+        // also where its alpha is 0, as the rasteriser composes it.
+        const LayerLevel& last = path_.back();
+        const bool alpha = last.mode == 11;
+        if ((!alpha && (path_.size() != 1 || hidden || !GPURenderDevice::blendsDirectly(last.mode))) ||
+            last.hasTransform)
             continue;
         bool one = !lineColour[i];
         for (REdge* e = edges[i]; e && one; e = e->next)
             one = (!e->colour1 || e->colour1 == first) && !e->colour2;
         if (one)
-            direct_[i] = path_[0].mode;
+            direct_[i] = last.mode;
     }
-    for (size_t i = 0; i < n; ++i) {
-        if (!direct_[i])
-            continue;
-        for (size_t j = i; j-- > 0 && direct_[i];) {
-            if (isMask[j])
-                continue;
-            if (group[j] == group[i])
-                direct_[i] = 0;
-            break;
-        }
-        for (size_t j = i + 1; j < n && direct_[i]; ++j) {
-            if (isMask[j])
-                continue;
-            if (group[j] == group[i])
-                direct_[i] = 0;
-            break;
-        }
-    }
+    // Only a group's one drawing is drawn straight in. Its others need not
+    // lie next to it: a cached surface's subtree comes between (an object
+    // and its mask both cached: the object in a group, the mask's picture
+    // after the mask's own drawings, in an alpha level of the same group).
+    for (size_t i = 0; i < n; ++i)
+        if (direct_[i] && members[inner[i]] > 1)
+            direct_[i] = 0;
 }
 
 bool GPUStagePass::endSurface(const RenderSurfacePicture& picture, bool smoothed)
@@ -888,7 +893,8 @@ bool GPUStagePass::endSurface(const RenderSurfacePicture& picture, bool smoothed
 void GPUStagePass::inSurfaces(RenderPaint& paint, const std::vector<REdge*>& edges)
 {
     // Inside a surface nothing is drawn straight in with a blend mode: the
-    // surface is not opaque.
+    // surface is not opaque (but for the alpha blend, which is exact over
+    // any pixels).
     size_t surface = 0;
     int32_t depth = 0;
     for (size_t i = 0; i < edges.size(); ++i) {
@@ -900,7 +906,7 @@ void GPUStagePass::inSurfaces(RenderPaint& paint, const std::vector<REdge*>& edg
                 --depth;
         if (surface < paint.captureSurfaces.size() && paint.captureSurfaces[surface]->begin == i)
             depth += !paint.captureSurfaces[surface++]->kept;
-        else if (depth > 0)
+        else if (depth > 0 && direct_[i] != 11)
             direct_[i] = 0;
     }
 }
@@ -1110,8 +1116,9 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             }
             // A cached surface keeps its alpha: alpha and erase act on it.
             hidden = hidden && below_.empty();
-            if (direct_[i])
-                path_.clear();
+            // Straight in: into the layer below the drawing's own level.
+            if (direct_[i] && !path_.empty())
+                path_.pop_back();
             // An alpha or erase layer in no group of its own acts on a
             // cached surface, which keeps its alpha, not on the stage.
             hidden = hidden && below_.empty();
