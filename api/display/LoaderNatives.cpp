@@ -214,14 +214,14 @@ LoadedContent inspectLoadedBytes(const uint8_t* data, size_t length) {
     return out;
 }
 
-bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, size_t maxPixelBytes) {
+bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, size_t maxPixelBytes, int swfVersion) {
     out = ImagePixels();
     LoadedContent c;
     if (!data || !readImage(data, length, c))
         return false;
     bool ok = false;
     if (c.contentType == "image/png") {
-        PNGDecoder d(data, length);
+        PNGDecoder d(data, length, swfVersion);
         d.setMaxPixelBytes(maxPixelBytes);
         ok = d.readHeader() && d.decode(out);
         out.hasAlpha = d.hasAlpha() ? 1 : 0;
@@ -733,9 +733,6 @@ coreplayer::LoadedImage* loadedImageOf(ScriptObject* target) {
     return impl ? dynamic_cast<coreplayer::LoadedImage*>(impl->sharedImage()) : nullptr;
 }
 
-bool decodeImageFile(const uint8_t* data, size_t length, coreplayer::ImagePixels& out, size_t maxPixelBytes) {
-    return coreplayer::decodeLoadedImage(data, length, out, maxPixelBytes);
-}
 
 } // namespace
 
@@ -751,6 +748,13 @@ ScriptObject* loader_imageData(MethodEnv* env, ScriptObject* bytes, int32_t widt
     // The image belongs to the cache of the content's player.
     auto* player = dynamic_cast<coreplayer::CorePlayer*>(core.settings().host);
     coreplayer::BitmapCache* cache = player ? player->bitmapCache() : nullptr;
+    // The content's version as the load starts (a PNG's gamma table
+    // follows it); the decode may run later, on the image worker.
+    const int version = coreplayer::contentSwfVersion(&core);
+    auto decodeImageFile = [version](const uint8_t* data, size_t length, coreplayer::ImagePixels& out,
+                                     size_t maxPixelBytes) {
+        return coreplayer::decodeLoadedImage(data, length, out, maxPixelBytes, version);
+    };
     auto image = std::make_shared<coreplayer::LoadedImage>(cache ? *cache : coreplayer::BitmapCache::shared(),
                                                            std::move(copy), width, height, transparent,
                                                            decodeImageFile);

@@ -38,7 +38,8 @@ LoadedContent inspectLoadedBytes(const uint8_t* data, size_t length);
 // The pixels of a loaded JPEG, PNG, GIF or JPEG XR image as premultiplied ARGB words
 // (a GIF's first image); false when the bytes are no such image or its
 // data is damaged, or it would need more than maxPixelBytes.
-bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, size_t maxPixelBytes = size_t(256) << 20);
+bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, size_t maxPixelBytes = size_t(256) << 20,
+                       int swfVersion = 13);
 
 class PlayerAvmCore;
 class ScriptPlayer;

@@ -25,11 +25,12 @@ bool startsWith(const uint8_t* data, size_t length, const void* signature, size_
 // The image data of tags 21, 35 and 90 may be a PNG or GIF file instead of
 // JPEG data: recognised by its signature and decoded by its own decoder.
 // Alpha data after it belongs to JPEG data only and is not applied.
-bool JpegBitmap::decodeOther(const uint8_t* data, size_t length, size_t maxPixelBytes, std::string& error, bool& handled) {
+bool JpegBitmap::decodeOther(const uint8_t* data, size_t length, size_t maxPixelBytes, int swfVersion, std::string& error,
+                             bool& handled) {
     static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     handled = true;
     if (startsWith(data, length, png, 8)) {
-        PNGDecoder decoder(data, length);
+        PNGDecoder decoder(data, length, swfVersion);
         decoder.setMaxPixelBytes(maxPixelBytes);
         if (!decoder.readHeader() || !decoder.decode(image_)) {
             error = "corrupt or too large PNG data in a JPEG bitmap tag";
@@ -185,7 +186,8 @@ std::unique_ptr<JpegBitmap> JpegBitmap::decodeScaled(int tagCode, const uint8_t*
 }
 
 std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body, size_t length, const uint8_t* tables,
-                                               size_t tablesLength, std::string& error, size_t maxPixelBytes) {
+                                               size_t tablesLength, std::string& error, size_t maxPixelBytes,
+                                               int swfVersion) {
     TagParts parts;
     if (!splitTag(tagCode, body, length, parts, error)) return nullptr;
     const uint8_t* jpeg = parts.jpeg;
@@ -197,7 +199,7 @@ std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body,
     auto out = std::unique_ptr<JpegBitmap>(new JpegBitmap);
     if (tagCode != kDefineBits) {
         bool handled = false;
-        bool ok = out->decodeOther(jpeg, jpegLength, maxPixelBytes, error, handled);
+        bool ok = out->decodeOther(jpeg, jpegLength, maxPixelBytes, swfVersion, error, handled);
         if (handled) {
             if (!ok) return nullptr;
             out->publish();
