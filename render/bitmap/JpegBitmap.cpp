@@ -126,7 +126,9 @@ bool JpegBitmap::scaledDecodeSize(int tagCode, const uint8_t* body, size_t lengt
     if (!decoder.open(parts.jpeg, parts.jpegLength) || !decoder.readInfo()) return false;
     width = decoder.width();
     height = decoder.height();
-    if (alpha) *alpha = parts.alpha && parts.alphaLength > 0;
+    // DefineBitsJPEG3 has transparency whatever its plane holds; a
+    // DefineBitsJPEG4 only when a plane follows its JPEG data.
+    if (alpha) *alpha = tagCode == kDefineBitsJpeg3 || (parts.alpha && parts.alphaLength > 0);
     return width > 0 && height > 0;
 }
 
@@ -246,6 +248,9 @@ std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body,
         }
         out->alpha_ = true;
     }
+    // A DefineBitsJPEG3 tag is transparent even when its plane is empty
+    // (its pixels then stay opaque).
+    if (tagCode == kDefineBitsJpeg3) out->alpha_ = true;
     out->publish();
     return out;
 }
