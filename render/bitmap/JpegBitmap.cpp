@@ -6,6 +6,7 @@
 #include "render/bitmap/GIFDecoder.h"
 #include "render/bitmap/Inflater.h"
 #include "render/bitmap/JpegXrImageReader.h"
+#include "render/bitmap/BitmapSizeLimit.h"
 #include "render/bitmap/PNGDecoder.h"
 
 namespace coreplayer {
@@ -32,7 +33,9 @@ bool JpegBitmap::decodeOther(const uint8_t* data, size_t length, size_t maxPixel
     if (startsWith(data, length, png, 8)) {
         PNGDecoder decoder(data, length, swfVersion);
         decoder.setMaxPixelBytes(maxPixelBytes);
-        if (!decoder.readHeader() || !decoder.decode(image_)) {
+        // The size must be one the content's version allows a bitmap.
+        if (!decoder.readHeader() || !isBitmapSizeAllowed(swfVersion, decoder.width(), decoder.height()) ||
+            !decoder.decode(image_)) {
             error = "corrupt or too large PNG data in a JPEG bitmap tag";
             return false;
         }
