@@ -50,7 +50,7 @@ px = [(128, 64, 32, 128), (255, 1, 2, 3), (0, 0, 0, 0), (51, 50, 0, 51)]
 body = bytes([5]) + struct.pack('<HH', 4, 1) + zlib.compress(b''.join(bytes(p) for p in px))
 cases.append(('lossless2 32-bit', [(36, body)], line(4, 1, True, [word(*p) for p in px])))
 # JPEG: DefineBits through the movie's JPEGTables (also after a leading
-# end-of-image marker, as old tools wrote), DefineBitsJPEG3 and 4 with an
+# end-of-image marker, as old tools wrote), tables and image in one tag, DefineBitsJPEG3 and 4 with an
 # alpha plane, and without one: JPEG3 stays transparent, JPEG4 does not.
 rnd = random.Random(3)
 w, h = 9, 5
@@ -77,6 +77,9 @@ z = zlib.compress(alpha)
 cases += [
     ('DefineBits', [(8, tables), (6, image)], line(w, h, False, opaque)),
     ('DefineBits after an end marker', [(8, tables), (6, b'\xff\xd9' + image)], line(w, h, False, opaque)),
+    # tables and image as two streams in one tag, as old tools wrote them
+    ('DefineBitsJPEG2 of two streams', [(21, tables + image)], line(w, h, False, opaque)),
+    ('DefineBitsJPEG3 of two streams', [(35, struct.pack('<I', len(tables + image)) + tables + image + z)], line(w, h, True, lowered)),
     ('DefineBitsJPEG3', [(35, struct.pack('<I', len(jpg)) + jpg + z)], line(w, h, True, lowered)),
     ('DefineBitsJPEG4', [(90, struct.pack('<IH', len(jpg), 0) + jpg + z)], line(w, h, True, lowered)),
     ('DefineBitsJPEG3 without a plane', [(35, struct.pack('<I', len(jpg)) + jpg)], line(w, h, True, opaque)),
