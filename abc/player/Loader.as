@@ -619,7 +619,10 @@ public class Loader extends DisplayObjectContainer {
         // filters none either.
         var jpeg:JPEGLoaderContext = context as JPEGLoaderContext;
         var factor:Number = jpeg != null && loadingVersion() >= 10 ? Number(jpeg.deblockingFilter) * 256 : 0;
-        m_deblocking = factor > 0 ? (factor < 65535 ? int(Math.round(factor)) : 65535) : 0;
+        // Rounded to the nearest, halves to even.
+        var whole:Number = Math.floor(factor + 0.5);
+        if (whole - factor == 0.5 && whole % 2 != 0) whole -= 1;
+        m_deblocking = factor > 0 ? (whole < 65535 ? int(whole) : 65535) : 0;
         m_refuseLegacy = Security.refusesLegacyLoads();
     }
 
