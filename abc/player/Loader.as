@@ -23,6 +23,7 @@ import tevix.events.player_internal;
 import tevix.net.URLRequest;
 import tevix.net.URLStream;
 import tevix.system.ApplicationDomain;
+import tevix.system.JPEGLoaderContext;
 import tevix.system.LoaderContext;
 import tevix.system.Security;
 import tevix.system.SecurityDomain;
@@ -54,7 +55,7 @@ internal native function streamDrop(id:int):void;
 
 [native("loader_imageData")]
 internal native function imageData(bytes:ByteArray, width:int, height:int, transparent:Boolean,
-                                   background:Boolean):BitmapData;
+                                   background:Boolean, deblocking:int):BitmapData;
 
 [native("loader_decodeState")]
 internal native function decodeState(target:BitmapData):int;
@@ -126,6 +127,9 @@ public class Loader extends DisplayObjectContainer {
     // "onLoad": an image is decoded by a job on the image worker and the
     // load ends in the timer phase that sees the job done.
     private var m_decodeOnLoad:Boolean = false;
+    // The deblocking filter of a JPEGLoaderContext as an 8.8 factor, for a
+    // loaded JPEG file.
+    private var m_deblocking:int = 0;
     private var m_decoding:BitmapData = null;
     private var m_decodingBytes:ByteArray = null;
     private var m_decodingFacts:Array = null;
@@ -611,6 +615,14 @@ public class Loader extends DisplayObjectContainer {
         m_domain = context.applicationDomain;
         m_info.m_domain = m_domain;
         m_decodeOnLoad = context.imageDecodingPolicy == "onLoad";
+        // Content before SWF 10 gives no deblocking; NaN and negative
+        // filters none either.
+        var jpeg:JPEGLoaderContext = context as JPEGLoaderContext;
+        var factor:Number = jpeg != null && loadingVersion() >= 10 ? Number(jpeg.deblockingFilter) * 256 : 0;
+        // Rounded to the nearest, halves to even.
+        var whole:Number = Math.floor(factor + 0.5);
+        if (whole - factor == 0.5 && whole % 2 != 0) whole -= 1;
+        m_deblocking = factor > 0 ? (whole < 65535 ? int(whole) : 65535) : 0;
         m_refuseLegacy = Security.refusesLegacyLoads();
     }
 
@@ -776,7 +788,8 @@ public class Loader extends DisplayObjectContainer {
                 if (facts[3] > most) facts[3] = most;
                 if (facts[4] > most) facts[4] = most;
             }
-            pixels = imageData(bytes, int(facts[3]), int(facts[4]), facts[0] != "image/jpeg", m_decodeOnLoad);
+            pixels = imageData(bytes, int(facts[3]), int(facts[4]), facts[0] != "image/jpeg", m_decodeOnLoad,
+                               m_deblocking);
             if (pixels == null) {
                 fail(2124);
                 return;

@@ -4,6 +4,7 @@
 
 #include "api/display/DisplayBinding.h"
 #include "avm1/PixelSnapping.h"
+#include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/RenderNode.h"
@@ -124,6 +125,8 @@ public:
         source.length = size_t(c->dataLength) - 8;
         source.tables = c->player ? c->player->jpegTables() : nullptr;
         source.tablesLength = c->player ? size_t(std::max(0, c->player->jpegTablesLength())) : 0;
+        if (auto* player = c->player ? dynamic_cast<CorePlayer*>(c->player->host()) : nullptr)
+            source.swfVersion = player->contentSwfVersion();
         uint32_t crc = uint32_t(crc32(0, source.body, uInt(std::min<size_t>(source.length, 0xffffffffu))));
         Key key{source.body, source.length, crc, c->tag};
         // The image belongs to the cache of the movie's player.

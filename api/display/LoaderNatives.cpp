@@ -214,21 +214,22 @@ LoadedContent inspectLoadedBytes(const uint8_t* data, size_t length) {
     return out;
 }
 
-bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, size_t maxPixelBytes) {
+bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, size_t maxPixelBytes, int swfVersion,
+                       uint32_t deblocking) {
     out = ImagePixels();
     LoadedContent c;
     if (!data || !readImage(data, length, c))
         return false;
     bool ok = false;
     if (c.contentType == "image/png") {
-        PNGDecoder d(data, length);
+        PNGDecoder d(data, length, swfVersion);
         d.setMaxPixelBytes(maxPixelBytes);
         ok = d.readHeader() && d.decode(out);
         out.hasAlpha = d.hasAlpha() ? 1 : 0;
     } else if (c.contentType == "image/jpeg") {
         JPEGDecoder d;
         d.setMaxPixelBytes(maxPixelBytes);
-        ok = d.open(data, length) && d.decode(out);
+        ok = d.open(data, length) && d.decode(out, 1, deblocking);
         out.hasAlpha = 0;
     } else if (c.contentType == "image/jpegxr") {
         JpegXrImageReader d(data, length);
@@ -733,14 +734,11 @@ coreplayer::LoadedImage* loadedImageOf(ScriptObject* target) {
     return impl ? dynamic_cast<coreplayer::LoadedImage*>(impl->sharedImage()) : nullptr;
 }
 
-bool decodeImageFile(const uint8_t* data, size_t length, coreplayer::ImagePixels& out, size_t maxPixelBytes) {
-    return coreplayer::decodeLoadedImage(data, length, out, maxPixelBytes);
-}
 
 } // namespace
 
 ScriptObject* loader_imageData(MethodEnv* env, ScriptObject* bytes, int32_t width, int32_t height, bool transparent,
-                               bool background) {
+                               bool background, int32_t deblocking) {
     if (!bytes)
         env->toplevel()->throwNullArgumentError("bytes");
     coreplayer::PlayerAvmCore& core = *static_cast<coreplayer::PlayerAvmCore*>(env->core());
@@ -751,6 +749,14 @@ ScriptObject* loader_imageData(MethodEnv* env, ScriptObject* bytes, int32_t widt
     // The image belongs to the cache of the content's player.
     auto* player = dynamic_cast<coreplayer::CorePlayer*>(core.settings().host);
     coreplayer::BitmapCache* cache = player ? player->bitmapCache() : nullptr;
+    // The content's version as the load starts (a PNG's gamma table
+    // follows it); the decode may run later, on the image worker.
+    const int version = coreplayer::contentSwfVersion(&core);
+    const uint32_t factor = uint32_t(std::clamp(deblocking, 0, 65535));
+    auto decodeImageFile = [version, factor](const uint8_t* data, size_t length, coreplayer::ImagePixels& out,
+                                             size_t maxPixelBytes) {
+        return coreplayer::decodeLoadedImage(data, length, out, maxPixelBytes, version, factor);
+    };
     auto image = std::make_shared<coreplayer::LoadedImage>(cache ? *cache : coreplayer::BitmapCache::shared(),
                                                            std::move(copy), width, height, transparent,
                                                            decodeImageFile);

@@ -38,7 +38,8 @@ LoadedContent inspectLoadedBytes(const uint8_t* data, size_t length);
 // The pixels of a loaded JPEG, PNG, GIF or JPEG XR image as premultiplied ARGB words
 // (a GIF's first image); false when the bytes are no such image or its
 // data is damaged, or it would need more than maxPixelBytes.
-bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, size_t maxPixelBytes = size_t(256) << 20);
+bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, size_t maxPixelBytes = size_t(256) << 20,
+                       int swfVersion = 13, uint32_t deblocking = 0);
 
 class PlayerAvmCore;
 class ScriptPlayer;
@@ -106,9 +107,9 @@ void loader_streamDrop(skarvel::MethodEnv* env, int32_t id);
 // a purgeable image decoded from a copy of them: now (null when they cannot
 // be decoded), or with `background` by a job on the image worker, whose end
 // loader_decodeState tells. Null as well when the content's size rule
-// refuses the size.
+// refuses the size. deblocking: the 8.8 factor a JPEG file is decoded with.
 skarvel::ScriptObject* loader_imageData(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, int32_t width,
-                                        int32_t height, bool transparent, bool background);
+                                        int32_t height, bool transparent, bool background, int32_t deblocking);
 // Main thread, once per poll: 0 while the job of loader_imageData runs, 1
 // when the pixels are there, -1 when the data could not be decoded.
 int32_t loader_decodeState(skarvel::MethodEnv* env, skarvel::ScriptObject* target);

@@ -14,7 +14,7 @@ namespace coreplayer {
 
 std::unique_ptr<RFillBitmap> decodeBitmapCharacter(int tagCode, const uint8_t* body, size_t length,
                                                    const uint8_t* tables, size_t tablesLength, std::string& error,
-                                                   size_t maxPixelBytes) {
+                                                   size_t maxPixelBytes, int swfVersion) {
     switch (tagCode) {
     case 20:
     case 36:
@@ -23,7 +23,7 @@ std::unique_ptr<RFillBitmap> decodeBitmapCharacter(int tagCode, const uint8_t* b
     case JpegBitmap::kDefineBitsJpeg2:
     case JpegBitmap::kDefineBitsJpeg3:
     case JpegBitmap::kDefineBitsJpeg4:
-        return JpegBitmap::decode(tagCode, body, length, tables, tablesLength, error, maxPixelBytes);
+        return JpegBitmap::decode(tagCode, body, length, tables, tablesLength, error, maxPixelBytes, swfVersion);
     default:
         error = "not a bitmap tag";
         return nullptr;
@@ -89,7 +89,7 @@ bool CachedBitmapCharacter::decodeLocked() {
     std::string error;
     std::unique_ptr<RFillBitmap> made =
         decodeBitmapCharacter(source_.tagCode, source_.body, source_.length, source_.tables, source_.tablesLength,
-                              error, room);
+                              error, room, source_.swfVersion);
     const SamplerBitmap* p = made ? made->lockPixels() : nullptr;
     if (!p || !p->pixels) {
         // Damaged data stays damaged, and an image larger than the whole

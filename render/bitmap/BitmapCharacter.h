@@ -17,9 +17,10 @@ namespace coreplayer {
 // body: the tag body after the character id; tables: the movie's
 // JPEGTables body (DefineBits only). Null with a message when the tag is no
 // bitmap tag, the data is damaged or the image is larger than maxPixelBytes.
+// swfVersion: the content's version (the gamma of PNG data follows it).
 std::unique_ptr<RFillBitmap> decodeBitmapCharacter(int tagCode, const uint8_t* body, size_t length,
                                                    const uint8_t* tables, size_t tablesLength, std::string& error,
-                                                   size_t maxPixelBytes = size_t(256) << 20);
+                                                   size_t maxPixelBytes = size_t(256) << 20, int swfVersion = 13);
 
 // The bitmap's pixels as premultiplied 0xAARRGGBB words, rows top down
 // (palette and 16-bit formats expanded). False when it has none.
@@ -39,6 +40,7 @@ public:
         size_t length = 0;
         const uint8_t* tables = nullptr; // the movie's JPEGTables body (DefineBits)
         size_t tablesLength = 0;
+        int swfVersion = 13; // the content's version
     };
 
     CachedBitmapCharacter(BitmapCache& cache, const Source& source);

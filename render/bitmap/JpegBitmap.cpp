@@ -6,6 +6,7 @@
 #include "render/bitmap/GIFDecoder.h"
 #include "render/bitmap/Inflater.h"
 #include "render/bitmap/JpegXrImageReader.h"
+#include "render/bitmap/BitmapSizeLimit.h"
 #include "render/bitmap/PNGDecoder.h"
 
 namespace coreplayer {
@@ -25,13 +26,16 @@ bool startsWith(const uint8_t* data, size_t length, const void* signature, size_
 // The image data of tags 21, 35 and 90 may be a PNG or GIF file instead of
 // JPEG data: recognised by its signature and decoded by its own decoder.
 // Alpha data after it belongs to JPEG data only and is not applied.
-bool JpegBitmap::decodeOther(const uint8_t* data, size_t length, size_t maxPixelBytes, std::string& error, bool& handled) {
+bool JpegBitmap::decodeOther(const uint8_t* data, size_t length, size_t maxPixelBytes, int swfVersion, std::string& error,
+                             bool& handled) {
     static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     handled = true;
     if (startsWith(data, length, png, 8)) {
-        PNGDecoder decoder(data, length);
+        PNGDecoder decoder(data, length, swfVersion);
         decoder.setMaxPixelBytes(maxPixelBytes);
-        if (!decoder.readHeader() || !decoder.decode(image_)) {
+        // The size must be one the content's version allows a bitmap.
+        if (!decoder.readHeader() || !isBitmapSizeAllowed(swfVersion, decoder.width(), decoder.height()) ||
+            !decoder.decode(image_)) {
             error = "corrupt or too large PNG data in a JPEG bitmap tag";
             return false;
         }
@@ -125,7 +129,9 @@ bool JpegBitmap::scaledDecodeSize(int tagCode, const uint8_t* body, size_t lengt
     if (!decoder.open(parts.jpeg, parts.jpegLength) || !decoder.readInfo()) return false;
     width = decoder.width();
     height = decoder.height();
-    if (alpha) *alpha = parts.alpha && parts.alphaLength > 0;
+    // DefineBitsJPEG3 has transparency whatever its plane holds; a
+    // DefineBitsJPEG4 only when a plane follows its JPEG data.
+    if (alpha) *alpha = tagCode == kDefineBitsJpeg3 || (parts.alpha && parts.alphaLength > 0);
     return width > 0 && height > 0;
 }
 
@@ -185,7 +191,8 @@ std::unique_ptr<JpegBitmap> JpegBitmap::decodeScaled(int tagCode, const uint8_t*
 }
 
 std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body, size_t length, const uint8_t* tables,
-                                               size_t tablesLength, std::string& error, size_t maxPixelBytes) {
+                                               size_t tablesLength, std::string& error, size_t maxPixelBytes,
+                                               int swfVersion) {
     TagParts parts;
     if (!splitTag(tagCode, body, length, parts, error)) return nullptr;
     const uint8_t* jpeg = parts.jpeg;
@@ -197,7 +204,7 @@ std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body,
     auto out = std::unique_ptr<JpegBitmap>(new JpegBitmap);
     if (tagCode != kDefineBits) {
         bool handled = false;
-        bool ok = out->decodeOther(jpeg, jpegLength, maxPixelBytes, error, handled);
+        bool ok = out->decodeOther(jpeg, jpegLength, maxPixelBytes, swfVersion, error, handled);
         if (handled) {
             if (!ok) return nullptr;
             out->publish();
@@ -244,6 +251,9 @@ std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body,
         }
         out->alpha_ = true;
     }
+    // A DefineBitsJPEG3 tag is transparent even when its plane is empty
+    // (its pixels then stay opaque).
+    if (tagCode == kDefineBitsJpeg3) out->alpha_ = true;
     out->publish();
     return out;
 }

@@ -26,9 +26,10 @@ public:
     // body: the tag body after the character id; tables: the body of the
     // movie's JPEGTables tag (used by DefineBits only; may be empty). Null
     // with a message when the data is not a decodable JPEG or too large.
+    // swfVersion: the content's version (the gamma of PNG data follows it).
     static std::unique_ptr<JpegBitmap> decode(int tagCode, const uint8_t* body, size_t length, const uint8_t* tables,
                                               size_t tablesLength, std::string& error,
-                                              size_t maxPixelBytes = size_t(256) << 20);
+                                              size_t maxPixelBytes = size_t(256) << 20, int swfVersion = 13);
 
     // The image of tags 21, 35 and 90 decoded straight at 1/factor size
     // (factor 2, 4 or 8; sides rounded up): the JPEG data through the
@@ -63,7 +64,8 @@ private:
     static bool scaledSource(int tagCode, const uint8_t* body, size_t length, TagParts& parts);
     static bool splitTag(int tagCode, const uint8_t* body, size_t length, TagParts& parts, std::string& error);
     // PNG, GIF or JPEG XR data in tags 21, 35 and 90; handled false: none of them.
-    bool decodeOther(const uint8_t* data, size_t length, size_t maxPixelBytes, std::string& error, bool& handled);
+    bool decodeOther(const uint8_t* data, size_t length, size_t maxPixelBytes, int swfVersion, std::string& error,
+                     bool& handled);
     void publish();
 
     RPixelsKey key_;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,8 +23,9 @@ namespace coreplayer {
 class LoadedImage : public SBitmapCore, public BitmapCacheItem, private BitmapRebuilder {
 public:
     // Decodes a whole file into premultiplied words; false when the data is
-    // damaged or would need more than maxPixelBytes.
-    using Decoder = bool (*)(const uint8_t* data, size_t length, ImagePixels& out, size_t maxPixelBytes);
+    // damaged or would need more than maxPixelBytes. It runs on the image
+    // worker, so what it knows of its content it holds itself.
+    using Decoder = std::function<bool(const uint8_t* data, size_t length, ImagePixels& out, size_t maxPixelBytes)>;
     enum class DecodeState { kPending, kDecoded, kFailed };
 
     // The header's size and alpha are known; no pixels yet.

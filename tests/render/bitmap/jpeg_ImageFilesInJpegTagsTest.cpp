@@ -118,3 +118,53 @@ TEST(JpegBitmapFiles, DamagedUnsupportedAndOversizedFilesFail) {
     EXPECT_EQ(JpegBitmap::decode(JpegBitmap::kDefineBits, png.data(), png.size(), nullptr, 0, error), nullptr);
     EXPECT_NE(error.find("JPEG"), std::string::npos) << error;
 }
+
+namespace {
+
+// A grey PNG of width x 1, all samples 0x40.
+Bytes greyPngRow(uint32_t width) {
+    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    auto chunk = [&png](const char* type, const Bytes& data) {
+        const uint32_t n = uint32_t(data.size());
+        png.insert(png.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+        Bytes body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        png.insert(png.end(), body.begin(), body.end());
+        const uint32_t crc = uint32_t(crc32(0, body.data(), uInt(body.size())));
+        png.insert(png.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+    };
+    chunk("IHDR", {uint8_t(width >> 24), uint8_t(width >> 16), uint8_t(width >> 8), uint8_t(width), 0, 0, 0, 1, 8, 0, 0, 0, 0});
+    Bytes raw(width + 1, 0x40);
+    raw[0] = 0;
+    uLongf zn = compressBound(uLong(raw.size()));
+    Bytes z(zn);
+    compress(z.data(), &zn, raw.data(), uLong(raw.size()));
+    z.resize(zn);
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    return png;
+}
+
+} // namespace
+
+// PNG data in a JPEG tag is held to the bitmap sizes the content's version
+// allows: 2880 pixels a side up to version 9, under 8192 up to 12.
+TEST(JpegBitmapFiles, PngSizesFollowTheContentsVersion) {
+    struct Case {
+        int version;
+        uint32_t width;
+        bool decodes;
+    } cases[] = {{9, 2880, true}, {9, 2881, false}, {10, 2881, true}, {12, 8191, true}, {12, 8192, false}, {13, 8192, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + " " + std::to_string(c.width));
+        const Bytes png = greyPngRow(c.width);
+        std::string error;
+        auto b = JpegBitmap::decode(JpegBitmap::kDefineBitsJpeg2, png.data(), png.size(), nullptr, 0, error,
+                                    size_t(256) << 20, c.version);
+        ASSERT_EQ(b != nullptr, c.decodes) << error;
+        if (b) {
+            EXPECT_EQ(b->pixels().width, int32_t(c.width));
+            EXPECT_EQ(b->pixel(int32_t(c.width) - 1, 0), 0xFF404040u);
+        }
+    }
+}

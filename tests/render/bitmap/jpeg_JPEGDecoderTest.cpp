@@ -331,11 +331,18 @@ TEST(JpegBitmap, EveryJpegTagOfAMovieDecodes) {
         broken.insert(broken.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
     }
     m.tag(JpegBitmap::kDefineBitsJpeg3, withId(7, broken));
+    // No plane at all after the JPEG data: DefineBitsJPEG3 is still
+    // transparent (opaque pixels), DefineBitsJPEG4 is not.
+    for (int deblock : {-1, 0}) {
+        Bytes bare = withAlpha(jpeg, {}, deblock);
+        bare.resize(bare.size() - deflated({}).size());
+        m.tag(deblock < 0 ? JpegBitmap::kDefineBitsJpeg3 : JpegBitmap::kDefineBitsJpeg4, withId(deblock < 0 ? 8 : 9, bare));
+    }
     m.showFrame();
     Bytes swf = m.build();
     swfrender::MovieBitmaps bitmaps(swf);
 
-    for (uint16_t id = 1; id <= 7; ++id) {
+    for (uint16_t id = 1; id <= 9; ++id) {
         SCOPED_TRACE(id);
         auto* b = dynamic_cast<JpegBitmap*>(bitmaps.find(id));
         ASSERT_NE(b, nullptr);
@@ -343,7 +350,7 @@ TEST(JpegBitmap, EveryJpegTagOfAMovieDecodes) {
         ASSERT_EQ(s.width, 37);
         ASSERT_EQ(s.height, 29);
         EXPECT_EQ(s.format, SamplerBitmap::kArgb);
-        EXPECT_EQ(b->hasAlpha(), id >= 4);
+        EXPECT_EQ(b->hasAlpha(), id >= 4 && id != 9);
         int worst = 0;
         for (int i = 0; i < 37 * 29; ++i) {
             uint32_t p = b->pixel(i % 37, i / 37);
