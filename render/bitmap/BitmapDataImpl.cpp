@@ -233,7 +233,7 @@ void BitmapDataImpl::dispose() {
     freeSurface();
 }
 
-void BitmapDataImpl::markChanged(const SRECT& rect, bool) {
+void BitmapDataImpl::markChanged(const SRECT& rect, bool refreshGpu) {
     // Written while locked too: the rectangle an unlock names is only what
     // content says it changed.
     if (!SRECT::isEmpty(rect)) {
@@ -247,8 +247,15 @@ void BitmapDataImpl::markChanged(const SRECT& rect, bool) {
                 writtenX1_ = std::max(writtenX1_, x1), writtenY1_ = std::max(writtenY1_, y1);
         }
     }
-    if (locked_)
+    if (locked_) {
+        // Users hear of it at the unlock; but pictures made of the old
+        // pixels (GPU textures, half-size levels) are out of date now, so a
+        // bitmap drawn again while locked shows its pixels as they are, as
+        // the rasteriser's direct reads do.
+        if (refreshGpu)
+            ++changes_;
         return;
+    }
     ++changes_;
     // A user may drop itself while it hears of the change.
     std::vector<BitmapDataUser*> users = users_;

@@ -306,6 +306,22 @@ Bytes strokeShape(uint16_t id, uint16_t width, uint32_t argb, uint16_t flags, ui
     return strokePaths(id, style, {points}, fillArgb);
 }
 
+// Characters 1..count placed at depths 1..count on a grid (columns wide,
+// from origin twips by stepX and stepY), one frame a ratio: in frame f
+// character i shows ratios[(f + i) % n], so each meets every ratio.
+void showAtRatios(Movie& m, int count, int columns, int32_t origin, int32_t stepX, int32_t stepY,
+                  const std::vector<int>& ratios)
+{
+    const int n = int(ratios.size());
+    for (int f = 0; f < n; ++f) {
+        for (int i = 0; i < count; ++i)
+            m.swf.raw(place(uint16_t(i + 1), f == 0 ? i + 1 : -1,
+                            Matrix::translate(origin + (i % columns) * stepX, origin + (i / columns) * stepY), nullptr,
+                            "", ratios[size_t((f + i) % n)]));
+        m.showFrame();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -765,14 +781,7 @@ int main(int argc, char** argv)
              m.swf.raw(tag(tags::kDefineMorphShape2,
                            morphFill(6, {FillStyle::solid(0x30ff0000), FillStyle::solid(0xff0040ff)}, side)));
              m.script();
-             const int ratios[] = {0, 9000, 32768, 50001, 65535, 9000};
-             for (int f = 0; f < 6; ++f) {
-                 for (int i = 0; i < 6; ++i)
-                     m.swf.raw(place(uint16_t(i + 1), f == 0 ? i + 1 : -1,
-                                     Matrix::translate(600 + (i % 3) * 2600, 600 + (i / 3) * 2600), nullptr, "",
-                                     ratios[(f + i) % 6]));
-                 m.showFrame();
-             }
+             showAtRatios(m, 6, 3, 600, 2600, 2600, {0, 9000, 32768, 50001, 65535, 9000});
              return m.swf.build();
          }},
         {"GpuMorphFocalSpreads", [](Movie& m) {
@@ -801,14 +810,79 @@ int main(int argc, char** argv)
                                          FillStyle::focal(Matrix::scale(0x0500, 0x0500, 800, 800), b, -0x0100, 2)},
                                      side)));
              m.script();
-             const int ratios[] = {0, 19661, 65535};
-             for (int f = 0; f < 3; ++f) {
-                 for (int i = 0; i < 6; ++i)
-                     m.swf.raw(place(uint16_t(i + 1), f == 0 ? i + 1 : -1,
-                                     Matrix::translate(600 + (i % 3) * 2600, 600 + (i / 3) * 2600), nullptr, "",
-                                     ratios[(f + i) % 3]));
-                 m.showFrame();
+             showAtRatios(m, 6, 3, 600, 2600, 2600, {0, 19661, 65535});
+             return m.swf.build();
+         }},
+        {"GpuMorphStrokes", [](Movie& m) {
+             // Morph strokes: plain ones thickening and thinning to 0 (a
+             // hairline), extended ones with square and no caps and a miter
+             // join, one filled with a gradient; straight start edges paired
+             // with curved end edges and the other way round, and moves the
+             // end outline makes where the start one makes none (a second
+             // subpath opened by both at different places).
+             auto outline = [](ShapeWriter& s, int fill, int line, int32_t x, int32_t y, int32_t side, bool curved) {
+                 ShapeWriter::StyleChange c = s.styleChange();
+                 c.moveTo(x, y);
+                 if (fill)
+                     c.fill0(fill);
+                 if (line)
+                     c.line(line);
+                 c.end();
+                 if (curved)
+                     s.curveTo(side / 2, -side / 3, side / 2, side / 3);
+                 else
+                     s.lineTo(side, 0);
+                 s.lineTo(0, side);
+                 if (curved)
+                     s.lineTo(-side, 0);
+                 else
+                     s.curveTo(-side / 2, side / 4, -side / 2, -side / 4);
+                 s.lineTo(0, -side);
+             };
+             const int32_t b[4] = {-300, 2600, -800, 2200}; // both outlines and their widest strokes
+             struct Case {
+                 int version;
+                 MorphLineStyle line;
+                 bool fill;
+             };
+             const FillStyle ramp = FillStyle::linear(Matrix::scale(0x0800, 0x0800, 1000, 1000),
+                                                      {{0, 0xffe02020}, {255, 0xff2020e0}});
+             const FillStyle ramp2 = FillStyle::linear(Matrix::general(0x0400, 0x0600, -0x0600, 0x0400, 1200, 900),
+                                                       {{60, 0xff20e020}, {200, 0xfff0f000}});
+             LineStyle square = LineStyle::plain(60, 0xff204080), squareEnd = LineStyle::plain(260, 0xffc08020);
+             square.flags = squareEnd.flags = (2 << 6) | (2 << 4) | (1 << 8); // square start, miter, no end cap
+             square.miter = squareEnd.miter = 0x0180;
+             LineStyle filled = LineStyle::plain(200, 0), filledEnd = LineStyle::plain(80, 0);
+             filled.flags = filledEnd.flags = 0x08 | (1 << 4); // a fill, bevel joins
+             filled.fill = ramp;
+             filledEnd.fill = ramp2;
+             const Case cases[] = {
+                 {1, {LineStyle::plain(20, 0xff000000), LineStyle::plain(240, 0x80ff0080)}, true},
+                 {1, {LineStyle::plain(160, 0xff008040), LineStyle::plain(0, 0xff008040)}, false},
+                 {2, {square, squareEnd}, false},
+                 {2, {filled, filledEnd}, true},
+             };
+             uint16_t id = 1;
+             for (const Case& c : cases) {
+                 MorphShapeWriter morph(c.version);
+                 const int fill =
+                     c.fill ? morph.addFill({FillStyle::solid(0xffa0c0e0), FillStyle::solid(0x60e0a040)}) : 0;
+                 const int line = morph.addLine(c.line);
+                 ShapeWriter start(0), end(0);
+                 start.startRecordsWithoutStyles(morph.fillBits(), morph.lineBits());
+                 end.startRecordsWithoutStyles(0, 0);
+                 outline(start, fill, line, 0, 0, 1600, false);
+                 outline(end, 0, 0, 300, -200, 2000, true);
+                 // The second subpath: both move, to different places.
+                 outline(start, 0, 0, 600, 600, 400, true);
+                 outline(end, 0, 0, 200, 900, 900, false);
+                 start.endShape();
+                 end.endShape();
+                 m.swf.raw(tag(c.version == 1 ? tags::kDefineMorphShape : tags::kDefineMorphShape2,
+                               morph.body(id++, b, b, start, end)));
              }
+             m.script();
+             showAtRatios(m, 4, 2, 700, 3600, 3400, {0, 65535, 12345, 40000, 30000, 65535});
              return m.swf.build();
          }},
         {"GpuMorph", [](Movie& m) {
