@@ -409,6 +409,9 @@ void EdgeSweep::swapWithNext(uint32_t l)
     const uint64_t seen = p >= 0 ? shown(p) : 0;
     const bool inside = p >= 0 && q >= 0 && shown(int32_t(l)) == seen && shown(r) == seen && hidden(int32_t(l)) &&
                         hidden(r);
+    // r's winding still to be recomputed (it moved here at this y, or came
+    // in): l takes it, so l's is too.
+    const bool stale = st_[size_t(r)].dirty;
     if (p >= 0)
         st_[size_t(p)].next = r;
     else
@@ -431,6 +434,8 @@ void EdgeSweep::swapWithNext(uint32_t l)
         touch(r);
     }
     markDirty(r);
+    if (stale)
+        markDirty(int32_t(l));
     scheduleCrossing(p, r);
     scheduleCrossing(int32_t(l), q);
 }
