@@ -286,9 +286,13 @@ void EdgeSweep::unlink(uint32_t n)
 {
     const int32_t p = st_[n].prev, q = st_[n].next;
     // Inside a run (the same colours on both sides, not the last) n's end
-    // changes no run unless the windings from q on change.
-    const bool inside = p >= 0 && q >= 0 && shown(p) == shown(int32_t(n)) && hidden(int32_t(n));
+    // changes no run unless the windings from q on change. (Unless the runs
+    // around n were to be looked at again for what happened before at this
+    // y, a neighbour's end beside it: that now falls to p and q.)
     const uint64_t seen = p >= 0 ? shown(p) : 0;
+    const uint8_t touched = st_[n].touched;
+    const bool inside = p >= 0 && q >= 0 && shown(p) == shown(int32_t(n)) && hidden(int32_t(n)) &&
+                        (touched == 0 || (touched == 2 && st_[n].quietSeen == seen));
     if (p >= 0)
         st_[size_t(p)].next = q;
     else

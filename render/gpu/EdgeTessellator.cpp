@@ -75,10 +75,15 @@ bool EdgeTessellator::flatten(const REdge* edges, double unitsPerPixel)
         if (dd > 0 && std::isfinite(dd))
             n = int(std::clamp(std::ceil(std::sqrt(dd / (4 * limits_.tolerance))), 1.0, double(limits_.maxCurveSegments)));
         double px = x1, py = y1;
+        const bool down = y2 >= y1;
         for (int i = 1; i <= n; ++i) {
             const double t = double(i) / n, u = 1 - t;
             const double qx = i == n ? x2 : u * u * x1 + 2 * u * t * cx + t * t * x2;
-            const double qy = i == n ? y2 : u * u * y1 + 2 * u * t * cy + t * t * y2;
+            double qy = i == n ? y2 : u * u * y1 + 2 * u * t * cy + t * t * y2;
+            // The curve's y goes one way: a rounding must not turn it back
+            // (pieces of no visible height, wide as the curve, going to and
+            // fro), and a level curve gives no piece.
+            qy = down ? std::clamp(qy, py, y2) : std::clamp(qy, y2, py);
             addSegment(px, py, qx, qy, *e);
             px = qx;
             py = qy;

@@ -484,6 +484,55 @@ TEST(EdgeSweepTest, RandomDrawingsOfCurvesAndDegenerateOutlines)
     }
 }
 
+// Drawings the random ones found, cut down to what shows the fault.
+TEST(EdgeSweepTest, FoundByRandomDrawings)
+{
+    struct Case {
+        const char* name;
+        void (*build)(EdgeSet&);
+    };
+    const Case cases[] = {
+        // Four segments end at one point, two of them inside a run: the
+        // run beside them is still looked at again.
+        {"segments ending together beside a run",
+         [](EdgeSet& s) {
+             RColor* a = translucent(s, 0);
+             RColor* b = s.colour(14);
+             RColor* c = s.colour(17);
+             s.curve(3529, 3237, 164, 2045, 1838, 2045, a, 1);
+             s.curve(430, 1112, 2895, 1584, 1331, 2192, b, 2);
+             s.curve(1331, 2192, 432, 1683, 27, 1514, b, 2);
+             s.line(507, 3852, 3136, 121, b, nullptr, 2);
+             s.line(430, 1112, 1331, 2192, c, nullptr, 2);
+             s.line(1331, 2192, 27, 1514, c, nullptr, 2);
+             s.line(1604, 103, 942, 2437, c, nullptr, 2);
+             s.line(3271, 3117, 3726, 1626, c, nullptr, 2);
+         }},
+        // A level curve (its ends and control point at one y) beside a
+        // curve that crosses a line twice.
+        {"level curve",
+         [](EdgeSet& s) {
+             RColor* a = s.colour(1);
+             RColor* b = s.colour(3);
+             s.line(633, 737, 633, 3233, a, nullptr, 1);
+             s.curve(594, 1638, 3425, 1638, 594, 1638, b, 2);
+             s.curve(594, 1638, 1262, 1925, 594, 2295, b, 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        EdgeSet s;
+        c.build(s);
+        expectSameCoverage(s.head(), 4.0, 300, c.name);
+    }
+    // A level curve covers nothing: it gives no segment.
+    EdgeSet level;
+    level.curve(594, 1638, 3425, 1638, 594, 1638, level.colour(1), 2);
+    EdgeTessellator t;
+    std::vector<GPUFillMesh> meshes;
+    EXPECT_TRUE(t.tessellate(level.head(), 4.0, meshes));
+    EXPECT_EQ(t.segments(), 0u);
+}
+
 // The limits hold for the events as they do for the bands.
 TEST(EdgeSweepTest, EventLimitRefusesInsteadOfGrowing)
 {
