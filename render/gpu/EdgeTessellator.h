@@ -84,10 +84,7 @@ struct TessellationLimits {
     // run of what is seen one monotone polygon; maxBands bounds its events.
     // Drawings of more colours than it keeps a gap, and those whose
     // crossings go past its budget (EdgeSweep::budget), take the band sweep.
-    // Off by default: on random drawings (EdgeSweepTest's random drawings,
-    // run for thousands of seeds) about one in seventy still differs from
-    // the band sweep, by holes and by points covered twice.
-    bool eventSweep = false;
+    bool eventSweep = true;
 
     // What the stage pass draws with: the region sweep.
     static TessellationLimits regionSweeping()
