@@ -692,7 +692,7 @@ bool EdgeSweep::run(EdgeTessellator& t)
         starts.clear();
         while (nextStart < n && segs[nextStart].y0 == y_)
             starts.push_back(uint32_t(nextStart++));
-        if (++events_ > budget_)
+        if (++events_ > budget_ || tess().overLimit_)
             return false;
         // A start where an end is takes its place in the order.
         auto byEnd = [&](uint32_t a, uint32_t b) { return segs[a].x1 < segs[b].x1; };

@@ -533,6 +533,45 @@ TEST(EdgeSweepTest, FoundByRandomDrawings)
     EXPECT_EQ(t.segments(), 0u);
 }
 
+// Meshes past the vertex limit are refused, by either sweep and after the
+// event sweep hands a drawing over its budget to the band sweep: a
+// scribble of segments crossing everywhere would otherwise make a
+// trapezoid of every span of every band.
+TEST(EdgeSweepTest, VertexLimitRefusesScribbles)
+{
+    EdgeSet scribble;
+    RColor* a = translucent(scribble, 1);
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int32_t> coord(0, 8000);
+    std::vector<std::pair<int32_t, int32_t>> p;
+    for (int i = 0; i < 300; ++i)
+        p.emplace_back(coord(rng), coord(rng));
+    scribble.polygon(p, a, 2);
+    EdgeSet fan; // every pair crosses: past the event sweep's budget
+    RColor* b = fan.colour(1);
+    for (int i = 0; i < 1000; ++i)
+        fan.line(i * 2, 0, 2000 - i * 2 + i % 3, 2000, b, nullptr, 1);
+    for (EdgeSet* s : {&scribble, &fan})
+        for (bool events : {false, true}) {
+            TessellationLimits limits;
+            limits.eventSweep = events;
+            std::vector<GPUFillMesh> meshes;
+            EdgeTessellator whole(limits);
+            ASSERT_TRUE(whole.tessellate(s->head(), 4.0, meshes));
+            size_t vertices = 0;
+            for (const GPUFillMesh& m : meshes)
+                vertices += m.vertices.size() / 2;
+            ASSERT_GT(vertices, 2000u);
+            limits.maxVertices = vertices - 1;
+            EdgeTessellator capped(limits);
+            EXPECT_FALSE(capped.tessellate(s->head(), 4.0, meshes)) << events;
+            EXPECT_TRUE(meshes.empty());
+            limits.maxVertices = vertices;
+            EdgeTessellator enough(limits);
+            EXPECT_TRUE(enough.tessellate(s->head(), 4.0, meshes)) << events;
+        }
+}
+
 // The limits hold for the events as they do for the bands.
 TEST(EdgeSweepTest, EventLimitRefusesInsteadOfGrowing)
 {
