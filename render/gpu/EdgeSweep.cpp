@@ -286,9 +286,13 @@ void EdgeSweep::unlink(uint32_t n)
 {
     const int32_t p = st_[n].prev, q = st_[n].next;
     // Inside a run (the same colours on both sides, not the last) n's end
-    // changes no run unless the windings from q on change.
-    const bool inside = p >= 0 && q >= 0 && shown(p) == shown(int32_t(n)) && hidden(int32_t(n));
+    // changes no run unless the windings from q on change. (Unless the runs
+    // around n were to be looked at again for what happened before at this
+    // y, a neighbour's end beside it: that now falls to p and q.)
     const uint64_t seen = p >= 0 ? shown(p) : 0;
+    const uint8_t touched = st_[n].touched;
+    const bool inside = p >= 0 && q >= 0 && shown(p) == shown(int32_t(n)) && hidden(int32_t(n)) &&
+                        (touched == 0 || (touched == 2 && st_[n].quietSeen == seen));
     if (p >= 0)
         st_[size_t(p)].next = q;
     else
@@ -409,6 +413,9 @@ void EdgeSweep::swapWithNext(uint32_t l)
     const uint64_t seen = p >= 0 ? shown(p) : 0;
     const bool inside = p >= 0 && q >= 0 && shown(int32_t(l)) == seen && shown(r) == seen && hidden(int32_t(l)) &&
                         hidden(r);
+    // r's winding still to be recomputed (it moved here at this y, or came
+    // in): l takes it, so l's is too.
+    const bool stale = st_[size_t(r)].dirty;
     if (p >= 0)
         st_[size_t(p)].next = r;
     else
@@ -431,6 +438,8 @@ void EdgeSweep::swapWithNext(uint32_t l)
         touch(r);
     }
     markDirty(r);
+    if (stale)
+        markDirty(int32_t(l));
     scheduleCrossing(p, r);
     scheduleCrossing(int32_t(l), q);
 }
@@ -683,7 +692,7 @@ bool EdgeSweep::run(EdgeTessellator& t)
         starts.clear();
         while (nextStart < n && segs[nextStart].y0 == y_)
             starts.push_back(uint32_t(nextStart++));
-        if (++events_ > budget_)
+        if (++events_ > budget_ || tess().overLimit_)
             return false;
         // A start where an end is takes its place in the order.
         auto byEnd = [&](uint32_t a, uint32_t b) { return segs[a].x1 < segs[b].x1; };

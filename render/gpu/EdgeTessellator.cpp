@@ -75,10 +75,15 @@ bool EdgeTessellator::flatten(const REdge* edges, double unitsPerPixel)
         if (dd > 0 && std::isfinite(dd))
             n = int(std::clamp(std::ceil(std::sqrt(dd / (4 * limits_.tolerance))), 1.0, double(limits_.maxCurveSegments)));
         double px = x1, py = y1;
+        const bool down = y2 >= y1;
         for (int i = 1; i <= n; ++i) {
             const double t = double(i) / n, u = 1 - t;
             const double qx = i == n ? x2 : u * u * x1 + 2 * u * t * cx + t * t * x2;
-            const double qy = i == n ? y2 : u * u * y1 + 2 * u * t * cy + t * t * y2;
+            double qy = i == n ? y2 : u * u * y1 + 2 * u * t * cy + t * t * y2;
+            // The curve's y goes one way: a rounding must not turn it back
+            // (pieces of no visible height, wide as the curve, going to and
+            // fro), and a level curve gives no piece.
+            qy = down ? std::clamp(qy, py, y2) : std::clamp(qy, y2, py);
             addSegment(px, py, qx, qy, *e);
             px = qx;
             py = qy;
@@ -87,9 +92,21 @@ bool EdgeTessellator::flatten(const REdge* edges, double unitsPerPixel)
     return !overLimit_;
 }
 
+bool EdgeTessellator::room(size_t n)
+{
+    if (overLimit_ || vertexCount_ + n > limits_.maxVertices) {
+        overLimit_ = true;
+        return false;
+    }
+    vertexCount_ += n;
+    return true;
+}
+
 void EdgeTessellator::emit(int32_t colour, double xlt, double xrt, double xlb, double xrb, double yt, double yb)
 {
     if (!(xrt - xlt > 1e-9) && !(xrb - xlb > 1e-9))
+        return;
+    if (!room(4))
         return;
     GPUFillMesh& m = meshes_[size_t(colour)];
     if (m.batches.empty() || m.batches.back().vertexCount + 4 > limits_.batchVertices) {
@@ -203,7 +220,7 @@ void EdgeTessellator::closeChain(uint32_t id)
     const size_t n = polygon_.size();
     const int32_t colour = ch.colour;
     freeChains_.push_back(id);
-    if (n < 3)
+    if (n < 3 || !room(n))
         return;
     GPUFillMesh& m = meshes_[size_t(colour)];
     if (m.batches.empty() || m.batches.back().vertexCount + n > limits_.batchVertices) {
@@ -404,7 +421,7 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
     colourMap_.clear();
     meshes_.clear();
     overLimit_ = false;
-    segmentCount_ = bandCount_ = 0;
+    segmentCount_ = bandCount_ = vertexCount_ = 0;
     out.clear();
     if (!flatten(edges, unitsPerPixel))
         return false;
@@ -437,17 +454,21 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
         for (size_t i = 0; i < keys.size(); ++i)
             sorted_[i] = segments_[keys[i].second];
         segments_.swap(sorted_);
-        if (sweep_.run(*this)) {
+        const bool swept = sweep_.run(*this);
+        if (swept && !overLimit_) {
             bandCount_ = sweep_.events();
             takeMeshes(out);
             return true;
         }
-        if (EdgeSweep::budget(segments_.size(), limits_.maxBands) >= limits_.maxBands) {
+        if (!overLimit_ && EdgeSweep::budget(segments_.size(), limits_.maxBands) >= limits_.maxBands) {
             bandCount_ = sweep_.events();
             meshes_.clear();
             return false;
         }
-        // Over its budget: the band sweep takes the drawing.
+        // Over its budget (or its meshes over the vertex limit: the band
+        // sweep's may be fewer): the band sweep takes the drawing.
+        overLimit_ = false;
+        vertexCount_ = 0;
         for (GPUFillMesh& m : meshes_) {
             m.vertices.clear();
             m.indices.clear();
@@ -487,7 +508,7 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
         return s.x0 + (yy - s.y0) * s.slope;
     };
     while (k + 1 < ys.size()) {
-        if (++bandCount_ > limits_.maxBands) {
+        if (++bandCount_ > limits_.maxBands || overLimit_) {
             closeAllChains();
             meshes_.clear();
             return false;
@@ -683,6 +704,10 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
             ++k;
     }
     closeAllChains();
+    if (overLimit_) {
+        meshes_.clear();
+        return false;
+    }
     takeMeshes(out);
     return true;
 }

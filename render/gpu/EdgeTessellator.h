@@ -68,6 +68,10 @@ struct TessellationLimits {
     // segments, at an error within this height.
     double minBandHeight = 1.0 / 16;
     size_t maxBands = 1u << 22;
+    // Vertices of one drawing's meshes at most: a scribble of a few
+    // thousand segments crossing everywhere would otherwise make a
+    // trapezoid of every span of every band (gigabytes).
+    size_t maxVertices = 1u << 24;
     // Vertices per batch (tests lower it to see the split).
     uint32_t batchVertices = kMaxBatchVertices;
     // Tessellate through the shape builder's fill sweep (GPUShape): one
@@ -187,8 +191,10 @@ private:
     std::vector<int64_t> order_;
     std::vector<uint8_t> opaque_; // an opaque solid colour hides what lies below it
     std::vector<GPUFillMesh> meshes_;
-    size_t segmentCount_ = 0, bandCount_ = 0;
+    size_t segmentCount_ = 0, bandCount_ = 0, vertexCount_ = 0;
     bool overLimit_ = false;
+    // Room for n more vertices; false (and over the limits) when none.
+    bool room(size_t n);
     EdgeSweep sweep_;
 };
 

@@ -69,10 +69,11 @@ struct EdgeSet {
             line(a.first, a.second, b.first, b.second, c, nullptr, rule);
         }
     }
-    // A y-monotonic quadratic (caller's duty).
-    void curve(int32_t x1, int32_t y1, int32_t cx, int32_t cy, int32_t x2, int32_t y2, RColor* c, uint8_t rule)
+    // A y-monotonic quadratic (caller's duty); c2 with rule 0.
+    void curve(int32_t x1, int32_t y1, int32_t cx, int32_t cy, int32_t x2, int32_t y2, RColor* c, uint8_t rule,
+               RColor* c2 = nullptr)
     {
-        add(x1, y1, cx, cy, x2, y2, c, nullptr, rule, false);
+        add(x1, y1, cx, cy, x2, y2, c, c2, rule, false);
     }
 
 private:

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -352,6 +353,223 @@ TEST(EdgeSweepTest, TheGpuTestMoviesShapes)
     }
     if (shapes == 0)
         GTEST_SKIP() << "no GPU test movies";
+}
+
+// A random drawing: a few fills of random outlines (lines and curves),
+// both rules and colours toggled in pairs, opaque and translucent, at
+// scales from features of a twentieth of a pixel to coordinates near the
+// edge lists' range; some outlines deliberately degenerate (all points on
+// one line, back and forth, vertices on a coarse grid so that edges
+// coincide, touch and lie level), stars that cross themselves.
+struct RandomDrawing {
+    double unitsPerPixel = 1;
+    uint32_t batchVertices = TessellationLimits::kMaxBatchVertices;
+};
+
+RandomDrawing randomDrawing(uint32_t seed, EdgeSet& s)
+{
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    RandomDrawing d;
+    const int scale = pick(0, 3);
+    int32_t range = 4000, origin = 0, grid = 1;
+    switch (scale) {
+    case 0: // features of 1/20 pixel
+        d.unitsPerPixel = 20;
+        range = 400;
+        break;
+    case 1: // a coarse grid: coincident, touching and level edges
+        d.unitsPerPixel = pick(0, 1) ? 1 : 4;
+        range = 8;
+        grid = 250;
+        break;
+    case 2:
+        d.unitsPerPixel = pick(0, 1) ? 1 : 4;
+        break;
+    default: // far from the origin and wide
+        d.unitsPerPixel = 20;
+        range = 1 << 24;
+        origin = pick(0, 1) ? (1 << 29) : -(1 << 29);
+        break;
+    }
+    if (pick(0, 7) == 0)
+        d.batchVertices = uint32_t(pick(12, 80));
+    auto coord = [&]() { return origin + grid * pick(0, range); };
+    const int fills = pick(1, 6);
+    std::vector<RColor*> colours;
+    std::vector<uint8_t> rules;
+    for (int f = 0; f < fills; ++f) {
+        RColor* c = s.colour(f * 3 + pick(0, 2));
+        if (pick(0, 1))
+            c->blendMode = 1;
+        colours.push_back(c);
+        rules.push_back(uint8_t(pick(1, 2)));
+    }
+    std::vector<std::pair<int32_t, int32_t>> last;
+    for (int f = 0; f < fills; ++f) {
+        RColor* c = colours[size_t(f)];
+        // Even-odd colours toggled in pairs by the same edges.
+        const size_t other = size_t(pick(0, fills - 1));
+        RColor* c2 = rules[size_t(f)] == 1 && rules[other] == 1 && other != size_t(f) && pick(0, 2) == 0
+                         ? colours[other]
+                         : nullptr;
+        const uint8_t rule = c2 ? 0 : rules[size_t(f)];
+        const int contours = pick(1, 3);
+        for (int k = 0; k < contours; ++k) {
+            std::vector<std::pair<int32_t, int32_t>> p;
+            const int mode = pick(0, 9);
+            if (mode == 0 && !last.empty()) {
+                p = last; // the same outline again (or reversed)
+                if (pick(0, 1))
+                    std::reverse(p.begin(), p.end());
+            } else if (mode == 1) {
+                // All points on one line.
+                const int32_t ax = coord(), ay = coord(), bx = coord(), by = coord();
+                const int n = pick(2, 6);
+                for (int i = 0; i < n; ++i) {
+                    const int t = pick(0, 8);
+                    p.emplace_back(ax + int32_t(int64_t(bx - ax) * t / 8), ay + int32_t(int64_t(by - ay) * t / 8));
+                }
+            } else if (mode == 2) {
+                // A star crossing itself.
+                const int points = pick(5, 11), step = pick(2, (points - 1) / 2);
+                const double cx = coord(), cy = coord(), r = std::max(1, range * grid / 2);
+                for (int i = 0; i < points; ++i) {
+                    const double a = 2 * M_PI * double(i * step % points) / points;
+                    p.emplace_back(int32_t(std::lround(cx + r * std::cos(a) - r / 2)),
+                                   int32_t(std::lround(cy + r * std::sin(a) - r / 2)));
+                }
+            } else {
+                const int n = pick(3, mode == 3 ? 40 : 9);
+                for (int i = 0; i < n; ++i) {
+                    int32_t x = coord(), y = coord();
+                    if (i > 0 && pick(0, 4) == 0)
+                        y = p.back().second; // level
+                    if (i > 0 && pick(0, 6) == 0)
+                        x = p.back().first; // upright
+                    p.emplace_back(x, y);
+                }
+            }
+            last = p;
+            for (size_t i = 0; i < p.size(); ++i) {
+                const auto [x1, y1] = p[i];
+                const auto [x2, y2] = p[(i + 1) % p.size()];
+                if (pick(0, 2) == 0 && scale != 1) {
+                    // A curve, y-monotonic: its control point's y between the ends'.
+                    const int32_t lo = std::min(y1, y2), hi = std::max(y1, y2);
+                    const int32_t cy = lo + int32_t(int64_t(hi - lo) * pick(0, 16) / 16);
+                    s.curve(x1, y1, coord(), cy, x2, y2, c, rule, c2);
+                } else {
+                    s.line(x1, y1, x2, y2, c, c2, rule);
+                }
+            }
+        }
+    }
+    return d;
+}
+
+// The event sweep against the band sweep on random drawings (seeds from
+// QEL_SWEEP_SEED_FIRST, QEL_SWEEP_SEEDS more when set, for a long run).
+TEST(EdgeSweepTest, RandomDrawingsOfCurvesAndDegenerateOutlines)
+{
+    uint32_t first = 1, seeds = 60;
+    if (const char* v = std::getenv("QEL_SWEEP_SEED_FIRST"))
+        first = uint32_t(std::strtoul(v, nullptr, 10));
+    if (const char* v = std::getenv("QEL_SWEEP_SEEDS"))
+        seeds = uint32_t(std::strtoul(v, nullptr, 10));
+    for (uint32_t seed = first; seed < first + seeds; ++seed) {
+        EdgeSet s;
+        const RandomDrawing d = randomDrawing(seed, s);
+        expectSameCoverage(s.head(), d.unitsPerPixel, 160, "seed " + std::to_string(seed), d.batchVertices);
+    }
+}
+
+// Drawings the random ones found, cut down to what shows the fault.
+TEST(EdgeSweepTest, FoundByRandomDrawings)
+{
+    struct Case {
+        const char* name;
+        void (*build)(EdgeSet&);
+    };
+    const Case cases[] = {
+        // Four segments end at one point, two of them inside a run: the
+        // run beside them is still looked at again.
+        {"segments ending together beside a run",
+         [](EdgeSet& s) {
+             RColor* a = translucent(s, 0);
+             RColor* b = s.colour(14);
+             RColor* c = s.colour(17);
+             s.curve(3529, 3237, 164, 2045, 1838, 2045, a, 1);
+             s.curve(430, 1112, 2895, 1584, 1331, 2192, b, 2);
+             s.curve(1331, 2192, 432, 1683, 27, 1514, b, 2);
+             s.line(507, 3852, 3136, 121, b, nullptr, 2);
+             s.line(430, 1112, 1331, 2192, c, nullptr, 2);
+             s.line(1331, 2192, 27, 1514, c, nullptr, 2);
+             s.line(1604, 103, 942, 2437, c, nullptr, 2);
+             s.line(3271, 3117, 3726, 1626, c, nullptr, 2);
+         }},
+        // A level curve (its ends and control point at one y) beside a
+        // curve that crosses a line twice.
+        {"level curve",
+         [](EdgeSet& s) {
+             RColor* a = s.colour(1);
+             RColor* b = s.colour(3);
+             s.line(633, 737, 633, 3233, a, nullptr, 1);
+             s.curve(594, 1638, 3425, 1638, 594, 1638, b, 2);
+             s.curve(594, 1638, 1262, 1925, 594, 2295, b, 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        EdgeSet s;
+        c.build(s);
+        expectSameCoverage(s.head(), 4.0, 300, c.name);
+    }
+    // A level curve covers nothing: it gives no segment.
+    EdgeSet level;
+    level.curve(594, 1638, 3425, 1638, 594, 1638, level.colour(1), 2);
+    EdgeTessellator t;
+    std::vector<GPUFillMesh> meshes;
+    EXPECT_TRUE(t.tessellate(level.head(), 4.0, meshes));
+    EXPECT_EQ(t.segments(), 0u);
+}
+
+// Meshes past the vertex limit are refused, by either sweep and after the
+// event sweep hands a drawing over its budget to the band sweep: a
+// scribble of segments crossing everywhere would otherwise make a
+// trapezoid of every span of every band.
+TEST(EdgeSweepTest, VertexLimitRefusesScribbles)
+{
+    EdgeSet scribble;
+    RColor* a = translucent(scribble, 1);
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int32_t> coord(0, 8000);
+    std::vector<std::pair<int32_t, int32_t>> p;
+    for (int i = 0; i < 300; ++i)
+        p.emplace_back(coord(rng), coord(rng));
+    scribble.polygon(p, a, 2);
+    EdgeSet fan; // every pair crosses: past the event sweep's budget
+    RColor* b = fan.colour(1);
+    for (int i = 0; i < 1000; ++i)
+        fan.line(i * 2, 0, 2000 - i * 2 + i % 3, 2000, b, nullptr, 1);
+    for (EdgeSet* s : {&scribble, &fan})
+        for (bool events : {false, true}) {
+            TessellationLimits limits;
+            limits.eventSweep = events;
+            std::vector<GPUFillMesh> meshes;
+            EdgeTessellator whole(limits);
+            ASSERT_TRUE(whole.tessellate(s->head(), 4.0, meshes));
+            size_t vertices = 0;
+            for (const GPUFillMesh& m : meshes)
+                vertices += m.vertices.size() / 2;
+            ASSERT_GT(vertices, 2000u);
+            limits.maxVertices = vertices - 1;
+            EdgeTessellator capped(limits);
+            EXPECT_FALSE(capped.tessellate(s->head(), 4.0, meshes)) << events;
+            EXPECT_TRUE(meshes.empty());
+            limits.maxVertices = vertices;
+            EdgeTessellator enough(limits);
+            EXPECT_TRUE(enough.tessellate(s->head(), 4.0, meshes)) << events;
+        }
 }
 
 // The limits hold for the events as they do for the bands.
