@@ -1648,6 +1648,8 @@ struct SurfaceRender {
     // node is drawn into, the buffer's (0, 0) at `at` there (null: nobody).
     RenderRegionObserver* regions = nullptr;
     int32_t atX = 0, atY = 0;
+    // The colour transform the tree is drawn with (null: none).
+    const ColorTransform* colour = nullptr;
 };
 
 // Renders the node's tree into its surface's cached pixels (p's size), runs
@@ -1712,6 +1714,14 @@ struct NestedSurfaces final : RenderRegionObserver {
     const SObject& outer;
     int32_t x, y;
 };
+
+// True when the transform leaves the colours as they are, adds no alpha and
+// scales it by 1.0 at most.
+bool scalesAlphaOnly(const ColorTransform& ct)
+{
+    return ct.rMul == 256 && ct.gMul == 256 && ct.bMul == 256 && ct.rAdd == 0 && ct.gAdd == 0 && ct.bAdd == 0 &&
+           ct.aAdd == 0 && ct.aMul <= 256;
+}
 
 // True when the picture of the node's surface is the same wherever a move
 // by whole pixels puts it: nothing in it is projected from the stage, it
@@ -2189,8 +2199,18 @@ struct Visit {
         // pixels: moved by whole pixels it is the same picture, drawn at
         // the new place without being rendered again.
         const bool placeFree = pictureFollowsMoves(o, projects);
+        // A colour transform that only scales alpha is applied as the
+        // picture is composited (an alpha change draws nothing again), and
+        // so is any with filters (they run first) or an opaque background;
+        // any other colours each shape as it is drawn into the picture.
+        const bool colourInside = !(s->mode & 0x04) && !((s->mode & 0x10) && s->filters && !s->filters->isEmpty()) &&
+                                  !scalesAlphaOnly(t.colorTransform);
+        ColorTransform composite = t.colorTransform;
+        if (colourInside)
+            ColorTransform::setIdentity(composite);
         DrawTransformState keyState = t;
-        ColorTransform::setIdentity(keyState.colorTransform);
+        if (!colourInside)
+            ColorTransform::setIdentity(keyState.colorTransform);
         if (placeFree) {
             MATRIX shift;
             MATRIX::setTranslation(-p.xmin * aa, -p.ymin * aa, shift, t.matrix.isFloat());
@@ -2219,7 +2239,8 @@ struct Visit {
             const size_t surface = paint.fileSurfaceBegin();
             if (!kept) {
                 DrawTransformState inner = t;
-                ColorTransform::setIdentity(inner.colorTransform);
+                if (!colourInside)
+                    ColorTransform::setIdentity(inner.colorTransform);
                 // Drawn where it lies: surfaces inside tell stage pixels.
                 RenderRegionObserver* const below = regions;
                 NestedSurfaces nested(below, o, 0, 0);
@@ -2229,7 +2250,7 @@ struct Visit {
             }
             double m[6];
             toDoubles(place, m);
-            paint.fileSurfacePicture(surface, s, key.h, p, kept, m, false, t.colorTransform,
+            paint.fileSurfacePicture(surface, s, key.h, p, kept, m, false, composite,
                                      sinkFilters ? s->filters.get() : nullptr, filterScale);
             if (regions)
                 regions->surfaceDrawn(o, p, !kept, false);
@@ -2249,6 +2270,7 @@ struct Visit {
             r.regions = regions;
             r.atX = p.xmin;
             r.atY = p.ymin;
+            r.colour = colourInside ? &t.colorTransform : nullptr;
             r.objectToBuffer = t.matrix;
             MATRIX::concat(r.objectToBuffer, shift, r.objectToBuffer);
             r.root = o.parent;
@@ -2279,7 +2301,7 @@ struct Visit {
                 place.ty += y0 * aa;
             }
             if (!shown.empty())
-                paint.filePicture(shown, place, false, t.colorTransform);
+                paint.filePicture(shown, place, false, composite);
         }
         if (regions)
             regions->surfaceDrawn(o, p, rebuilt, false);
@@ -2835,6 +2857,8 @@ bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key, bool
         DrawTransformState st;
         st.setIdentity(false);
         st.matrix = r.objectToBuffer;
+        if (r.colour)
+            st.colorTransform = *r.colour;
         inner.root = r.root;
         inner.rootState.setIdentity(false);
         inner.rootState.matrix = r.rootToBuffer;
