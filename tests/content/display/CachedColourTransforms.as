@@ -4,10 +4,12 @@ import tevix.display.BitmapData;
 import tevix.display.Sprite;
 import tevix.filters.BlurFilter;
 import tevix.geom.ColorTransform;
+import tevix.geom.Matrix;
 // A cached sprite's colour transform: one that only scales alpha is applied
 // to its picture as it is composited (the half-white square and the box
 // under it fade as one), any other colours each shape as it is drawn into
-// the picture, which then looks as the sprite drawn without a cache. The
+// the picture, which then looks as the sprite drawn without a cache; the
+// same for a picture kept in a cacheAsBitmapMatrix's space. The
 // sprite: an opaque 0x4080c0 box, a white square of alpha 0.5 on it, drawn
 // into a white bitmap. Worked per channel (c: colour, a: alpha):
 //   per shape: box  c' = c m + o, over white: c' A + 255 (1 - A)
@@ -34,6 +36,9 @@ public class CachedColourTransforms extends Sprite {
       ["red, cached", true, new ColorTransform(0.5, 1, 1, 0.6, 50, 0, 0, 0), [152, 179, 217], [160, 201, 228]],
       ["alpha, drawn", false, new ColorTransform(1, 1, 1, 0.6), [140, 179, 217], [175, 201, 228]],
       ["alpha, cached", true, new ColorTransform(1, 1, 1, 0.6), [140, 179, 217], [198, 217, 236]],
+      ["red, in a matrix's space", "matrix", new ColorTransform(0.5, 1, 1, 0.6, 50, 0, 0, 0), [152, 179, 217],
+       [160, 201, 228]],
+      ["alpha, in a matrix's space", "matrix", new ColorTransform(1, 1, 1, 0.6), [140, 179, 217], [198, 217, 236]],
     ];
     for (var i:int = 0; i < cases.length; i++) {
       var k:Array = cases[i];
@@ -48,7 +53,9 @@ public class CachedColourTransforms extends Sprite {
       s.x = 5;
       s.y = 5;
       s.transform.colorTransform = k[2];
-      s.cacheAsBitmap = k[1];
+      if (k[1] == "matrix")
+        s.cacheAsBitmapMatrix = new Matrix();
+      s.cacheAsBitmap = k[1] != false;
       holder.addChild(s);
       holder.x = 10 + 60 * i;
       holder.y = 10;
