@@ -1,10 +1,10 @@
-// qel: --frames 7
+// qel: --frames 8
 // Cached sprites moved by whole pixels for five frames (and one by
 // fractions of a pixel) are drawn from their kept pictures where nothing
 // in them depends on their place; in the seventh frame they are all made
-// again, fresh, where the fifth put them: the sixth frame (the moved
-// pictures) and the seventh (the fresh ones) must be the same picture, in
-// cpu and gpu mode. Kinds: plain, a
+// again, fresh, where the fifth put them: what the fifth and sixth frames
+// show (the moved pictures) and what the seventh shows (the fresh ones)
+// must be the same picture, in cpu and gpu mode. Kinds: plain, a
 // scrollRect, a child masked from inside and one masked from outside the
 // sprite, filters, a scale-9 grid, a 3D child, a colour transform that
 // changes as it moves, a multiply blend on the sprite and a difference on
