@@ -46,8 +46,12 @@ bool MemoryDisplay::resize(int32_t width, int32_t height)
 {
     if (!drawableSize(width, height))
         return false;
-    if (!pixels_.allocate(size_t(width) * size_t(height) * 4))
+    if (!pixels_.allocate(size_t(width) * size_t(height) * 4)) {
+        // The old pixels went with the failed allocation: nothing is left
+        // to draw into.
+        surface_ = SurfacePixels{};
         return false;
+    }
     surface_ = SurfacePixels{pixels_.words(), width, height, width * 4};
     return true;
 }

@@ -1648,6 +1648,8 @@ struct SurfaceRender {
     // node is drawn into, the buffer's (0, 0) at `at` there (null: nobody).
     RenderRegionObserver* regions = nullptr;
     int32_t atX = 0, atY = 0;
+    // The colour transform the tree is drawn with (null: none).
+    const ColorTransform* colour = nullptr;
 };
 
 // Renders the node's tree into its surface's cached pixels (p's size), runs
@@ -1662,14 +1664,18 @@ bool surfaceCurrent(const RasterTarget& s, uint64_t key, int32_t w, int32_t h)
     return s.cacheValid && !s.contentChanged && s.cacheKey == key && s.cachePixels.size() == size_t(w) * size_t(h);
 }
 
-bool cacheMatrixPictureCurrent(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale);
-uint64_t cacheMatrixKey(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale);
+// colour: the transform the tree is drawn with into the picture (null: none,
+// pictureColour).
+bool cacheMatrixPictureCurrent(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
+                               const ColorTransform* colour);
+uint64_t cacheMatrixKey(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
+                        const ColorTransform* colour);
 // The paint of the picture tells sampler and telemetry (either null: nobody)
 // as the paint it is drawn for would.
 // nested (null: not wanted) receives the cached surfaces drawn into it.
 bool renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
-                              GradRampHashTable* rampCache, RPaintSampler* sampler, RPaintTelemetry* telemetry,
-                              std::vector<CacheMatrixRebuild::Nested>* nested = nullptr);
+                              const ColorTransform* colour, GradRampHashTable* rampCache, RPaintSampler* sampler,
+                              RPaintTelemetry* telemetry, std::vector<CacheMatrixRebuild::Nested>* nested = nullptr);
 // Transparent pixels a picture in its cacheAsBitmapMatrix space has around
 // its content.
 constexpr int32_t kCacheMatrixBorder = 2;
@@ -1712,6 +1718,34 @@ struct NestedSurfaces final : RenderRegionObserver {
     const SObject& outer;
     int32_t x, y;
 };
+
+// True when the transform leaves the colours as they are, adds no alpha and
+// scales it by 1.0 at most.
+bool scalesAlphaOnly(const ColorTransform& ct)
+{
+    return ct.rMul == 256 && ct.gMul == 256 && ct.bMul == 256 && ct.rAdd == 0 && ct.gAdd == 0 && ct.bAdd == 0 &&
+           ct.aAdd == 0 && ct.aMul <= 256;
+}
+
+// The colour transform a surface's tree is drawn with into its picture, or
+// null when the picture is drawn plain and the transform applied as it is
+// composited: a transform that only scales alpha (an alpha change draws
+// nothing again), and any with filters (they run first) or an opaque
+// background. Any other colours each shape as it is drawn.
+const ColorTransform* pictureColour(const RasterTarget& s, const ColorTransform& ct)
+{
+    const bool filtered = (s.mode & 0x10) && s.filters && !s.filters->isEmpty();
+    return (s.mode & 0x04) || filtered || scalesAlphaOnly(ct) ? nullptr : &ct;
+}
+
+// The transform a surface's picture is composited with.
+ColorTransform compositeColour(const RasterTarget& s, const ColorTransform& ct)
+{
+    ColorTransform out = ct;
+    if (pictureColour(s, ct))
+        ColorTransform::setIdentity(out);
+    return out;
+}
 
 // True when the picture of the node's surface is the same wherever a move
 // by whole pixels puts it: nothing in it is projected from the stage, it
@@ -2189,8 +2223,11 @@ struct Visit {
         // pixels: moved by whole pixels it is the same picture, drawn at
         // the new place without being rendered again.
         const bool placeFree = pictureFollowsMoves(o, projects);
+        const bool colourInside = pictureColour(*s, t.colorTransform) != nullptr;
+        const ColorTransform composite = compositeColour(*s, t.colorTransform);
         DrawTransformState keyState = t;
-        ColorTransform::setIdentity(keyState.colorTransform);
+        if (!colourInside)
+            ColorTransform::setIdentity(keyState.colorTransform);
         if (placeFree) {
             MATRIX shift;
             MATRIX::setTranslation(-p.xmin * aa, -p.ymin * aa, shift, t.matrix.isFloat());
@@ -2219,7 +2256,8 @@ struct Visit {
             const size_t surface = paint.fileSurfaceBegin();
             if (!kept) {
                 DrawTransformState inner = t;
-                ColorTransform::setIdentity(inner.colorTransform);
+                if (!colourInside)
+                    ColorTransform::setIdentity(inner.colorTransform);
                 // Drawn where it lies: surfaces inside tell stage pixels.
                 RenderRegionObserver* const below = regions;
                 NestedSurfaces nested(below, o, 0, 0);
@@ -2229,7 +2267,7 @@ struct Visit {
             }
             double m[6];
             toDoubles(place, m);
-            paint.fileSurfacePicture(surface, s, key.h, p, kept, m, false, t.colorTransform,
+            paint.fileSurfacePicture(surface, s, key.h, p, kept, m, false, composite,
                                      sinkFilters ? s->filters.get() : nullptr, filterScale);
             if (regions)
                 regions->surfaceDrawn(o, p, !kept, false);
@@ -2249,6 +2287,7 @@ struct Visit {
             r.regions = regions;
             r.atX = p.xmin;
             r.atY = p.ymin;
+            r.colour = colourInside ? &t.colorTransform : nullptr;
             r.objectToBuffer = t.matrix;
             MATRIX::concat(r.objectToBuffer, shift, r.objectToBuffer);
             r.root = o.parent;
@@ -2279,7 +2318,7 @@ struct Visit {
                 place.ty += y0 * aa;
             }
             if (!shown.empty())
-                paint.filePicture(shown, place, false, t.colorTransform);
+                paint.filePicture(shown, place, false, composite);
         }
         if (regions)
             regions->surfaceDrawn(o, p, rebuilt, false);
@@ -2305,8 +2344,10 @@ struct Visit {
         // matrix's space itself, and runs the filters over it when it can.
         const bool filtered = (s->mode & 0x10) && s->filters && !s->filters->isEmpty();
         const bool sinkFilters = filtered && paint.captureSink && paint.captureSink->runsFilters(*s->filters, filterScale, w, h);
+        const ColorTransform* inside = pictureColour(*s, t.colorTransform);
+        const ColorTransform composite = compositeColour(*s, t.colorTransform);
         if ((!filtered || sinkFilters) && sinkDrawsSurface(o, w, h)) {
-            const uint64_t key = cacheMatrixKey(o, l, aa, filterScale);
+            const uint64_t key = cacheMatrixKey(o, l, aa, filterScale, inside);
             const bool kept = paint.captureSink->keptSurface(s, key, w, h);
             const size_t surface = paint.fileSurfaceBegin();
             if (!kept) {
@@ -2316,6 +2357,8 @@ struct Visit {
                 DrawTransformState inner;
                 inner.setIdentity(false);
                 inner.matrix = toBuffer;
+                if (inside)
+                    inner.colorTransform = *inside;
                 // Masks from outside resolve from the parent, as in the
                 // software picture.
                 SObject* savedRoot = root;
@@ -2350,22 +2393,22 @@ struct Visit {
                 rootState = savedRootState;
                 root = savedRoot;
             }
-            paint.fileSurfacePicture(surface, s, key, SRECT{0, w, 0, h}, kept, l.pixelToDevice, true,
-                                     t.colorTransform, sinkFilters ? s->filters.get() : nullptr, filterScale);
+            paint.fileSurfacePicture(surface, s, key, SRECT{0, w, 0, h}, kept, l.pixelToDevice, true, composite,
+                                     sinkFilters ? s->filters.get() : nullptr, filterScale);
             // Drawn by the sink: the surfaces inside were told as drawn.
             tellCacheMatrixDrawn(o, l, !kept, nullptr, !kept);
             return true;
         }
         bool rebuilt = false;
         std::vector<CacheMatrixRebuild::Nested> nested;
-        if (!cacheMatrixPictureCurrent(o, l, aa, filterScale)) {
-            if (!renderCacheMatrixPicture(o, l, aa, filterScale, paint.rampCache(), paint.raster().paintSampler,
+        if (!cacheMatrixPictureCurrent(o, l, aa, filterScale, inside)) {
+            if (!renderCacheMatrixPicture(o, l, aa, filterScale, inside, paint.rampCache(), paint.raster().paintSampler,
                                           paint.raster().telemetry, regions ? &nested : nullptr))
                 return false;
             rebuilt = true;
         }
         SurfacePixels shown{s->cachePixels.data(), w, h, w * 4};
-        paint.filePicture(shown, l.pixelToDevice, true, t.colorTransform);
+        paint.filePicture(shown, l.pixelToDevice, true, composite);
         tellCacheMatrixDrawn(o, l, rebuilt, rebuilt ? &nested : nullptr, false);
         return true;
     }
@@ -2835,6 +2878,8 @@ bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key, bool
         DrawTransformState st;
         st.setIdentity(false);
         st.matrix = r.objectToBuffer;
+        if (r.colour)
+            st.colorTransform = *r.colour;
         inner.root = r.root;
         inner.rootState.setIdentity(false);
         inner.rootState.matrix = r.rootToBuffer;
@@ -2869,11 +2914,14 @@ bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key, bool
 
 // What a picture in the cache matrix's space shows: the tree under the
 // render matrix (not the node's own transform), at this factor and scale.
-uint64_t cacheMatrixKey(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale)
+uint64_t cacheMatrixKey(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
+                        const ColorTransform* colour)
 {
     DrawTransformState k;
     k.setIdentity(false);
     k.matrix = l.render;
+    if (colour)
+        k.colorTransform = *colour;
     RenderHash h;
     h.add(renderSubtreeSignature(o, k)).add(l.pixels).add(static_cast<uint32_t>(aa));
     h.add(std::bit_cast<uint64_t>(scale.x)).add(std::bit_cast<uint64_t>(scale.y));
@@ -2888,21 +2936,23 @@ uint64_t cacheMatrixKey(const SObject& o, const CacheMatrixLayout& l, int32_t aa
     return h.h;
 }
 
-bool cacheMatrixPictureCurrent(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale)
+bool cacheMatrixPictureCurrent(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
+                               const ColorTransform* colour)
 {
     const CacheAsBitmapMatrix* c = o.aux().cacheAsBitmapMatrix;
     const RasterTarget* s = o.aux().cacheSurface;
     if (!c || !s || (c->flags & CacheAsBitmapMatrix::kDue))
         return false;
-    return surfaceCurrent(*s, cacheMatrixKey(o, l, aa, scale), l.pixels.xmax - l.pixels.xmin,
+    return surfaceCurrent(*s, cacheMatrixKey(o, l, aa, scale, colour), l.pixels.xmax - l.pixels.xmin,
                           l.pixels.ymax - l.pixels.ymin);
 }
 
 bool renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
-                              GradRampHashTable* rampCache, RPaintSampler* sampler, RPaintTelemetry* telemetry,
-                              std::vector<CacheMatrixRebuild::Nested>* nested)
+                              const ColorTransform* colour, GradRampHashTable* rampCache, RPaintSampler* sampler,
+                              RPaintTelemetry* telemetry, std::vector<CacheMatrixRebuild::Nested>* nested)
 {
     SurfaceRender r(o, aa, scale, rampCache);
+    r.colour = colour;
     r.sampler = sampler;
     r.telemetry = telemetry;
     // The surfaces drawn into it, from its content's corner.
@@ -2932,7 +2982,7 @@ bool renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa
         MATRIX stage = l.stageToRender;
         MATRIX::concat(stage, shift, r.stageToBuffer);
     }
-    if (!renderOwnSurface(r, l.pixels, cacheMatrixKey(o, l, aa, scale)))
+    if (!renderOwnSurface(r, l.pixels, cacheMatrixKey(o, l, aa, scale, colour)))
         return false;
     if (CacheAsBitmapMatrix* c = o.aux().cacheAsBitmapMatrix)
         c->flags &= ~CacheAsBitmapMatrix::kDue;
@@ -3058,8 +3108,13 @@ void updateCacheMatrixObjects(DisplayList& list, int32_t aa, GradRampHashTable* 
         MATRIX::setIdentity(identity, true);
         CacheMatrixLayout l;
         CacheMatrixRebuild rebuilt{o, {}};
+        // Drawn with the colours it shows with on the stage.
+        ColorTransform shown;
+        o->getConcatenatedColorTransform(shown);
+        const RasterTarget* surface = o->aux().cacheSurface;
+        const ColorTransform* colour = surface ? pictureColour(*surface, shown) : nullptr;
         if (renderCacheMatrixLayout(*o, *c, identity, aa, scale, l) && !SRECT::isEmpty(l.pixels) &&
-            renderCacheMatrixPicture(*o, l, aa, scale, rampCache, told.sampler, told.telemetry,
+            renderCacheMatrixPicture(*o, l, aa, scale, colour, rampCache, told.sampler, told.telemetry,
                                      told.rebuilt ? &rebuilt.nested : nullptr) &&
             told.rebuilt)
             told.rebuilt->push_back(std::move(rebuilt));

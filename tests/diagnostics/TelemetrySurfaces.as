@@ -3,6 +3,7 @@ import tevix.display.Shape;
 import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.filters.BlurFilter;
+import tevix.geom.ColorTransform;
 import tevix.geom.Matrix;
 // Cached surfaces drawn from their pictures and rendered again: a shape
 // moves over a cached sprite for four frames; in the fifth the child of a
@@ -11,8 +12,9 @@ import tevix.geom.Matrix;
 // in its cacheAsBitmapMatrix space move; in the seventh the filtered sprite
 // fades; in the eighth a cached sprite moves by whole pixels; in the ninth
 // the shape of a cached sprite changes whose nested cached sprite was drawn
-// only in the first; then nothing changes. The sprite kept in its matrix's
-// space holds a cached sprite too.
+// only in the first; in the tenth a cached sprite fades to half alpha, in
+// the eleventh its red is halved too; then nothing changes. The sprite kept
+// in its matrix's space holds a cached sprite too.
 public class TelemetrySurfaces extends Sprite {
   private var frames:int = 0;
   private var mover:Shape = new Shape();
@@ -25,6 +27,7 @@ public class TelemetrySurfaces extends Sprite {
   private var moved:Sprite = new Sprite();
   private var host:Sprite = new Sprite();
   private var guest:Sprite = new Sprite();
+  private var tinted:Sprite = new Sprite();
   private static function square(into:Sprite, colour:uint, size:int):void {
     var s:Shape = new Shape();
     s.graphics.beginFill(colour);
@@ -68,6 +71,9 @@ public class TelemetrySurfaces extends Sprite {
     host.addChild(guest);
     place(host, "host", 20, 200);
     addChild(host);
+    square(tinted, 0x999933, 20);
+    place(tinted, "tinted", 200, 120);
+    addChild(tinted);
     mover.graphics.beginFill(0x336699);
     mover.graphics.drawRect(0, 0, 10, 10);
     mover.graphics.endFill();
@@ -97,6 +103,8 @@ public class TelemetrySurfaces extends Sprite {
       hostBack.graphics.drawRect(0, 0, 30, 30);
       hostBack.graphics.endFill();
     }
+    if (frames == 10) tinted.alpha = 0.5;
+    if (frames == 11) tinted.transform.colorTransform = new ColorTransform(0.5, 1, 1, 0.5);
     if (frames % 12 == 0) trace("frame " + frames);
   }
 }

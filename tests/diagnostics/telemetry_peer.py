@@ -220,6 +220,11 @@ def surfaces(movie_bytes):
         order = [r[1] for r in regions if r[1] in ("inMatrix", "inner")]
         check(order == ["inner", "inMatrix"] * 2, "%s: the surface inside the matrix's picture is told before it (%r)"
               % (mode, order))
+        # Half alpha composites the same picture; a red multiplier colours
+        # its shapes as they are drawn into it: rendered again.
+        check(of("tinted") == [(rebuilt, 200, 220, 120, 140), (cached, 200, 220, 120, 140),
+                               (rebuilt, 200, 220, 120, 140)],
+              "%s: a cached sprite fading draws its picture again, tinted it is rebuilt (%r)" % (mode, of("tinted")))
         # Moved 60 whole pixels: drawn from its picture at the new place.
         check(of("moved") == [(rebuilt, 20, 40, 120, 140), (cached, 80, 100, 120, 140)],
               "%s: a cached sprite moved by whole pixels is drawn from its picture (%r)" % (mode, of("moved")))

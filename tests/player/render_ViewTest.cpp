@@ -3,6 +3,11 @@
 // whole, laid out again) when the window's size changes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "player/View.h"
 #include "player/movie/SObject.h"
 #include "tests/player/render_Scenes.h"
@@ -78,6 +83,47 @@ TEST_F(RenderView, FramesPresentWhatChangedAndResizingRedrawsWhole)
     rec.width = 0;
     EXPECT_EQ(view.renderFrame(), 0);
     EXPECT_FALSE(view.hasDisplayContext());
+}
+
+TEST_F(RenderView, AStageSurfaceThatCannotGrowLeavesNothingToDrawInto)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator ends the run on a refused allocation";
+#else
+    auto bytes = movie(80, 60, {background(0xffffff)});
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("grow.swf", bytes)).ok);
+    Recorder rec;
+    View view(player, *player.mainDisplayList());
+    RecordingClient client(rec);
+    MemoryDisplay display(view, client);
+    ASSERT_TRUE(display.resize(80, 60));
+    ASSERT_FALSE(display.stageSurface()->empty());
+    // The host refuses the memory of the larger surface (the address space
+    // ends a little above what the process holds now).
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &was), 0);
+    size_t held = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        unsigned long pages = 0;
+        if (std::fscanf(f, "%lu", &pages) == 1)
+            held = size_t(pages) * size_t(sysconf(_SC_PAGESIZE));
+        std::fclose(f);
+    }
+    ASSERT_GT(held, 0u);
+    rlimit tight = was;
+    tight.rlim_cur = held + (size_t(16) << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    const bool grew = display.resize(8191, 2048);
+    setrlimit(RLIMIT_AS, &was);
+    EXPECT_FALSE(grew);
+    // The old pixels are gone with the failed resize: the surface must not
+    // still point at them.
+    EXPECT_TRUE(display.stageSurface()->empty());
+    EXPECT_EQ(display.stageSurface()->pixels, nullptr);
+    ASSERT_TRUE(display.resize(80, 60));
+    EXPECT_EQ(display.stageSurface()->width, 80);
+#endif
 }
 
 } // namespace

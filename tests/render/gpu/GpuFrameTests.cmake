@@ -1,6 +1,6 @@
 # qel_gpu_frames(<test name> <output folder> <tolerance>
 #                [GLES <version>] [INPUT <script>] [EVENTS <regex>] [TIMEOUT <seconds>]
-#                [SAME <gpu frame pairs>...] [ARGS <qel option>...]
+#                [SAME <gpu frame pairs>...] [SAME_CPU <cpu frame pairs>...] [ARGS <qel option>...]
 #                MOVIES <movie> <frames> <renderer> [<movie> <frames> <renderer>...])
 #
 # A test that runs each movie in cpu and gpu mode for its number of frames
@@ -8,7 +8,7 @@
 # options); the renderer is what the gpu run's log must say drew the movie
 # ("gpu", "declined" or "mixed"). Each movie is one row of the MOVIES table.
 function(qel_gpu_frames name out tolerance)
-  cmake_parse_arguments(PARSE_ARGV 3 G "" "GLES;INPUT;EVENTS;TIMEOUT" "SAME;ARGS;MOVIES")
+  cmake_parse_arguments(PARSE_ARGV 3 G "" "GLES;INPUT;EVENTS;TIMEOUT" "SAME;SAME_CPU;ARGS;MOVIES")
   list(LENGTH G_MOVIES count)
   math(EXPR rest "${count} % 3")
   if(count EQUAL 0 OR NOT rest EQUAL 0)
@@ -32,7 +32,8 @@ function(qel_gpu_frames name out tolerance)
            COMMAND ${CMAKE_COMMAND} -DQEL=$<TARGET_FILE:qel> -DQELPACK=$<TARGET_FILE:qelpack>
                    -DCOMPARE=$<TARGET_FILE:gpu_frame_compare> "-DFRAMES=${frames}" "-DMOVIES=${movies}"
                    "-DEXPECT=${expect}" "-DTOLERANCE=${tolerance}" "-DGLES=${G_GLES}" "-DINPUT=${G_INPUT}"
-                   "-DEVENTS=${G_EVENTS}" "-DSAME=${G_SAME}" "-DARGS=${G_ARGS}" -DOUT=${out}
+                   "-DEVENTS=${G_EVENTS}" "-DSAME=${G_SAME}" "-DSAME_CPU=${G_SAME_CPU}" "-DARGS=${G_ARGS}"
+                   -DOUT=${out}
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/render/gpu/GpuFrames.cmake)
   if(G_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${G_TIMEOUT})
