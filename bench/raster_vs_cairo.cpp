@@ -40,8 +40,11 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080, kTex = 256;
 const double kQuad[4][2] = {{10.3, 3.1}, {1900.7, 40.2}, {1880.2, 1070.6}, {30.9, 1050.4}};
-enum Kind { kSolid, kTransparent, kLinear, kRadial, kBitmapNearest, kBitmapSmooth, kBitmapNearestRotated };
-// The rotated fill: 1.7 device pixels per texel, turned by 30 degrees.
+enum Kind { kSolid, kTransparent, kLinear, kRadial, kBitmapNearest, kBitmapSmooth, kBitmapNearestRotated, kBitmapSmoothRotated };
+constexpr int kLastKind = kBitmapSmoothRotated;
+bool smoothed(Kind k) { return k == kBitmapSmooth || k == kBitmapSmoothRotated; }
+bool rotated(Kind k) { return k == kBitmapNearestRotated || k == kBitmapSmoothRotated; }
+// The rotated fills: 1.7 device pixels per texel, turned by 30 degrees.
 const double kTurn = 30 * 3.14159265358979323846 / 180;
 const uint32_t kStopColours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
 
@@ -109,11 +112,11 @@ struct Ours {
             colour.setKind(RColor::kBitmap);
             RBitmapFill* f = colour.bitmapFill();
             f->bitmap = &texture;
-            f->fillType = kind == kBitmapSmooth ? 0x40 : 0x42;
+            f->fillType = smoothed(kind) ? 0x40 : 0x42;
             ColorTransform::setIdentity(f->colorTransform);
             // 1.7 device pixels per texel.
             f->deviceToBitmap = MATRIX{int32_t(65536 / 1.7), 0, 0, int32_t(65536 / 1.7), 0, 0, 2};
-            if (kind == kBitmapNearestRotated) {
+            if (rotated(kind)) {
                 const int32_t c = int32_t(std::lround(std::cos(kTurn) / 1.7 * 65536)), s = int32_t(std::lround(std::sin(kTurn) / 1.7 * 65536));
                 f->deviceToBitmap = MATRIX{c, -s, s, c, 0, 0, 2};
             }
@@ -178,10 +181,10 @@ struct Cairo {
             pattern = cairo_pattern_create_for_surface(image);
             cairo_matrix_t m;
             cairo_matrix_init_scale(&m, 1 / 1.7, 1 / 1.7);
-            if (kind == kBitmapNearestRotated) cairo_matrix_rotate(&m, -kTurn);
+            if (rotated(kind)) cairo_matrix_rotate(&m, -kTurn);
             cairo_pattern_set_matrix(pattern, &m);
             cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-            cairo_pattern_set_filter(pattern, kind == kBitmapSmooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+            cairo_pattern_set_filter(pattern, smoothed(kind) ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
         }
     }
     ~Cairo() {
@@ -396,7 +399,7 @@ void BM_OursBandScaling(benchmark::State& state) {
 
 void kinds(benchmark::internal::Benchmark* b) {
     b->ArgName("kind");
-    for (int k = kSolid; k <= kBitmapNearestRotated; ++k) b->Arg(k);
+    for (int k = kSolid; k <= kLastKind; ++k) b->Arg(k);
 }
 
 void bands(benchmark::internal::Benchmark* b) {
@@ -410,7 +413,8 @@ void bands(benchmark::internal::Benchmark* b) {
 
 // kind: 0 solid, 1 transparent solid, 2 linear gradient, 3 radial gradient,
 // 4 bitmap nearest (repeat), 5 bitmap smoothed (repeat), 6 bitmap nearest
-// turned by 30 degrees (repeat).
+// turned by 30 degrees (repeat), 7 bitmap smoothed turned by 30 degrees
+// (repeat).
 BENCHMARK(BM_Ours)->Apply(kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursRunRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursTransparentRunRows)->Unit(benchmark::kMillisecond);
@@ -425,7 +429,7 @@ BENCHMARK(BM_OursBands)->Apply(bands)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_OursBandScaling)
     ->Apply([](benchmark::internal::Benchmark* b) {
         b->ArgNames({"kind", "threads"});
-        for (int k = kSolid; k <= kBitmapNearestRotated; ++k) b->Args({k, 8});
+        for (int k = kSolid; k <= kLastKind; ++k) b->Args({k, 8});
     })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -402,25 +402,51 @@ void buildWeightTableAvx2(__m128i (*table)[2], int32_t fyv) {
 int32_t bilinearColumnsAvx2(const __m128i* cols, const __m128i (*table)[2], int64_t& u, int64_t du, int32_t count,
                             uint32_t* out, uint32_t orMask) {
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(orMask));
-    auto column = [&](int64_t p) {
-        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table[static_cast<uint32_t>(p >> 8) & 255]));
-        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + (p >> 16)));
-        return _mm256_madd_epi16(c, w);
-    };
-    int64_t p = u;
-    for (int32_t i = 0; i < count; i += 8) {
-        // [a's low + high half | b's low + high half]
+    const uint8_t* const colBytes = reinterpret_cast<const uint8_t*>(cols);
+    const uint8_t* const weightBytes = reinterpret_cast<const uint8_t*>(table);
+    // Each sample's two byte offsets, into the columns and into the weight
+    // table, worked out eight samples a step in 32-bit lanes ahead of the
+    // samples: a sampled position lies below kColumns << 16 (2^25), so its
+    // low 32 bits hold it whole. One word a sample: the column offset
+    // (x >> 16) * 16 in the low half, the weight offset ((x >> 8) & 255) * 32
+    // in the high half. Reading them back costs fewer instructions than
+    // taking every position apart where it is sampled.
+    constexpr int32_t kChunk = 256;
+    alignas(32) uint32_t offsets[kChunk];
+    const uint32_t p0 = static_cast<uint32_t>(u), d = static_cast<uint32_t>(du);
+    __m256i P = _mm256_setr_epi32(int(p0), int(p0 + d), int(p0 + 2 * d), int(p0 + 3 * d), int(p0 + 4 * d),
+                                  int(p0 + 5 * d), int(p0 + 6 * d), int(p0 + 7 * d));
+    const __m256i step = _mm256_set1_epi32(static_cast<int>(d * 8u));
+    const __m256i colMask = _mm256_set1_epi32(0x1ff0), weightMask = _mm256_set1_epi32(0x1fe00000);
+    for (int32_t done = 0; done < count; done += kChunk) {
+        const int32_t m = std::min(kChunk, count - done);
+        for (int32_t i = 0; i < m; i += 8) {
+            const __m256i c = _mm256_and_si256(_mm256_srli_epi32(P, 12), colMask);
+            const __m256i w = _mm256_and_si256(_mm256_slli_epi32(P, 13), weightMask);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + i), _mm256_or_si256(c, w));
+            P = _mm256_add_epi32(P, step);
+        }
+        uint32_t* const dest = out + done;
+        for (int32_t i = 0; i < m; i += 8) {
+            const uint32_t* o = offsets + i;
+            auto column = [&](int k) {
+                const uint32_t e = o[k];
+                const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weightBytes + (e >> 16)));
+                const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colBytes + (e & 0xffff)));
+                return _mm256_madd_epi16(c, w);
+            };
+            // [a's low + high half | b's low + high half]
 #define QEL_HALVES(a, b) _mm256_add_epi32(_mm256_blend_epi32(a, b, 0xf0), _mm256_permute2x128_si256(a, b, 0x21))
-        const __m256i c0 = column(p), c1 = column(p + du), c2 = column(p + 2 * du), c3 = column(p + 3 * du);
-        const __m256i c4 = column(p + 4 * du), c5 = column(p + 5 * du), c6 = column(p + 6 * du), c7 = column(p + 7 * du);
-        const __m256i s04 = QEL_HALVES(c0, c4), s15 = QEL_HALVES(c1, c5), s26 = QEL_HALVES(c2, c6), s37 = QEL_HALVES(c3, c7);
+            const __m256i c0 = column(0), c1 = column(1), c2 = column(2), c3 = column(3);
+            const __m256i c4 = column(4), c5 = column(5), c6 = column(6), c7 = column(7);
+            const __m256i s04 = QEL_HALVES(c0, c4), s15 = QEL_HALVES(c1, c5), s26 = QEL_HALVES(c2, c6), s37 = QEL_HALVES(c3, c7);
 #undef QEL_HALVES
-        const __m256i lo = _mm256_srli_epi16(_mm256_packus_epi32(s04, s15), 8);
-        const __m256i hi = _mm256_srli_epi16(_mm256_packus_epi32(s26, s37), 8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_packus_epi16(lo, hi), alpha));
-        p += 8 * du;
+            const __m256i lo = _mm256_srli_epi16(_mm256_packus_epi32(s04, s15), 8);
+            const __m256i hi = _mm256_srli_epi16(_mm256_packus_epi32(s26, s37), 8);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i), _mm256_or_si256(_mm256_packus_epi16(lo, hi), alpha));
+        }
     }
-    u = p;
+    u += int64_t(count) * du;
     return count;
 }
 #pragma GCC pop_options
@@ -700,7 +726,12 @@ bool nearestWordsDirect(RColor* c, int32_t x1, int32_t x2, int opaque) {
         u = floorMod(u, W16);
         v = floorMod(v, H16);
     }
-    BilinearWeightTable weights;
+    // The weight pairs depend on the vertical fraction alone, so they stay
+    // good from row to row (rows of a fill that does not scale vertically
+    // share one fraction); the unpacked columns are the bitmap's, so they are
+    // made afresh for every row.
+    static thread_local BilinearWeightTable weights;
+    weights.row = nullptr;
     // Whole-pixel limits of runs that need no wrapping or clamping.
     const int64_t limitU = s->smooth ? W16 - 0x10000 : W16, limitV = s->smooth ? H16 - 0x10000 : H16;
     for (int32_t i = 0; i < n;) {

@@ -113,28 +113,37 @@ TEST(FastBitmapRuns, SmoothedRowsMatchAcrossVectorWidths) {
     // unpacked columns, eight samples a step where the machine has 256-bit
     // lanes and four otherwise: scales near 1 either way, shrinking and
     // magnifying, mirrored; bitmaps either side of the column buffer's
-    // width; rows of lengths that leave every remainder of 8.
+    // width; rows of lengths that leave every remainder of 8 and runs longer
+    // than the 256 samples whose offsets the 256-bit loop works out at a time.
+    // Vertically each fill scales as horizontally, or not at all with a
+    // fractional or a whole offset: every row then has the same vertical
+    // fraction (zero with a whole offset), and the weights made for one row
+    // serve the next ones, and the next paint's.
     const double scales[] = {1 + 3 / 65536.0, 1 - 2 / 65536.0, 1 / 1.7, 1.7, 3.3, -1.0, -0.51};
     const std::pair<int, int> sizes[] = {{40, 9}, {300, 5}, {511, 4}, {512, 3}, {513, 3}};
+    enum Vertical { kAsHorizontal, kUnscaledFractional, kUnscaledWhole };
     std::mt19937 rng(84);
     uint32_t seed = 900;
     for (auto [bw, bh] : sizes)
         for (double scale : scales)
-            for (int type : {0x40, 0x41}) {
-                const double ox = std::uniform_real_distribution<double>(-2, 2)(rng) * bw;
-                const double oy = std::uniform_real_distribution<double>(-2, 2)(rng) * bh;
-                const int32_t a = int32_t(std::lround(65536 / scale)), d = int32_t(std::lround(65536 / std::fabs(scale)));
-                for (int width : {300, 613, 1031}) {
-                    Fill f{bw, bh, type, 1 + int(seed % 2), seed % 3 == 0, a, 0, 0, d,
-                           int32_t(std::lround(ox * 65536)), int32_t(std::lround(oy * 65536)), width};
-                    ++seed;
-                    auto runs = paint(f, kRuns, seed);
-                    ASSERT_EQ(runs, paint(f, kRuns128, seed)) << bw << "x" << bh << " scale " << scale << " type " << type
-                                                              << " width " << width;
-                    ASSERT_EQ(runs, paint(f, kPerPixel, seed)) << bw << "x" << bh << " scale " << scale << " type " << type
-                                                               << " width " << width;
+            for (int type : {0x40, 0x41})
+                for (Vertical vertical : {kAsHorizontal, kUnscaledFractional, kUnscaledWhole}) {
+                    const double ox = std::uniform_real_distribution<double>(-2, 2)(rng) * bw;
+                    double oy = std::uniform_real_distribution<double>(-2, 2)(rng) * bh;
+                    if (vertical == kUnscaledWhole) oy = std::floor(oy);
+                    const int32_t a = int32_t(std::lround(65536 / scale));
+                    const int32_t d = vertical == kAsHorizontal ? int32_t(std::lround(65536 / std::fabs(scale))) : 65536;
+                    for (int width : {300, 613, 1031}) {
+                        Fill f{bw, bh, type, 1 + int(seed % 2), seed % 3 == 0, a, 0, 0, d,
+                               int32_t(std::lround(ox * 65536)), int32_t(std::lround(oy * 65536)), width};
+                        ++seed;
+                        auto runs = paint(f, kRuns, seed);
+                        ASSERT_EQ(runs, paint(f, kRuns128, seed)) << bw << "x" << bh << " scale " << scale << " type " << type
+                                                                  << " vertical " << vertical << " width " << width;
+                        ASSERT_EQ(runs, paint(f, kPerPixel, seed)) << bw << "x" << bh << " scale " << scale << " type " << type
+                                                                   << " vertical " << vertical << " width " << width;
+                    }
                 }
-            }
 }
 
 TEST(FastBitmapRuns, StepsAlongOneAxisAndZeroSteps) {
