@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "render/gpu/EdgeSweep.h"
 #include "render/gpu/EdgeTessellator.h"
 #include "render/gpu/GPUShape.h"
 #include "tests/render/gpu/GpuMovieShapes.h"
@@ -133,6 +134,31 @@ BENCHMARK(BM_GPURegionSweep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicroseco
 
 void BM_GPUEventSweep(benchmark::State& state) { tessellateEdges(state, Sweep::event); }
 BENCHMARK(BM_GPUEventSweep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The event sweep's order of segment ends: the order keys of the large
+// generated shape's edge ends and curve middles (in pixels, as the sweep
+// sees them), sorted.
+void BM_SweepKeySort(benchmark::State& state)
+{
+    const ShapeData& shape = shapeSet(1)[0];
+    RRasterizer rasterizer(4);
+    REdgeAllocator allocator;
+    ShapeDrawing drawing;
+    build(shape, allocator, rasterizer, drawing);
+    std::vector<EdgeSweep::Keyed> keys, items, scratch;
+    for (const REdge* e = drawing.edges; e; e = e->next) {
+        for (double y : {e->y1 / 4.0, e->y2 / 4.0, (e->y1 + 2.0 * e->cy + e->y2) / 16.0})
+            keys.push_back({EdgeSweep::orderKey(y), uint32_t(keys.size())});
+    }
+    drawing.release(allocator);
+    for (auto _ : state) {
+        items = keys;
+        EdgeSweep::sortKeyed(items, scratch);
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(keys.size()));
+}
+BENCHMARK(BM_SweepKeySort)->Unit(benchmark::kMicrosecond);
 
 // The shape builder straight from the shape records (twips), its vertices
 // made for a draw at the stage's scale: what a shape definition costs once.

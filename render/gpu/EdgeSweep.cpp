@@ -9,18 +9,6 @@
 
 namespace coreplayer {
 
-namespace {
-
-// The crossing heap's order: smaller y first.
-struct Later {
-    template <typename E>
-    bool operator()(const E& a, const E& b) const
-    {
-        return a.y > b.y;
-    }
-};
-
-} // namespace
 
 uint64_t EdgeSweep::orderKey(double v)
 {
@@ -262,6 +250,50 @@ bool EdgeSweep::hidden(int32_t n) const
     return st_[size_t(n)].ownLeft < 0 && st_[size_t(n)].ownRight < 0;
 }
 
+// The crossings wait in a heap of four children a node (shallower than a
+// binary one: fewer of its unforeseeable steps a pop).
+void EdgeSweep::pushCrossing(const Event& e)
+{
+    size_t i = heap_.size();
+    heap_.push_back(e);
+    Event* h = heap_.data();
+    while (i > 0) {
+        const size_t up = (i - 1) / 4;
+        if (!(h[up].y > e.y))
+            break;
+        h[i] = h[up];
+        i = up;
+    }
+    h[i] = e;
+}
+
+EdgeSweep::Event EdgeSweep::popCrossing()
+{
+    Event* h = heap_.data();
+    const Event top = h[0];
+    const Event last = heap_.back();
+    heap_.pop_back();
+    const size_t n = heap_.size();
+    if (n == 0)
+        return top;
+    size_t i = 0;
+    for (;;) {
+        const size_t c = 4 * i + 1;
+        if (c >= n)
+            break;
+        size_t m = c;
+        const size_t end = std::min(c + 4, n);
+        for (size_t k = c + 1; k < end; ++k)
+            m = h[k].y < h[m].y ? k : m;
+        if (!(h[m].y < last.y))
+            break;
+        h[i] = h[m];
+        i = m;
+    }
+    h[i] = last;
+    return top;
+}
+
 // Neighbours l, r (l left) that close in on each other cross where they
 // meet (now, when a rounding has them apart the wrong way), unless one
 // ends first. After the swap they draw apart: a pair swaps once.
@@ -278,8 +310,7 @@ void EdgeSweep::scheduleCrossing(int32_t l, int32_t r)
         yc = y_;
     if (yc >= std::min(a.y1, b.y1))
         return;
-    heap_.push_back(Event{yc, uint32_t(l), uint32_t(r)});
-    std::push_heap(heap_.begin(), heap_.end(), Later{});
+    pushCrossing(Event{yc, uint32_t(l), uint32_t(r)});
 }
 
 void EdgeSweep::unlink(uint32_t n)
@@ -625,9 +656,7 @@ void EdgeSweep::restructure()
 bool EdgeSweep::crossings()
 {
     while (!heap_.empty() && heap_.front().y == y_) {
-        const Event ev = heap_.front();
-        std::pop_heap(heap_.begin(), heap_.end(), Later{});
-        heap_.pop_back();
+        const Event ev = popCrossing();
         if (st_[ev.a].active && st_[ev.b].active && st_[ev.a].next == int32_t(ev.b)) {
             if (++events_ > budget_)
                 return false;
@@ -687,7 +716,9 @@ bool EdgeSweep::run(EdgeTessellator& t)
         // Ends first, then crossings, then starts; then crossings found
         // now (neighbours a rounding put the wrong way).
         ends.clear();
-        while (nextEnd < n && segs[byEnd_[nextEnd].second].y1 == y_)
+        // (The keys' order is the values', and so is their equality.)
+        const uint64_t yKey = orderKey(y_);
+        while (nextEnd < n && byEnd_[nextEnd].first == yKey)
             ends.push_back(byEnd_[nextEnd++].second);
         starts.clear();
         while (nextStart < n && segs[nextStart].y0 == y_)

@@ -102,6 +102,8 @@ private:
     // No piece has n for a side.
     bool hidden(int32_t n) const;
     void scheduleCrossing(int32_t l, int32_t r);
+    void pushCrossing(const Event& e);
+    Event popCrossing();
     void unlink(uint32_t n);
     void insertAfter(int32_t p, uint32_t s);
     void swapWithNext(uint32_t l);

@@ -313,6 +313,43 @@ TEST(EdgeSweepTest, OutlinesGoingRoundSevenTimes)
     }
 }
 
+// Many outlines beginning on a few levels, spread along x among long
+// slanted sides that cross them: the starts of one level go into the list
+// together, far apart, in the drawing's order or against it.
+TEST(EdgeSweepTest, ManyStartsOnFewLevelsAmongLongSides)
+{
+    struct Case {
+        int levels, diamonds, sides;
+        bool descending; // the starts of a level from right to left in the drawing
+    };
+    const Case cases[] = {{1, 200, 0, false}, {3, 120, 40, false}, {3, 120, 40, true}, {8, 60, 120, true}};
+    std::mt19937 rng(90);
+    for (const Case& c : cases) {
+        EdgeSet s;
+        std::uniform_int_distribution<int32_t> x(0, 4000), size(5, 300);
+        RColor* fills[5];
+        for (int f = 0; f < 5; ++f)
+            fills[f] = s.colour(f);
+        RColor* sides[3];
+        for (int f = 0; f < 3; ++f)
+            sides[f] = translucent(s, 6 + f);
+        for (int d = 0; d < c.diamonds * c.levels; ++d) {
+            const int32_t level = 100 + 400 * (d % c.levels);
+            const int32_t cx = c.descending ? 4000 - d * 4000 / (c.diamonds * c.levels) : x(rng);
+            const int32_t w = size(rng), h = size(rng);
+            s.polygon({{cx, level}, {cx + w, level + h}, {cx, level + 2 * h}, {cx - w, level + h}}, fills[d % 5],
+                      uint8_t(1 + d % 2));
+        }
+        for (int k = 0; k < c.sides; ++k) {
+            const int32_t a = x(rng), b = x(rng);
+            s.polygon({{a, 0}, {b, 4000}, {b + 7, 4000}, {a + 7, 0}}, sides[k % 3], 1);
+        }
+        expectSameCoverage(s.head(), 4.0, 600,
+                           std::to_string(c.levels) + " levels, " + std::to_string(c.sides) + " sides" +
+                               (c.descending ? ", descending" : ""));
+    }
+}
+
 // An outline of more vertices than 16-bit indices reach: the meshes come
 // in batches, each within the limit.
 TEST(EdgeSweepTest, OutlineBeyondSixteenBitIndices)
