@@ -5,6 +5,7 @@
 // either mesh are not compared: there the two may round either way. The
 // band sweep is run with crossings taken one by one (no least band height),
 // so that it is exact too.
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +94,9 @@ Outcome tessellate(const REdge* edges, double unitsPerPixel, bool events, uint32
     limits.eventSweep = events;
     limits.minBandHeight = events ? limits.minBandHeight : 0;
     limits.batchVertices = batchVertices;
+    // The band sweep is the reference here: no vertex limit refuses it.
+    if (!events)
+        limits.maxVertices = std::numeric_limits<size_t>::max();
     EdgeTessellator t(limits);
     Outcome o;
     o.ok = t.tessellate(edges, unitsPerPixel, o.meshes);
