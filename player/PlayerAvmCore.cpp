@@ -830,8 +830,26 @@ int32_t PlayerAvmCore::newMovieContext(int32_t domainOf, int swfVersion) {
 }
 
 int32_t PlayerAvmCore::runningContext() {
-    auto* cc = dynamic_cast<MovieCodeContext*>(codeContext());
-    return cc ? cc->index : -1;
+    // The player's own script (the glue of its classes) acts for the movie
+    // code that called it: its frames are passed over.
+    for (MethodFrame* f = currentMethodFrame; f; f = f->next) {
+        if (f->isEmpty())
+            continue;
+        CodeContext* cc = f->cc();
+        if (!cc) {
+            MethodEnv* env = f->env();
+            MethodInfo* m = env ? env->method() : nullptr;
+            PoolObject* pool = m && !m->isBuiltin() ? m->pool() : nullptr;
+            if (!pool || pool->isBuiltin || !env->abcEnv())
+                continue;
+            cc = env->abcEnv()->codeContext();
+            if (cc == playerContext_)
+                continue;
+        }
+        auto* movie = dynamic_cast<MovieCodeContext*>(cc);
+        return movie ? movie->index : -1;
+    }
+    return -1;
 }
 
 int32_t PlayerAvmCore::contextOfFunction(ScriptObject* function) {

@@ -260,8 +260,8 @@ public:
 
     // ---- Security contexts -------------------------------------------------------
     // The context of the code running now (the innermost frame of movie
-    // code): a loaded movie's index, or -1 for the root movie (also when no
-    // movie code runs).
+    // code, the player's own script above it passed over): a loaded movie's
+    // index, or -1 for the root movie (also when no movie code runs).
     int32_t runningContext();
     // The context of a function's code (-1: the root movie's, also for
     // anything not a function of movie code).

@@ -1,6 +1,8 @@
 #include "api/display/DisplayObjects.h"
 
+#include "api/display/BitmapNatives.h"
 #include "api/display/DisplayBinding.h"
+#include "api/display/LoaderNatives.h"
 #include "avm1/AVM1Bridge.h"
 #include "avm1/CameraService.h"
 #include "player/CorePlayer.h"
@@ -221,6 +223,16 @@ void keepFloatCoefficients(PlayerAvmCore& core, SObject* node) {
         MATRIX::toFloat(node->matrix);
 }
 
+// The SWF version of the movie whose code runs: a node script makes follows
+// that movie's rules.
+int creatorSwfVersion(PlayerAvmCore& core) {
+    const int32_t running = core.runningContext();
+    if (running >= 0 && running != core.movieContextIndex())
+        if (ScriptPlayer* movie = movieOfContext(core, running))
+            return movie->getSWFVersion();
+    return runningSwfVersion(&core);
+}
+
 SObject* makeNodeFor(PlayerAvmCore& core, DisplayBinding& binding, DisplayObjectObject* object) {
     if (SObject* node = libraryNodeFor(core, binding, object)) {
         node->flags |= SObject::kCreatedByScript;
@@ -255,6 +267,7 @@ SObject* makeNodeFor(PlayerAvmCore& core, DisplayBinding& binding, DisplayObject
             node->characterKind = SObject::kSprite;
     }
     node->flags |= SObject::kCreatedByScript;
+    node->swfVersion = creatorSwfVersion(core);
     keepFloatCoefficients(core, node);
     return node;
 }

@@ -332,7 +332,10 @@ public:
     void setThread(ScriptThread* t, bool scriptMovie);
     // No timeline any more (flags unchanged).
     void dropThread();
-    int getSWFVersion() const { return thread ? swfVersion : 17; }
+    // The version of the movie that owns the node, which its version-gated
+    // behaviour follows: the movie of its character (timeline placements,
+    // a movie's root) or the movie whose code made it; 17 when none is known.
+    int getSWFVersion() const { return swfVersion; }
 
     // ---- auxiliary record --------------------------------------------------
     // The sound mix of a sprite made by script (identity until set).
