@@ -11,9 +11,11 @@ import tevix.utils.Endian;
 // A loaded movie whose second frame places two bitmaps by id (PlaceObject2,
 // no image flag): bitmap 1, 3 x 1 opaque red (DefineBitsLossless2), 10
 // pixels right, and bitmap 2, 2 x 1 green (DefineBitsLossless), 20 pixels
-// right. Drawn into a white BitmapData before any script asks for the
-// placed objects, they show their pixels; drawn again after script has
-// asked for them, the same.
+// right; then bitmap 1 again as an image (PlaceObject3), 26 pixels right.
+// Drawn into a white BitmapData before any script asks for the placed
+// objects, they show their pixels and give the movie its size (10 to 29
+// pixels across, 1 down); drawn again after script has asked for them,
+// the same.
 public class LoadedPlacedBitmaps extends Sprite {
   private static function tag(b:ByteArray, code:int, body:Array):void {
     b.writeShort(code << 6 | 63); b.writeUnsignedInt(body.length);
@@ -34,6 +36,8 @@ public class LoadedPlacedBitmaps extends Sprite {
     b.writeShort(1 << 6);
     tag(b, 26, [6, 1, 0, 1, 0, 18, 200, 0, 0]);
     tag(b, 26, [6, 2, 0, 2, 0, 20, 200, 0, 0]);
+    // PlaceObject3 with the image flag too: bitmap 1 at 520 twips (count 11).
+    tag(b, 70, [6, 16, 3, 0, 1, 0, 22, 130, 0, 0]);
     b.writeShort(1 << 6); b.writeShort(0);
     b.position = 4; b.writeUnsignedInt(b.length);
     return b;
@@ -41,7 +45,7 @@ public class LoadedPlacedBitmaps extends Sprite {
   private static function drawn(what:DisplayObject, label:String):void {
     var shot:BitmapData = new BitmapData(30, 1, false, 0xFFFFFF);
     shot.draw(what);
-    trace(label + " " + [0, 9, 10, 12, 13, 19, 20, 21, 22].map(function(x:int, ...rest):String {
+    trace(label + " " + [0, 9, 10, 12, 13, 19, 20, 21, 22, 25, 26, 28, 29].map(function(x:int, ...rest):String {
       return shot.getPixel(x, 0).toString(16);
     }).join(" "));
   }
@@ -55,7 +59,8 @@ public class LoadedPlacedBitmaps extends Sprite {
         root.removeEventListener(Event.EXIT_FRAME, arguments.callee);
         root.stop();
         drawn(l, "before");
-        trace(root.numChildren + " " + root.getChildAt(0) + " " + root.getChildAt(1));
+        trace("size " + root.width + "x" + root.height);
+        trace(root.numChildren + " " + root.getChildAt(0) + " " + root.getChildAt(1) + " " + root.getChildAt(2));
         drawn(l, "after");
       });
     });
