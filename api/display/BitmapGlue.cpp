@@ -269,6 +269,14 @@ BitmapDrawer& bitmapDrawer() {
     return drawer;
 }
 
+// Images and Bitmaps, and bitmaps a timeline placed by id (their node keeps
+// the bitmap character's kind): all shown by the one drawer from the frame
+// they are placed, whether or not script has asked for them.
+void setBitmapDrawers() {
+    setRenderDrawer(SObject::kBitmapImage, &bitmapDrawer());
+    setRenderDrawer(SObject::kBitmap, &bitmapDrawer());
+}
+
 // Set before any movie draws where the glue is linked (the native tables of
 // the player block link it); installBitmapDrawing() sets the same.
 const bool kRegistered = [] {
@@ -353,7 +361,7 @@ std::unique_ptr<SObjectBitmapState> attachedPicture(SObject& node, BitmapDataImp
 } // namespace
 
 void installBitmapDrawing() {
-    setRenderDrawer(SObject::kBitmapImage, &bitmapDrawer());
+    setBitmapDrawers();
     avm1::setAttachedPictureState(attachedPicture);
     setRenderFillBitmaps(&libraryBitmaps());
 }
@@ -371,7 +379,7 @@ BitmapClass::BitmapClass(VTable* cvtable) : ClassClosure(cvtable) {
     // Registered before the first instance is made; both calls only
     // replace what they set before.
     (void)kRegistered;
-    setRenderDrawer(SObject::kBitmapImage, &bitmapDrawer());
+    setBitmapDrawers();
     registerScriptNodeMaker("tevix.display.Bitmap", makeBitmapNode);
 }
 

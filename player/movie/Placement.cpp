@@ -11,6 +11,7 @@
 #include "player/movie/DisplayHost.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/PlaceRecord.h"
+#include "player/movie/RenderPass.h"
 #include "player/movie/SObject.h"
 #include "render/bitmap/FilterSurfaceList.h"
 
@@ -253,6 +254,16 @@ SObject* Placement::placeObject(DisplayList& list, SObject* parent, const PlaceR
     o->edgeBounds = facts.edgeBounds;
     o->strokeFlags = facts.strokeFlags;
     o->setCharacter(r.character, facts.kind);
+    // A bitmap's definition gives it no rectangle: placed, it measures its
+    // pixels (20 twips each) from the first frame, as its drawing does.
+    if ((facts.kind == SObject::kBitmap || facts.kind == SObject::kBitmapImage) && SRECT::isEmpty(o->shapeBounds))
+        if (RenderNodeDrawer* d = renderDrawer(facts.kind)) {
+            SRECT pixels;
+            SRECT::setEmpty(pixels);
+            d->bounds(*o, pixels);
+            if (!SRECT::isEmpty(pixels))
+                o->shapeBounds = o->edgeBounds = pixels;
+        }
     o->setMatrix(r.matrix);
     o->updateTransformCache();
     o->depth = r.depth;

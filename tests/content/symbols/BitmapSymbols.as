@@ -39,7 +39,9 @@ import tevix.display.MovieClip;
 // timeline places it (TypeError 2079). A bitmap a timeline places (by id or
 // as an image) is a Bitmap whose data is the bitmap's pixels, or an
 // instance of the BitmapData class bound to the bitmap, made with (1, 1);
-// it stays drawn once its script side is made.
+// it is drawn from the frame that places it (red at 0 to 2, green at 10
+// to 13, blue at 20 and 21) before script asks for it, and stays drawn once
+// its script side is made.
 public class BitmapSymbols extends MovieClip {
   private function t(label:String, f:Function):void {
     try { trace(label + ": " + f()); } catch (e:Error) { trace(label + ": " + e.name + " " + e.errorID); }
@@ -61,6 +63,10 @@ public class BitmapSymbols extends MovieClip {
   // their first pixels.
   private function report():void {
     trace("frame " + currentFrame);
+    // Drawn before script asks for any of them.
+    var first:BitmapData = new BitmapData(60, 1, false, 0xFFFFFF);
+    first.draw(this);
+    trace("drawn first " + [0, 2, 3, 10, 13, 14, 20, 21, 22].map(function(x:int, ...rest):String { return first.getPixel(x, 0).toString(16); }).join(" "));
     for each (var name:String in ["placedPlain", "placedLib", "placedData", "placedSprite", "imagePlain", "imageData"]) {
       var d:DisplayObject;
       try { d = getChildByName(name); } catch (e:Error) { trace(name + ": " + e.name + " " + e.errorID); continue; }
