@@ -18,6 +18,7 @@
 #include "render/raster/CurveEdgeBuilder.h"
 #include "render/raster/GraphicsCommands.h"
 #include "render/raster/LineStroker.h"
+#include "render/raster/RColor.h"
 #include "render/raster/REdgeAllocator.h"
 
 namespace coreplayer {
@@ -292,6 +293,27 @@ bool ShapeCharacterHitSource::buildHitEdges(const SObject& o, const MATRIX& devi
         options.edgesOnly = true;
         drawCommandList(*o.aux().graphics, out, options);
         any = out.edges != nullptr;
+    }
+    // A bitmap is hit over its whole rectangle (its pixels' size, whatever
+    // their alpha), where it is drawn; one without pixels is never hit.
+    if (o.bitmapState || o.characterKind == SObject::kBitmap || o.characterKind == SObject::kBitmapImage) {
+        RenderNodeDrawer* drawer = renderDrawer(o.bitmapState ? int32_t(SObject::kBitmapImage) : o.characterKind);
+        SRECT r;
+        SRECT::setEmpty(r);
+        if (drawer)
+            drawer->bounds(o, r);
+        if (SRECT::isEmpty(r))
+            return any;
+        auto* colour = new RColor(nullptr);
+        colour->shapeNext = out.colours;
+        out.colours = colour;
+        const SPOINT corners[4] = {{r.xmin, r.ymin}, {r.xmax, r.ymin}, {r.xmax, r.ymax}, {r.xmin, r.ymax}};
+        SPOINT device[4];
+        for (int i = 0; i < 4; ++i)
+            MATRIX::transformPoint(deviceMatrix, corners[i], device[i]);
+        for (int i = 0; i < 4; ++i)
+            addCurveEdge(device[i], device[(i + 1) & 3], colour, 1, false, &out.edges, nullptr, &allocator);
+        return true;
     }
     const CharacterDef* def = o.character;
     if (o.characterKind != SObject::kShape || !def || def->kind != kCharShape || !def->data || def->dataLength <= 0)

@@ -15,7 +15,7 @@ import tevix.utils.Endian;
 // Drawn into a white BitmapData before any script asks for the placed
 // objects, they show their pixels and give the movie its size (10 to 29
 // pixels across, 1 down); drawn again after script has asked for them,
-// the same.
+// the same. The shape-flag hit test finds each where it is drawn.
 public class LoadedPlacedBitmaps extends Sprite {
   private static function tag(b:ByteArray, code:int, body:Array):void {
     b.writeShort(code << 6 | 63); b.writeUnsignedInt(body.length);
@@ -62,6 +62,18 @@ public class LoadedPlacedBitmaps extends Sprite {
         trace("size " + root.width + "x" + root.height);
         trace(root.numChildren + " " + root.getChildAt(0) + " " + root.getChildAt(1) + " " + root.getChildAt(2));
         drawn(l, "after");
+        // With the shape flag each placed bitmap is hit over its rectangle
+        // and nowhere else.
+        var xs:Array = [5, 11, 15, 21, 24, 27, 30];
+        for (var i:int = 0; i < 3; i++) {
+          var b:DisplayObject = root.getChildAt(i);
+          trace("shape hits " + i + " " + xs.map(function(x:Number, ...rest):Boolean {
+            return b.hitTestPoint(x, 0.5, true);
+          }).join(" "));
+        }
+        trace("loader shape hits " + xs.map(function(x:Number, ...rest):Boolean {
+          return l.hitTestPoint(x, 0.5, true);
+        }).join(" "));
       });
     });
     l.loadBytes(movie());
