@@ -846,16 +846,20 @@ int32_t stage3d_present(MethodEnv* env, int32_t context, bool errorChecking)
         return errorChecking ? failedWith(3694) : 0;
     bool firstClean = false;
     Stage3DError e;
-    // The resource gauges, the frame number and the present as a span.
+    // The resource gauges, the frame number and the present as a span. The
+    // frame number is the one before this present, sent only when the
+    // present goes ahead (a refused one shows no frame).
     TelemetryConnection* t = telemetryOf(env);
     const int64_t start = t ? t->nowMicros() : 0;
-    if (t) {
-        sendResourceMetrics(c->core(), *t);
-        t->writeMetric(".rend.thornvek.frame", int64_t(c->core().frame()));
-    }
-    const bool presented = c->core().presentFrame(errorChecking, firstClean, &e);
     if (t)
+        sendResourceMetrics(c->core(), *t);
+    const uint32_t frame = c->core().frame();
+    const bool presented = c->core().presentFrame(errorChecking, firstClean, &e);
+    if (t) {
+        if (presented)
+            t->writeMetric(".rend.thornvek.frame", int64_t(frame));
         t->writeSpan(".rend.thornvek.present", start, false);
+    }
     if (!presented)
         return failed(e);
     record(env, Stage3DCall::Present, [](Stage3DCallRecord&) {});

@@ -4,7 +4,8 @@
 // The movie of content.stage3d.Telemetry (telemetry.py runs it with a
 // profiler attached): two textures (one "compressed"), a cube texture,
 // buffers and a program; three draws and a present each frame; the
-// compressed texture is disposed after the third present.
+// compressed texture is disposed after the third present. A present before
+// any clear is refused first.
 package {
 import tevix.display.Sprite;
 import tevix.display.Stage3D;
@@ -55,6 +56,13 @@ public class ResourceTelemetry extends Sprite {
         c.setProgramConstantsFromVector(Context3DProgramType.FRAGMENT, 0, Vector.<Number>([1, 1, 1, 1]));
         addEventListener(Event.ENTER_FRAME, frame);
         trace("context " + c.driverInfo.indexOf("OpenGL"));
+        // Nothing cleared yet: refused, and no frame number is sent for it.
+        try {
+            c.present();
+            trace("present before any clear went ahead");
+        } catch (err:Error) {
+            trace("present before any clear: Error " + err.errorID);
+        }
     }
 
     private function frame(e:Event):void {

@@ -4,7 +4,8 @@ loopback (the bundle's telemetry.cfg points at it) and checks Stage3D's
 records. ResourceTelemetry, without the telemetry tag: the driver text
 once, the resource gauges of each present sent when they change (the
 compressed texture's count and memory back to 0 after its dispose), the
-frame number and the present span, and no call record (Stage3D's detailed
+frame number of each present that went ahead (none for the refused one
+before any clear) and the present span, and no call record (Stage3D's detailed
 metrics never started). CallTelemetry, with the tag: one ".3d.as." record
 per call, each a typed object of the call's class and arguments.
 CollectedResources, with the tag: the buffers script let go of are
@@ -110,11 +111,14 @@ for name, want in expect.items():
     got = values(recs, name)
     check(got == want, "%s sent when it changes: %r (want %r)" % (name, got, want))
 frames = values(recs, ".rend.thornvek.frame")
+# The refused present before any clear sends no frame number: the numbers
+# count only the presents that went ahead.
 check(len(frames) >= 4 and frames == list(range(len(frames))), "the frame numbers count the presents (%r)" % frames)
 spans = [r for r in recs if isinstance(r, Obj) and r.cls == ".span" and name_of(r) == ".rend.thornvek.present"]
 # Spans shorter than the threshold are dropped until the profiler's
-# threshold command arrives, which may be after the first presents.
-check(1 <= len(spans) <= len(frames), "present spans (%d spans, %d frames)" % (len(spans), len(frames)))
+# threshold command arrives, which may be after the first presents; the
+# refused present has its span too.
+check(1 <= len(spans) <= len(frames) + 1, "present spans (%d spans, %d frames)" % (len(spans), len(frames)))
 check(call_records(recs) == [], "no call record before detailed metrics start (%r)" % call_records(recs)[:3])
 
 # 2. The call records, with detailed metrics and the "3D" category started.
