@@ -297,7 +297,7 @@ bool ShapeCharacterHitSource::buildHitEdges(const SObject& o, const MATRIX& devi
     // A bitmap is hit over its whole rectangle (its pixels' size, whatever
     // their alpha), where it is drawn; one without pixels is never hit.
     if (o.bitmapState || o.characterKind == SObject::kBitmap || o.characterKind == SObject::kBitmapImage) {
-        RenderNodeDrawer* drawer = renderDrawer(o.bitmapState ? int32_t(SObject::kBitmapImage) : o.characterKind);
+        RenderNodeDrawer* drawer = renderContentDrawer(o);
         SRECT r;
         SRECT::setEmpty(r);
         if (drawer)
