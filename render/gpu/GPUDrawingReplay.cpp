@@ -180,6 +180,10 @@ private:
             };
             for (int32_t i = range.firstCommand; i < end; ++i) {
                 const int32_t code = d->commands[size_t(i)];
+                // Content below SWF 13 passes cubic commands over without
+                // reading their points, as the rasteriser's walk does.
+                if (code == GraphicsPathData::kCubicTo && o_.version < 13)
+                    continue;
                 const int pairs = code >= 0 && code <= 6 ? GraphicsPathData::kPairs[code] : 0;
                 if (code < 0 || code > 6 || at + 2 * pairs > range.endData || at + 2 * pairs > int32_t(d->data.size()))
                     break;
@@ -221,8 +225,7 @@ private:
                 case GraphicsPathData::kWideLineTo: lineTo(pt(p + 2)); break;
                 case GraphicsPathData::kCurveTo: curveTo(pt(p), pt(p + 2)); break;
                 case GraphicsPathData::kCubicTo:
-                    if (o_.version >= 13)
-                        cubicTo(FloatPoint{p[0], p[1]}, FloatPoint{p[2], p[3]}, pt(p + 4));
+                    cubicTo(FloatPoint{p[0], p[1]}, FloatPoint{p[2], p[3]}, pt(p + 4));
                     break;
                 default:
                     break;

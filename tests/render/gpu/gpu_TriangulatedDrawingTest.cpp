@@ -295,4 +295,53 @@ TEST(GPUDrawingReplayTest, CubicsBecomeQuadraticsNearTheCurve)
     EXPECT_GT(group->pieces[0]->edges().size(), 2u);
 }
 
+TEST(GPUDrawingReplayTest, OldContentPassesPathCubicsOver)
+{
+    // moveTo, cubicTo, lineTo, lineTo over (0,0) (50,0) (50,50) (0,50)
+    // (0,50) (0,50) pixels. Below SWF 13 the cubic reads no points: the
+    // lines go to (1000,0) and (1000,1000) twips and the fill is the
+    // triangle, 500000 twips². From 13 the cubic x = 3000 t (1 - t),
+    // y = 1000 (3t² - 2t³) closed along x = 0 encloses the integral of
+    // x dy, 18e6 / 30 = 600000 twips².
+    const int32_t commands[] = {1, 6, 2, 2};
+    const double data[] = {0, 0, 50, 0, 50, 50, 0, 50, 0, 50, 0, 50};
+    // A stroked moveTo, cubicTo, lineTo, cubicTo, lineTo: below 13 two
+    // lines (the cubics' points are read by the lines).
+    const int32_t strokeCommands[] = {1, 6, 2, 6, 2};
+    const double strokeData[] = {0, 0, 50, 20, 0, 40, 50, 60, 0, 80, 30, 0, 30, 20, 30, 40, 30, 60};
+    const struct {
+        int version;
+        double area;
+    } cases[] = {{9, 500000}, {12, 500000}, {13, 600000}, {17, 600000}};
+    for (const auto& c : cases) {
+        GPUDrawingReplayOptions o;
+        o.version = c.version;
+        GraphicsCommands g;
+        g.beginFill(nullptr, 0xFF0000, 100, false);
+        g.drawPath(nullptr, commands, 4, data, 12, 1);
+        g.endFill(nullptr);
+        auto group = replayDrawingToGPU(g, o);
+        ASSERT_TRUE(group);
+        double area = 0;
+        for (auto& piece : group->pieces)
+            for (int i = 1; i <= piece->fillCount() + 8; ++i)
+                area += filledArea(*piece, i);
+        EXPECT_NEAR(area, c.area, 2500 * 10.0) << c.version;
+
+        GraphicsCommands lines;
+        lines.lineStyle(nullptr, 6, 0x0000FF, 100, false, 0, 0);
+        lines.drawPath(nullptr, strokeCommands, 5, strokeData, 18, 1);
+        auto stroked = replayDrawingToGPU(lines, o);
+        ASSERT_TRUE(stroked);
+        size_t strokeEdges = 0;
+        for (auto& piece : stroked->pieces)
+            for (int i = 1; i <= 8; ++i)
+                strokeEdges += piece->strokeEdges(i).size();
+        if (c.version < 13)
+            EXPECT_EQ(strokeEdges, 2u) << c.version;
+        else
+            EXPECT_GT(strokeEdges, 2u) << c.version;
+    }
+}
+
 } // namespace
