@@ -223,6 +223,7 @@ private:
         if (fillColour_ && !strokeOnly_) {
             fill_.addCurve(dev);
             pathHasSegments_ = true;
+            fillHasEdges_ = true;
         }
         if (movePen) {
             cur_ = a;
@@ -329,12 +330,54 @@ private:
                code == GraphicsPathData::kWideLineTo || code == GraphicsPathData::kCubicTo;
     }
 
+    // A new colour for the open fill, as the fill's own (a solid colour,
+    // or the gradient or bitmap of its record).
+    RColor* copyOfFill(const RColor* fill)
+    {
+        RColor* c = newColour();
+        if (fillRecord_) {
+            setFill(c, fillRecord_);
+        } else {
+            c->colour = fill->colour;
+            c->blendMode = fill->blendMode;
+        }
+        prepare(c);
+        return c;
+    }
+
+    // What the open fill draws from here on fills on its own (under its own
+    // rule), over what it drew so far: a path batch, and the drawing after
+    // a batch. Edges of one colour always follow one fill rule.
+    void separateFill()
+    {
+        if (!fillColour_ || !fillHasEdges_)
+            return;
+        closeOpenPath();
+        fillColour_ = copyOfFill(fillColour_);
+        fill_.fill0 = fillColour_;
+        fillHasEdges_ = false;
+    }
+
+    // Drawing records after a path or triangle batch.
+    void resumeAfterBatch()
+    {
+        if (afterBatch_) {
+            afterBatch_ = false;
+            separateFill();
+        }
+    }
+
     void pathBatch(const uint32_t* r)
     {
         const GraphicsPathData* d = cmds_.pathStore();
         if (!d)
             return;
         PathRange range = GraphicsCommands::pathRange(r);
+        // A batch (with those of its winding that continue it) fills apart
+        // from what the fill drew before it.
+        if (!GraphicsCommands::recordInt32(r, 24) || !afterBatch_)
+            separateFill();
+        afterBatch_ = true;
         fill_.fillRule = GraphicsCommands::recordInt32(r, 20) == 2 ? 2 : 1;
         int32_t at = range.firstData;
         auto pt = [&](const float* p) { return SPOINT{roundToInt32(p[0]), roundToInt32(p[1])}; };
@@ -420,6 +463,7 @@ private:
                 int32_t idx = indexed ? d->commands[range.firstIndex + 3 * k + j] : 3 * k + j;
                 if (idx < 0 || idx >= n) {
                     fill_.fill0 = fill;
+                    afterBatch_ = true;
                     return;
                 }
                 const float* p = d->data.data() + range.firstVertex + 2 * idx;
@@ -434,11 +478,7 @@ private:
                     continue;
             }
             if (fill && fill->kind == RColor::kSolid) {
-                RColor* c = newColour();
-                c->colour = fill->colour;
-                c->blendMode = fill->blendMode;
-                prepare(c);
-                fill_.fill0 = c;
+                fill_.fill0 = copyOfFill(fill);
             } else if (fill && fillRecord_) {
                 RColor* c = newColour();
                 setFill(c, fillRecord_);
@@ -468,6 +508,7 @@ private:
             endStroke();
         }
         fill_.fill0 = fill;
+        afterBatch_ = true;
     }
 
     void lineStyle(const uint32_t* r)
@@ -517,6 +558,7 @@ private:
         }
         prepare(c);
         fillColour_ = c;
+        fillHasEdges_ = false;
         fill_.fill0 = c;
         fill_.fill1 = nullptr;
         startObj_ = curObj_;
@@ -659,6 +701,16 @@ private:
     {
         switch (GraphicsCommands::recordKind(r)) {
         case GraphicsCommands::kMoveTo:
+        case GraphicsCommands::kLineTo:
+        case GraphicsCommands::kCurveTo:
+        case GraphicsCommands::kCubicTo:
+            resumeAfterBatch();
+            break;
+        default:
+            break;
+        }
+        switch (GraphicsCommands::recordKind(r)) {
+        case GraphicsCommands::kMoveTo:
             if (GraphicsCommands::recordByte(r, 2)) {
                 closeOpenPath();
                 endStroke();
@@ -738,6 +790,8 @@ private:
     uint16_t lineFlags_ = 0;
     int32_t lineMiter_ = 0;
     bool pathHasSegments_ = false;
+    bool fillHasEdges_ = false; // fillColour_ was given edges
+    bool afterBatch_ = false;   // the last drawing record was a path or triangle batch
     // A drawPath segment that opens no fill contour: stroked only.
     bool strokeOnly_ = false;
     bool lineActive_ = false;
