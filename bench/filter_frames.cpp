@@ -4,6 +4,8 @@
 // without a GPU): the time of a frame drawn and written as a picture, from
 // the difference of a 110-frame and a 10-frame run (start-up and program
 // building cancel out; the picture's encoding is in both modes alike).
+// The same for bench/movies/StillSoftwareSurface.as in gpu mode: a still
+// cached picture painted in software, composited again every frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,17 +20,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // The movie packed as a bundle of the render mode; empty when that failed.
-std::string bundle(const char* mode)
+std::string bundle(const char* mode, const char* movie = FILTERED_MOVIE)
 {
-    const fs::path dir = fs::temp_directory_path() / (std::string("qel-bench-filters-") + mode);
+    const std::string name = fs::path(movie).filename().string();
+    const fs::path dir = fs::temp_directory_path() / (std::string("qel-bench-filters-") + mode + "-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir / "movies");
-    fs::copy_file(FILTERED_MOVIE, dir / "movies" / "FilteredObjects.swf");
+    fs::copy_file(movie, dir / "movies" / name);
     std::ofstream(dir / "application.xml")
         << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
            "<application xmlns=\"http://ns.vexli.com/qel/application/2.7\">\n"
            "  <id>com.vexli.qel.bench.filters</id>\n  <versionNumber>1.0</versionNumber>\n"
-           "  <initialWindow><content>FilteredObjects.swf</content><renderMode>"
+           "  <initialWindow><content>" << name << "</content><renderMode>"
         << mode << "</renderMode></initialWindow>\n</application>\n";
     const std::string command = std::string(QELPACK_PATH) + " " + (dir / "application.xml").string() + " " +
                                 (dir / "app.bundle").string() + " --movies " + (dir / "movies").string() +
@@ -50,9 +53,9 @@ double run(const std::string& app, int frames)
     return status == 0 ? s : -1;
 }
 
-void BM_FilteredObjectsFrame(benchmark::State& state, const char* mode)
+void BM_FilteredObjectsFrame(benchmark::State& state, const char* mode, const char* movie = FILTERED_MOVIE)
 {
-    const std::string app = bundle(mode);
+    const std::string app = bundle(mode, movie);
     if (app.empty()) {
         state.SkipWithError("the movie could not be packed");
         return;
@@ -68,5 +71,9 @@ void BM_FilteredObjectsFrame(benchmark::State& state, const char* mode)
 }
 BENCHMARK_CAPTURE(BM_FilteredObjectsFrame, cpu, "cpu")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_FilteredObjectsFrame, gpu, "gpu")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_FilteredObjectsFrame, still_software_surface_gpu, "gpu", STILL_SURFACE_MOVIE)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

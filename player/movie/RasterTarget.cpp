@@ -127,6 +127,17 @@ void RasterTarget::keepCachePixels(std::vector<uint32_t>&& pixels)
 {
     releaseCachePixels();
     cachePixels = std::move(pixels);
+    ++pictureVersion_;
+}
+
+RPixelsIdentity RasterTarget::pictureIdentity(const SRECT& window)
+{
+    if (window.xmin != pictureWindow_.xmin || window.xmax != pictureWindow_.xmax || window.ymin != pictureWindow_.ymin ||
+        window.ymax != pictureWindow_.ymax) {
+        pictureWindow_ = window;
+        ++pictureVersion_;
+    }
+    return {pictureKey_.value(), pictureVersion_};
 }
 
 void RasterTarget::releaseCachePixels()

@@ -9,6 +9,7 @@
 
 #include "render/bitmap/SurfacePixels.h"
 #include "render/raster/Geometry.h"
+#include "render/raster/RColor.h"
 
 namespace coreplayer {
 
@@ -85,6 +86,10 @@ public:
     void keepCachePixels(std::vector<uint32_t>&& pixels);
     // Gives the cached picture back (the next draw renders it again).
     void releaseCachePixels();
+    // What the kept picture's window (pixels within the picture) shows,
+    // for copies of it kept elsewhere (a texture): one key while the
+    // surface lives, a new version with every new picture or window.
+    RPixelsIdentity pictureIdentity(const SRECT& window);
     SRECT cacheRect{0, 0, 0, 0};
     uint64_t cacheKey = 0;
     bool cacheValid = false;
@@ -94,6 +99,11 @@ public:
     // The too-large warning was given: not again until the surface's size
     // is accepted.
     bool sizeWarned = false;
+
+private:
+    RPixelsKey pictureKey_;
+    uint64_t pictureVersion_ = 1;
+    SRECT pictureWindow_{0, 0, 0, 0};
 };
 
 // The pixels of every cache and filter surface alive in the process (kept

@@ -334,7 +334,7 @@ RenderNodeDrawer* builtInDrawer(int32_t kind)
 // A pixel buffer as a bitmap fill's source.
 class BufferBitmap final : public RFillBitmap {
 public:
-    BufferBitmap(const SurfacePixels& p, const RPixelsIdentity& id) : id_(id)
+    BufferBitmap(const SurfacePixels& p, const RPixelsIdentity& id, bool halfSize) : id_(id), halfSize_(halfSize)
     {
         bm_.format = SamplerBitmap::kArgb;
         bm_.width = p.width;
@@ -346,13 +346,14 @@ public:
     bool canSupplyPixels() const override { return true; }
     const SamplerBitmap* lockPixels() override { return &bm_; }
     RPixelsIdentity pixelsIdentity() const override { return id_; }
-    // Pictures of images and of the BitmapData a Bitmap shows come with
-    // their identity; pictures of surfaces do not.
-    bool offersHalfSize() const override { return id_.key != 0; }
+    // Pictures of images and of the BitmapData a Bitmap shows; not those
+    // of surfaces.
+    bool offersHalfSize() const override { return halfSize_ && id_.key != 0; }
 
 private:
     SamplerBitmap bm_;
     RPixelsIdentity id_;
+    bool halfSize_;
 };
 
 // Device units of a point of a double matrix.
@@ -671,7 +672,7 @@ void RenderNodeContext::addVideoPicture(const SurfacePixels& pixels, const Rende
 // ---- RenderPaint ----------------------------------------------------------------
 
 struct RenderPaint::Picture {
-    Picture(const SurfacePixels& p, const RPixelsIdentity& id) : bitmap(p, id) {}
+    Picture(const SurfacePixels& p, const RPixelsIdentity& id, bool halfSize) : bitmap(p, id, halfSize) {}
     BufferBitmap bitmap;
 };
 
@@ -821,21 +822,21 @@ void RenderPaint::fileCaptured(REdge* edges)
 
 void RenderPaint::filePicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice, bool smooth,
                               const ColorTransform& transform, const double* polygonX, const double* polygonY,
-                              int polygonCount, const RPixelsIdentity& identity)
+                              int polygonCount, const RPixelsIdentity& identity, bool halfSize)
 {
     double m[6];
     toDoubles(pixelToDevice, m);
-    filePicture(pixels, m, smooth, transform, polygonX, polygonY, polygonCount, identity);
+    filePicture(pixels, m, smooth, transform, polygonX, polygonY, polygonCount, identity, halfSize);
 }
 
 void RenderPaint::filePicture(const SurfacePixels& pixels, const double m[6], bool smooth,
                               const ColorTransform& transform, const double* polygonX, const double* polygonY,
-                              int polygonCount, const RPixelsIdentity& identity)
+                              int polygonCount, const RPixelsIdentity& identity, bool halfSize)
 {
     double det = m[0] * m[3] - m[1] * m[2];
     if (!(std::fabs(det) > 1e-12) || !std::isfinite(det))
         return;
-    pictures_.push_back(std::make_unique<Picture>(pixels, identity));
+    pictures_.push_back(std::make_unique<Picture>(pixels, identity, halfSize));
     fileBitmap(&pictures_.back()->bitmap, pixels.width, pixels.height, m, smooth, transform, polygonX, polygonY,
                polygonCount);
 }
@@ -2299,6 +2300,7 @@ struct Visit {
                 return false;
         }
         SurfacePixels shown{s->cachePixels.data(), w, h, w * 4};
+        SRECT window{0, w, 0, h};
         if (sinkFilters) {
             paint.fileFilteredPicture(shown, place, t.colorTransform, *s->filters, filterScale, s, s->cacheKey);
         } else {
@@ -2314,11 +2316,15 @@ struct Visit {
                 const int32_t y1 = std::max(y0, within(int64_t(stage.height) + 1 - p.ymin, h));
                 shown = SurfacePixels{s->cachePixels.data() + size_t(y0) * size_t(w) + size_t(x0), x1 - x0, y1 - y0,
                                       w * 4};
+                window = SRECT{x0, x1, y0, y1};
                 place.tx += x0 * aa;
                 place.ty += y0 * aa;
             }
+            // Known by the surface's identity, a sink that keeps a copy of
+            // the pixels takes them again only when they were painted again.
             if (!shown.empty())
-                paint.filePicture(shown, place, false, composite);
+                paint.filePicture(shown, place, false, composite, nullptr, nullptr, 0, s->pictureIdentity(window),
+                                  false);
         }
         if (regions)
             regions->surfaceDrawn(o, p, rebuilt, false);
@@ -2408,7 +2414,8 @@ struct Visit {
             rebuilt = true;
         }
         SurfacePixels shown{s->cachePixels.data(), w, h, w * 4};
-        paint.filePicture(shown, l.pixelToDevice, true, composite);
+        paint.filePicture(shown, l.pixelToDevice, true, composite, nullptr, nullptr, 0,
+                          s->pictureIdentity(SRECT{0, w, 0, h}), false);
         tellCacheMatrixDrawn(o, l, rebuilt, rebuilt ? &nested : nullptr, false);
         return true;
     }

@@ -214,14 +214,18 @@ public:
     // The picture fills the device polygon (pixels) when one is given, else
     // its own rectangle.
     // identity: what the pixels are, when they stay as they are over
-    // frames (a bitmap's), so that a copy of them may be kept.
+    // frames (a bitmap's or a kept surface picture's), so that a copy of
+    // them may be kept; halfSize: the pixels offer half-size levels when
+    // drawn small (a bitmap's do, a surface picture's not).
     void filePicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice, bool smooth,
                      const ColorTransform& transform, const double* polygonX = nullptr,
-                     const double* polygonY = nullptr, int polygonCount = 0, const RPixelsIdentity& identity = {});
+                     const double* polygonY = nullptr, int polygonCount = 0, const RPixelsIdentity& identity = {},
+                     bool halfSize = true);
     // The same with the matrix as doubles (a, b, c, d, tx, ty).
     void filePicture(const SurfacePixels& pixels, const double pixelToDevice[6], bool smooth,
                      const ColorTransform& transform, const double* polygonX = nullptr,
-                     const double* polygonY = nullptr, int polygonCount = 0, const RPixelsIdentity& identity = {});
+                     const double* polygonY = nullptr, int polygonCount = 0, const RPixelsIdentity& identity = {},
+                     bool halfSize = true);
     // One glyph, its coverage's pixel (0, 0) at target pixel (x, y), in the
     // straight colour argb, its pixels through the colour transform when one
     // is given.
