@@ -148,6 +148,7 @@ void loadEditTextCharacter(EditTextField& field, const CharacterDef& def)
 namespace {
 
 bool drawsAdvanced(EditTextField& field, const SObject& node);
+bool inAlphaGroup(const RenderPaint& paint);
 
 // The movie whose timeline a node hangs in (script-made fields use the fonts
 // of the movie they are shown in).
@@ -347,6 +348,15 @@ private:
     SRECT clipSeen_{}, clipBox_{};
     double clipX_[4] = {}, clipY_[4] = {};
 };
+
+// Whether what is filed lies in a blend layer of mode "alpha".
+bool inAlphaGroup(const RenderPaint& paint)
+{
+    for (int i = 0; i < paint.layers.depth; ++i)
+        if (paint.layers.blendModes[i] == 11)
+            return true;
+    return false;
+}
 
 // Whether the field draws its glyphs through the distance-field rasteriser.
 bool drawsAdvanced(EditTextField& field, const SObject& node)
@@ -732,8 +742,14 @@ public:
             const bool stretched = kx != 1 || ky != 1;
             if ((!stretched || (!embedded && !(ctx.colorTransform.flags && ctx.colorTransform.aAdd != 0))) &&
                 filesGlyphImages(ctx)) {
+                // Inside a group of blend mode "alpha" the field's picture is
+                // filed even when it holds no pixel: its clear pixels clear
+                // what lies below them in the group over the whole field, as
+                // where the picture holds the glyphs too.
+                const bool alphaGroup = inAlphaGroup(*ctx.paint);
                 auto anyPixel = [&] {
-                    return std::any_of(field->pixels.begin(), field->pixels.end(), [](uint32_t p) { return p != 0; });
+                    return alphaGroup ||
+                           std::any_of(field->pixels.begin(), field->pixels.end(), [](uint32_t p) { return p != 0; });
                 };
                 if (embedded) {
                     FontGlyphFiler filer;
