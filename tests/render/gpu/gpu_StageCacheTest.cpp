@@ -1176,56 +1176,28 @@ TEST_F(GPUStageCacheTest, CachedSubtreeTooLargeForATextureDrawsThroughItsSoftwar
         };
         expectSurfaceShown(first, "first frame");
 
-        // Moved: drawn into the software surface again, and shown so.
+        // Drawn again unchanged: the picture is not painted again, and the
+        // device takes no pixels.
         const uint32_t renders = surface->cacheRenders;
+        const int32_t uploads = pass.device()->texturesUploaded();
+        EXPECT_GE(uploads, 1);
+        EXPECT_EQ(draw(pass), first);
+        EXPECT_EQ(surface->cacheRenders, renders);
+        EXPECT_EQ(pass.device()->texturesUploaded(), uploads) << "an unchanged picture was uploaded again";
+
+        // Moved: drawn into the software surface again, shown so, and its
+        // pixels taken once.
         transform(2, 1.0, 200, 100);
         const std::vector<uint8_t> moved = draw(pass);
         EXPECT_EQ(pass.statistics().surfacesDrawn, 0u);
         EXPECT_EQ(surface->cacheRenders, renders + 1);
+        EXPECT_EQ(pass.device()->texturesUploaded(), uploads + 1);
         EXPECT_NE(moved, first);
         expectSurfaceShown(moved, "moved");
         transform(2, 1.0, -200, -100);
         timeline->setCacheSurface(nullptr);
         surface->release();
     }
-}
-
-// A software surface's picture is uploaded when it was painted: drawn
-// again unchanged, the device takes no pixels; painted again (a child
-// moved), it takes them once.
-TEST_F(GPUStageCacheTest, SoftwareSurfacePictureIsUploadedWhenPainted)
-{
-    SObject* timeline = list_->getRoot()->firstChild;
-    ASSERT_NE(timeline, nullptr);
-    const MATRIX start = child(0)->matrix;
-    // Grown past the largest texture: the device draws the subtree through
-    // its software surface.
-    transform(0, 100.0, 60000, 40000);
-    auto* surface = new RasterTarget(list_, list_->getAntialiasFactor());
-    timeline->setCacheSurface(surface);
-    surface->mode |= 0x02;
-    timeline->markChanged(SObject::kChangeGeneral);
-    GPUStagePass pass;
-    const std::vector<uint8_t> first = draw(pass);
-    ASSERT_EQ(pass.statistics().framesDrawn, 1u);
-    EXPECT_EQ(pass.device()->surfacesDrawn(), 0);
-    const uint32_t renders = surface->cacheRenders;
-    const int32_t uploads = pass.device()->texturesUploaded();
-    EXPECT_GE(uploads, 1);
-    for (int frame = 0; frame < 2; ++frame) {
-        EXPECT_EQ(draw(pass), first) << "unchanged frame " << frame;
-        EXPECT_EQ(surface->cacheRenders, renders);
-        EXPECT_EQ(pass.device()->texturesUploaded(), uploads) << "unchanged frame " << frame;
-    }
-    transform(2, 1.0, 200, 100);
-    const std::vector<uint8_t> moved = draw(pass);
-    EXPECT_EQ(surface->cacheRenders, renders + 1);
-    EXPECT_EQ(pass.device()->texturesUploaded(), uploads + 1);
-    EXPECT_NE(moved, first);
-    transform(2, 1.0, -200, -100);
-    timeline->setCacheSurface(nullptr);
-    surface->release();
-    child(0)->setMatrix(start);
 }
 
 TEST_F(GPUStageCacheTest, StillAndMovedShapesAreDrawnFromTheCache)
