@@ -99,7 +99,11 @@ public final class Context3DClearMask {
 }
 
 [native("stage3d_createContext")]
-internal native function nativeCreateContext(profile:int):int;
+internal native function nativeCreateContext(profile:int, checks:int):int;
+[native("stage3d_requestChecks")]
+internal native function nativeRequestChecks():int;
+[native("stage3d_depthAndStencilAllowed")]
+internal native function nativeDepthAndStencilAllowed(requested:Boolean):Boolean;
 [native("stage3d_recordRequest")]
 internal native function nativeRecordRequest(mode:int, profile:int):void;
 [native("stage3d_driverInfo")]
@@ -186,8 +190,9 @@ public class Context3D extends EventDispatcher {
         if (!s_making) PlayerGlue.throwError(ArgumentError, 2012, "Context3D");
     }
     // A context over a live back end (0: none could be made, null).
-    player_internal static function make(profile:int):Context3D {
-        var handle:int = nativeCreateContext(profile);
+    // checks: the requesting code's texture checks (requestChecks).
+    player_internal static function make(profile:int, checks:int):Context3D {
+        var handle:int = nativeCreateContext(profile, checks);
         if (handle == 0) return null;
         s_making = true;
         var c:Context3D = new Context3D();
@@ -210,6 +215,9 @@ public class Context3D extends EventDispatcher {
     player_internal function get handle():int { return m_handle; }
     // Stage3D.requestContext3D tells the profiler of a request.
     player_internal static function recordRequest(mode:int, profile:int):void { nativeRecordRequest(mode, profile); }
+    // The texture checks of the calling code's content version, which the
+    // contexts made for its request keep.
+    player_internal static function requestChecks():int { return nativeRequestChecks(); }
     // Where the stage shows this context's frames.
     player_internal function place(slot:int, x:Number, y:Number, visible:Boolean):void {
         if (!m_disposed) nativePlace(m_handle, slot, x, y, visible);
@@ -248,6 +256,7 @@ public class Context3D extends EventDispatcher {
 
     public function configureBackBuffer(width:int, height:int, antiAlias:int, enableDepthAndStencil:Boolean = true,
                                         wantsBestResolution:Boolean = false):void {
+        if (!nativeDepthAndStencilAllowed(enableDepthAndStencil)) PlayerGlue.throwError(Error, 3709);
         live();
         var refused:int = nativeConfigure(m_handle, width, height, antiAlias, enableDepthAndStencil);
         m_backBufferWidth = refused == 0 ? width : 0;

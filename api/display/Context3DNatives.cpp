@@ -217,7 +217,23 @@ std::string driverTextOf(ScriptContext& c)
 
 } // namespace
 
-int32_t stage3d_createContext(MethodEnv* env, int32_t profile)
+int32_t stage3d_requestChecks(MethodEnv* env)
+{
+    auto* flags = dynamic_cast<const PlayerCompatibilityFlags*>(env->core()->currentCompatibilityFlags());
+    if (!flags)
+        return 3;
+    return ((flags->playerByte & PlayerCompatibilityFlags::kStage3DTextureFormatChecks) ? 1 : 0) |
+           ((flags->playerByte & PlayerCompatibilityFlags::kStage3DMipLevelChecks) ? 2 : 0);
+}
+
+bool stage3d_depthAndStencilAllowed(MethodEnv* env, bool requested)
+{
+    auto* core = static_cast<PlayerAvmCore*>(env->core());
+    auto* player = dynamic_cast<CorePlayer*>(core->settings().host);
+    return !player || player->checkDepthAndStencil(requested);
+}
+
+int32_t stage3d_createContext(MethodEnv* env, int32_t profile, int32_t checks)
 {
     Stage3DService* service = stage3DService();
     if (!service)
@@ -228,6 +244,7 @@ int32_t stage3d_createContext(MethodEnv* env, int32_t profile)
     auto c = std::make_unique<ScriptContext>();
     c->owner = env->core();
     c->host = std::move(host);
+    c->core().setCheckFlags((checks & 1) != 0, (checks & 2) != 0);
     const int32_t handle = g_nextContext++;
     if (TelemetryConnection* t = telemetryOf(env))
         t->writeMetricText(".platform.3d.driverinfo", driverTextOf(*c).c_str());
