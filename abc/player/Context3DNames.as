@@ -102,6 +102,8 @@ public final class Context3DClearMask {
 internal native function nativeCreateContext(profile:int, checks:int):int;
 [native("stage3d_requestChecks")]
 internal native function nativeRequestChecks():int;
+[native("stage3d_errorText")]
+internal native function nativeErrorText(id:int):String;
 [native("stage3d_depthAndStencilAllowed")]
 internal native function nativeDepthAndStencilAllowed(requested:Boolean):Boolean;
 [native("stage3d_recordRequest")]
@@ -386,6 +388,8 @@ public class Context3D extends EventDispatcher {
     player_internal function cancelCompressed(texture:int):void {
         if (!m_disposed) nativeCancelCompressed(m_handle, texture);
     }
+    // The player's message for an id, as the text of an "error" event.
+    player_internal static function errorText(id:int):String { return nativeErrorText(id); }
     player_internal static function compressedLength(data:ByteArray, offset:int):int {
         var length:int = nativeCompressedLength(data, offset);
         if (length < 0) check(-length);
@@ -703,7 +707,7 @@ public class TextureBase extends Resource3DBase {
         m_decoding = false;
         var id:int = m_context.finishCompressed(m_handle);
         if (id == 0) dispatchEvent(new Event("textureReady"));
-        else dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, "Error #" + id, id));
+        else dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, Context3D.errorText(id), id));
     }
     override public function dispose():void {
         cancelUpload();

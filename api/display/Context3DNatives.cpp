@@ -226,6 +226,8 @@ int32_t stage3d_requestChecks(MethodEnv* env)
            ((flags->playerByte & PlayerCompatibilityFlags::kStage3DMipLevelChecks) ? 2 : 0);
 }
 
+String* stage3d_errorText(MethodEnv* env, int32_t id) { return env->core()->formatErrorMessageV(id); }
+
 bool stage3d_depthAndStencilAllowed(MethodEnv* env, bool requested)
 {
     auto* core = static_cast<PlayerAvmCore*>(env->core());

@@ -20,6 +20,8 @@ int32_t stage3d_createContext(skarvel::MethodEnv* env, int32_t profile, int32_t 
 // The texture checks of the running code's content version: bit 0 the
 // formats and sizes of compressed textures, bit 1 the mip-level bound.
 int32_t stage3d_requestChecks(skarvel::MethodEnv* env);
+// The player's message for an error id (the text of an "error" event).
+skarvel::String* stage3d_errorText(skarvel::MethodEnv* env, int32_t id);
 // Whether configureBackBuffer may take this depth-and-stencil wish: false
 // only where the running code follows the application descriptor's setting
 // and the descriptor gave the other one.

@@ -58,7 +58,7 @@ public class VersionSwitchProbes {
         attempt("DXT1 container into bgra", function ():void { plain.uploadCompressedTextureFromByteArray(dxt1Container(), 0); });
         var later:Texture = c.createTexture(4, 4, "bgra", false);
         later.addEventListener("textureReady", function (e:Event):void { trace("async DXT1 into bgra: textureReady"); });
-        later.addEventListener(ErrorEvent.ERROR, function (e:ErrorEvent):void { trace("async DXT1 into bgra: error " + e.errorID); });
+        later.addEventListener(ErrorEvent.ERROR, function (e:ErrorEvent):void { trace("async DXT1 into bgra: error " + e.errorID + " " + e.text); });
         attempt("async DXT1 container into bgra", function ():void { later.uploadCompressedTextureFromByteArray(dxt1Container(), 0, true); });
         // The upload ends on a later frame; then the context goes.
         var frames:int = 0;

@@ -2,6 +2,7 @@
 // swf-version: 17
 // window: <depthAndStencil>false</depthAndStencil>
 // qel: --frames 8
+// debug-mode
 // with: VersionSwitchProbes.as
 // The Stage3D switches of content of version 17.
 package {
