@@ -352,14 +352,17 @@ int32_t stage3d_createResource(MethodEnv* env, int32_t context, int32_t kind, in
     const int32_t handle = c->nextResource++;
     c->resources[handle] = r;
     const uint64_t id = identityOf(context, handle);
+    // A texture of streaming levels is made without the render-target wish.
+    const bool target = d && streamingLevels == 0;
+    const uint32_t levels = uint32_t(streamingLevels);
     switch (kind) {
     case kResourceTexture:
         record(env, Stage3DCall::CreateTexture,
-               [&](Stage3DCallRecord& v) { v.integer(a).integer(b).integer(c3).flag(d).unsignedInt(0).id(id); });
+               [&](Stage3DCallRecord& v) { v.integer(a).integer(b).integer(c3).flag(target).unsignedInt(levels).id(id); });
         break;
     case kResourceCubeTexture:
         record(env, Stage3DCall::CreateCubeTexture,
-               [&](Stage3DCallRecord& v) { v.integer(a).integer(c3).flag(d).unsignedInt(0).id(id); });
+               [&](Stage3DCallRecord& v) { v.integer(a).integer(c3).flag(target).unsignedInt(levels).id(id); });
         break;
     case kResourceProgram: record(env, Stage3DCall::CreateProgram, [&](Stage3DCallRecord& v) { v.id(id); }); break;
     case kResourceIndexBuffer:
