@@ -1,11 +1,15 @@
 // What the Stage3D movies of each content version run: the back buffer's
 // depth-and-stencil wish against the application descriptor's (which says
 // false), and the texture checks a context keeps from the code that asked
-// for it.
+// for it (from SWF 17: compressed textures of at least 4 by 4 that take
+// pixels and only containers of their own format; mip levels below the
+// level count. Before: any size, no pixels, the level count itself).
 package {
 import tevix.display.Sprite;
 import tevix.display.Stage3D;
 import tevix.display3D.Context3D;
+import tevix.display.BitmapData;
+import tevix.display3D.textures.CubeTexture;
 import tevix.display3D.textures.Texture;
 import tevix.events.ErrorEvent;
 import tevix.events.Event;
@@ -33,6 +37,12 @@ public class VersionSwitchProbes {
         }
     }
 
+    private static function bytes(n:int):ByteArray {
+        var b:ByteArray = new ByteArray();
+        b.length = n;
+        return b;
+    }
+
     // One level of 4 x 4 raw DXT1 blocks: "VXF", the 24-bit length of the
     // rest, format 3, log2 width and height 2, one level, then the DXT1
     // part (one block, red over blue) and empty PVRTC and ETC1 parts.
@@ -54,6 +64,18 @@ public class VersionSwitchProbes {
         attempt("back buffer without", function ():void { c.configureBackBuffer(32, 32, 0, false); });
         attempt("compressed 2x2", function ():void { c.createTexture(2, 2, "compressed", false); });
         attempt("compressed cube 2", function ():void { c.createCubeTexture(2, "compressed", false); });
+        // Pixels into compressed textures, and mip levels at the level count.
+        var packed:Texture = c.createTexture(4, 4, "compressed", false);
+        attempt("pixels into compressed", function ():void { packed.uploadFromBitmapData(new BitmapData(4, 4)); });
+        attempt("bytes into compressed", function ():void { packed.uploadFromByteArray(bytes(64), 0); });
+        var big:Texture = c.createTexture(256, 256, "bgra", false);
+        attempt("level 9 of 256, 4 bytes", function ():void { big.uploadFromByteArray(bytes(4), 0, 9); });
+        attempt("level 9 of 256, 3 bytes", function ():void { big.uploadFromByteArray(bytes(3), 0, 9); });
+        attempt("level 10 of 256", function ():void { big.uploadFromByteArray(bytes(4), 0, 10); });
+        attempt("level 9 of 256 from a bitmap", function ():void { big.uploadFromBitmapData(new BitmapData(1, 1), 9); });
+        var tiny:CubeTexture = c.createCubeTexture(1, "bgra", false);
+        attempt("level 1 of a cube of 1, 1 byte", function ():void { tiny.uploadFromByteArray(bytes(1), 0, 0, 1); });
+        attempt("level 1 of a cube of 1, no bytes", function ():void { tiny.uploadFromByteArray(bytes(0), 0, 0, 1); });
         var plain:Texture = c.createTexture(4, 4, "bgra", false);
         attempt("DXT1 container into bgra", function ():void { plain.uploadCompressedTextureFromByteArray(dxt1Container(), 0); });
         var later:Texture = c.createTexture(4, 4, "bgra", false);
