@@ -1194,7 +1194,7 @@ bool PlayerAvmCore::objectOfMovie(const void* object, const ScriptPlayer* movie)
 
 bool PlayerAvmCore::runningCodeChecksDepthAndStencil() {
     auto* flags = dynamic_cast<const PlayerCompatibilityFlags*>(currentCompatibilityFlags());
-    return flags && (flags->playerWord & PlayerCompatibilityFlags::kDescriptorDepthAndStencil);
+    return flags && (flags->playerByte & PlayerCompatibilityFlags::kDescriptorDepthAndStencil);
 }
 
 ClassClosure* PlayerAvmCore::findClassOf(const ScriptPlayer* movie, const char* qualifiedName) {

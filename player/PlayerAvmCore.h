@@ -185,12 +185,18 @@ public:
     void setGroup(int32_t group);
     // Registering allComplete listeners without a debugger (from group 4).
     static constexpr uint32_t kAllCompleteWithoutDebugger = 0x00004000;
-    // Surfaces follow the application descriptor's depth and stencil (from group 4).
-    static constexpr uint32_t kDescriptorDepthAndStencil = 0x00000080;
     // Matrix3D rotations normalise their axis (from group 2).
     static constexpr uint32_t kNormalisedRotationAxes = 0x00000020;
     // The host's frame clock slows while the application is inactive (from group 5).
     static constexpr uint32_t kSlowClockWhileInactive = 0x00400000;
+
+    // Switches of the player byte. Stage3D back buffers follow the
+    // application descriptor's depth and stencil (from group 6); compressed
+    // textures check their formats and sizes, and mip levels stop below
+    // the level count (both from group 8).
+    static constexpr uint8_t kDescriptorDepthAndStencil = 0x01;
+    static constexpr uint8_t kStage3DTextureFormatChecks = 0x20;
+    static constexpr uint8_t kStage3DMipLevelChecks = 0x80;
 
     uint32_t playerWord = 0;
     uint8_t playerByte = 0;

@@ -99,7 +99,13 @@ public final class Context3DClearMask {
 }
 
 [native("stage3d_createContext")]
-internal native function nativeCreateContext(profile:int):int;
+internal native function nativeCreateContext(profile:int, checks:int):int;
+[native("stage3d_requestChecks")]
+internal native function nativeRequestChecks():int;
+[native("stage3d_errorText")]
+internal native function nativeErrorText(id:int):String;
+[native("stage3d_depthAndStencilAllowed")]
+internal native function nativeDepthAndStencilAllowed(requested:Boolean):Boolean;
 [native("stage3d_recordRequest")]
 internal native function nativeRecordRequest(mode:int, profile:int):void;
 [native("stage3d_driverInfo")]
@@ -186,19 +192,26 @@ public class Context3D extends EventDispatcher {
         if (!s_making) PlayerGlue.throwError(ArgumentError, 2012, "Context3D");
     }
     // A context over a live back end (0: none could be made, null).
-    player_internal static function make(profile:int):Context3D {
-        var handle:int = nativeCreateContext(profile);
+    // checks: the requesting code's texture checks (requestChecks).
+    player_internal static function make(profile:int, checks:int):Context3D {
+        var handle:int = nativeCreateContext(profile, checks);
         if (handle == 0) return null;
         s_making = true;
         var c:Context3D = new Context3D();
         s_making = false;
         c.m_handle = handle;
         c.m_profile = profile;
+        c.m_checks = checks;
         return c;
     }
     // The profile the context runs, and its back buffer while configured
     // (0 by 0 before and after a refused configuration or a dispose).
     private var m_profile:int = 0;
+    // The texture checks of the code that asked for the context: bit 0 the
+    // formats and sizes of compressed textures, bit 1 the mip-level bound.
+    private var m_checks:int = 3;
+    player_internal function get checksTextureFormats():Boolean { return (m_checks & 1) != 0; }
+    player_internal function get checksMipLevels():Boolean { return (m_checks & 2) != 0; }
     private var m_backBufferWidth:int = 0;
     private var m_backBufferHeight:int = 0;
     player_internal function get profile():int { return m_profile; }
@@ -210,6 +223,9 @@ public class Context3D extends EventDispatcher {
     player_internal function get handle():int { return m_handle; }
     // Stage3D.requestContext3D tells the profiler of a request.
     player_internal static function recordRequest(mode:int, profile:int):void { nativeRecordRequest(mode, profile); }
+    // The texture checks of the calling code's content version, which the
+    // contexts made for its request keep.
+    player_internal static function requestChecks():int { return nativeRequestChecks(); }
     // Where the stage shows this context's frames.
     player_internal function place(slot:int, x:Number, y:Number, visible:Boolean):void {
         if (!m_disposed) nativePlace(m_handle, slot, x, y, visible);
@@ -248,6 +264,7 @@ public class Context3D extends EventDispatcher {
 
     public function configureBackBuffer(width:int, height:int, antiAlias:int, enableDepthAndStencil:Boolean = true,
                                         wantsBestResolution:Boolean = false):void {
+        if (!nativeDepthAndStencilAllowed(enableDepthAndStencil)) PlayerGlue.throwError(Error, 3709);
         live();
         var refused:int = nativeConfigure(m_handle, width, height, antiAlias, enableDepthAndStencil);
         m_backBufferWidth = refused == 0 ? width : 0;
@@ -307,13 +324,17 @@ public class Context3D extends EventDispatcher {
                                   streamingLevels:int = 0):tevix.display3D.textures.Texture {
         live();
         var f:int = lookUp(TEXTURE_FORMATS, format, "textureFormat");
-        return new tevix.display3D.textures.Texture(this, create(1, width, height, f, optimizeForRenderToTexture, streamingLevels), width, height);
+        var t:tevix.display3D.textures.Texture = new tevix.display3D.textures.Texture(this, create(1, width, height, f, optimizeForRenderToTexture, streamingLevels), width, height);
+        t.player_internal::compressed = f == 6 || f == 8;
+        return t;
     }
     public function createCubeTexture(size:int, format:String, optimizeForRenderToTexture:Boolean,
                                       streamingLevels:int = 0):tevix.display3D.textures.CubeTexture {
         live();
         var f:int = lookUp(TEXTURE_FORMATS, format, "textureFormat");
-        return new tevix.display3D.textures.CubeTexture(this, create(2, size, size, f, optimizeForRenderToTexture, streamingLevels), size);
+        var cube:tevix.display3D.textures.CubeTexture = new tevix.display3D.textures.CubeTexture(this, create(2, size, size, f, optimizeForRenderToTexture, streamingLevels), size);
+        cube.player_internal::compressed = f == 6 || f == 8;
+        return cube;
     }
     private function create(kind:int, a:int, b:int, c:int, d:Boolean, streamingLevels:int = 0):int {
         live();
@@ -377,6 +398,8 @@ public class Context3D extends EventDispatcher {
     player_internal function cancelCompressed(texture:int):void {
         if (!m_disposed) nativeCancelCompressed(m_handle, texture);
     }
+    // The player's message for an id, as the text of an "error" event.
+    player_internal static function errorText(id:int):String { return nativeErrorText(id); }
     player_internal static function compressedLength(data:ByteArray, offset:int):int {
         var length:int = nativeCompressedLength(data, offset);
         if (length < 0) check(-length);
@@ -655,6 +678,9 @@ use namespace player_internal;
 
 public class TextureBase extends Resource3DBase {
     private var m_width:int, m_height:int;
+    // "compressed" or "compressedAlpha": code that does not check texture
+    // formats may not upload pixels into it.
+    player_internal var compressed:Boolean = false;
     public function TextureBase(context:Context3D, handle:int, width:int, height:int) {
         super(context, handle);
         m_width = width;
@@ -694,7 +720,7 @@ public class TextureBase extends Resource3DBase {
         m_decoding = false;
         var id:int = m_context.finishCompressed(m_handle);
         if (id == 0) dispatchEvent(new Event("textureReady"));
-        else dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, "Error #" + id, id));
+        else dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, Context3D.errorText(id), id));
     }
     override public function dispose():void {
         cancelUpload();
@@ -705,6 +731,8 @@ public class TextureBase extends Resource3DBase {
     // outside it is transparent black) to the level of the face.
     player_internal function uploadBitmap(source:BitmapData, face:uint, miplevel:uint):void {
         if (source == null) PlayerGlue.throwError(TypeError, 2007, "source");
+        if (m_handle == 0) return;
+        checkPixelsFit();
         if (!live()) return;
         cancelUpload();
         if (face > 5) PlayerGlue.throwError(ArgumentError, 3673);
@@ -712,13 +740,22 @@ public class TextureBase extends Resource3DBase {
         m_context.uploadBitmap(m_handle, source, int(miplevel), int(face));
     }
     // A level past the chain (the level count of the larger side) is
-    // refused before the data is looked at.
+    // refused before the data is looked at; code that does not check mip
+    // levels may still name the level count itself.
     private function checkLevel(miplevel:uint):void {
-        if (miplevel >= 32 || (m_width >> miplevel) == 0 && (m_height >> miplevel) == 0)
+        var count:int = 0;
+        while (count < 32 && ((m_width >> count) != 0 || (m_height >> count) != 0)) count++;
+        if (miplevel > count || miplevel == count && m_context.checksMipLevels)
             PlayerGlue.throwError(ArgumentError, 3674);
+    }
+    // Pixels into a compressed texture of code that does not check formats.
+    private function checkPixelsFit():void {
+        if (compressed && !m_context.checksTextureFormats) PlayerGlue.throwError(ArgumentError, 3675);
     }
     player_internal function uploadBytes(data:ByteArray, byteArrayOffset:uint, face:uint, miplevel:uint):void {
         if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
+        if (m_handle == 0) return;
+        checkPixelsFit();
         if (!live()) return;
         cancelUpload();
         if (face > 5) PlayerGlue.throwError(ArgumentError, 3673);

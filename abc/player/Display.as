@@ -1999,6 +1999,7 @@ public class Stage3D extends EventDispatcher {
     private var m_mode:int = 0;
     private var m_profile:int = 0;
     private var m_requester:int = -1;
+    private var m_checks:int = 0;
     public function Stage3D() {}
     public function get x():Number { return m_x; }
     public function set x(value:Number):void {
@@ -2060,6 +2061,7 @@ public class Stage3D extends EventDispatcher {
         m_mode = mode;
         m_profile = level;
         m_requester = requester;
+        m_checks = Context3D.player_internal::requestChecks();
         startService();
         // A live context goes at once: the new one comes with the service.
         if (m_context != null) {
@@ -2094,7 +2096,7 @@ public class Stage3D extends EventDispatcher {
             m_context.player_internal::onDisposed = null;
             m_context.dispose();
         }
-        m_context = m_mode == 0 || m_mode == 2 || m_mode == 4 ? Context3D.player_internal::make(m_profile) : null;
+        m_context = m_mode == 0 || m_mode == 2 || m_mode == 4 ? Context3D.player_internal::make(m_profile, m_checks) : null;
         if (m_context != null) {
             m_context.player_internal::onDisposed = contextDisposed;
             m_context.player_internal::onConfigured = checkConstrainedBounds;

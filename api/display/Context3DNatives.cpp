@@ -217,7 +217,25 @@ std::string driverTextOf(ScriptContext& c)
 
 } // namespace
 
-int32_t stage3d_createContext(MethodEnv* env, int32_t profile)
+int32_t stage3d_requestChecks(MethodEnv* env)
+{
+    auto* flags = dynamic_cast<const PlayerCompatibilityFlags*>(env->core()->currentCompatibilityFlags());
+    if (!flags)
+        return 3;
+    return ((flags->playerByte & PlayerCompatibilityFlags::kStage3DTextureFormatChecks) ? 1 : 0) |
+           ((flags->playerByte & PlayerCompatibilityFlags::kStage3DMipLevelChecks) ? 2 : 0);
+}
+
+String* stage3d_errorText(MethodEnv* env, int32_t id) { return env->core()->formatErrorMessageV(id); }
+
+bool stage3d_depthAndStencilAllowed(MethodEnv* env, bool requested)
+{
+    auto* core = static_cast<PlayerAvmCore*>(env->core());
+    auto* player = dynamic_cast<CorePlayer*>(core->settings().host);
+    return !player || player->checkDepthAndStencil(requested);
+}
+
+int32_t stage3d_createContext(MethodEnv* env, int32_t profile, int32_t checks)
 {
     Stage3DService* service = stage3DService();
     if (!service)
@@ -228,6 +246,7 @@ int32_t stage3d_createContext(MethodEnv* env, int32_t profile)
     auto c = std::make_unique<ScriptContext>();
     c->owner = env->core();
     c->host = std::move(host);
+    c->core().setCheckFlags((checks & 1) != 0, (checks & 2) != 0);
     const int32_t handle = g_nextContext++;
     if (TelemetryConnection* t = telemetryOf(env))
         t->writeMetricText(".platform.3d.driverinfo", driverTextOf(*c).c_str());
@@ -333,14 +352,17 @@ int32_t stage3d_createResource(MethodEnv* env, int32_t context, int32_t kind, in
     const int32_t handle = c->nextResource++;
     c->resources[handle] = r;
     const uint64_t id = identityOf(context, handle);
+    // A texture of streaming levels is made without the render-target wish.
+    const bool target = d && streamingLevels == 0;
+    const uint32_t levels = uint32_t(streamingLevels);
     switch (kind) {
     case kResourceTexture:
         record(env, Stage3DCall::CreateTexture,
-               [&](Stage3DCallRecord& v) { v.integer(a).integer(b).integer(c3).flag(d).unsignedInt(0).id(id); });
+               [&](Stage3DCallRecord& v) { v.integer(a).integer(b).integer(c3).flag(target).unsignedInt(levels).id(id); });
         break;
     case kResourceCubeTexture:
         record(env, Stage3DCall::CreateCubeTexture,
-               [&](Stage3DCallRecord& v) { v.integer(a).integer(c3).flag(d).unsignedInt(0).id(id); });
+               [&](Stage3DCallRecord& v) { v.integer(a).integer(c3).flag(target).unsignedInt(levels).id(id); });
         break;
     case kResourceProgram: record(env, Stage3DCall::CreateProgram, [&](Stage3DCallRecord& v) { v.id(id); }); break;
     case kResourceIndexBuffer:
@@ -508,15 +530,32 @@ private:
 };
 
 // The texture of an upload to `level`, or none with the error reported
-// (3694 for a disposed context, 3674 for a level past the chain).
-TextureResource* textureLevel(MethodEnv* env, int32_t context, int32_t texture, int32_t level, int32_t* error)
+// (3694 for a disposed context, 3675 for pixels into a compressed texture
+// of code that does not check formats, 3674 for a level past the chain).
+// Code that does not check mip levels may name the level count itself,
+// a level of nothing to upload (`past`).
+TextureResource* textureLevel(MethodEnv* env, int32_t context, int32_t texture, int32_t level, int32_t* error,
+                              bool* past)
 {
-    auto* t = resourceOf<TextureResource>(contextOf(env, context), texture);
+    ScriptContext* c = contextOf(env, context);
+    auto* t = resourceOf<TextureResource>(c, texture);
     if (!t)
         return *error = failedWith(3694), nullptr;
-    if (level < 0 || level >= mipLevelCount(uint32_t(t->width()), uint32_t(t->height())))
+    const bool compressed = t->format() == kFormatCompressed || t->format() == kFormatCompressedAlpha;
+    if (compressed && !c->core().checksTextureFormats())
+        return *error = failedWith(3675, 2), nullptr;
+    const int32_t count = mipLevelCount(uint32_t(t->width()), uint32_t(t->height()));
+    if (level < 0 || level > count || (level == count && c->core().checksMipLevels()))
         return *error = failedWith(3674, 2), nullptr;
+    *past = level == count;
     return t;
+}
+
+// A level's size: cube faces halve to 0 past their chain, 2D levels stay
+// at least 1 by 1.
+int32_t levelSide(const TextureResource* t, int32_t side, int32_t level)
+{
+    return t->isCube() ? side >> level : std::max(1, side >> level);
 }
 
 // A level the device refused: "Texture format mismatch." with the format
@@ -545,10 +584,11 @@ int32_t stage3d_uploadTexture(MethodEnv* env, int32_t context, int32_t texture, 
                               int32_t face)
 {
     int32_t error = 0;
-    TextureResource* t = textureLevel(env, context, texture, level, &error);
+    bool past = false;
+    TextureResource* t = textureLevel(env, context, texture, level, &error, &past);
     if (!t)
         return error;
-    const int32_t w = std::max(1, t->width() >> level), h = std::max(1, t->height() >> level);
+    const int32_t w = levelSide(t, t->width(), level), h = levelSide(t, t->height(), level);
     const Bytes b = bytesOf(data);
     // Half-float texels (B, G, R, A, little-endian) are stored as bytes.
     const bool halves = t->format() == kFormatBGRAFloat16;
@@ -560,7 +600,7 @@ int32_t stage3d_uploadTexture(MethodEnv* env, int32_t context, int32_t texture, 
         for (size_t i = 0; i < converted.size(); i++)
             converted[i] = unitByteOfHalf(uint16_t(b.data[2 * i] | b.data[2 * i + 1] << 8));
     }
-    const bool uploaded = t->uploadLevel(level, halves ? converted.data() : b.data, w * 4, w, h, face);
+    const bool uploaded = past || t->uploadLevel(level, halves ? converted.data() : b.data, w * 4, w, h, face);
     const int32_t pixelBytes = halves ? 8 : 4;
     recordTextureUpload(env, identityOf(context, texture), t->isCube(), b.data, size_t(w) * size_t(h) * pixelBytes,
                         w * pixelBytes, halves ? kFormatBGRAFloat16 : kFormatBGRA, w, h, level, face);
@@ -571,14 +611,15 @@ int32_t stage3d_uploadBitmap(MethodEnv* env, int32_t context, int32_t texture, S
                              int32_t face)
 {
     int32_t error = 0;
-    TextureResource* t = textureLevel(env, context, texture, level, &error);
+    bool past = false;
+    TextureResource* t = textureLevel(env, context, texture, level, &error, &past);
     if (!t)
         return error;
     auto* bitmap = dynamic_cast<BitmapDataObject*>(source);
     if (!bitmap)
         return failedWith(2015, 2);
     BitmapDataImpl& b = bitmap->checkValid(true); // ArgumentError 2015
-    const int32_t w = std::max(1, t->width() >> level), h = std::max(1, t->height() >> level);
+    const int32_t w = levelSide(t, t->width(), level), h = levelSide(t, t->height(), level);
     const int32_t sw = std::min(w, b.surfaceWidth()), sh = std::min(h, b.surfaceHeight());
     const bool opaque = b.surfaceFormat() == 1;
     // Words 0xAARRGGBB in memory are the bytes B, G, R, A.
@@ -589,7 +630,8 @@ int32_t stage3d_uploadBitmap(MethodEnv* env, int32_t context, int32_t texture, S
         for (int32_t x = 0; x < sw; x++)
             d[x] = opaque ? row[x] | 0xFF000000u : row[x];
     }
-    const bool uploaded = t->uploadLevel(level, reinterpret_cast<const uint8_t*>(pixels.data()), w * 4, w, h, face);
+    const bool uploaded =
+        past || t->uploadLevel(level, reinterpret_cast<const uint8_t*>(pixels.data()), w * 4, w, h, face);
     recordTextureUpload(env, identityOf(context, texture), t->isCube(), reinterpret_cast<const uint8_t*>(pixels.data()),
                         pixels.size() * 4, w * 4, 1, w, h, level, face);
     return uploaded ? 0 : uploadFailure(env, context);

@@ -14,8 +14,18 @@ namespace coreplayer {
 void closeContext3DsOf(const skarvel::AvmCore* core);
 } // namespace coreplayer
 
-// A context of the profile through the host's service: its handle, or 0.
-int32_t stage3d_createContext(skarvel::MethodEnv* env, int32_t profile);
+// A context of the profile through the host's service: its handle, or 0;
+// checks are stage3d_requestChecks' bits of the code that asked for it.
+int32_t stage3d_createContext(skarvel::MethodEnv* env, int32_t profile, int32_t checks);
+// The texture checks of the running code's content version: bit 0 the
+// formats and sizes of compressed textures, bit 1 the mip-level bound.
+int32_t stage3d_requestChecks(skarvel::MethodEnv* env);
+// The player's message for an error id (the text of an "error" event).
+skarvel::String* stage3d_errorText(skarvel::MethodEnv* env, int32_t id);
+// Whether configureBackBuffer may take this depth-and-stencil wish: false
+// only where the running code follows the application descriptor's setting
+// and the descriptor gave the other one.
+bool stage3d_depthAndStencilAllowed(skarvel::MethodEnv* env, bool requested);
 // Stage3D.requestContext3D's call record (mode and profile as numbers).
 void stage3d_recordRequest(skarvel::MethodEnv* env, int32_t mode, int32_t profile);
 skarvel::String* stage3d_driverInfo(skarvel::MethodEnv* env, int32_t context);

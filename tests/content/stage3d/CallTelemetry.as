@@ -32,6 +32,7 @@ public class CallTelemetry extends Sprite {
     private var c:Context3D;
     private var indices:IndexBuffer3D;
     private var packed:Texture; // held: a collector's dispose would add a record
+    private var streamed:Texture, streamedCube:CubeTexture; // held likewise
     private var frames:int = 0;
 
     public function CallTelemetry() {
@@ -63,6 +64,9 @@ public class CallTelemetry extends Sprite {
         cube.uploadFromBitmapData(new BitmapData(4, 4, true, 0xFF112233), 5, 1);
         packed = c.createTexture(4, 4, Context3DTextureFormat.COMPRESSED, false);
         packed.uploadCompressedTextureFromByteArray(container(), 0);
+        // Streaming levels turn the render-target wish off.
+        streamed = c.createTexture(8, 8, Context3DTextureFormat.BGRA, true, 2);
+        streamedCube = c.createCubeTexture(8, Context3DTextureFormat.BGRA, true, 1);
         c.setProgram(program);
         c.setVertexBufferAt(0, vertices, 0, Context3DVertexBufferFormat.FLOAT_2);
         c.setVertexBufferAt(1, vertices, 2, Context3DVertexBufferFormat.FLOAT_2);

@@ -1,4 +1,5 @@
 // render-mode: direct
+// swf-version: 17
 // qel: --frames 6
 // debug-mode
 // with: ShaderBytes.as

@@ -1,4 +1,5 @@
 // render-mode: direct
+// swf-version: 17
 // qel: --frames 3
 // with: ShaderBytes.as
 // Textures as a game uses them, read back with drawToBitmapData:

@@ -1,4 +1,5 @@
 // render-mode: direct
+// swf-version: 17
 // qel: --frames 8
 // with: ShaderBytes.as
 // Picture and DXT5 containers uploaded from script, each texel read back
