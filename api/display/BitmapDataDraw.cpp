@@ -241,9 +241,11 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
                                 blendsAsLayer(mode) ? uint8_t(mode) : 0, ramps, player ? player->telemetry() : nullptr);
             return;
         }
-        // Content is in twips: 20 to a pixel. The node's own matrix is not
-        // applied; the one given is, and the blend mode given stands in for
-        // the object's own while it draws.
+        // Content is in twips: 20 to a pixel. The node's own matrix, colour
+        // transform (its alpha too) and blend mode are not applied: the
+        // matrix and colour transform given are, and a blend mode given that
+        // composes through a layer stands in for the object's own while it
+        // draws, which is normal otherwise.
         RenderPaint paint(into.surface(), factor, &clip, ramps);
         paint.raster().setContentVersion(contentSwfVersion(core));
         paint.raster().qualityFlags = bitmapQuality;
@@ -258,14 +260,18 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
         // off the stage with one over the clip.
         DrawRoot3DScope drawRoot(node, double(clip.xmax - clip.xmin), double(clip.ymax - clip.ymin));
         const uint8_t ownBlend = node->aux().blendMode;
-        if (blendsAsLayer(mode))
-            node->setBlendMode(uint8_t(mode));
+        node->setBlendMode(blendsAsLayer(mode) ? uint8_t(mode) : uint8_t(1));
+        const ColorTransform ownColour = node->aux().colorTransform;
+        ColorTransform plain;
+        ColorTransform::setIdentity(plain);
+        node->setColorTransform(plain);
         const double given[6] = {a, b, cc, d, tx, ty};
         const MATRIX toDevice = drawDeviceMatrix(given, factor, useFloat);
         renderSubtree(*node, toDevice, ct, paint, true);
         paint.finish(nullptr);
         node->matrix = saved;
         node->setBlendMode(ownBlend);
+        node->setColorTransform(ownColour);
     };
     if (blend == kBlendAlpha || blend == kBlendErase) {
         // The source's coverage keeps (alpha) or clears (erase) the pixels

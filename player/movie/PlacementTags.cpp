@@ -25,7 +25,7 @@ bool readPlacementFilters(SWFStream& r, const uint8_t* data, FilterList& out) {
     if (at >= r.end()) return false;
     const FilterRecordResult res = readFilterRecords(data + at, static_cast<size_t>(r.end() - at), out);
     r.skipBytes(static_cast<int32_t>(res.consumed));
-    return !res.truncated && !res.unknownKind;
+    return !res.truncated;
 }
 
 void ScriptThread::placeObject1() {

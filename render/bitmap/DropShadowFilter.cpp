@@ -13,9 +13,16 @@ namespace coreplayer {
 
 namespace {
 
-// An offset beyond this many pixels cannot land inside any buffer the
-// filters allow; bounding it keeps the fixed-point offset in range.
-constexpr double kMaxOffset = 16384.0;
+// An offset beyond this many pixels cannot land inside any buffer (no
+// bitmap side reaches 2^27); bounding it keeps the offset, and the
+// rectangles moved by it, within int32.
+constexpr double kMaxOffset = double(1 << 28);
+
+// Grown rectangles are held within this range, so a width, or a rectangle
+// moved by a bounded offset or a script coordinate, stays within int32.
+constexpr int64_t kReachLimit = (int64_t(1) << 30) - 1;
+
+inline int32_t heldReach(int64_t v) { return static_cast<int32_t>(std::clamp(v, -kReachLimit, kReachLimit)); }
 
 inline uint32_t overPremultiplied(uint32_t c, uint32_t d)
 {
@@ -47,8 +54,8 @@ DropShadowFilter::Offset DropShadowFilter::offset(const FilterScale& scale) cons
     double phi = std::atan2(u, v), r = std::sqrt(u * u + v * v);
     // 1/256 pixel, biased by 256 pixels; floored division keeps offsets of
     // more than 256 pixels to the left or up correct.
-    long x256 = std::lrint(r * std::sin(phi) * 256.0 + 65536.0);
-    long y256 = std::lrint(65536.0 - r * std::cos(phi) * 256.0);
+    int64_t x256 = std::llrint(r * std::sin(phi) * 256.0 + 65536.0);
+    int64_t y256 = std::llrint(65536.0 - r * std::cos(phi) * 256.0);
     Offset o;
     o.dx = static_cast<int32_t>((x256 >> 8) - 256);
     o.dy = static_cast<int32_t>((y256 >> 8) - 256);
@@ -67,24 +74,27 @@ SRECT DropShadowFilter::growBounds(const SRECT& sourceBounds, const SRECT& in, i
     double bx = scaledBlurSize(blurX, scale.x), by = scaledBlurSize(blurY, scale.y);
     int32_t rx = static_cast<int32_t>(std::lrint((std::max(bx, 1.0) * m + 1.0) * 0.5));
     int32_t ry = static_cast<int32_t>(std::lrint((std::max(by, 1.0) * m + 1.0) * 0.5));
-    SRECT out = in;
-    int32_t fdx = factor * o.dx, fdy = factor * o.dy, frx = factor * rx, fry = factor * ry;
+    // 64-bit sums: a far offset times the factor passes int32.
+    const int64_t fdx = int64_t(factor) * o.dx, fdy = int64_t(factor) * o.dy;
+    const int64_t frx = int64_t(factor) * rx, fry = int64_t(factor) * ry;
+    int64_t xmin = in.xmin, xmax = in.xmax, ymin = in.ymin, ymax = in.ymax;
     if (bevel) {
-        int32_t gx = frx + std::abs(fdx), gy = fry + std::abs(fdy);
-        out.xmin -= gx;
-        out.xmax += gx;
-        out.ymin -= gy;
-        out.ymax += gy;
+        const int64_t gx = frx + std::abs(fdx), gy = fry + std::abs(fdy);
+        xmin -= gx;
+        xmax += gx;
+        ymin -= gy;
+        ymax += gy;
     } else {
         if (fdx - frx < 0)
-            out.xmin += fdx - frx;
+            xmin += fdx - frx;
         if (fdx + frx > 0)
-            out.xmax += fdx + frx;
+            xmax += fdx + frx;
         if (fdy - fry < 0)
-            out.ymin += fdy - fry;
+            ymin += fdy - fry;
         if (fdy + fry > 0)
-            out.ymax += fdy + fry;
+            ymax += fdy + fry;
     }
+    SRECT out{heldReach(xmin), heldReach(xmax), heldReach(ymin), heldReach(ymax)};
     if (inner)
         rectIntersect(out, out, sourceBounds);
     return out;

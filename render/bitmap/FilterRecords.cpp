@@ -164,14 +164,13 @@ FilterRecordResult readFilterRecords(const uint8_t* data, size_t size, FilterLis
     RecordReader r{data, data ? size : 0};
     FilterList list;
     uint8_t count = r.u8();
-    for (int i = 0; i < count && !r.shortRead; ++i) {
+    // An id past the end reads as 0: the filters the count promises are
+    // made, those past the end with their values 0. An id without a record
+    // is only its byte; the next id follows it.
+    for (int i = 0; i < count; ++i) {
         uint8_t id = r.u8();
-        if (r.shortRead)
-            break;
-        auto f = readOne(r, id, res.unknownKind);
-        if (!f)
-            break;
-        list.append(std::move(f));
+        if (auto f = readOne(r, id, res.unknownKind))
+            list.append(std::move(f));
     }
     res.truncated = r.shortRead;
     res.consumed = r.pos < r.size ? r.pos : r.size;

@@ -11,12 +11,13 @@ namespace coreplayer {
 struct FilterRecordResult {
     size_t consumed = 0;   // bytes read, the whole list when it is well formed
     bool truncated = false; // values past the end read as 0
-    bool unknownKind = false; // an id without a record; the list stops there
+    bool unknownKind = false; // an id without a record, skipped (its byte alone)
 };
 
 // Reads the list at data into out (replacing it). Every filter that could
-// be read is kept, so a list cut short still gives its complete filters and
-// the one cut short with its missing values 0.
+// be read is kept, so a list cut short still gives its complete filters,
+// the one cut short with its missing values 0 and, for the rest of the
+// count, drop shadows of all values 0 (ids past the end read as 0).
 FilterRecordResult readFilterRecords(const uint8_t* data, size_t size, FilterList& out);
 
 } // namespace coreplayer

@@ -385,8 +385,8 @@ bool DisplacementMapFilter::apply(const FilterSurface& srcIn, const SRECT& srcRe
         return false;
     if (SRECT::isEmpty(srcRect) || SRECT::isEmpty(dstRect))
         return true;
-    // The map at the device scale: a nearest-pixel copy when the scale is
-    // not 1.
+    // The map at the device scale: an mw x mh copy when that is not its
+    // own size (see scaledMapIndex).
     FilterBuffer scaled;
     const FilterSurface* mapSurface = nullptr;
     if (map && map->pixels.surface.addressable()) {
@@ -400,8 +400,7 @@ bool DisplacementMapFilter::apply(const FilterSurface& srcIn, const SRECT& srcRe
                 return false;
             for (int32_t y = 0; y < mh; ++y)
                 for (int32_t x = 0; x < mw; ++x)
-                    scaled.surface.at(x, y) = m.at(static_cast<int32_t>(static_cast<int64_t>(x) * m.width / mw),
-                                                   static_cast<int32_t>(static_cast<int64_t>(y) * m.height / mh));
+                    scaled.surface.at(x, y) = m.at(scaledMapIndex(x, m.width, mw), scaledMapIndex(y, m.height, mh));
             mapSurface = &scaled.surface;
         } else {
             mapSurface = &m;

@@ -85,6 +85,15 @@ public:
     static int32_t modeFromName(const char* name); // "clamp", "color", "ignore"; else wrap
     static const char* modeName(int32_t mode);
     static int32_t channelShift(int32_t component); // -1: no channel
+    // The map at the device scale is the map drawn unsmoothed at the scale
+    // (copySize + 1) / mapSize into copySize pixels: the map pixel under the
+    // centre of copy pixel i along one axis (i itself when the sizes agree).
+    static int32_t scaledMapIndex(int32_t i, int32_t mapSize, int32_t copySize)
+    {
+        if (copySize == mapSize)
+            return i;
+        return static_cast<int32_t>((2 * int64_t(i) + 1) * mapSize / (2 * (int64_t(copySize) + 1)));
+    }
 
     // Forgets the map's deviations after the map or components changed.
     void mapChanged() { deviationKnown_ = false; }

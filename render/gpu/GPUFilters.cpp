@@ -121,7 +121,7 @@ bool displacementStep(float param, double scale, int64_t& step)
     return true;
 }
 
-// The displacement map at the filter scale (the software filter's nearest
+// The displacement map at the filter scale (the software filter's scaled
 // copy): its size, or false when it is none the pass can take.
 bool displacementMapSize(const DisplacementMapFilter& d, const FilterScale& scale, int32_t& width, int32_t& height)
 {
@@ -935,7 +935,8 @@ public:
             std::vector<uint8_t> rgba(size_t(mw) * size_t(mh) * 4);
             for (int32_t y = 0; y < mh; ++y)
                 for (int32_t x = 0; x < mw; ++x) {
-                    const uint32_t c = m.at(int32_t(int64_t(x) * m.width / mw), int32_t(int64_t(y) * m.height / mh));
+                    const uint32_t c = m.at(DisplacementMapFilter::scaledMapIndex(x, m.width, mw),
+                                            DisplacementMapFilter::scaledMapIndex(y, m.height, mh));
                     wordToRGBA(premultiplied ? unpremultiplyARGB(c) : c, &rgba[(size_t(y) * size_t(mw) + size_t(x)) * 4]);
                 }
             map_ = run.upload(mw, mh, rgba.data());

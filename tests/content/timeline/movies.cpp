@@ -252,6 +252,25 @@ int main(int argc, char** argv) {
              m.script().showFrame();
              return m.swf.build();
          }},
+        {"PlacedFilterLists", [](Movie& m) {
+             // PlaceObject3 of a square with a name and a filter list: at
+             // depth 1 id 9 (no record) then a blur of 3 x 5 at quality 2,
+             // then the blend mode multiply; at depth 2 a count of 3 with
+             // one blur of 2 x 2 before the tag ends.
+             m.tag(tags::kDefineShape3, contentMovie::redSquare(1));
+             m.script();
+             ByteWriter a;
+             a.u16(0x02 | 0x20 | 0x0100 | 0x0200).u16(1).u16(1).string("a");
+             a.u8(2).u8(9).u8(1).u32(3 << 16).u32(5 << 16).u8(2 << 3);
+             a.u8(3);
+             m.tag(movietags::kPlaceObject3, a.take());
+             ByteWriter b;
+             b.u16(0x02 | 0x20 | 0x0100).u16(2).u16(1).string("b");
+             b.u8(3).u8(1).u32(2 << 16).u32(2 << 16).u8(1 << 3);
+             m.tag(movietags::kPlaceObject3, b.take());
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"MovieSettings", [](Movie& m) {
              // ScriptLimits: recursion 1000, a time-out of one second; the
              // child at depth 1 gets tab index 7, the empty depth 2 nothing.

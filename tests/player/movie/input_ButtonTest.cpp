@@ -161,13 +161,17 @@ TEST(ButtonCharacters, FilterListsAndBlendModesOfVersion8Records)
     EXPECT_EQ(blur->blurY, 3);
     EXPECT_EQ(blur->quality, 2);
     EXPECT_EQ(records[0].blendMode, 3);
-    // An unknown filter kind is damage: the records before it stay.
+    // A filter kind without a record (9) is its id byte alone: the list of
+    // one holds nothing, the next byte (the blur's first, 0) is the blend
+    // mode and the one after it (0) ends the records.
     std::vector<uint8_t> bad = d;
     bad[10] = 9;
     def.data = bad.data();
     records.clear();
-    EXPECT_FALSE(readButtonRecords(def, 8, records));
-    EXPECT_TRUE(records.empty());
+    EXPECT_TRUE(readButtonRecords(def, 8, records));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].filters.size(), 0u);
+    EXPECT_EQ(records[0].blendMode, 0);
 }
 
 TEST(ButtonCharacters, RecordsConditionActionsAndSounds)

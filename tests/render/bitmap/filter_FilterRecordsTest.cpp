@@ -132,11 +132,39 @@ TEST(FilterRecords, ShortListsAndUnknownIds)
     EXPECT_EQ(ds.blurY, 0);
     EXPECT_EQ(ds.quality, 0);
 
+    // Id 9 has no record: only its byte is read, and the blur after it is
+    // the list's second filter.
     Bytes unknown;
-    unknown.u8(3).u8(1).fixed(3).fixed(3).u8(1 << 3).u8(9).u8(1);
+    unknown.u8(3).u8(1).fixed(3).fixed(3).u8(1 << 3).u8(9).u8(1).fixed(5).fixed(6).u8(2 << 3);
     r = readFilterRecords(unknown.b.data(), unknown.b.size(), list);
     EXPECT_TRUE(r.unknownKind);
-    EXPECT_EQ(list.size(), 1u);
+    EXPECT_FALSE(r.truncated);
+    EXPECT_EQ(r.consumed, unknown.b.size());
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(static_cast<const BlurFilter&>(*list.at(1)).blurY, 6);
+    // Ids past the end read as 0: a count of 3 with one blur there gives two
+    // drop shadows of all values 0 after it.
+    Bytes few;
+    few.u8(3).u8(1).fixed(3).fixed(3).u8(1 << 3);
+    r = readFilterRecords(few.b.data(), few.b.size(), list);
+    EXPECT_TRUE(r.truncated);
+    EXPECT_EQ(r.consumed, few.b.size());
+    ASSERT_EQ(list.size(), 3u);
+    for (size_t i = 1; i < 3; ++i) {
+        ASSERT_EQ(list.at(i)->kind(), BitmapFilter::kDropShadow);
+        const auto& zero = static_cast<const DropShadowFilter&>(*list.at(i));
+        EXPECT_EQ(zero.color, 0u);
+        EXPECT_EQ(zero.distance, 0);
+        EXPECT_EQ(zero.strength, 0);
+        EXPECT_FALSE(zero.compositeSource);
+    }
+    // A count of 0 is one byte and no filter.
+    Bytes none;
+    none.u8(0).u8(77);
+    r = readFilterRecords(none.b.data(), none.b.size(), list);
+    EXPECT_FALSE(r.truncated);
+    EXPECT_EQ(r.consumed, 1u);
+    EXPECT_TRUE(list.empty());
 
     r = readFilterRecords(nullptr, 0, list);
     EXPECT_TRUE(r.truncated);

@@ -342,6 +342,37 @@ TEST(DisplacementMapFilter, MovesPixelsByTheMapChannels)
     EXPECT_TRUE(f.clone()->equals(f));
 }
 
+TEST(DisplacementMapFilter, AtDeviceScaleTwoTheMapIsDrawnAtElevenTenths)
+{
+    // A 10 x 1 map whose red channel is 128 + its column, scaleX 128 at a
+    // device scale of 2: kx = 128 * 2 * 256, so column i moves by
+    // (65536 * i) >> 8 = 256 i, i whole pixels. The map is drawn into a
+    // (int)(2 * 10 + 0.99) = 20 pixel copy at the scale 21 / 10, copy
+    // pixel x taking map column floor((x + 0.5) * 10 / 21); in clamp mode
+    // output pixel x shows source pixel min(x + column, 19).
+    auto map = std::make_shared<DisplacementMapPixels>();
+    map->pixels.make(10, 1, FilterSurface::kFormatPremultiplied);
+    for (int i = 0; i < 10; ++i)
+        map->pixels.words[i] = 0xff008080u | uint32_t(128 + i) << 16;
+    Image src(20, 1);
+    for (int x = 0; x < 20; ++x)
+        src.at(x, 0) = 0xff000000u | uint32_t(x * 10);
+    DisplacementMapFilter f;
+    f.map = map;
+    f.componentX = 1;
+    f.scaleX = 128;
+    f.mode = DisplacementMapFilter::kClamp;
+    const FilterScale scale{2, 2};
+    SRECT q{0, 20, 0, 1};
+    SRECT o = f.growBounds(q, q, 1, scale);
+    ASSERT_EQ(rectWidth(o), 20);
+    Image out(20, 1);
+    ASSERT_TRUE(f.apply(src.s, q, out.s, o, q, scale, FilterEnv{}));
+    const int column[20] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 5, 6, 6, 7, 7, 8, 8, 9};
+    for (int x = 0; x < 20; ++x)
+        EXPECT_EQ(out.get(x, 0), src.get(std::min(x + column[x], 19), 0)) << "pixel " << x;
+}
+
 TEST(FilterList, ChainsFiltersAndGrowsByEach)
 {
     FilterList list;

@@ -256,11 +256,11 @@ TEST(ShadowFilter, HostileParametersStayBounded)
             SRECT q{0, 16, 0, 16};
             SRECT o = f->growBounds(q, q, 1, FilterScale{});
             ASSERT_FALSE(SRECT::isEmpty(o));
-            // Reaches and offsets are bounded (offsets at 16384 pixels, beyond
-            // any buffer); applying is tried where the output is small enough
-            // for a quick test.
-            EXPECT_LT(rectWidth(o), 65536);
-            EXPECT_LT(rectHeight(o), 65536);
+            // Reaches and offsets are bounded (offsets at 2^28 pixels, beyond
+            // any bitmap side); applying is tried where the output is small
+            // enough for a quick test.
+            EXPECT_LT(rectWidth(o), (1 << 29) + 65536);
+            EXPECT_LT(rectHeight(o), (1 << 29) + 65536);
             if (rectWidth(o) > 0 && rectHeight(o) > 0 && rectWidth(o) <= 1024 && rectHeight(o) <= 1024) {
                 Image out(rectWidth(o), rectHeight(o));
                 f->apply(src.s, q, out.s, o, q, FilterScale{}, FilterEnv{});
