@@ -396,6 +396,29 @@ void gpuRun(benchmark::State& state, bool masked, bool opaque = false, int every
     state.counters["shapes"] = shapes;
     state.counters["samples"] = pass.device() ? pass.device()->supersample() : 0;
     state.counters["multisample"] = pass.device() ? pass.device()->multisample() : 0;
+    // Clears of the depth buffer in the last frame (stroke layers draw
+    // below the depths of the frames before: it is cleared when they run
+    // out, not each frame).
+    state.counters["depthClears"] = pass.device() ? pass.device()->depthClears() : 0;
+    // The shapes' area over the stage's, overlaps counted (the layers of
+    // colour a stage pixel gets on average, before clipping to the stage):
+    // the fragments a frame shades and blends at every sample. Drawing
+    // the opaque shapes first, front to back through the depth test, and
+    // the translucent ones over them where nothing nearer is (so that
+    // hidden ones are neither shaded nor written) was measured at this
+    // coverage (2.4, half the shapes translucent) over llvmpipe: 6 to 13 %
+    // more CPU a frame for this stage, 25 to 38 % more with every shape
+    // opaque (the depth buffer not cleared each frame, its depths going
+    // on from frame to frame; with a clear each frame, 8 to 21 %): each
+    // sample's depth read (and write) costs about what the colour reads
+    // and writes it saves. By the bytes a sample moves it would pay only
+    // from about 4 layers a pixel.
+    double area = 0;
+    for (int i = 0; i < shapes; ++i) {
+        const int n = sides + i % 8;
+        area += 0.5 * n * 45.0 * 45.0 * std::sin(6.283185307 / n); // a radius of 900 twips
+    }
+    state.counters["coverage"] = area / (double(kWidth) * kHeight);
     // The CPU of every thread of the process a frame, the GL's own included
     // (llvmpipe draws on threads of its own): less moved by the machine's
     // load than the frame's wall time.

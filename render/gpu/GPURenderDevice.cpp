@@ -778,6 +778,7 @@ void GPURenderDevice::contextLost()
     maxMultisample_ = -1;
     stageKept_ = frameClip_ = false;
     separateDepth_ = false;
+    depthKnown_ = false;
     layerTargets_.clear();
     layers_.clear();
     targetWidth_ = targetHeight_ = 0;
@@ -985,6 +986,7 @@ void GPURenderDevice::releaseTarget()
         boundTexture_ = ~0u;
     framebuffer_ = colourTexture_ = 0;
     targetWidth_ = targetHeight_ = 0;
+    depthKnown_ = false;
 }
 
 void GPURenderDevice::nearestClamp()
@@ -1122,16 +1124,39 @@ void GPURenderDevice::clearDepthStencil()
 {
     if (depthStencilCleared_)
         return;
+    flushSolid();
+    clearDepthStencilUnflushed();
+}
+
+void GPURenderDevice::clearDepthStencilUnflushed()
+{
+    if (depthStencilCleared_)
+        return;
     depthStencilCleared_ = true;
     // The buffers are the target's and its layers' alike: clearing them
     // through whichever is bound clears them for all.
-    flushSolid();
     gl_.ClearStencil(0);
     gl_.StencilMask(0xff);
     // Stroke layers draw at depths below the cleared far value.
     if (depth_)
         gl_.DepthMask(GL_TRUE);
     const GLbitfield bits = GL_STENCIL_BUFFER_BIT | (depth_ ? GL_DEPTH_BUFFER_BIT : 0);
+    // A clear with the target's colours is one of the frame's dirty
+    // rectangle: the depths of the frames before stay outside it.
+    const bool partial = layers_.empty() && colourPending_ && frameClip_;
+    if (depth_) {
+        // The depths start again where the whole buffer is cleared; else
+        // they go on below those kept (where they are not known, the next
+        // depth taken clears it whole). A stroke layer open has lost its own.
+        if (!partial) {
+            if (!depthKnown_)
+                chooseDepthStep();
+            layerDepth_ = 1.0f;
+            depthKnown_ = true;
+        }
+        strokeGroupOpen_ = false;
+        ++depthClears_;
+    }
     if (layers_.empty() && colourPending_) {
         // With the target's colours, in one clear of the frame's dirty
         // rectangle: nothing draws outside it (every draw is scissored to
@@ -1564,8 +1589,9 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     colourPending_ = true;
     clearColour_ = 0xff000000u | (background & 0xffffff);
     depthStencilCleared_ = false;
-    layerDepth_ = 1.0f;
-    depthLayers_ = 0;
+    // The depths of the frames before stay in the depth buffer (this
+    // frame's lie below them): it is cleared when they run out.
+    depthLayers_ = depthClears_ = 0;
     strokeGroupOpen_ = false;
     layers_.clear();
     drawMode_ = 0;
@@ -2478,22 +2504,56 @@ bool GPURenderDevice::drawStroke(const GPUStrokeMesh& stroke)
     return drawStrokeArrays(stroke.vertices, stroke.indices, stroke.halfWidth, f, kIdentity, stroke.lineWidth);
 }
 
-void GPURenderDevice::beginStrokeLayer()
+void GPURenderDevice::chooseDepthStep()
 {
-    clearDepthStencil();
-    if (!strokeGroupOpen_) {
-        // Each layer draws at a depth of its own; once the depths run out
-        // they start again over a cleared buffer (else a stroke would not
-        // show where one drawn 2047 layers before lay).
-        constexpr float kStep = 1.0f / 1024.0f;
-        layerDepth_ -= kStep;
-        if (layerDepth_ <= -1.0f + kStep * 0.5f) {
+    GLint bits = 0;
+    if (gl_.GetIntegerv)
+        gl_.GetIntegerv(GL_DEPTH_BITS, &bits);
+    // Window depths are (z + 1) / 2: a clip step of 2^(9 - bits) is 256
+    // levels of the buffer, exact in floats down to -1.
+    depthStep_ = 1.0f / 1024.0f;
+    if (bits >= 16 && bits <= 32)
+        depthStep_ = std::min(depthStep_, std::ldexp(1.0f, 9 - std::min(int(bits), 24)));
+    depthSteps_ = int32_t(std::lround(2.0f / depthStep_)) - 1;
+    if (depthStepLimit_ > 0)
+        depthSteps_ = std::min(depthSteps_, depthStepLimit_);
+}
+
+float GPURenderDevice::takeDepths(int32_t n)
+{
+    const float lowest = 1.0f - float(depthSteps_) * depthStep_;
+    // Before the target's colours are cleared, its stencil and depth are
+    // cleared with them in the same clear, as when first used.
+    const bool withColours = !depthStencilCleared_ && colourPending_ && layers_.empty();
+    if (!depthKnown_ || withColours || layerDepth_ - float(n) * depthStep_ < lowest - 0.5f * depthStep_) {
+        if (!depthKnown_)
+            chooseDepthStep();
+        if (!depthStencilCleared_) {
+            clearDepthStencilUnflushed();
+        } else {
             gl_.Disable(GL_SCISSOR_TEST);
             gl_.DepthMask(GL_TRUE);
             gl_.Clear(GL_DEPTH_BUFFER_BIT);
             applyScissor();
-            layerDepth_ = 1.0f - kStep;
+            ++depthClears_;
         }
+        layerDepth_ = 1.0f;
+        depthKnown_ = true;
+    }
+    const float first = layerDepth_ - depthStep_;
+    layerDepth_ -= float(n) * depthStep_;
+    return first;
+}
+
+void GPURenderDevice::beginStrokeLayer()
+{
+    if (!strokeGroupOpen_) {
+        // Each layer draws at a depth of its own, below those of the
+        // layers drawn before (this frame's and the frames' before, whose
+        // depths stay in the buffer: it is not cleared each frame); once the
+        // depths run out they start again over a cleared buffer (else a
+        // stroke would not show where one drawn as many layers before lay).
+        layerDepth_ = takeDepths(1);
         strokeGroupOpen_ = true;
         ++depthLayers_;
     }
@@ -2858,6 +2918,9 @@ void GPURenderDevice::swapTarget(TargetFields& t)
     std::swap(dirtyBit_, t.dirtyBit);
     std::swap(clearColour_, t.clearColour);
     std::swap(layerDepth_, t.layerDepth);
+    std::swap(depthStep_, t.depthStep);
+    std::swap(depthSteps_, t.depthSteps);
+    std::swap(depthKnown_, t.depthKnown);
     std::swap(strokeGroupOpen_, t.strokeGroupOpen);
     std::swap(maskWrite_, t.maskWrite);
     std::swap(maskTest_, t.maskTest);

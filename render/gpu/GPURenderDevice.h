@@ -174,6 +174,11 @@ public:
     // Depth layers begun this frame (for the tests), and the depth value
     // the last one drew at.
     int32_t depthLayers() const { return depthLayers_; }
+    // Clears of the depth buffer this frame (for the tests and benchmarks).
+    int32_t depthClears() const { return depthClears_; }
+    // At most n depths between two clears of the depth buffer (0: as many
+    // as its bits give), for the tests.
+    void limitDepthSteps(int32_t n) { depthStepLimit_ = n; }
     // A glyph filed by text: queued in the glyph atlas (made on first use)
     // and drawn with the next draw or state change. False: too large for the
     // atlas (the caller draws its bitmap fill instead).
@@ -490,6 +495,22 @@ private:
     // The depth test of the open stroke layer (a new one first unless
     // strokeGroupOpen_), or off.
     void beginStrokeLayer();
+    // The next n depths (each a depthStep_ below the one before, clip
+    // space), below every depth drawn into the target's depth buffer since
+    // it was last cleared, which may be frames ago: the buffer is cleared
+    // first when they run out or what it holds is not known (what was
+    // drawn before is in the colours already). The first is returned.
+    float takeDepths(int32_t n);
+    // The depth step of the target's depth buffer: 256 of its levels, at
+    // most 1/1024 (that where its bits are not known); as many steps as lie
+    // between the far value and -1, or fewer (limitDepthSteps).
+    void chooseDepthStep();
+    float depthStep_ = 1.0f / 1024.0f;
+    int32_t depthSteps_ = 2047;
+    int32_t depthStepLimit_ = 0;
+    // The depth buffer holds no depth below layerDepth_ (all were taken
+    // since it was cleared).
+    bool depthKnown_ = false;
     void endStrokeLayer();
     bool strokeGroupOpen_ = false;
     // The move and depth each stroke program was last given (they change
@@ -515,6 +536,7 @@ private:
     FillUniforms fillUniforms_[kPrograms];
     float layerDepth_ = 1.0f;
     int32_t depthLayers_ = 0;
+    int32_t depthClears_ = 0;
     // Streams vertices (positions first, then one more attribute 8 bytes
     // in) and indices, and draws the triangles with the current program.
     void drawStreamed(const void* vertices, size_t bytes, const std::vector<uint16_t>& indices, int32_t stride,
@@ -592,8 +614,12 @@ private:
     bool powerOfTwo_ = false;
     void extendDrawn(float x, float y);
     void applyStencil();
-    // Clears the stencil and depth buffers once a frame, before their first use.
+    // Clears the stencil and depth buffers once a frame, before the
+    // stencil's first use (stroke layers' depths need no clear each frame:
+    // takeDepths), or with the target's colours when those are still due.
     void clearDepthStencil();
+    // The same without drawing the run of solids first.
+    void clearDepthStencilUnflushed();
     bool depthStencilCleared_ = false;
     void applyScissor();
     bool layerTarget(size_t index);
@@ -676,6 +702,9 @@ private:
         uint32_t clearColour = 0;
         uint32_t dirtyBit = 0;
         float layerDepth = 1.0f;
+        float depthStep = 1.0f / 1024.0f;
+        int32_t depthSteps = 2047;
+        bool depthKnown = false;
         bool strokeGroupOpen = false;
         uint32_t maskWrite = 0, maskTest = 0;
         int32_t stencilState[2] = {-1, -1};

@@ -748,6 +748,21 @@ TEST_F(GPUDeviceTest, ThinLinesAreDrawnAsGLLines)
     });
 }
 
+// Checks a window pixel (RGBA bytes) against the stroke colour (40, 200,
+// 80) of alpha (0 to 255), premultiplied, blended blends times over the
+// background 0x102030, within 2 levels.
+void expectBlended(const uint8_t* got, int alpha, int blends)
+{
+    const double a = alpha / 255.0;
+    double want[3] = {0x10, 0x20, 0x30};
+    const double src[3] = {40, 200, 80};
+    for (int k = 0; k < blends; ++k)
+        for (int ch = 0; ch < 3; ++ch)
+            want[ch] = src[ch] * a + want[ch] * (1 - a);
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(int(got[ch]), want[ch], 2) << "channel " << ch;
+}
+
 // Strokes that blend are drawn in a depth layer: where their triangles
 // overlap (a path crossing itself, a round join over its segments, two
 // paths of one colour in one layer) each pixel is blended once; paths of a
@@ -805,16 +820,8 @@ TEST_F(GPUDeviceTest, StrokesThatBlendCoverEachPixelOnce)
         std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
         gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
         gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        const uint8_t* got = &rgba[(size_t(kSize - 1 - c.probe.y) * kSize + c.probe.x) * 4];
         // Premultiplied colour over the background, once or twice.
-        const double a = c.alpha / 255.0;
-        double want[3] = {0x10, 0x20, 0x30};
-        const double src[3] = {40, 200, 80};
-        for (int k = 0; k < c.blends; ++k)
-            for (int ch = 0; ch < 3; ++ch)
-                want[ch] = src[ch] * a + want[ch] * (1 - a);
-        for (int ch = 0; ch < 3; ++ch)
-            EXPECT_NEAR(int(got[ch]), want[ch], 2) << "channel " << ch;
+        expectBlended(&rgba[(size_t(kSize - 1 - c.probe.y) * kSize + c.probe.x) * 4], c.alpha, c.blends);
         d.forgetState();
     }
 }
@@ -1321,6 +1328,77 @@ TEST_F(GPUDeviceTest, DepthAndStencilAreClearedOnlyBeforeTheirFirstUse)
     EXPECT_EQ(at(third, 24, 24), 0xff0000u);
     EXPECT_EQ(at(third, 8, 8), 0u);
     EXPECT_EQ(at(third, 40, 24), 0u);
+}
+
+// Stroke layers draw below the depths of the frames before, which stay in
+// the depth buffer: it is cleared in the first frame and again only when
+// the depths run out (limited here to a few), where it may be between two
+// layers of a frame. Each frame draws a fill (the colours are cleared
+// before it, alone) and then two translucent strokes crossing, a layer
+// each: they blend twice where they cross and once elsewhere, every frame,
+// whatever the buffer kept.
+TEST_F(GPUDeviceTest, StrokeLayersKeepTheDepthBufferAcrossFrames)
+{
+    struct Case {
+        const char* what;
+        int32_t steps;               // depths between clears (0: the buffer's own)
+        std::vector<int> depthClears; // glClear calls with the depth bit, per frame
+    };
+    // Two layers a frame: with n depths the buffer is cleared before the
+    // 1st, (n + 1)th, (2n + 1)th ... layer.
+    const Case cases[] = {
+        {"the buffer's own depths", 0, {1, 0, 0, 0}},
+        {"three depths", 3, {1, 1, 0, 1}},
+        {"one depth", 1, {2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EdgeSet s;
+        RColor* colour = s.colour(1);
+        colour->setSolid(nullptr, 40, 200, 80, 128);
+        GPUStrokeBuilder builder;
+        std::vector<GPUStrokeMesh> strokes(2);
+        const std::pair<SPOINT, SPOINT> lines[2] = {{{8, 20}, {56, 20}}, {{20, 8}, {20, 56}}};
+        for (int i = 0; i < 2; ++i) {
+            std::vector<SCURVE> path(1);
+            SCURVE::setLine(path[0], lines[i].first, lines[i].second);
+            ASSERT_TRUE(builder.build(path, 1.0, GPUStrokeStyle{8, 0x40 | 0x100, 0x400}, strokes[i]));
+            strokes[i].colour = colour;
+        }
+        EdgeSet fs;
+        const auto fill = square(fs, 2, 0xff00ff00, 40, 40, 48, 48);
+        GPURenderDevice d(gl_, nullptr);
+        d.limitDepthSteps(c.steps);
+        for (size_t f = 0; f < c.depthClears.size(); ++f) {
+            SCOPED_TRACE("frame " + std::to_string(f));
+            ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x102030));
+            ASSERT_TRUE(d.hasDepth());
+            const size_t from = g_clears.size();
+            for (const GPUFillMesh& m : fill)
+                EXPECT_TRUE(d.drawMesh(m));
+            for (const GPUStrokeMesh& m : strokes) {
+                d.newStrokeGroup();
+                EXPECT_TRUE(d.drawStroke(m));
+            }
+            int clears = 0;
+            for (size_t i = from; i < g_clears.size(); ++i)
+                clears += (g_clears[i] & GL_DEPTH_BUFFER_BIT) != 0;
+            EXPECT_EQ(clears, c.depthClears[f]);
+            EXPECT_EQ(d.depthLayers(), 2);
+            EXPECT_TRUE(d.endFrame(window_));
+            const std::vector<uint8_t> rgba = readWindow();
+            // Premultiplied colour over the background, once or twice.
+            const struct {
+                SPOINT at;
+                int blends;
+            } probes[] = {{{20, 20}, 2}, {{40, 20}, 1}, {{20, 40}, 1}};
+            for (const auto& probe : probes) {
+                SCOPED_TRACE("at " + std::to_string(probe.at.x) + ", " + std::to_string(probe.at.y));
+                expectBlended(&rgba[(size_t(kSize - 1 - probe.at.y) * kSize + probe.at.x) * 4], 128, probe.blends);
+            }
+        }
+        d.forgetState();
+    }
 }
 
 // A frame over the kept last one with two or three dirty rectangles that
