@@ -1730,12 +1730,16 @@ bool scalesAlphaOnly(const ColorTransform& ct)
 // The colour transform a surface's tree is drawn with into its picture, or
 // null when the picture is drawn plain and the transform applied as it is
 // composited: a transform that only scales alpha (an alpha change draws
-// nothing again), and any with filters (they run first) or an opaque
-// background. Any other colours each shape as it is drawn.
+// nothing again), and any with filters (they run first, the transform acts
+// on what they give). Any other colours each shape as it is drawn; so does
+// every transform of a picture with an opaque background, which stays its
+// own colour, fully opaque, under the shapes drawn over it.
 const ColorTransform* pictureColour(const RasterTarget& s, const ColorTransform& ct)
 {
     const bool filtered = (s.mode & 0x10) && s.filters && !s.filters->isEmpty();
-    return (s.mode & 0x04) || filtered || scalesAlphaOnly(ct) ? nullptr : &ct;
+    if (filtered)
+        return nullptr;
+    return (s.mode & 0x04) || !scalesAlphaOnly(ct) ? &ct : nullptr;
 }
 
 // The transform a surface's picture is composited with.
@@ -2136,9 +2140,11 @@ struct Visit {
         const bool own = !runWindow(o, winFrom, winTo, winOwn) || winOwn;
         SRECT bg;
         if (own && renderBackgroundRect(o, bg)) {
+            // The background is its colour as set, opaque: the object's
+            // colour transform acts on what is drawn over it.
             uint32_t rgb = o.aux().cacheSurface->opaqueBackground;
             RColor* c = new RColor(&paint.raster());
-            c->setSolid(&t.colorTransform, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255);
+            c->setSolid(nullptr, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255);
             fileRect(bg, t.matrix, c);
         }
         DrawTransformState inner = t;
