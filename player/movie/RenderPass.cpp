@@ -2225,9 +2225,12 @@ struct Visit {
         }
         s->sizeWarned = false;
         // The cached picture, while nothing it shows has changed. Where
-        // the picture does not depend on its place, it is keyed in its own
-        // pixels: moved by whole pixels it is the same picture, drawn at
-        // the new place without being rendered again.
+        // the picture does not depend on its place, it is keyed without
+        // its place: moved, by whole pixels or by fractions of one, it is
+        // the same picture (of the same size), drawn at the whole pixel
+        // where its content's corner now falls without being rendered
+        // again; it keeps the sub-pixel phase it was rendered with until
+        // something else renders it again.
         const bool placeFree = pictureFollowsMoves(o, projects);
         const bool colourInside = pictureColour(*s, t.colorTransform) != nullptr;
         const ColorTransform composite = compositeColour(*s, t.colorTransform);
@@ -2235,9 +2238,8 @@ struct Visit {
         if (!colourInside)
             ColorTransform::setIdentity(keyState.colorTransform);
         if (placeFree) {
-            MATRIX shift;
-            MATRIX::setTranslation(-p.xmin * aa, -p.ymin * aa, shift, t.matrix.isFloat());
-            MATRIX::concat(keyState.matrix, shift, keyState.matrix);
+            keyState.matrix.tx = 0;
+            keyState.matrix.ty = 0;
         }
         RenderHash key;
         key.add(renderSubtreeSignature(o, keyState)).add(placeFree ? SRECT{0, w, 0, h} : p);
