@@ -445,14 +445,14 @@ void ownContentBounds(const SObject& node, SRECT& out)
     }
 }
 
-void deviceContentBounds(const SObject& node, const MATRIX& objectToDevice, SRECT& out)
+void deviceContentBounds(const SObject& node, const MATRIX& objectToDevice, SRECT& out, int32_t aaFactor)
 {
     SRECT local;
     ownContentBounds(node, local);
     SRECT::setEmpty(out);
     if (!SRECT::isEmpty(local)) {
         MATRIX m = objectToDevice;
-        applyScrollOffset(node, m);
+        applyScrollOffset(node, m, aaFactor);
         MATRIX::transformRect(m, local, out);
     }
     // The opaque background lies under the content and children, also of a
@@ -631,11 +631,25 @@ SurfaceFilterOutset renderFilterOutset(const SObject& node, const SurfaceFilterS
     return SurfaceFilterOutset{bound(o.left), bound(o.right), bound(o.top), bound(o.bottom)};
 }
 
-void applyScrollOffset(const SObject& node, MATRIX& m)
+void applyScrollOffset(const SObject& node, MATRIX& m, int32_t aaFactor)
 {
     const RasterTarget* s = node.aux().cacheSurface;
     if (!s || !s->hasScrollRect)
         return;
+    if (aaFactor > 0) {
+        SPOINT origin{0, 0}, corner{s->scrollRect.xmin, s->scrollRect.ymin}, o, c;
+        MATRIX::transformPoint(m, origin, o);
+        MATRIX::transformPoint(m, corner, c);
+        int64_t dx = int64_t(c.x) - o.x, dy = int64_t(c.y) - o.y;
+        dx -= dx % aaFactor;
+        dy -= dy % aaFactor;
+        auto shifted = [](int32_t t, int64_t d) {
+            return int32_t(std::clamp<int64_t>(int64_t(t) - d, INT32_MIN, INT32_MAX));
+        };
+        m.tx = shifted(m.tx, dx);
+        m.ty = shifted(m.ty, dy);
+        return;
+    }
     MATRIX shift;
     MATRIX::setTranslation(-s->scrollRect.xmin, -s->scrollRect.ymin, shift, m.isFloat());
     MATRIX::concat(shift, m, m);
@@ -2151,7 +2165,7 @@ struct Visit {
         if (const RasterTarget* s = o.aux().cacheSurface; s && s->hasScrollRect) {
             SRECT r{0, s->scrollRect.xmax - s->scrollRect.xmin, 0, s->scrollRect.ymax - s->scrollRect.ymin};
             fileClipRect(r, t.matrix);
-            applyScrollOffset(o, inner.matrix);
+            applyScrollOffset(o, inner.matrix, aa);
         }
         if (own)
             drawOwn(o, inner);
