@@ -446,14 +446,14 @@ void ownContentBounds(const SObject& node, SRECT& out)
     }
 }
 
-void deviceContentBounds(const SObject& node, const MATRIX& objectToDevice, SRECT& out)
+void deviceContentBounds(const SObject& node, const MATRIX& objectToDevice, SRECT& out, int32_t aaFactor)
 {
     SRECT local;
     ownContentBounds(node, local);
     SRECT::setEmpty(out);
     if (!SRECT::isEmpty(local)) {
         MATRIX m = objectToDevice;
-        applyScrollOffset(node, m);
+        applyScrollOffset(node, m, aaFactor);
         MATRIX::transformRect(m, local, out);
     }
     // The opaque background lies under the content and children, also of a
@@ -632,11 +632,25 @@ SurfaceFilterOutset renderFilterOutset(const SObject& node, const SurfaceFilterS
     return SurfaceFilterOutset{bound(o.left), bound(o.right), bound(o.top), bound(o.bottom)};
 }
 
-void applyScrollOffset(const SObject& node, MATRIX& m)
+void applyScrollOffset(const SObject& node, MATRIX& m, int32_t aaFactor)
 {
     const RasterTarget* s = node.aux().cacheSurface;
     if (!s || !s->hasScrollRect)
         return;
+    if (aaFactor > 0) {
+        SPOINT origin{0, 0}, corner{s->scrollRect.xmin, s->scrollRect.ymin}, o, c;
+        MATRIX::transformPoint(m, origin, o);
+        MATRIX::transformPoint(m, corner, c);
+        int64_t dx = int64_t(c.x) - o.x, dy = int64_t(c.y) - o.y;
+        dx -= dx % aaFactor;
+        dy -= dy % aaFactor;
+        auto shifted = [](int32_t t, int64_t d) {
+            return int32_t(std::clamp<int64_t>(int64_t(t) - d, INT32_MIN, INT32_MAX));
+        };
+        m.tx = shifted(m.tx, dx);
+        m.ty = shifted(m.ty, dy);
+        return;
+    }
     MATRIX shift;
     MATRIX::setTranslation(-s->scrollRect.xmin, -s->scrollRect.ymin, shift, m.isFloat());
     MATRIX::concat(shift, m, m);
@@ -1731,12 +1745,16 @@ bool scalesAlphaOnly(const ColorTransform& ct)
 // The colour transform a surface's tree is drawn with into its picture, or
 // null when the picture is drawn plain and the transform applied as it is
 // composited: a transform that only scales alpha (an alpha change draws
-// nothing again), and any with filters (they run first) or an opaque
-// background. Any other colours each shape as it is drawn.
+// nothing again), and any with filters (they run first, the transform acts
+// on what they give). Any other colours each shape as it is drawn; so does
+// every transform of a picture with an opaque background, which stays its
+// own colour, fully opaque, under the shapes drawn over it.
 const ColorTransform* pictureColour(const RasterTarget& s, const ColorTransform& ct)
 {
     const bool filtered = (s.mode & 0x10) && s.filters && !s.filters->isEmpty();
-    return (s.mode & 0x04) || filtered || scalesAlphaOnly(ct) ? nullptr : &ct;
+    if (filtered)
+        return nullptr;
+    return (s.mode & 0x04) || !scalesAlphaOnly(ct) ? &ct : nullptr;
 }
 
 // The transform a surface's picture is composited with.
@@ -2137,16 +2155,18 @@ struct Visit {
         const bool own = !runWindow(o, winFrom, winTo, winOwn) || winOwn;
         SRECT bg;
         if (own && renderBackgroundRect(o, bg)) {
+            // The background is its colour as set, opaque: the object's
+            // colour transform acts on what is drawn over it.
             uint32_t rgb = o.aux().cacheSurface->opaqueBackground;
             RColor* c = new RColor(&paint.raster());
-            c->setSolid(&t.colorTransform, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255);
+            c->setSolid(nullptr, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255);
             fileRect(bg, t.matrix, c);
         }
         DrawTransformState inner = t;
         if (const RasterTarget* s = o.aux().cacheSurface; s && s->hasScrollRect) {
             SRECT r{0, s->scrollRect.xmax - s->scrollRect.xmin, 0, s->scrollRect.ymax - s->scrollRect.ymin};
             fileClipRect(r, t.matrix);
-            applyScrollOffset(o, inner.matrix);
+            applyScrollOffset(o, inner.matrix, aa);
         }
         if (own)
             drawOwn(o, inner);
@@ -2220,9 +2240,12 @@ struct Visit {
         }
         s->sizeWarned = false;
         // The cached picture, while nothing it shows has changed. Where
-        // the picture does not depend on its place, it is keyed in its own
-        // pixels: moved by whole pixels it is the same picture, drawn at
-        // the new place without being rendered again.
+        // the picture does not depend on its place, it is keyed without
+        // its place: moved, by whole pixels or by fractions of one, it is
+        // the same picture (of the same size), drawn at the whole pixel
+        // where its content's corner now falls without being rendered
+        // again; it keeps the sub-pixel phase it was rendered with until
+        // something else renders it again.
         const bool placeFree = pictureFollowsMoves(o, projects);
         const bool colourInside = pictureColour(*s, t.colorTransform) != nullptr;
         const ColorTransform composite = compositeColour(*s, t.colorTransform);
@@ -2230,9 +2253,8 @@ struct Visit {
         if (!colourInside)
             ColorTransform::setIdentity(keyState.colorTransform);
         if (placeFree) {
-            MATRIX shift;
-            MATRIX::setTranslation(-p.xmin * aa, -p.ymin * aa, shift, t.matrix.isFloat());
-            MATRIX::concat(keyState.matrix, shift, keyState.matrix);
+            keyState.matrix.tx = 0;
+            keyState.matrix.ty = 0;
         }
         RenderHash key;
         key.add(renderSubtreeSignature(o, keyState)).add(placeFree ? SRECT{0, w, 0, h} : p);

@@ -543,7 +543,7 @@ struct StageRenderOptions {
 void ownContentBounds(const SObject& node, SRECT& out);
 // The node's own content bounds (graphics and its kind's drawing) in device
 // units under objectToDevice; empty when it draws nothing of its own.
-void deviceContentBounds(const SObject& node, const MATRIX& objectToDevice, SRECT& out);
+void deviceContentBounds(const SObject& node, const MATRIX& objectToDevice, SRECT& out, int32_t aaFactor = 0);
 // Bounds of the node and its shown subtree in its own twips (scrollRect
 // applied).
 void renderLocalTreeBounds(const SObject& node, SRECT& out);
@@ -565,8 +565,10 @@ SurfaceFilterOutset renderFilterOutset(const SObject& node, const SurfaceFilterS
 SRECT renderSurfacePixelRect(const SObject& node, const MATRIX& objectToDevice, int32_t aaFactor,
                              const SurfaceFilterScale& scale, const MATRIX* stageToDevice = nullptr);
 // The transform the node's own content and children draw under: its
-// scrollRect moves them by the rectangle's origin.
-void applyScrollOffset(const SObject& node, MATRIX& objectToDevice);
+// scrollRect moves them by the rectangle's origin. With the device units per
+// pixel (aaFactor) the move, as objectToDevice takes it, is truncated to
+// whole pixels: scrolled content keeps the object's own sub-pixel place.
+void applyScrollOffset(const SObject& node, MATRIX& objectToDevice, int32_t aaFactor = 0);
 // The device units a 3D object's pictures cover (its planes projected and cut
 // at the near plane) on a target whose stage transform is stageToDevice.
 void renderProjectedBounds(const SObject& node, const MATRIX& stageToDevice, int32_t aaFactor, SRECT& out);

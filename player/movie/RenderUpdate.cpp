@@ -177,7 +177,7 @@ struct StageRenderer::Walk {
             if (masks3D > 0 || o.is3D())
                 renderProjectedBounds(o, stageToDevice, aa, b);
             else
-                deviceContentBounds(o, t.matrix, b);
+                deviceContentBounds(o, t.matrix, b, aa);
             // Drawn through a nine-slice grid, parts stretch past the plain
             // transform's bounds (within the sliced object's).
             if (!SRECT::isEmpty(b))
@@ -214,7 +214,7 @@ struct StageRenderer::Walk {
     void children(SObject& o, const DrawTransformState& parent, uint64_t context)
     {
         DrawTransformState t = parent;
-        applyScrollOffset(o, t.matrix);
+        applyScrollOffset(o, t.matrix, aa);
         struct Open {
             int32_t clipDepth;
             uint64_t context;
@@ -247,7 +247,7 @@ struct StageRenderer::Walk {
         SRECT nb;
         SRECT::setEmpty(nb);
         if (o.has(SObject::kVisible) || top || o.aux().clipDepth > 0)
-            deviceContentBounds(o, t.matrix, nb);
+            deviceContentBounds(o, t.matrix, nb, aa);
         if (inside && !top && o.has(SObject::kVisible))
             inside->emplace_back(&o, nb);
         // Changed pixels of a bitmap shown inside: the surface's picture is
@@ -261,7 +261,7 @@ struct StageRenderer::Walk {
         }
         o.flags &= ~(SObject::kChanged | SObject::kChildChanged | SObject::kBitmapChanged);
         DrawTransformState inner = t;
-        applyScrollOffset(o, inner.matrix);
+        applyScrollOffset(o, inner.matrix, aa);
         for (SObject* c = o.firstChild; c; c = c->nextSibling) {
             if (c->has(SObject::kRemoved))
                 continue;

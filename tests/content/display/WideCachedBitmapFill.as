@@ -11,7 +11,9 @@ import tevix.events.Event;
 // bitmap at x + 0.5 - origin, an exact texel edge at the half-pixel
 // fractions, where a mapping that is off by a few 16.16 units takes the
 // texel beside the right one. Every frame moves the shapes to the next
-// fraction and compares the three rows over the 90 visible columns:
+// fraction (the cached one made again there: a cached picture only moved
+// keeps the phase it was rendered with) and compares the three rows over
+// the 90 visible columns:
 // each line is a width, a fraction, then the columns where the cached and
 // the uncached rows differ from the narrow twin (0 and 0 when right).
 public class WideCachedBitmapFill extends Sprite {
@@ -28,26 +30,40 @@ public class WideCachedBitmapFill extends Sprite {
       var w:int = widths[i];
       var trio:Array = [];
       for (var k:int = 0; k < 3; k++) {
-        var width:int = k == 2 ? 160 + (w % 16) : w;
-        var s:Sprite = new Sprite();
-        s.graphics.beginFill(0x4060a0);
-        s.graphics.drawRect(0, 0, width, 16);
-        s.graphics.beginBitmapFill(bd, null, true, false);
-        s.graphics.drawRect(0, 0, width, 12);
-        s.y = 10 + (i * 3 + k) * 20 + 0.4;
-        s.cacheAsBitmap = k == 0;
+        var s:Sprite = make(bd, w, i, k);
         addChild(s);
         trio.push(s);
       }
       rows.push(trio);
     }
+    checker = bd;
     place(0);
     addEventListener(Event.ENTER_FRAME, onFrame);
   }
+  private var checker:BitmapData;
+  private static function make(bd:BitmapData, w:int, i:int, k:int):Sprite {
+    var width:int = k == 2 ? 160 + (w % 16) : w;
+    var s:Sprite = new Sprite();
+    s.graphics.beginFill(0x4060a0);
+    s.graphics.drawRect(0, 0, width, 16);
+    s.graphics.beginBitmapFill(bd, null, true, false);
+    s.graphics.drawRect(0, 0, width, 12);
+    s.y = 10 + (i * 3 + k) * 20 + 0.4;
+    s.cacheAsBitmap = k == 0;
+    return s;
+  }
   private function place(f:int):void {
-    for each (var trio:Array in rows)
+    for (var i:int = 0; i < rows.length; i++) {
+      var trio:Array = rows[i];
+      if (f > 0) {
+        var fresh:Sprite = make(checker, widths[i], i, 0);
+        addChildAt(fresh, getChildIndex(trio[0]));
+        removeChild(trio[0]);
+        trio[0] = fresh;
+      }
       for each (var s:Sprite in trio)
         s.x = -s.width + 490 + fractions[f];
+    }
   }
   private function onFrame(e:Event):void {
     if (frame >= fractions.length) return;
