@@ -15,6 +15,8 @@
 #include <random>
 #include <string>
 
+#include "gc/GCHeap.h"
+#include "player/kit/CpuWorkerPool.h"
 #include "tests/render/gpu/GpuMovieShapes.h"
 #include "tests/render/gpu/GpuRingShape.h"
 #include "tests/render/gpu/GpuTestEdges.h"
@@ -85,12 +87,16 @@ void sample(Grid& g, size_t c, const GPUFillMesh& m)
 struct Outcome {
     bool ok = false;
     std::vector<GPUFillMesh> meshes;
-    size_t bands = 0;
+    size_t bands = 0, strips = 1;
 };
 
-Outcome tessellate(const REdge* edges, double unitsPerPixel, bool events, uint32_t batchVertices)
+// workers: the event sweep in strips on them, whatever the drawing's size.
+Outcome tessellate(const REdge* edges, double unitsPerPixel, bool events, uint32_t batchVertices,
+                   BackgroundThreadManager* workers = nullptr)
 {
     TessellationLimits limits;
+    if (workers)
+        limits.stripSegments = 1;
     limits.eventSweep = events;
     limits.minBandHeight = events ? limits.minBandHeight : 0;
     limits.batchVertices = batchVertices;
@@ -98,19 +104,25 @@ Outcome tessellate(const REdge* edges, double unitsPerPixel, bool events, uint32
     if (!events)
         limits.maxVertices = std::numeric_limits<size_t>::max();
     EdgeTessellator t(limits);
+    t.setWorkers(workers);
     Outcome o;
     o.ok = t.tessellate(edges, unitsPerPixel, o.meshes);
     o.bands = t.bands();
+    o.strips = t.strips();
     return o;
 }
 
 // Both sweeps' coverage on a grid of n x n points over the edges' bounds.
 // Returns the points compared.
+// With workers the event sweep goes in strips on them (strips: how many).
 size_t expectSameCoverage(const REdge* edges, double unitsPerPixel, int n, const std::string& name,
-                          uint32_t batchVertices = TessellationLimits::kMaxBatchVertices)
+                          uint32_t batchVertices = TessellationLimits::kMaxBatchVertices,
+                          BackgroundThreadManager* workers = nullptr, size_t* strips = nullptr)
 {
     const Outcome plain = tessellate(edges, unitsPerPixel, false, batchVertices);
-    const Outcome fast = tessellate(edges, unitsPerPixel, true, batchVertices);
+    const Outcome fast = tessellate(edges, unitsPerPixel, true, batchVertices, workers);
+    if (strips)
+        *strips = fast.strips;
     EXPECT_EQ(plain.ok, fast.ok) << name;
     if (!plain.ok || !fast.ok)
         return 0;
@@ -523,6 +535,42 @@ TEST(EdgeSweepTest, RandomDrawingsOfCurvesAndDegenerateOutlines)
         const RandomDrawing d = randomDrawing(seed, s);
         expectSameCoverage(s.head(), d.unitsPerPixel, 160, "seed " + std::to_string(seed), d.batchVertices);
     }
+}
+
+// Swept in strips at once on the workers, each strip over the segments cut
+// at its top and bottom: the pieces of neighbouring strips meet at the cut
+// (no gap, nothing twice), batches merged across strips stay within their
+// limit.
+TEST(EdgeSweepTest, StripsOnWorkersCoverAsTheBandSweep)
+{
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap())
+        QzGC::GCHeap::init();
+    BackgroundThreadManager pool(4);
+    if (pool.disabled())
+        GTEST_SKIP() << "no workers";
+    size_t strips = 0;
+    {
+        RRasterizer rasterizer(4);
+        REdgeAllocator allocator;
+        ShapeDrawing drawing;
+        buildShapeEdges(ringShape(42, 500), allocator, rasterizer, drawing);
+        EXPECT_GT(expectSameCoverage(drawing.edges, 4.0, 700, "rings", TessellationLimits::kMaxBatchVertices, &pool,
+                                     &strips),
+                  100000u);
+        EXPECT_GT(strips, 1u);
+        drawing.release(allocator);
+    }
+    size_t split = 0;
+    const uint32_t seeds = 60;
+    for (uint32_t seed = 1; seed <= seeds; ++seed) {
+        EdgeSet s;
+        const RandomDrawing d = randomDrawing(seed, s);
+        expectSameCoverage(s.head(), d.unitsPerPixel, 160, "strips, seed " + std::to_string(seed), d.batchVertices,
+                           &pool, &strips);
+        split += strips > 1;
+    }
+    EXPECT_GT(split, seeds / 2);
 }
 
 // Drawings the random ones found, cut down to what shows the fault.
