@@ -573,6 +573,54 @@ TEST(EdgeSweepTest, StripsOnWorkersCoverAsTheBandSweep)
     EXPECT_GT(split, seeds / 2);
 }
 
+// The sweep's key sort against a stable sort of the same (key, index)
+// pairs: keys of coordinates (from the rings' edges), of every size and
+// sign, ties, and keys sharing their upper halves in runs short and long.
+TEST(EdgeSweepTest, KeySortKeepsTheOrderOfAStableSort)
+{
+    std::mt19937_64 rng(5);
+    std::vector<std::vector<double>> sets;
+    {
+        RRasterizer rasterizer(4);
+        REdgeAllocator allocator;
+        ShapeDrawing drawing;
+        buildShapeEdges(ringShape(42, 500), allocator, rasterizer, drawing);
+        std::vector<double> ys;
+        for (const REdge* e = drawing.edges; e; e = e->next)
+            for (double y : {e->y1 / 4.0, e->y2 / 4.0, (e->y1 + 2.0 * e->cy + e->y2) / 16.0})
+                ys.push_back(y);
+        sets.push_back(ys);
+        drawing.release(allocator);
+    }
+    std::uniform_real_distribution<double> wide(-1e12, 1e12), narrow(-3, 3);
+    std::vector<double> mixed, ties, upper;
+    for (int i = 0; i < 5000; ++i) {
+        mixed.push_back(i % 3 ? wide(rng) : narrow(rng));
+        ties.push_back(double(int(narrow(rng))) * (i % 7 ? 1 : -0.0));
+        // Runs sharing the upper 32 bits of their keys, 8, 40 and 1000 long.
+        const int run = i < 2000 ? 8 : i < 4000 ? 40 : 1000;
+        upper.push_back(1000.0 + double(i / run) + std::ldexp(double(rng() % 64), -40));
+    }
+    std::shuffle(upper.begin(), upper.end(), rng);
+    for (auto* v : {&mixed, &ties, &upper})
+        sets.push_back(*v);
+    sets.push_back(std::vector<double>(100, 2.5));
+    sets.push_back({3.0, 1.0, 2.0});
+    for (size_t k = 0; k < sets.size(); ++k) {
+        std::vector<EdgeSweep::Keyed> items, expected, scratch;
+        for (double v : sets[k])
+            items.push_back({EdgeSweep::orderKey(v), uint32_t(items.size())});
+        expected = items;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const EdgeSweep::Keyed& a, const EdgeSweep::Keyed& b) { return a.first < b.first; });
+        EdgeSweep::sortKeyed(items, scratch);
+        EXPECT_EQ(items, expected) << "set " << k;
+        // The keys' order is the values'.
+        for (size_t i = 1; i < items.size(); ++i)
+            EXPECT_LE(sets[k][items[i - 1].second], sets[k][items[i].second]) << "set " << k;
+    }
+}
+
 // Drawings the random ones found, cut down to what shows the fault.
 TEST(EdgeSweepTest, FoundByRandomDrawings)
 {
