@@ -95,8 +95,10 @@ struct TessellationLimits {
     // least this many segments is swept in horizontal strips at once, one
     // a worker and one on the caller, each over its segments cut at the
     // strip's top and bottom (the same coverage, pieces cut at the strip
-    // edges); at most maxStrips strips.
-    size_t stripSegments = 8192;
+    // edges); at most maxStrips strips. (Below some 16,000 segments the
+    // caller's own share, the flattening and the joining, leave the
+    // workers too little to gain.)
+    size_t stripSegments = 16384;
     int maxStrips = 8;
 
     // What the stage pass draws with: the region sweep.
