@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "gc/GCHeap.h"
+#include "player/kit/CpuWorkerPool.h"
 #include "render/gpu/EdgeSweep.h"
 #include "render/gpu/EdgeTessellator.h"
 #include "render/gpu/GPUShape.h"
@@ -50,6 +52,16 @@ const std::vector<ShapeData>& shapeSet(int which)
     return which == 0 ? sample : which == 1 ? generated : tests;
 }
 
+// The process's workers, as the player makes them (they enter the heap).
+BackgroundThreadManager* workerPool()
+{
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap())
+        QzGC::GCHeap::init();
+    static BackgroundThreadManager pool;
+    return &pool;
+}
+
 void build(const ShapeData& s, REdgeAllocator& allocator, RRasterizer& rasterizer, ShapeDrawing& drawing)
 {
     gputest::buildShapeEdges(s, allocator, rasterizer, drawing); // twips to units of 4 a pixel
@@ -74,8 +86,10 @@ BENCHMARK(BM_SoftwareEdges)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecon
 // The tessellation alone, of edges built once: the band sweep, with
 // `regionSweep` the fill-region sweep (regions, monotone chains, then
 // triangles in pixels, batched), with `eventSweep` the band sweep's work
-// done by events; "pieces" counts its bands, trapezoids or events.
-enum class Sweep { band, region, event };
+// done by events (with `pooled` in strips on the CPU workers, as the stage
+// pass does, the strips reported); "pieces" counts its bands, trapezoids or
+// events.
+enum class Sweep { band, region, event, pooled };
 void tessellateEdges(benchmark::State& state, Sweep sweep)
 {
     const std::vector<ShapeData>& shapes = shapeSet(int(state.range(0)));
@@ -86,8 +100,11 @@ void tessellateEdges(benchmark::State& state, Sweep sweep)
         build(shapes[i], allocator, rasterizer, drawings[i]);
     TessellationLimits limits;
     limits.regionSweep = sweep == Sweep::region;
-    limits.eventSweep = sweep == Sweep::event;
+    limits.eventSweep = sweep == Sweep::event || sweep == Sweep::pooled;
     EdgeTessellator t(limits);
+    if (sweep == Sweep::pooled)
+        t.setWorkers(workerPool());
+    int64_t strips = 0;
     std::vector<GPUFillMesh> meshes;
     int64_t triangles = 0, pieces = 0, bytes = 0;
     // A checksum of the first pass's meshes (vertices' bits and indices, in
@@ -98,6 +115,7 @@ void tessellateEdges(benchmark::State& state, Sweep sweep)
         for (const ShapeDrawing& d : drawings) {
             t.tessellate(d.edges, 4.0, meshes);
             pieces += int64_t(t.bands());
+            strips += int64_t(t.strips());
             for (const GPUFillMesh& m : meshes) {
                 triangles += int64_t(m.indices.size() / 3);
                 bytes += int64_t(m.vertices.size() * sizeof(float) + m.indices.size() * sizeof(uint16_t));
@@ -123,7 +141,9 @@ void tessellateEdges(benchmark::State& state, Sweep sweep)
     state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007ull));
     // The meshes' vertex and index bytes (what a draw uploads).
     state.counters["bytes"] = benchmark::Counter(double(bytes) / double(state.iterations()));
-    state.counters[sweep == Sweep::region ? "trapezoids" : sweep == Sweep::event ? "events" : "bands"] = benchmark::Counter(double(pieces) / double(state.iterations()));
+    state.counters[sweep == Sweep::region ? "trapezoids" : sweep == Sweep::band ? "bands" : "events"] = benchmark::Counter(double(pieces) / double(state.iterations()));
+    if (sweep == Sweep::pooled)
+        state.counters["strips"] = benchmark::Counter(double(strips) / double(state.iterations()));
 }
 
 void BM_GPUTessellation(benchmark::State& state) { tessellateEdges(state, Sweep::band); }
@@ -134,6 +154,9 @@ BENCHMARK(BM_GPURegionSweep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicroseco
 
 void BM_GPUEventSweep(benchmark::State& state) { tessellateEdges(state, Sweep::event); }
 BENCHMARK(BM_GPUEventSweep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_GPUEventSweepPooled(benchmark::State& state) { tessellateEdges(state, Sweep::pooled); }
+BENCHMARK(BM_GPUEventSweepPooled)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The event sweep's order of segment ends: the order keys of the large
 // generated shape's edge ends and curve middles (in pixels, as the sweep

@@ -1,9 +1,12 @@
 #include "render/gpu/EdgeTessellator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <limits>
 
+#include "player/kit/CpuWorkerPool.h"
 #include "render/gpu/GPUShape.h"
 #include "render/raster/RColor.h"
 #include "render/raster/REdge.h"
@@ -422,38 +425,21 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
     meshes_.clear();
     overLimit_ = false;
     segmentCount_ = bandCount_ = vertexCount_ = 0;
+    stripCount_ = 1;
     out.clear();
     if (!flatten(edges, unitsPerPixel))
         return false;
     segmentCount_ = segments_.size();
-    meshes_.resize(colours_.size());
-    order_.resize(colours_.size());
-    opaque_.resize(colours_.size());
-    previous_.resize(std::max(previous_.size(), colours_.size()));
-    current_.resize(std::max(current_.size(), colours_.size()));
-    cursor_.assign(colours_.size(), 0);
-    chainListed_.assign(colours_.size(), 0);
-    chainColours_.clear();
-    for (size_t i = 0; i < colours_.size(); ++i) {
-        order_[i] = colours_[i]->order;
-        opaque_[i] = colours_[i]->hidesBelow() && colours_[i]->kind == RColor::kSolid;
-        meshes_[i].colour = colours_[i];
-        meshes_[i].order = colours_[i]->order;
-    }
+    prepareColours();
     if (segments_.empty())
         return true;
 
     if (limits_.eventSweep && colours_.size() <= EdgeSweep::kMaxColours) {
-        // The segments by their upper end, through the keys.
-        std::vector<EdgeSweep::Keyed>& keys = sortKeys_;
-        keys.resize(segments_.size());
-        for (size_t i = 0; i < segments_.size(); ++i)
-            keys[i] = {EdgeSweep::orderKey(segments_[i].y0), uint32_t(i)};
-        EdgeSweep::sortKeyed(keys, sortScratch_);
-        sorted_.resize(segments_.size());
-        for (size_t i = 0; i < keys.size(); ++i)
-            sorted_[i] = segments_[keys[i].second];
-        segments_.swap(sorted_);
+        if (workers_ && segments_.size() >= limits_.stripSegments && sweepStrips()) {
+            takeMeshes(out);
+            return true;
+        }
+        sortByTop();
         const bool swept = sweep_.run(*this);
         if (swept && !overLimit_) {
             bandCount_ = sweep_.events();
@@ -710,6 +696,185 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
     }
     takeMeshes(out);
     return true;
+}
+
+void EdgeTessellator::sortByTop()
+{
+    // Through the keys (a stable sort: equal tops keep their order).
+    std::vector<EdgeSweep::Keyed>& keys = sortKeys_;
+    keys.resize(segments_.size());
+    for (size_t i = 0; i < segments_.size(); ++i)
+        keys[i] = {EdgeSweep::orderKey(segments_[i].y0), uint32_t(i)};
+    EdgeSweep::sortKeyed(keys, sortScratch_);
+    sorted_.resize(segments_.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        sorted_[i] = segments_[keys[i].second];
+    segments_.swap(sorted_);
+}
+
+void EdgeTessellator::prepareColours()
+{
+    meshes_.clear();
+    meshes_.resize(colours_.size());
+    order_.resize(colours_.size());
+    opaque_.resize(colours_.size());
+    previous_.resize(std::max(previous_.size(), colours_.size()));
+    current_.resize(std::max(current_.size(), colours_.size()));
+    cursor_.assign(colours_.size(), 0);
+    chainListed_.assign(colours_.size(), 0);
+    chainColours_.clear();
+    for (size_t i = 0; i < colours_.size(); ++i) {
+        order_[i] = colours_[i]->order;
+        opaque_[i] = colours_[i]->hidesBelow() && colours_[i]->kind == RColor::kSolid;
+        meshes_[i].colour = colours_[i];
+        meshes_[i].order = colours_[i]->order;
+    }
+}
+
+// What the caller and each worker run: strips taken from one counter until
+// none is left (a worker that starts late leaves them to the others).
+struct EdgeTessellator::StripTask final : WorkerTask {
+    EdgeTessellator* whole = nullptr;
+    const std::vector<double>* cuts = nullptr;
+    std::atomic<size_t>* next = nullptr;
+    void run() override
+    {
+        const double inf = std::numeric_limits<double>::infinity();
+        const size_t count = cuts->size() + 1;
+        for (size_t j; (j = next->fetch_add(1, std::memory_order_relaxed)) < count;)
+            whole->strips_[j]->sweepStrip(*whole, j > 0 ? (*cuts)[j - 1] : -inf, j + 1 < count ? (*cuts)[j] : inf);
+    }
+};
+
+void EdgeTessellator::sweepStrip(const EdgeTessellator& whole, double top, double bottom)
+{
+    limits_ = whole.limits_;
+    colours_ = whole.colours_;
+    overLimit_ = false;
+    vertexCount_ = 0;
+    prepareColours();
+    // The segments that reach into the strip, cut at its top and bottom. A
+    // cut's x is worked out from the whole segment, the same for the strips
+    // on either side of it.
+    segments_.clear();
+    for (const Segment& s : whole.segments_) {
+        if (!(s.y0 < bottom && s.y1 > top))
+            continue;
+        Segment c = s;
+        if (s.y0 < top) {
+            c.x0 = s.x0 + (top - s.y0) * s.slope;
+            c.y0 = top;
+        }
+        if (s.y1 > bottom) {
+            c.x1 = s.x0 + (bottom - s.y0) * s.slope;
+            c.y1 = bottom;
+        }
+        segments_.push_back(c);
+    }
+    sortByTop();
+    stripSwept_ = sweep_.run(*this) && !overLimit_;
+    bandCount_ = sweep_.events();
+}
+
+bool EdgeTessellator::sweepStrips()
+{
+    if (workers_->disabled() || limits_.maxStrips < 2)
+        return false;
+    WorkerThread* claimed[BackgroundThreadManager::kMaxWorkers] = {};
+    const int claimedCount =
+        workers_->acquire(std::min(limits_.maxStrips, BackgroundThreadManager::kMaxWorkers) - 1, claimed, false);
+    if (claimedCount <= 0)
+        return false;
+    // Strips of about as many segment tops each (from a sample of them);
+    // ties make fewer.
+    const size_t n = segments_.size(), want = size_t(claimedCount) + 1;
+    const size_t every = std::max<size_t>(1, n / 2048);
+    std::vector<double>& tops = stripTops_;
+    tops.clear();
+    for (size_t i = 0; i < n; i += every)
+        tops.push_back(segments_[i].y0);
+    std::sort(tops.begin(), tops.end());
+    std::vector<double> cuts;
+    for (size_t j = 1; j < want; ++j) {
+        const double y = tops[j * tops.size() / want];
+        if (y > tops[0] && (cuts.empty() || y > cuts.back()))
+            cuts.push_back(y);
+    }
+    const size_t count = cuts.size() + 1;
+    while (strips_.size() < count)
+        strips_.push_back(std::make_unique<EdgeTessellator>(limits_));
+    StripTask tasks[BackgroundThreadManager::kMaxWorkers + 1];
+    std::atomic<size_t> next{0};
+    uint32_t toWake = 0;
+    for (int j = 0; j <= claimedCount; ++j) {
+        tasks[j].whole = this;
+        tasks[j].cuts = &cuts;
+        tasks[j].next = &next;
+        if (j > 0)
+            toWake |= claimed[j - 1]->postQuietly(WorkerThread::kPaintBand, &tasks[j]);
+    }
+    workers_->wake(toWake);
+    tasks[0].run();
+    // Every strip has been taken: a worker that has not started is taken
+    // back, one still sweeping is waited for.
+    for (int j = 0; j < claimedCount; ++j)
+        claimed[j]->withdrawOrWait();
+    size_t vertices = 0, events = 0;
+    bool swept = true;
+    for (size_t j = 0; j < count; ++j) {
+        swept &= strips_[j]->stripSwept_;
+        vertices += strips_[j]->vertexCount_;
+        events += strips_[j]->bandCount_;
+    }
+    if (!swept || vertices > limits_.maxVertices) {
+        for (size_t j = 0; j < count; ++j)
+            strips_[j]->meshes_.clear();
+        return false;
+    }
+    for (size_t j = 0; j < count; ++j)
+        appendMeshes(*strips_[j]);
+    vertexCount_ = vertices;
+    bandCount_ = events;
+    stripCount_ = count;
+    return true;
+}
+
+void EdgeTessellator::appendMeshes(EdgeTessellator& strip)
+{
+    for (size_t c = 0; c < meshes_.size(); ++c) {
+        GPUFillMesh &src = strip.meshes_[c], &dst = meshes_[c];
+        if (src.indices.empty())
+            continue;
+        if (dst.indices.empty()) {
+            dst.vertices.swap(src.vertices);
+            dst.indices.swap(src.indices);
+            dst.batches.swap(src.batches);
+            continue;
+        }
+        const uint32_t vertexBase = uint32_t(dst.vertices.size() / 2), indexBase = uint32_t(dst.indices.size());
+        dst.vertices.insert(dst.vertices.end(), src.vertices.begin(), src.vertices.end());
+        // The strip's first batch goes on in the last one when both fit.
+        size_t first = 0;
+        GPUTriangleBatch& last = dst.batches.back();
+        const GPUTriangleBatch& head = src.batches.front();
+        if (uint64_t(last.vertexCount) + head.vertexCount <= limits_.batchVertices &&
+            last.firstVertex + last.vertexCount == vertexBase && head.firstVertex == 0 && head.firstIndex == 0) {
+            for (uint32_t i = 0; i < head.indexCount; ++i)
+                dst.indices.push_back(uint16_t(src.indices[i] + last.vertexCount));
+            last.vertexCount += head.vertexCount;
+            last.indexCount += head.indexCount;
+            first = 1;
+        }
+        const size_t skipped = first ? head.indexCount : 0;
+        dst.indices.insert(dst.indices.end(), src.indices.begin() + std::ptrdiff_t(skipped), src.indices.end());
+        for (size_t b = first; b < src.batches.size(); ++b) {
+            GPUTriangleBatch k = src.batches[b];
+            k.firstVertex += vertexBase;
+            k.firstIndex += indexBase;
+            dst.batches.push_back(k);
+        }
+    }
+    strip.meshes_.clear();
 }
 
 void EdgeTessellator::takeMeshes(std::vector<GPUFillMesh>& out)

@@ -25,6 +25,7 @@
 // draws with 16-bit indices.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +35,7 @@ namespace coreplayer {
 
 struct REdge;
 struct RColor;
+class BackgroundThreadManager;
 
 // One draw call's share of a mesh: indices are relative to firstVertex.
 struct GPUTriangleBatch {
@@ -89,6 +91,15 @@ struct TessellationLimits {
     // Drawings of more colours than it keeps a gap, and those whose
     // crossings go past its budget (EdgeSweep::budget), take the band sweep.
     bool eventSweep = true;
+    // With workers given (EdgeTessellator::setWorkers), a drawing of at
+    // least this many segments is swept in horizontal strips at once, one
+    // a worker and one on the caller, each over its segments cut at the
+    // strip's top and bottom (the same coverage, pieces cut at the strip
+    // edges); at most maxStrips strips. (Below some 16,000 segments the
+    // caller's own share, the flattening and the joining, leave the
+    // workers too little to gain.)
+    size_t stripSegments = 16384;
+    int maxStrips = 8;
 
     // What the stage pass draws with: the region sweep.
     static TessellationLimits regionSweeping()
@@ -112,6 +123,12 @@ public:
     // Counters of the last call.
     size_t segments() const { return segmentCount_; }
     size_t bands() const { return bandCount_; }
+    // The strips the last drawing was swept in (1: one sweep).
+    size_t strips() const { return stripCount_; }
+
+    // The idle workers of the pool take strips of large drawings (null:
+    // every drawing is swept on the caller). The pool outlives the calls.
+    void setWorkers(BackgroundThreadManager* pool) { workers_ = pool; }
 
 private:
     friend class EdgeSweep;
@@ -164,6 +181,24 @@ private:
     void closeAllChains();
     // The meshes that hold triangles, moved to out in stacking order.
     void takeMeshes(std::vector<GPUFillMesh>& out);
+    // The segments in the order of their tops, for the event sweep.
+    void sortByTop();
+    // The colours' tables and empty meshes for the sweeps (colours_ set).
+    void prepareColours();
+    // The event sweep in strips on the workers, into meshes_; false: none
+    // were free, or a strip went over its limits (nothing is kept then).
+    bool sweepStrips();
+    // One strip's sweep: the segments of whole that reach into [top,
+    // bottom), cut there.
+    void sweepStrip(const EdgeTessellator& whole, double top, double bottom);
+    // The strip's meshes appended to these (batches kept within the limit).
+    void appendMeshes(EdgeTessellator& strip);
+    struct StripTask;
+    BackgroundThreadManager* workers_ = nullptr;
+    std::vector<std::unique_ptr<EdgeTessellator>> strips_;
+    bool stripSwept_ = false;
+    std::vector<double> stripTops_;
+    size_t stripCount_ = 1;
     std::vector<Chain> chains_;
     std::vector<uint32_t> freeChains_;
     // By colour: the open chains of the band above, the ones of this band

@@ -90,6 +90,9 @@ public:
     // Strokes the device can draw from their centre lines are drawn so
     // (false: every stroke as the line stroker's outline, tessellated).
     void setShaderStrokes(bool on) { shaderStrokes_ = on; }
+    // Large fills are tessellated in strips on the pool's idle workers
+    // (null: on the caller only).
+    void setWorkers(BackgroundThreadManager* pool) { tessellator_.setWorkers(pool); }
 
 private:
     // The surfaces of the list's objects that are cached now (by owner).

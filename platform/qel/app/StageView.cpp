@@ -118,6 +118,8 @@ void StageView::makeView() {
     view_->setClient(std::move(client));
     if (view_->renderMode() == uint32_t(coreplayer::ViewRenderMode::GPU)) {
         gpuPass_ = std::make_unique<coreplayer::GPUStagePass>();
+        // Players made without the process's globals share no workers.
+        if (CTGlobals* globals = CTGlobals::current()) gpuPass_->setWorkers(&globals->workerPool());
         view_->setStageDrawer(gpuPass_.get());
     }
     player_.setStageView(view_.get());

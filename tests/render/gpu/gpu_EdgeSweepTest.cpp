@@ -15,6 +15,8 @@
 #include <random>
 #include <string>
 
+#include "gc/GCHeap.h"
+#include "player/kit/CpuWorkerPool.h"
 #include "tests/render/gpu/GpuMovieShapes.h"
 #include "tests/render/gpu/GpuRingShape.h"
 #include "tests/render/gpu/GpuTestEdges.h"
@@ -85,12 +87,16 @@ void sample(Grid& g, size_t c, const GPUFillMesh& m)
 struct Outcome {
     bool ok = false;
     std::vector<GPUFillMesh> meshes;
-    size_t bands = 0;
+    size_t bands = 0, strips = 1;
 };
 
-Outcome tessellate(const REdge* edges, double unitsPerPixel, bool events, uint32_t batchVertices)
+// workers: the event sweep in strips on them, whatever the drawing's size.
+Outcome tessellate(const REdge* edges, double unitsPerPixel, bool events, uint32_t batchVertices,
+                   BackgroundThreadManager* workers = nullptr)
 {
     TessellationLimits limits;
+    if (workers)
+        limits.stripSegments = 1;
     limits.eventSweep = events;
     limits.minBandHeight = events ? limits.minBandHeight : 0;
     limits.batchVertices = batchVertices;
@@ -98,19 +104,25 @@ Outcome tessellate(const REdge* edges, double unitsPerPixel, bool events, uint32
     if (!events)
         limits.maxVertices = std::numeric_limits<size_t>::max();
     EdgeTessellator t(limits);
+    t.setWorkers(workers);
     Outcome o;
     o.ok = t.tessellate(edges, unitsPerPixel, o.meshes);
     o.bands = t.bands();
+    o.strips = t.strips();
     return o;
 }
 
 // Both sweeps' coverage on a grid of n x n points over the edges' bounds.
 // Returns the points compared.
+// With workers the event sweep goes in strips on them (strips: how many).
 size_t expectSameCoverage(const REdge* edges, double unitsPerPixel, int n, const std::string& name,
-                          uint32_t batchVertices = TessellationLimits::kMaxBatchVertices)
+                          uint32_t batchVertices = TessellationLimits::kMaxBatchVertices,
+                          BackgroundThreadManager* workers = nullptr, size_t* strips = nullptr)
 {
     const Outcome plain = tessellate(edges, unitsPerPixel, false, batchVertices);
-    const Outcome fast = tessellate(edges, unitsPerPixel, true, batchVertices);
+    const Outcome fast = tessellate(edges, unitsPerPixel, true, batchVertices, workers);
+    if (strips)
+        *strips = fast.strips;
     EXPECT_EQ(plain.ok, fast.ok) << name;
     if (!plain.ok || !fast.ok)
         return 0;
@@ -522,6 +534,90 @@ TEST(EdgeSweepTest, RandomDrawingsOfCurvesAndDegenerateOutlines)
         EdgeSet s;
         const RandomDrawing d = randomDrawing(seed, s);
         expectSameCoverage(s.head(), d.unitsPerPixel, 160, "seed " + std::to_string(seed), d.batchVertices);
+    }
+}
+
+// Swept in strips at once on the workers, each strip over the segments cut
+// at its top and bottom: the pieces of neighbouring strips meet at the cut
+// (no gap, nothing twice), batches merged across strips stay within their
+// limit.
+TEST(EdgeSweepTest, StripsOnWorkersCoverAsTheBandSweep)
+{
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap())
+        QzGC::GCHeap::init();
+    BackgroundThreadManager pool(4);
+    if (pool.disabled())
+        GTEST_SKIP() << "no workers";
+    size_t strips = 0;
+    {
+        RRasterizer rasterizer(4);
+        REdgeAllocator allocator;
+        ShapeDrawing drawing;
+        buildShapeEdges(ringShape(42, 500), allocator, rasterizer, drawing);
+        EXPECT_GT(expectSameCoverage(drawing.edges, 4.0, 700, "rings", TessellationLimits::kMaxBatchVertices, &pool,
+                                     &strips),
+                  100000u);
+        EXPECT_GT(strips, 1u);
+        drawing.release(allocator);
+    }
+    size_t split = 0;
+    const uint32_t seeds = 60;
+    for (uint32_t seed = 1; seed <= seeds; ++seed) {
+        EdgeSet s;
+        const RandomDrawing d = randomDrawing(seed, s);
+        expectSameCoverage(s.head(), d.unitsPerPixel, 160, "strips, seed " + std::to_string(seed), d.batchVertices,
+                           &pool, &strips);
+        split += strips > 1;
+    }
+    EXPECT_GT(split, seeds / 2);
+}
+
+// The sweep's key sort against a stable sort of the same (key, index)
+// pairs: keys of coordinates (from the rings' edges), of every size and
+// sign, ties, and keys sharing their upper halves in runs short and long.
+TEST(EdgeSweepTest, KeySortKeepsTheOrderOfAStableSort)
+{
+    std::mt19937_64 rng(5);
+    std::vector<std::vector<double>> sets;
+    {
+        RRasterizer rasterizer(4);
+        REdgeAllocator allocator;
+        ShapeDrawing drawing;
+        buildShapeEdges(ringShape(42, 500), allocator, rasterizer, drawing);
+        std::vector<double> ys;
+        for (const REdge* e = drawing.edges; e; e = e->next)
+            for (double y : {e->y1 / 4.0, e->y2 / 4.0, (e->y1 + 2.0 * e->cy + e->y2) / 16.0})
+                ys.push_back(y);
+        sets.push_back(ys);
+        drawing.release(allocator);
+    }
+    std::uniform_real_distribution<double> wide(-1e12, 1e12), narrow(-3, 3);
+    std::vector<double> mixed, ties, upper;
+    for (int i = 0; i < 5000; ++i) {
+        mixed.push_back(i % 3 ? wide(rng) : narrow(rng));
+        ties.push_back(double(int(narrow(rng))) * (i % 7 ? 1 : -0.0));
+        // Runs sharing the upper 32 bits of their keys, 8, 40 and 1000 long.
+        const int run = i < 2000 ? 8 : i < 4000 ? 40 : 1000;
+        upper.push_back(1000.0 + double(i / run) + std::ldexp(double(rng() % 64), -40));
+    }
+    std::shuffle(upper.begin(), upper.end(), rng);
+    for (auto* v : {&mixed, &ties, &upper})
+        sets.push_back(*v);
+    sets.push_back(std::vector<double>(100, 2.5));
+    sets.push_back({3.0, 1.0, 2.0});
+    for (size_t k = 0; k < sets.size(); ++k) {
+        std::vector<EdgeSweep::Keyed> items, expected, scratch;
+        for (double v : sets[k])
+            items.push_back({EdgeSweep::orderKey(v), uint32_t(items.size())});
+        expected = items;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const EdgeSweep::Keyed& a, const EdgeSweep::Keyed& b) { return a.first < b.first; });
+        EdgeSweep::sortKeyed(items, scratch);
+        EXPECT_EQ(items, expected) << "set " << k;
+        // The keys' order is the values'.
+        for (size_t i = 1; i < items.size(); ++i)
+            EXPECT_LE(sets[k][items[i - 1].second], sets[k][items[i].second]) << "set " << k;
     }
 }
 
