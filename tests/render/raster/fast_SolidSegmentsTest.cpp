@@ -239,4 +239,60 @@ TEST(FastSolidSegments, TransparentColoursKeepToTheRunRows) {
     }
 }
 
+// Leaning stripes of many opaque colours side by side, so one row has
+// boundaries between more pairs of colours than the paint keeps the edge
+// pixels of; then the same colour records, recoloured, over the result.
+std::vector<uint32_t> stripes(int aa, int format, int bands, int count, bool segments, int* wholeRowSteps) {
+    setSolidSegmentRows(segments);
+    const int w = 8 * count + 20, h = 67;
+    Canvas cv(w, h, aa, 0x80306090u);
+    cv.surface.format = format;
+    cv.raster.attach(&cv.surface, nullptr, aa);
+    cv.raster.reset();
+    ThreadBands exec(bands);
+    if (bands) {
+        cv.raster.setBandExecutor(&exec);
+        cv.raster.setProcessorCount(1);
+    }
+    std::mt19937 rng(uint32_t(aa * 100 + format * 10 + count));
+    std::vector<RColor*> colours;
+    for (int i = 0; i < count; ++i) colours.push_back(cv.solid(int(rng() % 256), int(rng() % 256), int(rng() % 256), 255));
+    auto scene = [&](double lean) {
+        for (int i = 0; i < count; ++i) {
+            // Stripes 8 pixels apart, some 9 wide (overlapping the next), at
+            // sample and off-sample corners.
+            const double x0 = 3 + 8 * i + (rng() % 3) * 0.37, width = 7.5 + (rng() % 2) * 1.6;
+            cv.add({{{x0, -1.3}, {x0 + width, -1.3}, {x0 + width + lean, h + 1.7}, {x0 + lean, h + 1.7}}}, colours[size_t(i)]);
+        }
+    };
+    uint8_t bg[3] = {250, 240, 230};
+    cv.raster.addBackground(bg, 2, nullptr, 0);
+    scene(5.3);
+    cv.raster.paintToSurface();
+    for (RColor* c : colours) {
+        c->setSolid(nullptr, int(rng() % 256), int(rng() % 256), int(rng() % 256), 255);
+        c->buildCache();
+    }
+    scene(-3.1);
+    cv.raster.paintToSurface();
+    if (wholeRowSteps) *wholeRowSteps = cv.raster.wholeRowStepCount;
+    setSolidSegmentRows(true);
+    return cv.pixels;
+}
+
+TEST(FastSolidSegments, EdgePixelsOfManyColourPairsAndRecolouredFills) {
+    for (int count : {3, 40})
+        for (int aa : {2, 4, 8})
+            for (int format : {1, 2})
+                for (int bands : {0, 3}) {
+                    int whole = 0;
+                    const auto fast = stripes(aa, format, bands, count, true, bands ? nullptr : &whole);
+                    ASSERT_EQ(fast, stripes(aa, format, bands, count, false, nullptr))
+                        << count << " colours aa " << aa << " format " << format << " bands " << bands;
+                    if (!bands) {
+                        EXPECT_GT(whole, 0) << count << " colours aa " << aa;
+                    }
+                }
+}
+
 } // namespace
