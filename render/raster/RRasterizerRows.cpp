@@ -342,7 +342,7 @@ void RRasterizer::activate(ActiveEdge* ae, const REdge* e, int32_t atY) {
 
 void RRasterizer::activateRowEdges(int32_t y, int32_t atY) {
     int32_t bucket = y - clipSuper.ymin;
-    if (bucket < 0 || bucket >= rowCount) return;
+    if (bucket < 0 || bucket >= rowCount || !edgeBuckets[bucket]) return;
     if (!plainWalks && activateSortedRowEdges(edgeBuckets[bucket], atY)) return;
     ActiveEdge* hint = nullptr;
     for (REdge* e = edgeBuckets[bucket]; e; e = e->bucketNext) {
@@ -741,6 +741,22 @@ bool RRasterizer::paintFlushBoundaries() {
     }
 }
 
+inline uint32_t* RRasterizer::edgePixelWords(const RColor* left, const RColor* right) {
+    // Between two opaque colours a pixel is always written, as one of
+    // full + 1 words (by the samples left of the boundary), each made the
+    // first time it is met in the paint; 0, never such a word, marks one
+    // not made yet. Slots are taken by the pair of colours.
+    if (!left || !right || left->colour.alpha != 255 || right->colour.alpha != 255 || aaFactor > 4) return nullptr;
+    const uintptr_t h = (reinterpret_cast<uintptr_t>(left) >> 4) * 31 + (reinterpret_cast<uintptr_t>(right) >> 4);
+    EdgePixelWords& slot = edgePixelWords_[(h ^ (h >> 7)) % kEdgePixelSlots];
+    if (slot.left != left || slot.right != right) {
+        slot.left = left;
+        slot.right = right;
+        std::fill(std::begin(slot.word), std::end(slot.word), 0u);
+    }
+    return slot.word;
+}
+
 // AA: the factor, for the small loops over the sub-rows to be unrolled; 0 for any.
 template <int AA> bool RRasterizer::paintFlushBoundariesAt() {
     const int32_t aa = AA ? AA : aaFactor, shift = aaShift;
@@ -840,22 +856,6 @@ RRasterizer::EdgePixel RRasterizer::edgePixel(const RColor* left, const RColor* 
              uint32_t(e.colour.alpha & 255) << 24;
     e.coverage = coverage;
     return e;
-}
-
-uint32_t* RRasterizer::edgePixelWords(const RColor* left, const RColor* right) {
-    // Between two opaque colours a pixel is always written, as one of
-    // full + 1 words (by the samples left of the boundary), each made the
-    // first time it is met in the paint; 0, never such a word, marks one
-    // not made yet. Slots are taken by the pair of colours.
-    if (!left || !right || left->colour.alpha != 255 || right->colour.alpha != 255 || aaFactor > 4) return nullptr;
-    const uintptr_t h = (reinterpret_cast<uintptr_t>(left) >> 4) * 31 + (reinterpret_cast<uintptr_t>(right) >> 4);
-    EdgePixelWords& slot = edgePixelWords_[(h ^ (h >> 7)) % kEdgePixelSlots];
-    if (slot.left != left || slot.right != right) {
-        slot.left = left;
-        slot.right = right;
-        std::fill(std::begin(slot.word), std::end(slot.word), 0u);
-    }
-    return slot.word;
 }
 
 void RRasterizer::resetEdgePixelWords() {
