@@ -309,6 +309,7 @@ void RRasterizer::paint() {
     floatEdges = swfVersion > 12 ? 1 : 0;
     solidSegments_ = solidSegmentRowsEnabled() && pixelFormat != 0 && aaFactor > 1 && !linearSamples() ? segmentRowKind() : 0;
     resetFoldedStacks();
+    resetEdgePixelWords();
 
     int32_t mask = -aaFactor;
     int32_t y0 = std::max(edgeYMin & mask, clipSuper.ymin);
@@ -483,6 +484,7 @@ void RRasterizer::copyBandSettings(const RRasterizer& o) {
     readSpan = o.readSpan;
     solidSegments_ = o.solidSegments_;
     resetFoldedStacks();
+    resetEdgePixelWords();
     gradientPixel = o.gradientPixel;
     floatEdges = o.floatEdges;
     rampCache = o.rampCache;

@@ -469,6 +469,26 @@ private:
         int32_t x[16];
     };
     std::vector<FlushBoundary> boundaries_;
+    // The pixel about a boundary whose samples show `left` in `before` of
+    // them and `right` in the rest; coverage 0 when neither shows.
+    struct EdgePixel {
+        WideColor colour;
+        uint32_t word;
+        uint32_t coverage;
+    };
+    EdgePixel edgePixel(const RColor* left, const RColor* right, uint32_t before) const;
+    // The words of the pixels about boundaries between two opaque colours,
+    // by the count of samples left of the boundary (factors up to 4), made
+    // as they are met and kept for the paint.
+    struct EdgePixelWords {
+        const RColor* left = nullptr;
+        const RColor* right = nullptr;
+        uint32_t word[17] = {};
+    };
+    static constexpr size_t kEdgePixelSlots = 16;
+    EdgePixelWords edgePixelWords_[kEdgePixelSlots];
+    uint32_t* edgePixelWords(const RColor* left, const RColor* right);
+    void resetEdgePixelWords();
     size_t segmentStart_[17] = {};
     int segmentSubRow_ = 0;
     uint8_t solidSegments_ = 0;

@@ -342,7 +342,7 @@ void RRasterizer::activate(ActiveEdge* ae, const REdge* e, int32_t atY) {
 
 void RRasterizer::activateRowEdges(int32_t y, int32_t atY) {
     int32_t bucket = y - clipSuper.ymin;
-    if (bucket < 0 || bucket >= rowCount) return;
+    if (bucket < 0 || bucket >= rowCount || !edgeBuckets[bucket]) return;
     if (!plainWalks && activateSortedRowEdges(edgeBuckets[bucket], atY)) return;
     ActiveEdge* hint = nullptr;
     for (REdge* e = edgeBuckets[bucket]; e; e = e->bucketNext) {
@@ -623,58 +623,80 @@ template <int AA> bool RRasterizer::stepSolidPixelRowAt() {
         const int32_t bucket = y - clipSuper.ymin;
         if (bucket >= 0 && bucket < rowCount && edgeBuckets[bucket]) return false;
     }
-    int32_t prevX[16];
-    for (int s = 1; s < aa; ++s) prevX[s] = INT32_MIN;
-    for (const ActiveEdge* ae = activeEdges; ae; ae = ae->next) {
-        if (ae->stepType == ActiveEdge::kVertical) {
-            for (int s = 1; s < aa; ++s) {
-                if (ae->x < prevX[s]) return false;
-                prevX[s] = ae->x;
-            }
-        } else if (ae->stepType == ActiveEdge::kFixedLine) {
-            int64_t v = ae->fixedX;
-            for (int s = 1; s < aa; ++s) {
-                v += ae->fixedStepX;
-                const int32_t x = static_cast<int32_t>((v + 0x8000) >> 16);
-                if (x < prevX[s]) return false;
-                prevX[s] = x;
-            }
-        } else {
-            return false;
-        }
-    }
+    // One pass takes every edge's crossings and checks their order, writing
+    // those of the flushes' edges (a subsequence of the list, an edge twice
+    // when it flushed twice) where the boundaries read them: a sub-row's
+    // crossings are read only once its bit is in opRowMask_, so the ones
+    // written before a refusal are never seen.
     const size_t n = flushOps_.size();
     if (opX_.size() < n * 16) opX_.resize(n * 16);
-    for (size_t k = 0; k < n; ++k) {
-        const ActiveEdge* e = flushOps_[k].edge;
-        int32_t* x = opX_.data() + k * 16;
-        x[0] = e->x;
-        if (e->stepType == ActiveEdge::kVertical) {
-            for (int s = 1; s < aa; ++s) x[s] = e->x;
-        } else {
-            int64_t v = e->fixedX;
-            for (int s = 1; s < aa; ++s) {
-                v += e->fixedStepX;
-                x[s] = static_cast<int32_t>((v + 0x8000) >> 16);
-            }
+    const FlushOp* op = flushOps_.data();
+    const FlushOp* const opEnd = op + n;
+    int32_t* opX = opX_.data();
+    int32_t prevX[16];
+    #pragma GCC unroll 16
+    for (int s = 1; s < aa; ++s) prevX[s] = INT32_MIN;
+    for (const ActiveEdge* ae = activeEdges; ae; ae = ae->next) {
+        // The crossings stay in registers and go straight where the
+        // boundaries read them: copied out of an array written word by word,
+        // the copy's wider read would wait for every store before it, the
+        // row's fills among them.
+        const bool line = ae->stepType == ActiveEdge::kFixedLine;
+        if (!line && ae->stepType != ActiveEdge::kVertical) return false;
+        const int64_t step = line ? ae->fixedStepX : 0;
+        int64_t v = line ? ae->fixedX : int64_t(ae->x) * 65536;
+        bool ordered = true;
+        #pragma GCC unroll 16
+        for (int s = 1; s < aa; ++s) {
+            v += step;
+            const int32_t x = static_cast<int32_t>((v + 0x8000) >> 16);
+            ordered = ordered && x >= prevX[s];
+            prevX[s] = x;
+        }
+        if (!ordered) return false;
+        for (; op != opEnd && op->edge == ae; ++op, opX += 16) {
+            opX[0] = ae->x;
+            #pragma GCC unroll 16
+            for (int s = 1; s < aa; ++s) opX[s] = prevX[s];
         }
     }
-    // The edges as the row-by-row stepping leaves them on the last sub-row.
-    for (ActiveEdge* ae = activeEdges; ae; ae = ae->next) {
-        if (ae->stepType != ActiveEdge::kFixedLine) continue;
-        for (int s = 1; s < aa; ++s) ae->fixedX += ae->fixedStepX;
-        ae->x = static_cast<int32_t>((ae->fixedX + 0x8000) >> 16);
+    if (op != opEnd) return false;
+    // The edges as the row-by-row stepping leaves them on the last sub-row,
+    // then stepped to the next pixel row's first (advanceActiveEdges).
+    currentY += aa - 1;
+    const int32_t nextY = currentY + 1;
+    int32_t retireY = INT32_MAX;
+    bool moved = false;
+    for (ActiveEdge* ae = activeEdges; ae;) {
+        ActiveEdge* nextEdge = ae->next;
+        if (nextY < ae->yEnd) {
+            if (ae->stepType == ActiveEdge::kFixedLine) {
+                const int32_t old = static_cast<int32_t>((ae->fixedX + int64_t(aa - 1) * ae->fixedStepX + 0x8000) >> 16);
+                ae->fixedX += int64_t(aa) * ae->fixedStepX;
+                ae->x = static_cast<int32_t>((ae->fixedX + 0x8000) >> 16);
+                moved = moved || ae->x != old;
+            }
+            retireY = std::min(retireY, ae->yEnd);
+        } else {
+            if (ae->stepType == ActiveEdge::kFixedLine) {
+                #pragma GCC unroll 16
+                for (int s = 1; s < aa; ++s) ae->fixedX += ae->fixedStepX;
+                ae->x = static_cast<int32_t>((ae->fixedX + 0x8000) >> 16);
+            }
+            retire(ae);
+        }
+        ae = nextEdge;
     }
+    nextRetireY_ = retireY;
+    needsSort = moved ? 1 : 0;
     const uint32_t all = (1u << aa) - 1;
     opRowMask_ |= all;
     deferredMask_ |= all;
+    #pragma GCC unroll 16
     for (int s = 0; s < aa; ++s) segmentStart_[s] = segments_.size();
     segmentSubRow_ = aa - 1;
     walkStatic_ = false;
     lastFlushX = clipSuper.xmin;
-    currentY += aa - 1;
-    needsSort = 0;
-    advanceActiveEdges(currentY + 1);
     ++wholeRowStepCount;
     return true;
 }
@@ -719,6 +741,22 @@ bool RRasterizer::paintFlushBoundaries() {
     }
 }
 
+inline uint32_t* RRasterizer::edgePixelWords(const RColor* left, const RColor* right) {
+    // Between two opaque colours a pixel is always written, as one of
+    // full + 1 words (by the samples left of the boundary), each made the
+    // first time it is met in the paint; 0, never such a word, marks one
+    // not made yet. Slots are taken by the pair of colours.
+    if (!left || !right || left->colour.alpha != 255 || right->colour.alpha != 255 || aaFactor > 4) return nullptr;
+    const uintptr_t h = (reinterpret_cast<uintptr_t>(left) >> 4) * 31 + (reinterpret_cast<uintptr_t>(right) >> 4);
+    EdgePixelWords& slot = edgePixelWords_[(h ^ (h >> 7)) % kEdgePixelSlots];
+    if (slot.left != left || slot.right != right) {
+        slot.left = left;
+        slot.right = right;
+        std::fill(std::begin(slot.word), std::end(slot.word), 0u);
+    }
+    return slot.word;
+}
+
 // AA: the factor, for the small loops over the sub-rows to be unrolled; 0 for any.
 template <int AA> bool RRasterizer::paintFlushBoundariesAt() {
     const int32_t aa = AA ? AA : aaFactor, shift = aaShift;
@@ -728,60 +766,100 @@ template <int AA> bool RRasterizer::paintFlushBoundariesAt() {
     // aside and copied in is read back wider than it was written, and such a
     // read waits for every store before it, the row's fills among them.
     if (boundaries_.size() < n + 1) boundaries_.resize(n + 1);
+    const int32_t xmin = clipSuper.xmin, xmax = clipSuper.xmax;
+    FlushBoundary* const bs = boundaries_.data();
     size_t count = 0;
-    auto add = [&](RColor* left, RColor* right, const int32_t* x, size_t step) {
-        if (left == right) return;
-        FlushBoundary& b = boundaries_[count++];
+    if (n && flushOps_[0].head) {
+        FlushBoundary& b = bs[count++];
+        b.left = nullptr;
+        b.right = flushOps_[0].head;
+        #pragma GCC unroll 16
+        for (int s = 0; s < aa; ++s) b.x[s] = xmin;
+        b.from = xmin >> shift;
+        b.to = (xmin + aa - 1) >> shift;
+    }
+    for (size_t k = 0; k < n; ++k) {
+        RColor* left = flushOps_[k].head;
+        RColor* right = k + 1 < n ? flushOps_[k + 1].head : nullptr;
+        if (left == right) continue;
+        FlushBoundary& b = bs[count++];
         b.left = left;
         b.right = right;
+        const int32_t* x = &opX_[k * 16];
         int32_t lo = INT32_MAX, hi = INT32_MIN;
+        #pragma GCC unroll 16
         for (int s = 0; s < aa; ++s) {
-            b.x[s] = x ? std::clamp(x[static_cast<size_t>(s) * step], clipSuper.xmin, clipSuper.xmax) : clipSuper.xmin;
-            lo = std::min(lo, b.x[s]);
-            hi = std::max(hi, b.x[s]);
+            const int32_t v = std::clamp(x[s], xmin, xmax);
+            b.x[s] = v;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
         }
         b.from = lo >> shift;
         b.to = (hi + aa - 1) >> shift;
-    };
-    add(nullptr, n ? flushOps_[0].head : nullptr, nullptr, 0);
-    for (size_t k = 0; k < n; ++k) add(flushOps_[k].head, k + 1 < n ? flushOps_[k + 1].head : nullptr, &opX_[k * 16], 1);
-    const FlushBoundary* bs = boundaries_.data();
+    }
     for (size_t j = 1; j < count; ++j)
         if (bs[j - 1].to > bs[j].from) return false;
-    const uint32_t full = static_cast<uint32_t>(aa * aa);
-    // emitCoverage's pixel, written here as a word where it needs no
-    // composing (segment rows are on 32-bit targets).
-    const int sumShift = 2 * shift;
-    auto quotient = [&](uint32_t v) { return static_cast<uint16_t>(exactCoverageDivide ? v / full : v >> sumShift); };
     uint32_t* row = reinterpret_cast<uint32_t*>(rowPixels) + xOrigin;
     for (size_t j = 0; j < count; ++j) {
         const FlushBoundary& b = bs[j];
-        for (int32_t p = b.from; p < b.to; ++p) {
-            const int32_t X = p << shift;
-            uint32_t before = 0;
-            for (int s = 0; s < aa; ++s) before += static_cast<uint32_t>(std::clamp(b.x[s] - X, 0, aa));
-            uint32_t sum[4] = {}, coverage = 0;
-            auto add = [&](const RColor* c, uint32_t w) {
-                if (!c || !w) return;
-                sum[0] += c->colour.blue * w;
-                sum[1] += c->colour.green * w;
-                sum[2] += c->colour.red * w;
-                sum[3] += c->colour.alpha * w;
-                coverage += w;
-            };
-            add(b.left, before);
-            add(b.right, full - before);
-            if (!coverage) continue;
-            const WideColor c{quotient(sum[0]), quotient(sum[1]), quotient(sum[2]), quotient(sum[3])};
-            if (c.alpha != 255 && composeOverExisting)
-                writePixel(p, c);
-            else
-                row[p] = uint32_t(c.blue & 255) | uint32_t(c.green & 255) << 8 | uint32_t(c.red & 255) << 16 |
-                         uint32_t(c.alpha & 255) << 24;
+        if (b.from < b.to) {
+            uint32_t* words = edgePixelWords(b.left, b.right);
+            for (int32_t p = b.from; p < b.to; ++p) {
+                const int32_t X = p << shift;
+                uint32_t before = 0;
+                #pragma GCC unroll 16
+                for (int s = 0; s < aa; ++s) before += static_cast<uint32_t>(std::clamp(b.x[s] - X, 0, aa));
+                if (words) {
+                    uint32_t& w = words[before];
+                    if (!w) w = edgePixel(b.left, b.right, before).word;
+                    row[p] = w;
+                    continue;
+                }
+                const EdgePixel e = edgePixel(b.left, b.right, before);
+                if (!e.coverage) continue;
+                if (e.colour.alpha != 255 && composeOverExisting)
+                    writePixel(p, e.colour);
+                else
+                    row[p] = e.word;
+            }
         }
-        if (b.right && j + 1 < count && b.to < bs[j + 1].from) b.right->paintSolid(b.right, b.to, bs[j + 1].from, 1);
+        if (b.right && j + 1 < count && b.to < bs[j + 1].from) {
+            if (b.right->paintSolid == solidSpanDirect32 && b.right->owner == this)
+                fillSpan32(this, b.to, bs[j + 1].from, b.right->solidWord | 0xff000000u);
+            else
+                b.right->paintSolid(b.right, b.to, bs[j + 1].from, 1);
+        }
     }
     return true;
+}
+
+RRasterizer::EdgePixel RRasterizer::edgePixel(const RColor* left, const RColor* right, uint32_t before) const {
+    // emitCoverage's pixel, as a word where it needs no composing (segment
+    // rows are on 32-bit targets).
+    const uint32_t full = static_cast<uint32_t>(aaFactor * aaFactor);
+    uint32_t sum[4] = {}, coverage = 0;
+    auto add = [&](const RColor* c, uint32_t w) {
+        if (!c || !w) return;
+        sum[0] += c->colour.blue * w;
+        sum[1] += c->colour.green * w;
+        sum[2] += c->colour.red * w;
+        sum[3] += c->colour.alpha * w;
+        coverage += w;
+    };
+    add(left, before);
+    add(right, full - before);
+    const int sumShift = 2 * aaShift;
+    auto quotient = [&](uint32_t v) { return static_cast<uint16_t>(exactCoverageDivide ? v / full : v >> sumShift); };
+    EdgePixel e;
+    e.colour = WideColor{quotient(sum[0]), quotient(sum[1]), quotient(sum[2]), quotient(sum[3])};
+    e.word = uint32_t(e.colour.blue & 255) | uint32_t(e.colour.green & 255) << 8 | uint32_t(e.colour.red & 255) << 16 |
+             uint32_t(e.colour.alpha & 255) << 24;
+    e.coverage = coverage;
+    return e;
+}
+
+void RRasterizer::resetEdgePixelWords() {
+    for (EdgePixelWords& slot : edgePixelWords_) slot.left = slot.right = nullptr;
 }
 
 void RRasterizer::pushSegment(int32_t a, int32_t b, RColor* c) {

@@ -2,7 +2,8 @@
 // rows: random polygons of opaque colours by both fill rules, every factor,
 // both 32-bit formats, with and without a background, painted over existing
 // pixels, split into bands, on targets down to one pixel, and long edges
-// across the whole target with corners on and off the pixel and sample grid;
+// across the whole target with corners on and off the pixel and sample grid,
+// fills bounded by curves, and rows with edges between many pairs of colours;
 // scenes with a transparent colour keep to the run rows.
 #include <gtest/gtest.h>
 
@@ -237,6 +238,124 @@ TEST(FastSolidSegments, TransparentColoursKeepToTheRunRows) {
         Case k{83, 41, 4, 2, seed % 2 == 0, seed};
         ASSERT_EQ(paint(k, true, 0, true), paint(k, false, 0, true)) << "seed " << seed;
     }
+}
+
+// A canvas of the given 32-bit format, painted in bands by threads when bands > 0.
+void prepare(Canvas& cv, int format, ThreadBands& exec, int bands) {
+    cv.surface.format = format;
+    cv.raster.attach(&cv.surface, nullptr, cv.raster.aaFactor);
+    cv.raster.reset();
+    if (bands) {
+        cv.raster.setBandExecutor(&exec);
+        cv.raster.setProcessorCount(1);
+    }
+}
+
+// Leaning stripes of many opaque colours side by side, so one row has
+// boundaries between more pairs of colours than the paint keeps the edge
+// pixels of; then the same colour records, recoloured, over the result.
+std::vector<uint32_t> stripes(int aa, int format, int bands, int count, bool segments, int* wholeRowSteps) {
+    setSolidSegmentRows(segments);
+    const int w = 8 * count + 20, h = 67;
+    Canvas cv(w, h, aa, 0x80306090u);
+    ThreadBands exec(bands);
+    prepare(cv, format, exec, bands);
+    std::mt19937 rng(uint32_t(aa * 100 + format * 10 + count));
+    std::vector<RColor*> colours;
+    for (int i = 0; i < count; ++i) colours.push_back(cv.solid(int(rng() % 256), int(rng() % 256), int(rng() % 256), 255));
+    auto scene = [&](double lean) {
+        for (int i = 0; i < count; ++i) {
+            // Stripes 8 pixels apart, some 9 wide (overlapping the next), at
+            // sample and off-sample corners.
+            const double x0 = 3 + 8 * i + (rng() % 3) * 0.37, width = 7.5 + (rng() % 2) * 1.6;
+            cv.add({{{x0, -1.3}, {x0 + width, -1.3}, {x0 + width + lean, h + 1.7}, {x0 + lean, h + 1.7}}}, colours[size_t(i)]);
+        }
+    };
+    uint8_t bg[3] = {250, 240, 230};
+    cv.raster.addBackground(bg, 2, nullptr, 0);
+    scene(5.3);
+    cv.raster.paintToSurface();
+    for (RColor* c : colours) {
+        c->setSolid(nullptr, int(rng() % 256), int(rng() % 256), int(rng() % 256), 255);
+        c->buildCache();
+    }
+    scene(-3.1);
+    cv.raster.paintToSurface();
+    if (wholeRowSteps) *wholeRowSteps = cv.raster.wholeRowStepCount;
+    setSolidSegmentRows(true);
+    return cv.pixels;
+}
+
+TEST(FastSolidSegments, EdgePixelsOfManyColourPairsAndRecolouredFills) {
+    for (int count : {3, 40})
+        for (int aa : {2, 4, 8})
+            for (int format : {1, 2})
+                for (int bands : {0, 3}) {
+                    int whole = 0;
+                    const auto fast = stripes(aa, format, bands, count, true, bands ? nullptr : &whole);
+                    ASSERT_EQ(fast, stripes(aa, format, bands, count, false, nullptr))
+                        << count << " colours aa " << aa << " format " << format << " bands " << bands;
+                    if (!bands) {
+                        EXPECT_GT(whole, 0) << count << " colours aa " << aa;
+                    }
+                }
+}
+
+// Lenses bounded by two quadratic curves each, of random opaque colours,
+// overlapping over a background: rows whose sub-rows replay one flush list
+// while the curves' crossings move by forward differences.
+std::vector<uint32_t> lenses(int aa, int format, int bands, uint32_t seed, bool segments, int* segmentRows) {
+    setSolidSegmentRows(segments);
+    const int w = 131, h = 90;
+    Canvas cv(w, h, aa, 0x80306090u);
+    ThreadBands exec(bands);
+    prepare(cv, format, exec, bands);
+    std::mt19937 rng(seed);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    uint8_t bg[3] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+    cv.raster.addBackground(bg, 2, nullptr, 0);
+    auto curve = [&](REdge* next, RColor* c, double x1, double y1, double cx, double x2, double y2) {
+        cv.store.push_back(std::make_unique<REdge>());
+        REdge* e = cv.store.back().get();
+        e->x1 = int32_t(std::lround(x1 * aa)), e->y1 = int32_t(std::lround(y1 * aa));
+        e->x2 = int32_t(std::lround(x2 * aa)), e->y2 = int32_t(std::lround(y2 * aa));
+        e->cx = int32_t(std::lround(cx * aa)), e->cy = (e->y1 + e->y2) / 2; // monotonic in y
+        e->isLine = 0;
+        e->fillRule = 1;
+        e->colour1 = c;
+        e->next = next;
+        return e;
+    };
+    for (int i = 0; i < 12; ++i) {
+        // At most 30 pixels tall, so that no curve is taller than the
+        // forward differences step at factor 8.
+        const double y0 = uniform(-4, h - 2), y1 = y0 + uniform(2, 30);
+        const double xl = uniform(-4, w), xr = xl + uniform(1, 50), bulge = uniform(-25, 25);
+        RColor* c = cv.solid(int(rng() % 256), int(rng() % 256), int(rng() % 256), 255);
+        REdge* left = curve(nullptr, c, xl, y0, xl - bulge, xl + uniform(-6, 6), y1);
+        REdge* right = curve(left, c, xr, y0, xr + bulge, xr + uniform(-6, 6), y1);
+        cv.raster.addShape(right, c, nullptr);
+    }
+    cv.raster.paintToSurface();
+    if (segmentRows) *segmentRows = cv.raster.segmentRowCount;
+    setSolidSegmentRows(true);
+    return cv.pixels;
+}
+
+TEST(FastSolidSegments, CurvedFillsMatchTheRunRows) {
+    uint32_t seed = 1700;
+    int segmentRows = 0;
+    for (int aa : {2, 4, 8})
+        for (int format : {1, 2})
+            for (int bands : {0, 3})
+                for (int scene = 0; scene < 4; ++scene, ++seed) {
+                    int rows = 0;
+                    const auto fast = lenses(aa, format, bands, seed, true, bands ? nullptr : &rows);
+                    segmentRows += rows;
+                    ASSERT_EQ(fast, lenses(aa, format, bands, seed, false, nullptr))
+                        << "aa " << aa << " format " << format << " bands " << bands << " seed " << seed;
+                }
+    EXPECT_GT(segmentRows, 0);
 }
 
 } // namespace
