@@ -5,7 +5,8 @@
 // come from the pixel memory the player's stage and bitmaps come from; cairo
 // also on its own surface. What the bare stores of such a target cost (the
 // C library's word fill, a string store, streaming stores; heap or pixel
-// memory; alone or followed by a read of the whole target) beside them.
+// memory; alone or followed by a read of the whole target) beside them, and
+// how those stores scale when split over the pool as the bands are.
 #include <benchmark/benchmark.h>
 
 #include "bench/CountingAllocator.h"
@@ -335,16 +336,62 @@ void BM_OursBands(benchmark::State& state) {
 }
 
 // One thread and `threads` side by side: blocks of frames alternate between
-// a rasteriser painting alone and one banded over the pool, so that the load
-// of a shared machine falls on both alike, while the frames of a block follow
-// each other as an animation's do. A block lasts at least kBlockMs (and
-// kBlockFrames frames): the first banded frames after the single-thread
+// a frame made by one thread alone and one split over the pool, so that the
+// load of a shared machine falls on both alike, while the frames of a block
+// follow each other as an animation's do. A block lasts at least kBlockMs
+// (and kBlockFrames frames): the first split frames after the single-thread
 // block run slower for a few milliseconds while the workers' processors come
 // back from idle (up to twice the steady time in the first frame here), and
-// blocks of eight frames mixed those with the steady ones. Reports the median frame time
-// of each side over all its frames and their ratio, and apart from it the
-// ratio for the first banded frame of each block (after the workers parked);
-// fails when the two pictures differ.
+// blocks of eight frames mixed those with the steady ones. Reports the
+// median frame time of each side over all its frames and their ratio, and
+// apart from it the ratio for the first split frame of each block (after the
+// workers parked); fails with `differs` when samePictures() answers false.
+template <class OneFrame, class SplitFrame, class SamePictures>
+void bandScaling(benchmark::State& state, BackgroundThreadManager& pool, OneFrame&& oneFrame,
+                 SplitFrame&& splitFrame, SamePictures&& samePictures, const char* differs) {
+    for (int i = 0; i < 3; ++i) oneFrame(), splitFrame();
+    const uint32_t wakeups = pool.wakeups();
+    using Clock = std::chrono::steady_clock;
+    constexpr int kBlockFrames = 8;
+    constexpr double kBlockMs = 20;
+    std::vector<double> oneMs, bandedMs, firstBandedMs;
+    auto timed = [](auto& frame, std::vector<double>& into, std::vector<double>* first) {
+        double spent = 0;
+        for (int i = 0; i < kBlockFrames || spent < kBlockMs; ++i) {
+            const auto t0 = Clock::now();
+            frame();
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            into.push_back(ms);
+            if (first && i == 0) first->push_back(ms);
+            spent += ms;
+        }
+    };
+    for (auto _ : state) {
+        timed(oneFrame, oneMs, nullptr);
+        timed(splitFrame, bandedMs, &firstBandedMs);
+    }
+    if (!samePictures()) {
+        state.SkipWithError(differs);
+        return;
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double a = median(oneMs), b = median(bandedMs), first = median(firstBandedMs);
+    state.counters["one_ms"] = a;
+    // The split frame's time (eight participants in the benchmarks below).
+    state.counters["banded_ms"] = b;
+    state.counters["speedup"] = b > 0 ? a / b : 0;
+    state.counters["first_speedup"] = first > 0 ? a / first : 0;
+    state.counters["frames"] = double(bandedMs.size());
+    // Workers found parked at a post, per split frame: about threads - 1
+    // over the block's length when only a block's first frame finds them
+    // parked (after the single-thread frames), more when they park between
+    // the frames of a block.
+    state.counters["wakeups"] = double(pool.wakeups() - wakeups) / double(std::max<size_t>(1, bandedMs.size()));
+}
+
 void BM_OursBandScaling(benchmark::State& state) {
     QzGC::GCHeap::initGlobalLock();
     if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
@@ -355,46 +402,75 @@ void BM_OursBandScaling(benchmark::State& state) {
     one.raster.setProcessorCount(1);
     banded.raster.setProcessorCount(threads);
     banded.raster.setBandExecutor(&executor);
-    for (int i = 0; i < 3; ++i) one.frame(), banded.frame();
-    const uint32_t wakeups = pool.wakeups();
-    using Clock = std::chrono::steady_clock;
-    constexpr int kBlockFrames = 8;
-    constexpr double kBlockMs = 20;
-    std::vector<double> oneMs, bandedMs, firstBandedMs;
-    auto timed = [](Ours& o, std::vector<double>& into, std::vector<double>* first) {
-        double spent = 0;
-        for (int i = 0; i < kBlockFrames || spent < kBlockMs; ++i) {
-            const auto t0 = Clock::now();
-            o.frame();
-            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-            into.push_back(ms);
-            if (first && i == 0) first->push_back(ms);
-            spent += ms;
+    bandScaling(
+        state, pool, [&] { one.frame(); }, [&] { banded.frame(); },
+        [&] { return samePicture(one.pixels, banded.pixels); },
+        "the banded picture differs from the single-thread one");
+}
+
+// The word fill of rows [from, to) of a target, as a pool task.
+struct StoreRegion final : WorkerTask {
+    uint32_t* base = nullptr;
+    uint32_t word = 0;
+    int from = 0, to = 0;
+    void run() override {
+        for (int y = from; y < to; ++y)
+            std::wmemset(reinterpret_cast<wchar_t*>(base + size_t(y) * kWidth), static_cast<wchar_t>(word), kWidth);
+    }
+};
+
+// The ceiling of the solid fills' band scaling: a frame that only stores,
+// the word fill of every row of the target, on one thread beside one split
+// as the rasteriser splits its rows and handed off as its bands are (the
+// pool's workers claimed, posted quietly and woken in one call, the caller
+// filling the last region, then each worker waited for or its region taken
+// back and filled by the caller), timed by the same blocks.
+void BM_StoreBandScaling(benchmark::State& state) {
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
+    const int threads = int(state.range(0));
+    BackgroundThreadManager pool(threads);
+    constexpr uint32_t kWord = 0xFFC8285Au;
+    PixelMemory one = target(), split = target();
+    WorkerThread* workers[RRasterizer::kMaxBands] = {};
+    StoreRegion regions[RRasterizer::kBandSlots];
+    uint32_t withdrawn = 0;
+    size_t splitFrames = 0;
+    auto oneFrame = [&] {
+        StoreRegion all;
+        all.base = one.words(), all.word = kWord, all.from = 0, all.to = kHeight;
+        all.run();
+        benchmark::ClobberMemory();
+    };
+    auto splitFrame = [&] {
+        // At most one worker fewer than the pool has, as a paint claims them.
+        const int n = pool.acquire(RRasterizer::kMaxBands, workers, false);
+        const int participants = n + 1;
+        // Equal regions of whole rows, the remainder to the last.
+        for (int r = 0; r < participants; ++r) {
+            regions[r].base = split.words(), regions[r].word = kWord;
+            regions[r].from = kHeight * r / participants;
+            regions[r].to = r + 1 == participants ? kHeight : kHeight * (r + 1) / participants;
         }
+        uint32_t toWake = 0;
+        for (int i = 0; i < n; ++i) toWake |= workers[i]->postQuietly(WorkerThread::kPaintBand, &regions[i]);
+        pool.wake(toWake);
+        regions[n].run();
+        for (int i = 0; i < n; ++i)
+            if (workers[i]->withdrawOrWait()) regions[i].run(), ++withdrawn;
+        ++splitFrames;
+        benchmark::ClobberMemory();
     };
-    for (auto _ : state) {
-        timed(one, oneMs, nullptr);
-        timed(banded, bandedMs, &firstBandedMs);
-    }
-    if (!samePicture(one.pixels, banded.pixels)) {
-        state.SkipWithError("the banded picture differs from the single-thread one");
-        return;
-    }
-    auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
+    auto filled = [&] {
+        const uint32_t* w = split.words();
+        for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i)
+            if (w[i] != kWord) return false;
+        return samePicture(one, split);
     };
-    const double a = median(oneMs), b = median(bandedMs), first = median(firstBandedMs);
-    state.counters["one_ms"] = a;
-    state.counters["banded_ms"] = b;
-    state.counters["speedup"] = b > 0 ? a / b : 0;
-    state.counters["first_speedup"] = first > 0 ? a / first : 0;
-    state.counters["frames"] = double(bandedMs.size());
-    // Workers found parked at a post, per banded frame: about threads - 1
-    // over the block's length when only a block's first frame finds them
-    // parked (after the single-thread frames), more when they park between
-    // the frames of a block.
-    state.counters["wakeups"] = double(pool.wakeups() - wakeups) / double(std::max<size_t>(1, bandedMs.size()));
+    bandScaling(state, pool, oneFrame, splitFrame, filled, "a row of the split frame was not filled");
+    // Regions taken back from a worker that had not started and filled by
+    // the caller, per split frame.
+    state.counters["withdrawn"] = double(withdrawn) / double(std::max<size_t>(1, splitFrames));
 }
 
 void kinds(benchmark::internal::Benchmark* b) {
@@ -433,3 +509,4 @@ BENCHMARK(BM_OursBandScaling)
     })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_StoreBandScaling)->ArgName("threads")->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
