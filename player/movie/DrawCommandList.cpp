@@ -785,8 +785,14 @@ void updateExactBounds(GraphicsCommands& commands, const SObject& owner)
         }
         rectUnion(box, box, b);
     }
+    // A drawing that ran out of edges is only partly built: its running
+    // bounds stay.
+    REdge* spare = allocator.alloc();
+    const bool whole = spare != nullptr;
+    if (spare)
+        allocator.free(spare);
     drawing.release(allocator);
-    if (!SRECT::isEmpty(box))
+    if (whole && !SRECT::isEmpty(box))
         commands.bounds = box;
 }
 
