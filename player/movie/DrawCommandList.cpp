@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "player/movie/SObject.h"
 #include "player/movie/Scale9Mapping.h"
 #include "player/movie/ShapeParser.h"
 #include "render/raster/CubicCurve.h"
@@ -806,6 +807,47 @@ void drawCommandList(GraphicsCommands& commands, ShapeDrawing& out, const Comman
     commands.implicitlyClosed = 0;
     CommandWalk walk(commands, out, options, counter);
     walk.run();
+}
+
+void updateExactBounds(GraphicsCommands& commands, const SObject& owner)
+{
+    if (!commands.exactBoundsPending)
+        return;
+    commands.exactBoundsPending = 0;
+    REdgeAllocator allocator;
+    ShapeDrawing drawing;
+    CommandListOptions options;
+    options.allocator = &allocator;
+    MATRIX::setIdentity(options.matrix, owner.useFloatMatrices());
+    options.aaFactor = 20; // device units are twips here
+    options.version = owner.getSWFVersion();
+    options.edgesOnly = true;
+    const uint8_t closed = commands.implicitlyClosed;
+    drawCommandList(commands, drawing, options);
+    commands.implicitlyClosed = closed;
+    SRECT box;
+    SRECT::setEmpty(box);
+    for (const REdge* e = drawing.edges; e; e = e->next) {
+        SCURVE c;
+        SRECT b;
+        if (e->isLine) {
+            SCURVE::setLine(c, SPOINT{e->x1, e->y1}, SPOINT{e->x2, e->y2});
+            SCURVE::controlBounds(b, c);
+        } else {
+            SCURVE::set(c, SPOINT{e->x1, e->y1}, SPOINT{e->cx, e->cy}, SPOINT{e->x2, e->y2});
+            SCURVE::tightBounds(b, c);
+        }
+        rectUnion(box, box, b);
+    }
+    // A drawing that ran out of edges is only partly built: its running
+    // bounds stay.
+    REdge* spare = allocator.alloc();
+    const bool whole = spare != nullptr;
+    if (spare)
+        allocator.free(spare);
+    drawing.release(allocator);
+    if (whole && !SRECT::isEmpty(box))
+        commands.bounds = box;
 }
 
 } // namespace coreplayer

@@ -42,6 +42,12 @@ struct CommandListOptions {
 void drawCommandList(GraphicsCommands& commands, ShapeDrawing& out, const CommandListOptions& options,
                      int32_t* counter = nullptr);
 
+class SObject;
+// Replaces the drawing's bounds by the box of its built outlines (fills and
+// stroke outlines, under the identity, in twips) when a miter joint has
+// made the running bounds coarse since the box was last taken.
+void updateExactBounds(GraphicsCommands& commands, const SObject& owner);
+
 struct PerspectiveFillRecord;
 // The perspective mapping of a textured triangle: corners (x, y) in device
 // pixels with (u t, v t, t); u and v run 0..1 over the bitmap, scaled to

@@ -8,6 +8,7 @@
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayHost.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/DrawCommandList.h"
 #include "player/movie/RasterTarget.h"
 #include "player/movie/SObjectGraphics.h"
 #include "player/movie/ScriptThread.h"
@@ -91,9 +92,10 @@ SObject::~SObject()
 
 void SObject::getCharacterBounds(bool withStrokes, SRECT& out) const
 {
-    const GraphicsCommands* g = aux().graphics;
+    GraphicsCommands* g = aux().graphics;
     if (g && (characterKind == kShape || characterKind == kSprite || characterKind == kLoadedMovie ||
               characterKind == kTimelineRoot || characterKind == kNoCharacter)) {
+        updateExactBounds(*g, *this);
         out = (withStrokes || getSWFVersion() < 8) ? g->bounds : g->edgeBounds;
         // Until script clears it, a timeline shape's own drawing is part of it.
         if (characterKind == kShape && character && !characterCleared) {

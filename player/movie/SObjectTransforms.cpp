@@ -8,6 +8,7 @@
 
 #include "player/movie/DisplayHost.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/DrawCommandList.h"
 #include "player/movie/DrawTransformState.h"
 #include "player/movie/RenderPass.h"
 #include "player/movie/SObject.h"
@@ -179,8 +180,10 @@ void SObject::getPixelBounds(SRECT& out, bool stageScale) const
     bool onStage = appendAncestorTransform(t, stageScale, false);
     SRECT R;
     SRECT::setEmpty(R);
-    if (const GraphicsCommands* g = aux().graphics)
+    if (GraphicsCommands* g = aux().graphics) {
+        updateExactBounds(*g, *this);
         R = g->bounds;
+    }
     for (const SObject* c = firstChild; c; c = c->nextSibling) {
         SRECT cb;
         c->getTransformedBounds(cb, false, false);

@@ -73,14 +73,15 @@ void buildGradientRampTexels(const GPUGradientFill& g, const uint32_t ct[5], uin
     int next = 1;
     uint64_t step = 0;
     for (int32_t i = 0; i < GradientRampTexture::kEntries; ++i) {
-        // Every stop i has passed is taken, so that stops of one ratio (a
-        // hard step) change the colour at that ratio.
+        // One stop per entry, as the software ramp moves on: stops of one
+        // ratio, or a ratio below the one before, leave an empty segment
+        // that gives its start colour for one entry.
         bool advanced = false;
-        while (i > endRatio) {
+        if (i > endRatio) {
             start = end;
             startRatio = endRatio;
             if (next < count) {
-                endRatio = std::max<int32_t>(g.ratios[next], startRatio);
+                endRatio = g.ratios[next];
                 end = stopColour(g, next, ct);
                 ++next;
             } else {
@@ -92,11 +93,20 @@ void buildGradientRampTexels(const GPUGradientFill& g, const uint32_t ct[5], uin
         // channel the truncated quotient exactly (the weights stay below
         // 256 x 256), as the software ramp has it.
         if (advanced || i == 0)
-            step = start != end && endRatio != startRatio ? ((uint64_t(1) << 24) + uint64_t(endRatio - startRatio) - 1) /
+            step = start != end && endRatio > startRatio ? ((uint64_t(1) << 24) + uint64_t(endRatio - startRatio) - 1) /
                                                                 uint64_t(endRatio - startRatio)
                                                           : 0;
         uint32_t c = start;
-        if (step) {
+        if (step && i > endRatio) {
+            // Past a falling ratio's end: the software ramp's signed
+            // quotient, kept to a channel's range.
+            c = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int64_t s = (start >> shift) & 255, e = (end >> shift) & 255;
+                const int64_t v = (s * (endRatio - i) + e * (i - startRatio)) / (endRatio - startRatio);
+                c |= uint32_t(std::clamp<int64_t>(v, 0, 255)) << shift;
+            }
+        } else if (step) {
             c = 0;
             for (int shift = 0; shift < 32; shift += 8) {
                 const uint64_t s = (start >> shift) & 255, e = (end >> shift) & 255;

@@ -35,7 +35,10 @@ uint32_t mapChannels(uint32_t w, float (*f)(float)) {
 }
 
 // Walks the ramp's segments: before the first stop its colour, after the
-// last one the last colour.
+// last one the last colour. Each entry moves on by at most one stop, so a
+// stop repeated at one ratio (a hard edge) or a ratio lower than the one
+// before holds the previous colour for one more entry (an empty segment
+// gives its start colour).
 template <typename Emit>
 void walkStops(const GradientRecord& record, int mode, Emit emit) {
     int count = record.stopCount > GradientRecord::kMaxStops ? GradientRecord::kMaxStops : record.stopCount;
@@ -49,7 +52,7 @@ void walkStops(const GradientRecord& record, int mode, Emit emit) {
     uint32_t start = stop(0), end = start;
     nextStop = count > 0 ? 1 : 0;
     for (int i = 0; i <= 256; ++i) {
-        while (i > nextRatio) {
+        if (i > nextRatio) {
             start = end;
             prevRatio = nextRatio;
             if (nextStop < count) {
@@ -59,7 +62,6 @@ void walkStops(const GradientRecord& record, int mode, Emit emit) {
             } else {
                 nextRatio = 256;
             }
-            if (nextRatio < prevRatio) nextRatio = prevRatio; // unordered stops
         }
         emit(i, start, end, prevRatio, nextRatio);
     }
@@ -129,7 +131,10 @@ void buildGradientRamp(const GradientRecord& record, uint32_t* out, int mode) {
             c = 0;
             for (int shift = 0; shift < 32; shift += 8) {
                 int64_t v = (int64_t((s >> shift) & 255) * (next - i) + int64_t((e >> shift) & 255) * (i - prev)) / w;
-                c |= static_cast<uint32_t>(v & 255) << shift;
+                // Past a falling ratio the weights leave the segment: kept
+                // to a channel's range instead of wrapping.
+                v = v < 0 ? 0 : (v > 255 ? 255 : v);
+                c |= static_cast<uint32_t>(v) << shift;
             }
         }
         if (mode == 1) c = linearToSrgb(c);

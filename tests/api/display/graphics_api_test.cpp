@@ -27,7 +27,9 @@ TEST_F(GraphicsApiTest, ErrorsBoundsDataClassesAndCopies)
         "line 2.6 -1.5 -1.5 103 3",
         "line 300 -127.5 -127.5 355 255",
         "line -4 0 0 100 0",
-        "miter 0.5 -1 -1 102 2",
+        // Miter joints make the bounds those of the stroke's outline: the
+        // round caps of a 1-pixel line half a pixel out.
+        "miter 0.5 -0.5 -0.5 101 1",
         // A line style without a line still draws the path (and bounds it).
         "no line 0 0 100 0",
         "gradient null type 2007",
@@ -64,9 +66,13 @@ TEST_F(GraphicsApiTest, ErrorsBoundsDataClassesAndCopies)
         "gradient data interpolation 2008",
         "path builders 1,2,3,6,4,5 / 0,0,10,0,20,0,20,10,20,20,10,20,0,20,0,0,5,5,0,0,6,6",
         "path commands 0123456 evenOdd nonZero",
-        // The first stroke's miter joints reach 8 pixels out.
-        "replayed -8 -8 119 119 direct -8 -8 119 119",
-        "replayed null -8 -8 119 119",
+        // The first stroke's miter joints make the bounds the outline's: the
+        // 4-pixel stroke 2 above the top side, its flat end at the cubic's
+        // end a tenth out on the left (the cubic drawn as quadratics), the
+        // triangle's 2-pixel round stroke 1 past (110, 110). A copy keeps the
+        // running bounds (its miter limit stays 0), 8 pixels out.
+        "replayed -0.1 -2 111.1 113 direct -0.1 -2 111.1 113",
+        "replayed null -0.1 -2 111.1 113",
         "copy -8 -8 119 119",
         "copy after source clear -8 -8 119 119 source empty",
         "copy of itself -8 -8 119 119",

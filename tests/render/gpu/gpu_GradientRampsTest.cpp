@@ -73,20 +73,24 @@ TEST(GradientRamps, OpaqueStopsStayOpaqueAcrossWideSegments)
         EXPECT_EQ(r[i * 4 + 3], 255) << i;
 }
 
-TEST(GradientRamps, StopsOfOneRatioChangeTheColourThere)
+TEST(GradientRamps, StopsOfOneRatioChangeTheColourOneStopAnEntry)
 {
-    // Yellow, cyan and magenta at 100: the step goes from yellow to magenta,
-    // and cyan never shows.
+    // Yellow, cyan and magenta at 100: each entry moves on by one stop, so
+    // the empty segments give yellow at 101 and cyan at 102, then magenta.
     const auto r = ramp(gradient({{64, 0xff204080u}, {100, 0xffffff00u}, {100, 0xff00ffffu}, {100, 0xffff00ffu}}));
     EXPECT_EQ(entry(r, 64), 0x204080ffu);
     EXPECT_EQ(entry(r, 100), 0xffff00ffu);
-    for (int i = 101; i < 256; ++i)
+    EXPECT_EQ(entry(r, 101), 0xffff00ffu);
+    EXPECT_EQ(entry(r, 102), 0x00ffffffu);
+    for (int i = 103; i < 256; ++i)
         EXPECT_EQ(entry(r, i), 0xff00ffffu) << i;
-    // Ratios out of order count as the ratio before them: a step at 200
-    // to the last colour.
+    // Ratios out of order: red up to 201 (200, then the empty segment
+    // 200..40), at 202 the segment 40..90 reaches past its end (blue
+    // -112/50, green 162/50 of a channel, kept to 0 and 255), then green.
     const auto back = ramp(gradient({{200, 0xffff0000u}, {40, 0xff0000ffu}, {90, 0xff00ff00u}}));
     EXPECT_EQ(entry(back, 200), 0xff0000ffu);
-    for (int i = 201; i < 256; ++i)
+    EXPECT_EQ(entry(back, 201), 0xff0000ffu);
+    for (int i = 202; i < 256; ++i)
         EXPECT_EQ(entry(back, i), 0x00ff00ffu) << i;
 }
 
