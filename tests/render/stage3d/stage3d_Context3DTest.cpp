@@ -1403,3 +1403,240 @@ TEST_F(Context3DBackendGL, BufferUploadsSendOnlyTheChangedBytesAtTheNextDraw)
 }
 
 } // namespace
+
+namespace {
+
+// The fixed-function calls of the back end written down as text, in order,
+// over the host's device.
+std::vector<std::string>* g_log = nullptr;
+GLApi g_real;
+std::string hex(uint32_t v)
+{
+    char b[16];
+    snprintf(b, sizeof b, "0x%04X", v);
+    return b;
+}
+void logCall(const std::string& s)
+{
+    if (g_log)
+        g_log->push_back(s);
+}
+void GL_APIENTRY logEnable(GLenum c) { logCall("Enable " + hex(c)), g_real.Enable(c); }
+void GL_APIENTRY logDisable(GLenum c) { logCall("Disable " + hex(c)), g_real.Disable(c); }
+void GL_APIENTRY logBlendFunc(GLenum s, GLenum d) { logCall("BlendFunc " + hex(s) + " " + hex(d)), g_real.BlendFunc(s, d); }
+void GL_APIENTRY logCullFace(GLenum f) { logCall("CullFace " + hex(f)), g_real.CullFace(f); }
+void GL_APIENTRY logDepthFunc(GLenum f) { logCall("DepthFunc " + hex(f)), g_real.DepthFunc(f); }
+void GL_APIENTRY logDepthMask(GLboolean m) { logCall("DepthMask " + std::to_string(int(m))), g_real.DepthMask(m); }
+void GL_APIENTRY logColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a)
+{
+    logCall("ColorMask " + std::to_string(int(r)) + std::to_string(int(g)) + std::to_string(int(b)) + std::to_string(int(a)));
+    g_real.ColorMask(r, g, b, a);
+}
+void GL_APIENTRY logScissor(GLint x, GLint y, GLsizei w, GLsizei h)
+{
+    logCall("Scissor " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h));
+    g_real.Scissor(x, y, w, h);
+}
+void GL_APIENTRY logClear(GLbitfield m) { logCall("Clear " + hex(m)), g_real.Clear(m); }
+
+class LoggingTarget final : public WrappedTarget {
+public:
+    explicit LoggingTarget(qelapp::EGLDevice& d) : WrappedTarget(d)
+    {
+        g_real = api_;
+        api_.Enable = logEnable, api_.Disable = logDisable, api_.BlendFunc = logBlendFunc, api_.CullFace = logCullFace;
+        api_.DepthFunc = logDepthFunc, api_.DepthMask = logDepthMask, api_.ColorMask = logColorMask;
+        api_.Scissor = logScissor, api_.Clear = logClear;
+    }
+};
+
+} // namespace
+
+// Each draw state turns into the GL calls that set it. The back buffer is
+// the back end's own framebuffer, drawn upside down like a render texture,
+// so the script's "front" faces are GL's front faces and a scissor's top
+// edge is its GL bottom edge.
+TEST_F(Context3DBackendGL, DrawStatesMakeTheirGLCalls)
+{
+    LoggingTarget target(*device_);
+    Context3DBackend backend(target, 0);
+    ASSERT_TRUE(backend.backendInitialise());
+    Scene s(backend, 0.9f);
+    const std::string off = "Disable ", on = "Enable ";
+    const std::string blend = hex(GL_BLEND), cull = hex(GL_CULL_FACE), depth = hex(GL_DEPTH_TEST), stencil = hex(GL_STENCIL_TEST),
+                      scissor = hex(GL_SCISSOR_TEST);
+    struct Case {
+        const char* what;
+        bool depthBuffer;
+        int32_t blendSource, blendDestination, culling;
+        bool depthWrite;
+        int32_t compare;
+        int32_t scissor[4];
+        std::vector<std::string> want;
+    };
+    const std::vector<Case> cases = {
+        {"defaults", false, 1, 0, 0, false, 0, {0, 0, 0, 0},
+         {off + blend, off + cull, off + depth, off + stencil, "ColorMask 1111", off + scissor}},
+        {"one/one blends", false, 1, 1, 0, false, 0, {0, 0, 0, 0},
+         {on + blend, "BlendFunc 0x0001 0x0001", off + cull, off + depth, off + stencil, "ColorMask 1111", off + scissor}},
+        {"alpha blending", false, 3, 4, 0, false, 0, {0, 0, 0, 0},
+         {on + blend, "BlendFunc " + hex(GL_SRC_ALPHA) + " " + hex(GL_ONE_MINUS_SRC_ALPHA), off + cull, off + depth, off + stencil,
+          "ColorMask 1111", off + scissor}},
+        {"destination factors", false, 7, 9, 0, false, 0, {0, 0, 0, 0},
+         {on + blend, "BlendFunc " + hex(GL_DST_ALPHA) + " " + hex(GL_ONE_MINUS_DST_COLOR), off + cull, off + depth, off + stencil,
+          "ColorMask 1111", off + scissor}},
+        {"culling front, flipped", false, 1, 0, 1, false, 0, {0, 0, 0, 0},
+         {off + blend, on + cull, "CullFace " + hex(GL_FRONT), off + depth, off + stencil, "ColorMask 1111", off + scissor}},
+        {"culling back, flipped", false, 1, 0, 2, false, 0, {0, 0, 0, 0},
+         {off + blend, on + cull, "CullFace " + hex(GL_BACK), off + depth, off + stencil, "ColorMask 1111", off + scissor}},
+        {"depth test without a depth buffer", false, 1, 0, 0, true, 2, {0, 0, 0, 0},
+         {off + blend, off + cull, off + depth, off + stencil, "ColorMask 1111", off + scissor}},
+        {"always without writing", true, 1, 0, 0, false, 0, {0, 0, 0, 0},
+         {off + blend, off + cull, off + depth, off + stencil, "ColorMask 1111", off + scissor}},
+        {"always with writing", true, 1, 0, 0, true, 0, {0, 0, 0, 0},
+         {off + blend, off + cull, on + depth, "DepthFunc " + hex(GL_ALWAYS), "DepthMask 1", off + stencil, "ColorMask 1111",
+          off + scissor}},
+        {"less without writing", true, 1, 0, 0, false, 2, {0, 0, 0, 0},
+         {off + blend, off + cull, on + depth, "DepthFunc " + hex(GL_LESS), "DepthMask 0", off + stencil, "ColorMask 1111",
+          off + scissor}},
+        {"greaterEqual", true, 1, 0, 0, true, 5, {0, 0, 0, 0},
+         {off + blend, off + cull, on + depth, "DepthFunc " + hex(GL_GEQUAL), "DepthMask 1", off + stencil, "ColorMask 1111",
+          off + scissor}},
+        {"scissor inside", false, 1, 0, 0, false, 0, {10, 20, 30, 40},
+         {off + blend, off + cull, off + depth, off + stencil, "ColorMask 1111", on + scissor, "Scissor 10 20 30 40"}},
+        {"scissor cut by the target", false, 1, 0, 0, false, 0, {50, 40, 30, 30},
+         {off + blend, off + cull, off + depth, off + stencil, "ColorMask 1111", on + scissor, "Scissor 50 40 14 24"}},
+        {"empty scissor", false, 1, 0, 0, false, 0, {10, 10, 0, 5},
+         {off + blend, off + cull, off + depth, off + stencil, "ColorMask 1111", off + scissor}},
+    };
+    std::vector<std::string> log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(backend.configureBackBuffer(64, 64, 0, c.depthBuffer, 1));
+        s.clear();
+        backend.setBlendFactors(c.blendSource, c.blendDestination);
+        backend.setCulling(c.culling);
+        backend.setDepthTest(c.depthWrite, c.compare);
+        backend.setScissor(c.scissor[0], c.scissor[1], c.scissor[2], c.scissor[3]);
+        log.clear();
+        g_log = &log;
+        const bool drawn = s.draw();
+        g_log = nullptr;
+        ASSERT_TRUE(drawn) << validationError(backend);
+        EXPECT_EQ(log, c.want);
+        // The same state again sends nothing.
+        log.clear();
+        g_log = &log;
+        EXPECT_TRUE(s.draw());
+        g_log = nullptr;
+        EXPECT_TRUE(log.empty()) << log.front();
+        backend.setBlendFactors(1, 0), backend.setCulling(0), backend.setDepthTest(false, 0), backend.setScissor(0, 0, 0, 0);
+    }
+}
+
+// A clear sets what it writes and clears only the buffers the target has.
+TEST_F(Context3DBackendGL, ClearsMakeTheirGLCalls)
+{
+    LoggingTarget target(*device_);
+    Context3DBackend backend(target, 0);
+    ASSERT_TRUE(backend.backendInitialise());
+    Scene s(backend, 0.9f);
+    struct Case {
+        const char* what;
+        bool depthBuffer;
+        uint8_t mask;
+        std::vector<std::string> want;
+    };
+    const std::string scissorOff = "Disable " + hex(GL_SCISSOR_TEST);
+    const std::vector<Case> cases = {
+        {"all on a target without depth", false, 7, {"ColorMask 1111", scissorOff, "Clear " + hex(GL_COLOR_BUFFER_BIT)}},
+        {"depth only without depth", false, 2, {scissorOff, "Clear 0x0000"}},
+        {"all with depth", true, 7,
+         {"DepthMask 1", "ColorMask 1111", scissorOff, "Clear " + hex(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)}},
+        {"stencil only", true, 4, {scissorOff, "Clear " + hex(GL_STENCIL_BUFFER_BIT)}},
+        {"nothing", true, 0, {}},
+    };
+    std::vector<std::string> log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(backend.configureBackBuffer(64, 64, 0, c.depthBuffer, 1));
+        backend.setScissor(5, 5, 10, 10);
+        log.clear();
+        g_log = &log;
+        const bool cleared = backend.issueClear(0, 0, 0, 1, 1, 0, c.mask);
+        g_log = nullptr;
+        EXPECT_TRUE(cleared);
+        EXPECT_EQ(log, c.want);
+        backend.setScissor(0, 0, 0, 0);
+    }
+}
+
+namespace {
+
+void GL_APIENTRY logTexParameteri(GLenum t, GLenum p, GLint v)
+{
+    logCall("TexParameteri " + hex(t) + " " + hex(p) + " " + hex(uint32_t(v)));
+    g_real.TexParameteri(t, p, v);
+}
+
+} // namespace
+
+// A sampler's filter, mipmap and wrap modes become the texture's parameters
+// at the first draw that samples it that way, and only then.
+TEST_F(Context3DBackendGL, SamplerStatesSetTheTextureParameters)
+{
+    LoggingTarget target(*device_);
+    GLApi& api = const_cast<GLApi&>(target.gl());
+    api.TexParameteri = logTexParameteri;
+    Context3DBackend backend(target, 0);
+    ASSERT_TRUE(backend.backendInitialise());
+    Scene s(backend, 0.9f);
+    // A texture with its whole chain, so that every mipmap mode may sample it.
+    Ref3D<TextureResource> mipped = Scene::own(backend.createTexture(4, 4, kFormatBGRA, false, 0, nullptr));
+    const std::vector<uint8_t> pixels = Scene::checker();
+    ASSERT_TRUE(mipped->uploadLevel(0, pixels.data(), 16, 4, 4));
+    ASSERT_TRUE(mipped->uploadLevel(1, pixels.data(), 8, 2, 2));
+    ASSERT_TRUE(mipped->uploadLevel(2, pixels.data(), 4, 1, 1));
+    ASSERT_TRUE(backend.setTexture(0, mipped.get(), nullptr));
+    auto param = [](GLenum p, GLenum v) { return "TexParameteri " + hex(GL_TEXTURE_2D) + " " + hex(p) + " " + hex(v); };
+    struct Case {
+        const char* what;
+        SamplerSpec spec;
+        GLenum min, mag, wrap;
+    };
+    const Case cases[] = {
+        {"nearest clamp", SamplerSpec{0, 0, 0, 0, 0}, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE},
+        {"linear repeat", SamplerSpec{0, 0, 1, 0, 1}, GL_LINEAR, GL_LINEAR, GL_REPEAT},
+        {"nearest, nearest mip", SamplerSpec{0, 0, 0, 1, 0}, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE},
+        {"nearest, linear mip", SamplerSpec{0, 0, 0, 2, 1}, GL_NEAREST_MIPMAP_LINEAR, GL_NEAREST, GL_REPEAT},
+        {"linear, nearest mip", SamplerSpec{0, 0, 1, 1, 0}, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_CLAMP_TO_EDGE},
+        {"linear, linear mip", SamplerSpec{0, 0, 1, 2, 1}, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT},
+    };
+    std::vector<std::string> log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref3D<ProgramResource> program = useProgram(backend, fragmentProgram(c.spec));
+        s.clear();
+        log.clear();
+        g_log = &log;
+        const bool drawn = s.draw();
+        g_log = nullptr;
+        ASSERT_TRUE(drawn) << validationError(backend);
+        std::vector<std::string> sent;
+        for (const std::string& call : log)
+            if (call.rfind("TexParameteri", 0) == 0)
+                sent.push_back(call);
+        std::sort(sent.begin(), sent.end());
+        std::vector<std::string> want = {param(GL_TEXTURE_MIN_FILTER, c.min), param(GL_TEXTURE_MAG_FILTER, c.mag),
+                                         param(GL_TEXTURE_WRAP_S, c.wrap), param(GL_TEXTURE_WRAP_T, c.wrap)};
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(sent, want);
+        log.clear();
+        g_log = &log;
+        EXPECT_TRUE(s.draw());
+        g_log = nullptr;
+        for (const std::string& call : log)
+            EXPECT_NE(call.rfind("TexParameteri", 0), 0u) << "the same sampler again: " << call;
+        backend.setProgram(nullptr);
+    }
+}
