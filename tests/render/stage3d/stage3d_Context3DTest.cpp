@@ -1640,3 +1640,104 @@ TEST_F(Context3DBackendGL, SamplerStatesSetTheTextureParameters)
         backend.setProgram(nullptr);
     }
 }
+
+namespace {
+
+PFNGLGENERATEMIPMAPPROC g_generateMipmap = nullptr;
+void GL_APIENTRY logGenerateMipmap(GLenum t) { logCall("GenerateMipmap " + hex(t)), g_generateMipmap(t); }
+void GL_APIENTRY logViewport(GLint x, GLint y, GLsizei w, GLsizei h)
+{
+    logCall("Viewport " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h));
+    g_real.Viewport(x, y, w, h);
+}
+void GL_APIENTRY logFramebufferTexture2D(GLenum t, GLenum point, GLenum image, GLuint name, GLint level)
+{
+    logCall("FramebufferTexture2D " + hex(point) + " " + hex(image) + (name ? " some " : " none ") + std::to_string(level));
+    g_real.FramebufferTexture2D(t, point, image, name, level);
+}
+void GL_APIENTRY logFramebufferRenderbuffer(GLenum t, GLenum point, GLenum rbTarget, GLuint rb)
+{
+    logCall("FramebufferRenderbuffer " + hex(point) + (rb ? " some" : " none"));
+    g_real.FramebufferRenderbuffer(t, point, rbTarget, rb);
+}
+
+// The logging device that also logs the entry points the back end looks up.
+class RenderTargetLoggingTarget final : public WrappedTarget {
+public:
+    explicit RenderTargetLoggingTarget(qelapp::EGLDevice& d) : WrappedTarget(d)
+    {
+        g_real = api_;
+        api_.CullFace = logCullFace, api_.Viewport = logViewport, api_.FramebufferTexture2D = logFramebufferTexture2D;
+        api_.FramebufferRenderbuffer = logFramebufferRenderbuffer;
+    }
+    void* entryPoint(const char* name) override
+    {
+        void* f = device_.entryPoint(name);
+        if (std::string(name) == "glGenerateMipmap") {
+            g_generateMipmap = reinterpret_cast<PFNGLGENERATEMIPMAPPROC>(f);
+            return reinterpret_cast<void*>(logGenerateMipmap);
+        }
+        return f;
+    }
+};
+
+bool contains(const std::vector<std::string>& log, const std::string& call)
+{
+    return std::find(log.begin(), log.end(), call) != log.end();
+}
+
+} // namespace
+
+// Drawing into a texture attaches it (with depth and stencil when asked)
+// and sets the viewport to its size, also when the back buffer has the same
+// size; culling keeps the flipped faces' table; the first draw that then
+// samples the texture through its levels makes them again, once.
+TEST_F(Context3DBackendGL, RenderToTextureAttachesAndRegeneratesLevelsOnce)
+{
+    RenderTargetLoggingTarget target(*device_);
+    Context3DBackend backend(target, 0);
+    ASSERT_TRUE(backend.backendInitialise());
+    Scene s(backend, 0.9f);
+    Ref3D<TextureResource> canvas = Scene::own(backend.createTexture(64, 64, kFormatBGRA, true, 0, nullptr));
+    std::vector<std::string> log;
+    struct Case {
+        const char* what;
+        bool depthStencil;
+        std::string depthAttachment;
+    };
+    const Case cases[] = {{"colour only", false, " none"}, {"with depth and stencil", true, " some"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The back buffer first: the texture's draw must set its viewport again.
+        ASSERT_TRUE(backend.setRenderToTexture(nullptr, false, 0, 0, 0));
+        s.clear();
+        ASSERT_TRUE(s.draw()) << validationError(backend);
+        ASSERT_TRUE(backend.setRenderToTexture(canvas.get(), c.depthStencil, 0, 0, 0));
+        backend.setCulling(1);
+        log.clear();
+        g_log = &log;
+        EXPECT_TRUE(backend.issueClear(0, 0, 0, 1, 1, 0, 7));
+        const bool drawn = s.draw();
+        g_log = nullptr;
+        ASSERT_TRUE(drawn) << validationError(backend);
+        EXPECT_TRUE(contains(log, "FramebufferTexture2D " + hex(GL_COLOR_ATTACHMENT0) + " " + hex(GL_TEXTURE_2D) + " some 0"));
+        EXPECT_TRUE(contains(log, "FramebufferRenderbuffer " + hex(GL_DEPTH_ATTACHMENT) + c.depthAttachment));
+        EXPECT_TRUE(contains(log, "FramebufferRenderbuffer " + hex(GL_STENCIL_ATTACHMENT) + c.depthAttachment));
+        EXPECT_TRUE(contains(log, "Viewport 0 0 64 64"));
+        EXPECT_TRUE(contains(log, "CullFace " + hex(GL_FRONT)));
+        backend.setCulling(0);
+        // Sampled through its levels from the back buffer: made again once.
+        ASSERT_TRUE(backend.setRenderToTexture(nullptr, false, 0, 0, 0));
+        Ref3D<ProgramResource> mip = useProgram(backend, fragmentProgram(SamplerSpec{0, 0, 1, 1, 0}));
+        ASSERT_TRUE(backend.setTexture(0, canvas.get(), nullptr));
+        s.clear();
+        log.clear();
+        g_log = &log;
+        EXPECT_TRUE(s.draw()) << validationError(backend);
+        EXPECT_TRUE(s.draw());
+        g_log = nullptr;
+        EXPECT_EQ(std::count(log.begin(), log.end(), "GenerateMipmap " + hex(GL_TEXTURE_2D)), 1);
+        ASSERT_TRUE(backend.setTexture(0, s.texture.get(), nullptr));
+        backend.setProgram(s.program.get());
+    }
+}
