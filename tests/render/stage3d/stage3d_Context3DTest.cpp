@@ -1741,3 +1741,115 @@ TEST_F(Context3DBackendGL, RenderToTextureAttachesAndRegeneratesLevelsOnce)
         backend.setProgram(s.program.get());
     }
 }
+
+namespace {
+
+PFNGLSTENCILFUNCSEPARATEPROC g_stencilFuncSeparate = nullptr;
+PFNGLSTENCILOPSEPARATEPROC g_stencilOpSeparate = nullptr;
+// One face's function and operations, the one-call forms as both faces'.
+void GL_APIENTRY logStencilFuncSeparate(GLenum face, GLenum f, GLint ref, GLuint mask)
+{
+    logCall("StencilFunc " + hex(face) + " " + hex(f) + " " + hex(uint32_t(ref)) + " " + hex(mask));
+    g_stencilFuncSeparate(face, f, ref, mask);
+}
+void GL_APIENTRY logStencilOpSeparate(GLenum face, GLenum sfail, GLenum dfail, GLenum pass)
+{
+    logCall("StencilOp " + hex(face) + " " + hex(sfail) + " " + hex(dfail) + " " + hex(pass));
+    g_stencilOpSeparate(face, sfail, dfail, pass);
+}
+void GL_APIENTRY logStencilFunc(GLenum f, GLint ref, GLuint mask)
+{
+    logCall("StencilFunc " + hex(GL_FRONT_AND_BACK) + " " + hex(f) + " " + hex(uint32_t(ref)) + " " + hex(mask));
+    g_real.StencilFunc(f, ref, mask);
+}
+void GL_APIENTRY logStencilOp(GLenum sfail, GLenum dfail, GLenum pass)
+{
+    logCall("StencilOp " + hex(GL_FRONT_AND_BACK) + " " + hex(sfail) + " " + hex(dfail) + " " + hex(pass));
+    g_real.StencilOp(sfail, dfail, pass);
+}
+void GL_APIENTRY logStencilMask(GLuint m) { logCall("StencilMask " + hex(m)), g_real.StencilMask(m); }
+
+class StencilLoggingTarget final : public WrappedTarget {
+public:
+    explicit StencilLoggingTarget(qelapp::EGLDevice& d) : WrappedTarget(d)
+    {
+        g_real = api_;
+        api_.Enable = logEnable, api_.Disable = logDisable, api_.StencilFunc = logStencilFunc, api_.StencilOp = logStencilOp;
+        api_.StencilMask = logStencilMask;
+    }
+    void* entryPoint(const char* name) override
+    {
+        void* f = device_.entryPoint(name);
+        const std::string n = name;
+        if (n == "glStencilFuncSeparate") {
+            g_stencilFuncSeparate = reinterpret_cast<PFNGLSTENCILFUNCSEPARATEPROC>(f);
+            return reinterpret_cast<void*>(logStencilFuncSeparate);
+        }
+        if (n == "glStencilOpSeparate") {
+            g_stencilOpSeparate = reinterpret_cast<PFNGLSTENCILOPSEPARATEPROC>(f);
+            return reinterpret_cast<void*>(logStencilOpSeparate);
+        }
+        return f;
+    }
+};
+
+} // namespace
+
+// Stencil actions become GL's stencil function and operations; the back
+// buffer is drawn flipped, so each face's record goes to the GL face of
+// the same name. Default records leave the test off.
+TEST_F(Context3DBackendGL, StencilActionsMakeTheirGLCalls)
+{
+    StencilLoggingTarget target(*device_);
+    Context3DBackend backend(target, 0);
+    ASSERT_TRUE(backend.backendInitialise());
+    Scene s(backend, 0.9f);
+    ASSERT_TRUE(backend.configureBackBuffer(64, 64, 0, true, 1));
+    const std::string both = hex(GL_FRONT_AND_BACK), front = hex(GL_FRONT), back = hex(GL_BACK);
+    auto func = [](const std::string& face, GLenum f, uint32_t ref, uint32_t mask) {
+        return "StencilFunc " + face + " " + hex(f) + " " + hex(ref) + " " + hex(mask);
+    };
+    auto op = [](const std::string& face, GLenum a, GLenum b, GLenum c) { return "StencilOp " + face + " " + hex(a) + " " + hex(b) + " " + hex(c); };
+    struct Actions {
+        int32_t face, compare, bothPass, depthFail, depthPassStencilFail;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Actions> actions;
+        uint32_t reference, readMask, writeMask;
+        std::vector<std::string> want;
+    };
+    const std::vector<Case> cases = {
+        {"defaults", {}, 0, 255, 255, {"Disable " + hex(GL_STENCIL_TEST)}},
+        {"always and keep", {{3, 0, 0, 0, 0}}, 5, 255, 255, {"Disable " + hex(GL_STENCIL_TEST)}},
+        {"both faces alike, reference masked", {{3, 4, 7, 0, 0}}, 0x1F, 0x0F, 0xF0,
+         {"Enable " + hex(GL_STENCIL_TEST), "StencilMask 0x00F0", func(both, GL_EQUAL, 0x0F, 0x0F), op(both, GL_KEEP, GL_KEEP, GL_REPLACE)}},
+        {"every action", {{3, 7, 2, 3, 4}}, 1, 255, 255,
+         {"Enable " + hex(GL_STENCIL_TEST), "StencilMask 0x00FF", func(both, GL_NOTEQUAL, 1, 255), op(both, GL_INVERT, GL_DECR, GL_INCR)}},
+        {"wrapping and zero", {{3, 6, 5, 6, 1}}, 2, 255, 255,
+         {"Enable " + hex(GL_STENCIL_TEST), "StencilMask 0x00FF", func(both, GL_GREATER, 2, 255),
+          op(both, GL_ZERO, GL_DECR_WRAP, GL_INCR_WRAP)}},
+        {"faces apart", {{1, 2, 7, 0, 0}, {2, 5, 1, 0, 0}}, 3, 255, 255,
+         {"Enable " + hex(GL_STENCIL_TEST), "StencilMask 0x00FF", func(front, GL_LESS, 3, 255), op(front, GL_KEEP, GL_KEEP, GL_REPLACE),
+          func(back, GL_GEQUAL, 3, 255), op(back, GL_KEEP, GL_KEEP, GL_ZERO)}},
+    };
+    std::vector<std::string> log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(backend.setStencilActions(3, 0, 0, 0, 0));
+        for (const Actions& a : c.actions)
+            ASSERT_TRUE(backend.setStencilActions(a.face, a.compare, a.bothPass, a.depthFail, a.depthPassStencilFail));
+        backend.setStencilReference(c.reference, c.readMask, c.writeMask);
+        s.clear();
+        log.clear();
+        g_log = &log;
+        const bool drawn = s.draw();
+        g_log = nullptr;
+        ASSERT_TRUE(drawn) << validationError(backend);
+        std::vector<std::string> stencil;
+        for (const std::string& call : log)
+            if (call.find("Stencil") != std::string::npos || call.find(hex(GL_STENCIL_TEST)) != std::string::npos)
+                stencil.push_back(call);
+        EXPECT_EQ(stencil, c.want);
+    }
+}
