@@ -1853,3 +1853,34 @@ TEST_F(Context3DBackendGL, StencilActionsMakeTheirGLCalls)
         EXPECT_EQ(stencil, c.want);
     }
 }
+
+// A draw that can change no pixel succeeds without a GL call.
+TEST_F(Context3DBackendGL, DrawsWithoutVisibleEffectMakeNoGLCalls)
+{
+    LoggingTarget target(*device_);
+    Context3DBackend backend(target, 0);
+    ASSERT_TRUE(backend.backendInitialise());
+    Scene s(backend, 0.9f);
+    struct Case {
+        const char* what;
+        int32_t culling;
+        bool colour, depthWrite;
+    };
+    const Case cases[] = {{"culling both faces", 3, true, false}, {"nothing written", 0, false, false}};
+    std::vector<std::string> log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.clear();
+        backend.setCulling(c.culling);
+        backend.setColorMask(c.colour, c.colour, c.colour, c.colour);
+        backend.setDepthTest(c.depthWrite, 0);
+        log.clear();
+        g_log = &log;
+        const bool drawn = s.draw();
+        g_log = nullptr;
+        EXPECT_TRUE(drawn) << validationError(backend);
+        EXPECT_TRUE(log.empty()) << log.front();
+        backend.setCulling(0);
+        backend.setColorMask(true, true, true, true);
+    }
+}
