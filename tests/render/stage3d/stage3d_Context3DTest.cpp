@@ -1421,6 +1421,16 @@ void logCall(const std::string& s)
     if (g_log)
         g_log->push_back(s);
 }
+// The calls `work` makes, written into `log` (emptied first); its answer.
+template <typename Work>
+bool logging(std::vector<std::string>& log, Work work)
+{
+    log.clear();
+    g_log = &log;
+    const bool ok = work();
+    g_log = nullptr;
+    return ok;
+}
 void GL_APIENTRY logEnable(GLenum c) { logCall("Enable " + hex(c)), g_real.Enable(c); }
 void GL_APIENTRY logDisable(GLenum c) { logCall("Disable " + hex(c)), g_real.Disable(c); }
 void GL_APIENTRY logBlendFunc(GLenum s, GLenum d) { logCall("BlendFunc " + hex(s) + " " + hex(d)), g_real.BlendFunc(s, d); }
@@ -1518,17 +1528,11 @@ TEST_F(Context3DBackendGL, DrawStatesMakeTheirGLCalls)
         backend.setCulling(c.culling);
         backend.setDepthTest(c.depthWrite, c.compare);
         backend.setScissor(c.scissor[0], c.scissor[1], c.scissor[2], c.scissor[3]);
-        log.clear();
-        g_log = &log;
-        const bool drawn = s.draw();
-        g_log = nullptr;
+        const bool drawn = logging(log, [&] { return s.draw(); });
         ASSERT_TRUE(drawn) << validationError(backend);
         EXPECT_EQ(log, c.want);
         // The same state again sends nothing.
-        log.clear();
-        g_log = &log;
-        EXPECT_TRUE(s.draw());
-        g_log = nullptr;
+        EXPECT_TRUE(logging(log, [&] { return s.draw(); }));
         EXPECT_TRUE(log.empty()) << log.front();
         backend.setBlendFactors(1, 0), backend.setCulling(0), backend.setDepthTest(false, 0), backend.setScissor(0, 0, 0, 0);
     }
@@ -1561,10 +1565,7 @@ TEST_F(Context3DBackendGL, ClearsMakeTheirGLCalls)
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(backend.configureBackBuffer(64, 64, 0, c.depthBuffer, 1));
         backend.setScissor(5, 5, 10, 10);
-        log.clear();
-        g_log = &log;
-        const bool cleared = backend.issueClear(0, 0, 0, 1, 1, 0, c.mask);
-        g_log = nullptr;
+        const bool cleared = logging(log, [&] { return backend.issueClear(0, 0, 0, 1, 1, 0, c.mask); });
         EXPECT_TRUE(cleared);
         EXPECT_EQ(log, c.want);
         backend.setScissor(0, 0, 0, 0);
@@ -1617,10 +1618,7 @@ TEST_F(Context3DBackendGL, SamplerStatesSetTheTextureParameters)
         SCOPED_TRACE(c.what);
         Ref3D<ProgramResource> program = useProgram(backend, fragmentProgram(c.spec));
         s.clear();
-        log.clear();
-        g_log = &log;
-        const bool drawn = s.draw();
-        g_log = nullptr;
+        const bool drawn = logging(log, [&] { return s.draw(); });
         ASSERT_TRUE(drawn) << validationError(backend);
         std::vector<std::string> sent;
         for (const std::string& call : log)
@@ -1631,10 +1629,7 @@ TEST_F(Context3DBackendGL, SamplerStatesSetTheTextureParameters)
                                          param(GL_TEXTURE_WRAP_S, c.wrap), param(GL_TEXTURE_WRAP_T, c.wrap)};
         std::sort(want.begin(), want.end());
         EXPECT_EQ(sent, want);
-        log.clear();
-        g_log = &log;
-        EXPECT_TRUE(s.draw());
-        g_log = nullptr;
+        EXPECT_TRUE(logging(log, [&] { return s.draw(); }));
         for (const std::string& call : log)
             EXPECT_NE(call.rfind("TexParameteri", 0), 0u) << "the same sampler again: " << call;
         backend.setProgram(nullptr);
@@ -1714,11 +1709,7 @@ TEST_F(Context3DBackendGL, RenderToTextureAttachesAndRegeneratesLevelsOnce)
         ASSERT_TRUE(s.draw()) << validationError(backend);
         ASSERT_TRUE(backend.setRenderToTexture(canvas.get(), c.depthStencil, 0, 0, 0));
         backend.setCulling(1);
-        log.clear();
-        g_log = &log;
-        EXPECT_TRUE(backend.issueClear(0, 0, 0, 1, 1, 0, 7));
-        const bool drawn = s.draw();
-        g_log = nullptr;
+        const bool drawn = logging(log, [&] { return backend.issueClear(0, 0, 0, 1, 1, 0, 7) && s.draw(); });
         ASSERT_TRUE(drawn) << validationError(backend);
         EXPECT_TRUE(contains(log, "FramebufferTexture2D " + hex(GL_COLOR_ATTACHMENT0) + " " + hex(GL_TEXTURE_2D) + " some 0"));
         EXPECT_TRUE(contains(log, "FramebufferRenderbuffer " + hex(GL_DEPTH_ATTACHMENT) + c.depthAttachment));
@@ -1731,11 +1722,7 @@ TEST_F(Context3DBackendGL, RenderToTextureAttachesAndRegeneratesLevelsOnce)
         Ref3D<ProgramResource> mip = useProgram(backend, fragmentProgram(SamplerSpec{0, 0, 1, 1, 0}));
         ASSERT_TRUE(backend.setTexture(0, canvas.get(), nullptr));
         s.clear();
-        log.clear();
-        g_log = &log;
-        EXPECT_TRUE(s.draw()) << validationError(backend);
-        EXPECT_TRUE(s.draw());
-        g_log = nullptr;
+        EXPECT_TRUE(logging(log, [&] { return s.draw() && s.draw(); })) << validationError(backend);
         EXPECT_EQ(std::count(log.begin(), log.end(), "GenerateMipmap " + hex(GL_TEXTURE_2D)), 1);
         ASSERT_TRUE(backend.setTexture(0, s.texture.get(), nullptr));
         backend.setProgram(s.program.get());
@@ -1841,10 +1828,7 @@ TEST_F(Context3DBackendGL, StencilActionsMakeTheirGLCalls)
             ASSERT_TRUE(backend.setStencilActions(a.face, a.compare, a.bothPass, a.depthFail, a.depthPassStencilFail));
         backend.setStencilReference(c.reference, c.readMask, c.writeMask);
         s.clear();
-        log.clear();
-        g_log = &log;
-        const bool drawn = s.draw();
-        g_log = nullptr;
+        const bool drawn = logging(log, [&] { return s.draw(); });
         ASSERT_TRUE(drawn) << validationError(backend);
         std::vector<std::string> stencil;
         for (const std::string& call : log)
@@ -1874,10 +1858,7 @@ TEST_F(Context3DBackendGL, DrawsWithoutVisibleEffectMakeNoGLCalls)
         backend.setCulling(c.culling);
         backend.setColorMask(c.colour, c.colour, c.colour, c.colour);
         backend.setDepthTest(c.depthWrite, 0);
-        log.clear();
-        g_log = &log;
-        const bool drawn = s.draw();
-        g_log = nullptr;
+        const bool drawn = logging(log, [&] { return s.draw(); });
         EXPECT_TRUE(drawn) << validationError(backend);
         EXPECT_TRUE(log.empty()) << log.front();
         backend.setCulling(0);
