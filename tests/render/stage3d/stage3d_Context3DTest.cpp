@@ -1865,3 +1865,74 @@ TEST_F(Context3DBackendGL, DrawsWithoutVisibleEffectMakeNoGLCalls)
         backend.setColorMask(true, true, true, true);
     }
 }
+
+namespace {
+
+void GL_APIENTRY logTexImage2D(GLenum image, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border, GLenum format,
+                               GLenum type, const void* data)
+{
+    logCall("TexImage2D " + hex(image) + " " + std::to_string(level) + " " + std::to_string(w) + "x" + std::to_string(h) + " " +
+            hex(uint32_t(internal)) + " " + hex(format) + " " + hex(type) + (data ? "" : " storage"));
+    g_real.TexImage2D(image, level, internal, w, h, border, format, type, data);
+}
+
+} // namespace
+
+// Each uploaded level of a texture, and each face of a cube texture, goes to
+// its own GL level and image as RGBA bytes.
+TEST_F(Context3DBackendGL, UploadedLevelsGoToTheirGLImages)
+{
+    LoggingTarget target(*device_);
+    GLApi& api = const_cast<GLApi&>(target.gl());
+    api.TexImage2D = logTexImage2D;
+    Context3DBackend backend(target, 0);
+    ASSERT_TRUE(backend.backendInitialise());
+    const std::vector<uint8_t> pixels(8 * 4 * 4, 0x80);
+    auto image = [](GLenum target, int level, int w, int h) {
+        return "TexImage2D " + hex(target) + " " + std::to_string(level) + " " + std::to_string(w) + "x" + std::to_string(h) + " " +
+               hex(GL_RGBA) + " " + hex(GL_RGBA) + " " + hex(GL_UNSIGNED_BYTE);
+    };
+    Ref3D<TextureResource> flat = Scene::own(backend.createTexture(8, 4, kFormatBGRA, false, 0, nullptr));
+    Ref3D<TextureResource> cube = Scene::own(backend.createCubeTexture(4, kFormatBGRA, false, 0, nullptr));
+    struct Case {
+        const char* what;
+        TextureResource* texture;
+        int32_t level, width, height, face;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"level 0", flat.get(), 0, 8, 4, 0, image(GL_TEXTURE_2D, 0, 8, 4)},
+        {"level 1", flat.get(), 1, 4, 2, 0, image(GL_TEXTURE_2D, 1, 4, 2)},
+        {"level 3, one row", flat.get(), 3, 1, 1, 0, image(GL_TEXTURE_2D, 3, 1, 1)},
+        {"cube +x", cube.get(), 0, 4, 4, 0, image(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, 4, 4)},
+        {"cube -y, level 1", cube.get(), 1, 2, 2, 3, image(GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 1, 2, 2)},
+        {"cube -z, level 2", cube.get(), 2, 1, 1, 5, image(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 2, 1, 1)},
+    };
+    std::vector<std::string> log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(logging(log, [&] { return c.texture->uploadLevel(c.level, pixels.data(), c.width * 4, c.width, c.height, c.face); }));
+        EXPECT_EQ(std::count(log.begin(), log.end(), c.want), 1);
+    }
+    // A level of the wrong size is refused.
+    EXPECT_FALSE(flat->uploadLevel(1, pixels.data(), 32, 8, 4, 0));
+    // With two streaming levels, coarse texture j holds level k as its level
+    // k - j: each upload also goes to the coarse textures that hold it (their
+    // storage aside).
+    Ref3D<TextureResource> streamed = Scene::own(backend.createTexture(8, 4, kFormatBGRA, false, 2, nullptr));
+    struct Streamed {
+        int32_t level;
+        std::vector<int> glLevels;
+    };
+    const Streamed uploads[] = {{3, {3, 2, 1}}, {2, {2, 1, 0}}, {1, {1, 0}}, {0, {0}}};
+    for (const Streamed& u : uploads) {
+        SCOPED_TRACE(u.level);
+        const int w = std::max(1, 8 >> u.level), h = std::max(1, 4 >> u.level);
+        EXPECT_TRUE(logging(log, [&] { return streamed->uploadLevel(u.level, pixels.data(), w * 4, w, h); }));
+        std::vector<int> sent;
+        for (const std::string& call : log)
+            if (call.rfind("TexImage2D", 0) == 0 && call.find("storage") == std::string::npos)
+                sent.push_back(std::stoi(call.substr(call.find(' ', 11) + 1)));
+        EXPECT_EQ(sent, u.glLevels);
+    }
+}
