@@ -540,15 +540,21 @@ TEST(EdgeSweepTest, RandomDrawingsOfCurvesAndDegenerateOutlines)
     }
 }
 
+// The heap the worker pool's threads take.
+void initHeap()
+{
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap())
+        QzGC::GCHeap::init();
+}
+
 // Swept in strips at once on the workers, each strip over the segments cut
 // at its top and bottom: the pieces of neighbouring strips meet at the cut
 // (no gap, nothing twice), batches merged across strips stay within their
 // limit.
 TEST(EdgeSweepTest, StripsOnWorkersCoverAsTheBandSweep)
 {
-    QzGC::GCHeap::initGlobalLock();
-    if (!QzGC::GCHeap::getHeap())
-        QzGC::GCHeap::init();
+    initHeap();
     BackgroundThreadManager pool(4);
     if (pool.disabled())
         GTEST_SKIP() << "no workers";
@@ -583,9 +589,7 @@ TEST(EdgeSweepTest, StripsOnWorkersCoverAsTheBandSweep)
 // takes the drawing) and batches merged across strips at a small limit.
 TEST(EdgeSweepTest, StripsCutOnSharedLevels)
 {
-    QzGC::GCHeap::initGlobalLock();
-    if (!QzGC::GCHeap::getHeap())
-        QzGC::GCHeap::init();
+    initHeap();
     BackgroundThreadManager pool(4);
     if (pool.disabled())
         GTEST_SKIP() << "no workers";
