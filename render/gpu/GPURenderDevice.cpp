@@ -2521,13 +2521,19 @@ void GPURenderDevice::chooseDepthStep()
 
 float GPURenderDevice::takeDepths(int32_t n)
 {
-    const float lowest = 1.0f - float(depthSteps_) * depthStep_;
     // Before the target's colours are cleared, its stencil and depth are
-    // cleared with them in the same clear, as when first used.
-    const bool withColours = !depthStencilCleared_ && colourPending_ && layers_.empty();
-    if (!depthKnown_ || withColours || layerDepth_ - float(n) * depthStep_ < lowest - 0.5f * depthStep_) {
-        if (!depthKnown_)
-            chooseDepthStep();
+    // cleared with them in the same clear, as when first used. Where that
+    // clear is the frame's dirty rectangle alone, the depths go on below
+    // those the frames before left outside it: started again there, a
+    // later frame whose rectangle reaches those (its colours cleared
+    // without the depths, by a fill drawn first) would take a depth one of
+    // them holds, and its stroke would not show where that one lay.
+    if (!depthStencilCleared_ && colourPending_ && layers_.empty())
+        clearDepthStencilUnflushed();
+    if (!depthKnown_)
+        chooseDepthStep();
+    const float lowest = 1.0f - float(depthSteps_) * depthStep_;
+    if (!depthKnown_ || layerDepth_ - float(n) * depthStep_ < lowest - 0.5f * depthStep_) {
         if (!depthStencilCleared_) {
             clearDepthStencilUnflushed();
         } else {

@@ -92,9 +92,11 @@ struct Outcome {
 
 // workers: the event sweep in strips on them, whatever the drawing's size.
 Outcome tessellate(const REdge* edges, double unitsPerPixel, bool events, uint32_t batchVertices,
-                   BackgroundThreadManager* workers = nullptr)
+                   BackgroundThreadManager* workers = nullptr, size_t maxVertices = 0)
 {
     TessellationLimits limits;
+    if (maxVertices)
+        limits.maxVertices = maxVertices;
     if (workers)
         limits.stripSegments = 1;
     limits.eventSweep = events;
@@ -117,10 +119,11 @@ Outcome tessellate(const REdge* edges, double unitsPerPixel, bool events, uint32
 // With workers the event sweep goes in strips on them (strips: how many).
 size_t expectSameCoverage(const REdge* edges, double unitsPerPixel, int n, const std::string& name,
                           uint32_t batchVertices = TessellationLimits::kMaxBatchVertices,
-                          BackgroundThreadManager* workers = nullptr, size_t* strips = nullptr)
+                          BackgroundThreadManager* workers = nullptr, size_t* strips = nullptr,
+                          size_t maxVertices = 0)
 {
     const Outcome plain = tessellate(edges, unitsPerPixel, false, batchVertices);
-    const Outcome fast = tessellate(edges, unitsPerPixel, true, batchVertices, workers);
+    const Outcome fast = tessellate(edges, unitsPerPixel, true, batchVertices, workers, maxVertices);
     if (strips)
         *strips = fast.strips;
     EXPECT_EQ(plain.ok, fast.ok) << name;
@@ -537,15 +540,21 @@ TEST(EdgeSweepTest, RandomDrawingsOfCurvesAndDegenerateOutlines)
     }
 }
 
+// The heap the worker pool's threads take.
+void initHeap()
+{
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap())
+        QzGC::GCHeap::init();
+}
+
 // Swept in strips at once on the workers, each strip over the segments cut
 // at its top and bottom: the pieces of neighbouring strips meet at the cut
 // (no gap, nothing twice), batches merged across strips stay within their
 // limit.
 TEST(EdgeSweepTest, StripsOnWorkersCoverAsTheBandSweep)
 {
-    QzGC::GCHeap::initGlobalLock();
-    if (!QzGC::GCHeap::getHeap())
-        QzGC::GCHeap::init();
+    initHeap();
     BackgroundThreadManager pool(4);
     if (pool.disabled())
         GTEST_SKIP() << "no workers";
@@ -571,6 +580,83 @@ TEST(EdgeSweepTest, StripsOnWorkersCoverAsTheBandSweep)
         split += strips > 1;
     }
     EXPECT_GT(split, seeds / 2);
+}
+
+// Strips cut where the drawing's segments start: drawings whose tops lie on
+// a few shared levels (the cuts fall on level sides, on ends and starts of
+// segments, and ties leave fewer strips, down to one), a vertex limit the
+// strips' meshes together pass (the one-thread sweep, or the band sweep,
+// takes the drawing) and batches merged across strips at a small limit.
+TEST(EdgeSweepTest, StripsCutOnSharedLevels)
+{
+    initHeap();
+    BackgroundThreadManager pool(4);
+    if (pool.disabled())
+        GTEST_SKIP() << "no workers";
+    struct Drawing {
+        const char* what;
+        int levels;          // rows of rectangles (0: a fan from one level, -1: long leaning slivers)
+        bool vertexLimit;    // a limit the strips' meshes pass and the one-thread sweep's keeps
+        uint32_t batchVertices;
+        size_t minStrips, maxStrips;
+    };
+    const Drawing drawings[] = {
+        {"rows on 24 levels", 24, false, TessellationLimits::kMaxBatchVertices, 2, 8},
+        {"rows on 2 levels", 2, false, TessellationLimits::kMaxBatchVertices, 1, 2},
+        {"a fan from one level", 0, false, TessellationLimits::kMaxBatchVertices, 1, 1},
+        {"rows, small batches", 24, false, 60, 2, 8},
+        {"slivers, a vertex limit", -1, true, TessellationLimits::kMaxBatchVertices, 1, 1},
+    };
+    for (const Drawing& d : drawings) {
+        EdgeSet s;
+        RColor* colours[3] = {s.colour(0), translucent(s, 1), s.colour(2)};
+        if (d.levels < 0) {
+            // Thin triangles leaning across the whole height, tops and
+            // bottoms on levels of their own: the cuts cut their sides.
+            for (int i = 0; i < 300; ++i) {
+                const int32_t x = i * 7, y = (i * 37) % 200;
+                s.polygon({{x, y}, {x + 9, y}, {x + 400, y + 900 + i % 5}}, colours[i % 3], uint8_t(1 + (i & 1)));
+            }
+        } else if (d.levels) {
+            // Rectangles 40 units tall on rows 40 apart (each row's bottom
+            // the next one's top), overlapping their neighbours, and
+            // crossing bars from one level to another.
+            for (int row = 0; row < d.levels; ++row)
+                for (int col = 0; col < 30; ++col) {
+                    const int32_t x = col * 30, y = row * 40;
+                    s.polygon({{x, y}, {x + 45, y}, {x + 45, y + 40}, {x, y + 40}}, colours[(row + col) % 3],
+                              uint8_t(1 + (col & 1)));
+                }
+            for (int bar = 0; bar < 20; ++bar) {
+                const int32_t y0 = (bar % d.levels) * 40, y1 = y0 + 40 * (1 + bar % 3);
+                s.polygon({{bar * 40, y0}, {bar * 40 + 25, y0}, {bar * 40 + 300, y1}, {bar * 40 + 270, y1}}, colours[2], 2);
+            }
+        } else {
+            // Triangles that all start on level 0.
+            for (int i = 0; i < 400; ++i)
+                s.polygon({{i * 10, 0}, {i * 10 + 25, 0}, {i * 10 + 12, 300 + (i % 7) * 40}}, colours[i % 3], 1);
+        }
+        size_t limit = 0;
+        if (d.vertexLimit) {
+            auto vertices = [](const Outcome& o) {
+                size_t n = 0;
+                for (const GPUFillMesh& m : o.meshes)
+                    n += m.vertices.size() / 2;
+                return n;
+            };
+            const Outcome one = tessellate(s.head(), 1.0, true, d.batchVertices);
+            const Outcome split = tessellate(s.head(), 1.0, true, d.batchVertices, &pool);
+            ASSERT_TRUE(one.ok && split.ok && split.strips > 1);
+            ASSERT_GT(vertices(split), vertices(one)) << "the strips' pieces cut at their edges add vertices";
+            limit = vertices(one);
+        }
+        size_t strips = 0;
+        EXPECT_GT(expectSameCoverage(s.head(), 1.0, 300, d.what, d.batchVertices, &pool, &strips, limit),
+                  10000u)
+            << d.what;
+        EXPECT_GE(strips, d.minStrips) << d.what;
+        EXPECT_LE(strips, d.maxStrips) << d.what;
+    }
 }
 
 // The sweep's key sort against a stable sort of the same (key, index)

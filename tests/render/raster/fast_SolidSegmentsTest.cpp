@@ -359,3 +359,115 @@ TEST(FastSolidSegments, CurvedFillsMatchTheRunRows) {
 }
 
 } // namespace
+
+namespace {
+
+// Busy scenes: dozens of opaque fills (more colours than the paint keeps
+// edge pixels of) of every kind at once: small and large polygons, slivers
+// nearly level and nearly upright, shapes meeting at one corner pixel,
+// edges far past every side of the target (up to 2^24 samples away),
+// curves short and tall (taller than a curve edge may be: drawn as lines);
+// a second paint over the first.
+std::vector<uint32_t> busy(int w, int h, int aa, int format, int bands, uint32_t seed, bool segments, int* segmentRows) {
+    setSolidSegmentRows(segments);
+    Canvas cv(w, h, aa, 0x80306090u);
+    ThreadBands exec(bands);
+    prepare(cv, format, exec, bands);
+    std::mt19937 rng(seed);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto x = [&] { return uniform(-3, w + 3); };
+    auto y = [&] { return uniform(-3, h + 3); };
+    const double far = double(1 << 24) / aa;
+    auto curve = [&](REdge* next, RColor* c, double x1, double y1, double cx, double x2, double y2) {
+        cv.store.push_back(std::make_unique<REdge>());
+        REdge* e = cv.store.back().get();
+        e->x1 = int32_t(std::lround(x1 * aa)), e->y1 = int32_t(std::lround(y1 * aa));
+        e->x2 = int32_t(std::lround(x2 * aa)), e->y2 = int32_t(std::lround(y2 * aa));
+        e->cx = int32_t(std::lround(cx * aa)), e->cy = (e->y1 + e->y2) / 2;
+        e->isLine = 0;
+        e->fillRule = 1;
+        e->colour1 = c;
+        e->next = next;
+        return e;
+    };
+    uint8_t bg[3] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+    if (rng() % 2)
+        cv.raster.addBackground(bg, 2, nullptr, 0);
+    auto scene = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            RColor* c = cv.solid(int(rng() % 256), int(rng() % 256), int(rng() % 256), 255);
+            const uint8_t rule = uint8_t(1 + rng() % 2);
+            const double px = std::floor(x()), py = std::floor(y());
+            switch (rng() % 8) {
+            case 0: { // small
+                const double cx = x(), cy = y();
+                cv.add({{{cx, cy}, {cx + uniform(0.1, 3), cy + uniform(-1, 1)}, {cx + uniform(-1, 2), cy + uniform(0.1, 3)}}}, c, rule);
+                break;
+            }
+            case 1: // nearly level sliver across the target
+                cv.add({{{-5, py}, {w + 5.0, py + uniform(0.05, 2)}, {w + 5.0, py + uniform(2, 4)}, {-5, py + uniform(0.1, 1)}}}, c, rule);
+                break;
+            case 2: // nearly upright sliver
+                cv.add({{{px, -5}, {px + uniform(0.1, 2), -5}, {px + uniform(0.1, 3), h + 5.0}, {px + uniform(-1, 0.5), h + 5.0}}}, c, rule);
+                break;
+            case 3: // two triangles meeting at one corner pixel
+                cv.add({{{px, py}, {px - uniform(1, 9), py - uniform(1, 9)}, {px + uniform(1, 9), py - uniform(1, 9)}},
+                        {{px, py}, {px + uniform(1, 9), py + uniform(1, 9)}, {px - uniform(1, 9), py + uniform(1, 9)}}},
+                       c, rule);
+                break;
+            case 4: { // far past the sides
+                const double s = rng() % 2 ? far : 40.0;
+                cv.add({{{-s, uniform(-s, h + s)}, {w + s, uniform(-s, h + s)}, {x(), h + s}, {x(), -s}}}, c, rule);
+                break;
+            }
+            case 5: { // a lens of two curves, short or tall
+                const double y0 = y(), y1 = y0 + (rng() % 3 ? uniform(1, 30) : uniform(30, 3.0 * h));
+                const double xl = x(), xr = xl + uniform(1, 60), bulge = uniform(-40, 40);
+                REdge* left = curve(nullptr, c, xl, y0, xl - bulge, xl + uniform(-6, 6), y1);
+                REdge* right = curve(left, c, xr, y0, xr + bulge, xr + uniform(-6, 6), y1);
+                cv.raster.addShape(right, c, nullptr);
+                break;
+            }
+            case 6: { // pixel-aligned rectangle
+                const double x1 = px + 1 + double(rng() % (w + 1)), y1 = py + 1 + double(rng() % (h + 1));
+                cv.add({{{px, py}, {x1, py}, {x1, y1}, {px, y1}}}, c, rule);
+                break;
+            }
+            default: { // large random polygon
+                Polygon p;
+                for (int v = 3 + int(rng() % 12); v > 0; --v)
+                    p.push_back({x(), y()});
+                cv.add({p}, c, rule);
+                break;
+            }
+            }
+        }
+    };
+    scene(20 + int(rng() % 40));
+    cv.raster.paintToSurface();
+    scene(5 + int(rng() % 20));
+    cv.raster.paintToSurface();
+    if (segmentRows)
+        *segmentRows = cv.raster.segmentRowCount;
+    setSolidSegmentRows(true);
+    return cv.pixels;
+}
+
+TEST(FastSolidSegments, BusyScenesMatchTheRunRows) {
+    uint32_t seed = 5000;
+    int segmentRows = 0;
+    for (int aa : {1, 2, 4, 8, 16})
+        for (int format : {1, 2})
+            for (int bands : {0, 3, 8})
+                for (auto [w, h] : {std::pair{64, 48}, {257, 131}})
+                    for (int scene = 0; scene < 3; ++scene, ++seed) {
+                        int rows = 0;
+                        const auto fast = busy(w, h, aa, format, bands, seed, true, bands ? nullptr : &rows);
+                        segmentRows += rows;
+                        ASSERT_EQ(fast, busy(w, h, aa, format, bands, seed, false, nullptr))
+                            << w << "x" << h << " aa " << aa << " format " << format << " bands " << bands << " seed " << seed;
+                    }
+    EXPECT_GT(segmentRows, 0);
+}
+
+} // namespace
