@@ -126,6 +126,22 @@ bool crossesAtOrRight(SPOINT a, SPOINT b, SPOINT p)
     return p.x <= x;
 }
 
+// Device units per pixel of the list a scrolled surface is drawn on.
+int64_t scrollAaFactor(const RasterTarget& s)
+{
+    return std::max<int64_t>(1, s.displayList ? s.displayList->getAntialiasFactor() : s.aaFactor);
+}
+
+// The content of a scrolled object is drawn moved by whole pixels (the
+// scroll as m takes it, truncated): points are mapped by the same move so
+// that they hit what is drawn.
+void applyHitScrollOffset(const SObject& o, MATRIX& m)
+{
+    const RasterTarget* s = o.hasPrivateAux() ? o.aux().cacheSurface : nullptr;
+    if (s && s->hasScrollRect)
+        applyScrollOffset(o, m, int32_t(scrollAaFactor(*s)));
+}
+
 // An object with a scrollRect shows its content moved by the rectangle's
 // origin and cut to its size: a point outside that area misses the object
 // and all below it; inside, m becomes the matrix the content is drawn under.
@@ -152,7 +168,7 @@ bool scrollRectAdmits(const SObject& o, MATRIX& m, SPOINT p)
     // The surface's place: its extent about the object's origin widened to
     // whole pixels, its corner snapped down to a whole pixel (factors are
     // powers of two).
-    const int64_t f = std::max<int64_t>(1, s->displayList ? s->displayList->getAntialiasFactor() : s->aaFactor);
+    const int64_t f = scrollAaFactor(*s);
     const int64_t x0 = int64_t(box.xmin) & -f, y0 = int64_t(box.ymin) & -f;
     const int64_t x1 = (int64_t(box.xmax) + f - 1) & -f, y1 = (int64_t(box.ymax) + f - 1) & -f;
     const int64_t left = (int64_t(m.tx) + x0) & -f, top = (int64_t(m.ty) + y0) & -f;
@@ -168,7 +184,7 @@ bool scrollRectAdmits(const SObject& o, MATRIX& m, SPOINT p)
         if ((crossings & 1) == 0)
             return false;
     }
-    applyScrollOffset(o, m);
+    applyHitScrollOffset(o, m);
     return true;
 }
 
@@ -425,7 +441,7 @@ void HitTester::deviceMatrixUnder(const SObject& o, const SObject* stand, MATRIX
     baseView(*chain[n - 1], stand, out);
     for (int i = n - 1; i >= 0; --i) {
         childMatrix(chain[i]->matrix, out, out);
-        applyScrollOffset(*chain[i], out);
+        applyHitScrollOffset(*chain[i], out);
     }
 }
 
