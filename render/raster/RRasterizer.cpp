@@ -428,12 +428,23 @@ void RRasterizer::paintChunks() {
     bool first = true;
     const int32_t least = 4 * aaFactor;
     int region = bandIndex >= 0 && bandIndex < chunkRegionCount ? bandIndex : 0;
+    // The row after the last chunk painted: a chunk that starts there goes
+    // on with the active edges and colours as the last one left them, as if
+    // both were one chunk, instead of activating its edges again.
+    int32_t paintedTo = INT32_MIN;
     for (;;) {
         int32_t from, to;
         if (chunkRegions[region].claim(aaFactor, least, from, to)) {
-            if (!first) restartChunk();
-            first = false;
-            paintRows(bandRowStart, from, to);
+            if (from != paintedTo) {
+                if (!first) {
+                    finishRows();
+                    restartChunk();
+                }
+                first = false;
+                beginRows(bandRowStart, from);
+            }
+            continueRows(to);
+            paintedTo = currentY;
             continue;
         }
         // This region is done: go on with the one with the most rows left.
@@ -445,6 +456,7 @@ void RRasterizer::paintChunks() {
         }
         if (region < 0) break;
     }
+    if (!first) finishRows();
 }
 
 void RRasterizer::restartChunk() {

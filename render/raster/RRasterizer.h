@@ -132,6 +132,13 @@ public:
     // none is left, so a worker that starts late or runs slowly takes fewer.
     void paintBand();
     void paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow);
+    // paintRows in three steps: beginRows activates the edges of the rows
+    // before skipToRow (positioned there), continueRows paints from currentY
+    // up to endRow and may be called again for rows that follow on, and
+    // finishRows drops what the rows leave behind.
+    void beginRows(int32_t firstRow, int32_t skipToRow);
+    void continueRows(int32_t endRow);
+    void finishRows();
 
     // --- options ---
     void setBandExecutor(RBandExecutor* executor) { executor_ = executor; }

@@ -129,6 +129,26 @@ RColor* RRasterizer::shownColour() {
     return shown;
 }
 
+namespace {
+
+// Enters the profiler's paint activity for its life when asked; ticks it
+// once per pixel row either way.
+struct PaintSamplerScope {
+    RPaintSampler* s;
+    bool entered;
+    PaintSamplerScope(RPaintSampler* sampler, bool enter) : s(sampler), entered(sampler && enter) {
+        if (entered) s->enter();
+    }
+    ~PaintSamplerScope() {
+        if (entered) s->leave();
+    }
+    void row() const {
+        if (s) s->row();
+    }
+};
+
+} // namespace
+
 void RRasterizer::setRow(int32_t y) {
     rowY = y;
     int32_t row = bottomUp ? surfaceHeight - 1 - y : y;
@@ -140,19 +160,13 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
     // The calling thread's share of a banded paint is painted chunk by chunk:
     // the paint itself enters the activity once around all of them and the
     // chunks only tick it.
-    struct SamplerScope {
-        RPaintSampler* s;
-        bool entered;
-        SamplerScope(RPaintSampler* sampler, bool enter) : s(sampler), entered(sampler && enter) {
-            if (entered) s->enter();
-        }
-        ~SamplerScope() {
-            if (entered) s->leave();
-        }
-        void row() const {
-            if (s) s->row();
-        }
-    } sampler(paintSampler, chunkRegions == nullptr);
+    PaintSamplerScope scope(paintSampler, chunkRegions == nullptr);
+    beginRows(firstRow, skipToRow);
+    continueRows(endRow);
+    finishRows();
+}
+
+void RRasterizer::beginRows(int32_t firstRow, int32_t skipToRow) {
     needsSort = 1;
     activeEdges = nullptr;
     ++edgeListVersion_;
@@ -177,6 +191,10 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
         for (currentY = firstRow; currentY < skipToRow; ++currentY) activateRowEdges(currentY, skipToRow);
     }
     currentY = skipToRow;
+}
+
+void RRasterizer::continueRows(int32_t endRow) {
+    const PaintSamplerScope sampler(paintSampler, false);
     if (aaFactor == 1) {
         for (; currentY < endRow; ++currentY) {
             sampler.row();
@@ -255,8 +273,11 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
             runs_->rewind();
             runList = runCursor = nullptr;
         }
-        releaseKeptRuns();
     }
+}
+
+void RRasterizer::finishRows() {
+    releaseKeptRuns();
     activeEdges = nullptr;
 }
 
