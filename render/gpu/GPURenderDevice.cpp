@@ -2519,7 +2519,7 @@ void GPURenderDevice::chooseDepthStep()
         depthSteps_ = std::min(depthSteps_, depthStepLimit_);
 }
 
-float GPURenderDevice::takeDepths(int32_t n)
+void GPURenderDevice::takeDepth()
 {
     // Before the target's colours are cleared, its stencil and depth are
     // cleared with them in the same clear, as when first used. Where that
@@ -2533,7 +2533,7 @@ float GPURenderDevice::takeDepths(int32_t n)
     if (!depthKnown_)
         chooseDepthStep();
     const float lowest = 1.0f - float(depthSteps_) * depthStep_;
-    if (!depthKnown_ || layerDepth_ - float(n) * depthStep_ < lowest - 0.5f * depthStep_) {
+    if (!depthKnown_ || layerDepth_ - depthStep_ < lowest - 0.5f * depthStep_) {
         if (!depthStencilCleared_) {
             clearDepthStencilUnflushed();
         } else {
@@ -2546,9 +2546,7 @@ float GPURenderDevice::takeDepths(int32_t n)
         layerDepth_ = 1.0f;
         depthKnown_ = true;
     }
-    const float first = layerDepth_ - depthStep_;
-    layerDepth_ -= float(n) * depthStep_;
-    return first;
+    layerDepth_ -= depthStep_;
 }
 
 void GPURenderDevice::beginStrokeLayer()
@@ -2559,7 +2557,7 @@ void GPURenderDevice::beginStrokeLayer()
         // depths stay in the buffer: it is not cleared each frame); once the
         // depths run out they start again over a cleared buffer (else a
         // stroke would not show where one drawn as many layers before lay).
-        layerDepth_ = takeDepths(1);
+        takeDepth();
         strokeGroupOpen_ = true;
         ++depthLayers_;
     }

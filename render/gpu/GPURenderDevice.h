@@ -495,12 +495,12 @@ private:
     // The depth test of the open stroke layer (a new one first unless
     // strokeGroupOpen_), or off.
     void beginStrokeLayer();
-    // The next n depths (each a depthStep_ below the one before, clip
-    // space), below every depth drawn into the target's depth buffer since
-    // it was last cleared, which may be frames ago: the buffer is cleared
-    // first when they run out or what it holds is not known (what was
-    // drawn before is in the colours already). The first is returned.
-    float takeDepths(int32_t n);
+    // Moves layerDepth_ to the next depth (a depthStep_ below the one
+    // before, clip space), below every depth drawn into the target's depth
+    // buffer since it was last cleared, which may be frames ago: the buffer
+    // is cleared first when the depths run out or what it holds is not
+    // known (what was drawn before is in the colours already).
+    void takeDepth();
     // The depth step of the target's depth buffer: 256 of its levels, at
     // most 1/1024 (that where its bits are not known); as many steps as lie
     // between the far value and -1, or fewer (limitDepthSteps).
@@ -616,7 +616,7 @@ private:
     void applyStencil();
     // Clears the stencil and depth buffers once a frame, before the
     // stencil's first use (stroke layers' depths need no clear each frame:
-    // takeDepths), or with the target's colours when those are still due.
+    // takeDepth), or with the target's colours when those are still due.
     void clearDepthStencil();
     // The same without drawing the run of solids first.
     void clearDepthStencilUnflushed();
