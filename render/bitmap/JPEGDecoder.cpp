@@ -19,6 +19,7 @@ struct JPEGDecoder::State {
     jpeg_source_mgr src{};
     jmp_buf jump{};
     int code = 0;
+    bool badHuffman = false; // the last failure was a bad Huffman table
     bool created = false;
     bool plainPath = false;
     const uint8_t* data = nullptr;
@@ -43,6 +44,10 @@ JPEGDecoder::State* stateOf(j_common_ptr c) { return static_cast<JPEGDecoder::St
     if (s->code == 0) s->code = -1;
     // libjpeg's own dimension limit is ours: one code for both.
     if (c->err->msg_code == JERR_IMAGE_TOO_BIG) s->code = JPEGDecoder::kTooLarge;
+    // Message numbers differ between libjpeg builds: a bad Huffman table
+    // always reports the same code.
+    s->badHuffman = c->err->msg_code == JERR_BAD_HUFF_TABLE;
+    if (s->badHuffman) s->code = JPEGDecoder::kBadHuffmanTable;
     std::longjmp(s->jump, 1);
 }
 void emitMessage(j_common_ptr, int) {}
@@ -99,6 +104,7 @@ void termSource(j_decompress_ptr c) {
 template <class F>
 int guarded(JPEGDecoder::State& s, F&& f) {
     s.code = 0;
+    s.badHuffman = false;
     if (setjmp(s.jump)) return s.code;
     f();
     return 0;
@@ -166,7 +172,7 @@ bool JPEGDecoder::open(const uint8_t* data, size_t length, bool* badHuffman) {
         width_ = int32_t(s.cinfo.image_width);
         height_ = int32_t(s.cinfo.image_height);
     }
-    if (error_ == kBadHuffmanTable && badHuffman) *badHuffman = true;
+    if (s.badHuffman && badHuffman) *badHuffman = true;
     return error_ == 0;
 }
 

@@ -248,6 +248,54 @@ TEST(JPEGDecoder, EndOfImageSkipsFollowingAppSegments) {
     EXPECT_EQ(d.position(), jpeg.size() + sizeof app);
 }
 
+// Opening reports a bad Huffman table to its caller, whatever number the
+// libjpeg in use gives that message; other failures do not.
+TEST(JPEGDecoder, OpenTellsABadHuffmanTable) {
+    REQUIRE_PIL();
+    const Bytes good = pilFile("baseline420.jpg");
+    // The first segment with this marker, its offset (0 when absent).
+    auto segment = [&](uint8_t marker) {
+        for (size_t i = 2; i + 4 <= good.size() && good[i] == 0xFF;) {
+            if (good[i + 1] == marker) return i;
+            i += 2 + (size_t(good[i + 2]) << 8 | good[i + 3]);
+        }
+        return size_t(0);
+    };
+    const size_t dht = segment(0xC4), dqt = segment(0xDB);
+    ASSERT_NE(dht, 0u);
+    ASSERT_NE(dqt, 0u);
+    Bytes tooManyCodes = good; // 16 counts of 255: more than 256 symbols
+    std::fill(tooManyCodes.begin() + long(dht + 5), tooManyCodes.begin() + long(dht + 21), 0xFF);
+    Bytes countsPastSegment = good; // 200 symbols in a segment far shorter
+    std::fill(countsPastSegment.begin() + long(dht + 5), countsPastSegment.begin() + long(dht + 21), 0);
+    countsPastSegment[dht + 5 + 7] = 200;
+    Bytes badQuantIndex = good; // table number 7 of 4
+    badQuantIndex[dqt + 4] = 0x07;
+    struct Case {
+        const char* what;
+        Bytes data;
+        bool badHuffman;
+    } cases[] = {
+        {"more than 256 codes", tooManyCodes, true},
+        {"counts past the segment", countsPastSegment, true},
+        {"bad quantisation table number", badQuantIndex, false},
+        {"not a JPEG", {'P', 'N', 'G', 0, 1, 2, 3, 4}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JPEGDecoder d;
+        bool flag = false;
+        EXPECT_FALSE(d.open(c.data.data(), c.data.size(), &flag));
+        EXPECT_EQ(flag, c.badHuffman);
+        if (c.badHuffman) EXPECT_EQ(d.error(), JPEGDecoder::kBadHuffmanTable);
+        else EXPECT_LT(d.error(), 0);
+    }
+    JPEGDecoder d;
+    bool flag = false;
+    EXPECT_TRUE(d.open(good.data(), good.size(), &flag));
+    EXPECT_FALSE(flag);
+}
+
 // ---- The bitmap tags ----
 
 namespace {
