@@ -104,12 +104,12 @@ bool GIFDecoder::decode(IndexedImage& out) {
         for (;;) {
             uint8_t n;
             if (!readByte(n)) return false;
+            // A graphic control carries its 4 bytes in its first sub-block;
+            // one that ends at once is as damaged as one of another length.
+            if (first && label == 0xF9 && n != 4) return false;
             if (n == 0) break;
             if (size_ - pos_ < n) return false;
-            if (first && label == 0xF9) {
-                if (n != 4) return false;
-                if (data_[pos_] & 1) transparent_ = data_[pos_ + 3];
-            }
+            if (first && label == 0xF9 && (data_[pos_] & 1)) transparent_ = data_[pos_ + 3];
             first = false;
             pos_ += n;
         }

@@ -10,7 +10,9 @@ import tevix.utils.ByteArray;
 // gAMA as identity and as 1.0, the Paeth filter, a damaged second IDAT
 // (zero rows after it), bad or missing PLTE, GIF frames clipped to the
 // screen over the background, the transparent background index, interlaced
-// GIF rows 0 8 4 2 6 1 3 5 7 9, a short global colour table.
+// GIF rows 0 8 4 2 6 1 3 5 7 9, a short global colour table, graphic
+// control blocks whose first sub-block is not 4 bytes (damaged) and one
+// followed by a further sub-block.
 public class ImageDecodeEdges extends Sprite {
   private var files:Object;
   private var names:Array = [];
@@ -31,7 +33,10 @@ public class ImageDecodeEdges extends Sprite {
       "gifsmall": [71,73,70,56,57,97,4,0,3,0,129,3,0,255,0,0,0,255,0,0,0,255,255,255,255,44,3,0,2,0,2,0,2,0,0,2,4,4,67,49,5,0,44,0,0,0,0,4,0,3,0,0,2,10,12,195,48,12,195,48,12,195,48,5,0,59],
       "giftrans": [71,73,70,56,57,97,3,0,1,0,129,2,0,255,0,0,0,255,0,0,0,255,255,255,255,33,249,4,1,0,0,2,0,44,0,0,0,0,1,0,1,0,0,2,2,68,1,0,59],
       "gifil": [71,73,70,56,57,97,1,0,10,0,129,0,0,255,0,0,0,255,0,0,0,255,255,255,255,44,0,0,0,0,1,0,10,0,64,2,8,4,65,80,20,195,49,28,83,0,59],
-      "gifshort": [71,73,70,56,57,97,2,0,1,0,129,0,0,255,0,0,0,255]
+      "gifshort": [71,73,70,56,57,97,2,0,1,0,129,0,0,255,0,0,0,255],
+      "gifgce0": [71,73,70,56,57,97,2,0,1,0,129,3,0,255,0,0,0,255,0,0,0,255,255,255,255,33,249,0,44,0,0,0,0,2,0,1,0,0,2,2,4,83,0,59],
+      "gifgce5": [71,73,70,56,57,97,2,0,1,0,129,3,0,255,0,0,0,255,0,0,0,255,255,255,255,33,249,5,1,0,0,0,0,0,44,0,0,0,0,2,0,1,0,0,2,2,4,83,0,59],
+      "gifgcemore": [71,73,70,56,57,97,2,0,1,0,129,3,0,255,0,0,0,255,0,0,0,255,255,255,255,33,249,4,1,0,0,1,2,97,98,0,44,0,0,0,0,2,0,1,0,0,2,2,4,83,0,59]
     };
     for (var k:String in files) names.push(k);
     names.sort();

@@ -65,11 +65,12 @@ def lzw_codes(indices, s):
     blocks = b''
     for i in range(0, len(by), 255): blocks += bytes([len(by[i:i+255])]) + by[i:i+255]
     return bytes([s]) + blocks + b'\0'
-def gif(sw, sh, bg, gct, frames, trans=None):
+def gif(sw, sh, bg, gct, frames, trans=None, ext=b''):
     n = len(gct); k = max(1, (n - 1).bit_length()); size = 1 << k
     pal = b''.join(bytes(c) for c in gct) + b'\0\0\0' * (size - n)
     out = b'GIF89a' + struct.pack('<HHBBB', sw, sh, 0x80 | (k - 1), bg, 0) + pal
     if trans is not None: out += b'\x21\xf9\x04\x01\0\0' + bytes([trans]) + b'\0'
+    out += ext
     for (l, t, w, h, idx, inter) in frames:
         out += b'\x2c' + struct.pack('<HHHHB', l, t, w, h, 0x40 if inter else 0) + lzw_codes(idx, max(2, k))
     return out + b'\x3b'
@@ -84,6 +85,11 @@ files['gifil'] = gif(1, 10, 0, pal4, [(0, 0, 1, 10, [r % 4 for r in order], True
 # global colour table flag with short table: header fails
 g = gif(2, 1, 0, pal4, [(0, 0, 2, 1, [0, 1], False)])
 files['gifshort'] = g[:13 + 5]
+# a graphic control whose first sub-block is the terminator, or 5 bytes long: fails
+files['gifgce0'] = gif(2, 1, 3, pal4, [(0, 0, 2, 1, [0, 1], False)], ext=b'\x21\xf9\0')
+files['gifgce5'] = gif(2, 1, 3, pal4, [(0, 0, 2, 1, [0, 1], False)], ext=b'\x21\xf9\x05\x01\0\0\0\0\0')
+# a 4-byte graphic control (transparent index 1) with one more sub-block after it
+files['gifgcemore'] = gif(2, 1, 3, pal4, [(0, 0, 2, 1, [0, 1], False)], ext=b'\x21\xf9\x04\x01\0\0\x01\x02ab\0')
 def asbytes(b): return ','.join(str(x) for x in b)
 lines = ['    files = {']
 lines.append(',\n'.join('      "%s": [%s]' % (k, asbytes(v)) for k, v in files.items()))
