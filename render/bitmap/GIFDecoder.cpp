@@ -139,7 +139,8 @@ bool GIFDecoder::decodeImage(IndexedImage& out, int left, int top, int w, int h,
     int x = 0, y = 0, pass = 0;
     static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
     auto emit = [&](uint8_t v) {
-        if (y >= h) return;
+        // A frame of no columns or no rows places none of its bytes.
+        if (y >= h || w <= 0) return;
         int sx = left + x, sy = top + y;
         if (sx < width_ && sy < height_) out.indices[size_t(sy) * size_t(width_) + size_t(sx)] = v & mask;
         if (++x < w) return;

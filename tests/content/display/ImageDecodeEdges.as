@@ -12,7 +12,7 @@ import tevix.utils.ByteArray;
 // screen over the background, the transparent background index, interlaced
 // GIF rows 0 8 4 2 6 1 3 5 7 9, a short global colour table, graphic
 // control blocks whose first sub-block is not 4 bytes (damaged) and one
-// followed by a further sub-block.
+// followed by a further sub-block, frames of no columns or no rows.
 public class ImageDecodeEdges extends Sprite {
   private var files:Object;
   private var names:Array = [];
@@ -36,7 +36,9 @@ public class ImageDecodeEdges extends Sprite {
       "gifshort": [71,73,70,56,57,97,2,0,1,0,129,0,0,255,0,0,0,255],
       "gifgce0": [71,73,70,56,57,97,2,0,1,0,129,3,0,255,0,0,0,255,0,0,0,255,255,255,255,33,249,0,44,0,0,0,0,2,0,1,0,0,2,2,4,83,0,59],
       "gifgce5": [71,73,70,56,57,97,2,0,1,0,129,3,0,255,0,0,0,255,0,0,0,255,255,255,255,33,249,5,1,0,0,0,0,0,44,0,0,0,0,2,0,1,0,0,2,2,4,83,0,59],
-      "gifgcemore": [71,73,70,56,57,97,2,0,1,0,129,3,0,255,0,0,0,255,0,0,0,255,255,255,255,33,249,4,1,0,0,1,2,97,98,0,44,0,0,0,0,2,0,1,0,0,2,2,4,83,0,59]
+      "gifgcemore": [71,73,70,56,57,97,2,0,1,0,129,3,0,255,0,0,0,255,0,0,0,255,255,255,255,33,249,4,1,0,0,1,2,97,98,0,44,0,0,0,0,2,0,1,0,0,2,2,4,83,0,59],
+      "gifw0": [71,73,70,56,57,97,2,0,2,0,129,3,0,255,0,0,0,255,0,0,0,255,255,255,255,44,0,0,0,0,0,0,2,0,0,2,2,4,83,0,59],
+      "gifh0": [71,73,70,56,57,97,2,0,2,0,129,3,0,255,0,0,0,255,0,0,0,255,255,255,255,44,0,0,0,0,2,0,0,0,0,2,2,4,83,0,59]
     };
     for (var k:String in files) names.push(k);
     names.sort();

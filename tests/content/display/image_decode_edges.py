@@ -88,6 +88,10 @@ files['gifshort'] = g[:13 + 5]
 # a graphic control whose first sub-block is the terminator, or 5 bytes long: fails
 files['gifgce0'] = gif(2, 1, 3, pal4, [(0, 0, 2, 1, [0, 1], False)], ext=b'\x21\xf9\0')
 files['gifgce5'] = gif(2, 1, 3, pal4, [(0, 0, 2, 1, [0, 1], False)], ext=b'\x21\xf9\x05\x01\0\0\0\0\0')
+# a frame 0 pixels wide (and one 0 rows high) over a 2x2 screen: its data
+# places no pixel, the screen stays at the background
+files['gifw0'] = gif(2, 2, 3, pal4, [(0, 0, 0, 2, [0, 1], False)])
+files['gifh0'] = gif(2, 2, 3, pal4, [(0, 0, 2, 0, [0, 1], False)])
 # a 4-byte graphic control (transparent index 1) with one more sub-block after it
 files['gifgcemore'] = gif(2, 1, 3, pal4, [(0, 0, 2, 1, [0, 1], False)], ext=b'\x21\xf9\x04\x01\0\0\x01\x02ab\0')
 def asbytes(b): return ','.join(str(x) for x in b)
