@@ -1,9 +1,12 @@
 // JPEG deblocking: the edge and flat filters on hand-made planes, the
 // factor from the content, the file's own marker and both, and deblocked
 // decodes of blocky files PIL writes (colour and greyscale smoother across
-// block edges, CMYK and flat pictures untouched, factor 0 the plain decode).
+// block edges, CMYK and flat pictures untouched, factor 0 the plain decode),
+// and deblocked decodes equal to the picture worked out apart in python.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -132,6 +135,144 @@ TEST(JpegDeblock, DeblockedDecodesOfBlockyFiles) {
         SCOPED_TRACE(name);
         Bytes jpeg = qeltest::readFile(dir + "/" + name + ".jpg");
         EXPECT_EQ(decoded(jpeg, 512).argb, decoded(jpeg, 0).argb);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// The deblocked picture worked out apart from the decoder, in python from
+// libjpeg's own YCbCr (or grey) samples as PIL hands them over: planes with
+// their 8-sample borders, strengths from the quantisation tables, the ramp,
+// the edge and flat filters of both transposed passes, then the fixed-point
+// YCbCr conversion. Each case writes NAME.jpg and NAME-F-R.raw (width,
+// height, then RGB bytes) for factor F at reduction R.
+const char* kWorkedOut = R"PY(
+import sys
+from PIL import Image
+d = sys.argv[1]
+def gradient(w, h):
+    im = Image.new('RGB', (w, h))
+    im.putdata([((x * 255) // w, (y * 255) // h, ((x * y) * 7 + (x ^ y) * 40) % 256) for y in range(h) for x in range(w)])
+    return im
+gradient(37, 29).save(d + '/c420.jpg', 'JPEG', quality=12)
+gradient(41, 22).save(d + '/c444.jpg', 'JPEG', quality=25, subsampling=0)
+gradient(30, 19).convert('L').save(d + '/grey.jpg', 'JPEG', quality=10)
+gradient(77, 53).save(d + '/big.jpg', 'JPEG', quality=30)
+def qsums(path):
+    b = open(path, 'rb').read(); i = 2; t = {}
+    while i + 4 <= len(b) and b[i] == 0xFF and b[i + 1] != 0xDA:
+        n = b[i + 2] << 8 | b[i + 3]
+        if b[i + 1] == 0xDB:
+            j = i + 4
+            while j < i + 2 + n:
+                wide = b[j] >> 4; k = b[j] & 15; j += 1
+                t[k] = sum((b[j + 2 * m] << 8 | b[j + 2 * m + 1]) if wide else b[j + m] for m in range(64))
+                j += 128 if wide else 64
+        i += 2 + n
+    return t
+def one_pass(src, width, height, ramp):
+    dst = [[0] * height for _ in range(width)]
+    for line in range((height // 8 - 1) * 8):
+        p = src[line]
+        for e in range(8, width - 7, 8):
+            equal = sum(1 for k in range(e - 4, e + 3) if p[k] == p[k + 1])
+            r = p[e - 4:e + 4]
+            if equal < 6:
+                dd = ramp(((p[e - 2] - p[e + 1] + 3 * (p[e] - p[e - 1]) + 4) >> 3))
+                r[3] = min(255, max(0, p[e - 1] + dd)); r[4] = min(255, max(0, p[e] - dd))
+            else:
+                s = sum(p[e - 7:e]) + 4
+                r[0] = (s + p[e - 4]) >> 3
+                for k in range(-3, 3):
+                    s += p[e + k + 3] - p[e + k - 4]; r[k + 4] = (s + p[e + k]) >> 3
+                r[7] = (s + p[e + 6] - p[e - 1] + p[e + 3]) >> 3
+            for k in range(8): dst[e - 4 + k][line] = r[k]
+    return dst
+def deblocked(plane, width, height, strength):
+    a = min(strength // 4, 127)
+    def ramp(x):
+        if a < 1: return 0
+        if -a < x < a: return x
+        if a <= x < 2 * a: return 2 * a - x
+        if -2 * a < x <= -a: return -2 * a - x
+        return 0
+    back = one_pass(one_pass(plane, width, height, ramp), height, width, ramp)
+    out = [row[:] for row in plane]
+    for col in range((width // 8 - 1) * 8):
+        for e in range(8, height - 7, 8):
+            for k in range(8): out[e - 4 + k][col] = back[e - 4 + k][col]
+    return out
+def worked_out(name, factor, reduction):
+    path = d + '/' + name + '.jpg'
+    im = Image.open(path); w0, h0 = im.size
+    grey = im.mode == 'L'
+    im.draft('L' if grey else 'YCbCr', (w0 // reduction, h0 // reduction))
+    w, h = im.size
+    px = list(im.getdata())
+    planes = [px] if grey else [[p[c] for p in px] for c in range(3)]
+    W, H = (w + 31) & ~7, (h + 31) & ~7
+    q = qsums(path)
+    luma = q[0] * factor // 16384 if 0 in q else 0
+    chroma = (luma + q[1]) * factor // 16384 if 1 in q else luma
+    done = []
+    for c, samples in enumerate(planes):
+        P = [[0] * W for _ in range(H)]
+        for y in range(h):
+            row = samples[y * w:(y + 1) * w]
+            P[y + 8] = [row[0]] * 8 + row + [row[-1]] * (W - 8 - w)
+        for y in range(8): P[y] = P[8][:]
+        for y in range(h + 8, H): P[y] = P[h + 7][:]
+        done.append(deblocked(P, W, H, luma if c == 0 else chroma))
+    out = bytearray(('%d %d\n' % (w, h)).encode())
+    lim = lambda v: min(255, max(0, v))
+    for y in range(h):
+        for x in range(w):
+            Y = done[0][y + 8][x + 8]
+            if grey:
+                out += bytes((Y, Y, Y)); continue
+            cb = done[1][y + 8][x + 8] - 128; cr = done[2][y + 8][x + 8] - 128
+            out += bytes((lim(Y + ((cr * 91881) >> 16)), lim(Y - ((cb * 22554 + cr * 46802) >> 16)), lim(Y + ((cb * 116130) >> 16))))
+    open('%s/%s-%d-%d.raw' % (d, name, factor, reduction), 'wb').write(out)
+for name, factor, reduction in [('c420', 256, 1), ('c420', 1000, 1), ('c444', 65535, 1), ('grey', 700, 1), ('grey', 1, 1), ('big', 2000, 2), ('big', 400, 4)]:
+    worked_out(name, factor, reduction)
+)PY";
+
+} // namespace
+
+TEST(JpegDeblock, DeblockedDecodesEqualThePictureWorkedOutApart) {
+    std::string problem;
+    std::string dir = qeltest::pilScratch(problem);
+    ASSERT_FALSE(dir.empty()) << problem;
+    ASSERT_TRUE(qeltest::runPil(dir, kWorkedOut, problem)) << problem;
+    struct Case {
+        const char* name;
+        uint32_t factor;
+        int reduction;
+    } cases[] = {{"c420", 256, 1}, {"c420", 1000, 1}, {"c444", 65535, 1}, {"grey", 700, 1},
+                 {"grey", 1, 1},   {"big", 2000, 2},   {"big", 400, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " factor " + std::to_string(c.factor) + " reduction " +
+                     std::to_string(c.reduction));
+        Bytes jpeg = qeltest::readFile(dir + "/" + c.name + ".jpg");
+        Bytes want = qeltest::readFile(dir + "/" + c.name + "-" + std::to_string(c.factor) + "-" +
+                                       std::to_string(c.reduction) + ".raw");
+        auto newline = std::find(want.begin(), want.end(), uint8_t('\n'));
+        ASSERT_NE(newline, want.end());
+        int w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(std::string(want.begin(), newline).c_str(), "%d %d", &w, &h), 2);
+        const Bytes rgb(newline + 1, want.end());
+        JPEGDecoder d;
+        ImagePixels out;
+        ASSERT_TRUE(d.open(jpeg.data(), jpeg.size()) && d.decode(out, c.reduction, c.factor));
+        ASSERT_EQ(out.width, w);
+        ASSERT_EQ(out.height, h);
+        ASSERT_EQ(rgb.size(), size_t(w) * size_t(h) * 3);
+        int differing = 0;
+        for (size_t i = 0; i < out.argb.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                differing += int(out.argb[i] >> (16 - 8 * k) & 0xFF) != rgb[3 * i + size_t(k)];
+        EXPECT_EQ(differing, 0);
     }
     std::filesystem::remove_all(dir);
 }
