@@ -402,10 +402,20 @@ void BM_OursBandScaling(benchmark::State& state) {
     one.raster.setProcessorCount(1);
     banded.raster.setProcessorCount(threads);
     banded.raster.setBandExecutor(&executor);
+    // Runs of chunks begun and, of those, the runs begun on another's
+    // region, per participant and split frame.
+    double runs = 0, steals = 0, slots = 0;
     bandScaling(
-        state, pool, [&] { one.frame(); }, [&] { banded.frame(); },
+        state, pool, [&] { one.frame(); },
+        [&] {
+            banded.frame();
+            const RRasterizer::BandCounts c = banded.raster.lastBandCounts();
+            runs += c.runs, steals += c.steals, slots += c.participants;
+        },
         [&] { return samePicture(one.pixels, banded.pixels); },
         "the banded picture differs from the single-thread one");
+    state.counters["runs"] = slots > 0 ? runs / slots : 0;
+    state.counters["steals"] = slots > 0 ? steals / slots : 0;
 }
 
 // The word fill of rows [from, to) of a target, as a pool task.

@@ -318,6 +318,7 @@ void RRasterizer::paint() {
     int32_t x1 = std::min(static_cast<int32_t>((int64_t(edgeXMax) + aaFactor - 1) & mask), clipSuper.xmax);
     int32_t rows = y1 - y0;
     int n = 0;
+    lastParticipants_ = 0;
     if (rows > 0) {
         int cpus = processorCount_ > 0 ? processorCount_ : static_cast<int>(std::thread::hardware_concurrency());
         if (cpus < 1) cpus = 1;
@@ -328,6 +329,7 @@ void RRasterizer::paint() {
             paintRows(y0, y0, y1);
         } else {
             bandedRegions_ = planChunks(y0, y1, n + 1);
+            lastParticipants_ = n + 1;
             bandedY0_ = y0;
             bandedY1_ = y1;
             listFilledBucketRows(y0, y1);
@@ -343,6 +345,7 @@ void RRasterizer::paint() {
                     bands_[i]->bandIndex = i;
                     bands_[i]->bandOwner_ = this;
                 }
+                bands_[i]->chunkRuns_ = bands_[i]->chunkSteals_ = 0;
                 if (i < n) executor_->post(i, bands_[i].get());
             }
             executor_->startPosted();
@@ -441,6 +444,8 @@ void RRasterizer::paintChunks() {
                     restartChunk();
                 }
                 first = false;
+                ++chunkRuns_;
+                if (region != bandIndex) ++chunkSteals_;
                 beginRows(bandRowStart, from);
             }
             continueRows(to);
@@ -457,6 +462,14 @@ void RRasterizer::paintChunks() {
         if (region < 0) break;
     }
     if (!first) finishRows();
+}
+
+RRasterizer::BandCounts RRasterizer::lastBandCounts() const {
+    BandCounts c;
+    c.participants = lastParticipants_;
+    for (int i = 0; i < lastParticipants_; ++i)
+        if (bands_[i]) c.runs += bands_[i]->chunkRuns_, c.steals += bands_[i]->chunkSteals_;
+    return c;
 }
 
 void RRasterizer::restartChunk() {

@@ -241,6 +241,14 @@ public:
     }
     int32_t alignedRowCount = 0;     // pixel rows painted by the aligned fast path (for tests)
     int32_t segmentRowCount = 0;     // pixel rows painted as solid segments (for tests)
+    // The last banded paint, summed over its participants (for the
+    // benchmarks): runs of chunks begun (each activates its edges from the
+    // buckets again) and, of those, the runs begun on rows of another's
+    // region.
+    struct BandCounts {
+        int32_t participants = 0, runs = 0, steals = 0;
+    };
+    BandCounts lastBandCounts() const;
     int32_t repeatedRowCount = 0;    // pixel rows repeated from the walk of the row above (for tests)
     int32_t wholeRowStepCount = 0;   // segment rows whose sub-rows were stepped at once (for tests)
     int32_t replayedSubRowCount = 0; // sub-rows that replayed the flushes of the walk above (for tests)
@@ -562,6 +570,8 @@ private:
     // leave behind before the next one (not the colour instances).
     void paintChunks();
     void restartChunk();
+    int32_t chunkRuns_ = 0, chunkSteals_ = 0; // this band's, in the last paint
+    int lastParticipants_ = 0;
     RBandExecutor* executor_ = nullptr;
     int processorCount_ = 0;
     REdge backgroundEdges_[2]{};
