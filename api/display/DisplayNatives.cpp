@@ -247,6 +247,24 @@ double normaliseDegrees(double r) {
     return r;
 }
 
+// The node's space to stage space as the player keeps it for points: each
+// matrix (a scrollRect's shift first) appended with MATRIX::concat, so the
+// elements are single precision and every translation is rounded on the way.
+MATRIX stageMatrix(const SObject* n) {
+    MATRIX m;
+    MATRIX::setIdentity(m, true);
+    for (const SObject* p = n; p && !isStageRoot(p); p = p->parent) {
+        if (const SRECT* r = scrollRectOf(p)) {
+            MATRIX shift;
+            MATRIX::setTranslation(wrapNeg(r->xmin), wrapNeg(r->ymin), shift, true);
+            MATRIX::concat(m, shift, m);
+        }
+        MATRIX own = p->matrix;
+        MATRIX::concat(m, own, m);
+    }
+    return m;
+}
+
 // Pixels to whole twips, the fraction cut off; NaN is 0.
 int32_t toTwips(double pixels) {
     if (std::isnan(pixels))
@@ -564,21 +582,21 @@ void DisplayObjectObject::set_blendCode(int32_t value) {
 }
 
 // The point goes over in whole twips, each coordinate's fraction cut off
-// (NaN is 0), and comes back in whole twips.
+// (NaN is 0), and comes back in whole twips: mapped by the gathered matrix
+// (or its inverse; a singular one leaves the point as it is), each product
+// rounded to nearest with ties to even.
 ScriptObject* DisplayObjectObject::mapPoint(double x, double y, bool toGlobal) {
     SObject* n = node();
-    double ox = toTwips(x), oy = toTwips(y);
+    SPOINT p{toTwips(x), toTwips(y)};
     if (n) {
-        Affine m = toStage(n);
-        Affine use = m;
-        if (toGlobal || m.inverse(use)) {
-            double mx = ox, my = oy;
-            use.map(mx, my, ox, oy);
-            ox = std::round(ox);
-            oy = std::round(oy);
-        }
+        MATRIX m = stageMatrix(n);
+        MATRIX use;
+        if (toGlobal)
+            MATRIX::transformPoint(m, p, p);
+        else if (MATRIX::invert(m, use, true))
+            MATRIX::transformPoint(use, p, p);
     }
-    return constructPoint(playerCore(this), ox / 20, oy / 20);
+    return constructPoint(playerCore(this), double(p.x) / 20, double(p.y) / 20);
 }
 
 ScriptObject* DisplayObjectObject::boundsIn(DisplayObjectObject* target, bool strokes) {
