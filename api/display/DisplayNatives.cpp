@@ -621,6 +621,23 @@ ScriptObject* DisplayObjectObject::boundsIn(DisplayObjectObject* target, bool st
                         back.map(x, y, px, py);
                         b.add(px, py);
                     }
+        } else if (t && t != n && !inside3D(*t) && !inside3D(*n) && !has3DInTree(*n)) {
+            // The box in the object's own space; its corners go to the stage
+            // and on into the target's space as points do, in whole twips.
+            Box own;
+            treeBounds(n, Affine(), strokes, own);
+            if (!own.empty) {
+                MATRIX up = stageMatrix(n), down;
+                const bool back = MATRIX::invert(stageMatrix(t), down, true) != 0;
+                for (double x : {own.xmin, own.xmax})
+                    for (double y : {own.ymin, own.ymax}) {
+                        SPOINT p{roundToInt32(x), roundToInt32(y)};
+                        MATRIX::transformPoint(up, p, p);
+                        if (back)
+                            MATRIX::transformPoint(down, p, p);
+                        b.add(p.x, p.y);
+                    }
+            }
         } else {
             treeBounds(n, m, strokes, b);
         }
