@@ -3,6 +3,12 @@ import tevix.display.Shape;
 import tevix.display.Sprite;
 import tevix.geom.Matrix;
 
+// Bounds are whole twips: each box is mapped by the matrices gathered down
+// to it, every product rounded to the nearest twip, ties to the even one.
+// - a 10-pixel square under a = 1/3 (0.33333334 in single precision) is
+//   round(66.67) = 67 twips wide: width 3.35;
+// - a 5-twip square (0.25 pixels) at scale 0.5 inside a sprite is
+//   round(2.5) = 2 twips in the sprite's space: (0, 0, 0.1, 0.1).
 // getBounds into another object's space measures the box in the object's
 // own space and takes its four corners to the stage and on into the target's
 // space as localToGlobal and globalToLocal take points: whole twips, each
@@ -25,6 +31,20 @@ public class BoundsThroughPoints extends Sprite {
   }
 
   public function BoundsThroughPoints() {
+    var third:Shape = square();
+    addChild(third);
+    third.transform.matrix = new Matrix(1 / 3, 0, 0, 1, 0, 0);
+    trace("square at a third: width " + third.width);
+
+    var small:Sprite = new Sprite();
+    addChild(small);
+    var tiny:Shape = new Shape();
+    tiny.graphics.beginFill(0);
+    tiny.graphics.drawRect(0, 0, 0.25, 0.25);
+    small.addChild(tiny);
+    tiny.scaleX = tiny.scaleY = 0.5;
+    trace("5 twips at half scale: " + small.getBounds(small));
+
     var turned:Shape = square();
     addChild(turned);
     turned.transform.matrix = new Matrix(0.8, 0.6, -0.6, 0.8, 0, 0);
