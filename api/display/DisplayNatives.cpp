@@ -109,12 +109,10 @@ struct Box {
     }
 };
 
-// The node's space to its parent's as the player keeps it: a scrollRect's
-// shift first, then the matrix (single-precision elements, the translation
-// rounded as it is appended).
-MATRIX parentMatrix(const SObject* n) {
-    MATRIX m;
-    MATRIX::setIdentity(m, true);
+// Appends the node's space to its parent's as the player keeps it: a
+// scrollRect's shift first, then the matrix (single-precision elements, the
+// translation rounded as it is appended).
+void appendToParent(MATRIX& m, const SObject* n) {
     if (const SRECT* r = scrollRectOf(n)) {
         MATRIX shift;
         MATRIX::setTranslation(wrapNeg(r->xmin), wrapNeg(r->ymin), shift, true);
@@ -122,17 +120,21 @@ MATRIX parentMatrix(const SObject* n) {
     }
     MATRIX own = n->matrix;
     MATRIX::concat(m, own, m);
+}
+
+MATRIX parentMatrix(const SObject* n) {
+    MATRIX m;
+    MATRIX::setIdentity(m, true);
+    appendToParent(m, n);
     return m;
 }
 
-// The node's space to stage space as the player keeps it for points.
+// The node's space to stage space as the player gathers it walking up.
 MATRIX stageMatrix(const SObject* n) {
     MATRIX m;
     MATRIX::setIdentity(m, true);
-    for (const SObject* p = n; p && !isStageRoot(p); p = p->parent) {
-        MATRIX up = parentMatrix(p);
-        MATRIX::concat(m, up, m);
-    }
+    for (const SObject* p = n; p && !isStageRoot(p); p = p->parent)
+        appendToParent(m, p);
     return m;
 }
 
