@@ -109,26 +109,54 @@ struct Box {
     }
 };
 
-// The four corners of the box mapped by m into out.
-void addMapped(const Box& b, const Affine& m, Box& out) {
-    if (b.empty)
-        return;
-    for (double x : {b.xmin, b.xmax})
-        for (double y : {b.ymin, b.ymax}) {
-            double px, py;
-            m.map(x, y, px, py);
-            out.add(px, py);
-        }
+// Appends the node's space to its parent's as the player keeps it: a
+// scrollRect's shift first, then the matrix (single-precision elements, the
+// translation rounded as it is appended).
+void appendToParent(MATRIX& m, const SObject* n) {
+    if (const SRECT* r = scrollRectOf(n)) {
+        MATRIX shift;
+        MATRIX::setTranslation(wrapNeg(r->xmin), wrapNeg(r->ymin), shift, true);
+        MATRIX::concat(m, shift, m);
+    }
+    MATRIX own = n->matrix;
+    MATRIX::concat(m, own, m);
 }
 
-// The subtree's bounds under m (the node's own space to the target space).
+MATRIX parentMatrix(const SObject* n) {
+    MATRIX m;
+    MATRIX::setIdentity(m, true);
+    appendToParent(m, n);
+    return m;
+}
+
+// The node's space to stage space as the player gathers it walking up.
+MATRIX stageMatrix(const SObject* n) {
+    MATRIX m;
+    MATRIX::setIdentity(m, true);
+    for (const SObject* p = n; p && !isStageRoot(p); p = p->parent)
+        appendToParent(m, p);
+    return m;
+}
+
+// r mapped by m (whole twips, each product rounded) added to out.
+void addMapped(const SRECT& r, const MATRIX& m, Box& out) {
+    SRECT mapped;
+    MATRIX::transformRect(m, r, mapped);
+    if (SRECT::isEmpty(mapped))
+        return;
+    out.add(mapped.xmin, mapped.ymin);
+    out.add(mapped.xmax, mapped.ymax);
+}
+
+// The subtree's bounds under m (the node's own space to the target space),
+// each node's box mapped by its own matrices gathered down to it.
 // Under a scrollRect only the part inside the rectangle shows. The walk keeps
 // its own stack: content can nest display objects deeper than the thread's
 // stack could follow.
-void treeBounds(const SObject* root, const Affine& rootMatrix, bool strokes, Box& rootOut) {
+void treeBounds(const SObject* root, const MATRIX& rootMatrix, bool strokes, Box& rootOut) {
     struct Frame {
         const SObject* node;
-        Affine m;          // the node's space to the space of `out`
+        MATRIX m;          // the node's space to the space of `out`
         Box* out;          // where the node's bounds go
         const SObject* next; // the next child to visit
         const SRECT* clip; // the node's scrollRect, when it has one
@@ -137,7 +165,7 @@ void treeBounds(const SObject* root, const Affine& rootMatrix, bool strokes, Box
     // A deque keeps the frames in place as it grows: children write into
     // their parent's box through a pointer.
     std::deque<Frame> stack;
-    auto enter = [&](const SObject* n, const Affine& m, Box* out) {
+    auto enter = [&](const SObject* n, const MATRIX& m, Box* out) {
         Frame& f = stack.emplace_back();
         f.node = n;
         f.m = m;
@@ -149,31 +177,27 @@ void treeBounds(const SObject* root, const Affine& rootMatrix, bool strokes, Box
         n->getCharacterBounds(strokes, r);
         if (SRECT::isEmpty(r))
             return;
-        Box box;
-        box.add(r.xmin, r.ymin);
-        box.add(r.xmax, r.ymax);
-        if (f.clip)
-            f.own = box;
-        else
-            addMapped(box, m, *out);
+        if (f.clip) {
+            f.own.add(r.xmin, r.ymin);
+            f.own.add(r.xmax, r.ymax);
+        } else {
+            addMapped(r, m, *out);
+        }
     };
     enter(root, rootMatrix, &rootOut);
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (const SObject* c = f.next) {
             f.next = c->nextSibling;
-            if (f.clip)
-                enter(c, toParent(c), &f.own);
-            else
-                enter(c, toParent(c).then(f.m), f.out);
+            MATRIX down = parentMatrix(c);
+            if (!f.clip)
+                MATRIX::concat(down, f.m, down);
+            enter(c, down, f.clip ? &f.own : f.out);
             continue;
         }
         if (f.clip && !f.own.empty) {
-            Box own = f.own;
-            own.xmin = std::max(own.xmin, double(f.clip->xmin));
-            own.ymin = std::max(own.ymin, double(f.clip->ymin));
-            own.xmax = std::min(own.xmax, double(f.clip->xmax));
-            own.ymax = std::min(own.ymax, double(f.clip->ymax));
+            SRECT own{int32_t(std::max(f.own.xmin, double(f.clip->xmin))), int32_t(std::min(f.own.xmax, double(f.clip->xmax))),
+                      int32_t(std::max(f.own.ymin, double(f.clip->ymin))), int32_t(std::min(f.own.ymax, double(f.clip->ymax)))};
             if (own.xmin <= own.xmax && own.ymin <= own.ymax)
                 addMapped(own, f.m, *f.out);
         }
@@ -187,7 +211,7 @@ Box stageBounds(const SObject* n, bool strokes) {
     Box b;
     double x0, y0, x1, y1;
     if (!inside3D(*n) && !has3DInTree(*n))
-        treeBounds(n, toStage(n), strokes, b);
+        treeBounds(n, stageMatrix(n), strokes, b);
     else if (stageBounds3D(*n, strokes, x0, y0, x1, y1)) {
         b.add(x0, y0);
         b.add(x1, y1);
@@ -197,7 +221,7 @@ Box stageBounds(const SObject* n, bool strokes) {
 
 Box parentSpaceBounds(const SObject* n) {
     Box b;
-    treeBounds(n, toParent(n), true, b);
+    treeBounds(n, parentMatrix(n), true, b);
     return b;
 }
 
@@ -564,21 +588,21 @@ void DisplayObjectObject::set_blendCode(int32_t value) {
 }
 
 // The point goes over in whole twips, each coordinate's fraction cut off
-// (NaN is 0), and comes back in whole twips.
+// (NaN is 0), and comes back in whole twips: mapped by the gathered matrix
+// (or its inverse; a singular one leaves the point as it is), each product
+// rounded to nearest with ties to even.
 ScriptObject* DisplayObjectObject::mapPoint(double x, double y, bool toGlobal) {
     SObject* n = node();
-    double ox = toTwips(x), oy = toTwips(y);
+    SPOINT p{toTwips(x), toTwips(y)};
     if (n) {
-        Affine m = toStage(n);
-        Affine use = m;
-        if (toGlobal || m.inverse(use)) {
-            double mx = ox, my = oy;
-            use.map(mx, my, ox, oy);
-            ox = std::round(ox);
-            oy = std::round(oy);
-        }
+        MATRIX m = stageMatrix(n);
+        MATRIX use;
+        if (toGlobal)
+            MATRIX::transformPoint(m, p, p);
+        else if (MATRIX::invert(m, use, true))
+            MATRIX::transformPoint(use, p, p);
     }
-    return constructPoint(playerCore(this), ox / 20, oy / 20);
+    return constructPoint(playerCore(this), double(p.x) / 20, double(p.y) / 20);
 }
 
 ScriptObject* DisplayObjectObject::boundsIn(DisplayObjectObject* target, bool strokes) {
@@ -586,11 +610,14 @@ ScriptObject* DisplayObjectObject::boundsIn(DisplayObjectObject* target, bool st
     SObject* t = target ? target->node() : nullptr;
     Box b;
     if (n) {
-        Affine m;
+        MATRIX m;
+        MATRIX::setIdentity(m, true);
         if (t && t != n) {
-            Affine back;
-            if (toStage(t).inverse(back))
-                m = toStage(n).then(back);
+            MATRIX back;
+            if (MATRIX::invert(stageMatrix(t), back, true)) {
+                m = stageMatrix(n);
+                MATRIX::concat(m, back, m);
+            }
         }
         // Seen through 3D from a space that is flat: the projected box.
         Affine back;
@@ -603,6 +630,25 @@ ScriptObject* DisplayObjectObject::boundsIn(DisplayObjectObject* target, bool st
                         back.map(x, y, px, py);
                         b.add(px, py);
                     }
+        } else if (t && t != n && !inside3D(*t) && !inside3D(*n) && !has3DInTree(*n)) {
+            // The box in the object's own space; its corners go to the stage
+            // and on into the target's space as points do, in whole twips.
+            Box own;
+            MATRIX unit;
+            MATRIX::setIdentity(unit, true);
+            treeBounds(n, unit, strokes, own);
+            if (!own.empty) {
+                MATRIX up = stageMatrix(n), down;
+                const bool back = MATRIX::invert(stageMatrix(t), down, true) != 0;
+                for (double x : {own.xmin, own.xmax})
+                    for (double y : {own.ymin, own.ymax}) {
+                        SPOINT p{roundToInt32(x), roundToInt32(y)};
+                        MATRIX::transformPoint(up, p, p);
+                        if (back)
+                            MATRIX::transformPoint(down, p, p);
+                        b.add(p.x, p.y);
+                    }
+            }
         } else {
             treeBounds(n, m, strokes, b);
         }
@@ -622,7 +668,7 @@ bool DisplayObjectObject::hitPoint(double x, double y, bool shapeFlag) {
     if (shapeFlag && displayHitTests().shapeHitTestPoint)
         return displayHitTests().shapeHitTestPoint(n, x, y);
     Box b;
-    treeBounds(n, toStage(n), true, b);
+    treeBounds(n, stageMatrix(n), true, b);
     double px = x * 20, py = y * 20;
     return !b.empty && px >= b.xmin && px <= b.xmax && py >= b.ymin && py <= b.ymax;
 }
