@@ -74,10 +74,13 @@ std::unique_ptr<LosslessBitmap> LosslessBitmap::decode(int tagCode, const uint8_
     std::vector<uint8_t> row(sourceRow);
     for (int y = 0; y < height; ++y) {
         std::fill(row.begin(), row.end(), 0);
-        if (!z.read(row.data(), sourceRow)) {
-            error = "corrupt lossless bitmap data";
-            return nullptr;
-        }
+        // Damaged data ends the rows: the rows inflated whole before it stay,
+        // the rest are transparent black (as are rows a stream that ends
+        // early leaves).
+        size_t got = 0;
+        const bool intact = z.read(row.data(), sourceRow, &got);
+        if (!intact && got < sourceRow)
+            break;
         uint8_t* dst = out->rows_.data() + storedRow * y;
         if (bits < 8) {
             for (int x = 0; x < width; ++x) {
@@ -101,6 +104,8 @@ std::unique_ptr<LosslessBitmap> LosslessBitmap::decode(int tagCode, const uint8_
             for (size_t i = 0; i + 3 < sourceRow; i += 4)
                 dst[i] = row[i + 3], dst[i + 1] = row[i + 2], dst[i + 2] = row[i + 1], dst[i + 3] = 255;
         }
+        if (!intact)
+            break;
     }
     b.format = mapped ? SamplerBitmap::kPalette : format == 4 ? SamplerBitmap::kRgb555 : SamplerBitmap::kArgb;
     b.rowBytes = static_cast<int32_t>(storedRow);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace coreplayer {
 
@@ -55,6 +56,55 @@ inline int32_t truncateToInt(float f) {
 
 } // namespace
 
+namespace {
+
+// One row or column of a box footprint: the bitmap index it reads, its
+// weight, how many times the footprint covers it (once per period of a
+// repeating fill, once per index past the edge of a clamped one) and
+// whether it is the footprint's first or last.
+struct BoxTap {
+    int32_t index;
+    uint32_t weight;
+    uint64_t count;
+    bool edge;
+};
+
+// The taps of the footprint lo .. hi (inclusive) along a side of size
+// pixels: a clamped fill takes the indices outside the bitmap as its edge
+// pixels, a repeating one wraps them; either way the indices the footprint
+// covers more than once are counted, not walked, so the work stays within
+// the bitmap's size however small the fill is drawn.
+void boxTaps(int64_t lo, int64_t hi, uint32_t firstW, uint32_t lastW, int32_t size, bool clipped,
+             std::vector<BoxTap>& out) {
+    out.clear();
+    auto place = [&](int64_t i) {
+        return clipped ? int32_t(std::clamp<int64_t>(i, 0, size - 1)) : wrapIndex(i, size);
+    };
+    out.push_back({place(lo), firstW, 1, true});
+    if (hi == lo)
+        return;
+    out.push_back({place(hi), lastW, 1, true});
+    if (hi - lo < 2)
+        return;
+    const int64_t innerLo = lo + 1, innerHi = hi - 1;
+    if (clipped) {
+        if (innerLo < 0)
+            out.push_back({0, 256u, uint64_t(std::min<int64_t>(innerHi, -1) - innerLo + 1), false});
+        for (int64_t i = std::max<int64_t>(innerLo, 0), last = std::min<int64_t>(innerHi, size - 1); i <= last; ++i)
+            out.push_back({int32_t(i), 256u, 1, false});
+        if (innerHi >= size)
+            out.push_back({size - 1, 256u, uint64_t(innerHi - std::max<int64_t>(innerLo, size) + 1), false});
+        return;
+    }
+    const uint64_t inner = uint64_t(innerHi - innerLo + 1);
+    const uint64_t full = inner / uint64_t(size), rest = inner % uint64_t(size);
+    const int32_t first = wrapIndex(innerLo, size);
+    for (int32_t k = 0; k < size && (full > 0 || uint64_t(k) < rest); ++k)
+        out.push_back({int32_t((int64_t(first) + k) % size), 256u, full + (uint64_t(k) < rest ? 1 : 0), false});
+}
+
+} // namespace
+
 void BitmapFill::sampleBoxFiltered(const BoxFilterSpan& span, int32_t& sx, int32_t& sy, int32_t count, WideColor* dest) {
     const SamplerBitmap* b = span.bitmap;
     const int64_t w = std::max(std::llabs(int64_t{span.dxdx}), std::llabs(int64_t{span.dxdy}));
@@ -62,28 +112,48 @@ void BitmapFill::sampleBoxFiltered(const BoxFilterSpan& span, int32_t& sx, int32
     if (w <= 0x10000 && h <= 0x10000) return;
     if (!b || b->width <= 0 || b->height <= 0 || !b->pixels) return;
     const bool readable = b->format != SamplerBitmap::kVideo;
+    // Reused from span to span (bands may sample on several threads).
+    thread_local std::vector<BoxTap> rows, cols;
     int64_t x = sx, y = sy;
     for (int32_t i = 0; i < count; ++i) {
         const int64_t c0 = x >> 16, c1 = (x + w) >> 16, r0 = y >> 16, r1 = (y + h) >> 16;
         const uint32_t firstCw = 255 - uint32_t((x >> 8) & 255), lastCw = uint32_t(((x + w) >> 8) & 255);
         const uint32_t firstRw = 255 - uint32_t((y >> 8) & 255), lastRw = uint32_t(((y + h) >> 8) & 255);
-        // Sums in 64 bits: a large footprint would overflow 32.
+        // The steps are int32, so a footprint spans at most 2^15 + 1 columns
+        // and rows: 64-bit sums hold any of them.
         uint64_t weights = 0, sb = 0, sg = 0, sr = 0, sa = 0;
-        for (int64_t r = r0; r <= r1; ++r) {
-            uint32_t rw = r == r0 ? firstRw : (r == r1 ? lastRw : 256);
-            bool edgeRow = r == r0 || r == r1;
-            int32_t row = span.clipped ? int32_t(std::clamp<int64_t>(r, 0, b->height - 1)) : wrapIndex(r, b->height);
-            for (int64_t c = c0; c <= c1; ++c) {
-                uint32_t cw = c == c0 ? firstCw : (c == c1 ? lastCw : 256);
-                uint32_t wt = edgeRow ? (cw * rw) >> 8 : cw;
-                int32_t col = span.clipped ? int32_t(std::clamp<int64_t>(c, 0, b->width - 1)) : wrapIndex(c, b->width);
-                uint32_t p = readable ? sourcePixel(*b, col, row) : 0;
-                if ((p >> 24) == 0 && span.blendMode == 0) continue;
-                weights += wt;
-                sb += uint64_t(wt) * (p & 255);
-                sg += uint64_t(wt) * ((p >> 8) & 255);
-                sr += uint64_t(wt) * ((p >> 16) & 255);
-                sa += uint64_t(wt) * (p >> 24);
+        auto add = [&](uint32_t p, uint64_t n) {
+            weights += n;
+            sb += n * (p & 255);
+            sg += n * ((p >> 8) & 255);
+            sr += n * ((p >> 16) & 255);
+            sa += n * (p >> 24);
+        };
+        if (c1 - c0 >= b->width || r1 - r0 >= b->height) {
+            // A footprint wider or higher than the bitmap: each index weighed
+            // as often as the footprint covers it.
+            boxTaps(r0, r1, firstRw, lastRw, b->height, span.clipped, rows);
+            boxTaps(c0, c1, firstCw, lastCw, b->width, span.clipped, cols);
+            for (const BoxTap& r : rows)
+                for (const BoxTap& c : cols) {
+                    uint32_t wt = r.edge ? (c.weight * r.weight) >> 8 : c.weight;
+                    uint32_t p = readable ? sourcePixel(*b, c.index, r.index) : 0;
+                    if ((p >> 24) == 0 && span.blendMode == 0) continue;
+                    add(p, uint64_t(wt) * r.count * c.count);
+                }
+        } else {
+            for (int64_t r = r0; r <= r1; ++r) {
+                uint32_t rw = r == r0 ? firstRw : (r == r1 ? lastRw : 256);
+                bool edgeRow = r == r0 || r == r1;
+                int32_t row = span.clipped ? int32_t(std::clamp<int64_t>(r, 0, b->height - 1)) : wrapIndex(r, b->height);
+                for (int64_t c = c0; c <= c1; ++c) {
+                    uint32_t cw = c == c0 ? firstCw : (c == c1 ? lastCw : 256);
+                    uint32_t wt = edgeRow ? (cw * rw) >> 8 : cw;
+                    int32_t col = span.clipped ? int32_t(std::clamp<int64_t>(c, 0, b->width - 1)) : wrapIndex(c, b->width);
+                    uint32_t p = readable ? sourcePixel(*b, col, row) : 0;
+                    if ((p >> 24) == 0 && span.blendMode == 0) continue;
+                    add(p, wt);
+                }
             }
         }
         WideColor& out = dest[i];

@@ -3,9 +3,10 @@
 # tag list of a small movie the movie writes and loads with Loader.loadBytes;
 # the expected words are worked out here: lossless rows and colour tables as
 # the tags define them (words used as premultiplied as they stand, the 5-bit
-# expansion table of 15-bit colour), JPEG pixels from PIL's decode of the same
-# file, a JPEG's alpha plane lowering each channel to its alpha, then
-# getPixel32's unpremultiply: (c x floor(65280 / a) + 127) >> 8.
+# expansion table of 15-bit colour, zero rows after damaged zlib data), JPEG
+# pixels from PIL's decode of the same file, a JPEG's alpha plane lowering
+# each channel to its alpha, then getPixel32's unpremultiply:
+# (c x floor(65280 / a) + 127) >> 8.
 import io, json, random, struct, zlib
 from PIL import Image
 
@@ -49,6 +50,22 @@ cases.append(('lossless 32-bit', [(20, body)], line(2, 1, False, [word(255, *p[1
 px = [(128, 64, 32, 128), (255, 1, 2, 3), (0, 0, 0, 0), (51, 50, 0, 51)]
 body = bytes([5]) + struct.pack('<HH', 4, 1) + zlib.compress(b''.join(bytes(p) for p in px))
 cases.append(('lossless2 32-bit', [(36, body)], line(4, 1, True, [word(*p) for p in px])))
+# zlib data that goes bad after the first row (the row ends a flushed block,
+# every byte after it is 0xFF: a block of the reserved type 3): the rows
+# before the damage stay as the tag defines them, the rest hold zero bytes
+# (a 32-bit 0 is transparent black, index 0 the table's first colour, a
+# 15-bit 0 opaque black).
+def damaged(first, rest):
+    z = zlib.compressobj(9, zlib.DEFLATED, 15, 9)
+    good = z.compress(first) + z.flush(zlib.Z_FULL_FLUSH)
+    return good + b'\xff' * len(z.compress(rest) + z.flush())
+body = bytes([5]) + struct.pack('<HH', 2, 3) + damaged(bytes([255, 200, 100, 50, 128, 64, 32, 16]), bytes(16))
+cases.append(('lossless2 32-bit damaged', [(36, body)], line(2, 3, True, [word(255, 200, 100, 50), word(128, 64, 32, 16)] + [word(0, 0, 0, 0)] * 4)))
+body = bytes([3]) + struct.pack('<HH', 3, 3) + bytes([1]) + damaged(bytes([10, 20, 30, 200, 150, 100, 1, 0, 1, 0]), bytes(8))
+cases.append(('lossless 8-bit damaged', [(20, body)], line(3, 3, False, [word(255, 200, 150, 100), word(255, 10, 20, 30), word(255, 200, 150, 100)] + [word(255, 10, 20, 30)] * 6)))
+v = 31 << 10 | 12 << 5 | 28
+body = bytes([4]) + struct.pack('<HH', 2, 2) + damaged(struct.pack('>HH', v, 0), bytes(4))
+cases.append(('lossless2 15-bit damaged', [(36, body)], line(2, 2, True, [word(255, 255, 95, 223)] + [word(255, 0, 0, 0)] * 3)))
 # JPEG: DefineBits through the movie's JPEGTables (also after a leading
 # end-of-image marker, as old tools wrote), tables and image in one tag, DefineBitsJPEG3 and 4 with an
 # alpha plane, and without one: JPEG3 stays transparent, JPEG4 does not.
@@ -93,7 +110,8 @@ import tevix.utils.ByteArray;
 import tevix.utils.Endian;
 // Bitmap tags of movies written here (bitmap_tag_pixels.py makes this file
 // and the expected words): lossless colour tables of every depth, 15-bit and
-// 32-bit rows, DefineBits through JPEGTables, JPEG with alpha planes. Each
+// 32-bit rows, zlib data damaged after a row (the rows before it kept, the
+// rest zero), DefineBits through JPEGTables, JPEG with alpha planes. Each
 // movie's one frame places bitmap 1; the placed Bitmap's data is read back.
 public class BitmapTagPixels extends Sprite {
   private var cases:Array;

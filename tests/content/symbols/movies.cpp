@@ -443,5 +443,16 @@ int main(int argc, char** argv) {
              m.showFrame().showFrame();
              return m.swf.build();
          }},
+        {"SharedLibraryData", [](Movie& m) {
+             // Bitmap 20 (2 x 2 premultiplied words, with alpha) bound to
+             // a BitmapData class, bitmap 21 (the same words, tag 20: no
+             // alpha) to another.
+             const std::vector<uint32_t> words = {0xFF102030, 0x80402010, 0x00000000, 0x40404040};
+             m.tag(36, lossless32WithId(20, 2, 2, words));
+             m.tag(20, lossless32WithId(21, 2, 2, words));
+             m.script({{20, "SharedData"}, {21, "SharedOpaqueData"}});
+             m.showFrame();
+             return m.swf.build();
+         }},
     });
 }

@@ -85,8 +85,17 @@ TEST(LosslessBitmap, BadInput) {
     EXPECT_EQ(LosslessBitmap::decode(20, unknown.data(), unknown.size(), error), nullptr);
     EXPECT_NE(error.find("format"), std::string::npos);
 
+    // Rows damaged from the first one: the image keeps its size with every
+    // row zero (drawn opaque black: a tag 20 image has no alpha).
     std::vector<uint8_t> corrupt = {5, 2, 0, 2, 0, 0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF};
-    EXPECT_EQ(LosslessBitmap::decode(20, corrupt.data(), corrupt.size(), error), nullptr);
+    auto blank = LosslessBitmap::decode(20, corrupt.data(), corrupt.size(), error);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(blank->pixels().width, 2);
+    EXPECT_EQ(blank->pixels().height, 2);
+    EXPECT_EQ(pixel32(blank->pixels(), 1, 1), 0u);
+    // A damaged colour table leaves nothing to show.
+    std::vector<uint8_t> badTable = {3, 2, 0, 2, 0, 3, 0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(LosslessBitmap::decode(20, badTable.data(), badTable.size(), error), nullptr);
 
     std::vector<uint8_t> huge = body(5, 65535, 65535, 0, {});
     EXPECT_EQ(LosslessBitmap::decode(20, huge.data(), huge.size(), error), nullptr);

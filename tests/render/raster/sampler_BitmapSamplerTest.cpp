@@ -259,3 +259,65 @@ TEST(BitmapSamplers, Rgb555LevelsTakeTheWideningTable) {
         }
     }
 }
+
+namespace {
+
+// The box average worked cell by cell over the footprint, every index
+// wrapped (a repeating fill) or clamped into the bitmap.
+WideColor plainBox(const Pixels& p, bool clamp, int64_t x, int64_t y, int64_t w, int64_t h) {
+    const int64_t c0 = x >> 16, c1 = (x + w) >> 16, r0 = y >> 16, r1 = (y + h) >> 16;
+    const uint64_t fcw = 255 - ((x >> 8) & 255), lcw = ((x + w) >> 8) & 255;
+    const uint64_t frw = 255 - ((y >> 8) & 255), lrw = ((y + h) >> 8) & 255;
+    uint64_t weights = 0, sums[4] = {};
+    for (int64_t r = r0; r <= r1; ++r)
+        for (int64_t c = c0; c <= c1; ++c) {
+            const uint64_t cw = c == c0 ? fcw : c == c1 ? lcw : 256, rw = r == r0 ? frw : r == r1 ? lrw : 256;
+            const uint64_t wt = (r == r0 || r == r1) ? (cw * rw) >> 8 : cw;
+            const int64_t col = clamp ? std::clamp<int64_t>(c, 0, p.w - 1) : ((c % p.w) + p.w) % p.w;
+            const int64_t row = clamp ? std::clamp<int64_t>(r, 0, p.h - 1) : ((r % p.h) + p.h) % p.h;
+            const uint32_t v = p.at(int(col), int(row));
+            weights += wt;
+            for (int k = 0; k < 4; ++k) sums[k] += wt * ((v >> (8 * k)) & 255);
+        }
+    uint16_t out[4];
+    for (int k = 0; k < 4; ++k)
+        out[k] = weights >= 65536 ? uint16_t(sums[k] / weights)
+                                  : uint16_t((((0x1000000 + weights - 1) / weights) * sums[k]) >> 24);
+    return {out[0], out[1], out[2], out[3]};
+}
+
+} // namespace
+
+TEST(BoxFilterSampler, FootprintsLargerThanTheBitmap) {
+    // Footprints several times the bitmap's size, at fractional starts on
+    // both sides of 0, repeating and clamped, come out as the cell-by-cell
+    // average.
+    const Pixels p = randomPixels(3, 2, 11);
+    const SamplerBitmap b = p.bitmap();
+    const int32_t steps[][2] = {{0x74C00, 0x5A300}, {0x30000, 0x21000}, {0x1F0F0, 0xB0010}};
+    const int32_t starts[][2] = {{0x12345, -0x2F0F1}, {-0x70000, 0x8080}, {0x5, 0x3FFFF}};
+    for (bool clamp : {false, true})
+        for (const auto& st : steps)
+            for (const auto& at : starts) {
+                int32_t sx = at[0], sy = at[1];
+                WideColor out[2];
+                BitmapFill::sampleBoxFiltered({&b, clamp, 0, st[0], 0, 0, st[1]}, sx, sy, 2, out);
+                for (int i = 0; i < 2; ++i) {
+                    const WideColor want = plainBox(p, clamp, int64_t(at[0]) + int64_t(i) * st[0], at[1], st[0], st[1]);
+                    for (int k = 0; k < 4; ++k)
+                        ASSERT_EQ(get(out[i], k), get(want, k)) << clamp << " " << st[0] << " " << at[0] << " " << i;
+                }
+            }
+    // A footprint of about eleven thousand periods each way: the whole
+    // bitmap's average, counted period by period (the cell-by-cell walk
+    // would visit a thousand million cells).
+    Pixels flat{3, 3, std::vector<uint32_t>(9, 0xFFFF0000u)};
+    flat.px[4] = 0xFF0000FFu;
+    const SamplerBitmap fb = flat.bitmap();
+    int32_t sx = 0, sy = 0;
+    WideColor huge[1];
+    BitmapFill::sampleBoxFiltered({&fb, false, 0, 0x7FFFFFFF, 0, 0, 0x7FFFFFFF}, sx, sy, 1, huge);
+    EXPECT_EQ(huge[0].red, 226);  // 255 x 8 / 9
+    EXPECT_EQ(huge[0].blue, 28);  // 255 / 9
+    EXPECT_EQ(huge[0].alpha, 255);
+}
