@@ -116,9 +116,13 @@ void WorkerThread::body(void* self) {
     // start of the run) and when it ends (the other way round). The thread
     // ends on quit, which its join raises before it asks the thread to stop.
     auto idleFrom = Clock::now();
+    w->looping_.store(true, std::memory_order_release);
     for (;;) {
         Clock::time_point woke;
-        if (!w->awaitTask(seen, idleFrom, woke)) return;
+        if (!w->awaitTask(seen, idleFrom, woke)) {
+            w->gone_.store(true, std::memory_order_release);
+            return;
+        }
         seen = w->posted.load(std::memory_order_acquire);
         idleFrom = woke;
         // A task the caller took back is not run; the caller has finished it.
@@ -161,6 +165,7 @@ void WorkerThread::waitForFinish(uint32_t count, bool spin) {
     }
     callerWaiting.store(false, std::memory_order_relaxed);
     if (!done()) {
+        gone_.store(true, std::memory_order_release);
         // The thread is gone: nothing else touches the task now. Run it here
         // unless the thread had taken it and ended before finishing, which
         // only an abort of the collector does; it is run again then, as the
@@ -279,7 +284,7 @@ uint32_t BackgroundThreadManager::wakeups() const {
 
 int32_t BackgroundThreadManager::acquire(int32_t count, WorkerThread** out, bool includeLast) {
     if (disabled_) return 0;
-    ScopedLock<TMutex> hold(lock_);
+    std::lock_guard<std::mutex> hold(lock_);
     count = std::min(count, workerCount_);
     int32_t limit = includeLast ? workerCount_ : workerCount_ - 1;
     int32_t taken = 0;

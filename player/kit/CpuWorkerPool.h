@@ -7,8 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 
-#include "platform/base/PlatformCriticalSection.h"
 #include "platform/base/PlatformEvent.h"
 #include "platform/base/TSafeThread.h"
 
@@ -60,7 +60,12 @@ public:
 
     bool isAvailable() const { return available.load(std::memory_order_acquire); }
     // False once the worker's thread has ended: it can take no more tasks.
-    bool isAlive() { return thread.isRunning(); }
+    // Once the thread is in its loop, which it leaves only on quit, nobody
+    // asks the thread (under its lock) until a wait has found it gone.
+    bool isAlive() {
+        return !gone_.load(std::memory_order_acquire) &&
+               (looping_.load(std::memory_order_acquire) || thread.isRunning());
+    }
 
     // How long a worker keeps looking for its next task after one before it
     // parks, and how long a caller looks for the end of a task before it
@@ -142,6 +147,10 @@ private:
     // The callers' (claims, thread state), which the worker does not touch
     // between tasks.
     alignas(64) std::atomic<bool> available{true};
+    // Set by the thread as it enters its loop (a thread without a collector
+    // heap never does), and once it has been found ended.
+    std::atomic<bool> looping_{false};
+    std::atomic<bool> gone_{false};
     std::atomic<uint32_t> wakeups_{0};
     BackgroundThreadManager& pool_;
     const uint32_t bit_;
@@ -192,7 +201,8 @@ private:
     bool disabled_ = true;
     WorkerThread* workers_[kMaxWorkers] = {};
     int32_t workerCount_ = 0;
-    TMutex lock_;
+    // Held by a claim only: nothing under it can end in a collector abort.
+    std::mutex lock_;
 };
 
 } // namespace coreplayer
