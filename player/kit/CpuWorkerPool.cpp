@@ -38,29 +38,31 @@ inline void spinPause() {
 #endif
 }
 
-using Clock = std::chrono::steady_clock;
+// The steady clock in nanoseconds.
+int64_t now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Spins until done() or the given time since `from` has passed; the clock is
 // read every few dozen pauses only.
 template <typename Done>
-bool spinFrom(Clock::time_point from, Done done, int64_t microseconds) {
-    const auto until = from + std::chrono::microseconds(microseconds);
+bool spinFrom(int64_t from, Done done, int64_t microseconds) {
+    const int64_t until = from + microseconds * 1000;
     for (uint32_t i = 1;; ++i) {
         if (done()) return true;
         spinPause();
-        if ((i & 31) == 0 && Clock::now() >= until) return done();
+        if ((i & 31) == 0 && now() >= until) return done();
     }
 }
 
 // The same from now; a done() that holds at once reads no clock.
 template <typename Done>
 bool spinFor(Done done, int64_t microseconds = WorkerThread::kSpinMicroseconds) {
-    return done() || spinFrom(Clock::now(), done, microseconds);
+    return done() || spinFrom(now(), done, microseconds);
 }
 
-int64_t microsecondsBetween(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
-}
+int64_t microsecondsBetween(int64_t from, int64_t to) { return (to - from) / 1000; }
 } // namespace
 
 WorkerThread::WorkerThread(BackgroundThreadManager& pool, int index)
@@ -74,7 +76,7 @@ WorkerThread::~WorkerThread() {
     thread.join(kJoinMs);
 }
 
-bool WorkerThread::awaitTask(uint32_t seen, Clock::time_point idleFrom, Clock::time_point& woke) {
+bool WorkerThread::awaitTask(uint32_t seen, int64_t idleFrom, int64_t& woke) {
     auto ready = [&] {
         return posted.load(std::memory_order_acquire) != seen || quit.load(std::memory_order_acquire);
     };
@@ -96,7 +98,7 @@ bool WorkerThread::awaitTask(uint32_t seen, Clock::time_point idleFrom, Clock::t
         }
         parked.store(false, std::memory_order_relaxed);
     }
-    woke = Clock::now();
+    woke = now();
     previousGapMicroseconds = lastGapMicroseconds;
     lastGapMicroseconds = microsecondsBetween(idleFrom, woke);
     return !quit.load(std::memory_order_acquire);
@@ -115,10 +117,10 @@ void WorkerThread::body(void* self) {
     // Two clock reads a task: when it is seen (the end of the idle time, the
     // start of the run) and when it ends (the other way round). The thread
     // ends on quit, which its join raises before it asks the thread to stop.
-    auto idleFrom = Clock::now();
+    int64_t idleFrom = now();
     w->looping_.store(true, std::memory_order_release);
     for (;;) {
-        Clock::time_point woke;
+        int64_t woke = 0;
         if (!w->awaitTask(seen, idleFrom, woke)) {
             w->gone_.store(true, std::memory_order_release);
             return;
@@ -128,7 +130,7 @@ void WorkerThread::body(void* self) {
         // A task the caller took back is not run; the caller has finished it.
         if (!w->claimTask(seen)) continue;
         runTask(w->taskType, w->taskData);
-        idleFrom = Clock::now();
+        idleFrom = now();
         w->lastRunMicroseconds = microsecondsBetween(woke, idleFrom);
         w->finishTask(seen);
     }

@@ -5,7 +5,6 @@
 // queue: a worker holds at most one task, and the caller's records carry the
 // task data, so nothing is allocated per task.
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -90,11 +89,11 @@ public:
 
 private:
     friend class BackgroundThreadManager;
-    using Clock = std::chrono::steady_clock;
     static void body(void* self);
     // Worker side: waits until a task after the seen count is posted (or
-    // quit), idle since idleFrom; false on quit. woke is when it saw it.
-    bool awaitTask(uint32_t seen, Clock::time_point idleFrom, Clock::time_point& woke);
+    // quit), idle since idleFrom; false on quit. woke is when it saw it
+    // (both steady-clock nanoseconds).
+    bool awaitTask(uint32_t seen, int64_t idleFrom, int64_t& woke);
     // Caller side: hands the task over without looking whether the worker
     // sleeps; the caller is the only poster of a worker it has claimed.
     void publish(int32_t type, void* data) {
