@@ -432,9 +432,10 @@ struct StoreRegion final : WorkerTask {
 // The ceiling of the solid fills' band scaling: a frame that only stores,
 // the word fill of every row of the target, on one thread beside one split
 // as the rasteriser splits its rows and handed off as its bands are (the
-// pool's workers claimed, posted quietly and woken in one call, the caller
-// filling the last region, then each worker waited for or its region taken
-// back and filled by the caller), timed by the same blocks.
+// pool's workers claimed, all posted and the parked ones woken in one call,
+// the caller filling the last region, then every worker waited for or its
+// region taken back and filled by the caller, in one join), timed by the
+// same blocks.
 void BM_StoreBandScaling(benchmark::State& state) {
     QzGC::GCHeap::initGlobalLock();
     if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
@@ -462,12 +463,13 @@ void BM_StoreBandScaling(benchmark::State& state) {
             regions[r].from = kHeight * r / participants;
             regions[r].to = r + 1 == participants ? kHeight : kHeight * (r + 1) / participants;
         }
-        uint32_t toWake = 0;
-        for (int i = 0; i < n; ++i) toWake |= workers[i]->postQuietly(WorkerThread::kPaintBand, &regions[i]);
-        pool.wake(toWake);
+        void* data[RRasterizer::kMaxBands];
+        for (int i = 0; i < n; ++i) data[i] = &regions[i];
+        pool.post(workers, n, WorkerThread::kPaintBand, data);
         regions[n].run();
+        const uint32_t back = pool.withdrawOrWait(workers, n);
         for (int i = 0; i < n; ++i)
-            if (workers[i]->withdrawOrWait()) regions[i].run(), ++withdrawn;
+            if (back >> i & 1u) regions[i].run(), ++withdrawn;
         ++splitFrames;
         benchmark::ClobberMemory();
     };

@@ -6,8 +6,8 @@
 // task data, so nothing is allocated per task.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
-#include "platform/base/PlatformCriticalSection.h"
 #include "platform/base/PlatformEvent.h"
 #include "platform/base/TSafeThread.h"
 
@@ -57,10 +57,14 @@ public:
     // waking up or kept off its processor then holds nobody up.
     bool withdrawOrWait();
 
-    bool isBusy() const { return busy.load(std::memory_order_acquire); }
     bool isAvailable() const { return available.load(std::memory_order_acquire); }
     // False once the worker's thread has ended: it can take no more tasks.
-    bool isAlive() { return thread.isRunning(); }
+    // Once the thread is in its loop, which it leaves only on quit, nobody
+    // asks the thread (under its lock) until a wait has found it gone.
+    bool isAlive() {
+        return !gone_.load(std::memory_order_acquire) &&
+               (looping_.load(std::memory_order_acquire) || thread.isRunning());
+    }
 
     // How long a worker keeps looking for its next task after one before it
     // parks, and how long a caller looks for the end of a task before it
@@ -87,14 +91,19 @@ private:
     friend class BackgroundThreadManager;
     static void body(void* self);
     // Worker side: waits until a task after the seen count is posted (or
-    // quit); false on quit.
-    bool awaitTask(uint32_t seen);
-    // Raises the posted count; true when the worker is parked.
-    bool raisePosted(int32_t type, void* data);
-    // Worker side: the time between its last task's end and the next post.
-    int64_t lastGapMicroseconds = 0, previousGapMicroseconds = 0;
-    // Worker side: how long its last task ran.
-    int64_t lastRunMicroseconds = 0;
+    // quit), idle since idleFrom; false on quit. woke is when it saw it
+    // (both steady-clock nanoseconds).
+    bool awaitTask(uint32_t seen, int64_t idleFrom, int64_t& woke);
+    // Caller side: hands the task over without looking whether the worker
+    // sleeps; the caller is the only poster of a worker it has claimed.
+    void publish(int32_t type, void* data) {
+        taskType = type;
+        taskData = data;
+        posted.store(posted.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+    // After publish and a full fence: the worker's wake bit when it is
+    // parked (and must be woken), else 0.
+    uint32_t bitIfParked();
     void finishTask(uint32_t count);
     bool taskFinished(uint32_t count) const { return finished.load(std::memory_order_acquire) == count; }
     // Takes task `count` for whoever asks first, the worker or the caller.
@@ -102,32 +111,50 @@ private:
         uint32_t before = count - 1;
         return claimed.compare_exchange_strong(before, count, std::memory_order_acq_rel);
     }
-    void waitForFinish(uint32_t count);
+    // Caller side: takes back task `count` when the worker has not taken it
+    // (a plain look first: a running task needs no read-modify-write).
+    bool takeBack(uint32_t count);
+    // Caller side: waits for task `count` to end (spinning first unless
+    // spin is false), running it here when the worker's thread has ended.
+    void waitForFinish(uint32_t count, bool spin = true);
+    // Caller side: the worker is claimable again.
+    void release() { available.store(true, std::memory_order_release); }
 
-    // Written by the caller that claimed the worker.
-    int32_t taskType = 0;
+    // The lines below are laid out by who writes them, so that a spinning
+    // worker's line changes only when a task is posted to it.
+    // Written by the caller that claimed the worker, read by the worker.
+    alignas(64) int32_t taskType = 0;
     void* taskData = nullptr;
     // Number of tasks posted; the worker runs each new one.
     std::atomic<uint32_t> posted{0};
-    // Number of the last task taken for running, by the worker or (taken
-    // back, or for an ended thread) by the caller: each task runs once.
-    std::atomic<uint32_t> claimed{0};
+    std::atomic<bool> quit{false};
     // The worker sleeps on its pool's wake word: a post must wake it.
     std::atomic<bool> parked{false};
+    // The caller sleeps on doneEvent: the end of the task must signal it.
+    std::atomic<bool> callerWaiting{false};
+    // Written by the worker (and by a caller taking a task back or standing
+    // in for an ended thread), read by the caller.
+    // Number of the last task taken for running, by the worker or (taken
+    // back, or for an ended thread) by the caller: each task runs once.
+    alignas(64) std::atomic<uint32_t> claimed{0};
+    std::atomic<uint32_t> finished{0};
+    // The worker's own: the time between its last task's end and the next
+    // post, the one before, and how long its last task ran.
+    alignas(64) int64_t lastGapMicroseconds = 0;
+    int64_t previousGapMicroseconds = 0;
+    int64_t lastRunMicroseconds = 0;
+    // The callers' (claims, thread state), which the worker does not touch
+    // between tasks.
+    alignas(64) std::atomic<bool> available{true};
+    // Set by the thread as it enters its loop (a thread without a collector
+    // heap never does), and once it has been found ended.
+    std::atomic<bool> looping_{false};
+    std::atomic<bool> gone_{false};
     std::atomic<uint32_t> wakeups_{0};
     BackgroundThreadManager& pool_;
     const uint32_t bit_;
     TSafeThread thread;
-    std::atomic<bool> quit{false};
     PlatformEvent doneEvent;
-    std::atomic<bool> available{true};
-    // Written by the worker (and by a caller standing in for an ended
-    // thread), on a cache line of their own so the caller's stores above do
-    // not slow the worker's reads and the other way round.
-    alignas(64) std::atomic<uint32_t> finished{0};
-    std::atomic<bool> busy{false};
-    // The caller sleeps on doneEvent: the end of the task must signal it.
-    std::atomic<bool> callerWaiting{false};
 };
 
 class BackgroundThreadManager {
@@ -152,6 +179,16 @@ public:
     // Wakes the parked workers of the bits given (from postQuietly), all in
     // one call.
     void wake(uint32_t bits);
+    // Hands each of n claimed workers its task (data[i] as in
+    // WorkerThread::post) and wakes the parked ones in one call: the same
+    // as postQuietly to each and one wake, for a fraction of the cost, as
+    // the posts are not made one after the other.
+    void post(WorkerThread* const* workers, int32_t n, int32_t type, void* const* data);
+    // WorkerThread::withdrawOrWait for each of n workers claimed and posted
+    // together, looking at all of them at once rather than at one after the
+    // other; answers the bits (1 << i) of the workers whose task was taken
+    // back. Every worker is claimable again.
+    uint32_t withdrawOrWait(WorkerThread* const* workers, int32_t n);
 
 private:
     friend class WorkerThread;
@@ -163,7 +200,8 @@ private:
     bool disabled_ = true;
     WorkerThread* workers_[kMaxWorkers] = {};
     int32_t workerCount_ = 0;
-    TMutex lock_;
+    // Held by a claim only: nothing under it can end in a collector abort.
+    std::mutex lock_;
 };
 
 } // namespace coreplayer

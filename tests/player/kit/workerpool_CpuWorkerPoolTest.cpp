@@ -372,3 +372,96 @@ TEST_F(CpuWorkerPool, PostsAroundTheEndOfALongLookAfterALongTaskAreNeverSleptThr
             << "ended " << at << " us into the look";
     }
 }
+
+// Several workers posted together (one call that wakes the parked ones) and
+// joined together (one call that waits for the running tasks and takes back
+// those not started), after gaps that find the workers still looking, about
+// to park, and parked. Tasks that share out chunks from a counter: every
+// chunk is done exactly once, a task answered as taken back is never run, one
+// that ran is never answered as taken back. Tasks that each run whatever
+// happens: every one starts without a join (a lost wake shows as a task that
+// never runs), and the join, coming after they have ended, takes none back.
+TEST_F(CpuWorkerPool, WorkersPostedAndJoinedTogetherRunEachTaskOnceAndLoseNoWake) {
+    using us = std::chrono::microseconds;
+    constexpr int kChunks = 48;
+    struct Shared final : WorkerTask {
+        std::atomic<int>* next = nullptr;
+        std::atomic<int>* hits = nullptr;
+        std::atomic<int> runs{0};
+        void run() override {
+            runs.fetch_add(1);
+            for (int c; (c = next->fetch_add(1)) < kChunks;) hits[c].fetch_add(1);
+        }
+    };
+    const us kSpin{WorkerThread::kSpinMicroseconds}, kBurst{WorkerThread::kBurstMicroseconds};
+    const us gaps[] = {us(0), kSpin - us(3), kSpin, kSpin + us(4), kBurst + us(300), us(0), kBurst + us(800), us(1)};
+    BackgroundThreadManager pool(8);
+    for (bool shared : {true, false})
+        for (int round = 0; round < 20; ++round)
+            for (size_t g = 0; g < std::size(gaps); ++g) {
+                idleFor(gaps[g] + us((round * 5 + int(g)) % 7));
+                std::atomic<int> next{shared ? 0 : kChunks};
+                std::atomic<int> hits[kChunks] = {};
+                Shared tasks[BackgroundThreadManager::kMaxWorkers];
+                WorkerThread* workers[BackgroundThreadManager::kMaxWorkers];
+                void* data[BackgroundThreadManager::kMaxWorkers];
+                const int n = pool.acquire(16, workers, false);
+                ASSERT_EQ(n, 7);
+                for (int i = 0; i < n; ++i) tasks[i].next = &next, tasks[i].hits = hits, data[i] = &tasks[i];
+                pool.post(workers, n, WorkerThread::kPaintBand, data);
+                if (shared) {
+                    // The caller's own share: whatever the workers leave.
+                    for (int c; (c = next.fetch_add(1)) < kChunks;) hits[c].fetch_add(1);
+                } else {
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                    for (int i = 0; i < n; ++i)
+                        while (tasks[i].runs.load() == 0)
+                            ASSERT_LT(std::chrono::steady_clock::now(), until) << "task " << i << " never ran";
+                }
+                const uint32_t back = pool.withdrawOrWait(workers, n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(tasks[i].runs.load(), (back >> i & 1u) ? 0 : 1)
+                        << (shared ? "shared" : "each") << " round " << round << " gap " << g << " task " << i;
+                ASSERT_EQ(back >> n, 0u);
+                if (shared)
+                    for (int c = 0; c < kChunks; ++c) ASSERT_EQ(hits[c].load(), 1) << "chunk " << c;
+                else
+                    ASSERT_EQ(back, 0u);
+                ASSERT_EQ(pool.acquire(16, nullptr, true), 8) << "a joined worker was not released";
+            }
+    EXPECT_GT(pool.wakeups(), 0u) << "no post found its worker parked";
+    // Posting and joining no worker at all does nothing.
+    pool.post(nullptr, 0, WorkerThread::kPaintBand, nullptr);
+    EXPECT_EQ(pool.withdrawOrWait(nullptr, 0), 0u);
+}
+
+// Joined together, workers whose threads have ended (no collector heap to
+// enter) answer their tasks as taken back: the caller does that work, and
+// nothing is lost. Runs in a child process, which has no heap.
+TEST(CpuWorkerPoolNoHeap, WorkersJoinedTogetherGiveBackTheTasksOfEndedThreads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            BackgroundThreadManager reference(1);
+            std::vector<uint64_t> expected = runBands(reference, 173, 0);
+            BackgroundThreadManager pool(4);
+            WorkerThread* out[16];
+            const int claimed = pool.acquire(4, out, true);
+            std::vector<BandTask> tasks(size_t(claimed) + 1);
+            std::vector<uint64_t> rows(173, 0);
+            void* data[16];
+            for (int i = 0; i <= claimed; ++i) {
+                tasks[i].rows = &rows;
+                tasks[i].first = 173 * i / (claimed + 1);
+                tasks[i].last = 173 * (i + 1) / (claimed + 1);
+                if (i > 0) data[i - 1] = &tasks[i];
+            }
+            pool.post(out, claimed, WorkerThread::kPaintBand, data);
+            tasks[0].run();
+            const uint32_t back = pool.withdrawOrWait(out, claimed);
+            for (int i = 0; i < claimed; ++i)
+                if (back >> i & 1u) tasks[i + 1].run();
+            std::exit(rows == expected ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
