@@ -423,9 +423,21 @@ struct StoreRegion final : WorkerTask {
     uint32_t* base = nullptr;
     uint32_t word = 0;
     int from = 0, to = 0;
+    // 0: the word fill of each row; otherwise that many steps of a
+    // register-only generator a row, whose last value goes into the row's
+    // first word (arithmetic without memory traffic).
+    int steps = 0;
     void run() override {
-        for (int y = from; y < to; ++y)
-            std::wmemset(reinterpret_cast<wchar_t*>(base + size_t(y) * kWidth), static_cast<wchar_t>(word), kWidth);
+        for (int y = from; y < to; ++y) {
+            uint32_t* row = base + size_t(y) * kWidth;
+            if (steps == 0) {
+                std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(word), kWidth);
+                continue;
+            }
+            uint64_t x = word ^ (uint64_t(y) << 32 | 1u);
+            for (int i = 0; i < steps; ++i) x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            row[0] = uint32_t(x);
+        }
     }
 };
 
@@ -435,8 +447,11 @@ struct StoreRegion final : WorkerTask {
 // pool's workers claimed, all posted and the parked ones woken in one call,
 // the caller filling the last region, then every worker waited for or its
 // region taken back and filled by the caller, in one join), timed by the
-// same blocks.
-void BM_StoreBandScaling(benchmark::State& state) {
+// same blocks. With a second argument other than 0 the rows do that many
+// steps of arithmetic instead (`BM_ArithmeticBandScaling`): what the
+// machine's processors give a frame of about the solid fill's length that
+// has no memory traffic.
+void bandScalingOfRows(benchmark::State& state, int steps) {
     QzGC::GCHeap::initGlobalLock();
     if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
     const int threads = int(state.range(0));
@@ -449,7 +464,7 @@ void BM_StoreBandScaling(benchmark::State& state) {
     size_t splitFrames = 0;
     auto oneFrame = [&] {
         StoreRegion all;
-        all.base = one.words(), all.word = kWord, all.from = 0, all.to = kHeight;
+        all.base = one.words(), all.word = kWord, all.from = 0, all.to = kHeight, all.steps = steps;
         all.run();
         benchmark::ClobberMemory();
     };
@@ -459,7 +474,7 @@ void BM_StoreBandScaling(benchmark::State& state) {
         const int participants = n + 1;
         // Equal regions of whole rows, the remainder to the last.
         for (int r = 0; r < participants; ++r) {
-            regions[r].base = split.words(), regions[r].word = kWord;
+            regions[r].base = split.words(), regions[r].word = kWord, regions[r].steps = steps;
             regions[r].from = kHeight * r / participants;
             regions[r].to = r + 1 == participants ? kHeight : kHeight * (r + 1) / participants;
         }
@@ -475,7 +490,7 @@ void BM_StoreBandScaling(benchmark::State& state) {
     };
     auto filled = [&] {
         const uint32_t* w = split.words();
-        for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i)
+        for (size_t i = 0; i < size_t(kWidth) * kHeight && steps == 0; ++i)
             if (w[i] != kWord) return false;
         return samePicture(one, split);
     };
@@ -484,6 +499,9 @@ void BM_StoreBandScaling(benchmark::State& state) {
     // the caller, per split frame.
     state.counters["withdrawn"] = double(withdrawn) / double(std::max<size_t>(1, splitFrames));
 }
+
+void BM_StoreBandScaling(benchmark::State& state) { bandScalingOfRows(state, 0); }
+void BM_ArithmeticBandScaling(benchmark::State& state) { bandScalingOfRows(state, int(state.range(1))); }
 
 void kinds(benchmark::internal::Benchmark* b) {
     b->ArgName("kind");
@@ -522,3 +540,5 @@ BENCHMARK(BM_OursBandScaling)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_StoreBandScaling)->ArgName("threads")->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+// About the one-thread length of the solid fills' frame (0.25 ms here).
+BENCHMARK(BM_ArithmeticBandScaling)->ArgNames({"threads", "steps"})->Args({8, 120})->Unit(benchmark::kMillisecond)->UseRealTime();
