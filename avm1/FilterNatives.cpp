@@ -351,7 +351,9 @@ void constructConvolution(NativeCall& c, coreplayer::ConvolutionFilter& f) {
     if (n >= 1) f.matrixX = std::clamp(rt.toInt32(c.arg(0)), 0, 15);
     if (n >= 2) f.matrixY = std::clamp(rt.toInt32(c.arg(1)), 0, 15);
     if (n >= 3) setConvolutionMatrix(rt, f, c.arg(2));
-    f.setMatrixSize(f.matrixX, f.matrixY);
+    // The constructor keeps matrixX x matrixY values: those of the array
+    // past them are dropped, those it lacks are 0.
+    f.matrix.resize(size_t(f.matrixX) * size_t(f.matrixY), 0.0f);
     if (n >= 4) {
         f.divisor = static_cast<float>(rt.toNumber(c.arg(3), true));
     } else if (n > 0) {

@@ -100,6 +100,18 @@ TEST(FilterNatives, ConstructorsDefaultsAndArguments) {
     // A matrix argument gives the divisor its sum.
     ScriptAtom conv = t.make("ConvolutionFilter", {t.num(3), t.num(3), t.nums({1, 1, 1, 1, 1, 1, 1, 1, 1})});
     EXPECT_EQ(t.read(conv, "divisor"), "9");
+    // The constructor takes matrixX x matrixY values of its matrix argument,
+    // 0 for those the array lacks, and sums only those.
+    const struct { double x, y; std::vector<double> m; const char* matrix; const char* divisor; } sized[] = {
+        {2, 2, {1, 2, 3, 4, 5, 6}, "[1|2|3|4]", "10"},
+        {3, 1, {4, 8}, "[4|8|0]", "12"},
+        {1, 1, {2, 7, 7, 7}, "[2]", "2"},
+    };
+    for (const auto& k : sized) {
+        ScriptAtom f = t.make("ConvolutionFilter", {t.num(k.x), t.num(k.y), t.nums(k.m)});
+        EXPECT_EQ(t.read(f, "matrix"), k.matrix) << k.x << " x " << k.y;
+        EXPECT_EQ(t.read(f, "divisor"), k.divisor) << k.x << " x " << k.y;
+    }
     // The kinds by class.
     const struct { const char* cls; uint8_t kind; } kinds[] = {
         {"DropShadowFilter", ObjectKindFilter::DropShadow}, {"BlurFilter", ObjectKindFilter::Blur},
