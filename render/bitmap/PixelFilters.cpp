@@ -406,19 +406,16 @@ bool DisplacementMapFilter::apply(const FilterSurface& srcIn, const SRECT& srcRe
             mapSurface = &m;
         }
     }
-    int32_t shiftX = 0, shiftY = 0;
-    if (mode == kColor) {
-        if (!deviationKnown_)
-            computeDeviations();
-        shiftX = reachOf(scaleX, scale.x, maxDeviationX_);
-        shiftY = reachOf(scaleY, scale.y, maxDeviationY_);
-    }
     SRECT g = growBounds(sourceBounds, srcRect, 1, scale);
     if (SRECT::isEmpty(g))
         return true;
     const int32_t leftX = srcRect.xmin - g.xmin, topY = srcRect.ymin - g.ymin;
     const uint32_t pcolor = premultiplyARGB(color | 0xff000000u, color >> 24);
-    SRECT d = rectOffset(dstRect, shiftX, shiftY);
+    // The destination comes moved back by the output's margin: forward
+    // again by that margin, in every mode. (Only "color" grows a whole
+    // source; the others grow a part of it, clipped to the source, and
+    // without this a part would land off its point by that clipped margin.)
+    SRECT d = rectOffset(dstRect, leftX, topY);
     // Source coordinates plus (ox, oy) are destination coordinates.
     const int32_t ox = d.xmin + leftX - srcRect.xmin, oy = d.ymin + topY - srcRect.ymin;
     SRECT b = rectOffset(sourceBounds, ox, oy);
