@@ -87,6 +87,11 @@ bool ColorMatrixFilter::equals(const BitmapFilter& other) const
 uint32_t ColorMatrixFilter::mapPixel(uint32_t p, bool srcPremultiplied, bool dstPremultiplied) const
 {
     if (alphaOnly) {
+        // An opaque destination keeps no alpha: the pixel's colour, opaque
+        // (what the other paths give it for such a matrix), not its bytes
+        // scaled, which would darken it.
+        if (!dstPremultiplied)
+            return (srcPremultiplied ? unpremultiplyARGB(p) : p) | 0xff000000u;
         uint32_t k = static_cast<uint32_t>(matrix[18] * 256.0f);
         uint32_t out = 0;
         for (int sh = 0; sh < 32; sh += 8)
