@@ -351,7 +351,9 @@ void constructConvolution(NativeCall& c, coreplayer::ConvolutionFilter& f) {
     if (n >= 1) f.matrixX = std::clamp(rt.toInt32(c.arg(0)), 0, 15);
     if (n >= 2) f.matrixY = std::clamp(rt.toInt32(c.arg(1)), 0, 15);
     if (n >= 3) setConvolutionMatrix(rt, f, c.arg(2));
-    f.setMatrixSize(f.matrixX, f.matrixY);
+    // The constructor keeps matrixX x matrixY values: those of the array
+    // past them are dropped, those it lacks are 0.
+    f.matrix.resize(size_t(f.matrixX) * size_t(f.matrixY), 0.0f);
     if (n >= 4) {
         f.divisor = static_cast<float>(rt.toNumber(c.arg(3), true));
     } else if (n > 0) {
@@ -561,12 +563,33 @@ ScriptObject* installFilter(ScriptRuntime& rt, ScriptObject* package, const char
 BitmapFilter* filterOf(ScriptRuntime&, ScriptAtom v) {
     FilterHolder* h = holderOf(v.object());
     if (!h) return nullptr;
-    if (auto* d = dynamic_cast<coreplayer::DisplacementMapFilter*>(h->filter.get())) {
-        d->map = h->map ? h->map->mapPixels() : nullptr;
+    // A filter read back from a node holds the map's pixels without the
+    // bitmap: those pixels stay.
+    if (auto* d = dynamic_cast<coreplayer::DisplacementMapFilter*>(h->filter.get()); d && h->map) {
+        d->map = h->map->mapPixels();
         d->mapChanged();
     }
     return h->filter.get();
 }
+
+namespace {
+
+// The map bitmap of a displacement filter read back from a node: a bitmap
+// of the map's pixels (one count for the caller); null for other kinds.
+BitmapDataImpl* mapBitmapOf(const BitmapFilter& f) {
+    const auto* d = dynamic_cast<const coreplayer::DisplacementMapFilter*>(&f);
+    if (!d || !d->map) return nullptr;
+    const coreplayer::FilterSurface& m = d->map->pixels.surface;
+    auto* impl = new BitmapDataImpl(m.width, m.height, d->map->transparent, 0);
+    if (!impl->isValid()) {
+        impl->release();
+        return nullptr;
+    }
+    for (int32_t y = 0; y < m.height; ++y) std::copy_n(m.row(y), m.width, impl->row(y));
+    return impl;
+}
+
+} // namespace
 
 ScriptAtom filtersArrayOf(ScriptRuntime& rt, SObject& node) {
     ScriptObject* a = rt.newArray();
@@ -578,7 +601,9 @@ ScriptAtom filtersArrayOf(ScriptRuntime& rt, SObject& node) {
         // The class by the filter's own name ("tevix.filters.BlurFilter").
         ScriptObject* cls = classByDottedName(rt, f.className());
         ScriptObject* proto = cls ? rt.getMember(cls, rt.nPrototype).object() : nullptr;
-        ScriptAtom o = filterObjectFor(rt, f, proto, nullptr);
+        BitmapDataImpl* map = mapBitmapOf(f);
+        ScriptAtom o = filterObjectFor(rt, f, proto, map);
+        if (map) map->release();
         if (o.isObject()) a->pushElement(o);
     }
     return rt.objectValue(a);

@@ -625,9 +625,38 @@ public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
     private native function readFilters():*;
     // 0 done, 1 an element is not a filter, 2 a filter that cannot run here.
     private native function writeFilters(value:*):int;
-    public function get filters():Array { return readFilters() as Array; }
+    // The map bitmaps and shaders of the filters last set, by index. The
+    // native list holds their pixels and programs only; reading the filters
+    // back gives each displacement map filter its map bitmap and each shader
+    // filter its shader again, so a list read back can be set again.
+    private var _filterObjects:Array = null;
+    public function get filters():Array {
+        var list:Array = readFilters() as Array;
+        if (list != null && _filterObjects != null) {
+            var n:int = list.length < _filterObjects.length ? list.length : _filterObjects.length;
+            for (var i:int = 0; i < n; ++i) {
+                var kept:Object = _filterObjects[i];
+                if (kept == null) continue;
+                var map:tevix.filters.DisplacementMapFilter = list[i] as tevix.filters.DisplacementMapFilter;
+                if (map != null && kept is BitmapData) map._mapBitmap = kept;
+                var shading:tevix.filters.ShaderFilter = list[i] as tevix.filters.ShaderFilter;
+                if (shading != null && kept is Shader) shading._shader = kept;
+            }
+        }
+        return list;
+    }
     public function set filters(value:Array):void {
         var status:int = writeFilters(value);
+        var kept:Array = null;
+        for (var i:int = 0; value != null && i < value.length; ++i) {
+            var o:Object = null;
+            if (value[i] is tevix.filters.DisplacementMapFilter) o = tevix.filters.DisplacementMapFilter(value[i])._mapBitmap;
+            else if (value[i] is tevix.filters.ShaderFilter) o = tevix.filters.ShaderFilter(value[i])._shader;
+            if (o == null) continue;
+            if (kept == null) kept = [];
+            kept[i] = o;
+        }
+        _filterObjects = kept;
         if (status == 1) PlayerGlue.throwError(ArgumentError, 2005, "0", "Filter");
         if (status == 2) PlayerGlue.throwError(ArgumentError, 2004);
     }

@@ -104,6 +104,7 @@ std::shared_ptr<const DisplacementMapPixels> BitmapDataImpl::mapPixels() const {
     if (surface_.empty())
         return nullptr;
     auto map = std::make_shared<DisplacementMapPixels>();
+    map->transparent = surfaceFormat_ == kBitmapDataTransparent;
     if (!map->pixels.make(surface_.width, surface_.height, FilterSurface::kFormatPremultiplied))
         return nullptr;
     for (int32_t y = 0; y < surface_.height; y++)

@@ -87,6 +87,11 @@ bool ColorMatrixFilter::equals(const BitmapFilter& other) const
 uint32_t ColorMatrixFilter::mapPixel(uint32_t p, bool srcPremultiplied, bool dstPremultiplied) const
 {
     if (alphaOnly) {
+        // An opaque destination keeps no alpha: the pixel's colour, opaque
+        // (what the other paths give it for such a matrix), not its bytes
+        // scaled, which would darken it.
+        if (!dstPremultiplied)
+            return (srcPremultiplied ? unpremultiplyARGB(p) : p) | 0xff000000u;
         uint32_t k = static_cast<uint32_t>(matrix[18] * 256.0f);
         uint32_t out = 0;
         for (int sh = 0; sh < 32; sh += 8)
@@ -406,19 +411,16 @@ bool DisplacementMapFilter::apply(const FilterSurface& srcIn, const SRECT& srcRe
             mapSurface = &m;
         }
     }
-    int32_t shiftX = 0, shiftY = 0;
-    if (mode == kColor) {
-        if (!deviationKnown_)
-            computeDeviations();
-        shiftX = reachOf(scaleX, scale.x, maxDeviationX_);
-        shiftY = reachOf(scaleY, scale.y, maxDeviationY_);
-    }
     SRECT g = growBounds(sourceBounds, srcRect, 1, scale);
     if (SRECT::isEmpty(g))
         return true;
     const int32_t leftX = srcRect.xmin - g.xmin, topY = srcRect.ymin - g.ymin;
     const uint32_t pcolor = premultiplyARGB(color | 0xff000000u, color >> 24);
-    SRECT d = rectOffset(dstRect, shiftX, shiftY);
+    // The destination comes moved back by the output's margin: forward
+    // again by that margin, in every mode. (Only "color" grows a whole
+    // source; the others grow a part of it, clipped to the source, and
+    // without this a part would land off its point by that clipped margin.)
+    SRECT d = rectOffset(dstRect, leftX, topY);
     // Source coordinates plus (ox, oy) are destination coordinates.
     const int32_t ox = d.xmin + leftX - srcRect.xmin, oy = d.ymin + topY - srcRect.ymin;
     SRECT b = rectOffset(sourceBounds, ox, oy);

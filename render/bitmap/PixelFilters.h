@@ -65,7 +65,8 @@ public:
 // The map of a displacement filter: a shared, immutable pixel record, so a
 // filter and its clones can hold it while the script bitmap changes.
 struct DisplacementMapPixels {
-    FilterBuffer pixels; // premultiplied ARGB
+    FilterBuffer pixels;      // premultiplied ARGB
+    bool transparent = true;  // the map bitmap had an alpha channel
 };
 
 class DisplacementMapFilter final : public BitmapFilter {

@@ -38,16 +38,17 @@ bool ShaderFilter::apply(const FilterSurface& src, const SRECT& srcRect, const F
     if (!rectHasArea(out))
         return true;
 
-    // The source with a transparent border of one pixel, read before dst is
-    // written (src may be dst).
-    const int32_t w = rectWidth(sr), h = rectHeight(sr);
+    // The whole source with a transparent border of one pixel, read before
+    // dst is written (src may be dst): a shader sampling beside the source
+    // rectangle reads the source's own pixels there.
+    const int32_t w = src.width, h = src.height;
     if (!filterSizeAllowed(int64_t(w) + 2, int64_t(h) + 2))
         return false;
     std::vector<uint32_t> bordered = takeScratchWords(size_t(w + 2) * size_t(h + 2));
     if (bordered.empty())
         return false;
     for (int32_t y = 0; y < h; ++y)
-        std::memcpy(&bordered[size_t(y + 1) * size_t(w + 2) + 1], src.row(sr.ymin + y) + sr.xmin, size_t(w) * 4);
+        std::memcpy(&bordered[size_t(y + 1) * size_t(w + 2) + 1], src.row(y), size_t(w) * 4);
 
     ShaderContext ctx(program);
     ShaderImage o;
@@ -66,10 +67,10 @@ bool ShaderFilter::apply(const FilterSurface& src, const SRECT& srcRect, const F
     for (size_t i = 1; i < inputs.size() && i + 1 < size_t(ShaderContext::kImages); ++i)
         if (inputs[i].data)
             ctx.setImage(int32_t(i + 1), inputs[i].image);
-    // Pixels are shaded at their centres in the unextended source's
-    // coordinates.
-    const float originX = float(out.xmin - t.xmin - leftExtension);
-    const float originY = float(-t.ymin - topExtension);
+    // Pixels are shaded at their centres in the source's coordinates, the
+    // source rectangle's first pixel landing where T starts.
+    const float originX = float(out.xmin - t.xmin - leftExtension + sr.xmin);
+    const float originY = float(-t.ymin - topExtension + sr.ymin);
     const int32_t rows = rectHeight(out);
     runFilterBands(env, rows, int64_t(o.width) * rows, kBandThreshold, [&](int32_t j0, int32_t j1) {
         shadeRows(ctx, out.ymin + j0, out.ymin + j1, originX, originY);

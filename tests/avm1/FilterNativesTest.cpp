@@ -19,6 +19,7 @@
 #include "render/bitmap/BlurFilter.h"
 #include "render/bitmap/DropShadowFilter.h"
 #include "render/bitmap/FilterSurfaceList.h"
+#include "render/bitmap/PixelFilters.h"
 
 using namespace avm1;
 
@@ -100,6 +101,18 @@ TEST(FilterNatives, ConstructorsDefaultsAndArguments) {
     // A matrix argument gives the divisor its sum.
     ScriptAtom conv = t.make("ConvolutionFilter", {t.num(3), t.num(3), t.nums({1, 1, 1, 1, 1, 1, 1, 1, 1})});
     EXPECT_EQ(t.read(conv, "divisor"), "9");
+    // The constructor takes matrixX x matrixY values of its matrix argument,
+    // 0 for those the array lacks, and sums only those.
+    const struct { double x, y; std::vector<double> m; const char* matrix; const char* divisor; } sized[] = {
+        {2, 2, {1, 2, 3, 4, 5, 6}, "[1|2|3|4]", "10"},
+        {3, 1, {4, 8}, "[4|8|0]", "12"},
+        {1, 1, {2, 7, 7, 7}, "[2]", "2"},
+    };
+    for (const auto& k : sized) {
+        ScriptAtom f = t.make("ConvolutionFilter", {t.num(k.x), t.num(k.y), t.nums(k.m)});
+        EXPECT_EQ(t.read(f, "matrix"), k.matrix) << k.x << " x " << k.y;
+        EXPECT_EQ(t.read(f, "divisor"), k.divisor) << k.x << " x " << k.y;
+    }
     // The kinds by class.
     const struct { const char* cls; uint8_t kind; } kinds[] = {
         {"DropShadowFilter", ObjectKindFilter::DropShadow}, {"BlurFilter", ObjectKindFilter::Blur},
@@ -265,6 +278,35 @@ TEST_F(LegacyFilters, FiltersGoOntoTheNodeAsCopies) {
         set(o, "filters", list({}));
         EXPECT_EQ(filtersOf(n), nullptr) << target;
     }
+}
+
+// Filters read back from a clip and set again keep a displacement map's
+// pixels, and the map reads back as a bitmap of the map's size.
+TEST_F(LegacyFilters, DisplacementMapSurvivesReadingBack) {
+    ScriptAtom o = path("a");
+    coreplayer::SObject* n = displayObjectNode(o);
+    const ScriptAtom size[3] = {num(5), num(3), ScriptAtom::boolean(false)};
+    ScriptAtom bd = rt().construct(rt().objectValue(classByDottedName(rt(), "tevix.display.BitmapData")), size);
+    ScriptAtom dm = make("DisplacementMapFilter", {bd, ScriptAtom::null(), num(1), num(2), num(6), num(6)});
+    set(o, "filters", list({dm}));
+    ScriptAtom back = get(o, "filters");
+    ASSERT_TRUE(back.isObject());
+    ScriptAtom first;
+    ASSERT_TRUE(back.object()->getElement(0, first));
+    ScriptAtom map = get(first, "mapBitmap");
+    ASSERT_TRUE(map.isObject());
+    EXPECT_EQ(text(get(map, "width")) + " x " + text(get(map, "height")), "5 x 3");
+    EXPECT_EQ(text(get(map, "transparent")), "false");
+    set(first, "scaleX", num(9));
+    set(o, "filters", back);
+    const coreplayer::FilterList* fl = filtersOf(n);
+    ASSERT_NE(fl, nullptr);
+    ASSERT_EQ(fl->size(), 1u);
+    const auto* f = static_cast<const coreplayer::DisplacementMapFilter*>(fl->at(0));
+    ASSERT_NE(f->map, nullptr);
+    EXPECT_EQ(f->map->pixels.surface.width, 5);
+    EXPECT_EQ(f->map->pixels.surface.height, 3);
+    EXPECT_EQ(f->scaleX, 9.0f);
 }
 
 TEST_F(LegacyFilters, SurfaceSettingsOfClipsAndButtons) {

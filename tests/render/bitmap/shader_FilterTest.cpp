@@ -73,6 +73,42 @@ TEST(ShaderFilter, ShadesEachPixelOfTheGrownArea)
     }
 }
 
+// A source rectangle inside the source: its first pixel lands at the
+// destination rectangle's start, and a shader sampling left of it reads the
+// source's own pixel there; only left of the source itself is transparent.
+TEST(ShaderFilter, SamplesBesideTheSourceRectangleReadTheSource)
+{
+    const int W = 6, H = 3;
+    std::vector<uint32_t> px;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            px.push_back(0xFF000000u | uint32_t(x * 40) << 16 | uint32_t(y * 90) << 8 | 7u);
+    FilterSurface src{px.data(), W, H, W * 4, FilterSurface::kFormatPremultiplied};
+    struct Case {
+        SRECT srcRect;
+        int32_t dx, dy;
+    };
+    const Case cases[] = {{{2, 5, 1, 3}, 1, 0}, {{0, 3, 0, 2}, 4, 2}, {{1, 6, 0, 3}, 0, 1}};
+    for (const Case& c : cases) {
+        const int DW = 8, DH = 5;
+        std::vector<uint32_t> dst(DW * DH, 0x11223344u);
+        FilterSurface d{dst.data(), DW, DH, DW * 4, FilterSurface::kFormatPremultiplied};
+        auto f = shaderFilter(kShift);
+        const int32_t w = rectWidth(c.srcRect), h = rectHeight(c.srcRect);
+        SRECT place{c.dx, c.dx + w, c.dy, c.dy + h};
+        ASSERT_TRUE(f->apply(src, c.srcRect, d, place, src.bounds(), FilterScale{}, FilterEnv{}));
+        for (int y = 0; y < DH; ++y)
+            for (int x = 0; x < DW; ++x) {
+                uint32_t want = 0x11223344u;
+                if (x >= place.xmin && x < place.xmax && y >= place.ymin && y < place.ymax) {
+                    int sx = c.srcRect.xmin + (x - place.xmin) - 1, sy = c.srcRect.ymin + (y - place.ymin);
+                    want = sx >= 0 ? px[size_t(sy * W + sx)] : 0u;
+                }
+                EXPECT_EQ(dst[size_t(y * DW + x)], want) << "source x " << c.srcRect.xmin << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(ShaderFilter, BoundsCloneAndMissingProgram)
 {
     ShaderFilter f;
