@@ -503,6 +503,8 @@ public:
     // changes a view-following size has the script side send "resize".
     int32_t reportedStageWidth() const { return stageWidth_; }
     int32_t reportedStageHeight() const { return stageHeight_; }
+    // The reported size, the root movie's before the first layout.
+    bool stagePixelSize(double& width, double& height) const override;
     // The frame rate script set on the stage (clamped to 0.01 ... 1000);
     // it replaces the root movie's until the root content goes. The frame
     // clock restarts at the new interval when it was running.

@@ -403,4 +403,18 @@ void CorePlayer::gotoFrame(int32_t frame) {
         list->invalidateAll();
 }
 
+bool CorePlayer::stagePixelSize(double& width, double& height) const
+{
+    if (stageWidth_ > 0 && stageHeight_ > 0) {
+        width = stageWidth_;
+        height = stageHeight_;
+        return true;
+    }
+    if (!rootMovie_ || rootMovie_->stageWidth() <= 0 || rootMovie_->stageHeight() <= 0)
+        return false;
+    width = rootMovie_->stageWidth();
+    height = rootMovie_->stageHeight();
+    return true;
+}
+
 } // namespace coreplayer

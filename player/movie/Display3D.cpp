@@ -1,5 +1,6 @@
 #include "player/movie/Display3D.h"
 
+#include "player/movie/DisplayHost.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/RasterTarget.h"
 #include "player/movie/SObject.h"
@@ -93,8 +94,19 @@ void stageViewportPixels(const SObject& o, double& width, double& height)
 {
     width = height = 500;
     DisplayList* list = o.displayList;
-    if (!list || !list->stageSurface().hasTarget)
+    if (!list)
         return;
+    if (!list->stageSurface().hasTarget) {
+        // Not laid out yet (script before the first frame is shown): the
+        // stage's size as the player tells it, the root movie's frame.
+        double w = 0, h = 0;
+        if (list->host() && list->host()->stagePixelSize(w, h) && w > 0 && h > 0 && std::isfinite(w) &&
+            std::isfinite(h)) {
+            width = w;
+            height = h;
+        }
+        return;
+    }
     // Device units over the view's scale, without rounding to twips.
     const SRECT& v = list->stageSurface().viewport;
     const MATRIX& view = list->viewMatrix();

@@ -70,6 +70,9 @@ public:
     // A numbered player warning with its two texts (for a connected
     // debugger); nothing under a bare host.
     virtual void playerWarning(int /*number*/, const std::string& /*first*/, const std::string& /*second*/) {}
+    // The stage's size in pixels as script sees it (the root movie's frame
+    // until the stage is laid out); false when there is none to tell.
+    virtual bool stagePixelSize(double& /*width*/, double& /*height*/) const { return false; }
 
     // The player's gradient-ramp cache that the paints of its lists share;
     // null: every gradient colour builds its own ramp.

@@ -120,6 +120,9 @@ public:
     // Whether new matrices hold float coefficients rather than 16.16 fixed
     // point (content of SWF 8 and later).
     virtual bool useFloatMatrices() const { return false; }
+    // The stage's size in pixels as script sees it (the root movie's frame
+    // until the stage is laid out); false when there is none to tell.
+    virtual bool stagePixelSize(double& /*width*/, double& /*height*/) const { return false; }
     // Script changed the audio playback mode (0 media, 1 voice, 2 ambient).
     virtual void audioPlaybackModeChanged(int32_t /*mode*/) {}
 

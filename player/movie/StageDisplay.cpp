@@ -18,6 +18,11 @@ StageDisplay::StageDisplay(MovieHost* movieHost, int32_t aaFactor) : movieHost_(
 
 bool StageDisplay::useFloatMatrices() const { return movieHost_ && movieHost_->useFloatMatrices(); }
 
+bool StageDisplay::stagePixelSize(double& width, double& height) const
+{
+    return movieHost_ && movieHost_->stagePixelSize(width, height);
+}
+
 StageDisplay::~StageDisplay()
 {
     // The tree goes first: its sprites' timelines are dropped with them.

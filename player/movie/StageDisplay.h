@@ -41,6 +41,7 @@ public:
     void timelineUnused(ScriptThread* timeline) override;
     bool buttonParts(const CharacterDef* def, int32_t swfVersion, std::vector<ButtonPart>& out) override;
     bool useFloatMatrices() const override;
+    bool stagePixelSize(double& width, double& height) const override;
     void playerWarning(int number, const std::string& first, const std::string& second) override;
     // A removed legacy clip hears its unload event (its sprites' too); with
     // unload work queued it waits at its unload depth.

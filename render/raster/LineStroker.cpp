@@ -172,10 +172,12 @@ void LineStroker::snapCurve(SCURVE& s) const {
         else if (width_ == 8) snapAxisLine(12, false);
         break;
     case 8:
-        if (hinted) snapAll(((width_ / 7) & 1) != 0);
-        break;
     case 16:
-        if (hinted) snapAll(((width_ / 15) & 1) != 0);
+        // The hinted width is a whole number of pixels: an odd number lies
+        // on pixel centres, an even one on pixel edges (dividing by one unit
+        // less than a pixel would put widths of 7 to 13 pixels at factor 8,
+        // 15 to 29 at 16, half a pixel off and blur both sides).
+        if (hinted) snapAll(((width_ / aaFactor_) & 1) != 0);
         break;
     default:
         break;

@@ -284,6 +284,12 @@ int main(int argc, char** argv) {
              m.showFrame();
              return m.swf.build();
          }},
+        {"TurnedFieldPixels", [](Movie& m) {
+             m.tag(75, layoutFont(30, "Sq", u"AB", 0));
+             m.script({{30, "TurnSq"}});
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"EmbeddedArithmetic", embeddedArithmeticMovie},
         {"EmbeddedArithmetic8", embeddedArithmeticMovie},
         {"EmbeddedArithmetic7", embeddedArithmeticMovie},
