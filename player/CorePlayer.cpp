@@ -41,6 +41,8 @@ CorePlayer::CorePlayer(const PlayerSettings& settings) : config_(settings) {
     actionsManager_ = std::make_unique<DoActionsManager>(*this);
     rampCache_ = std::make_unique<GradRampHashTable>(this, &buildGradientRamp);
     bitmapCache_ = std::make_unique<BitmapCache>();
+    // A bitmap character whose data is bad content fails the content.
+    bitmapCache_->setBadDataHandler([this] { setContentInvalid(); });
     if (!gc_) {
         if (QzGC::GCHeap* heap = QzGC::GCHeap::getHeap()) {
             gc_ = new QzGC::GC(heap, settings.gcConfig);

@@ -881,7 +881,9 @@ private:
     bool paused_ = false, throttled_ = false;
     int maxRecursion_ = 0, scriptTimeoutMs_ = 0;
     bool firstFrameShown_ = false; // the root's first frame waits for its first tick
-    bool contentInvalid_ = false, contentErrorReported_ = false;
+    // Atomic: a bitmap decode on a rasteriser thread may set it.
+    std::atomic<bool> contentInvalid_{false};
+    bool contentErrorReported_ = false;
     bool quitSent_ = false;
     bool shutDown_ = false, aborted_ = false, abortRequested_ = false;
     bool purgeRequested_ = false;

@@ -6,6 +6,7 @@
 // next tick, everything purgeable goes on a pause or a memory warning, and a
 // decode that needs room purges from the least recently used end.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <unordered_set>
 
@@ -115,6 +116,14 @@ public:
     // within the limit, or nothing more can be purged.
     void trimToLimit();
 
+    // The owner's answer to a decode that found bad content (a JPEG with a
+    // bad Huffman table): its player marks the content invalid. Set before
+    // the cache holds items; without one a report does nothing.
+    void setBadDataHandler(std::function<void()> handler) { badData_ = std::move(handler); }
+    void reportBadData() {
+        if (badData_) badData_();
+    }
+
 private:
     friend class BitmapCacheItem;
     void unlink(BitmapCacheItem* item);
@@ -134,6 +143,7 @@ private:
     // registered): they forget the cache when it goes first.
     std::unordered_set<BitmapCacheItem*> members_;
     mutable std::recursive_mutex mutex_;
+    std::function<void()> badData_;
 };
 
 } // namespace coreplayer

@@ -14,7 +14,7 @@ namespace coreplayer {
 
 std::unique_ptr<RFillBitmap> decodeBitmapCharacter(int tagCode, const uint8_t* body, size_t length,
                                                    const uint8_t* tables, size_t tablesLength, std::string& error,
-                                                   size_t maxPixelBytes, int swfVersion) {
+                                                   size_t maxPixelBytes, int swfVersion, bool* badData) {
     switch (tagCode) {
     case 20:
     case 36:
@@ -23,7 +23,8 @@ std::unique_ptr<RFillBitmap> decodeBitmapCharacter(int tagCode, const uint8_t* b
     case JpegBitmap::kDefineBitsJpeg2:
     case JpegBitmap::kDefineBitsJpeg3:
     case JpegBitmap::kDefineBitsJpeg4:
-        return JpegBitmap::decode(tagCode, body, length, tables, tablesLength, error, maxPixelBytes, swfVersion);
+        return JpegBitmap::decode(tagCode, body, length, tables, tablesLength, error, maxPixelBytes, swfVersion,
+                                  badData);
     default:
         error = "not a bitmap tag";
         return nullptr;
@@ -87,15 +88,20 @@ bool CachedBitmapCharacter::decodeLocked() {
     BitmapCache* c = cache();
     size_t room = c ? size_t(std::min<uint64_t>(c->byteLimit(), SIZE_MAX)) : size_t(256) << 20;
     std::string error;
+    bool badData = false;
     std::unique_ptr<RFillBitmap> made =
         decodeBitmapCharacter(source_.tagCode, source_.body, source_.length, source_.tables, source_.tablesLength,
-                              error, room, source_.swfVersion);
+                              error, room, source_.swfVersion, &badData);
     const SamplerBitmap* p = made ? made->lockPixels() : nullptr;
     if (!p || !p->pixels) {
         // Damaged data stays damaged, and an image larger than the whole
         // limit never fits: neither is tried again.
         failed_ = true;
         error_ = error.empty() ? "no pixels" : error;
+        // Data the player must take as bad content fails the content; this
+        // character is never decoded again, so it tells once.
+        if (badData && c)
+            c->reportBadData();
         return false;
     }
     bytes_ = uint64_t(p->rowBytes) * uint64_t(std::max(0, p->height));

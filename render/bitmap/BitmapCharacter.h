@@ -18,9 +18,12 @@ namespace coreplayer {
 // JPEGTables body (DefineBits only). Null with a message when the tag is no
 // bitmap tag, the data is damaged or the image is larger than maxPixelBytes.
 // swfVersion: the content's version (the gamma of PNG data follows it).
+// badData, when given, is set when the failure makes the content invalid
+// (see JpegBitmap::decode); other failures leave it.
 std::unique_ptr<RFillBitmap> decodeBitmapCharacter(int tagCode, const uint8_t* body, size_t length,
                                                    const uint8_t* tables, size_t tablesLength, std::string& error,
-                                                   size_t maxPixelBytes = size_t(256) << 20, int swfVersion = 13);
+                                                   size_t maxPixelBytes = size_t(256) << 20, int swfVersion = 13,
+                                                   bool* badData = nullptr);
 
 // The bitmap's pixels as premultiplied 0xAARRGGBB words, rows top down
 // (palette and 16-bit formats expanded). False when it has none.
@@ -53,7 +56,9 @@ public:
     // fails at the first decode); anything else is decoded now, and a tag
     // that cannot be decoded has failed at once.
     void prepare();
-    // False once the tag's data proved undecodable.
+    // False once the tag's data proved undecodable. Data that makes the
+    // content invalid is also reported to the cache (BitmapCache::reportBadData),
+    // once.
     bool failed() const { return failed_; }
     const std::string& error() const { return error_; }
     // Decodes so far (the first and every rebuild after a purge).

@@ -192,7 +192,7 @@ std::unique_ptr<JpegBitmap> JpegBitmap::decodeScaled(int tagCode, const uint8_t*
 
 std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body, size_t length, const uint8_t* tables,
                                                size_t tablesLength, std::string& error, size_t maxPixelBytes,
-                                               int swfVersion) {
+                                               int swfVersion, bool* badData) {
     TagParts parts;
     if (!splitTag(tagCode, body, length, parts, error)) return nullptr;
     const uint8_t* jpeg = parts.jpeg;
@@ -213,15 +213,20 @@ std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body,
     }
     JPEGDecoder decoder;
     decoder.setMaxPixelBytes(maxPixelBytes);
-    bool opened;
-    if (tagCode == kDefineBits && tablesLength > 0) {
+    bool opened, badHuffman = false;
+    const bool sharedTables = tagCode == kDefineBits && tablesLength > 0;
+    if (sharedTables) {
         opened = decoder.open(tables, tablesLength);
         if (opened) decoder.setStream(jpeg, jpegLength);
     } else {
-        opened = decoder.open(jpeg, jpegLength);
+        opened = decoder.open(jpeg, jpegLength, &badHuffman);
     }
     if (!opened || !decoder.decode(out->image_, 1, deblock)) {
         int code = decoder.error();
+        // The tag's own data is bad: found by the opening, or for DefineBits
+        // through shared tables by its decode.
+        if (badData && (badHuffman || (sharedTables && opened && code == JPEGDecoder::kBadHuffmanTable)))
+            *badData = true;
         error = code == JPEGDecoder::kTooLarge      ? "JPEG bitmap too large"
                 : code == JPEGDecoder::kOutOfMemory ? "JPEG bitmap too large for memory"
                                                     : failure("corrupt JPEG data", code);

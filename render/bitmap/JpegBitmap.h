@@ -27,9 +27,14 @@ public:
     // movie's JPEGTables tag (used by DefineBits only; may be empty). Null
     // with a message when the data is not a decodable JPEG or too large.
     // swfVersion: the content's version (the gamma of PNG data follows it).
+    // badData, when given, is set when the failure is one that makes the
+    // movie's content invalid: the JPEG data of the tag holds a bad Huffman
+    // table (not the JPEGTables of DefineBits: a movie whose tables cannot
+    // be read has none, and its DefineBits images merely fail).
     static std::unique_ptr<JpegBitmap> decode(int tagCode, const uint8_t* body, size_t length, const uint8_t* tables,
                                               size_t tablesLength, std::string& error,
-                                              size_t maxPixelBytes = size_t(256) << 20, int swfVersion = 13);
+                                              size_t maxPixelBytes = size_t(256) << 20, int swfVersion = 13,
+                                              bool* badData = nullptr);
 
     // The image of tags 21, 35 and 90 decoded straight at 1/factor size
     // (factor 2, 4 or 8; sides rounded up): the JPEG data through the

@@ -103,11 +103,10 @@ cases += [
     ('DefineBitsJPEG4 without a plane', [(90, struct.pack('<IH', len(jpg), 0) + jpg)], line(w, h, False, opaque)),
 ]
 TEMPLATE = r'''// qel: --frames 60
+// with: BitmapTagMovie.as
 package {
 import tevix.display.*;
 import tevix.events.*;
-import tevix.utils.ByteArray;
-import tevix.utils.Endian;
 // Bitmap tags of movies written here (bitmap_tag_pixels.py makes this file
 // and the expected words): lossless colour tables of every depth, 15-bit and
 // 32-bit rows, zlib data damaged after a row (the rows before it kept, the
@@ -116,24 +115,6 @@ import tevix.utils.Endian;
 public class BitmapTagPixels extends Sprite {
   private var cases:Array;
   private static function hex(v:uint):String { var s:String = v.toString(16); while (s.length < 8) s = "0" + s; return s; }
-  // A movie of the tags (bitmap 1 among them) and a frame that places it.
-  private static function movieOf(tags:Array):ByteArray {
-    var b:ByteArray = new ByteArray();
-    b.endian = Endian.LITTLE_ENDIAN;
-    b.writeUTFBytes("FWS"); b.writeByte(10); b.writeUnsignedInt(0);
-    b.writeByte(0); b.writeShort(24 << 8); b.writeShort(1);
-    b.writeShort(69 << 6 | 4); b.writeUnsignedInt(8);
-    for each (var t:Array in tags) {
-      var id:Boolean = t[0] != 8; // JPEGTables has no character id
-      b.writeShort(t[0] << 6 | 63); b.writeUnsignedInt(t[1].length + (id ? 2 : 0));
-      if (id) b.writeShort(1);
-      for each (var v:int in t[1]) b.writeByte(v);
-    }
-    b.writeShort(26 << 6 | 5); b.writeByte(2); b.writeShort(1); b.writeShort(1);
-    b.writeShort(1 << 6); b.writeShort(0);
-    b.position = 4; b.writeUnsignedInt(b.length);
-    return b;
-  }
   public function BitmapTagPixels() {
     cases = [
       @CASES@
@@ -152,7 +133,7 @@ public class BitmapTagPixels extends Sprite {
       next();
     });
     l.contentLoaderInfo.addEventListener(IOErrorEvent.IO_ERROR, function(e:IOErrorEvent):void { trace(c[0] + " error " + e.text); next(); });
-    l.loadBytes(movieOf(c[1]));
+    l.loadBytes(BitmapTagMovie.of(c[1]));
   }
 }
 }

@@ -609,6 +609,97 @@ TEST(JpegBitmap, MalformedTagsFailWithAMessage) {
     }
 }
 
+// A bad Huffman table in a tag's own JPEG data is bad content (the caller
+// marks the content invalid); every other failure, a bad table in the
+// JPEGTables of DefineBits included, is a plain one.
+TEST(JpegBitmap, ABadHuffmanTableOfTheTagsOwnDataIsBadData) {
+    REQUIRE_PIL();
+    const Bytes jpeg = pilFile("baseline420.jpg");
+    // The offset of each segment up to and with the scan's.
+    auto segments = [](const Bytes& j) {
+        std::vector<size_t> at;
+        for (size_t i = 2; i + 4 <= j.size() && j[i] == 0xFF; i += 2 + (size_t(j[i + 2]) << 8 | j[i + 3])) {
+            at.push_back(i);
+            if (j[i + 1] == 0xDA) break;
+        }
+        return at;
+    };
+    auto first = [&](const Bytes& j, uint8_t marker) {
+        for (size_t i : segments(j))
+            if (j[i + 1] == marker) return i;
+        return size_t(0);
+    };
+    // A copy with every DHT segment counting 16 x 255 codes.
+    auto badHuffman = [&](Bytes j) {
+        for (size_t i : segments(j))
+            if (j[i + 1] == 0xC4) std::fill(j.begin() + long(i + 5), j.begin() + long(i + 21), 0xFF);
+        return j;
+    };
+    ASSERT_NE(first(jpeg, 0xDA), 0u);
+    ASSERT_NE(first(jpeg, 0xDB), 0u);
+    Bytes tables, image;
+    splitTables(jpeg, tables, image);
+    ASSERT_NE(first(image, 0xDA), 0u);
+    const Bytes bad = badHuffman(jpeg), badTables = badHuffman(tables);
+    // DefineBits data with bad tables of its own before its scan.
+    Bytes imageBad = image;
+    imageBad.insert(imageBad.begin() + long(first(image, 0xDA)), badTables.begin() + 2, badTables.end() - 2);
+    const Bytes cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 3));
+    const Bytes beforeScan(jpeg.begin(), jpeg.begin() + long(first(jpeg, 0xDA)));
+    Bytes badQuant = jpeg;
+    badQuant[first(jpeg, 0xDB) + 4] = 0x07; // table number 7 of 4
+    struct Case {
+        const char* what;
+        int tag;
+        Bytes body;
+        const Bytes* tables;
+        bool badData;
+    } cases[] = {
+        {"DefineBitsJPEG2", JpegBitmap::kDefineBitsJpeg2, bad, nullptr, true},
+        {"DefineBitsJPEG3", JpegBitmap::kDefineBitsJpeg3, withAlpha(bad, Bytes(4, 9), -1), nullptr, true},
+        {"DefineBitsJPEG4", JpegBitmap::kDefineBitsJpeg4, withAlpha(bad, Bytes(4, 9), 0), nullptr, true},
+        {"DefineBits, its own table", JpegBitmap::kDefineBits, imageBad, &tables, true},
+        {"DefineBits without JPEGTables", JpegBitmap::kDefineBits, bad, nullptr, true},
+        {"DefineBits, the JPEGTables' table", JpegBitmap::kDefineBits, image, &badTables, false},
+        {"cut before its scan", JpegBitmap::kDefineBitsJpeg2, beforeScan, nullptr, false},
+        {"cut", JpegBitmap::kDefineBitsJpeg2, cut, nullptr, false},
+        {"bad quantisation table number", JpegBitmap::kDefineBitsJpeg2, badQuant, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        bool badData = false;
+        auto b = JpegBitmap::decode(c.tag, c.body.data(), c.body.size(), c.tables ? c.tables->data() : nullptr,
+                                    c.tables ? c.tables->size() : 0, error, size_t(256) << 20, 13, &badData);
+        EXPECT_EQ(badData, c.badData);
+        // A cut stream may still decode (its end reads as an end-of-image
+        // marker); every other case fails.
+        if (std::string(c.what) != "cut") {
+            EXPECT_EQ(b, nullptr);
+            EXPECT_FALSE(error.empty());
+        }
+    }
+
+    // A bitmap character of such data fails and tells its cache, once;
+    // the cache's owner is told nothing for plain failures.
+    for (bool isBad : {true, false}) {
+        SCOPED_TRACE(isBad);
+        BitmapCache cache;
+        int told = 0;
+        cache.setBadDataHandler([&] { ++told; });
+        CachedBitmapCharacter::Source source;
+        source.tagCode = JpegBitmap::kDefineBitsJpeg2;
+        source.body = isBad ? bad.data() : badQuant.data();
+        source.length = isBad ? bad.size() : badQuant.size();
+        CachedBitmapCharacter character(cache, source);
+        character.prepare();
+        EXPECT_TRUE(character.failed());
+        EXPECT_EQ(character.lockPixels(), nullptr);
+        character.rebuild();
+        EXPECT_EQ(told, isBad ? 1 : 0);
+    }
+}
+
 TEST(JpegBitmap, SwfrenderDrawsAJpegFill) {
     REQUIRE_PIL();
     Bytes jpeg = pilFile("baseline444.jpg");
