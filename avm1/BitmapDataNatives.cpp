@@ -130,9 +130,13 @@ BitmapDataImpl* libraryBitmap(PlayerScriptSide& side, const std::string& name) {
     if (!c || c->kind != coreplayer::kCharBitmap || !c->data || c->dataLength < 8) return nullptr;
     std::string error;
     coreplayer::ScriptPlayer* owner = c->player ? c->player : movie;
+    bool badData = false;
     auto decoded = coreplayer::decodeBitmapCharacter(
         c->tag, c->data + 8, size_t(c->dataLength) - 8, owner->jpegTables(),
-        size_t(std::max(0, owner->jpegTablesLength())), error);
+        size_t(std::max(0, owner->jpegTablesLength())), error, size_t(256) << 20, 13, &badData);
+    // Data the decoder calls bad (a JPEG tag's own broken Huffman table)
+    // makes the movie invalid, as the same bitmap placed by a timeline does.
+    if (badData) owner->report(coreplayer::MovieError::BadTagData, "bitmap " + name + ": " + error, true);
     std::vector<uint32_t> words;
     int32_t w = 0, h = 0;
     if (!decoded || !coreplayer::bitmapWords(*decoded, words, w, h)) return nullptr;

@@ -271,6 +271,24 @@ TEST_F(LegacyBitmaps, LoadBitmapTakesTheLibrarysPixels) {
         EXPECT_TRUE(call(bitmapClass(), "loadBitmap", {str(name)}).isUndefined()) << name;
 }
 
+namespace {
+
+class LegacyBitmapsWithBadJpeg : public LegacyBitmaps {
+protected:
+    std::vector<uint8_t> rootMovie() const override { return avm1test::legacyClipMovie(movieVersion(), true); }
+};
+
+} // namespace
+
+TEST_F(LegacyBitmapsWithBadJpeg, LoadBitmapOfABrokenHuffmanTableMarksTheContentInvalid) {
+    // Defining the broken bitmap is not using it.
+    EXPECT_FALSE(player->contentInvalid());
+    EXPECT_TRUE(call(bitmapClass(), "loadBitmap", {str("pic")}).isObject());
+    EXPECT_FALSE(player->contentInvalid());
+    EXPECT_TRUE(call(bitmapClass(), "loadBitmap", {str("badjpeg")}).isUndefined());
+    EXPECT_TRUE(player->contentInvalid());
+}
+
 TEST_F(LegacyBitmaps, DrawPaintsAClipByReferenceOrPath) {
     const ScriptAtom args[4] = {num(60), num(60), ScriptAtom::boolean(false), num(0xFF000000)};
     for (ScriptAtom source : {path("a"), str("a"), str("_level0.a")}) {

@@ -27,11 +27,13 @@ protected:
     // The URL the root movie is known by (its sandbox follows it); empty:
     // its file's.
     virtual std::string rootContentUrl() const { return {}; }
+    // The root movie's bytes.
+    virtual std::vector<uint8_t> rootMovie() const { return avm1test::legacyClipMovie(movieVersion()); }
     void SetUp() override {
         PlayerFixture::SetUp();
         player = std::make_unique<coreplayer::CorePlayer>(settings());
         player->setLegacyScriptFactory(&PlayerScriptSide::create);
-        ASSERT_TRUE(player->loadRootMovie(writeFile("clips.swf", avm1test::legacyClipMovie(movieVersion())), rootContentUrl()).ok);
+        ASSERT_TRUE(player->loadRootMovie(writeFile("clips.swf", rootMovie()), rootContentUrl()).ok);
         runUntil(*player, clock.nowMs() + 150, 10);
         side = dynamic_cast<PlayerScriptSide*>(player->legacyScriptSide());
         ASSERT_NE(side, nullptr);

@@ -17,7 +17,9 @@
 
 namespace avm1test {
 
-inline std::vector<uint8_t> legacyClipMovie(int version = 6) {
+// badJpeg: the movie also exports "badjpeg", a DefineBitsJPEG2 whose
+// Huffman table counts more codes than a table holds.
+inline std::vector<uint8_t> legacyClipMovie(int version = 6, bool badJpeg = false) {
     namespace tags = qeltest::tags;
     namespace movietags = qeltest::movietags;
     auto place = [](uint16_t depth, int id, int32_t x, int32_t y, const char* name) {
@@ -70,6 +72,14 @@ inline std::vector<uint8_t> legacyClipMovie(int version = 6) {
     m.tag(14, sound.data());
     // A 2 x 2 bitmap: red, green / blue, half-transparent white.
     m.tag(36, qeltest::lossless32WithId(7, 2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x80808080u}));
+    if (badJpeg) {
+        qeltest::ByteWriter jpeg;
+        jpeg.u16(8).u8(0xFF).u8(0xD8).u8(0xFF).u8(0xC4).u8(0).u8(19).u8(0);
+        for (int i = 0; i < 16; ++i) jpeg.u8(0xFF);
+        jpeg.u8(0xFF).u8(0xD9);
+        m.tag(21, jpeg.data());
+        m.tag(movietags::kExportAssets, qeltest::exportAssetsBody({{8, "badjpeg"}}));
+    }
     m.tag(movietags::kExportAssets,
           qeltest::exportAssetsBody({{3, "inner"}, {2, "outer"}, {5, "beep"}, {7, "pic"}}));
     qeltest::ByteWriter field;
