@@ -610,18 +610,10 @@ ScriptObject* DisplayObjectObject::boundsIn(DisplayObjectObject* target, bool st
     SObject* t = target ? target->node() : nullptr;
     Box b;
     if (n) {
-        MATRIX m;
-        MATRIX::setIdentity(m, true);
-        if (t && t != n) {
-            MATRIX back;
-            if (MATRIX::invert(stageMatrix(t), back, true)) {
-                m = stageMatrix(n);
-                MATRIX::concat(m, back, m);
-            }
-        }
+        const bool other = t && t != n;
         // Seen through 3D from a space that is flat: the projected box.
         Affine back;
-        if (t && t != n && !inside3D(*t) && (inside3D(*n) || has3DInTree(*n)) && toStage(t).inverse(back)) {
+        if (other && !inside3D(*t) && (inside3D(*n) || has3DInTree(*n)) && toStage(t).inverse(back)) {
             Box s = stageBounds(n, strokes);
             if (!s.empty)
                 for (double x : {s.xmin, s.xmax})
@@ -630,7 +622,7 @@ ScriptObject* DisplayObjectObject::boundsIn(DisplayObjectObject* target, bool st
                         back.map(x, y, px, py);
                         b.add(px, py);
                     }
-        } else if (t && t != n && !inside3D(*t) && !inside3D(*n) && !has3DInTree(*n)) {
+        } else if (other && !inside3D(*t) && !inside3D(*n) && !has3DInTree(*n)) {
             // The box in the object's own space; its corners go to the stage
             // and on into the target's space as points do, in whole twips.
             Box own;
@@ -650,6 +642,12 @@ ScriptObject* DisplayObjectObject::boundsIn(DisplayObjectObject* target, bool st
                     }
             }
         } else {
+            MATRIX m, down;
+            MATRIX::setIdentity(m, true);
+            if (other && MATRIX::invert(stageMatrix(t), down, true)) {
+                m = stageMatrix(n);
+                MATRIX::concat(m, down, m);
+            }
             treeBounds(n, m, strokes, b);
         }
     }
